@@ -1,0 +1,42 @@
+// Translation of the system's SQL texts (SQL Server's dialect) into SQLite's.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/types.h"
+
+struct sqlite3;
+
+namespace db::dialect {
+
+// One SQLite statement of a translated text.
+struct Statement {
+  std::string sql;          // SQLite text, UTF-8, with ?NNN or ? placeholders
+  std::vector<int> binds;   // for each SQLite parameter, in order, the 0-based index of the
+                            // command's parameter ("?" of the original text) it takes
+  // One entry per result column (empty when the statement returns no rows, or no hints):
+  // "" no hint; "type:<SQL Server type name>" for CAST/CONVERT; "probe:<SQLite text>" a query
+  // whose first column's declared type is the type of this column (aggregates and ISNULL over
+  // one column read with that column's type).
+  std::vector<std::string> column_hints;
+};
+
+struct Translation {
+  std::vector<Statement> statements;  // run in order; the last that returns rows gives the rows
+  int param_count = 0;                // "?" placeholders in the original text
+  // "SELECT ?=expr, ...": the statement whose first row assigns output parameters,
+  // and the parameter index for each of its columns, in column order.
+  int out_statement = -1;
+  std::vector<int> out_params;
+};
+
+// Translates a text, caching by text. Throws com::com_error (DB_E_SYNTAX_TRANSLATION, with a
+// message naming the construct) for a text it cannot translate.
+PAVENTO_API const Translation& translate(std::wstring_view tsql);
+
+// Registers on a SQLite connection the functions the translations call.
+PAVENTO_API void register_functions(sqlite3* db);
+
+}  // namespace db::dialect
