@@ -1,5 +1,7 @@
 #include "host/rates/seed.h"
 
+#include "platform/com/datetime.h"
+
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -15,29 +17,6 @@ extern const std::size_t seed_size;
 namespace {
 
 constexpr std::string_view kHeader = "nazwa\tod\twartość\tuwagi";
-
-std::string narrow(std::wstring_view text) {
-  std::string out;
-  for (wchar_t wc : text) {
-    auto c = static_cast<uint32_t>(wc);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool widen(std::string_view text, std::wstring* out) {
@@ -64,23 +43,6 @@ bool widen(std::string_view text, std::wstring* out) {
     i += static_cast<size_t>(more) + 1;
   }
   return true;
-}
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-int64_t days_from_civil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int days_in_month(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && leap(y) ? 29 : kDays[m - 1];
 }
 
 bool all_digits(std::string_view s) {
@@ -184,17 +146,23 @@ com::Variant parse_value(const RateName& rate, std::string_view text, std::wstri
 
 }  // namespace
 
-SeedError::SeedError(std::wstring_view source, int line, std::wstring_view message) : line_(line) {
-  message_ = std::wstring(source);
-  if (line > 0) message_ += L":" + std::to_wstring(line);
-  message_ += L": ";
-  message_ += message;
-  what_ = narrow(message_);
+namespace {
+std::wstring located(std::wstring_view source, int line, std::wstring_view message) {
+  std::wstring text(source);
+  if (line > 0) text += L":" + std::to_wstring(line);
+  text += L": ";
+  text += message;
+  return text;
 }
+}  // namespace
+
+SeedError::SeedError(std::wstring_view source, int line, std::wstring_view message, HRESULT hr)
+    : com::com_error(hr, located(source, line, message)), line_(line) {}
 
 DATE make_date(int year, int month, int day) {
-  // 1899-12-30 is day 0 of OLE dates; 1970-01-01 is day 25569.
-  return static_cast<DATE>(days_from_civil(year, month, day) + 25569);
+  DATE d = 0;
+  com::date_from_parts(year, month, day, 0, 0, 0, &d);
+  return d;
 }
 
 bool parse_iso_date(std::string_view s, DATE* out) {
@@ -204,9 +172,8 @@ bool parse_iso_date(std::string_view s, DATE* out) {
   int y = (ys[0] - '0') * 1000 + (ys[1] - '0') * 100 + (ys[2] - '0') * 10 + (ys[3] - '0');
   int m = (ms[0] - '0') * 10 + (ms[1] - '0');
   int d = (ds[0] - '0') * 10 + (ds[1] - '0');
-  if (y < 1900 || m < 1 || m > 12 || d < 1 || d > days_in_month(y, m)) return false;
-  *out = make_date(y, m, d);
-  return true;
+  if (y < 1900 || m < 1 || m > 12 || d < 1 || d > com::days_in_month(y, m)) return false;
+  return com::date_from_parts(y, m, d, 0, 0, 0, out);
 }
 
 std::vector<SeedRow> parse_seed(std::string_view text, std::wstring_view source) {
@@ -262,9 +229,9 @@ std::vector<SeedRow> load_seed_file(const std::filesystem::path& path) {
   std::wstring source;
   widen(path.string(), &source);
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw SeedError(source, 0, L"the file cannot be opened");
+  if (!in) throw SeedError(source, 0, L"the file cannot be opened", E_FILE_NOT_FOUND);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw SeedError(source, 0, L"the file cannot be read");
+  if (in.bad()) throw SeedError(source, 0, L"the file cannot be read", E_FILE_NOT_FOUND);
   return parse_seed(text, source);
 }
 

@@ -10,7 +10,6 @@
 // one of the name's choice values; text as it stands.
 #pragma once
 
-#include <exception>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "host/rates/catalogue.h"
+#include "platform/com/error.h"
 #include "platform/com/variant.h"
 
 namespace rates {
@@ -31,18 +31,16 @@ struct SeedRow {
   int line;                 // line of the text it came from, 1-based
 };
 
-// A seed text that cannot be used. The message names the source and the line.
-class SeedError : public std::exception {
+// A seed text that cannot be used: E_INVALIDARG for a fault of the text,
+// E_FILE_NOT_FOUND for a file that cannot be read. The description names the
+// source and the line ("seed.tsv:12: unknown rate name ...").
+class SeedError : public com::com_error {
  public:
-  SeedError(std::wstring_view source, int line, std::wstring_view message);
+  SeedError(std::wstring_view source, int line, std::wstring_view message, HRESULT hr = E_INVALIDARG);
   int line() const noexcept { return line_; }  // 0 when not about one line
-  const std::wstring& message() const noexcept { return message_; }
-  const char* what() const noexcept override { return what_.c_str(); }
 
  private:
   int line_;
-  std::wstring message_;
-  std::string what_;
 };
 
 // Parses and checks a seed text; throws SeedError at the first fault.
@@ -61,7 +59,7 @@ std::string_view builtin_seed_text();
 // before it; nullptr when there is none.
 const SeedRow* value_at(std::span<const SeedRow> rows, std::wstring_view name, DATE when);
 
-// Day arithmetic on OLE dates (days since 1899-12-30).
+// The OLE date of a day; the day must exist.
 DATE make_date(int year, int month, int day);
 // Parses "YYYY-MM-DD" naming a real day; false otherwise.
 bool parse_iso_date(std::string_view text, DATE* out);

@@ -262,7 +262,8 @@ TEST(ParseSeed, RejectsABadRowNamingItsLine) {
       ADD_FAILURE() << "accepted";
     } catch (const SeedError& e) {
       EXPECT_EQ(e.line(), 5);
-      EXPECT_NE(std::string(e.what()).find("test.tsv:5: "), std::string::npos) << e.what();
+      EXPECT_EQ(e.hr(), E_INVALIDARG);
+      EXPECT_EQ(e.description().rfind(L"test.tsv:5: ", 0), 0u) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
     }
   }
@@ -301,8 +302,19 @@ TEST(SeedFile, LoadsFromAPathAndNamesAMissingOne) {
     ADD_FAILURE() << "accepted a missing file";
   } catch (const SeedError& e) {
     EXPECT_EQ(e.line(), 0);
+    EXPECT_EQ(e.hr(), E_FILE_NOT_FOUND);
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
   }
+}
+
+TEST(SeedFile, AFaultReachesTheCallerAsItsHresultAndDescription) {
+  // An interface method that loads a seed answers with the fault's code and text.
+  const HRESULT hr = com::guard([] {
+    parse_seed("nazwa\tod\twartość\tuwagi\nNic\t2020-01-01\t1\tx\n", L"s.tsv");
+    return S_OK;
+  });
+  EXPECT_EQ(hr, E_INVALIDARG);
+  EXPECT_EQ(com::take_error_description(), L"s.tsv:2: unknown rate name \"Nic\"");
 }
 
 TEST(Dates, IsoDaysAndOleNumbers) {
