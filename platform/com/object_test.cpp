@@ -24,6 +24,16 @@ struct IAudit : IDispatch {
 }  // namespace
 
 PAVENTO_IID(ICounter, "{6A1E2F40-0C3B-4C59-9E51-1C2B3D4E5F60}");
+
+namespace {
+struct IPersistNamed : IPersist {
+  virtual HRESULT Name(BSTR* out) = 0;
+ protected:
+  ~IPersistNamed() = default;
+};
+}  // namespace
+PAVENTO_IID(IPersistNamed, "{6A1E2F42-0C3B-4C59-9E51-1C2B3D4E5F60}");
+PAVENTO_INTERFACE_PARENT(IPersistNamed, IPersist);
 PAVENTO_IID(IAudit, "{6A1E2F41-0C3B-4C59-9E51-1C2B3D4E5F60}");
 
 namespace {
@@ -67,6 +77,26 @@ TEST(Object, QueryInterfaceOverTheList) {
   auto a = c.query<IAudit>();
   EXPECT_EQ(a.query<IUnknown>().get(), c.query<IUnknown>().get());
   EXPECT_TRUE(com::same_object(a, c.query<ICounter>()));
+}
+
+class Named final : public com::Object<IPersistNamed> {
+ public:
+  HRESULT GetClassID(CLSID* id) override {
+    *id = CLSID_NULL;
+    return S_OK;
+  }
+  HRESULT Name(BSTR* out) override {
+    *out = SysAllocString(L"x");
+    return S_OK;
+  }
+};
+
+TEST(Object, DeclaredParentInterfaceIsAnswered) {
+  auto n = com::make<Named>();
+  auto p = n.query<IPersist>();
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(com::same_object(p, n.query<IPersistNamed>()));
+  EXPECT_FALSE(n.query<IDispatch>());
 }
 
 TEST(Object, SupportErrorInfoAnswersItsList) {
