@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/com/error.h"
 #include "platform/com/ptr.h"
 #include "platform/settings/settings.h"
 
@@ -19,34 +20,9 @@ namespace {
 
 using settings::Root;
 
-// Module paths are UTF-8 on the file system.
-std::string path_bytes(std::wstring_view w) {
-  std::string out;
-  for (wchar_t wc : w) {
-    auto c = static_cast<uint32_t>(wc);
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // Sets the thread's error information for a failure and returns its code.
 HRESULT fail(HRESULT hr, const std::wstring& description) {
-  (void)description;  // error information: wired once error info is in the runtime
-  return hr;
+  return set_error_info(hr, description, IID_NULL, L"pavento class table");
 }
 
 bool same_text(std::wstring_view a, std::wstring_view b) {
@@ -151,9 +127,7 @@ HRESULT load_module(const std::string& bytes, const std::wstring& file, LoadedMo
     void* h = dlopen(key.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
       const char* why = dlerror();
-      std::wstring w;
-      for (const char* c = why ? why : "unknown error"; *c; ++c) w += wchar_t(static_cast<unsigned char>(*c));
-      return fail(CO_E_ERRORINDLL, L"module " + file + L" cannot be loaded: " + w);
+      return fail(CO_E_ERRORINDLL, L"module " + file + L" cannot be loaded: " + from_utf8(why ? why : "unknown error"));
     }
     LoadedModule m;
     m.handle = h;
@@ -175,8 +149,7 @@ HRESULT registered_module(REFCLSID clsid, std::wstring* file) {
     *file = *path;
     return S_OK;
   } catch (const settings::error& e) {
-    std::string what = e.what();
-    return fail(REGDB_E_READREGDB, std::wstring(what.begin(), what.end()));
+    return fail(REGDB_E_READREGDB, from_utf8(e.what()));
   }
 }
 
@@ -227,11 +200,11 @@ HRESULT register_server(const std::filesystem::path& module, bool unregister) {
   {
     std::lock_guard g(g_mu);
     LoadedModule* m = nullptr;
-    std::wstring file = module.wstring();
+    std::wstring file = from_utf8(module.string());
     if (HRESULT hr = load_module(module.string(), file, &m); FAILED(hr)) return hr;
     const char* name = unregister ? "DllUnregisterServer" : "DllRegisterServer";
     fn = reinterpret_cast<PFN_DllRegisterServer>(dlsym(m->handle, name));
-    if (!fn) return fail(CO_E_ERRORINDLL, L"module " + file + L" has no " + std::wstring(name, name + std::strlen(name)));
+    if (!fn) return fail(CO_E_ERRORINDLL, L"module " + file + L" has no " + from_utf8(name));
   }
   return fn();
 }
@@ -258,7 +231,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
     std::wstring file;
     if (HRESULT hr = registered_module(clsid, &file); FAILED(hr)) return hr;
     LoadedModule* m = nullptr;
-    if (HRESULT hr = load_module(path_bytes(file), file, &m); FAILED(hr)) return hr;
+    if (HRESULT hr = load_module(to_utf8(file), file, &m); FAILED(hr)) return hr;
     if (!m->get_class_object) return fail(CO_E_ERRORINDLL, L"module " + file + L" has no DllGetClassObject");
     get = m->get_class_object;
   }
@@ -296,8 +269,7 @@ HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* out) {
   try {
     if (progid_from_store(p, out, 0) == S_OK) return S_OK;
   } catch (const settings::error& e) {
-    std::string what = e.what();
-    return fail(REGDB_E_READREGDB, std::wstring(what.begin(), what.end()));
+    return fail(REGDB_E_READREGDB, from_utf8(e.what()));
   }
   *out = CLSID_NULL;
   return fail(CO_E_CLASSSTRING, L"ProgID \"" + p + L"\" is not registered");
@@ -317,8 +289,7 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* out) {
       if (!p || p->empty()) return fail(REGDB_E_CLASSNOTREG, L"class " + to_wstring(clsid) + L" has no ProgID");
       progid = *p;
     } catch (const settings::error& e) {
-      std::string what = e.what();
-      return fail(REGDB_E_READREGDB, std::wstring(what.begin(), what.end()));
+      return fail(REGDB_E_READREGDB, from_utf8(e.what()));
     }
   }
   auto* buf = static_cast<LPOLESTR>(CoTaskMemAlloc((progid.size() + 1) * sizeof(OLECHAR)));

@@ -110,6 +110,22 @@ TEST_F(Activation, RegisteredModuleIsFoundLoadedAndCreatesObjects) {
   ASSERT_TRUE(sei);
   EXPECT_EQ(sei->InterfaceSupportsErrorInfo(iid_of<ITestCalc>()), S_OK);
   EXPECT_TRUE(com::same_object(calc, sei));
+  // The error of a method reaches the caller through GetErrorInfo.
+  SetErrorInfo(0, nullptr);
+  ASSERT_EQ(calc->Fail(), E_TESTFAIL);
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
+  ASSERT_TRUE(info);
+  com::Bstr text, source;
+  GUID guid{};
+  ASSERT_EQ(info->GetDescription(text.put()), S_OK);
+  EXPECT_EQ(text.str(), kFailText);
+  ASSERT_EQ(info->GetSource(source.put()), S_OK);
+  EXPECT_EQ(source.str(), L"Pavento.TestCalc");
+  ASSERT_EQ(info->GetGUID(&guid), S_OK);
+  EXPECT_EQ(guid, iid_of<ITestCalc>());
+  info = nullptr;
+  EXPECT_EQ(GetErrorInfo(0, info.put()), S_FALSE) << "taken once";
   ComPtr<ITestCounter> wrong;
   void* raw = reinterpret_cast<void*>(1);
   EXPECT_EQ(calc->QueryInterface(iid_of<ITestCounter>(), &raw), E_NOINTERFACE);
@@ -218,6 +234,7 @@ TEST_F(Activation, FailuresGiveTheirCodesNotACrash) {
 
   point_to((dir / "gone.so").wstring());
   EXPECT_EQ(create(), CO_E_DLLNOTFOUND);
+  EXPECT_NE(com::take_error_description().find(L"gone.so"), std::wstring::npos);
   point_to(L"");
   EXPECT_EQ(create(), CO_E_DLLNOTFOUND);
 
@@ -249,6 +266,7 @@ TEST_F(Activation, FailuresGiveTheirCodesNotACrash) {
   settings::reset_store();
   { std::ofstream(dir / "machine.settings") << "damaged\n"; }
   EXPECT_EQ(create(), REGDB_E_READREGDB);
+  EXPECT_NE(com::take_error_description().find(L"machine.settings"), std::wstring::npos);
   EXPECT_EQ(CLSIDFromProgID(L"Pavento.TestCalc", &clsid), REGDB_E_READREGDB);
   EXPECT_EQ(com::register_server(module_file()), SELFREG_E_CLASS);
   std::ifstream in(dir / "machine.settings");

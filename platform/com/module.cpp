@@ -1,6 +1,8 @@
 // Registration of a module's AppID, classes and type library.
 #include "platform/com/module.h"
 
+#include "platform/com/error.h"
+
 #include "platform/settings/settings.h"
 
 namespace com {
@@ -63,6 +65,8 @@ HRESULT register_module(const ModuleInfo& m, const std::wstring& path) {
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
+  } catch (const std::exception& e) {
+    return set_error_info(SELFREG_E_CLASS, from_utf8(e.what()), IID_NULL, text(m.name));
   } catch (...) {
     return SELFREG_E_CLASS;
   }
@@ -85,6 +89,8 @@ HRESULT unregister_module(const ModuleInfo& m) {
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
+  } catch (const std::exception& e) {
+    return set_error_info(SELFREG_E_CLASS, from_utf8(e.what()), IID_NULL, text(m.name));
   } catch (...) {
     return SELFREG_E_CLASS;
   }

@@ -11,7 +11,7 @@
 //   PAVENTO_MODULE_EXPORTS(g_server)
 //
 // Everything here but register_module/unregister_module is compiled into each
-// module, so each module has its own lock count (hidden visibility).
+// module, so each module has its own object and lock counts (object.h).
 #pragma once
 
 #include <dlfcn.h>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/com/api.h"
+#include "platform/com/object.h"
 #include "platform/com/ptr.h"
 
 namespace com {
@@ -73,16 +74,9 @@ PAVENTO_API HRESULT register_module(const ModuleInfo& info, const std::wstring& 
 // Removes what register_module wrote, leaving the CLSID and AppID keys.
 PAVENTO_API HRESULT unregister_module(const ModuleInfo& info);
 
-// The module's count of live objects and server locks.
-inline std::atomic<LONG>& module_lock_count() {
-  static std::atomic<LONG> count{0};
-  return count;
-}
-inline void module_lock() { ++module_lock_count(); }
-inline void module_unlock() { --module_lock_count(); }
-
 // The plain class factory of a module: CreateInstance calls the creator,
-// LockServer locks the module.
+// LockServer locks the module. A cached factory is not a live object of the
+// module (com::object_count), so that the module can be unloaded.
 class ModuleFactory final : public IClassFactory {
  public:
   explicit ModuleFactory(CreateFn create) : create_(create) {}
@@ -125,8 +119,8 @@ class ModuleFactory final : public IClassFactory {
     }
   }
   HRESULT LockServer(BOOL lock) override {
-    if (lock) module_lock();
-    else module_unlock();
+    if (lock) ++lock_count();
+    else --lock_count();
     return S_OK;
   }
 
@@ -152,7 +146,8 @@ class ModuleServer {
     return info_.extra(clsid, riid, ppv);
   }
 
-  HRESULT can_unload_now() const { return module_lock_count() <= 0 ? S_OK : S_FALSE; }
+  // S_OK when no object (com::Object) and no server lock of the module lives.
+  HRESULT can_unload_now() const { return object_count() <= 0 && lock_count() <= 0 ? S_OK : S_FALSE; }
 
   // The module's file, found from the address of this object.
   std::wstring module_path() const {

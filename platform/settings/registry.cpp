@@ -227,10 +227,12 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
       // Empties the key itself.
       if (!s.key_exists(k.root, k.path)) return ERROR_KEY_DELETED;
       settings::Batch b(s);
-      for (const auto& sub : s.subkeys(k.root, k.path).value_or(std::vector<std::wstring>{}))
-        s.delete_tree(k.root, join(k.path, sub.c_str()));
-      for (const auto& [name, v] : s.values(k.root, k.path).value_or(std::vector<std::pair<std::wstring, Value>>{}))
-        s.delete_value(k.root, k.path, name);
+      auto subs = s.subkeys(k.root, k.path);
+      auto vals = s.values(k.root, k.path);
+      if (subs)
+        for (const auto& sub : *subs) s.delete_tree(k.root, join(k.path, sub.c_str()));
+      if (vals)
+        for (const auto& [name, v] : *vals) s.delete_value(k.root, k.path, name);
       b.commit();
       return ERROR_SUCCESS;
     }

@@ -36,8 +36,7 @@ PAVENTO_COMMAND(cmd_classes, "classes", "[ProgID]",
   auto& s = settings::store();
   std::vector<Row> rows;
   if (args.size() == 1) {
-    std::wstring progid;
-    for (unsigned char c : args[0]) progid += wchar_t(c);  // ProgIDs are ASCII
+    std::wstring progid = com::from_utf8(args[0]);
     CLSID clsid{};
     HRESULT hr = CLSIDFromProgID(progid.c_str(), &clsid);
     if (hr == CO_E_CLASSSTRING) throw pavento::usage_error("unknown ProgID \"" + args[0] + "\"");
@@ -68,7 +67,7 @@ PAVENTO_COMMAND(cmd_classes, "classes", "[ProgID]",
       if (i < 4) out += std::wstring(width[i] - c[i].size() + 2, L' ');
     }
     while (!out.empty() && out.back() == L' ') out.pop_back();
-    std::printf("%s\n", pavento::utf8(out).c_str());
+    std::printf("%s\n", com::to_utf8(out).c_str());
   };
   line({heads[0], heads[1], heads[2], heads[3], heads[4]});
   for (const Row& r : rows) line({r.clsid, r.progid, r.vi_progid, r.module, r.threading});

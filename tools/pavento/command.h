@@ -47,8 +47,6 @@ std::vector<std::filesystem::path> module_files();
 // Reads the settings store once, so that a damaged file is bad input.
 void check_settings();
 
-// Text for the console.
-std::string utf8(std::wstring_view text);
 // "0x80040154 REGDB_E_CLASSNOTREG" and the like.
 std::string hr_text(HRESULT hr);
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "platform/com/classtable.h"
+#include "platform/com/error.h"
 #include "tools/pavento/command.h"
 
 namespace {
@@ -13,8 +14,9 @@ int run(const pavento::Args& args, bool unregister) {
   for (const auto& file : pavento::module_files()) {
     HRESULT hr = com::register_server(file, unregister);
     if (FAILED(hr)) {
-      std::fprintf(stderr, "pavento: %s %s failed: %s\n", unregister ? "unregistering" : "registering",
-                   file.c_str(), pavento::hr_text(hr).c_str());
+      std::string why = com::to_utf8(com::take_error_description());
+      std::fprintf(stderr, "pavento: %s %s failed: %s%s%s\n", unregister ? "unregistering" : "registering",
+                   file.c_str(), pavento::hr_text(hr).c_str(), why.empty() ? "" : ": ", why.c_str());
       rc = 1;
     } else {
       std::printf("%s %s\n", unregister ? "unregistered" : "registered", file.c_str());

@@ -1,47 +1,16 @@
 // A module with two classes, for the tests of activation and registration.
 #include "platform/com/testmodule/testmodule.h"
 
+#include "platform/com/error.h"
 #include "platform/com/module.h"
+#include "platform/com/object.h"
 
 namespace {
 
 using namespace testmodule;
 
-// Reference count and module lock of the test objects.
-template <class Self>
-class Counted {
+class TestCalc final : public com::Object<ITestCalc, com::SupportErrorInfo<ITestCalc>> {
  public:
-  Counted() { com::module_lock(); }
-  virtual ~Counted() { com::module_unlock(); }
-  ULONG add_ref() { return ++refs_; }
-  ULONG release() {
-    ULONG n = --refs_;
-    if (n == 0) delete static_cast<Self*>(this);
-    return n;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-
-class TestCalc final : public ITestCalc, public ISupportErrorInfo, public Counted<TestCalc> {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_of<ITestCalc>())
-      *ppv = static_cast<ITestCalc*>(this);
-    else if (riid == IID_ISupportErrorInfo)
-      *ppv = static_cast<ISupportErrorInfo*>(this);
-    else {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    add_ref();
-    return S_OK;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override { return release(); }
-
   HRESULT Add(LONG a, LONG b, LONG* sum) override {
     if (!sum) return E_POINTER;
     int64_t r = int64_t(a) + b;
@@ -49,27 +18,13 @@ class TestCalc final : public ITestCalc, public ISupportErrorInfo, public Counte
     *sum = LONG(r);
     return S_OK;
   }
-  HRESULT Fail() override { return E_TESTFAIL; }
-
-  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
-    return riid == iid_of<ITestCalc>() ? S_OK : S_FALSE;
+  HRESULT Fail() override {
+    return com::set_error_info(E_TESTFAIL, kFailText, iid_of<ITestCalc>(), L"Pavento.TestCalc");
   }
 };
 
-class TestCounter final : public ITestCounter, public Counted<TestCounter> {
+class TestCounter final : public com::Object<ITestCounter> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_of<ITestCounter>()) {
-      *ppv = static_cast<ITestCounter*>(this);
-      add_ref();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override { return release(); }
   HRESULT Next(LONG* value) override {
     if (!value) return E_POINTER;
     *value = ++n_;
@@ -80,24 +35,12 @@ class TestCounter final : public ITestCounter, public Counted<TestCounter> {
   LONG n_ = 0;
 };
 
-template <class T, class Itf>
-HRESULT create(IUnknown* outer, REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (outer) return CLASS_E_NOAGGREGATION;
-  auto* obj = new (std::nothrow) T;
-  if (!obj) return E_OUTOFMEMORY;
-  HRESULT hr = obj->QueryInterface(riid, ppv);
-  obj->Release();
-  return hr;
-}
-
 const com::ClassEntry kClasses[] = {
     {.clsid = CLSID_TestCalc,
      .progid = L"Pavento.TestCalc.1",
      .vi_progid = L"Pavento.TestCalc",
      .description = L"TestCalc Class",
-     .create = &create<TestCalc, ITestCalc>,
+     .create = &com::create_instance<TestCalc>,
      .programmable = true},
     // Found from its version-independent ProgID through CurVer only.
     {.clsid = CLSID_TestCounter,
@@ -105,7 +48,7 @@ const com::ClassEntry kClasses[] = {
      .vi_progid = L"Pavento.TestCounter",
      .description = L"TestCounter Class",
      .threading = L"Both",
-     .create = &create<TestCounter, ITestCounter>,
+     .create = &com::create_instance<TestCounter>,
      .vi_clsid = false},
 };
 
