@@ -190,7 +190,7 @@ class ModuleServer {
     return CLASS_E_CLASSNOTAVAILABLE;
   }
 
-  const ModuleInfo& info_;
+  const ModuleInfo info_;  // a copy: the tables it points to are the module's statics
   std::mutex mu_;
   std::vector<ComPtr<IUnknown>> factories_;  // made on first request, kept
 };
