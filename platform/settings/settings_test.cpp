@@ -138,6 +138,10 @@ TEST_F(StoreTest, ClassesRootIsMachineSoftwareClasses) {
   EXPECT_TRUE(s.delete_tree(Root::ClassesRoot, L""));
   EXPECT_TRUE(s.key_exists(Root::LocalMachine, L"SOFTWARE\\Classes"));
   EXPECT_TRUE(s.subkeys(Root::ClassesRoot, L"")->empty());
+  s.set_dword(Root::ClassesRoot, L"K", L"v", 1);
+  EXPECT_TRUE(s.delete_tree(Root::LocalMachine, L"SOFTWARE"));
+  EXPECT_TRUE(s.key_exists(Root::ClassesRoot, L""));
+  EXPECT_FALSE(s.key_exists(Root::ClassesRoot, L"K"));
 }
 
 TEST_F(StoreTest, DamagedFileIsReportedAndKept) {

@@ -404,8 +404,8 @@ struct Store::Impl {
         throw error(ERROR_REGISTRY_CORRUPT, f.damage);
       }
     }
-    if (f.machine) root.add(L"SOFTWARE")->add(L"Classes");
     f.root = std::move(root);
+    keep_classes(f);
     f.stamp = st;
     f.loaded = true;
   }
@@ -472,6 +472,11 @@ struct Store::Impl {
     f.dirty = false;
   }
 
+  // HKEY_CLASSES_ROOT stays, also when the machine's SOFTWARE key goes.
+  static void keep_classes(FileState& f) {
+    if (f.machine) f.root.add(L"SOFTWARE")->add(L"Classes");
+  }
+
   // Runs a read of one root.
   template <class F>
   auto read(Root r, F&& fn) {
@@ -490,6 +495,7 @@ struct Store::Impl {
     if (depth > 0) {
       refresh(f);
       auto result = fn(f.root);
+      keep_classes(f);
       f.dirty = true;
       return result;
     }
@@ -501,6 +507,7 @@ struct Store::Impl {
     refresh(f);
     try {
       auto result = fn(f.root);
+      keep_classes(f);
       save(f);
       return result;
     } catch (...) {
