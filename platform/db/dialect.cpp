@@ -357,6 +357,16 @@ class Translator {
     }
   }
 
+  static Kind var_kind(const std::string& type) {
+    static const std::unordered_set<std::string> numbers = {"INT",   "INTEGER", "SMALLINT", "TINYINT", "BIGINT", "BIT",
+                                                            "MONEY", "DECIMAL", "NUMERIC",  "FLOAT",   "REAL"};
+    static const std::unordered_set<std::string> texts = {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR"};
+    if (numbers.count(type)) return Kind::Number;
+    if (texts.count(type)) return Kind::Text;
+    if (type == "DATETIME" || type == "DATE" || type == "SMALLDATETIME") return Kind::Date;
+    return Kind::Unknown;
+  }
+
   static Frag typed_value(const std::string& type, Frag value) {
     static const std::unordered_set<std::string> ints = {"INT", "INTEGER", "SMALLINT", "TINYINT", "BIGINT"};
     Frag f;
@@ -945,33 +955,52 @@ class Translator {
     std::vector<std::string> ops;
     size_t k = 0;
     while (k < s.size()) {
-      // term: [unary] primary { (* / % & | ^) [unary] primary }
-      Frag f;
-      size_t parts = 0;
+      // term: factor { (* / % & | ^) factor }, factor: [unary] primary
       bool compound = false;
       Kind tk = Kind::Unknown;
-      for (;;) {
+      auto factor = [&](bool* int_literal) {
+        Frag g;
+        bool unary = false;
         while (k < s.size() && (is_op(s[k], "-") || is_op(s[k], "+") || is_op(s[k], "~"))) {
-          if (!is_op(s[k], "+")) compound = true;
-          f.put(s[k].tok.text);
+          if (!is_op(s[k], "+")) compound = unary = true;
+          g.put(s[k].tok.text);
           ++k;
         }
         if (is_op(s[k], "*")) {
-          f.put("*");
+          g.put("*");
           ++k;
+          *int_literal = false;
+          return g;
+        }
+        size_t e = primary_end(s, k);
+        *int_literal = e == k + 1 && !s[k].group && s[k].tok.kind == Tk::Number &&
+                       s[k].tok.text.find_first_not_of("0123456789") == std::string::npos;
+        g.put(primary(s.subspan(k, e - k), date_ctx && s.size() == 1 && !unary, &tk));
+        k = e;
+        return g;
+      };
+      bool left_int;
+      Frag f = factor(&left_int);
+      while (k < s.size() && arith(s[k]) && !is_op(s[k], "+") && !is_op(s[k], "-")) {
+        compound = true;
+        const std::string op = s[k].tok.text;
+        ++k;
+        bool right_int;
+        Frag r = factor(&right_int);
+        if (op == "/" && !(left_int && right_int)) {
+          // money and decimals may be stored as whole numbers: divide as decimals
+          Frag d;
+          d.put("pv_div(");
+          d.put(f);
+          d.put(",");
+          d.put(r);
+          d.put(")");
+          f = std::move(d);
         } else {
-          size_t e = primary_end(s, k);
-          f.put(primary(s.subspan(k, e - k), date_ctx && s.size() == 1, &tk));
-          k = e;
+          f.put(op);
+          f.put(r);
         }
-        ++parts;
-        if (k < s.size() && arith(s[k]) && !is_op(s[k], "+") && !is_op(s[k], "-")) {
-          compound = true;
-          f.put(s[k].tok.text);
-          ++k;
-          continue;
-        }
-        break;
+        left_int = left_int && right_int && op != "/";
       }
       if (compound) {
         Frag w;
@@ -982,7 +1011,6 @@ class Translator {
       } else {
         terms.push_back({std::move(f), tk});
       }
-      (void)parts;
       if (k < s.size()) {
         ops.push_back(s[k].tok.text);
         ++k;
@@ -1005,6 +1033,17 @@ class Translator {
       } else if (op == "+") {
         Frag call;
         call.put("pv_add(");
+        call.put(acc);
+        call.put(",");
+        call.put(terms[t].f);
+        call.put(")");
+        acc = std::move(call);
+        ak = Kind::Unknown;
+        last_op.clear();
+        continue;
+      } else if (op == "-" && !(ak == Kind::Number && bk == Kind::Number)) {
+        Frag call;
+        call.put("pv_sub(");
         call.put(acc);
         call.put(",");
         call.put(terms[t].f);
@@ -1103,6 +1142,7 @@ class Translator {
           f.put("NULL");
           return f;
         }
+        *kind = var_kind(it->second.type);
         f.put(it->second.value);
         return f;
       }

@@ -250,6 +250,10 @@ TEST_F(Dialect, ExpressionsGiveSqlServerResults) {
       {"'2019-08-31 00:00:00' + 1", "2019-09-01 00:00:00"},
       {"'10' + 5", "15"},
       {"N'Zażółć' + N' gęślą'", "Zażółć gęślą"},
+      {"'10' - 3", "7"},
+      {"DATEADD(day, 0, '2019-08-02') - 1", "2019-08-01 00:00:00"},
+      {"7 / 2", "3"},  // int by int stays integer division
+      {"7.0 / 2", "3.5"},
       // texts
       {"LTRIM(RTRIM('  x  '))", "x"},
       {"LEN('abc  ')", "3"},
@@ -295,7 +299,7 @@ TEST_F(Dialect, ExpressionsGiveSqlServerResults) {
 TEST_F(Dialect, ConversionFailuresAreErrorsNotValues) {
   for (const char* text : {"SELECT 'abc' + 1", "SELECT CAST('12a' AS INT)", "SELECT CAST('x' AS BIT)",
                            "SELECT CAST('2019-13-01' AS DATETIME)", "SELECT DATEADD(year, 9000, '2019-01-01')",
-                           "SELECT LEFT('abc', -1)"}) {
+                           "SELECT LEFT('abc', -1)", "SELECT 1 / (wyp_Status - 1) FROM plb_Wyplata WHERE wyp_Id = 1000"}) {
     db.run(text);
     EXPECT_NE(db.take_error(), "") << text;
   }
@@ -437,6 +441,9 @@ TEST_F(Dialect, TextConcatenationAndArithmeticOverColumns) {
             "3");
   EXPECT_EQ(db.run("SELECT LTRIM(RTRIM(uz_Imie + ' ' + uz_Nazwisko)) FROM pd_Uzytkownik ORDER BY uz_Id").rows,
             (std::vector<std::vector<std::string>>{{"Ewa Lis"}, {"NULL"}, {"Ola  Kot"}}));
+  // Whole money amounts are stored as integers; division is still decimal, as for money.
+  EXPECT_EQ(db.scalar("SELECT ROUND((wyp_ZusEmer1Prac*2)/3, 2) FROM plb_Wyplata WHERE wyp_Id=1001"), "13.33");
+  EXPECT_EQ(db.scalar("SELECT lp_DataWyplaty - 1 FROM plb_ListaPlac WHERE lp_Id=101"), "2019-08-30 00:00:00");
   EXPECT_EQ(db.scalar("SELECT sum(wyp_ZusEmer1Prac+wyp_ZusEmer2Prac) FROM plb_Wyplata WHERE wyp_Id IN (1000, 1002)"),
             "15.35");
 }

@@ -585,6 +585,44 @@ void fn_add(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_double(ctx, n.real() + sqlite3_value_double(number));
 }
 
+// SQL Server's "-": numbers subtract (a text converted), a date text moves back by days.
+void fn_sub(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
+  if (ta == SQLITE_NULL || tb == SQLITE_NULL) return sqlite3_result_null(ctx);
+  if (ta == SQLITE_TEXT) {
+    const std::string s = text_of(argv[0]);
+    if (s.size() >= 10 && s[4] == '-' && s[7] == '-')
+      if (auto t = parse_date_text(s)) {
+        if (tb == SQLITE_TEXT) {  // datetime - datetime: the difference as a date from 1900-01-01
+          auto u = parse_date_text(text_of(argv[1]));
+          if (!u) return conversion_error(ctx, argv[1], "datetime");
+          return result_dt(ctx, add_ms(DT{kDay0, 0}, (t->days - u->days) * kMsPerDay + (t->ms - u->ms)));
+        }
+        return result_dt(ctx, add_ms(*t, -std::llround(sqlite3_value_double(argv[1]) * kMsPerDay)));
+      }
+  }
+  Num a, b;
+  if (!num_arg(argv[0], &a)) return conversion_error(ctx, argv[0], "int");
+  if (!num_arg(argv[1], &b)) return conversion_error(ctx, argv[1], "int");
+  if (a.is_int && b.is_int) {
+    int64_t r;
+    if (!__builtin_sub_overflow(a.i, b.i, &r)) return sqlite3_result_int64(ctx, r);
+    return error(ctx, "Arithmetic overflow error converting expression to data type int.");
+  }
+  sqlite3_result_double(ctx, a.real() - b.real());
+}
+
+// "/" as decimal division; dividing by zero is an error, as on SQL Server.
+void fn_div(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+    return sqlite3_result_null(ctx);
+  Num a, b;
+  if (!num_arg(argv[0], &a)) return conversion_error(ctx, argv[0], "float");
+  if (!num_arg(argv[1], &b)) return conversion_error(ctx, argv[1], "float");
+  if (b.real() == 0) return error(ctx, "Divide by zero error encountered.");
+  sqlite3_result_double(ctx, a.real() / b.real());
+}
+
 // ---- texts (UTF-8 code points) ----
 
 std::u32string decode(std::string_view s) {
@@ -1071,6 +1109,8 @@ void register_functions(sqlite3* db) {
   static int flag = 1;
   const Fn fns[] = {
       {"pv_add", 2, fn_add, true, nullptr},
+      {"pv_sub", 2, fn_sub, true, nullptr},
+      {"pv_div", 2, fn_div, true, nullptr},
       {"pv_round", 2, fn_round, true, nullptr},
       {"pv_round", 3, fn_round, true, nullptr},
       {"pv_datediff", 3, fn_datediff, true, nullptr},
