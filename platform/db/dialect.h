@@ -1,4 +1,14 @@
 // Translation of the system's SQL texts (SQL Server's dialect) into SQLite's.
+//
+// What a connection needs to know of the translations:
+// - every statement runs on a connection that register_functions() set up (pv_* functions);
+// - "SELECT ... INTO #t" becomes a statement that returns no rows; "#t" is a TEMP table of the
+//   connection, "##t" a table of the database shared by all connections (dropped by its user);
+// - "... FOR XML AUTO" returns one row with one text column, or no row when the query has none;
+// - "IF [NOT] EXISTS (...) SELECT ..." returns the SELECT's rows only when the test holds;
+// - "DECLARE @v ...; SET @v = ?" gives no statement: @v reads the command's parameter;
+// - date literals ('YYYYMMDD', 'YYYY-MM-DD') compared with dates, in BETWEEN or in CASE branches
+//   become 'YYYY-MM-DD HH:MM:SS', the stored form of dates.
 #pragma once
 
 #include <memory>

@@ -286,6 +286,9 @@ TEST_F(Dialect, ExpressionsGiveSqlServerResults) {
       {"CASE WHEN 'abc' LIKE 'a%c' THEN 1 ELSE 0 END", "1"},
       {"CASE WHEN 'ab' LIKE 'a%c' THEN 1 ELSE 0 END", "0"},
       {"CASE WHEN 'a%b' LIKE 'a!%b' ESCAPE '!' THEN 1 ELSE 0 END", "1"},
+      {"CASE WHEN 'axb' LIKE 'a!%b' ESCAPE '!' THEN 1 ELSE 0 END", "0"},
+      {"CASE WHEN 'a!xyz' LIKE 'a!!%' ESCAPE '!' THEN 1 ELSE 0 END", "1"},
+      {"CASE WHEN 'a]' LIKE 'a[]]' THEN 1 ELSE 0 END", "1"},
       {"CASE WHEN 'WartoscSkladnika(\"Premia\")' LIKE '%WartoscSkladnika(\"Premia\")%' THEN 1 ELSE 0 END", "1"},
       {"CASE WHEN 1 !< 1 THEN 'y' ELSE 'n' END", "y"},
   };
@@ -556,6 +559,17 @@ TEST_F(Dialect, NamesBracketsPrefixesAndHints) {
             (std::vector<std::vector<std::string>>{{"Gotówka"}, {"Wiele"}, {"Brak"}}));
   EXPECT_EQ(db.scalar("SELECT N'Zażółć' /* komentarz ) ' */ -- 'x\n"), "Zażółć");
   EXPECT_EQ(db.scalar("SELECT 'O''Brien' AS [a]]b]"), "O'Brien");
+}
+
+// Functions of the database are called by name, without "dbo.".
+void days_late(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) + sqlite3_value_int64(argv[1]));
+}
+
+TEST_F(Dialect, DatabaseFunctionsKeepTheirName) {
+  ASSERT_EQ(sqlite3_create_function(db.get(), "fnDniSpoznienia", 2, SQLITE_UTF8, nullptr, days_late, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(db.scalar("SELECT dbo.fnDniSpoznienia(DATEDIFF(dd, '20190801', '20190811'), 1) AS DniSpoznienia"), "11");
 }
 
 TEST_F(Dialect, ColumnHintsGiveSqlServerTypes) {

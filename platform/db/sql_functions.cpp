@@ -784,7 +784,7 @@ bool like_match(const std::u32string& p, const std::u32string& s, char32_t esc) 
   };
   size_t pi = 0, si = 0, star_p = std::u32string::npos, star_s = 0;
   while (si < s.size()) {
-    if (pi < p.size() && p[pi] == U'%' && !(esc && pi > 0 && p[pi - 1] == esc)) {
+    if (pi < p.size() && p[pi] == U'%') {  // an escaped % never stands at pi: element() takes it
       star_p = ++pi;
       star_s = si;
       continue;
