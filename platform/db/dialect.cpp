@@ -2,6 +2,7 @@
 #include "platform/db/dialect.h"
 
 #include <array>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -710,7 +711,7 @@ class Translator {
           from_sql = body_sql.sql;
           if (ctx) ctx->aliases = aliases(body);
         }
-        f.put(w == "GROUP" || w == "ORDER" ? w : w);
+        f.put(w);
         f.put(body_sql);
       }
     }
