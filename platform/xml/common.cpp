@@ -1,4 +1,4 @@
-// Text conversion, character and name checks, error collection and the parse
+// Character and name checks, error collection and the parse
 // error object.
 #include <mutex>
 
@@ -7,80 +7,6 @@
 #include "platform/xml/detail.h"
 
 namespace xml::detail {
-
-std::string to_utf8(std::wstring_view text) {
-  std::string r;
-  r.reserve(text.size() + text.size() / 4);
-  for (wchar_t wc : text) {
-    auto c = static_cast<uint32_t>(wc);
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
-    if (c < 0x80) {
-      r += static_cast<char>(c);
-    } else if (c < 0x800) {
-      r += static_cast<char>(0xC0 | (c >> 6));
-      r += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      r += static_cast<char>(0xE0 | (c >> 12));
-      r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      r += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      r += static_cast<char>(0xF0 | (c >> 18));
-      r += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      r += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return r;
-}
-
-std::wstring from_utf8(std::string_view s) {
-  std::wstring r;
-  r.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      r += static_cast<wchar_t>(b);
-      ++i;
-      continue;
-    }
-    int extra = 0;
-    uint32_t c = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1;
-      c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-      c = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-      c = b & 0x07;
-    }
-    bool ok = extra > 0 && i + static_cast<size_t>(extra) < s.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      auto cb = static_cast<unsigned char>(s[i + k]);
-      if ((cb & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (cb & 0x3F);
-    }
-    if (ok) {
-      // Overlong forms, surrogates and values above U+10FFFF are not UTF-8.
-      if ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
-          (c >= 0xD800 && c <= 0xDFFF))
-        ok = false;
-    }
-    if (!ok) {
-      r += L'\uFFFD';
-      ++i;
-      continue;
-    }
-    r += static_cast<wchar_t>(c);
-    i += extra + 1;
-  }
-  return r;
-}
 
 HRESULT out(BSTR* target, std::wstring_view text) {
   if (!target) return E_POINTER;

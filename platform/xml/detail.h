@@ -14,8 +14,8 @@
 namespace xml::detail {
 
 // Text conversions at the libxml2 edge.
-std::string to_utf8(std::wstring_view text);
-std::wstring from_utf8(std::string_view text);
+using com::from_utf8;
+using com::to_utf8;
 inline std::wstring from_xml(const xmlChar* text) {
   return text ? from_utf8(reinterpret_cast<const char*>(text)) : std::wstring();
 }

@@ -747,6 +747,7 @@ class DocImpl final : public NodeMethods<IXMLDOMDocument2, DocImpl>, Counted {
   }
 
   HRESULT take(const char* data, size_t size, const char* url, bool utf8, VARIANT_BOOL* ok) {
+    if (ok) *ok = VARIANT_FALSE;
     ParseResult r;
     parse(data, size, url, utf8, preserve_ws_, &r);
     if (!r.doc) {

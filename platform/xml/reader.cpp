@@ -1,7 +1,9 @@
 // The SAX reader over libxml2's SAX2 push parser.
 #include <climits>
+#include <cstring>
 
 #include <libxml/SAX2.h>
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
@@ -58,6 +60,18 @@ std::wstring qname_of(const xmlChar* prefix, const xmlChar* local) {
   return q;
 }
 
+// Without entity substitution libxml2 hands attribute values over with
+// references still in them (an escaped '&' as "&#38;"); they are decoded here
+// as its tree builder does.
+std::wstring attribute_value(xmlParserCtxtPtr ctxt, const xmlChar* p, int n) {
+  if (!p || n <= 0) return std::wstring();
+  if (!memchr(p, '&', static_cast<size_t>(n))) return from_range(p, n);
+  xmlChar* decoded = xmlStringLenDecodeEntities(ctxt, p, n, XML_SUBSTITUTE_REF, 0, 0, 0);
+  std::wstring r = from_xml(decoded);
+  xmlFree(decoded);
+  return r;
+}
+
 void on_start_document(void* ctx) {
   xmlSAX2StartDocument(ctx);
   if (Run* run = run_of(ctx)) run->check(run->handler->startDocument(), ctx);
@@ -83,7 +97,7 @@ void on_start_element(void* ctx, const xmlChar* local, const xmlChar* prefix, co
     attr.qname = qname_of(a[1], a[0]);
     attr.uri = from_xml(a[2]);
     attr.type = L"CDATA";
-    attr.value = from_range(a[3], static_cast<int>(a[4] - a[3]));
+    attr.value = attribute_value(static_cast<xmlParserCtxtPtr>(ctx), a[3], static_cast<int>(a[4] - a[3]));
     items.push_back(std::move(attr));
   }
   std::wstring u = from_xml(uri), l = from_xml(local), q = qname_of(prefix, local);
@@ -103,9 +117,15 @@ void on_characters(void* ctx, const xmlChar* chars, int n) {
   if (Run* run = run_of(ctx)) run->text += from_range(chars, n);
 }
 
+// An internal entity's content has been reported already; a reference that
+// stays unexpanded (an external entity) is a skipped entity.
 void on_reference(void* ctx, const xmlChar* name) {
   Run* run = run_of(ctx);
-  if (!run || !run->flush_text(ctx)) return;
+  if (!run) return;
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  xmlEntityPtr ent = ctxt->myDoc ? xmlGetDocEntity(ctxt->myDoc, name) : nullptr;
+  if (ent && ent->etype == XML_INTERNAL_GENERAL_ENTITY) return;
+  if (!run->flush_text(ctx)) return;
   std::wstring n = from_xml(name);
   run->check(run->handler->skippedEntity(n.c_str(), len(n)), ctx);
 }
