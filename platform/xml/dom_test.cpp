@@ -134,6 +134,8 @@ TEST(Dom, SaveWithAndWithoutDeclarationAndIndentation) {
   EXPECT_EQ(str(b), L"<a x=\"1\"><b>t</b><c/></a>");
   ASSERT_EQ(single(d.get(), L"/a/b")->get_xml(&b), S_OK);
   EXPECT_EQ(str(b), L"<b>t</b>");
+  ASSERT_EQ(single(d.get(), L"/a/@x")->get_xml(&b), S_OK);
+  EXPECT_EQ(str(b), L"x=\"1\"");
 }
 
 TEST(Dom, WhiteSpaceBetweenElementsIsDroppedUnlessPreserved) {

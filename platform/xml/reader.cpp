@@ -87,18 +87,13 @@ void on_start_element(void* ctx, const xmlChar* local, const xmlChar* prefix, co
                       const xmlChar**, int nb_attributes, int, const xmlChar** attrs) {
   Run* run = run_of(ctx);
   if (!run || !run->flush_text(ctx)) return;
-  auto& items = run->attributes->items();
-  items.clear();
+  Attributes& attributes = *run->attributes;
+  attributes.clear();
   // Five pointers an attribute: local name, prefix, URI, value start, value end.
   for (int i = 0; i < nb_attributes; ++i) {
     const xmlChar** a = attrs + 5 * i;
-    Attributes::Attr attr;
-    attr.local = from_xml(a[0]);
-    attr.qname = qname_of(a[1], a[0]);
-    attr.uri = from_xml(a[2]);
-    attr.type = L"CDATA";
-    attr.value = attribute_value(static_cast<xmlParserCtxtPtr>(ctx), a[3], static_cast<int>(a[4] - a[3]));
-    items.push_back(std::move(attr));
+    attributes.add(from_xml(a[2]), from_xml(a[0]), qname_of(a[1], a[0]), L"CDATA",
+                   attribute_value(static_cast<xmlParserCtxtPtr>(ctx), a[3], static_cast<int>(a[4] - a[3])));
   }
   std::wstring u = from_xml(uri), l = from_xml(local), q = qname_of(prefix, local);
   run->check(run->handler->startElement(u.c_str(), len(u), l.c_str(), len(l), q.c_str(), len(q),

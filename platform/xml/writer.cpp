@@ -1,6 +1,5 @@
 // The SAX attribute collection and the streaming writer.
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -234,13 +233,15 @@ class Writer final : public IMXWriter, public ISAXContentHandler, public IVBSAXC
     if (HRESULT hr = check_name(name); FAILED(hr)) return hr;
     if (open_.empty() && root_done_)
       return fail(XML_E_WRITERSTATE, L"A document has one root element; \"" + std::wstring(name) + L"\" would be a second.");
-    seen_.clear();
+    sorted_.clear();
     for (const auto& [q, v] : views_) {
       if (HRESULT hr = check_name(q); FAILED(hr)) return hr;
       if (HRESULT hr = check_text(v); FAILED(hr)) return hr;
-      if (!seen_.insert(q).second)
-        return fail(E_INVALIDARG, L"The attribute \"" + std::wstring(q) + L"\" is given twice.");
+      sorted_.push_back(q);
     }
+    std::sort(sorted_.begin(), sorted_.end());
+    if (auto twice = std::adjacent_find(sorted_.begin(), sorted_.end()); twice != sorted_.end())
+      return fail(E_INVALIDARG, L"The attribute \"" + std::wstring(*twice) + L"\" is given twice.");
     close_pending();
     if (indent_) {
       if (!open_.empty() && !open_.back().has_text)
@@ -308,7 +309,7 @@ class Writer final : public IMXWriter, public ISAXContentHandler, public IVBSAXC
   bool started_ = false;    // something written in this document
   std::vector<Level> open_;
   std::vector<std::pair<std::wstring_view, std::wstring_view>> views_;
-  std::unordered_set<std::wstring_view> seen_;
+  std::vector<std::wstring_view> sorted_;  // attribute names, for the duplicate check
 };
 
 }  // namespace
