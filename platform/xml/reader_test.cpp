@@ -47,6 +47,12 @@ class Recorder final : public com::Object<ISAXContentHandler> {
       e += L" " + text(q, nq) + L"=" + text(v, nv);
     }
     events.push_back(e);
+    if (text(local, cl) == L"package") {
+      // The lookup the package header handler makes: "id" in the element's namespace.
+      const wchar_t* v = nullptr;
+      int nv = 0;
+      if (SUCCEEDED(attrs->getValueFromName(uri, cu, L"id", 2, &v, &nv))) events.push_back(L"id " + text(v, nv));
+    }
     return text(local, cl) == L"fail" ? fail_with : S_OK;
   }
   HRESULT endElement(const wchar_t*, int, const wchar_t* local, int cl, const wchar_t* qname, int cq) override {
@@ -88,7 +94,7 @@ TEST(SaxReader, ReportsElementsAttributesAndJoinedText) {
                   L"<x:e xmlns:x=\"urn:x\" x:k=\"v\"/></package>"),
             S_OK)
       << com::take_error_description();
-  EXPECT_EQ(p.handler->events, (Events{L"startDocument", L"<package type=0 id={A&B}", L"<t", L"'a&b<c>ż'", L"</t",
+  EXPECT_EQ(p.handler->events, (Events{L"startDocument", L"<package type=0 id={A&B}", L"id {A&B}", L"<t", L"'a&b<c>ż'", L"</t",
                                        L"<x:e {urn:x}e x:k=v", L"</x:e", L"</package", L"endDocument"}));
 }
 
@@ -100,7 +106,7 @@ TEST(SaxReader, HandlerStopsAfterTheHeader) {
   EXPECT_EQ(hr, S_FALSE) << "stopping is a success";
   EXPECT_TRUE(SUCCEEDED(hr));
   EXPECT_EQ(p.handler->events,
-            (Events{L"startDocument", L"<package type=0 id={1}", L"<objectHeader", L"<type", L"'5'", L"</type",
+            (Events{L"startDocument", L"<package type=0 id={1}", L"id {1}", L"<objectHeader", L"<type", L"'5'", L"</type",
                     L"</objectHeader"}));
   ComPtr<IXMLDOMParseError> error;
   ASSERT_EQ(p.reader->get_parseError(error.put()), S_OK);
@@ -118,7 +124,9 @@ TEST(SaxReader, OtherHandlerFailuresAreReturned) {
 
 TEST(SaxReader, MalformedInputGivesLine) {
   Parse p;
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(p.run(L"<package>\n<objectHeader>\n<type>1</typ>\n</objectHeader></package>"), xml::XML_E_PARSE);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   std::wstring description = com::take_error_description();
   EXPECT_NE(description.find(L"line 3"), std::wstring::npos) << description;
   ComPtr<IXMLDOMParseError> error;
