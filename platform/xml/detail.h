@@ -80,12 +80,6 @@ class Counted {
   std::atomic<ULONG> refs_{1};
 };
 
-// dst takes src's reference.
-template <class T>
-void replace(com::ComPtr<T>& dst, com::ComPtr<T> src) {
-  dst.swap(src);
-}
-
 // Puts a new reference of p (as Itf) into *out.
 template <class Itf, class T>
 HRESULT give(T* p, Itf** out) {

@@ -679,7 +679,7 @@ class DocImpl final : public NodeMethods<IXMLDOMDocument2, DocImpl>, Counted {
     if (!f.is_open() || f.bad()) {
       reset_tree(xmlNewDoc(BAD_CAST "1.0"));
       std::wstring reason = L"The file \"" + std::wstring(in(path)) + L"\" cannot be read.";
-      replace(parse_error_, make_parse_error(XML_E_IO, reason, 0, 0));
+      parse_error_ = make_parse_error(XML_E_IO, reason, 0, 0);
       return fail(XML_E_IO, reason);
     }
     return take(bytes.data(), bytes.size(), p.c_str(), false, ok);
@@ -752,11 +752,11 @@ class DocImpl final : public NodeMethods<IXMLDOMDocument2, DocImpl>, Counted {
     parse(data, size, url, utf8, preserve_ws_, &r);
     if (!r.doc) {
       reset_tree(xmlNewDoc(BAD_CAST "1.0"));
-      replace(parse_error_, make_parse_error(XML_E_PARSE, r.sink.reason(), r.sink.line, r.sink.column));
+      parse_error_ = make_parse_error(XML_E_PARSE, r.sink.reason(), r.sink.line, r.sink.column);
       return fail(XML_E_PARSE, L"The XML is not valid: " + r.sink.reason());
     }
     reset_tree(r.doc);
-    replace(parse_error_, make_parse_error(S_OK, L"", 0, 0));
+    parse_error_ = make_parse_error(S_OK, L"", 0, 0);
     if (ok) *ok = VARIANT_TRUE;
     return S_OK;
   }

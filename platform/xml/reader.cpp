@@ -202,15 +202,15 @@ class Reader final : public ISAXXMLReader, Counted {
     xmlFreeParserCtxt(ctxt);
 
     if (run.stopped) {
-      replace(error_, make_parse_error(S_OK, L"", 0, 0));
+      error_ = make_parse_error(S_OK, L"", 0, 0);
       return run.handler_hr == E_ABORT ? S_FALSE : run.handler_hr;
     }
     if (!well_formed || run.sink.failed) {
       if (!run.sink.failed) run.sink.message = L"The document is not well formed.";
-      replace(error_, make_parse_error(XML_E_PARSE, run.sink.reason(), run.sink.line, run.sink.column));
+      error_ = make_parse_error(XML_E_PARSE, run.sink.reason(), run.sink.line, run.sink.column);
       return fail(XML_E_PARSE, L"The XML is not valid: " + run.sink.reason());
     }
-    replace(error_, make_parse_error(S_OK, L"", 0, 0));
+    error_ = make_parse_error(S_OK, L"", 0, 0);
     return S_OK;
   }
 

@@ -88,7 +88,7 @@ class Writer final : public IMXWriter, public ISAXContentHandler, public IVBSAXC
       ComPtr<ISequentialStream> s;
       if (FAILED(dest.punkVal->QueryInterface(iid_of<ISequentialStream>(), s.put_void())))
         return fail(E_INVALIDARG, L"The output object is not a stream.");
-      stream_.swap(s);
+      stream_ = s;
     } else {
       return fail(E_INVALIDARG, L"The output must be empty (text) or a stream.");
     }
