@@ -22,6 +22,19 @@ PAVENTO_API void VariantInit(VARIANT* v);
 PAVENTO_API HRESULT VariantClear(VARIANT* v);
 PAVENTO_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 PAVENTO_API HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
+// The fixed locale of every text conversion (the lcid arguments are not used):
+// - numbers are written with '.' as the decimal separator and no grouping
+//   (R8 with up to 15 significant digits, R4 with 7, "1E+20" above that);
+//   read with '.' or ',' as the separator, an optional sign and exponent,
+//   spaces around allowed, no grouping;
+// - currency is written with up to four decimals, trailing zeros dropped
+//   ("1.2346", "12.5", "-3");
+// - dates are written "YYYY-MM-DD HH:MM:SS", "YYYY-MM-DD" at midnight and
+//   "HH:MM:SS" on day 0 (1899-12-30); read as YYYY-MM-DD or YYYY/MM/DD or
+//   DD.MM.YYYY, each with an optional time H:MM[:SS[.fff]] after a space or
+//   'T', or as a time alone;
+// - VT_BOOL is written "-1"/"0", or "True"/"False" with VARIANT_ALPHABOOL;
+//   read from "True"/"False" (any case) or from a number (non-zero is true).
 PAVENTO_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 PAVENTO_API HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags, VARTYPE vt);
 
@@ -33,7 +46,9 @@ PAVENTO_API HRESULT VarBstrFromCy(CY value, LCID lcid, ULONG flags, BSTR* out);
 PAVENTO_API HRESULT VarDateFromStr(const OLECHAR* text, LCID lcid, ULONG flags, DATE* out);
 PAVENTO_API HRESULT VarBstrFromDate(DATE value, LCID lcid, ULONG flags, BSTR* out);
 
-// SAFEARRAY of one or two dimensions
+// SAFEARRAY of one or two dimensions. indices[k] is the index in dimension
+// k + 1 (the order given to SafeArrayCreate); dimension 1 varies fastest in
+// memory; SafeArrayRedim changes the last dimension.
 PAVENTO_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds);
 PAVENTO_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lbound, ULONG count);
 PAVENTO_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);
@@ -101,5 +116,9 @@ PAVENTO_API std::wstring from_utf8(std::string_view text);
 // Code page 1250 (Central European). Characters without a byte become '?'.
 PAVENTO_API std::string to_cp1250(std::wstring_view text);
 PAVENTO_API std::wstring from_cp1250(std::string_view bytes);
+// Upper case over the whole wchar_t range (Polish letters included), whatever
+// the process locale; iequals compares with it.
+PAVENTO_API wchar_t to_upper(wchar_t c);
+PAVENTO_API bool iequals(std::wstring_view a, std::wstring_view b);
 
 }  // namespace com

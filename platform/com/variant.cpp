@@ -1,5 +1,8 @@
 #include "platform/com/variant.h"
 
+#include <cstring>
+#include <cwchar>
+
 #include "platform/com/error.h"
 
 extern "C" {
@@ -88,5 +91,65 @@ std::wstring Variant::to_wstring() const {
   Variant s = convert(*this, VT_BSTR);
   return s.bstrVal ? std::wstring(s.bstrVal, SysStringLen(s.bstrVal)) : std::wstring();
 }
+
+}  // namespace com
+
+namespace com {
+namespace {
+
+bool equal_values(const VARIANT& a, const VARIANT& b);
+
+bool equal_arrays(SAFEARRAY* a, SAFEARRAY* b) {
+  if (!a || !b) return a == b;
+  if (a->cDims != b->cDims || a->vt != b->vt) return false;
+  size_t n = 1;
+  for (USHORT d = 0; d < a->cDims; ++d) {
+    if (a->rgsabound[d].cElements != b->rgsabound[d].cElements ||
+        a->rgsabound[d].lLbound != b->rgsabound[d].lLbound)
+      return false;
+    n *= a->rgsabound[d].cElements;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const char* pa = static_cast<const char*>(a->pvData) + i * a->cbElements;
+    const char* pb = static_cast<const char*>(b->pvData) + i * b->cbElements;
+    VARIANT va, vb;
+    VariantInit(&va);
+    VariantInit(&vb);
+    if (a->vt == VT_VARIANT) {
+      if (!equal_values(*reinterpret_cast<const VARIANT*>(pa), *reinterpret_cast<const VARIANT*>(pb))) return false;
+      continue;
+    }
+    va.vt = vb.vt = a->vt;
+    std::memcpy(&va.llVal, pa, a->cbElements);
+    std::memcpy(&vb.llVal, pb, b->cbElements);
+    if (!equal_values(va, vb)) return false;  // views only: nothing to clear
+  }
+  return true;
+}
+
+bool equal_values(const VARIANT& a, const VARIANT& b) {
+  if (a.vt != b.vt) return false;
+  if (a.vt & VT_BYREF) return a.byref == b.byref;
+  if (a.vt & VT_ARRAY) return equal_arrays(a.parray, b.parray);
+  switch (a.vt) {
+    case VT_EMPTY: case VT_NULL: return true;
+    case VT_I1: case VT_UI1: return a.bVal == b.bVal;
+    case VT_I2: case VT_UI2: return a.iVal == b.iVal;
+    case VT_BOOL: return (a.boolVal != 0) == (b.boolVal != 0);
+    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: return a.lVal == b.lVal;
+    case VT_R4: return a.fltVal == b.fltVal;
+    case VT_R8: case VT_DATE: return a.dblVal == b.dblVal;
+    case VT_I8: case VT_UI8: case VT_CY: return a.llVal == b.llVal;
+    case VT_BSTR:
+      return SysStringLen(a.bstrVal) == SysStringLen(b.bstrVal) &&
+             std::wmemcmp(a.bstrVal ? a.bstrVal : L"", b.bstrVal ? b.bstrVal : L"", SysStringLen(a.bstrVal)) == 0;
+    case VT_UNKNOWN: case VT_DISPATCH: return same_object(a.punkVal, b.punkVal);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool operator==(const Variant& a, const Variant& b) { return equal_values(a, b); }
 
 }  // namespace com

@@ -94,4 +94,8 @@ class PAVENTO_API Variant : public VARIANT {
 
 static_assert(sizeof(Variant) == sizeof(VARIANT));
 
+// Same type and same value: texts by content, objects by identity, arrays
+// element by element.
+PAVENTO_API bool operator==(const Variant& a, const Variant& b);
+
 }  // namespace com

@@ -1,0 +1,148 @@
+// Dates and calendar over OLE automation dates (days since 1899-12-30; the
+// integer part is the day, the fraction the time of day, which for a negative
+// date also counts forward from the start of that day).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/com/types.h"
+
+namespace varimo {
+
+// Valid OLE dates: 0100-01-01 00:00:00 to 9999-12-31 23:59:59.
+constexpr DATE kMinDate = -657434.0;
+constexpr DATE kMaxDate = 2958465.99999;
+
+// Days of the proleptic Gregorian calendar relative to 1899-12-30 (day 0).
+PAVENTO_API int64_t days_from_civil(int64_t year, unsigned month, unsigned day);
+PAVENTO_API void civil_from_days(int64_t days, int64_t* year, unsigned* month, unsigned* day);
+PAVENTO_API bool is_leap_year(int64_t year);
+PAVENTO_API int days_in_month(int64_t year, int month);  // 0 for a month outside 1..12
+
+// A date taken apart: the calendar day and the second of that day (the time
+// rounded to the nearest second). False for NaN, infinity or a date outside
+// the valid range.
+struct DayTime {
+  int64_t day = 0;  // days since 1899-12-30
+  int32_t second = 0;  // 0..86399
+};
+PAVENTO_API bool split_date(DATE date, DayTime* out);
+PAVENTO_API DATE make_date(int64_t day, int32_t second = 0);
+
+struct DateParts {
+  int year, month, day, hour, minute, second;
+  int day_of_week;  // 1 Sunday .. 7 Saturday
+};
+PAVENTO_API bool date_parts(DATE date, DateParts* out);
+
+// Polish month names in lower case; month 1..12, empty text otherwise.
+enum class MonthForm { Nominative, Genitive };  // "styczeń", "stycznia"
+PAVENTO_API std::wstring polish_month_name(int month, MonthForm form);
+
+}  // namespace varimo
+
+// GetDateOnly modes.
+constexpr int GDO_DATE = 0;           // the date without its time
+constexpr int GDO_MONTH_FIRST = 3;
+constexpr int GDO_MONTH_LAST = 4;
+constexpr int GDO_YEAR_FIRST = 5;
+constexpr int GDO_YEAR_LAST = 6;
+constexpr int GDO_QUARTER_FIRST = 7;
+constexpr int GDO_QUARTER_LAST = 8;
+
+// The day the mode names, at midnight. An unknown mode gives the date without
+// its time; an invalid date is given back unchanged.
+PAVENTO_API DATE GetDateOnly(int mode, DATE date);
+// The date without its time.
+PAVENTO_API DATE RetDateOnly(DATE date);
+// Number of days of the month (1..12); 0 for a month outside that range.
+PAVENTO_API int GetLastDayOfMonth(int year, int month);
+
+// BroDateDiff units. Each counts the boundaries crossed from a to b, as SQL
+// Server's DATEDIFF does (weeks start on Sunday).
+constexpr int BRO_DATEDIFF_DAY = 0;
+constexpr int BRO_DATEDIFF_MONTH = 1;
+constexpr int BRO_DATEDIFF_YEAR = 2;
+constexpr int BRO_DATEDIFF_QUARTER = 3;
+constexpr int BRO_DATEDIFF_WEEK = 4;
+constexpr int BRO_DATEDIFF_HOUR = 5;
+constexpr int BRO_DATEDIFF_MINUTE = 6;
+constexpr int BRO_DATEDIFF_SECOND = 7;
+
+// b - a in the unit. Throws std::invalid_argument for an unknown unit or an
+// invalid date.
+PAVENTO_API LONGLONG BroDateDiff(int unit, DATE a, DATE b);
+
+// A date and time with a status, built from a DATE, parts or a VARIANT.
+class PAVENTO_API CBroOleDateTime {
+ public:
+  enum DateTimeStatus { valid = 0, invalid = 1, null = 2 };
+
+  CBroOleDateTime() = default;
+  CBroOleDateTime(DATE date);
+  // VT_DATE, numbers (VT_R8, VT_R4, VT_I2, VT_I4) and references to them;
+  // VT_EMPTY and VT_NULL give the null status, anything else invalid.
+  CBroOleDateTime(const VARIANT& value);
+  CBroOleDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
+  static CBroOleDateTime GetCurrentDate();  // today at midnight, local time
+  static CBroOleDateTime GetCurrentTime();  // now, local time, to the second
+  static int GetLastDayOfMonth(int year, int month);
+
+  DateTimeStatus GetStatus() const { return status_; }
+  void SetStatus(DateTimeStatus status) { status_ = status; }
+  bool IsValid() const { return status_ == valid; }
+
+  // The parts; -1 when the date is not valid.
+  int GetYear() const;
+  int GetMonth() const;
+  int GetDay() const;
+  int GetHour() const;
+  int GetMinute() const;
+  int GetSecond() const;
+  int GetDayOfWeek() const;  // 1 Sunday .. 7 Saturday
+  int GetLastDayOfMonth() const;  // days of the date's month
+
+  // Set the value; parts out of range leave the date invalid. Return 0 on
+  // success, 1 otherwise.
+  int SetDate(int year, int month, int day);
+  int SetDateTime(int year, int month, int day, int hour, int minute, int second);
+
+  // In place; the time of day is kept. Months and years keep the day of the
+  // month where the target month has it, else its last day (31 Jan + 1 month
+  // = 28 or 29 Feb). A date that is not valid stays as it is; one that would
+  // leave the valid range becomes invalid.
+  CBroOleDateTime& AddDays(int days);
+  CBroOleDateTime& AddMonths(int months);
+  CBroOleDateTime& AddYears(int years);
+
+  // strftime-like: %Y %m %d %H %M %S %%; empty text when not valid.
+  std::wstring Format(const wchar_t* format) const;
+
+  operator DATE() const { return m_dt; }
+  CBroOleDateTime& operator=(DATE date);
+
+  friend bool operator==(const CBroOleDateTime& a, const CBroOleDateTime& b) {
+    return a.status_ == b.status_ && a.m_dt == b.m_dt;
+  }
+
+  DATE m_dt = 0;
+
+ private:
+  DateTimeStatus status_ = valid;
+};
+
+class PAVENTO_API CCalendarUtils {
+ public:
+  static int GetLastDayOfMonth(int year, int month);
+  // Capitalised nominative name of month index 0..11 ("Styczeń"); empty
+  // text for any other index.
+  static std::wstring GetPolishMonthName(int monthIndex);
+};
+
+// Polish name of month 1..12 in the form used for payroll months: the
+// capitalised nominative ("Styczeń"). Form 21 (the Polish language, 0x15) is
+// the one the system uses and the only one there is. Empty text for a month
+// outside 1..12.
+PAVENTO_API std::wstring NazwaMiesiaca(int month, int form = 21);
