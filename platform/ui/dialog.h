@@ -12,6 +12,8 @@ namespace ui {
 
 // One control of a dialog template.
 struct ControlSpec {
+  ControlSpec(Kind k, UINT i, std::wstring t = {}, DWORD s = 0, RECT r = {}, bool v = true)
+      : kind(k), id(i), text(std::move(t)), style(s), rect(r), visible(v) {}
   Kind kind = Kind::Static;
   UINT id = IDC_STATIC;
   std::wstring text;
