@@ -148,7 +148,8 @@ bool CPropertySheet::Activate(int index, bool askCurrent) {
   CPropertyPage* next = pages_[index];
   if (cur == next) return true;
   if (cur && askCurrent && !cur->OnKillActive()) return false;
-  if (!next->IsWindow()) {
+  const bool made = !next->IsWindow();
+  if (made) {
     next->CreateDialogWindow(this, true);
     next->OnInitDialog();
   }
@@ -166,6 +167,7 @@ bool CPropertySheet::Activate(int index, bool askCurrent) {
     active_ = prev;
     if (CTabCtrl* tab = GetTabControl()) tab->SetCurSel(prev);
     SetWizardButtons(prevButtons);
+    if (made) next->DestroyWindow();  // it was never shown
     return false;
   }
   UpdateButtons();
