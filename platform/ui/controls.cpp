@@ -10,6 +10,29 @@ namespace {
 
 std::wstring Quote(std::wstring_view text) { return L"\"" + std::wstring(text) + L"\""; }
 
+// Sort key of a text as Polish users expect it: case-insensitive, and each
+// letter with a diacritic right after its base letter (a ą b c ć ... z ź ż).
+std::wstring CollationKey(std::wstring_view text) {
+  std::wstring folded = FoldCase(text), key;
+  for (wchar_t c : folded) {
+    unsigned w = static_cast<unsigned>(c) * 4;
+    switch (c) {
+      case 0x105: w = L'a' * 4 + 1; break;
+      case 0x107: w = L'c' * 4 + 1; break;
+      case 0x119: w = L'e' * 4 + 1; break;
+      case 0x142: w = L'l' * 4 + 1; break;
+      case 0x144: w = L'n' * 4 + 1; break;
+      case 0xF3: w = L'o' * 4 + 1; break;
+      case 0x15B: w = L's' * 4 + 1; break;
+      case 0x17A: w = L'z' * 4 + 1; break;
+      case 0x17C: w = L'z' * 4 + 2; break;
+      default: break;
+    }
+    key += static_cast<wchar_t>(w);
+  }
+  return key;
+}
+
 std::wstring Trim(std::wstring_view t) {
   auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == 0xA0; };
   size_t b = 0, e = t.size();
@@ -428,9 +451,9 @@ std::wstring CItemListWnd::ItemsText() const {
 int CItemListWnd::AddString(std::wstring_view text) {
   int index = GetCount();
   if (Sorted()) {
-    std::wstring key = FoldCase(text);
+    std::wstring key = CollationKey(text);
     index = 0;
-    while (index < GetCount() && FoldCase(items_[index].text) <= key) ++index;
+    while (index < GetCount() && CollationKey(items_[index].text) <= key) ++index;
   }
   return InsertString(index, text);
 }

@@ -173,6 +173,7 @@ class PAVENTO_API CItemListWnd : public CWnd, public UserTarget {
     DWORD_PTR data = 0;
     bool selected = false;
   };
+  // Appends, or with the sort style inserts in Polish alphabetical order.
   int AddString(std::wstring_view text);
   int InsertString(int index, std::wstring_view text);
   int DeleteString(UINT index);     // returns the count left
