@@ -66,10 +66,10 @@ void CDialog::CreateDialogWindow(CWnd* parent, bool child) {
   if (templateId_ && tmpl_.controls.empty() && tmpl_.caption.empty()) FindDialogTemplate(templateId_, &tmpl_);
   if (child) CWnd::Create(parent, 0, tmpl_.caption, 0, tmpl_.rect);
   else CreateTopLevel(parent, tmpl_.caption, tmpl_.rect);
-  for (const ControlSpec& spec : tmpl_.controls) {
-    std::unique_ptr<CWnd> c = MakeControl(spec.kind);
-    c->Create(this, spec.id, spec.text, spec.style, spec.rect);
-    if (!spec.visible) c->ShowWindow(SW_HIDE);
+  for (const DialogItem& item : tmpl_.controls) {
+    std::unique_ptr<CWnd> c = MakeControl(item.kind);
+    c->Create(this, item.id, item.text, item.style, item.rect);
+    if (!item.visible) c->ShowWindow(SW_HIDE);
     Adopt(std::move(c));
   }
   CreateControls();

@@ -11,8 +11,8 @@
 namespace ui {
 
 // One control of a dialog template.
-struct ControlSpec {
-  ControlSpec(Kind k, UINT i, std::wstring t = {}, DWORD s = 0, RECT r = {}, bool v = true)
+struct DialogItem {
+  DialogItem(Kind k, UINT i, std::wstring t = {}, DWORD s = 0, RECT r = {}, bool v = true)
       : kind(k), id(i), text(std::move(t)), style(s), rect(r), visible(v) {}
   Kind kind = Kind::Static;
   UINT id = IDC_STATIC;
@@ -26,7 +26,7 @@ struct ControlSpec {
 struct DialogTemplate {
   std::wstring caption;
   RECT rect{};
-  std::vector<ControlSpec> controls;
+  std::vector<DialogItem> controls;
 };
 
 // Registers a template under a resource id for dialogs made by id.

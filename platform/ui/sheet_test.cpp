@@ -13,7 +13,7 @@ namespace {
 constexpr UINT IDD_DANE = 201, IDD_OPCJE = 202, IDD_PODSUM = 203;
 constexpr UINT IDC_NAZWA = 2001, IDC_POMIN = 2002, IDC_BLOKADA = 2011;
 
-DialogTemplate Tmpl(std::wstring caption, std::vector<ControlSpec> controls) {
+DialogTemplate Tmpl(std::wstring caption, std::vector<DialogItem> controls) {
   DialogTemplate t;
   t.caption = std::move(caption);
   t.controls = std::move(controls);
