@@ -413,7 +413,8 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
 
 RunResult ConnectionState::run(std::wstring_view text, const std::vector<const VARIANT*>& params, bool want_rows) {
   require_open();
-  const dialect::Translation& tr = dialect::translate(text);
+  std::shared_ptr<const dialect::Translation> held = dialect::translate_shared(text);
+  const dialect::Translation& tr = *held;
   if (static_cast<size_t>(tr.param_count) > params.size())
     detail::fail(DB_E_PARAMNOTOPTIONAL, L"No value given for one or more required parameters (the text has " +
                                             std::to_wstring(tr.param_count) + L", " + std::to_wstring(params.size()) +
@@ -547,6 +548,11 @@ void Connection::Open(std::wstring_view connectionString, std::wstring_view user
   s_->user_id = userId.empty() ? p.user_id : std::wstring(userId);
   s_->extended_properties = p.extended;
   s_->session_id = ++g_sessions;
+  // The dialect's functions give the session id that @@SPID reads, when they have one.
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT pv_spid()", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    s_->session_id = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
 }
 
 void Connection::Close() {

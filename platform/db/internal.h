@@ -11,9 +11,15 @@
 #include <vector>
 
 #include "platform/db/ado.h"
+#include "platform/db/dialect.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+namespace db::dialect {
+// The translation kept alive while a text runs (declared here until the dialect header has it).
+PAVENTO_API std::shared_ptr<const Translation> translate_shared(std::wstring_view tsql);
+}  // namespace db::dialect
 
 namespace db::detail {
 

@@ -1,5 +1,6 @@
 // Stand-in for the dialect adapter until it lands: the text runs as SQLite
 // text; "?" followed by "=" is an output assignment; ';' splits statements.
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -8,9 +9,11 @@
 
 namespace db::dialect {
 
-const Translation& translate(std::wstring_view tsql) {
+const Translation& translate(std::wstring_view tsql) { return *translate_shared(tsql); }
+
+std::shared_ptr<const Translation> translate_shared(std::wstring_view tsql) {
   static std::mutex m;
-  static std::unordered_map<std::wstring, Translation> cache;
+  static std::unordered_map<std::wstring, std::shared_ptr<const Translation>> cache;
   std::lock_guard lock(m);
   std::wstring key(tsql);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
@@ -54,7 +57,7 @@ const Translation& translate(std::wstring_view tsql) {
   }
   flush();
   t.param_count = index;
-  return cache.emplace(key, std::move(t)).first->second;
+  return cache.emplace(key, std::make_shared<const Translation>(std::move(t))).first->second;
 }
 
 void register_functions(sqlite3*) {}

@@ -46,8 +46,9 @@ TypeInfo type_from_decl(std::string_view decl) {
     }
   }
   auto text = [&](LONG type, LONG long_type, bool fixed) {
-    if (length == 0 || (length < 0 && long_type == type)) return make(long_type, VT_BSTR, kLongSize, adFldLong);
-    return make(type, VT_BSTR, length < 0 ? kLongSize : length, fixed ? adFldFixed : 0);
+    // No length: a "(max)" column whose length the dialect left out.
+    if (length <= 0) return make(long_type, VT_BSTR, kLongSize, adFldLong);
+    return make(type, VT_BSTR, length, fixed ? adFldFixed : 0);
   };
   auto binary = [&](LONG type) {
     if (length <= 0) return make(adLongVarBinary, VT_ARRAY | VT_UI1, kLongSize, adFldLong);
