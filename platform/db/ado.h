@@ -110,7 +110,7 @@ class PAVENTO_API Connection final : public RefCounted {
             std::wstring_view password = {});
   void Close();
   LONG State() const;
-  std::wstring ConnectionString() const;
+  std::wstring ConnectionString() const;  // without the password, which is not kept
 
   // Runs a text. Rows come back as a static read-only recordset (null with
   // adExecuteNoRecords or when the text gives no rows).

@@ -477,15 +477,18 @@ HRESULT Connection::QueryInterface(REFIID riid, void** ppv) { return query(riid,
 namespace {
 struct ParsedString {
   std::wstring data_source, user_id, extended;
+  std::wstring kept;  // the string without its password
 };
 ParsedString parse_connection_string(std::wstring_view cs) {
   ParsedString p;
   if (cs.find(L'=') == std::wstring_view::npos) {
     p.data_source = cs;
+    p.kept = cs;
     return p;
   }
   size_t i = 0;
   while (i < cs.size()) {
+    size_t start = i;
     size_t eq = cs.find(L'=', i);
     if (eq == std::wstring_view::npos) break;
     std::wstring key(cs.substr(i, eq - i));
@@ -511,7 +514,14 @@ ParsedString parse_connection_string(std::wstring_view cs) {
     if (detail::iequal(key, L"Data Source") || detail::iequal(key, L"Filename")) p.data_source = value;
     else if (detail::iequal(key, L"User ID") || detail::iequal(key, L"UID")) p.user_id = value;
     else if (detail::iequal(key, L"Extended Properties")) p.extended = value;
+    if (!detail::iequal(key, L"Password") && !detail::iequal(key, L"PWD")) {
+      size_t end = std::min(i, cs.size());
+      std::wstring part(cs.substr(start, end - start));
+      if (!part.empty() && part.back() != L';') part += L';';
+      p.kept += part;
+    }
   }
+  if (!p.kept.empty() && p.kept.back() == L';') p.kept.pop_back();
   return p;
 }
 }  // namespace
@@ -543,7 +553,7 @@ void Connection::Open(std::wstring_view connectionString, std::wstring_view user
     s_->db = nullptr;
     throw;
   }
-  s_->connection_string = connectionString;
+  s_->connection_string = p.kept;
   s_->data_source = p.data_source;
   s_->user_id = userId.empty() ? p.user_id : std::wstring(userId);
   s_->extended_properties = p.extended;
