@@ -99,6 +99,7 @@ class PAVENTO_API RefCounted : public IUnknown {
   std::atomic<ULONG> refs_{0};
 };
 
+// A connection, and the recordsets and commands on it, are used by one thread at a time.
 class PAVENTO_API Connection final : public RefCounted {
  public:
   static com::ComPtr<Connection> Create();
@@ -176,11 +177,12 @@ class PAVENTO_API Fields final : public IUnknown {
   ULONG Release() override;
 
   LONG Count() const;
-  com::ComPtr<Field> Item(LONG index) const;
-  com::ComPtr<Field> Item(const wchar_t* name) const { return Item(std::wstring_view(name)); }
-  com::ComPtr<Field> Item(std::wstring_view name) const;
-  com::ComPtr<Field> Item(const std::wstring& name) const { return Item(std::wstring_view(name)); }
-  com::ComPtr<Field> Item(const VARIANT& index) const;
+  // A field lives as long as its recordset; hold a ComPtr<Field> to keep both.
+  Field* Item(LONG index) const;
+  Field* Item(const wchar_t* name) const { return Item(std::wstring_view(name)); }
+  Field* Item(std::wstring_view name) const;
+  Field* Item(const std::wstring& name) const { return Item(std::wstring_view(name)); }
+  Field* Item(const VARIANT& index) const;
   // A field of a recordset made in memory; only before Open.
   void Append(std::wstring_view name, LONG type, LONG definedSize = 0, LONG attributes = adFldUnspecified);
 

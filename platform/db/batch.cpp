@@ -58,7 +58,15 @@ struct Writer {
   std::string table;            // quoted, with its schema when not "main"
   std::vector<size_t> columns;  // columns of the base table
   std::vector<size_t> keys;
+  std::unordered_map<std::string, sqlite3_stmt*> inserts;  // by the columns a new row gives
+  std::string shape;
+  BindBuffers buffers;
 
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer() {
+    for (auto& [shape, st] : inserts) sqlite3_finalize(st);
+  }
   Writer(ConnectionState& conn, Table& tab) : c(conn), t(tab) {
     table = (t.base_db.empty() || t.base_db == "main" ? std::string() : quote(t.base_db) + ".") + quote(t.base_table);
     for (size_t i = 0; i < t.columns.size(); ++i) {
@@ -116,23 +124,38 @@ struct Writer {
   }
 
   void insert(Row& r) {
-    std::vector<const VARIANT*> binds;
-    std::string names, marks;
+    shape.assign(columns.size(), '0');  // which columns the row gives
     bool keys_given = true;
-    for (size_t i : columns) {
-      bool given = i < r.changed.size() && r.changed[i];
-      if (!given) {
-        if (t.columns[i].key) keys_given = false;
-        continue;
-      }
-      names += names.empty() ? "" : ", ";
-      names += quote(t.columns[i].base_column);
-      marks += marks.empty() ? "?" : ", ?";
-      binds.push_back(&r.values[i]);
+    for (size_t j = 0; j < columns.size(); ++j) {
+      size_t i = columns[j];
+      if (i < r.changed.size() && r.changed[i]) shape[j] = '1';
+      else if (t.columns[i].key) keys_given = false;
     }
-    std::string sql = names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                                    : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
-    run(sql, binds, false, r);
+    auto found = inserts.find(shape);
+    sqlite3_stmt* st = found == inserts.end() ? nullptr : found->second;
+    if (!st) {
+      std::string names, marks;
+      for (size_t j = 0; j < columns.size(); ++j) {
+        if (shape[j] != '1') continue;
+        names += names.empty() ? "" : ", ";
+        names += quote(t.columns[columns[j]].base_column);
+        marks += marks.empty() ? "?" : ", ?";
+      }
+      std::string sql = names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                                      : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+      int rc = sqlite3_prepare_v3(c.db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+      if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        c.fail(rc, sql);
+      }
+      inserts.emplace(shape, st);
+    }
+    int place = 0;
+    for (size_t j = 0; j < columns.size(); ++j)
+      if (shape[j] == '1') bind_value(c, st, ++place, r.values[columns[j]], &buffers);
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st));
     if (!keys_given) read_back_keys(r);
   }
 

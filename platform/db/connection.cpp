@@ -150,7 +150,7 @@ const Procedure* ConnectionState::find_procedure(std::wstring_view name) const {
   return nullptr;
 }
 
-void bind_value(ConnectionState& c, sqlite3_stmt* st, int i, const VARIANT& v0) {
+void bind_value(ConnectionState& c, sqlite3_stmt* st, int i, const VARIANT& v0, BindBuffers* buffers) {
   const VARIANT& v = (v0.vt == (VT_VARIANT | VT_BYREF) && v0.pvarVal) ? *v0.pvarVal : v0;
   int rc;
   switch (v.vt) {
@@ -170,13 +170,24 @@ void bind_value(ConnectionState& c, sqlite3_stmt* st, int i, const VARIANT& v0) 
     case VT_R4: rc = sqlite3_bind_double(st, i, v.fltVal); break;
     case VT_CY: rc = sqlite3_bind_double(st, i, cy_to_double(v.cyVal.int64)); break;
     case VT_DATE: {
-      std::string s = format_iso_date(v.date);
-      rc = sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      char buf[20];
+      rc = sqlite3_bind_text(st, i, buf, static_cast<int>(format_iso_date(v.date, buf)), SQLITE_TRANSIENT);
       break;
     }
     case VT_BSTR: {
-      std::string s = utf8(std::wstring_view(v.bstrVal ? v.bstrVal : L"", SysStringLen(v.bstrVal)));
-      rc = sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      std::wstring_view text(v.bstrVal ? v.bstrVal : L"", SysStringLen(v.bstrVal));
+      if (buffers) {
+        if (buffers->texts.size() < static_cast<size_t>(i)) buffers->texts.resize(static_cast<size_t>(i));
+        std::string& b = buffers->texts[static_cast<size_t>(i - 1)];
+        b.resize(text.size() * 4);
+        b.resize(encode_utf8(text, b.data()));
+        rc = sqlite3_bind_text64(st, i, b.data(), b.size(), SQLITE_STATIC, SQLITE_UTF8);
+        break;
+      }
+      auto* buf = static_cast<char*>(sqlite3_malloc64(text.size() * 4 + 1));
+      if (!buf) throw std::bad_alloc();
+      size_t n = encode_utf8(text, buf);
+      rc = sqlite3_bind_text64(st, i, buf, n, sqlite3_free, SQLITE_UTF8);  // frees buf, also on failure
       break;
     }
     case VT_ARRAY | VT_UI1: {
@@ -532,7 +543,7 @@ void Connection::Open(std::wstring_view connectionString, std::wstring_view user
   if (p.data_source.empty()) fail(ADO_E_INVALIDARGUMENT, L"The connection string names no data source.");
   std::string path = detail::utf8(p.data_source);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::wstring msg = detail::wide(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);

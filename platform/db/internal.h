@@ -91,6 +91,7 @@ int icompare(std::wstring_view a, std::wstring_view b);
 // UTF-8 at the SQLite edge.
 BSTR bstr_from_utf8(const char* s, size_t len);
 std::string utf8(std::wstring_view s);
+size_t encode_utf8(std::wstring_view s, char* out);  // out has room for 4 bytes a character
 std::wstring wide(std::string_view s);
 
 // Dates: ISO text "YYYY-MM-DD HH:MM:SS" (also "YYYYMMDD", a 'T', no time,
@@ -98,6 +99,7 @@ std::wstring wide(std::string_view s);
 bool parse_iso_date(std::string_view text, DATE* out);
 bool parse_iso_date(std::wstring_view text, DATE* out);
 std::string format_iso_date(DATE d);
+size_t format_iso_date(DATE d, char* out);  // 19 characters, no terminator
 bool date_from_civil(int y, int m, int d, int hh, int mi, double ss, DATE* out);
 
 // Money: ten-thousandths, exact from decimal text, rounded from a double.
@@ -213,8 +215,13 @@ struct StatementUse {
   StatementUse& operator=(const StatementUse&) = delete;
 };
 
+// Buffers for the texts of a statement bound again and again (bound without a copy;
+// valid until the next bind of the same place).
+struct BindBuffers {
+  std::vector<std::string> texts;
+};
 // Binds a value as the data layer stores it (dates as ISO text, money as a number).
-void bind_value(ConnectionState& c, sqlite3_stmt* st, int index, const VARIANT& v);
+void bind_value(ConnectionState& c, sqlite3_stmt* st, int index, const VARIANT& v, BindBuffers* buffers = nullptr);
 
 [[noreturn]] void fail(HRESULT hr, std::wstring_view description);
 

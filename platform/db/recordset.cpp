@@ -792,21 +792,22 @@ Field* Fields::at(int index) const {
   return items_[static_cast<size_t>(index)].get();
 }
 
-com::ComPtr<Field> Fields::Item(LONG index) const {
-  if (index < 0 || index >= Count())
+Field* Fields::Item(LONG index) const {
+  const auto& t = owner_->s_->table;
+  if (!t || index < 0 || static_cast<size_t>(index) >= t->columns.size())
     fail(ADO_E_ITEMNOTFOUND, L"Item cannot be found in the collection: there is no field at position " +
                                  std::to_wstring(index) + L".");
-  return com::ComPtr<Field>(at(index));
+  return at(index);
 }
 
-com::ComPtr<Field> Fields::Item(std::wstring_view name) const {
+Field* Fields::Item(std::wstring_view name) const {
   const auto& t = owner_->s_->table;
   int i = t ? t->find_column(name) : -1;
   if (i < 0) fail(ADO_E_ITEMNOTFOUND, L"Item cannot be found in the collection: there is no field '" + std::wstring(name) + L"'.");
-  return com::ComPtr<Field>(at(i));
+  return at(i);
 }
 
-com::ComPtr<Field> Fields::Item(const VARIANT& index) const {
+Field* Fields::Item(const VARIANT& index) const {
   if (index.vt == VT_BSTR) return Item(std::wstring_view(index.bstrVal ? index.bstrVal : L"", SysStringLen(index.bstrVal)));
   com::Variant n;
   if (FAILED(VariantChangeType(&n, &index, 0, VT_I4))) fail(ADO_E_INVALIDARGUMENT, L"A field is named by a text or a position.");

@@ -175,18 +175,22 @@ size_t decode_utf8(const unsigned char* s, size_t len, wchar_t* out) {
 
 BSTR bstr_from_utf8(const char* s, size_t len) {
   const auto* u = reinterpret_cast<const unsigned char*>(s);
-  size_t i = 0;
-  while (i < len && u[i] < 0x80) ++i;
-  if (i == len) {  // plain ASCII
-    BSTR b = SysAllocStringLen(nullptr, static_cast<UINT>(len));
-    if (!b) throw std::bad_alloc();
-    for (size_t k = 0; k < len; ++k) b[k] = static_cast<wchar_t>(u[k]);
-    return b;
-  }
-  std::wstring tmp(len, L'\0');
-  size_t n = decode_utf8(u, len, tmp.data());
-  BSTR b = SysAllocStringLen(tmp.data(), static_cast<UINT>(n));
+  size_t ascii = 0;
+  while (ascii < len && u[ascii] < 0x80) ++ascii;
+  size_t chars = ascii;  // an upper bound: one character per lead byte or stray byte
+  for (size_t i = ascii; i < len; ++i)
+    if ((u[i] & 0xC0) != 0x80) ++chars;
+  BSTR b = SysAllocStringLen(nullptr, static_cast<UINT>(chars));
   if (!b) throw std::bad_alloc();
+  for (size_t k = 0; k < ascii; ++k) b[k] = static_cast<wchar_t>(u[k]);
+  if (ascii == len) return b;
+  size_t n = ascii + decode_utf8(u + ascii, len - ascii, b + ascii);
+  if (n != chars) {  // stray continuation bytes became U+FFFD: the count differs
+    BSTR exact = SysAllocStringLen(b, static_cast<UINT>(n));
+    SysFreeString(b);
+    if (!exact) throw std::bad_alloc();
+    return exact;
+  }
   return b;
 }
 
@@ -196,30 +200,37 @@ std::wstring wide(std::string_view s) {
   return tmp;
 }
 
-std::string utf8(std::wstring_view s) {
-  std::string r;
-  r.reserve(s.size());
+size_t encode_utf8(std::wstring_view s, char* out) {
+  char* p = out;
   for (wchar_t wc : s) {
     auto c = static_cast<uint32_t>(wc);
     if (c < 0x80) {
-      r += static_cast<char>(c);
+      *p++ = static_cast<char>(c);
     } else if (c < 0x800) {
-      r += static_cast<char>(0xC0 | (c >> 6));
-      r += static_cast<char>(0x80 | (c & 0x3F));
+      *p++ = static_cast<char>(0xC0 | (c >> 6));
+      *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
       if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-      r += static_cast<char>(0xE0 | (c >> 12));
-      r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      r += static_cast<char>(0x80 | (c & 0x3F));
+      *p++ = static_cast<char>(0xE0 | (c >> 12));
+      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x110000) {
-      r += static_cast<char>(0xF0 | (c >> 18));
-      r += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      r += static_cast<char>(0x80 | (c & 0x3F));
+      *p++ = static_cast<char>(0xF0 | (c >> 18));
+      *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      r += "\xEF\xBF\xBD";
+      *p++ = '\xEF';
+      *p++ = '\xBF';
+      *p++ = '\xBD';
     }
   }
+  return static_cast<size_t>(p - out);
+}
+
+std::string utf8(std::wstring_view s) {
+  std::string r(s.size() * 4, '\0');
+  r.resize(encode_utf8(s, r.data()));
   return r;
 }
 
@@ -316,7 +327,7 @@ bool date_from_civil(int y, int m, int d, int hh, int mi, double ss, DATE* out) 
 bool parse_iso_date(std::string_view text, DATE* out) { return parse_date_chars(text.data(), text.size(), out); }
 bool parse_iso_date(std::wstring_view text, DATE* out) { return parse_date_chars(text.data(), text.size(), out); }
 
-std::string format_iso_date(DATE v) {
+size_t format_iso_date(DATE v, char* out) {
   double day = std::trunc(v);
   int64_t secs = std::llround(std::fabs(v - day) * 86400.0);
   auto days = static_cast<int64_t>(day);
@@ -326,10 +337,26 @@ std::string format_iso_date(DATE v) {
   }
   int y, m, d;
   civil_from_days(days + kOleEpoch, &y, &m, &d);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, static_cast<int>(secs / 3600),
-                static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
-  return buf;
+  if (y < 0 || y > 9999) y = 0;
+  auto two = [](char* p, int n) { p[0] = static_cast<char>('0' + n / 10); p[1] = static_cast<char>('0' + n % 10); };
+  two(out, y / 100);
+  two(out + 2, y % 100);
+  out[4] = '-';
+  two(out + 5, m);
+  out[7] = '-';
+  two(out + 8, d);
+  out[10] = ' ';
+  two(out + 11, static_cast<int>(secs / 3600));
+  out[13] = ':';
+  two(out + 14, static_cast<int>(secs / 60 % 60));
+  out[16] = ':';
+  two(out + 17, static_cast<int>(secs % 60));
+  return 19;
+}
+
+std::string format_iso_date(DATE v) {
+  char buf[20];
+  return std::string(buf, format_iso_date(v, buf));
 }
 
 // ---- money
