@@ -46,7 +46,9 @@ PAVENTO_API HRESULT VarBstrFromCy(CY value, LCID lcid, ULONG flags, BSTR* out);
 PAVENTO_API HRESULT VarDateFromStr(const OLECHAR* text, LCID lcid, ULONG flags, DATE* out);
 PAVENTO_API HRESULT VarBstrFromDate(DATE value, LCID lcid, ULONG flags, BSTR* out);
 
-// SAFEARRAY of one or two dimensions
+// SAFEARRAY of one or two dimensions. indices[k] is the index in dimension
+// k + 1 (the order given to SafeArrayCreate); dimension 1 varies fastest in
+// memory; SafeArrayRedim changes the last dimension.
 PAVENTO_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds);
 PAVENTO_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lbound, ULONG count);
 PAVENTO_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
+#include <string>
 
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"

@@ -182,6 +182,20 @@ TEST(VariantChangeType, TableOfCases) {
   }
 }
 
+TEST(VariantChangeType, CurrencyTextUnderTheFixedLocale) {
+  // 1.23456 kept as currency is 1.2346, written with a point whatever the lcid.
+  for (LCID lcid : {LOCALE_USER_DEFAULT, LCID_POLISH, LOCALE_INVARIANT}) {
+    Variant v(1.23456), text;
+    ASSERT_EQ(VariantChangeTypeEx(&v, &v, lcid, 0, VT_CY), S_OK);
+    EXPECT_EQ(v.cyVal.int64, 12346);
+    ASSERT_EQ(VariantChangeTypeEx(&text, &v, lcid, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(std::wstring(text.bstrVal), L"1.2346");
+    Variant back;
+    ASSERT_EQ(VariantChangeTypeEx(&back, &text, lcid, 0, VT_CY), S_OK);
+    EXPECT_TRUE(back == v);
+  }
+}
+
 TEST(VariantChangeType, AlphaBoolWritesWords) {
   Variant b(true), out;
   ASSERT_EQ(VariantChangeType(&out, &b, VARIANT_ALPHABOOL, VT_BSTR), S_OK);

@@ -1,6 +1,7 @@
 // ComPtr: an owning interface pointer.
 #pragma once
 
+#include <memory>
 #include <utility>
 
 #include "platform/com/unknown.h"
@@ -21,11 +22,11 @@ class ComPtr {
   ~ComPtr() { reset(); }
 
   ComPtr& operator=(const ComPtr& o) {
-    if (this != &o) { ComPtr tmp(o); swap(tmp); }
+    if (this != std::addressof(o)) { ComPtr tmp(o); swap(tmp); }
     return *this;
   }
   ComPtr& operator=(ComPtr&& o) noexcept {
-    if (this != &o) { reset(); p_ = std::exchange(o.p_, nullptr); }
+    if (this != std::addressof(o)) { reset(); p_ = std::exchange(o.p_, nullptr); }
     return *this;
   }
   ComPtr& operator=(T* p) { ComPtr tmp(p); swap(tmp); return *this; }

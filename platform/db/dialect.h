@@ -1,6 +1,17 @@
 // Translation of the system's SQL texts (SQL Server's dialect) into SQLite's.
+//
+// What a connection needs to know of the translations:
+// - every statement runs on a connection that register_functions() set up (pv_* functions);
+// - "SELECT ... INTO #t" becomes a statement that returns no rows; "#t" is a TEMP table of the
+//   connection, "##t" a table of the database shared by all connections (dropped by its user);
+// - "... FOR XML AUTO" returns one row with one text column, or no row when the query has none;
+// - "IF [NOT] EXISTS (...) SELECT ..." returns the SELECT's rows only when the test holds;
+// - "DECLARE @v ...; SET @v = ?" gives no statement: @v reads the command's parameter;
+// - date literals ('YYYYMMDD', 'YYYY-MM-DD') compared with dates, in BETWEEN or in CASE branches
+//   become 'YYYY-MM-DD HH:MM:SS', the stored form of dates.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +43,18 @@ struct Translation {
   std::vector<int> out_params;
 };
 
-// Translates a text, caching by text. Throws com::com_error (DB_E_SYNTAX_TRANSLATION, with a
-// message naming the construct) for a text it cannot translate.
+// Translates a text, caching by text (thread-safe). Throws com::com_error (DB_E_SYNTAX_TRANSLATION,
+// with a message naming the construct and its position) for a text it cannot translate.
+// The cache keeps the newest 8192 to 16384 texts; the reference stays valid while its text is
+// cached and at least until the calling thread's eighth next call. Hold translate_shared()'s
+// result to keep a translation longer.
 PAVENTO_API const Translation& translate(std::wstring_view tsql);
+PAVENTO_API std::shared_ptr<const Translation> translate_shared(std::wstring_view tsql);
 
-// Registers on a SQLite connection the functions the translations call.
+// Registers on a SQLite connection the functions the translations call (SQL Server's
+// semantics; dates as ISO text 'YYYY-MM-DD HH:MM:SS' in and out), overrides upper, lower and
+// LIKE with SQL Server's case-insensitive forms, gives the connection its session id (@@SPID)
+// and creates the connection's work table temp.pv_sink. Throws com::com_error on failure.
 PAVENTO_API void register_functions(sqlite3* db);
 
 }  // namespace db::dialect

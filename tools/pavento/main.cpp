@@ -1,0 +1,125 @@
+// pavento: the host program. Runs one command: pavento <command> [args...].
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/settings/settings.h"
+#include "tools/pavento/command.h"
+
+namespace pavento {
+
+namespace {
+std::vector<Command>& table() {
+  static std::vector<Command> t;
+  return t;
+}
+
+void print_help(FILE* out) {
+  std::fprintf(out, "usage: pavento <command> [arguments]\n\ncommands:\n");
+  auto sorted = commands();
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
+  for (const Command& c : sorted) {
+    std::string head = std::string(c.name) + (*c.usage ? std::string(" ") + c.usage : "");
+    std::fprintf(out, "  %-24s %s\n", head.c_str(), c.summary);
+  }
+  std::fprintf(out, "  %-24s %s\n", "--help", "shows this help");
+  std::fprintf(out,
+               "\nenvironment:\n"
+               "  PAVENTO_HOME        folder of the settings files (default $XDG_CONFIG_HOME/pavento\n"
+               "                      or ~/.config/pavento)\n"
+               "  PAVENTO_MODULE_DIR  folder of the modules (default <bindir>/../modules)\n");
+}
+}  // namespace
+
+bool add_command(const Command& command) {
+  table().push_back(command);
+  return true;
+}
+
+const std::vector<Command>& commands() { return table(); }
+
+std::filesystem::path module_dir() {
+  if (const char* d = std::getenv("PAVENTO_MODULE_DIR"); d && *d) return d;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) throw usage_error("cannot find the program's folder; set PAVENTO_MODULE_DIR");
+  return exe.parent_path().parent_path() / "modules";
+}
+
+std::vector<std::filesystem::path> module_files() {
+  auto dir = module_dir();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) throw usage_error("module folder " + dir.string() + " not found");
+  std::vector<std::filesystem::path> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    if (e.is_regular_file() && e.path().extension() == ".so") out.push_back(e.path());
+  if (ec) throw usage_error("cannot read module folder " + dir.string() + ": " + ec.message());
+  if (out.empty()) throw usage_error("no modules in " + dir.string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void check_settings() {
+  try {
+    auto& s = settings::store();
+    s.key_exists(settings::Root::ClassesRoot, L"CLSID");
+    s.key_exists(settings::Root::CurrentUser, L"");
+  } catch (const settings::error& e) {
+    throw usage_error(e.what());
+  }
+}
+
+std::string hr_text(HRESULT hr) {
+  static const struct {
+    HRESULT hr;
+    const char* name;
+  } names[] = {
+      {REGDB_E_CLASSNOTREG, "REGDB_E_CLASSNOTREG"}, {REGDB_E_READREGDB, "REGDB_E_READREGDB"},
+      {CO_E_CLASSSTRING, "CO_E_CLASSSTRING"},       {CO_E_DLLNOTFOUND, "CO_E_DLLNOTFOUND"},
+      {CO_E_ERRORINDLL, "CO_E_ERRORINDLL"},         {SELFREG_E_CLASS, "SELFREG_E_CLASS"},
+      {SELFREG_E_TYPELIB, "SELFREG_E_TYPELIB"},     {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
+      {E_UNEXPECTED, "E_UNEXPECTED"},               {E_FAIL, "E_FAIL"},
+  };
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
+  std::string out = buf;
+  for (const auto& n : names)
+    if (n.hr == hr) out += std::string(" ") + n.name;
+  return out;
+}
+
+}  // namespace pavento
+
+int main(int argc, char** argv) {
+  using namespace pavento;
+  std::string name = argc > 1 ? argv[1] : "";
+  if (name == "--help" || name == "-h" || name == "help") {
+    print_help(stdout);
+    return 0;
+  }
+  if (name.empty()) {
+    std::fprintf(stderr, "pavento: no command given (pavento --help lists them)\n");
+    return 2;
+  }
+  for (const Command& c : commands()) {
+    if (name != c.name) continue;
+    try {
+      return c.run(Args(argv + 2, argv + argc));
+    } catch (const usage_error& e) {
+      std::fprintf(stderr, "pavento %s: %s\n", c.name, e.what());
+      return 2;
+    } catch (const settings::error& e) {
+      std::fprintf(stderr, "pavento %s: %s\n", c.name, e.what());
+      return 2;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "pavento %s: %s\n", c.name, e.what());
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "pavento: unknown command \"%s\" (pavento --help lists them)\n", name.c_str());
+  return 2;
+}

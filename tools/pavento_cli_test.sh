@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The pavento program's commands and exit codes, on a temporary settings folder.
+# usage: pavento_cli_test.sh <pavento> <folder of the test module>
+set -u
+pavento=$1
+testmodules=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export PAVENTO_HOME=$work/home
+unset PAVENTO_MODULE_DIR
+fails=0
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- stdout"; cat "$work/out"
+  echo "--- stderr"; cat "$work/err"
+  fails=$((fails + 1))
+}
+# run <expected exit code> <what> <command...>
+run() {
+  local want=$1 what=$2
+  shift 2
+  "$@" >"$work/out" 2>"$work/err"
+  local got=$?
+  [ "$got" = "$want" ] || fail "$what: exit $got, expected $want"
+  if [ "$want" = 2 ] && [ "$(wc -l <"$work/err")" != 1 ]; then fail "$what: not a one-line message"; fi
+}
+has() { grep -qF -- "$2" "$work/$1" || fail "$1 lacks: $2"; }
+lacks() { ! grep -qF -- "$2" "$work/$1" || fail "$1 has: $2"; }
+
+run 0 "--help" "$pavento" --help
+has out "register"; has out "unregister"; has out "classes"
+run 2 "unknown command" "$pavento" frobnicate
+has err "unknown command"
+run 2 "no command" "$pavento"
+run 2 "stray argument" "$pavento" register extra
+run 0 "classes of an empty store" "$pavento" classes
+has out "no classes registered"
+
+# The system's modules, from <bindir>/../modules.
+run 0 "register the system's modules" "$pavento" register
+has out "libdazirizedaror.so"; has out "libvedor.so"; has out "libnimbex.so"
+grep -qF "B9AB2344-A3E5-44A6-B455-715D771CC642" "$PAVENTO_HOME/machine.settings" || fail "Vedor's AppID not written"
+run 0 "classes of modules without classes" "$pavento" classes
+has out "no classes registered"
+
+# The test module.
+export PAVENTO_MODULE_DIR=$testmodules
+run 0 "register the test module" "$pavento" register
+run 0 "classes" "$pavento" classes
+has out "{FF5DB8E0-50B5-414A-91CA-C8AD4DD0705E}  Pavento.TestCalc.1"
+has out "Pavento.TestCounter"; has out "libpavento_testmodule.so"; has out "Apartment"; has out "Both"
+run 0 "classes by ProgID" "$pavento" classes Pavento.TestCalc
+has out "Pavento.TestCalc.1"; lacks out "Pavento.TestCounter"
+run 2 "unknown ProgID" "$pavento" classes No.Such.Class
+has err "unknown ProgID"
+run 2 "missing module folder" env PAVENTO_MODULE_DIR="$work/none" "$pavento" register
+run 0 "unregister the test module" "$pavento" unregister
+run 0 "classes after unregistering" "$pavento" classes
+has out "no classes registered"
+
+# A damaged settings file is bad input, and stays as it was.
+printf 'damaged\n' >"$PAVENTO_HOME/machine.settings"
+run 2 "classes on a damaged file" "$pavento" classes
+has err "machine.settings"
+run 2 "register on a damaged file" "$pavento" register
+[ "$(cat "$PAVENTO_HOME/machine.settings")" = damaged ] || fail "the damaged file was changed"
+
+if [ "$fails" != 0 ]; then
+  echo "$fails check(s) failed"
+  exit 1
+fi
+echo "all pavento command checks passed"
