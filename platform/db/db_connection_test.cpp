@@ -78,7 +78,8 @@ TEST_F(ConnectionTest, FailuresGiveTheirCodes) {
     const wchar_t* sql;
     HRESULT hr;
   } cases[] = {
-      {L"SELEC * FROM t", DB_E_ERRORSINCOMMAND},
+      {L"SELECT * FORM t", DB_E_ERRORSINCOMMAND},
+      {L"SELECT * FROM t WHERE", DB_E_ERRORSINCOMMAND},
       {L"SELECT nope FROM t", DB_E_ERRORSINCOMMAND},
       {L"SELECT * FROM nothere", DB_E_NOTABLE},
       {L"INSERT INTO t VALUES (1, 'again', NULL)", DB_E_INTEGRITYVIOLATION},
@@ -107,6 +108,7 @@ TEST_F(ConnectionTest, PropertiesAndSession) {
   EXPECT_EQ(c->ConnectionString(), L"Provider=Pavento;Data Source=" + path_ + L";User ID=jan");
   EXPECT_EQ(hr_of([&] { c->Properties(L"Colour"); }), ADO_E_ITEMNOTFOUND);
   EXPECT_NE(c->SessionId(), conn_->SessionId());
+  EXPECT_EQ(scalar(c, L"SELECT @@SPID"), c->SessionId());
   EXPECT_EQ(scalar(c, L"SELECT COUNT(*) FROM t"), 1);
   EXPECT_EQ(hr_of([&] { c->Open(path_); }), ADO_E_ILLEGALOPERATION);
   c->Close();

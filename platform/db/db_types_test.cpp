@@ -39,7 +39,7 @@ TEST_F(TypesTest, DeclaredTypesGiveTheAdoTypes) {
       {"ntext", adLongVarWChar, VT_BSTR, 1073741823, "'abc'"},
       {"text", adLongVarChar, VT_BSTR, 1073741823, "'abc'"},
       {"nvarchar", adLongVarWChar, VT_BSTR, 1073741823, "'abc'"},
-      {"blob", adLongVarBinary, VT_ARRAY | VT_UI1, 1073741823, "x'0102'"},
+      {"image", adLongVarBinary, VT_ARRAY | VT_UI1, 1073741823, "?"},
   };
   std::wstring create = L"CREATE TABLE t (";
   std::wstring insert = L"INSERT INTO t VALUES (";
@@ -48,7 +48,14 @@ TEST_F(TypesTest, DeclaredTypesGiveTheAdoTypes) {
     insert += (i ? L", " : L"") + com::from_utf8(cases[i].value);
   }
   conn_->Execute(create + L")");
-  conn_->Execute(insert + L")");
+  com::Variant bytes;
+  bytes.vt = VT_ARRAY | VT_UI1;
+  bytes.parray = SafeArrayCreateVector(VT_UI1, 0, 3);
+  for (LONG i = 0; i < 3; ++i) {
+    BYTE b = static_cast<BYTE>(i + 1);
+    SafeArrayPutElement(bytes.parray, &i, &b);
+  }
+  conn_->Execute(insert + L")", std::vector<com::Variant>{bytes});
   conn_->Execute(L"INSERT INTO t (c0) VALUES (NULL)");
   auto rs = open(conn_, L"SELECT * FROM t");
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -60,6 +67,11 @@ TEST_F(TypesTest, DeclaredTypesGiveTheAdoTypes) {
   EXPECT_EQ(rs->Fields()->Item(L"c3")->Value().llVal, 9000000000);
   EXPECT_EQ(rs->Fields()->Item(L"c4")->Value().boolVal, VARIANT_TRUE);
   EXPECT_EQ(rs->Fields()->Item(L"c5")->Value().cyVal.int64, 125000);
+  com::Variant read = rs->Fields()->Item(L"c17")->Value();
+  ASSERT_EQ(read.vt, VT_ARRAY | VT_UI1);
+  LONG ub = -1;
+  SafeArrayGetUBound(read.parray, 1, &ub);
+  EXPECT_EQ(ub, 2);
   rs->MoveNext();
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(rs->Fields()->Item(static_cast<LONG>(i))->Value().vt, VT_NULL) << cases[i].decl;
@@ -114,6 +126,26 @@ TEST_F(TypesTest, MoneyIsExactOverManyRows) {
   ASSERT_EQ(total.vt, VT_CY);
   EXPECT_EQ(total.cyVal.int64, expected);
   EXPECT_EQ(scalar(conn_, L"SELECT COUNT(*) FROM pay WHERE amount > 9999.99"), above);
+  auto totals = open(conn_, L"SELECT SUM(amount) AS total FROM pay");
+  ASSERT_EQ(V(totals, L"total").vt, VT_CY);  // an aggregate reads with its column's type
+  EXPECT_EQ(V(totals, L"total").cyVal.int64, expected);
+}
+
+TEST_F(TypesTest, ExpressionsOverOneColumnReadWithItsType) {
+  conn_->Execute(L"CREATE TABLE e (id int PRIMARY KEY, amount money, at datetime, flag bit, name nvarchar(20))");
+  conn_->Execute(L"INSERT INTO e VALUES (1, 10.25, '2024-01-31 00:00:00', 1, 'a'), (2, NULL, NULL, 0, NULL)");
+  auto rs = open(conn_,
+                 L"SELECT SUM(amount) AS s, MAX(at) AS m, ISNULL(MIN(amount), 0) AS i, CAST(id AS money) AS c, "
+                 L"MAX(flag) AS f FROM e");
+  EXPECT_EQ(V(rs, L"s").vt, VT_CY);
+  EXPECT_EQ(V(rs, L"s").cyVal.int64, 102500);
+  EXPECT_EQ(V(rs, L"m").vt, VT_DATE);
+  EXPECT_EQ(V(rs, L"i").vt, VT_CY);
+  EXPECT_EQ(V(rs, L"c").vt, VT_CY);
+  EXPECT_EQ(rs->Fields()->Item(L"s")->Type(), adCurrency);
+  auto none = open(conn_, L"SELECT SUM(amount) AS s FROM e WHERE id > 5");
+  EXPECT_TRUE(V(none, L"s").is_null());
+  EXPECT_EQ(none->Fields()->Item(L"s")->Type(), adCurrency);
 }
 
 TEST_F(TypesTest, MoneyKeepsFourDecimalsOfLargeAmounts) {

@@ -16,11 +16,6 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace db::dialect {
-// The translation kept alive while a text runs (declared here until the dialect header has it).
-PAVENTO_API std::shared_ptr<const Translation> translate_shared(std::wstring_view tsql);
-}  // namespace db::dialect
-
 namespace db::detail {
 
 constexpr LONG kLongSize = 1073741823;  // DefinedSize of ntext, text, image and (max) types
