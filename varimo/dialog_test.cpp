@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/error.h"
+#include "platform/db/ado.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 #include "varimo/dlg_tips.h"
@@ -36,7 +37,7 @@ DialogTemplate PaymentTemplate() {
 // be below zero.
 class PaymentDlg : public CPtxDialog {
  public:
-  explicit PaymentDlg(varimo::IFieldAccess& record) : CPtxDialog(PaymentTemplate()), record_(record) {
+  explicit PaymentDlg(CPtxFields record) : CPtxDialog(PaymentTemplate()), record_(record) {
     SetCtrlIdsForModified({{IDC_NAZWA, EN_CHANGE}, {IDC_RODZAJ, CBN_SELCHANGE}});
   }
   void SubclassControls() override {
@@ -244,4 +245,34 @@ TEST(PtxDialog, ModifiedByTheRegisteredNotificationsOnly) {
       })
       .Cancel();
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST(PtxDialog, TheExchangeWritesARecordOfADatabaseTable) {
+  auto conn = db::Connection::Create();
+  conn->Open(L":memory:");
+  conn->Execute(L"CREATE TABLE pay (id int PRIMARY KEY, Nazwa nvarchar(20), Kwota money, Rodzaj int)", nullptr,
+                db::adExecuteNoRecords);
+  conn->Execute(L"INSERT INTO pay VALUES (1, NULL, 10.00, NULL)", nullptr, db::adExecuteNoRecords);
+  auto rs = db::Recordset::Create();
+  rs->Open(L"SELECT * FROM pay WHERE id = 1", conn.get(), db::adOpenStatic, db::adLockBatchOptimistic);
+  PaymentDlg dlg(rs.get());
+  {
+    ScriptedUser user;
+    user.Do(L"loaded", [](CDialog& d) { EXPECT_EQ(d.GetDlgItemText(IDC_KWOTA), L"10,00"); })
+        .Press(IDOK)
+        .Do(L"required", [](CDialog& d) { EXPECT_TRUE(d.GetDlgItem(IDC_NAZWA)->GetInfoIcon().shown); })
+        .Type(IDC_NAZWA, L"O'Brien")
+        .Type(IDC_KWOTA, L"1 234,56")
+        .Choose(IDC_RODZAJ, L"przelew")
+        .Press(IDOK);
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+  }
+  rs->Update();
+  rs->UpdateBatch();
+  auto check = db::Recordset::Create();
+  check->Open(L"SELECT Nazwa, Kwota, Rodzaj FROM pay WHERE id = 1", conn.get(), db::adOpenStatic,
+              db::adLockReadOnly);
+  EXPECT_EQ(check->Fields()->Item(L"Nazwa")->Value().to_wstring(), L"O'Brien");
+  EXPECT_EQ(check->Fields()->Item(L"Kwota")->Value().to_cy().int64, 12345600);
+  EXPECT_EQ(check->Fields()->Item(L"Rodzaj")->Value().to_long(), 2);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
+#include "platform/db/ado.h"
 #include "platform/db/errors.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -58,9 +59,41 @@ namespace {
 struct NoDelete {
   void operator()(IFieldAccess*) const {}
 };
+
+class RecordsetAccess : public IFieldAccess {
+ public:
+  explicit RecordsetAccess(db::Recordset* rs) : rs_(rs) {}
+  com::Variant GetField(std::wstring_view column) const override { return rs_->Fields()->Item(column)->Value(); }
+  void PutField(std::wstring_view column, const VARIANT& value) override {
+    rs_->Fields()->Item(column)->Value(com::Variant(value));
+  }
+
+ private:
+  com::ComPtr<db::Recordset> rs_;
+};
+
+class FieldAccess : public IFieldAccess {
+ public:
+  explicit FieldAccess(db::Field* field) : field_(field) {}
+  com::Variant GetField(std::wstring_view) const override { return field_->Value(); }
+  void PutField(std::wstring_view, const VARIANT& value) override { field_->Value(com::Variant(value)); }
+
+ private:
+  com::ComPtr<db::Field> field_;
+};
 }  // namespace
 
 CPtxFields::CPtxFields(IFieldAccess& access) : access_(&access, NoDelete{}) {}
+CPtxFields::CPtxFields(db::Recordset* recordset) {
+  if (!recordset) com::throw_error(E_POINTER, L"Brak zbioru rekordów.");
+  access_ = std::make_shared<RecordsetAccess>(recordset);
+}
+
+CPtxFields::CPtxFields(db::Field* field) {
+  if (!field) com::throw_error(E_POINTER, L"Brak pola.");
+  access_ = std::make_shared<FieldAccess>(field);
+}
+
 CPtxFields::CPtxFields(std::shared_ptr<IFieldAccess> access) : access_(std::move(access)) {
   if (!access_) com::throw_error(E_POINTER);
 }

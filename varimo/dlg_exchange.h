@@ -17,6 +17,11 @@
 #include "platform/com/variant.h"
 #include "platform/ui/wnd.h"
 
+namespace db {
+class Recordset;
+class Field;
+}  // namespace db
+
 // One error of an object or a dialog, tied to a control.
 struct PAVENTO_API PTX_OBJECT_ERROR_INFO {
   LONG nCtrlId = -1;             // the control; -1 none
@@ -72,6 +77,10 @@ class PAVENTO_API CValueFields : public IFieldAccess {
 class PAVENTO_API CPtxFields {
  public:
   CPtxFields(varimo::IFieldAccess& access);
+  // The current row of a recordset: columns by name (Fields()->Item(column)).
+  CPtxFields(db::Recordset* recordset);
+  // One field: whatever the column name, that field is read and written.
+  CPtxFields(db::Field* field);
   // Shares the record (an adapter made for it).
   explicit CPtxFields(std::shared_ptr<varimo::IFieldAccess> access);
   com::Variant Get(std::wstring_view column) const;
