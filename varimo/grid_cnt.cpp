@@ -200,15 +200,13 @@ void CBaseGrid::FillRow(int row) {
   if (!r || !cnt_) return;
   FillLeadingCells(row);
   int col = LeadingColumns();
+  ui::CellStyle style;
   for (int c : cnt_->shown_) {
     const GridColumnDef& def = cnt_->columns_[c];
-    com::Variant text(cnt_->FormatOf(c).Format(r->values[c]));
-    SetValue(row, col, text);
-    ui::CellStyle style;
+    SetValue(row, col, com::Variant(cnt_->FormatOf(c).Format(r->values[c])));
     style.readOnly = def.readOnly;
     style.control = def.controlId;
-    style.format = def.format;
-    if (!(style == ui::CellStyle{})) SetCellStyle(row, col, style);
+    if (style.readOnly || style.control) SetCellStyle(row, col, style);
     ++col;
   }
 }

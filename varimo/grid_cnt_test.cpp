@@ -411,7 +411,6 @@ TEST_F(GridDb, UserLayoutIsStoredPerUserAndName) {
     EXPECT_EQ(ids(*other.GetGrid()).front(), 5);
   }
   // The stored row keeps the filter state written beside it.
-  EXPECT_EQ(db::Connection::Create() != nullptr, true);
   auto rs = con->Execute(L"SELECT COUNT(*) FROM vwcg_Konfiguracja WHERE vwcg_FiltersData IS NULL");
   EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), 1);
   // Bytes that are not a layout give the default layout.
@@ -505,4 +504,32 @@ TEST_F(GridDb, FailuresAreReported) {
   cnt.SetConnection(con.get(), 1);
   EXPECT_TRUE(FAILED(cnt.Refresh()));
   EXPECT_EQ(cnt.SetConfig(nullptr, c.data(), 1, &bad, 1, nullptr, nullptr), E_INVALIDARG);
+}
+
+namespace {
+db::Connection* g_resolved = nullptr;
+bool resolve(IUnknown* instance, com::ComPtr<db::Connection>* connection, LONG* user) {
+  if (!instance) return false;
+  *connection = g_resolved;
+  *user = 42;
+  return true;
+}
+}  // namespace
+
+TEST_F(GridDb, HostInstanceGivesConnectionAndUser) {
+  g_resolved = con.get();
+  SetGridInstanceResolver(&resolve);
+  auto instance = db::Recordset::Create();  // any object stands for the host instance here
+  CListCnt cnt;
+  std::vector<CBroColInfo> c = {Col(1, L"lp_Id", L"lp_Id", bftText, 0, false),
+                                Col(6, L"lp_Numer", L"Numer", bftText, 60, true)};
+  const CBroTableInfo t = {0, 0, 0, L"LP", L"plb_ListaPlac", L"lp_Id", nullptr, nullptr, 0, 0, nullptr};
+  ASSERT_EQ(cnt.SetConfig(&kList, c.data(), 2, &t, 1, instance.get(), L"Lista"), S_OK);
+  SetGridInstanceResolver(nullptr);
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  EXPECT_EQ(cnt.GetGrid()->GetDataRowCount(), 5);
+  ASSERT_EQ(cnt.SetColumnWidth(6, 99), S_OK);
+  auto rs = con->Execute(L"SELECT vwcg_User FROM vwcg_Konfiguracja WHERE vwcg_Section = 'Lista'");
+  ASSERT_FALSE(rs->EndOfFile());
+  EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), 42);
 }
