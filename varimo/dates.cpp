@@ -6,12 +6,12 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "platform/com/api.h"
+
 namespace varimo {
 namespace {
 
 constexpr int32_t kSecondsPerDay = 86400;
-// days_from_civil(1970, 1, 1) relative to 1899-12-30.
-constexpr int64_t kUnixEpochDay = 25569;
 
 // Floor division for the week count over negative day numbers.
 int64_t floor_div(int64_t a, int64_t b) {
@@ -22,41 +22,10 @@ int64_t floor_div(int64_t a, int64_t b) {
 
 }  // namespace
 
-// Days of a proleptic Gregorian date counted in 400-year eras (0000-03-01 is
-// the start of era 0), shifted to the OLE epoch.
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468 + kUnixEpochDay;
-}
-
-void civil_from_days(int64_t days, int64_t* year, unsigned* month, unsigned* day) {
-  const int64_t z = days - kUnixEpochDay + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  *year = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-  *month = m;
-  *day = d;
-}
-
-bool is_leap_year(int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
-
-int days_in_month(int64_t year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 0;
-  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
-}
-
 bool split_date(DATE date, DayTime* out) {
-  if (!std::isfinite(date) || date < kMinDate || date > kMaxDate) return false;
+  // The same range and rounding as the calendar parts.
+  com::DateParts parts;
+  if (!com::parts_from_date(date, &parts)) return false;
   double whole = 0;
   const double frac = std::fabs(std::modf(date, &whole));
   int64_t day = static_cast<int64_t>(whole);
@@ -75,23 +44,6 @@ DATE make_date(int64_t day, int32_t second) {
   return day >= 0 ? static_cast<double>(day) + time : static_cast<double>(day) - time;
 }
 
-bool date_parts(DATE date, DateParts* out) {
-  DayTime dt;
-  if (!split_date(date, &dt)) return false;
-  int64_t y;
-  unsigned m, d;
-  civil_from_days(dt.day, &y, &m, &d);
-  out->year = static_cast<int>(y);
-  out->month = static_cast<int>(m);
-  out->day = static_cast<int>(d);
-  out->hour = dt.second / 3600;
-  out->minute = dt.second / 60 % 60;
-  out->second = dt.second % 60;
-  // Day 0 (1899-12-30) was a Saturday.
-  out->day_of_week = static_cast<int>(((dt.day + 6) % 7 + 7) % 7) + 1;
-  return true;
-}
-
 std::wstring polish_month_name(int month, MonthForm form) {
   static const wchar_t* const kNominative[12] = {
       L"styczeń", L"luty", L"marzec", L"kwiecień", L"maj", L"czerwiec",
@@ -105,7 +57,7 @@ std::wstring polish_month_name(int month, MonthForm form) {
 
 }  // namespace varimo
 
-using varimo::DateParts;
+using com::DateParts;
 using varimo::DayTime;
 
 namespace {
@@ -115,14 +67,18 @@ std::wstring capitalised(std::wstring text) {
   return text;
 }
 
-DATE first_of(int64_t year, int month) {
-  return varimo::make_date(varimo::days_from_civil(year, static_cast<unsigned>(month), 1));
+// Midnight of a day; the callers pass days that exist.
+DATE day_of(int year, int month, int day) {
+  DATE d = 0;
+  com::date_from_parts(year, month, day, 0, 0, 0, &d);
+  return d;
 }
 
-DATE last_of(int64_t year, int month) {
-  return varimo::make_date(varimo::days_from_civil(
-      year, static_cast<unsigned>(month), static_cast<unsigned>(varimo::days_in_month(year, month))));
-}
+DATE first_of(int year, int month) { return day_of(year, month, 1); }
+DATE last_of(int year, int month) { return day_of(year, month, com::days_in_month(year, month)); }
+
+// Day 0 (1899-12-30) was a Saturday: 1 Sunday .. 7 Saturday.
+int day_of_week(int64_t day) { return static_cast<int>(((day + 6) % 7 + 7) % 7) + 1; }
 
 // The calendar parts of now, in local time.
 std::tm local_now() {
@@ -136,7 +92,7 @@ std::tm local_now() {
 
 DATE GetDateOnly(int mode, DATE date) {
   DateParts p;
-  if (!varimo::date_parts(date, &p)) return date;
+  if (!com::parts_from_date(date, &p)) return date;
   const int quarter_first = (p.month - 1) / 3 * 3 + 1;
   switch (mode) {
     case GDO_MONTH_FIRST: return first_of(p.year, p.month);
@@ -155,13 +111,13 @@ DATE RetDateOnly(DATE date) {
   return varimo::make_date(dt.day);
 }
 
-int GetLastDayOfMonth(int year, int month) { return varimo::days_in_month(year, month); }
+int GetLastDayOfMonth(int year, int month) { return com::days_in_month(year, month); }
 
 LONGLONG BroDateDiff(int unit, DATE a, DATE b) {
   DayTime da, db;
   DateParts pa, pb;
-  if (!varimo::split_date(a, &da) || !varimo::split_date(b, &db) || !varimo::date_parts(a, &pa) ||
-      !varimo::date_parts(b, &pb))
+  if (!varimo::split_date(a, &da) || !varimo::split_date(b, &db) || !com::parts_from_date(a, &pa) ||
+      !com::parts_from_date(b, &pb))
     throw std::invalid_argument("BroDateDiff: invalid date");
   const int64_t days = db.day - da.day;
   switch (unit) {
@@ -188,24 +144,20 @@ CBroOleDateTime::CBroOleDateTime(DATE date) { *this = date; }
 CBroOleDateTime::CBroOleDateTime(const VARIANT& value) {
   const VARIANT* v = &value;
   if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
-  switch (v->vt) {
-    case VT_EMPTY:
-    case VT_NULL: m_dt = 0; status_ = null; return;
-    case VT_DATE: *this = v->date; return;
-    case VT_R8: *this = v->dblVal; return;
-    case VT_R4: *this = static_cast<DATE>(v->fltVal); return;
-    case VT_I2: *this = static_cast<DATE>(v->iVal); return;
-    case VT_I4: *this = static_cast<DATE>(v->lVal); return;
-    case VT_BYREF | VT_DATE:
-      if (v->pdate) {
-        *this = *v->pdate;
-        return;
-      }
-      break;
-    default: break;
+  if (v->vt == VT_EMPTY || v->vt == VT_NULL) {
+    m_dt = 0;
+    status_ = null;
+    return;
   }
-  m_dt = 0;
-  status_ = invalid;
+  VARIANT date;
+  VariantInit(&date);
+  if (SUCCEEDED(VariantChangeType(&date, v, 0, VT_DATE)) && date.vt == VT_DATE) {
+    *this = date.date;
+  } else {
+    m_dt = 0;
+    status_ = invalid;
+  }
+  VariantClear(&date);
 }
 
 CBroOleDateTime::CBroOleDateTime(int year, int month, int day, int hour, int minute, int second) {
@@ -231,12 +183,12 @@ CBroOleDateTime CBroOleDateTime::GetCurrentTime() {
                          tm.tm_sec > 59 ? 59 : tm.tm_sec);
 }
 
-int CBroOleDateTime::GetLastDayOfMonth(int year, int month) { return varimo::days_in_month(year, month); }
+int CBroOleDateTime::GetLastDayOfMonth(int year, int month) { return com::days_in_month(year, month); }
 
 namespace {
 int part(const CBroOleDateTime& d, int DateParts::*field) {
   DateParts p;
-  if (!d.IsValid() || !varimo::date_parts(d.m_dt, &p)) return -1;
+  if (!d.IsValid() || !com::parts_from_date(d.m_dt, &p)) return -1;
   return p.*field;
 }
 }  // namespace
@@ -247,27 +199,27 @@ int CBroOleDateTime::GetDay() const { return part(*this, &DateParts::day); }
 int CBroOleDateTime::GetHour() const { return part(*this, &DateParts::hour); }
 int CBroOleDateTime::GetMinute() const { return part(*this, &DateParts::minute); }
 int CBroOleDateTime::GetSecond() const { return part(*this, &DateParts::second); }
-int CBroOleDateTime::GetDayOfWeek() const { return part(*this, &DateParts::day_of_week); }
+
+int CBroOleDateTime::GetDayOfWeek() const {
+  DayTime dt;
+  if (!IsValid() || !varimo::split_date(m_dt, &dt)) return -1;
+  return day_of_week(dt.day);
+}
 
 int CBroOleDateTime::GetLastDayOfMonth() const {
   DateParts p;
-  if (!IsValid() || !varimo::date_parts(m_dt, &p)) return -1;
-  return varimo::days_in_month(p.year, p.month);
+  if (!IsValid() || !com::parts_from_date(m_dt, &p)) return -1;
+  return com::days_in_month(p.year, p.month);
 }
 
 int CBroOleDateTime::SetDate(int year, int month, int day) { return SetDateTime(year, month, day, 0, 0, 0); }
 
 int CBroOleDateTime::SetDateTime(int year, int month, int day, int hour, int minute, int second) {
-  const bool ok = year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-                  day <= varimo::days_in_month(year, month) && hour >= 0 && hour < 24 && minute >= 0 &&
-                  minute < 60 && second >= 0 && second < 60;
-  if (!ok) {
+  if (!com::date_from_parts(year, month, day, hour, minute, second, &m_dt)) {
     m_dt = 0;
     status_ = invalid;
     return 1;
   }
-  m_dt = varimo::make_date(varimo::days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)),
-                           hour * 3600 + minute * 60 + second);
   status_ = valid;
   return 0;
 }
@@ -279,9 +231,8 @@ CBroOleDateTime& CBroOleDateTime::AddDays(int days) {
 }
 
 CBroOleDateTime& CBroOleDateTime::AddMonths(int months) {
-  DayTime dt;
   DateParts p;
-  if (!IsValid() || !varimo::split_date(m_dt, &dt) || !varimo::date_parts(m_dt, &p)) return *this;
+  if (!IsValid() || !com::parts_from_date(m_dt, &p)) return *this;
   const int64_t index = int64_t(p.year) * 12 + (p.month - 1) + months;
   const int64_t year = varimo::floor_div(index, 12);
   const int month = static_cast<int>(index - year * 12) + 1;
@@ -289,9 +240,12 @@ CBroOleDateTime& CBroOleDateTime::AddMonths(int months) {
     status_ = invalid;
     return *this;
   }
-  const int day = std::min(p.day, varimo::days_in_month(year, month));
-  return *this = varimo::make_date(
-             varimo::days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)), dt.second);
+  p.year = static_cast<int>(year);
+  p.month = month;
+  p.day = std::min(p.day, com::days_in_month(p.year, month));
+  DATE moved = 0;
+  com::date_from_parts(p, &moved);
+  return *this = moved;
 }
 
 CBroOleDateTime& CBroOleDateTime::AddYears(int years) {
@@ -300,7 +254,7 @@ CBroOleDateTime& CBroOleDateTime::AddYears(int years) {
 
 std::wstring CBroOleDateTime::Format(const wchar_t* format) const {
   DateParts p;
-  if (!format || !IsValid() || !varimo::date_parts(m_dt, &p)) return {};
+  if (!format || !IsValid() || !com::parts_from_date(m_dt, &p)) return {};
   std::wstring out;
   auto num = [&out](int value, int width) {
     std::wstring s = std::to_wstring(value);
@@ -328,7 +282,7 @@ std::wstring CBroOleDateTime::Format(const wchar_t* format) const {
 
 // CCalendarUtils
 
-int CCalendarUtils::GetLastDayOfMonth(int year, int month) { return varimo::days_in_month(year, month); }
+int CCalendarUtils::GetLastDayOfMonth(int year, int month) { return com::days_in_month(year, month); }
 
 std::wstring CCalendarUtils::GetPolishMonthName(int monthIndex) {
   return capitalised(varimo::polish_month_name(monthIndex + 1, varimo::MonthForm::Nominative));

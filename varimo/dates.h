@@ -6,35 +6,20 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/com/datetime.h"
 #include "platform/com/types.h"
 
 namespace varimo {
 
-// Valid OLE dates: 0100-01-01 00:00:00 to 9999-12-31 23:59:59.
-constexpr DATE kMinDate = -657434.0;
-constexpr DATE kMaxDate = 2958465.99999;
-
-// Days of the proleptic Gregorian calendar relative to 1899-12-30 (day 0).
-PAVENTO_API int64_t days_from_civil(int64_t year, unsigned month, unsigned day);
-PAVENTO_API void civil_from_days(int64_t days, int64_t* year, unsigned* month, unsigned* day);
-PAVENTO_API bool is_leap_year(int64_t year);
-PAVENTO_API int days_in_month(int64_t year, int month);  // 0 for a month outside 1..12
-
 // A date taken apart: the calendar day and the second of that day (the time
 // rounded to the nearest second). False for NaN, infinity or a date outside
-// the valid range.
+// the valid range (com::kMinDate to com::kMaxDate, platform/com/datetime.h).
 struct DayTime {
   int64_t day = 0;  // days since 1899-12-30
   int32_t second = 0;  // 0..86399
 };
 PAVENTO_API bool split_date(DATE date, DayTime* out);
 PAVENTO_API DATE make_date(int64_t day, int32_t second = 0);
-
-struct DateParts {
-  int year, month, day, hour, minute, second;
-  int day_of_week;  // 1 Sunday .. 7 Saturday
-};
-PAVENTO_API bool date_parts(DATE date, DateParts* out);
 
 // Polish month names in lower case; month 1..12, empty text otherwise.
 enum class MonthForm { Nominative, Genitive };  // "styczeń", "stycznia"
@@ -81,8 +66,10 @@ class PAVENTO_API CBroOleDateTime {
 
   CBroOleDateTime() = default;
   CBroOleDateTime(DATE date);
-  // VT_DATE, numbers (VT_R8, VT_R4, VT_I2, VT_I4) and references to them;
-  // VT_EMPTY and VT_NULL give the null status, anything else invalid.
+  // VT_EMPTY and VT_NULL (also by reference) give the null status; any other
+  // value is converted with VariantChangeType to VT_DATE (numbers as day
+  // counts, texts in the forms VariantChangeType reads) and is invalid when
+  // that fails or the date is out of range.
   CBroOleDateTime(const VARIANT& value);
   CBroOleDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/com/datetime.h"
+#include "platform/com/variant.h"
+
 namespace {
 
 DATE ymd(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
@@ -13,34 +16,10 @@ DATE ymd(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
   return t;
 }
 
-TEST(Dates, CivilDaysRoundTripOverTheWholeRange) {
-  EXPECT_EQ(varimo::days_from_civil(1899, 12, 30), 0);
-  EXPECT_EQ(varimo::days_from_civil(1900, 1, 1), 2);
-  EXPECT_EQ(varimo::days_from_civil(2000, 1, 1), 36526);
-  EXPECT_EQ(varimo::days_from_civil(100, 1, 1), -657434);
-  EXPECT_EQ(varimo::days_from_civil(9999, 12, 31), 2958465);
-
-  // Every day from 0100-01-01 to 9999-12-31 follows its predecessor.
-  int64_t y;
-  unsigned m, d;
-  varimo::civil_from_days(-657434, &y, &m, &d);
-  for (int64_t day = -657433; day <= 2958465; ++day) {
-    int64_t y2;
-    unsigned m2, d2;
-    varimo::civil_from_days(day, &y2, &m2, &d2);
-    const bool next_in_month = y2 == y && m2 == m && d2 == d + 1;
-    const bool next_month = d2 == 1 && d == unsigned(varimo::days_in_month(y, int(m))) &&
-                            ((y2 == y && m2 == m + 1) || (y2 == y + 1 && m == 12 && m2 == 1));
-    ASSERT_TRUE(next_in_month || next_month) << day;
-    ASSERT_EQ(varimo::days_from_civil(y2, m2, d2), day);
-    y = y2, m = m2, d = d2;
-  }
-}
-
 TEST(Dates, NegativeDatesCountTheirTimeForward) {
   // -1.25 is 1899-12-29 06:00, a quarter day after the start of day -1.
-  varimo::DateParts p;
-  ASSERT_TRUE(varimo::date_parts(-1.25, &p));
+  com::DateParts p;
+  ASSERT_TRUE(com::parts_from_date(-1.25, &p));
   EXPECT_EQ(p.year, 1899);
   EXPECT_EQ(p.month, 12);
   EXPECT_EQ(p.day, 29);
@@ -206,6 +185,45 @@ TEST(Dates, OleDateTimeFromVariantAndParts) {
   v.vt = VT_I4;
   v.lVal = 2;
   EXPECT_EQ(DATE(CBroOleDateTime(v)), ymd(1900, 1, 1));
+
+  v.vt = VT_R8;
+  v.dblVal = 1e10;  // beyond 9999-12-31
+  EXPECT_EQ(CBroOleDateTime(v).GetStatus(), CBroOleDateTime::invalid);
+
+  // Texts convert as VariantChangeType reads them.
+  struct TextCase {
+    const wchar_t* text;
+    DATE expected;  // 0 with invalid: not a date
+    bool valid;
+  } texts[] = {
+      {L"2019-08-04 13:45:07", ymd(2019, 8, 4, 13, 45, 7), true},
+      {L"2019-08-04", ymd(2019, 8, 4), true},
+      {L"04.08.2019", ymd(2019, 8, 4), true},
+      {L"2019/08/04 6:05", ymd(2019, 8, 4, 6, 5), true},
+      {L"  2019-08-04  ", ymd(2019, 8, 4), true},
+      {L"2019-02-29", 0, false},
+      {L"abc", 0, false},
+      {L"", 0, false},
+  };
+  for (const auto& c : texts) {
+    com::Variant text(c.text);
+    CBroOleDateTime d(text);
+    EXPECT_EQ(d.IsValid(), c.valid) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(DATE(d), c.expected) << c.text;
+    }
+    com::Variant byref;
+    byref.vt = VT_BYREF | VT_VARIANT;
+    byref.pvarVal = &text;
+    EXPECT_EQ(CBroOleDateTime(byref).IsValid(), c.valid) << c.text;
+    byref.vt = VT_EMPTY;  // not owned
+  }
+  VARIANT null_ref{};
+  null_ref.vt = VT_BYREF | VT_VARIANT;
+  VARIANT null_value{};
+  null_value.vt = VT_NULL;
+  null_ref.pvarVal = &null_value;
+  EXPECT_EQ(CBroOleDateTime(null_ref).GetStatus(), CBroOleDateTime::null);
 
   v.vt = VT_UNKNOWN;
   v.punkVal = nullptr;

@@ -1,22 +1,16 @@
 #include "varimo/sqltext.h"
 
-#include <cstdio>
-
+#include "platform/com/datetime.h"
 #include "varimo/dates.h"
 
 namespace {
 
-std::string iso_literal(DATE date, bool withTime) {
-  varimo::DateParts p;
-  if (!varimo::date_parts(date, &p)) return "NULL";
-  if (!withTime) p.hour = p.minute = p.second = 0;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "'%04d-%02d-%02d %02d:%02d:%02d'", p.year, p.month, p.day, p.hour, p.minute,
-                p.second);
-  return buf;
+// 'YYYY-MM-DD HH:MM:SS' with its apostrophes; NULL for a date that is not valid.
+std::wstring iso_literal(DATE date, bool withTime) {
+  const std::wstring iso = com::date_to_iso(withTime ? date : RetDateOnly(date));
+  if (iso.empty()) return L"NULL";
+  return L"'" + iso + L"'";
 }
-
-std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 }  // namespace
 
@@ -30,10 +24,13 @@ std::wstring SqlOkStringW(std::wstring_view text) {
   return out;
 }
 
-std::wstring SqlOkDateW(DATE date) { return widen(iso_literal(date, false)); }
-std::string SqlOkDate(DATE date) { return iso_literal(date, false); }
-std::wstring Sql2005OkDateW(DATE date) { return widen(iso_literal(date, false)); }
-std::wstring Sql2005OkDateTime(DATE date) { return widen(iso_literal(date, true)); }
+std::wstring SqlOkDateW(DATE date) { return iso_literal(date, false); }
+std::string SqlOkDate(DATE date) {
+  const std::wstring text = iso_literal(date, false);
+  return std::string(text.begin(), text.end());  // ASCII only
+}
+std::wstring Sql2005OkDateW(DATE date) { return iso_literal(date, false); }
+std::wstring Sql2005OkDateTime(DATE date) { return iso_literal(date, true); }
 
 std::wstring SqlLikeEscapeW(std::wstring_view text) {
   std::wstring out;

@@ -1,0 +1,92 @@
+// Helpers shared by the parts of the XML layer; not exported.
+#pragma once
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <libxml/xmlerror.h>
+#include <libxml/xmlstring.h>
+
+#include "platform/xml/dom.h"
+
+namespace xml::detail {
+
+// Text conversions at the libxml2 edge.
+using com::from_utf8;
+using com::to_utf8;
+inline std::wstring from_xml(const xmlChar* text) {
+  return text ? from_utf8(reinterpret_cast<const char*>(text)) : std::wstring();
+}
+inline const xmlChar* xc(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
+// A BSTR argument as text (null is empty).
+inline std::wstring_view in(BSTR s) { return s ? std::wstring_view(s, std::wcslen(s)) : std::wstring_view(); }
+HRESULT out(BSTR* target, std::wstring_view text);
+
+// Every character allowed by XML 1.0 (Char production)?
+bool valid_chars(std::wstring_view text);
+// An XML Name?
+bool valid_name(std::wstring_view name);
+
+// Returns hr with the description set as the thread's error information.
+HRESULT fail(HRESULT hr, std::wstring_view description);
+HRESULT check_text(std::wstring_view text);   // S_OK or XML_E_INVALIDCHAR
+HRESULT check_name(std::wstring_view name);   // S_OK or XML_E_INVALIDNAME
+
+// libxml2 errors of one operation. The first error (not warning) is kept.
+struct ErrorSink {
+  bool failed = false;
+  std::wstring message;
+  int line = 0;
+  int column = 0;
+  void add(const xmlError* error);
+  // "line L, column C: message" (or just the message without a line).
+  std::wstring reason() const;
+};
+void sink_error(void* sink, xmlErrorPtr error);  // a structured error handler over an ErrorSink
+
+// Sends the libxml2 errors raised on this thread during its life into a sink
+// instead of stderr; restores the previous handlers at the end.
+class ErrorScope {
+ public:
+  explicit ErrorScope(ErrorSink* sink);
+  ~ErrorScope();
+  ErrorScope(const ErrorScope&) = delete;
+  ErrorScope& operator=(const ErrorScope&) = delete;
+
+ private:
+  xmlStructuredErrorFunc prev_structured_;
+  void* prev_structured_ctx_;
+  xmlGenericErrorFunc prev_generic_;
+  void* prev_generic_ctx_;
+};
+
+// libxml2 set up once per process.
+void init_libxml();
+
+// A parse error object: S_OK for a success.
+com::ComPtr<IXMLDOMParseError> make_parse_error(HRESULT code, std::wstring reason, int line, int column);
+
+// Reference count of the objects of this layer.
+class Counted {
+ protected:
+  ULONG add_ref() { return ++refs_; }
+  ULONG release_ref() { return --refs_; }
+  virtual ~Counted() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// Puts a new reference of p (as Itf) into *out.
+template <class Itf, class T>
+HRESULT give(T* p, Itf** out) {
+  Itf* itf = static_cast<Itf*>(p);
+  if (itf) itf->AddRef();
+  *out = itf;
+  return S_OK;
+}
+
+}  // namespace xml::detail

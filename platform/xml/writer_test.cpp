@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include "platform/xml/xml.h"
+
+using com::Bstr;
+using com::ComPtr;
+
+namespace {
+
+// The writer as the tracking XML drives it: attributes collected before each
+// element, events through the content handler.
+class Doc {
+ public:
+  explicit Doc(bool indent = true, bool declaration = true) {
+    writer->put_indent(indent ? VARIANT_TRUE : VARIANT_FALSE);
+    writer->put_omitXMLDeclaration(declaration ? VARIANT_FALSE : VARIANT_TRUE);
+  }
+  HRESULT begin() { return handler->startDocument(); }
+  HRESULT attr(const std::wstring& name, const std::wstring& value) {
+    return attributes->addAttribute(Bstr(L""), Bstr(L""), Bstr(name), Bstr(L""), Bstr(value));
+  }
+  HRESULT start(const std::wstring& name) {
+    HRESULT hr = handler->startElement(L"", 0, name.c_str(), len(name), name.c_str(), len(name), view.get());
+    attributes->clear();
+    return hr;
+  }
+  HRESULT text(const std::wstring& t) { return handler->characters(t.c_str(), len(t)); }
+  HRESULT end(const std::wstring& name) {
+    return handler->endElement(L"", 0, name.c_str(), len(name), name.c_str(), len(name));
+  }
+  HRESULT finish() { return handler->endDocument(); }
+  std::wstring output() {
+    com::Variant v;
+    EXPECT_EQ(writer->get_output(&v), S_OK);
+    EXPECT_EQ(v.vt, VT_BSTR);
+    return v.vt == VT_BSTR ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : std::wstring();
+  }
+
+  ComPtr<IMXWriter> writer = make_writer();
+  ComPtr<IMXAttributes> attributes = make_attributes();
+  ComPtr<ISAXContentHandler> handler = writer.query<ISAXContentHandler>();
+  ComPtr<ISAXAttributes> view = attributes.query<ISAXAttributes>();
+
+ private:
+  static ComPtr<IMXWriter> make_writer() {
+    ComPtr<IMXWriter> w;
+    EXPECT_EQ(xml::CreateMXWriter(w.put()), S_OK);
+    return w;
+  }
+  static ComPtr<IMXAttributes> make_attributes() {
+    ComPtr<IMXAttributes> a;
+    EXPECT_EQ(xml::CreateSAXAttributes(a.put()), S_OK);
+    return a;
+  }
+  static int len(const std::wstring& s) { return static_cast<int>(s.size()); }
+};
+
+}  // namespace
+
+TEST(SaxWriter, WritesAnIndentedDocumentExactly) {
+  Doc d;
+  ASSERT_EQ(d.begin(), S_OK);
+  d.attr(L"Wersja", L"1");
+  d.attr(L"Data", L"2024-01-31");
+  ASSERT_EQ(d.start(L"Sledz"), S_OK);
+  ASSERT_EQ(d.start(L"DaneGeneratora"), S_OK);
+  d.attr(L"Nazwa", L"Płaca <zasadnicza> & \"premia\" 'x'");
+  ASSERT_EQ(d.start(L"Skladnik"), S_OK);
+  ASSERT_EQ(d.text(L"100 & więcej"), S_OK);
+  ASSERT_EQ(d.end(L"Skladnik"), S_OK);
+  d.attr(L"a", L"1");
+  ASSERT_EQ(d.start(L"Pusty"), S_OK);
+  ASSERT_EQ(d.end(L"Pusty"), S_OK);
+  ASSERT_EQ(d.end(L"DaneGeneratora"), S_OK);
+  ASSERT_EQ(d.end(L"Sledz"), S_OK);
+  ASSERT_EQ(d.finish(), S_OK);
+  EXPECT_EQ(d.output(),
+            L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            L"<Sledz Wersja=\"1\" Data=\"2024-01-31\">\n"
+            L"  <DaneGeneratora>\n"
+            L"    <Skladnik Nazwa=\"Płaca &lt;zasadnicza&gt; &amp; &quot;premia&quot; &apos;x&apos;\">"
+            L"100 &amp; więcej</Skladnik>\n"
+            L"    <Pusty a=\"1\"/>\n"
+            L"  </DaneGeneratora>\n"
+            L"</Sledz>");
+}
+
+TEST(SaxWriter, WithoutIndentationOrDeclaration) {
+  Doc d(false, false);
+  d.begin();
+  d.start(L"a");
+  d.start(L"b");
+  d.text(L"x");
+  d.end(L"b");
+  d.start(L"c");
+  d.end(L"c");
+  d.end(L"a");
+  ASSERT_EQ(d.finish(), S_OK);
+  EXPECT_EQ(d.output(), L"<a><b>x</b><c/></a>");
+
+  // A new document starts a new text.
+  d.begin();
+  d.start(L"z");
+  d.end(L"z");
+  d.finish();
+  EXPECT_EQ(d.output(), L"<z/>");
+}
+
+TEST(SaxWriter, TextInsideAnElementIsNotReindented) {
+  Doc d(true, false);
+  d.begin();
+  d.start(L"a");
+  d.text(L"x");
+  d.start(L"b");
+  d.end(L"b");
+  d.text(L"y");
+  d.end(L"a");
+  d.finish();
+  EXPECT_EQ(d.output(), L"<a>x<b/>y</a>");
+}
+
+TEST(SaxWriter, EscapedValuesReadBackUnchanged) {
+  const std::wstring tricky[] = {
+      L"ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ", L"a & b < c > d", L"\"quoted\" and 'single'", L"]]> &amp; &#65;",
+      L"tab\there\nline\r\ncrlf", L" lead and trail ",
+  };
+  for (const auto& value : tricky) {
+    Doc d(false);
+    d.begin();
+    d.attr(L"v", value);
+    d.start(L"r");
+    d.text(value);
+    d.end(L"r");
+    ASSERT_EQ(d.finish(), S_OK);
+
+    ComPtr<IXMLDOMDocument2> doc;
+    xml::CreateDocument(doc.put());
+    ASSERT_EQ(doc->put_preserveWhiteSpace(VARIANT_TRUE), S_OK);
+    VARIANT_BOOL ok;
+    ASSERT_EQ(doc->loadXML(Bstr(d.output()), &ok), S_OK) << d.output();
+    ComPtr<IXMLDOMElement> r;
+    ASSERT_EQ(doc->get_documentElement(r.put()), S_OK);
+    com::Variant v;
+    ASSERT_EQ(r->getAttribute(Bstr(L"v"), &v), S_OK);
+    EXPECT_EQ(std::wstring(v.bstrVal), value) << d.output();
+    BSTR t = nullptr;
+    ASSERT_EQ(r->get_text(&t), S_OK);
+    EXPECT_EQ(std::wstring(t), value) << d.output();
+    SysFreeString(t);
+  }
+}
+
+TEST(SaxWriter, RefusesWhatWouldNotBeWellFormed) {
+  Doc d(false, false);
+  d.begin();
+  ASSERT_EQ(d.start(L"a"), S_OK);
+  const std::wstring before = d.output();
+
+  EXPECT_EQ(d.text(L"bad \x01 char"), xml::XML_E_INVALIDCHAR);
+  EXPECT_EQ(d.text(std::wstring(1, static_cast<wchar_t>(0xDC00))), xml::XML_E_INVALIDCHAR);
+  d.attr(L"v", L"\x1F");
+  EXPECT_EQ(d.start(L"b"), xml::XML_E_INVALIDCHAR);
+  d.attr(L"1bad", L"v");
+  EXPECT_EQ(d.start(L"b"), xml::XML_E_INVALIDNAME);
+  EXPECT_EQ(d.start(L"no spaces"), xml::XML_E_INVALIDNAME);
+  d.attr(L"x", L"1");
+  d.attr(L"x", L"2");
+  EXPECT_EQ(d.start(L"b"), E_INVALIDARG);
+  EXPECT_EQ(d.end(L"b"), xml::XML_E_WRITERSTATE);
+  EXPECT_EQ(d.finish(), xml::XML_E_WRITERSTATE);
+  EXPECT_EQ(d.output(), before) << "nothing written by a refused event";
+  EXPECT_FALSE(com::take_error_description().empty());
+
+  ASSERT_EQ(d.end(L"a"), S_OK);
+  EXPECT_EQ(d.end(L"a"), xml::XML_E_WRITERSTATE);
+  EXPECT_EQ(d.start(L"second"), xml::XML_E_WRITERSTATE);
+  EXPECT_EQ(d.text(L"tail"), xml::XML_E_WRITERSTATE);
+  EXPECT_EQ(d.finish(), S_OK);
+  EXPECT_EQ(d.output(), L"<a/>");
+  com::take_error_description();
+}
+
+TEST(SaxWriter, WritesUtf8ToAStream) {
+  ComPtr<IStream> stream;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.put()), S_OK);
+  Doc d(false);
+  com::Variant target(static_cast<IUnknown*>(stream.get()));
+  ASSERT_EQ(d.writer->put_output(target), S_OK);
+  d.begin();
+  d.attr(L"n", L"żółw");
+  d.start(L"a");
+  d.text(L"ĄĘ");
+  d.end(L"a");
+  ASSERT_EQ(d.finish(), S_OK);
+
+  ULONGLONG size = 0;
+  ASSERT_EQ(stream->Seek(0, STREAM_SEEK_END, &size), S_OK);
+  ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+  std::string bytes(size, '\0');
+  ULONG read = 0;
+  ASSERT_EQ(stream->Read(bytes.data(), static_cast<ULONG>(size), &read), S_OK);
+  EXPECT_EQ(bytes, com::to_utf8(L"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a n=\"żółw\">ĄĘ</a>"));
+
+  com::Variant bad(L"text");
+  EXPECT_EQ(d.writer->put_output(bad), E_INVALIDARG);
+  com::take_error_description();
+}
+
+TEST(SaxWriter, BstrFlavoursOfHandlerAndAttributes) {
+  ComPtr<IMXWriter> writer;
+  ComPtr<IMXAttributes> attributes;
+  ASSERT_EQ(xml::CreateMXWriter(writer.put()), S_OK);
+  ASSERT_EQ(xml::CreateSAXAttributes(attributes.put()), S_OK);
+  auto handler = writer.query<IVBSAXContentHandler>();
+  auto view = attributes.query<IVBSAXAttributes>();
+  ASSERT_TRUE(handler && view);
+  writer->put_omitXMLDeclaration(VARIANT_TRUE);
+
+  Bstr empty(L""), name(L"Skladnik"), text(L"1 < 2");
+  ASSERT_EQ(attributes->addAttribute(empty, empty, Bstr(L"Kwota"), empty, Bstr(L"1234.5")), S_OK);
+  ASSERT_EQ(handler->startDocument(), S_OK);
+  BSTR u = empty, l = name, q = name, c = text;
+  ASSERT_EQ(handler->startElement(&u, &l, &q, view.get()), S_OK);
+  ASSERT_EQ(handler->characters(&c), S_OK);
+  ASSERT_EQ(handler->endElement(&u, &l, &q), S_OK);
+  ASSERT_EQ(handler->endDocument(), S_OK);
+  com::Variant out;
+  ASSERT_EQ(writer->get_output(&out), S_OK);
+  EXPECT_EQ(std::wstring(out.bstrVal), L"<Skladnik Kwota=\"1234.5\">1 &lt; 2</Skladnik>");
+
+  // The attribute list answers lookups by name and index.
+  int index = -1, length = 0;
+  EXPECT_EQ(view->get_length(&length), S_OK);
+  EXPECT_EQ(length, 1);
+  EXPECT_EQ(view->getIndexFromQName(Bstr(L"Kwota"), &index), S_OK);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(view->getIndexFromQName(Bstr(L"Brak"), &index), E_INVALIDARG);
+  BSTR v = nullptr;
+  ASSERT_EQ(view->getValueFromName(empty, Bstr(L"Kwota"), &v), S_OK) << "local name taken from the qualified one";
+  EXPECT_EQ(std::wstring(v), L"1234.5");
+  SysFreeString(v);
+  EXPECT_EQ(view->getValue(1, &v), E_INVALIDARG);
+  ASSERT_EQ(view->getType(0, &v), S_OK);
+  EXPECT_EQ(std::wstring(v), L"");
+  SysFreeString(v);
+  ASSERT_EQ(attributes->clear(), S_OK);
+  EXPECT_EQ(view->get_length(&length), S_OK);
+  EXPECT_EQ(length, 0);
+}

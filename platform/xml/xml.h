@@ -1,0 +1,6 @@
+// The XML layer in one include: DOM with XPath, the SAX writer and reader.
+#pragma once
+
+#include "platform/xml/errors.h"
+#include "platform/xml/dom.h"
+#include "platform/xml/sax.h"

@@ -1,0 +1,71 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/xml/xml.h"
+
+using com::Bstr;
+using com::ComPtr;
+
+namespace {
+
+struct Element200 {
+  std::vector<Bstr> names, values;
+  Bstr empty{L""}, name{L"Skladnik"};
+  Element200() {
+    for (int i = 0; i < 200; ++i) {
+      names.emplace_back(L"Atrybut" + std::to_wstring(i));
+      values.emplace_back(L"Wartość " + std::to_wstring(i * 1234) + L".5 & <" + std::to_wstring(i) + L">");
+    }
+  }
+  // One document: the attributes added, the element started and ended, the
+  // document finished and its text taken. Gives the length of the text.
+  size_t write(IMXWriter* writer, ISAXContentHandler* handler, IMXAttributes* attributes, ISAXAttributes* view) {
+    handler->startDocument();
+    for (size_t i = 0; i < names.size(); ++i) attributes->addAttribute(empty, empty, names[i], empty, values[i]);
+    handler->startElement(L"", 0, name, 8, name, 8, view);
+    attributes->clear();
+    handler->endElement(L"", 0, name, 8, name, 8);
+    handler->endDocument();
+    com::Variant out;
+    writer->get_output(&out);
+    benchmark::DoNotOptimize(out.bstrVal);
+    return SysStringLen(out.bstrVal);
+  }
+};
+
+}  // namespace
+
+// A new writer and attribute list for each document, as the tracking XML
+// makes them for each payout.
+static void BM_WriteElementWith200Attributes(benchmark::State& state) {
+  Element200 e;
+  size_t chars = 0;
+  for (auto _ : state) {
+    ComPtr<IMXWriter> writer;
+    ComPtr<IMXAttributes> attributes;
+    xml::CreateMXWriter(writer.put());
+    xml::CreateSAXAttributes(attributes.put());
+    writer->put_indent(VARIANT_TRUE);
+    chars = e.write(writer, writer.query<ISAXContentHandler>(), attributes, attributes.query<ISAXAttributes>());
+  }
+  state.counters["chars"] = static_cast<double>(chars);
+}
+BENCHMARK(BM_WriteElementWith200Attributes);
+
+// The same document again and again through one writer and one list.
+static void BM_WriteElementWith200AttributesReused(benchmark::State& state) {
+  Element200 e;
+  ComPtr<IMXWriter> writer;
+  ComPtr<IMXAttributes> attributes;
+  xml::CreateMXWriter(writer.put());
+  xml::CreateSAXAttributes(attributes.put());
+  writer->put_indent(VARIANT_TRUE);
+  auto handler = writer.query<ISAXContentHandler>();
+  auto view = attributes.query<ISAXAttributes>();
+  size_t chars = 0;
+  for (auto _ : state) chars = e.write(writer, handler, attributes, view);
+  state.counters["chars"] = static_cast<double>(chars);
+}
+BENCHMARK(BM_WriteElementWith200AttributesReused);
