@@ -1,0 +1,58 @@
+// The statutory rates service: dated values of every rate, by its Polish
+// display name.
+#pragma once
+
+#include "host/itf/constants.h"
+
+inline constexpr CLSID CLSID_StatutoryRates = make_guid("{E063E481-44A7-4E68-AE92-7AE0E8648AB3}");
+
+// The rates interface. A reading puts the name (6), then asks the value at
+// a date (23); the editor is shown through the service's IPtxView.
+struct IStatutoryRates : IUnknown {
+  virtual HRESULT Slot3Reserved() = 0;
+  // 4: the company database connection; first call.
+  virtual HRESULT PutConnection(IUnknown* connection) = 0;
+  virtual HRESULT Slot5Reserved() = 0;
+  // 6: the rate's display name; later calls refer to that rate.
+  virtual HRESULT PutName(BSTR name) = 0;
+  virtual HRESULT Slot7Reserved() = 0;
+  // 8: the caption shown by the editor.
+  virtual HRESULT PutCaption(BSTR caption) = 0;
+  virtual HRESULT Slot9Reserved() = 0;
+  // 10: a yes/no flag.
+  virtual HRESULT PutFlag(BYTE flag) = 0;
+  virtual HRESULT Slot11Reserved() = 0;
+  // 12: the unit ("zł", "%", a label or empty).
+  virtual HRESULT PutUnit(BSTR unit) = 0;
+  virtual HRESULT Slot13Reserved() = 0;
+  // 14: the value type: 0 amount or percent (VT_CY), 1 yes/no (VT_BOOL),
+  // 2 integer or choice (VT_I4), 4 text (VT_BSTR).
+  virtual HRESULT PutValueType(LONG type) = 0;
+  virtual HRESULT Slot15Reserved() = 0;
+  // 16: the choice list: a BSTR of lines "value TAB text LF", or empty.
+  virtual HRESULT PutChoiceList(VARIANT list) = 0;
+  virtual HRESULT Slot17Reserved() = 0;
+  virtual HRESULT Slot18Reserved() = 0;
+  virtual HRESULT Slot19Reserved() = 0;
+  virtual HRESULT Slot20Reserved() = 0;
+  // 21: stores the changes made through the editor or the value lists (1).
+  virtual HRESULT Commit(LONG flag) = 0;
+  virtual HRESULT Slot22Reserved() = 0;
+  // 23: the rate's value valid on the date, in the value type's VARIANT type.
+  virtual HRESULT GetValueAt(DATE date, LONG unused, VARIANT* value) = 0;
+  virtual HRESULT Slot24Reserved() = 0;
+  // 25: an object holding the rate's dated values.
+  virtual HRESULT GetValueList(IUnknown** list) = 0;
+  // 26: replaces the rate's dated values.
+  virtual HRESULT PutValueList(IUnknown* list) = 0;
+  virtual HRESULT Slot27Reserved() = 0;
+  // 28: the number of decimals shown.
+  virtual HRESULT PutDecimals(LONG decimals) = 0;
+  virtual HRESULT Slot29Reserved() = 0;
+  // 30: the period flag (an extra integer).
+  virtual HRESULT PutPeriodFlag(LONG flag) = 0;
+ protected:
+  ~IStatutoryRates() = default;
+};
+PAVENTO_IID(IStatutoryRates, "{62301FEE-DC94-475F-8F32-FC0A844128A3}");
+inline constexpr IID IID_IStatutoryRates = iid_of<IStatutoryRates>();

@@ -1,0 +1,50 @@
+// Window interfaces: the window of an object, the host's window object and
+// the marker interface of dialog-library windows.
+#pragma once
+
+#include "host/itf/constants.h"
+#include "host/itf/project_iids.h"
+
+// An object that has a window.
+struct IOleWindow : IUnknown {
+  virtual HRESULT GetWindow(HWND* window) = 0;           // 3: the window handle
+  virtual HRESULT ContextSensitiveHelp(BOOL enter) = 0;  // 4
+ protected:
+  ~IOleWindow() = default;
+};
+PAVENTO_IID(IOleWindow, "{00000114-0000-0000-C000-000000000046}");
+inline constexpr IID IID_IOleWindow = iid_of<IOleWindow>();
+
+// The window object of a business object, list service, selection list or
+// page; slot 3 (GetWindow) gives its handle.
+struct IPtxWnd : IOleWindow {
+ protected:
+  ~IPtxWnd() = default;
+};
+PAVENTO_IID(IPtxWnd, "{CECB0848-1B7A-4F5A-ADFA-B6979F584D13}");
+inline constexpr IID IID_IPtxWnd = iid_of<IPtxWnd>();
+
+// The host's window object; leads to the object that owns the window.
+struct IHostWindow : IUnknown {
+  virtual HRESULT Slot3Reserved() = 0;
+  virtual HRESULT Slot4Reserved() = 0;
+  virtual HRESULT Slot5Reserved() = 0;
+  virtual HRESULT Slot6Reserved() = 0;
+  virtual HRESULT Slot7Reserved() = 0;
+  virtual HRESULT Slot8Reserved() = 0;
+  virtual HRESULT Slot9Reserved() = 0;
+  // 10: the object that owns the window (a list service answers IPtxRefresh);
+  // the top owner of automation objects.
+  virtual HRESULT GetOwnerObject(IUnknown** owner) = 0;
+ protected:
+  ~IHostWindow() = default;
+};
+PAVENTO_IID(IHostWindow, "{DD95F89F-215B-47C6-AA41-14FC0AD5F00C}");
+inline constexpr IID IID_IHostWindow = iid_of<IHostWindow>();
+
+// Second base of every dialog, page, filter panel and title window of the
+// dialog library; it has no methods of its own.
+struct ITodayWindow : IUnknown {
+ protected:
+  ~ITodayWindow() = default;
+};

@@ -1,0 +1,676 @@
+// Connection: a SQLite database opened in WAL mode, statements cached, every
+// text passed through the dialect adapter, values bound as parameters.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/db/dialect.h"
+#include "platform/db/internal.h"
+
+namespace db {
+
+using detail::fail;
+
+HRESULT RefCounted::query(REFIID riid, REFIID own, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == own) {
+    *ppv = static_cast<IUnknown*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+namespace {
+std::mutex& registry_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::wstring, Procedure>& registry() {
+  static std::map<std::wstring, Procedure> r;
+  return r;
+}
+std::wstring folded(std::wstring_view s) {
+  std::wstring r(s);
+  for (wchar_t& c : r) c = detail::fold(c);
+  return r;
+}
+std::atomic<LONG> g_sessions{50};
+}  // namespace
+
+void RegisterProcedure(std::wstring_view name, Procedure procedure) {
+  std::lock_guard lock(registry_mutex());
+  registry()[folded(name)] = std::move(procedure);
+}
+
+namespace detail {
+
+StatementUse::~StatementUse() {
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+}
+
+ConnectionState::~ConnectionState() {
+  for (auto& [sql, st] : statements) sqlite3_finalize(st);
+  statements.clear();
+  if (db) sqlite3_close_v2(db);
+}
+
+void ConnectionState::require_open() const {
+  if (!db) detail::fail(ADO_E_OBJECTCLOSED, L"The connection is not open.");
+}
+
+bool ConnectionState::in_transaction() const { return db && !sqlite3_get_autocommit(db); }
+
+void ConnectionState::fail(int rc, std::string_view sql) const {
+  int primary = rc & 0xFF;
+  std::wstring msg = wide(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  HRESULT hr;
+  switch (primary) {
+    case SQLITE_CONSTRAINT: hr = DB_E_INTEGRITYVIOLATION; break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      hr = DB_E_TIMEOUT;
+      msg = L"The database is locked by another connection; the wait for the lock ended after " +
+            std::to_wstring(busy_ms) + L" ms (" + msg + L").";
+      break;
+    case SQLITE_ERROR:
+      hr = msg.rfind(L"no such table", 0) == 0 ? DB_E_NOTABLE : DB_E_ERRORSINCOMMAND;
+      break;
+    case SQLITE_RANGE: hr = DB_E_ERRORSINCOMMAND; break;
+    case SQLITE_MISMATCH: hr = DB_E_CANTCONVERTVALUE; break;
+    case SQLITE_TOOBIG: hr = DB_E_DATAOVERFLOW; break;
+    case SQLITE_INTERRUPT: hr = E_ABORT; break;
+    case SQLITE_NOMEM: hr = E_OUTOFMEMORY; break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_READONLY: hr = E_ACCESSDENIED; break;
+    default: hr = E_FAIL; break;
+  }
+  if (!sql.empty()) {
+    std::wstring text = wide(sql.substr(0, 300));
+    msg += L" Statement: " + text + (sql.size() > 300 ? L"..." : L"");
+  }
+  detail::fail(hr, msg);
+}
+
+sqlite3_stmt* ConnectionState::prepare(const std::string& sql) {
+  require_open();
+  if (auto it = statements.find(sql); it != statements.end()) return it->second;
+  if (statements.size() >= 256) {
+    for (auto& [s, st] : statements) sqlite3_finalize(st);
+    statements.clear();
+  }
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(st);
+    fail(rc, sql);
+  }
+  if (!st) detail::fail(DB_E_ERRORSINCOMMAND, L"The command text is empty.");
+  statements.emplace(sql, st);
+  return st;
+}
+
+void ConnectionState::exec(const char* sql) {
+  require_open();
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+  sqlite3_free(err);
+  if (rc != SQLITE_OK) fail(rc, sql);
+}
+
+TypeInfo ConnectionState::hint_type(const std::string& hint) {
+  if (hint.rfind("type:", 0) == 0) return type_from_decl(std::string_view(hint).substr(5));
+  if (hint.rfind("probe:", 0) != 0) return {};
+  if (auto it = probes.find(hint); it != probes.end()) return it->second;
+  TypeInfo t;
+  sqlite3_stmt* st = nullptr;
+  std::string sql = hint.substr(6);
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && st && sqlite3_column_count(st) > 0) {
+    if (const char* decl = sqlite3_column_decltype(st, 0)) t = type_from_decl(decl);
+  }
+  sqlite3_finalize(st);
+  probes.emplace(hint, t);
+  return t;
+}
+
+const Procedure* ConnectionState::find_procedure(std::wstring_view name) const {
+  std::wstring key = folded(name);
+  if (key.rfind(L"dbo.", 0) == 0) key.erase(0, 4);
+  if (auto it = procedures.find(key); it != procedures.end()) return &it->second;
+  std::lock_guard lock(registry_mutex());
+  if (auto it = registry().find(key); it != registry().end()) return &it->second;
+  return nullptr;
+}
+
+void bind_value(ConnectionState& c, sqlite3_stmt* st, int i, const VARIANT& v0, BindBuffers* buffers) {
+  const VARIANT& v = (v0.vt == (VT_VARIANT | VT_BYREF) && v0.pvarVal) ? *v0.pvarVal : v0;
+  int rc;
+  switch (v.vt) {
+    case VT_EMPTY:
+    case VT_NULL: rc = sqlite3_bind_null(st, i); break;
+    case VT_I2: rc = sqlite3_bind_int64(st, i, v.iVal); break;
+    case VT_I4:
+    case VT_INT: rc = sqlite3_bind_int64(st, i, v.lVal); break;
+    case VT_I8: rc = sqlite3_bind_int64(st, i, v.llVal); break;
+    case VT_UI1: rc = sqlite3_bind_int64(st, i, v.bVal); break;
+    case VT_I1: rc = sqlite3_bind_int64(st, i, v.cVal); break;
+    case VT_UI2: rc = sqlite3_bind_int64(st, i, v.uiVal); break;
+    case VT_UI4:
+    case VT_UINT: rc = sqlite3_bind_int64(st, i, v.ulVal); break;
+    case VT_BOOL: rc = sqlite3_bind_int(st, i, v.boolVal ? 1 : 0); break;
+    case VT_R8: rc = sqlite3_bind_double(st, i, v.dblVal); break;
+    case VT_R4: rc = sqlite3_bind_double(st, i, v.fltVal); break;
+    case VT_CY: rc = sqlite3_bind_double(st, i, cy_to_double(v.cyVal.int64)); break;
+    case VT_DATE: {
+      char buf[20];
+      rc = sqlite3_bind_text(st, i, buf, static_cast<int>(format_iso_date(v.date, buf)), SQLITE_TRANSIENT);
+      break;
+    }
+    case VT_BSTR: {
+      std::wstring_view text(v.bstrVal ? v.bstrVal : L"", SysStringLen(v.bstrVal));
+      if (buffers) {
+        if (buffers->texts.size() < static_cast<size_t>(i)) buffers->texts.resize(static_cast<size_t>(i));
+        std::string& b = buffers->texts[static_cast<size_t>(i - 1)];
+        b.resize(text.size() * 4);
+        b.resize(encode_utf8(text, b.data()));
+        rc = sqlite3_bind_text64(st, i, b.data(), b.size(), SQLITE_STATIC, SQLITE_UTF8);
+        break;
+      }
+      auto* buf = static_cast<char*>(sqlite3_malloc64(text.size() * 4 + 1));
+      if (!buf) throw std::bad_alloc();
+      size_t n = encode_utf8(text, buf);
+      rc = sqlite3_bind_text64(st, i, buf, n, sqlite3_free, SQLITE_UTF8);  // frees buf, also on failure
+      break;
+    }
+    case VT_ARRAY | VT_UI1: {
+      void* data = nullptr;
+      LONG lo = 0, hi = -1;
+      if (v.parray) {
+        SafeArrayGetLBound(v.parray, 1, &lo);
+        SafeArrayGetUBound(v.parray, 1, &hi);
+        SafeArrayAccessData(v.parray, &data);
+      }
+      rc = sqlite3_bind_blob(st, i, data ? data : "", hi - lo + 1, SQLITE_TRANSIENT);
+      if (data) SafeArrayUnaccessData(v.parray);
+      break;
+    }
+    default: {
+      com::Variant text;
+      if (FAILED(VariantChangeType(&text, &v, 0, VT_BSTR)))
+        detail::fail(DB_E_CANTCONVERTVALUE, L"A parameter value of type " + std::to_wstring(v.vt) +
+                                                L" cannot be passed to the database.");
+      bind_value(c, st, i, text);
+      return;
+    }
+  }
+  if (rc != SQLITE_OK) c.fail(rc, sqlite3_sql(st) ? sqlite3_sql(st) : "");
+}
+
+// Reads column i of the current row as the column's type.
+void read_value(ConnectionState& c, sqlite3_stmt* st, int i, const Column& col, com::Variant& out) {
+  int kind = sqlite3_column_type(st, i);
+  if (kind == SQLITE_NULL) {
+    out.vt = VT_NULL;
+    return;
+  }
+  auto text_view = [&] {
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return std::string_view(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i)));
+  };
+  auto cant = [&]() {
+    fail(DB_E_CANTCONVERTVALUE, L"The value of column '" + col.name + L"' in the database (" +
+                                    wide(text_view()) + L") does not fit its type.");
+  };
+  auto integer = [&](int64_t lo, int64_t hi) -> int64_t {
+    int64_t v;
+    if (kind == SQLITE_INTEGER) {
+      v = sqlite3_column_int64(st, i);
+    } else if (kind == SQLITE_FLOAT) {
+      double d = std::trunc(sqlite3_column_double(st, i));
+      if (!(d >= -9.2e18 && d <= 9.2e18)) cant();
+      v = static_cast<int64_t>(d);
+    } else {
+      std::string_view s = text_view();
+      auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+      if (r.ec != std::errc() || r.ptr != s.data() + s.size()) cant();
+    }
+    if (v < lo || v > hi) cant();
+    return v;
+  };
+  switch (col.t.vt) {
+    case VT_I4: out.vt = VT_I4; out.lVal = static_cast<LONG>(integer(INT32_MIN, INT32_MAX)); return;
+    case VT_I2: out.vt = VT_I2; out.iVal = static_cast<SHORT>(integer(INT16_MIN, INT16_MAX)); return;
+    case VT_UI1: out.vt = VT_UI1; out.bVal = static_cast<BYTE>(integer(0, 255)); return;
+    case VT_I8: out.vt = VT_I8; out.llVal = integer(INT64_MIN, INT64_MAX); return;
+    case VT_BOOL:
+      out.vt = VT_BOOL;
+      if (kind == SQLITE_TEXT) {
+        std::string_view s = text_view();
+        if (s == "true" || s == "True" || s == "TRUE") { out.boolVal = VARIANT_TRUE; return; }
+        if (s == "false" || s == "False" || s == "FALSE") { out.boolVal = VARIANT_FALSE; return; }
+      }
+      out.boolVal = (kind == SQLITE_FLOAT ? sqlite3_column_double(st, i) != 0 : integer(INT64_MIN, INT64_MAX) != 0)
+                        ? VARIANT_TRUE : VARIANT_FALSE;
+      return;
+    case VT_CY: {
+      int64_t v;
+      if (kind == SQLITE_INTEGER) {
+        int64_t n = sqlite3_column_int64(st, i);
+        if (n > INT64_MAX / 10000 || n < INT64_MIN / 10000) cant();
+        v = n * 10000;
+      } else if (kind == SQLITE_FLOAT) {
+        if (!cy_from_double(sqlite3_column_double(st, i), &v)) cant();
+      } else if (!cy_from_text(text_view(), &v)) {
+        cant();
+      }
+      out.vt = VT_CY;
+      out.cyVal.int64 = v;
+      return;
+    }
+    case VT_R8:
+      if (kind == SQLITE_TEXT) {
+        std::string_view s = text_view();
+        double d;
+        auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+        if (r.ec != std::errc() || r.ptr != s.data() + s.size()) cant();
+        out.vt = VT_R8; out.dblVal = d;
+        return;
+      }
+      out.vt = VT_R8;
+      out.dblVal = sqlite3_column_double(st, i);
+      return;
+    case VT_DATE: {
+      DATE d;
+      if (kind == SQLITE_TEXT) {
+        if (!parse_iso_date(text_view(), &d)) cant();
+      } else {
+        d = sqlite3_column_double(st, i);
+      }
+      out.vt = VT_DATE;
+      out.date = d;
+      return;
+    }
+    case VT_BSTR: {
+      std::string_view s = text_view();
+      out.bstrVal = bstr_from_utf8(s.data(), s.size());
+      out.vt = VT_BSTR;
+      return;
+    }
+    case VT_ARRAY | VT_UI1: {
+      const void* p = sqlite3_column_blob(st, i);
+      int n = sqlite3_column_bytes(st, i);
+      SAFEARRAY* sa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(n));
+      if (!sa) throw std::bad_alloc();
+      void* data = nullptr;
+      SafeArrayAccessData(sa, &data);
+      if (n > 0) std::memcpy(data, p, static_cast<size_t>(n));
+      SafeArrayUnaccessData(sa);
+      out.vt = VT_ARRAY | VT_UI1;
+      out.parray = sa;
+      return;
+    }
+    default:  // type from the values: kept as SQLite gives it, settled after the last row
+      switch (kind) {
+        case SQLITE_INTEGER: out.vt = VT_I8; out.llVal = sqlite3_column_int64(st, i); return;
+        case SQLITE_FLOAT: out.vt = VT_R8; out.dblVal = sqlite3_column_double(st, i); return;
+        case SQLITE_BLOB: {
+          Column as_blob = col;
+          as_blob.t.vt = VT_ARRAY | VT_UI1;
+          read_value(c, st, i, as_blob, out);
+          return;
+        }
+        default: {
+          std::string_view s = text_view();
+          out.bstrVal = bstr_from_utf8(s.data(), s.size());
+          out.vt = VT_BSTR;
+          return;
+        }
+      }
+  }
+}
+
+namespace {
+
+// Gives a column typed by its values one type: integers (VT_I4 when all fit),
+// doubles when any is fractional, text when any is text.
+void settle_column(Table& t, int i) {
+  bool any_int = false, any_real = false, any_text = false, any_blob = false, all_fit = true;
+  for (auto& r : t.rows) {
+    const VARIANT& v = r->values[i];
+    switch (v.vt) {
+      case VT_I8:
+        any_int = true;
+        if (v.llVal < INT32_MIN || v.llVal > INT32_MAX) all_fit = false;
+        break;
+      case VT_R8: any_real = true; break;
+      case VT_BSTR: any_text = true; break;
+      case VT_NULL: break;
+      default: any_blob = true; break;
+    }
+  }
+  Column& c = t.columns[i];
+  if (any_blob && !any_int && !any_real && !any_text) c.t = type_from_ado(adLongVarBinary, 0);
+  else if (any_text || any_blob) c.t = TypeInfo{adVarWChar, VT_BSTR, kLongSize, 0};
+  else if (any_real) c.t = type_from_ado(adDouble, 0);
+  else if (any_int && !all_fit) c.t = type_from_ado(adBigInt, 0);
+  else c.t = type_from_ado(adInteger, 0);
+  if (c.t.vt == VT_I8 || (!any_int && !any_real && !any_text && !any_blob)) return;
+  for (auto& r : t.rows) {
+    com::Variant& v = r->values[i];
+    if (v.vt == VT_NULL || v.vt == c.t.vt) continue;
+    com::Variant out;
+    if (FAILED(convert(v, c.t, out))) {
+      if (FAILED(VariantChangeType(&out, &v, 0, c.t.vt))) out = com::Variant::null();
+    }
+    v = std::move(out);
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std::vector<std::string>* hints) {
+  auto t = std::make_shared<Table>();
+  int n = sqlite3_column_count(st);
+  t->columns.resize(static_cast<size_t>(n));
+  std::vector<int> untyped;
+  for (int i = 0; i < n; ++i) {
+    Column& col = t->columns[static_cast<size_t>(i)];
+    const char* name = sqlite3_column_name(st, i);
+    col.name = wide(name ? name : "");
+    const char* decl = sqlite3_column_decltype(st, i);
+    if (decl) col.t = type_from_decl(decl);
+    if (col.t.type == adEmpty && hints && static_cast<size_t>(i) < hints->size())
+      col.t = c.hint_type((*hints)[static_cast<size_t>(i)]);
+    if (col.t.type == adEmpty) untyped.push_back(i);
+    col.attributes = adFldMayBeNull | adFldIsNullable;
+    const char* table = sqlite3_column_table_name(st, i);
+    const char* origin = sqlite3_column_origin_name(st, i);
+    const char* dbname = sqlite3_column_database_name(st, i);
+    if (table && origin) {
+      col.base_db = dbname ? dbname : "main";
+      col.base_table = table;
+      col.base_column = origin;
+      int notnull = 0, pk = 0, autoinc = 0;
+      if (sqlite3_table_column_metadata(c.db, col.base_db.c_str(), table, origin, nullptr, nullptr, &notnull, &pk,
+                                        &autoinc) == SQLITE_OK) {
+        col.attributes = adFldUpdatable;
+        if (!notnull) col.attributes |= adFldMayBeNull | adFldIsNullable;
+        if (pk) col.attributes |= adFldKeyColumn;
+      }
+    }
+    col.attributes |= col.t.attributes;
+  }
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    Row& r = t->add_row();
+    r.values.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) read_value(c, st, i, t->columns[static_cast<size_t>(i)], r.values[static_cast<size_t>(i)]);
+  }
+  if (rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st) ? sqlite3_sql(st) : "");
+  for (int i : untyped) settle_column(*t, i);
+  t->generation = 0;
+  t->index_columns();
+  t->choose_key();
+  return t;
+}
+
+RunResult ConnectionState::run(std::wstring_view text, const std::vector<const VARIANT*>& params, bool want_rows) {
+  require_open();
+  std::shared_ptr<const dialect::Translation> held = dialect::translate_shared(text);
+  const dialect::Translation& tr = *held;
+  if (static_cast<size_t>(tr.param_count) > params.size())
+    detail::fail(DB_E_PARAMNOTOPTIONAL, L"No value given for one or more required parameters (the text has " +
+                                            std::to_wstring(tr.param_count) + L", " + std::to_wstring(params.size()) +
+                                            L" given).");
+  RunResult r;
+  for (size_t k = 0; k < tr.statements.size(); ++k) {
+    const dialect::Statement& s = tr.statements[k];
+    sqlite3_stmt* st = prepare(s.sql);
+    StatementUse use(st);
+    for (size_t b = 0; b < s.binds.size(); ++b) {
+      int pi = s.binds[b];
+      if (pi < 0 || static_cast<size_t>(pi) >= params.size())
+        detail::fail(DB_E_PARAMNOTOPTIONAL, L"No value given for parameter " + std::to_wstring(pi + 1) + L".");
+      bind_value(*this, st, static_cast<int>(b + 1), *params[static_cast<size_t>(pi)]);
+    }
+    int ncol = sqlite3_column_count(st);
+    if (static_cast<int>(k) == tr.out_statement) {
+      int rc = sqlite3_step(st);
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc, s.sql);
+      for (size_t j = 0; j < tr.out_params.size() && static_cast<int>(j) < ncol; ++j) {
+        com::Variant v = com::Variant::null();
+        if (rc == SQLITE_ROW) {
+          Column col;
+          col.name = wide(sqlite3_column_name(st, static_cast<int>(j)));
+          if (const char* decl = sqlite3_column_decltype(st, static_cast<int>(j))) col.t = type_from_decl(decl);
+          if (col.t.type == adEmpty && j < s.column_hints.size()) col.t = hint_type(s.column_hints[j]);
+          read_value(*this, st, static_cast<int>(j), col, v);
+          if (col.t.type == adEmpty && v.vt == VT_I8 && v.llVal >= INT32_MIN && v.llVal <= INT32_MAX)
+            v = com::Variant(static_cast<int32_t>(v.llVal));
+        }
+        r.outputs.emplace_back(tr.out_params[j], std::move(v));
+      }
+      continue;
+    }
+    if (ncol > 0 && want_rows) {
+      r.rows = read_rows(*this, st, &s.column_hints);
+      continue;
+    }
+    int64_t before = sqlite3_total_changes64(db);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) fail(rc, s.sql);
+    if (ncol == 0 && sqlite3_total_changes64(db) != before) r.affected += static_cast<LONG>(sqlite3_changes64(db));
+  }
+  return r;
+}
+
+}  // namespace detail
+
+// ---- Connection
+
+com::ComPtr<Connection> Connection::Create() { return com::ComPtr<Connection>(new Connection()); }
+
+Connection::Connection() : s_(std::make_unique<detail::ConnectionState>()) { s_->self = this; }
+Connection::~Connection() = default;
+
+HRESULT Connection::QueryInterface(REFIID riid, void** ppv) { return query(riid, iid_of<Connection>(), ppv); }
+
+namespace {
+struct ParsedString {
+  std::wstring data_source, user_id, extended;
+  std::wstring kept;  // the string without its password
+};
+ParsedString parse_connection_string(std::wstring_view cs) {
+  ParsedString p;
+  if (cs.find(L'=') == std::wstring_view::npos) {
+    p.data_source = cs;
+    p.kept = cs;
+    return p;
+  }
+  size_t i = 0;
+  while (i < cs.size()) {
+    size_t start = i;
+    size_t eq = cs.find(L'=', i);
+    if (eq == std::wstring_view::npos) break;
+    std::wstring key(cs.substr(i, eq - i));
+    key.erase(0, key.find_first_not_of(L" \t"));
+    while (!key.empty() && (key.back() == L' ' || key.back() == L'\t')) key.pop_back();
+    size_t v = eq + 1;
+    while (v < cs.size() && cs[v] == L' ') ++v;
+    std::wstring value;
+    if (v < cs.size() && (cs[v] == L'"' || cs[v] == L'\'')) {
+      wchar_t q = cs[v];
+      size_t end = cs.find(q, v + 1);
+      if (end == std::wstring_view::npos) end = cs.size();
+      value = cs.substr(v + 1, end - v - 1);
+      i = cs.find(L';', end);
+      i = i == std::wstring_view::npos ? cs.size() : i + 1;
+    } else {
+      size_t end = cs.find(L';', v);
+      if (end == std::wstring_view::npos) end = cs.size();
+      value = cs.substr(v, end - v);
+      while (!value.empty() && value.back() == L' ') value.pop_back();
+      i = end + 1;
+    }
+    if (detail::iequal(key, L"Data Source") || detail::iequal(key, L"Filename")) p.data_source = value;
+    else if (detail::iequal(key, L"User ID") || detail::iequal(key, L"UID")) p.user_id = value;
+    else if (detail::iequal(key, L"Extended Properties")) p.extended = value;
+    if (!detail::iequal(key, L"Password") && !detail::iequal(key, L"PWD")) {
+      size_t end = std::min(i, cs.size());
+      std::wstring part(cs.substr(start, end - start));
+      if (!part.empty() && part.back() != L';') part += L';';
+      p.kept += part;
+    }
+  }
+  if (!p.kept.empty() && p.kept.back() == L';') p.kept.pop_back();
+  return p;
+}
+}  // namespace
+
+void Connection::Open(std::wstring_view connectionString, std::wstring_view userId, std::wstring_view /*password*/) {
+  if (s_->db) fail(ADO_E_ILLEGALOPERATION, L"The connection is already open.");
+  ParsedString p = parse_connection_string(connectionString);
+  if (p.data_source.empty()) fail(ADO_E_INVALIDARGUMENT, L"The connection string names no data source.");
+  std::string path = detail::utf8(p.data_source);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::wstring msg = detail::wide(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    fail(E_FAIL, L"Cannot open the database '" + p.data_source + L"': " + msg + L".");
+  }
+  s_->db = db;
+  try {
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, s_->busy_ms);
+    s_->exec("PRAGMA foreign_keys=ON");
+    if (p.data_source != L":memory:") {
+      s_->exec("PRAGMA journal_mode=WAL");
+      s_->exec("PRAGMA synchronous=NORMAL");
+    }
+    dialect::register_functions(db);
+  } catch (...) {
+    sqlite3_close_v2(db);
+    s_->db = nullptr;
+    throw;
+  }
+  s_->connection_string = p.kept;
+  s_->data_source = p.data_source;
+  s_->user_id = userId.empty() ? p.user_id : std::wstring(userId);
+  s_->extended_properties = p.extended;
+  s_->session_id = ++g_sessions;
+  // The dialect's functions give the session id that @@SPID reads, when they have one.
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT pv_spid()", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    s_->session_id = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+}
+
+void Connection::Close() {
+  s_->require_open();
+  for (auto& [sql, st] : s_->statements) sqlite3_finalize(st);
+  s_->statements.clear();
+  s_->probes.clear();
+  sqlite3_close_v2(s_->db);
+  s_->db = nullptr;
+}
+
+LONG Connection::State() const { return s_->db ? adStateOpen : adStateClosed; }
+std::wstring Connection::ConnectionString() const { return s_->connection_string; }
+
+namespace {
+com::ComPtr<Recordset> rows_recordset(Connection* conn, std::shared_ptr<detail::Table> t) {
+  com::ComPtr<Recordset> rs = Recordset::Create();
+  detail::RecordsetState& s = rs->state();
+  s.table = std::move(t);
+  s.connection = conn;
+  s.cursor_location = adUseClient;
+  s.cursor_type = adOpenStatic;
+  s.lock_type = adLockReadOnly;
+  s.open = true;
+  s.rebuild(false);
+  s.pos = 0;
+  return rs;
+}
+}  // namespace
+
+com::ComPtr<Recordset> Connection::Execute(std::wstring_view text, LONG* recordsAffected, LONG options) {
+  return Execute(text, std::vector<com::Variant>{}, recordsAffected, options);
+}
+
+com::ComPtr<Recordset> Connection::Execute(std::wstring_view text, const std::vector<com::Variant>& params,
+                                           LONG* recordsAffected, LONG options) {
+  std::vector<const VARIANT*> ptrs;
+  for (const auto& p : params) ptrs.push_back(&p);
+  bool no_records = options != adOptionUnspecified && (options & adExecuteNoRecords);
+  detail::RunResult r = s_->run(text, ptrs, !no_records);
+  if (recordsAffected) *recordsAffected = r.affected;
+  if (!r.rows) return nullptr;
+  return rows_recordset(this, std::move(r.rows));
+}
+
+LONG Connection::BeginTrans() {
+  s_->require_open();
+  if (s_->in_transaction())
+    fail(XACT_E_XTIONEXISTS, L"A transaction is already open on this connection; nested transactions are not supported.");
+  s_->exec("BEGIN IMMEDIATE");
+  return 1;
+}
+
+void Connection::CommitTrans() {
+  s_->require_open();
+  if (!s_->in_transaction()) fail(XACT_E_NOTRANSACTION, L"No transaction is open on this connection.");
+  s_->exec("COMMIT");
+}
+
+void Connection::RollbackTrans() {
+  s_->require_open();
+  if (!s_->in_transaction()) fail(XACT_E_NOTRANSACTION, L"No transaction is open on this connection.");
+  s_->exec("ROLLBACK");
+}
+
+bool Connection::InTransaction() const { return s_->in_transaction(); }
+LONG Connection::IsolationLevel() const { return s_->isolation; }
+void Connection::IsolationLevel(LONG level) { s_->isolation = level; }
+LONG Connection::CommandTimeout() const { return s_->command_timeout; }
+void Connection::CommandTimeout(LONG seconds) {
+  if (seconds < 0) fail(ADO_E_INVALIDARGUMENT, L"CommandTimeout cannot be negative.");
+  s_->command_timeout = seconds;
+}
+LONG Connection::BusyTimeout() const { return s_->busy_ms; }
+void Connection::BusyTimeout(LONG milliseconds) {
+  if (milliseconds < 0) fail(ADO_E_INVALIDARGUMENT, L"BusyTimeout cannot be negative.");
+  s_->busy_ms = milliseconds;
+  if (s_->db) sqlite3_busy_timeout(s_->db, milliseconds);
+}
+LONG Connection::CursorLocation() const { return s_->cursor_location; }
+void Connection::CursorLocation(LONG location) { s_->cursor_location = location; }
+LONG Connection::SessionId() const { return s_->session_id; }
+
+com::Variant Connection::Properties(std::wstring_view name) const {
+  if (detail::iequal(name, L"Data Source")) return com::Variant(s_->data_source);
+  if (detail::iequal(name, L"Current Catalog") || detail::iequal(name, L"Initial Catalog")) {
+    if (s_->data_source.empty() || s_->data_source == L":memory:") return com::Variant(L"");
+    return com::Variant(std::filesystem::path(s_->data_source).stem().wstring());
+  }
+  if (detail::iequal(name, L"User ID")) return com::Variant(s_->user_id);
+  if (detail::iequal(name, L"Password")) return com::Variant(L"");
+  if (detail::iequal(name, L"Extended Properties")) return com::Variant(s_->extended_properties);
+  fail(ADO_E_ITEMNOTFOUND, L"The connection has no property '" + std::wstring(name) + L"'.");
+}
+
+void Connection::RegisterProcedure(std::wstring_view name, Procedure procedure) {
+  s_->procedures[folded(name)] = std::move(procedure);
+}
+
+}  // namespace db

@@ -1,0 +1,223 @@
+// Inside of the data layer: column types, rows kept in memory, value
+// conversions, the SQLite side of a connection.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/ado.h"
+#include "platform/db/dialect.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db::detail {
+
+constexpr LONG kLongSize = 1073741823;  // DefinedSize of ntext, text, image and (max) types
+
+// A column type as ADO reports it.
+struct TypeInfo {
+  LONG type = adEmpty;   // DataTypeEnum; adEmpty: not known, taken from the values
+  VARTYPE vt = VT_EMPTY;
+  LONG size = 0;         // DefinedSize
+  LONG attributes = 0;   // adFldFixed / adFldLong
+};
+
+// From a declared SQL type ("nvarchar(50)", "money", "int"...); adEmpty when unknown.
+TypeInfo type_from_decl(std::string_view decl);
+// From an ADO type and size (fabricated fields, parameters).
+TypeInfo type_from_ado(LONG type, LONG size);
+bool is_text(const TypeInfo& t);
+
+struct Column {
+  std::wstring name;
+  TypeInfo t;
+  LONG attributes = 0;
+  std::string base_db;      // schema of the base table ("main", "temp")
+  std::string base_table;   // empty: an expression or a fabricated field
+  std::string base_column;
+  bool key = false;         // part of the key UpdateBatch writes by
+};
+
+// discarded: a new row deleted or cancelled, or a deleted row once written.
+enum class RowStatus : uint8_t { unchanged, added, modified, deleted, discarded };
+
+struct Row {
+  uint64_t id = 0;          // the bookmark
+  RowStatus status = RowStatus::unchanged;
+  std::vector<com::Variant> values;
+  std::unique_ptr<std::vector<com::Variant>> original;  // values as read, once changed
+  std::vector<bool> changed;  // columns assigned (new rows) or changed (modified rows)
+  const std::vector<com::Variant>& originals() const { return original ? *original : values; }
+};
+
+// Columns and rows; shared by a recordset and its clones.
+struct Table {
+  std::vector<Column> columns;
+  std::vector<std::unique_ptr<Row>> rows;  // ascending ids
+  uint64_t next_id = 1;
+  uint64_t generation = 0;  // bumped when rows are added, deleted or dropped
+  std::string base_db, base_table;
+  std::vector<std::unique_ptr<Row>> removed;  // kept while clones may still point at them
+
+  int find_column(std::wstring_view name) const;  // case-insensitive; -1 when none
+  Row* find_row(uint64_t id) const;
+  Row& add_row();
+  void remove_finished();  // discarded rows go to `removed`
+  void index_columns();
+  void choose_key();  // primary key columns of the base table, else its first column
+
+ private:
+  struct Hash { size_t operator()(std::wstring_view s) const; };
+  struct Eq { bool operator()(std::wstring_view a, std::wstring_view b) const; };
+  std::unordered_map<std::wstring_view, int, Hash, Eq> by_name_;
+};
+
+// Case folding of names and texts (Latin letters, Polish ones included).
+wchar_t fold(wchar_t c);
+bool iequal(std::wstring_view a, std::wstring_view b);
+int icompare(std::wstring_view a, std::wstring_view b);
+
+// UTF-8 at the SQLite edge.
+BSTR bstr_from_utf8(const char* s, size_t len);
+std::string utf8(std::wstring_view s);
+size_t encode_utf8(std::wstring_view s, char* out);  // out has room for 4 bytes a character
+std::wstring wide(std::string_view s);
+
+// Dates: ISO text "YYYY-MM-DD HH:MM:SS" (also "YYYYMMDD", a 'T', no time,
+// fractions of a second) to an OLE date and back.
+bool parse_iso_date(std::string_view text, DATE* out);
+bool parse_iso_date(std::wstring_view text, DATE* out);
+std::string format_iso_date(DATE d);
+size_t format_iso_date(DATE d, char* out);  // 19 characters, no terminator
+bool date_from_civil(int y, int m, int d, int hh, int mi, double ss, DATE* out);
+
+// Money: ten-thousandths, exact from decimal text, rounded from a double.
+bool cy_from_double(double d, int64_t* out);
+bool cy_from_text(std::string_view text, int64_t* out);
+double cy_to_double(int64_t v);
+
+// Converts a value to a column's type: S_OK, DISP_E_TYPEMISMATCH or DISP_E_OVERFLOW.
+HRESULT convert(const VARIANT& in, const TypeInfo& t, com::Variant& out);
+// As convert, throwing DB_E_CANTCONVERTVALUE / DB_E_DATAOVERFLOW naming the column.
+void convert_for_column(const VARIANT& in, const Column& c, com::Variant& out);
+
+// Criteria of Filter and Find, and the keys of Sort.
+struct Criteria {
+  virtual ~Criteria() = default;
+  virtual bool match(const Row& row) const = 0;
+};
+std::unique_ptr<Criteria> parse_criteria(std::wstring_view text, const Table& table, bool single);
+struct SortKey {
+  int column;
+  bool descending;
+};
+std::vector<SortKey> parse_sort(std::wstring_view text, const Table& table);
+int compare_values(const VARIANT& a, const VARIANT& b, const TypeInfo& t);
+
+// What a recordset holds.
+struct RecordsetState {
+  std::shared_ptr<Table> table;
+  com::ComPtr<Connection> connection;
+  bool open = false;
+  LONG cursor_location = adUseServer;
+  LONG cursor_type = adOpenForwardOnly;
+  LONG lock_type = adLockReadOnly;
+  bool lock_set = false;
+
+  std::vector<Row*> view;  // visible rows in order
+  uint64_t view_generation = 0;
+  ptrdiff_t pos = -1;  // index in view; -1 BOF, view.size() EOF
+  Row* deleted_current = nullptr;  // current row deleted by this recordset; pos is the row after it
+
+  Row* editing = nullptr;  // row of an edit since the last Update
+  RowStatus edit_status = RowStatus::unchanged;
+  std::vector<com::Variant> edit_backup;  // values before the edit of an already modified row
+  std::vector<bool> edit_changed;
+
+  com::Variant filter;  // as set: VT_BSTR criteria, or VT_I4 group
+  std::unique_ptr<Criteria> criteria;
+  bool pending_only = false;
+  std::wstring sort_text;
+  std::vector<SortKey> sort;
+  std::unordered_map<const Row*, size_t> view_index;  // built on demand for sorted views
+
+  void require_open() const;
+  void sync();  // rebuild the view when the rows changed through a clone
+  void rebuild(bool keep_position);
+  bool visible(const Row& r) const;
+  Row* current() const;  // nullptr at BOF/EOF or on a deleted row
+  Row& require_current() const;
+  ptrdiff_t index_of(const Row* r);
+  void finish_edit();
+  void require_updatable() const;
+};
+
+// Reads the rows of a stepped statement into a table.
+struct ConnectionState;
+std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st,
+                                 const std::vector<std::string>* hints);
+// Reads column i of a statement's current row as the column's type.
+void read_value(ConnectionState& c, sqlite3_stmt* st, int i, const Column& col, com::Variant& out);
+// Writes the pending changes of the given rows; all or nothing.
+void write_rows(ConnectionState& c, Table& t, const std::vector<Row*>& rows);
+
+void save_table(const Table& t, std::vector<uint8_t>& out);
+std::shared_ptr<Table> load_table(const uint8_t* data, size_t size);
+
+// A run of a translated text.
+struct RunResult {
+  std::shared_ptr<Table> rows;   // the last statement that gave rows
+  LONG affected = 0;
+  std::vector<std::pair<int, com::Variant>> outputs;  // parameter index, value of "SELECT ?=..."
+};
+
+struct ConnectionState {
+  Connection* self = nullptr;
+  sqlite3* db = nullptr;
+  std::wstring connection_string, data_source, user_id, extended_properties;
+  LONG isolation = adXactReadCommitted;
+  LONG command_timeout = 30;
+  LONG busy_ms = 5000;
+  LONG cursor_location = adUseServer;
+  LONG session_id = 0;
+  std::unordered_map<std::string, sqlite3_stmt*> statements;
+  std::unordered_map<std::string, TypeInfo> probes;
+  std::map<std::wstring, Procedure> procedures;  // folded names
+
+  ~ConnectionState();
+  void require_open() const;
+  bool in_transaction() const;
+  sqlite3_stmt* prepare(const std::string& sql);  // cached; reset by StatementUse
+  void exec(const char* sql);
+  [[noreturn]] void fail(int rc, std::string_view sql) const;
+  TypeInfo hint_type(const std::string& hint);
+  RunResult run(std::wstring_view text, const std::vector<const VARIANT*>& params, bool want_rows);
+  const Procedure* find_procedure(std::wstring_view name) const;
+};
+
+// Resets a cached statement when its use ends.
+struct StatementUse {
+  sqlite3_stmt* st;
+  explicit StatementUse(sqlite3_stmt* s) : st(s) {}
+  ~StatementUse();
+  StatementUse(const StatementUse&) = delete;
+  StatementUse& operator=(const StatementUse&) = delete;
+};
+
+// Buffers for the texts of a statement bound again and again (bound without a copy;
+// valid until the next bind of the same place).
+struct BindBuffers {
+  std::vector<std::string> texts;
+};
+// Binds a value as the data layer stores it (dates as ISO text, money as a number).
+void bind_value(ConnectionState& c, sqlite3_stmt* st, int index, const VARIANT& v, BindBuffers* buffers = nullptr);
+
+[[noreturn]] void fail(HRESULT hr, std::wstring_view description);
+
+}  // namespace db::detail
