@@ -114,7 +114,7 @@ TEST_F(PartsSqlTest, FlagsOfAListAndTheFlagFilter) {
       L"flw_IdGrupyFlag = 42 LEFT JOIN fl__Flagi Flagi ON Flagi.flg_Id = FlagiWartosci.flw_IdFlagi ";
   auto rs = conn->Execute(base + L"WHERE (flw_IdFlagi IS NULL)");
   EXPECT_EQ(rs->RecordCount(), 3);
-  // No module 7 row: the flag of object 7 is found through its own row below.
+  // A row 7 in the list: it carries flag 2 of the group.
   conn->Execute(L"INSERT INTO ui_Modul (uim_Id, uim_Nazwa) VALUES (7, N'siódmy')");
   rs = conn->Execute(base + fill(L"WHERE (flw_IdFlagi = %ld)", 2));
   ASSERT_EQ(rs->RecordCount(), 1);
