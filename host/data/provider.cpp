@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/com/error.h"
+#include "schema/ids.h"
 
 namespace host::data {
 
@@ -211,7 +212,7 @@ class DataProvider final : public IPtxDataFactory, public IHostDataSets {
   HRESULT ReserveIds(BSTR table, LONG count, LONG* firstId) override {
     if (!firstId) return E_POINTER;
     HR_TRY
-      *firstId = reserve_ids(*write_, table ? std::wstring_view(table) : std::wstring_view(), count);
+      *firstId = db::reserve_ids(*write_, table ? std::wstring_view(table) : std::wstring_view(), count);
       return S_OK;
     HR_CATCH
   }
@@ -302,7 +303,7 @@ class DataProvider final : public IPtxDataFactory, public IHostDataSets {
           if (n == 0 && !marks.empty()) added = true;
           if (marks.empty()) continue;
           LONG next = (n == 0 && preset != 0) ? preset
-                                              : reserve_ids(*write_, s.table, static_cast<LONG>(marks.size()));
+                                              : db::reserve_ids(*write_, s.table, static_cast<LONG>(marks.size()));
           for (size_t i = 0; i < marks.size(); ++i, ++next) {
             rs->Bookmark(marks[i]);
             if (old_keys[i] != 0) remap[n][old_keys[i]] = next;

@@ -21,10 +21,6 @@ namespace host::data {
 HRESULT create_data_provider(db::Connection* write, db::Connection* read, IUnknown* outer,
                              IUnknown** inner);
 
-// Reserves count consecutive ids of a table on the connection (the id
-// allocator of the company database); the first is returned.
-LONG reserve_ids(db::Connection& connection, std::wstring_view table, LONG count);
-
 // The select list of a descriptor's column list: "*" or names as given, and
 // "{name#adType#size}" parts as columns the table does not have
 // ("CAST(NULL AS nvarchar(255)) AS name"). Throws E_INVALIDARG for a bad part.

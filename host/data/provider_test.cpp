@@ -8,6 +8,7 @@
 #include "host/data/provider.h"
 #include "platform/com/object.h"
 #include "platform/com/variant.h"
+#include "schema/database.h"
 
 namespace host::data {
 namespace {
@@ -129,7 +130,7 @@ class ProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     conn_ = connect(db_.path());
-    exec(conn_, L"CREATE TABLE pv_NastepnyId (pvn_Tabela nvarchar(128) PRIMARY KEY, pvn_NastepnyId int NOT NULL)");
+    schema::create_database(*conn_);
     exec(conn_, L"CREATE TABLE tst_Glowna (tg_Id int PRIMARY KEY, tg_Nazwa nvarchar(50), tg_Kwota money)");
     exec(conn_, L"CREATE TABLE tst_Pozycja (tp_Id int PRIMARY KEY, tp_IdGlowna int NOT NULL, tp_Opis nvarchar(50))");
     exec(conn_, L"CREATE TABLE tst_Uwaga (tu_Id int PRIMARY KEY, tu_IdPozycji int NOT NULL, tu_Tekst nvarchar(50))");
