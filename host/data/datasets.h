@@ -18,8 +18,9 @@ struct IHostDataSets : IUnknown {
   // (flags: none defined, pass 0). New rows without an id, or with a
   // provisional (negative) one, get ids reserved for their table; the link
   // columns that held a provisional id get the real one. Events: 8 before,
-  // 9 and 10 after the rows are written, 11 at the end (after the commit when
-  // the transaction is its own). On a failure its own transaction is rolled
+  // 9 and 10 after the rows are written, 11 after the commit of its own
+  // transaction (in the caller's transaction the caller raises 11 once it
+  // has committed). On a failure its own transaction is rolled
   // back (in the caller's, what was written stays for the caller to roll
   // back) and the recordsets are put back as they were before the save.
   virtual HRESULT SaveData(IUnknown* object, LONG flags) = 0;

@@ -167,6 +167,7 @@ class Scope {
     if (own_ && !done_) c_.CommitTrans();
     done_ = true;
   }
+  bool own() const { return own_; }
   void rollback() noexcept {
     if (done_) return;
     done_ = true;
@@ -319,7 +320,7 @@ class DataProvider final : public IPtxDataFactory, public IHostDataSets {
         before.restore();
         throw;
       }
-      o.raise(&IPtxDataCallback::OnAfterCommit, L"The object's after-commit step failed.");
+      if (scope.own()) o.raise(&IPtxDataCallback::OnAfterCommit, L"The object's after-commit step failed.");
       notify(object, o, added ? PTX_CHANGE_ADDED : PTX_CHANGE_CHANGED);
       return S_OK;
     HR_CATCH
