@@ -41,3 +41,22 @@ function(pavento_module target)
   target_link_options(${target} PRIVATE
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/module.map -Wl,--no-undefined)
 endfunction()
+
+# pavento_embed(<cpp> NAMESPACE <ns> NAME <name> FILES <files...> [INDEX]):
+# a rule that writes the files' bytes into the source <cpp> (cmake/embed.cmake
+# tells what it declares), rebuilt when a file changes.
+function(pavento_embed cpp)
+  cmake_parse_arguments(E "INDEX" "NAMESPACE;NAME" "FILES" ${ARGN})
+  list(JOIN E_FILES "|" in)
+  set(index OFF)
+  if(E_INDEX)
+    set(index ON)
+  endif()
+  add_custom_command(
+    OUTPUT ${cpp}
+    COMMAND ${CMAKE_COMMAND} "-DIN=${in}" -DOUT=${cpp} -DNAMESPACE=${E_NAMESPACE} -DNAME=${E_NAME}
+            -DINDEX=${index} -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    DEPENDS ${E_FILES} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    COMMENT "Embedding ${E_NAME}"
+    VERBATIM)
+endfunction()

@@ -50,7 +50,13 @@ void set_data_provider_maker(DataProviderMaker m) {
 com::ComPtr<HostInstance> HostInstance::Open(const std::filesystem::path& database, LONG user) {
   com::ComPtr<HostInstance> self = com::make<HostInstance>();
   self->database_ = database;
-  const std::wstring source = com::from_utf8(database.string());
+  // A file name with '=' would read as a connection string.
+  std::wstring source = com::from_utf8(database.string());
+  if (source.find(L'=') != std::wstring::npos) {
+    if (source.find(L';') != std::wstring::npos)
+      com::throw_error(E_INVALIDARG, L"a database file name cannot hold both '=' and ';': " + source);
+    source = L"Data Source=" + source;
+  }
   self->connection_ = db::Connection::Create();
   self->connection_->Open(source);
   self->select_ = db::Connection::Create();

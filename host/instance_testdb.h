@@ -1,5 +1,6 @@
 // For tests: a company database file of its own in a temporary folder, made
-// as `pavento init` makes one (the statutory rates seeded), removed after.
+// by the schema applier as `pavento init` makes one (the statutory rates
+// seeded), removed after.
 #pragma once
 
 #include <filesystem>

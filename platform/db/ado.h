@@ -1,6 +1,11 @@
 // The ADO-like data layer: Connection, Recordset with Fields, Command with
 // Parameters. Methods throw com::com_error (an HRESULT of errors.h and a
 // description); the objects are reference counted and held by com::ComPtr.
+//
+// Storage: money is kept as a number of the amount (REAL when it has a fraction)
+// so that SQL can compute with it, and read back rounded to ten-thousandths;
+// that is exact while the amount is below 2^39 (about 5.4e11) in magnitude.
+// Dates are kept as 'YYYY-MM-DD HH:MM:SS', bits as 0 and 1, text as UTF-8.
 #pragma once
 
 #include <atomic>
@@ -157,6 +162,7 @@ class PAVENTO_API Field final : public IUnknown {
   std::wstring Name() const;
   com::Variant Value() const;
   void Value(const com::Variant& value);
+  void Value(com::Variant&& value);  // takes the value over when it has the field's type
   com::Variant OriginalValue() const;
   LONG Type() const;
   LONG DefinedSize() const;

@@ -19,13 +19,22 @@ const char* kCreate =
     "d1 datetime, d2 datetime, d3 datetime, s1 nvarchar(50), s2 nvarchar(50), s3 nvarchar(50), s4 nvarchar(50), "
     "s5 nvarchar(50), s6 nvarchar(50), b1 bit, b2 bit, f1 float)";
 
+// The database lives in a folder of its own, removed at exit.
+struct BenchFolder {
+  std::string dir;
+  BenchFolder() {
+    dir = (std::filesystem::temp_directory_path() / "pavento_db_bench_XXXXXX").string();
+    if (!mkdtemp(dir.data())) std::abort();
+  }
+  ~BenchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
 std::string path() {
-  static std::string p = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pavento_db_bench_XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    return tmpl + "/bench.db";
-  }();
-  return p;
+  static BenchFolder folder;
+  return folder.dir + "/bench.db";
 }
 
 sqlite3* open_raw() {

@@ -106,6 +106,7 @@ double cy_to_double(int64_t v);
 HRESULT convert(const VARIANT& in, const TypeInfo& t, com::Variant& out);
 // As convert, throwing DB_E_CANTCONVERTVALUE / DB_E_DATAOVERFLOW naming the column.
 void convert_for_column(const VARIANT& in, const Column& c, com::Variant& out);
+void check_size(const VARIANT& v, const Column& c);  // DB_E_DATAOVERFLOW for a text too long
 
 // Criteria of Filter and Find, and the keys of Sort.
 struct Criteria {

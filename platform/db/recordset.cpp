@@ -215,14 +215,19 @@ void mark_deleted(Row& r) {
   r.status = r.status == RowStatus::added ? RowStatus::discarded : RowStatus::deleted;
 }
 
-void put_value(RecordsetState& s, int index, const com::Variant& value) {
+void put_value(RecordsetState& s, int index, const com::Variant* value, com::Variant* movable) {
   s.require_open();
   s.sync();
   s.require_updatable();
   Row& r = s.require_current();
   const detail::Column& c = s.table->columns[static_cast<size_t>(index)];
   com::Variant v;
-  detail::convert_for_column(value, c, v);
+  if (movable && movable->vt == c.t.vt) {
+    detail::check_size(*movable, c);
+    v = std::move(*movable);
+  } else {
+    detail::convert_for_column(movable ? *movable : *value, c, v);
+  }
   begin_edit(s, r);
   size_t n = s.table->columns.size();
   if (r.status == RowStatus::unchanged) {
@@ -866,7 +871,12 @@ com::Variant Field::Value() const {
 
 void Field::Value(const com::Variant& value) {
   column_of(*owner_->s_, index_);
-  put_value(*owner_->s_, index_, value);
+  put_value(*owner_->s_, index_, &value, nullptr);
+}
+
+void Field::Value(com::Variant&& value) {
+  column_of(*owner_->s_, index_);
+  put_value(*owner_->s_, index_, nullptr, &value);
 }
 
 com::Variant Field::OriginalValue() const {

@@ -434,7 +434,8 @@ bool integer_of(const VARIANT& v, int64_t* out) {
 HRESULT convert(const VARIANT& in_ref, const TypeInfo& t, com::Variant& out) {
   const VARIANT& in = deref(in_ref);
   if (in.vt == VT_EMPTY || in.vt == VT_NULL) {
-    out = com::Variant::null();
+    out.clear();
+    out.vt = VT_NULL;
     return S_OK;
   }
   if (t.vt == VT_VARIANT || t.vt == VT_EMPTY || in.vt == t.vt) {
@@ -511,7 +512,11 @@ void convert_for_column(const VARIANT& in, const Column& c, com::Variant& out) {
     fail(DB_E_DATAOVERFLOW, L"The value is out of the range of column '" + c.name + L"'.");
   if (FAILED(hr))
     fail(DB_E_CANTCONVERTVALUE, L"The value cannot be converted to the type of column '" + c.name + L"'.");
-  if (out.vt == VT_BSTR && c.t.size > 0 && c.t.size < kLongSize && SysStringLen(out.bstrVal) > static_cast<UINT>(c.t.size))
+  check_size(out, c);
+}
+
+void check_size(const VARIANT& v, const Column& c) {
+  if (v.vt == VT_BSTR && c.t.size > 0 && c.t.size < kLongSize && SysStringLen(v.bstrVal) > static_cast<UINT>(c.t.size))
     fail(DB_E_DATAOVERFLOW, L"The text is longer than the " + std::to_wstring(c.t.size) +
                                 L" characters of column '" + c.name + L"'.");
 }

@@ -31,7 +31,9 @@ void print_help(FILE* out) {
                "\nenvironment:\n"
                "  PAVENTO_HOME        folder of the settings files (default $XDG_CONFIG_HOME/pavento\n"
                "                      or ~/.config/pavento)\n"
-               "  PAVENTO_MODULE_DIR  folder of the modules (default <bindir>/../modules)\n");
+               "  PAVENTO_MODULE_DIR  folder of the modules (default <bindir>/../modules)\n"
+               "  PAVENTO_SCHEMA_DIR  folder of the area files init makes a database from (default\n"
+               "                      the files built into the program)\n");
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "host/rates_service_print.h"
 #include "platform/com/error.h"
 #include "tools/pavento/command.h"
+#include "tools/pavento/database.h"
 
 namespace {
 
@@ -38,16 +39,12 @@ PAVENTO_COMMAND(cmd_rates, "rates", "--db FILE --date YYYY-MM-DD [NAME]",
     rate = rates::find_rate(com::from_utf8(name));
     if (!rate) throw pavento::usage_error("unknown rate name \"" + name + "\"");
   }
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) throw pavento::usage_error("no database file " + file);
-
+  auto connection = pavento::open_database(file);
   std::vector<host::RateReading> readings;
   try {
-    auto connection = db::Connection::Create();
-    connection->Open(com::from_utf8(file));
     readings = host::read_rates_at(*connection, day, rate);
   } catch (const com::com_error& e) {
-    throw std::runtime_error(com::to_utf8(e.description().empty() ? L"the rates cannot be read" : e.description()));
+    throw std::runtime_error(pavento::one_line(e.description()));
   }
   if (rate) {
     const host::RateReading& r = readings.front();

@@ -1,6 +1,6 @@
 -- The host's own tables: rights and switches, parameter records by kind, the
 -- product and its profile, the payroll period, users and skin values. Tests
--- and users set the host's behaviour by rows of these tables.
+-- and users set the host's behaviour (host/instance.h) by rows of these tables.
 
 -- Rights of host operations (kind 0, asked by slots 12 and 13 of the
 -- instance), host functions or switches (kind 1, slots 14 and 16) and the

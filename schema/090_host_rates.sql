@@ -4,7 +4,8 @@
 -- column of its kind, so that it reads back with the VARIANT type its value
 -- type is answered with: money as VT_CY (amounts and percentages, value type 0),
 -- bit as VT_BOOL (1), int as VT_I4 (2), nvarchar as VT_BSTR (4). The other
--- value columns of the row are NULL.
+-- value columns of the row are NULL. The rows are seeded from the program's
+-- built-in statutory values when a company database is made.
 CREATE TABLE host_Stawka (
   hs_Nazwa nvarchar(100) NOT NULL,
   hs_DataOd datetime NOT NULL,

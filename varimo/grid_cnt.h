@@ -1,0 +1,326 @@
+// Grid containers: a list container (CBaseCnt and its variants) configured by
+// the records of grid_config.h, over the database or over a ready recordset,
+// and its grid (CBaseGrid and its variants), the UI model's grid control
+// filled with the rows.
+//
+// The container builds its SELECT from the records, the user's condition and
+// the filter's, runs it on its connection and hands the rows to the grid. The
+// grid holds the rows in display order with their values (one per column
+// record), shows the columns of the layout formatted by their formats, keeps
+// the current row and the selection, and refreshes single rows by id (posts).
+// A user's layout (order, widths, hidden columns, sort) is stored under the
+// configuration name in vwcg_Konfiguracja.
+//
+// Methods that can fail return an HRESULT and set the error information.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/ptr.h"
+#include "platform/com/variant.h"
+#include "platform/ui/controls.h"
+#include "varimo/grid_config.h"
+#include "varimo/grid_find.h"
+#include "varimo/grid_format.h"
+#include "varimo/grid_layout.h"
+
+namespace db {
+class Connection;
+class Recordset;
+}  // namespace db
+
+namespace varimo {
+
+// How a container finds the connection and the user of the host instance it
+// was configured with. The host sets it once; a connection set on the
+// container (CBaseCnt::SetConnection) comes first.
+using GridInstanceResolver = bool (*)(IUnknown* instance, com::ComPtr<db::Connection>* connection,
+                                      LONG* userId);
+PAVENTO_API void SetGridInstanceResolver(GridInstanceResolver resolver);
+
+// The values of one row, one per column record.
+struct GridRow {
+  std::vector<com::Variant> values;
+  bool checked = false;   // the tick of a choice grid
+};
+
+}  // namespace varimo
+
+class CBaseCnt;
+
+class PAVENTO_API CBaseGrid : public ui::CGridCtrl {
+ public:
+  CBaseGrid();
+  ~CBaseGrid() override;
+
+  CBaseCnt* GetContainer() const { return cnt_; }
+  int GetDataRowCount() const { return static_cast<int>(rows_.size()); }
+
+  // The current row's id; FALSE (id VT_EMPTY) when there is no current row.
+  BOOL GetID(VARIANT* id) const;
+  BOOL GetIdFromRow(int row, VARIANT* id) const;
+  // A value of a row by field name (alias or expression, case-insensitive).
+  BOOL GetValueFromRow(int row, std::wstring_view field, VARIANT* value) const;
+  BOOL GetCurrentRowValue(std::wstring_view field, VARIANT* value) const;
+  // The row of the id; -1 when none.
+  int FindRow(const VARIANT& id) const;
+  // Makes the row the current and only selected one; -1 clears both.
+  BOOL SetCurrentRow(int row);
+
+  // Posts of rows changed outside: the row of the id is read again (from
+  // the database with the container's conditions, or from its recordset).
+  // S_OK when the grid shows the row afterwards; S_FALSE when the row is not
+  // there (deleted, or hidden by the conditions), which for a shown row
+  // removes it. PostAdd makes the row current; PostEdit keeps the current row.
+  HRESULT PostAdd(const VARIANT& id);
+  HRESULT PostEdit(const VARIANT& id);
+  // Removes the current row / the row of the id; S_FALSE when there is none.
+  HRESULT PostDel();
+  HRESULT PostDel(const VARIANT& id);
+
+ protected:
+  friend class CBaseCnt;
+  // Columns of the grid's own before the data columns (the choice grid's tick).
+  virtual int LeadingColumns() const { return 0; }
+  virtual void FillLeadingCells(int /*row*/) {}
+
+  // Shows the rows again: columns of the layout, then every cell.
+  void FillAll();
+  void FillRow(int row);
+  const varimo::GridRow* RowAt(int row) const;
+  varimo::GridRow* RowAt(int row);
+  int InsertDataRow(int index, varimo::GridRow row);
+  void RemoveDataRow(int row);
+
+ private:
+  HRESULT Post(const VARIANT& id, bool makeCurrent);
+  CBaseCnt* cnt_ = nullptr;
+  std::vector<varimo::GridRow> rows_;
+};
+
+// Read-only list grid; with a filter helper; editable; with a tick per row.
+class PAVENTO_API CListGrid : public CBaseGrid {};
+class PAVENTO_API CListGridEx : public CListGrid {};
+
+class PAVENTO_API CEditGrid : public CBaseGrid {
+ public:
+  // The user sets a cell: the column must not be read-only, OnStartEditing
+  // and OnValidateCell must agree; the value goes into the container's
+  // recordset row of the row's id and into the grid. E_ACCESSDENIED for a
+  // read-only cell, S_FALSE when refused by a hook.
+  HRESULT SetCellValue(int row, LONG columnId, const VARIANT& value);
+
+ protected:
+  virtual BOOL OnStartEditing(int row, LONG columnId);
+  virtual BOOL OnValidateCell(int row, LONG columnId, const VARIANT& value);
+};
+
+// Events of the choice grid: a row's tick set or cleared by the user or the code.
+class IChoiceGridEvents {
+ public:
+  virtual ~IChoiceGridEvents() = default;
+  virtual void OnRowChecked(const VARIANT& id) = 0;
+  virtual void OnRowUnchecked(const VARIANT& id) = 0;
+};
+
+class PAVENTO_API CChoiceGrid : public CBaseGrid {
+ public:
+  void SetEvents(IChoiceGridEvents* events) { events_ = events; }
+  BOOL SetCheck(int row, bool checked);
+  bool GetCheck(int row) const;
+  void CheckAll(bool checked);
+  std::vector<int> GetCheckedRows() const;
+
+ protected:
+  int LeadingColumns() const override { return 1; }
+  void FillLeadingCells(int row) override;
+
+ private:
+  IChoiceGridEvents* events_ = nullptr;
+};
+
+class PAVENTO_API CBaseCnt {
+ public:
+  CBaseCnt();
+  virtual ~CBaseCnt();
+  CBaseCnt(const CBaseCnt&) = delete;
+  CBaseCnt& operator=(const CBaseCnt&) = delete;
+
+  // The records are copied. tables may be null (a recordset-fed grid keyed by
+  // its first column). A null or empty name: no stored layout. Any stored
+  // layout is read on the first fill.
+  HRESULT SetConfig(const CBroListInfo* list, const CBroColInfo* columns, int columnCount,
+                    const CBroTableInfo* tables, int tableCount, IUnknown* instance, const wchar_t* name);
+  // The connection and user when no host instance gives them.
+  void SetConnection(db::Connection* connection, LONG userId);
+
+  void SetTitle(std::wstring_view title) { title_ = title; }
+  const std::wstring& GetTitle() const { return title_; }
+  // A summary row under the grid: the columns marked for it summed.
+  void SetSummaryGrid(BOOL summary);
+  BOOL GetSummaryGrid() const { return summary_ != nullptr; }
+  ui::CGridCtrl* GetSummaryCtrl() const { return summary_.get(); }
+  // The sum of a summed column; E_INVALIDARG for a column that is not summed,
+  // DISP_E_OVERFLOW when the sum does not fit the currency.
+  HRESULT GetSummaryValue(LONG columnId, CY* sum) const;
+
+  // The outside condition ANDed into the query (program text: a typed value
+  // inside it must be bound or quoted by its maker).
+  void SetUserWhere(std::wstring_view condition) { userWhere_ = condition; }
+  const std::wstring& GetUserWhere() const { return userWhere_; }
+
+  // The grid, the container's own unless one is attached (kept by the caller).
+  CBaseGrid* GetGrid() const { return grid_; }
+  void AttachGrid(CBaseGrid* grid);
+  // Puts the grid in place of a placeholder control (its id, geometry and
+  // parent), or makes it a child of parent with the id.
+  BOOL Init(ui::CWnd* placeholder);
+  BOOL Init(ui::CWnd* parent, UINT id);
+
+  // Reads the rows again: runs the query, or reads the main recordset.
+  // The current row and the selection are kept by id.
+  HRESULT Refresh();
+  // Feeds the grid from a ready recordset (the container then runs no query);
+  // null goes back to the query. Fills the grid when it is configured.
+  HRESULT SetMainRecordset(db::Recordset* recordset);
+  db::Recordset* GetMainRecordset() const { return recordset_.get(); }
+  // The text of the last query run.
+  const std::wstring& GetSql() const { return sql_; }
+  // The query of the configuration and conditions (without running it).
+  HRESULT GetSelect(std::wstring* text) const;
+
+  // Ids of the chosen rows in grid order (rows without a 32-bit id skipped).
+  virtual HRESULT GetSelectedRowIDs(std::vector<LONG>& ids) const;
+  // Selects the rows of the ids; the first becomes current. S_FALSE when none is there.
+  virtual HRESULT SelectRowsFromIDs(std::span<const LONG> ids);
+  BOOL GetValueFromCurrentRow(std::wstring_view field, VARIANT* value) const;
+
+  // Layout by column id. Each change is stored for the user at once.
+  HRESULT SortByColumn(LONG columnId, bool ascending);
+  HRESULT ShowColumn(LONG columnId, bool show);
+  HRESULT SetColumnWidth(LONG columnId, LONG width);
+  // Moves a column to a place among the layout's columns (0 first).
+  HRESULT MoveColumn(LONG columnId, int position);
+  const varimo::GridLayout& GetLayout() const { return layout_; }
+
+  // Find and select modes (null-terminated tables, copied).
+  void SetFindParameters(const varimo::GridFindParam* params);
+  void SetSelectParameters(const varimo::GridFindParam* params);
+  // Moves to the next row (after the current one, wrapping) among the rows of
+  // the find mode for the typed text / selects them all. S_FALSE when the
+  // grid shows none of them; E_INVALIDARG for a mode that is not there.
+  HRESULT FindRows(int mode, std::wstring_view typed);
+  HRESULT SelectRows(int mode, std::wstring_view typed);
+
+  // The configuration as the container keeps it.
+  const std::vector<varimo::GridColumnDef>& Columns() const { return columns_; }
+  const varimo::GridColumnDef* ColumnById(LONG columnId) const;
+  int ColumnIndex(std::wstring_view field) const;
+  // Column records' indexes in display order, and which of them are shown.
+  const std::vector<int>& ShownColumns() const { return shown_; }
+
+ protected:
+  friend class CBaseGrid;
+  friend class CEditGrid;
+  // The conditions of the WHERE after the records' own.
+  virtual std::vector<std::wstring> Conditions() const;
+  virtual std::unique_ptr<CBaseGrid> MakeGrid() const;
+
+  // Reads the row of the id; false when it is not there.
+  bool FetchRow(const VARIANT& id, varimo::GridRow* row);
+  void Recount();
+  void FillSummary();
+  const varimo::GridCellFormat& FormatOf(int column) const { return formats_[column]; }
+  int KeyColumn() const { return key_; }
+
+ private:
+  void EnsureGrid();
+  void EnsureLayout();
+  void ApplyLayout();
+  void StoreLayout();
+  std::wstring OrderBy() const;
+  void Load();
+  void ReadRecordset(db::Recordset* rs, std::vector<varimo::GridRow>* rows, bool byName) const;
+  void SortInMemory();
+  HRESULT Find(const std::vector<varimo::GridFindParam>& params, int mode, std::wstring_view typed, bool select);
+  db::Connection* Connection() const;
+
+  std::wstring title_;
+  std::wstring name_;
+  CBroListInfo list_{};
+  std::vector<varimo::GridColumnDef> columns_;
+  std::vector<varimo::GridTableDef> tables_;
+  std::vector<varimo::GridCellFormat> formats_;
+  bool configured_ = false;
+  int key_ = 0;
+  com::ComPtr<IUnknown> instance_;
+  com::ComPtr<db::Connection> connection_;
+  LONG userId_ = 0;
+  com::ComPtr<db::Recordset> recordset_;
+  std::wstring userWhere_;
+  std::wstring sql_;
+  varimo::GridLayout layout_;
+  bool layoutLoaded_ = false;
+  std::vector<int> shown_;
+  std::unique_ptr<CBaseGrid> ownGrid_;
+  CBaseGrid* grid_ = nullptr;
+  std::unique_ptr<ui::CGridCtrl> summary_;
+  std::vector<std::optional<CY>> sums_;   // per column record; none on overflow
+  struct FindTable {
+    std::vector<varimo::GridFindParam> params;
+    std::vector<std::wstring> texts;      // owned copies the params point into
+  };
+  FindTable find_, select_;
+  static void CopyFind(FindTable& table, const varimo::GridFindParam* params);
+};
+
+class PAVENTO_API CListCnt : public CBaseCnt {
+ protected:
+  std::unique_ptr<CBaseGrid> MakeGrid() const override;
+};
+
+// The list window's filter helper: the condition the container proposes
+// (the user's) in, the condition to use out.
+class IListCntFilter {
+ public:
+  virtual ~IListCntFilter() = default;
+  virtual std::wstring BuildFilter(std::wstring_view proposed) = 0;
+};
+
+class PAVENTO_API CListCntEx : public CListCnt {
+ public:
+  void SetFilterHelper(IListCntFilter* helper) { helper_ = helper; }
+
+ protected:
+  std::vector<std::wstring> Conditions() const override;
+  std::unique_ptr<CBaseGrid> MakeGrid() const override;
+
+ private:
+  IListCntFilter* helper_ = nullptr;
+};
+
+class PAVENTO_API CEditCnt : public CBaseCnt {
+ public:
+  CEditGrid* GetEditGrid() const { return dynamic_cast<CEditGrid*>(GetGrid()); }
+
+ protected:
+  std::unique_ptr<CBaseGrid> MakeGrid() const override;
+};
+
+class PAVENTO_API CChoiceCnt : public CBaseCnt {
+ public:
+  CChoiceGrid* GetChoiceGrid() const { return dynamic_cast<CChoiceGrid*>(GetGrid()); }
+  // Ticks every row.
+  void SelectAll();
+  // The ticked rows.
+  HRESULT GetSelectedRowIDs(std::vector<LONG>& ids) const override;
+  HRESULT SelectRowsFromIDs(std::span<const LONG> ids) override;
+
+ protected:
+  std::unique_ptr<CBaseGrid> MakeGrid() const override;
+};

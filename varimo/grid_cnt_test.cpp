@@ -1,0 +1,535 @@
+#include "varimo/grid_cnt.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/com/datetime.h"
+#include "platform/db/ado.h"
+#include "platform/ui/dialog.h"
+
+using namespace varimo;
+
+namespace {
+
+constexpr COLORREF D = 0xFF000000;
+
+// A column record of the form the list windows write, by its fields.
+CBroColInfo Col(LONG id, const wchar_t* expr, const wchar_t* caption, LONG kind, LONG width, bool shown,
+                const wchar_t* format = nullptr, LONG table = 0) {
+  CBroColInfo c{};
+  c.nFlag0 = 1;
+  c.nFlag1 = 1;
+  c.bAvailable = width > 0;
+  c.bReadOnly = 1;
+  c.nKind = kind;
+  c.lpszExpression = expr;
+  c.lpszCaption = caption;
+  c.nWidth = width;
+  c.lpszFormat = format;
+  c.nOption17 = 1;
+  c.bShown = shown;
+  c.nTableId = table;
+  c.nColumnId = id;
+  for (auto& clr : c.clrColors) clr = D;
+  return c;
+}
+
+const CBroListInfo kList = {1, 0, 0, 0, 1, 1, 1, 1, 1, 8, 0, 18, 18, 15, L"Listy płac", D, D, L"", L"", 1, L"", 3, nullptr, {0, 0, 0, 0, 0}};
+
+std::wstring cell(const ui::CGridCtrl& g, int row, int col) { return g.GetCellValue(row, col).to_wstring(); }
+
+std::vector<std::wstring> column_titles(const ui::CGridCtrl& g) {
+  std::vector<std::wstring> t;
+  for (int i = 0; i < g.GetColumnCount(); ++i) t.push_back(g.GetColumn(i)->title);
+  return t;
+}
+
+// The ids of the grid's rows in order.
+std::vector<LONG> ids(const CBaseGrid& g) {
+  std::vector<LONG> out;
+  for (int r = 0; r < g.GetDataRowCount(); ++r) {
+    com::Variant v;
+    EXPECT_TRUE(g.GetIdFromRow(r, &v));
+    out.push_back(v.to_long());
+  }
+  return out;
+}
+
+class GridDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    con = db::Connection::Create();
+    con->Open(L":memory:");
+    for (const wchar_t* sql : {
+             L"CREATE TABLE sl_Kategoria (kat_Id int PRIMARY KEY, kat_Nazwa nvarchar(50))",
+             L"CREATE TABLE pd_Uzytkownik (uz_Id int PRIMARY KEY, uz_Imie nvarchar(30), uz_Nazwisko nvarchar(30))",
+             L"CREATE TABLE plb_ListaPlac (lp_Id int PRIMARY KEY, lp_Numer nvarchar(30), lp_Tytul nvarchar(100),"
+             L" lp_DataWyplaty datetime, lp_Zatwierdzona bit, lp_StatusKsiegowyLP int, lp_IdKategorii int NULL,"
+             L" lp_ZmianaDatyWyplatyKto int NULL, lp_Kwota money NULL)",
+             L"CREATE TABLE plb_Wyplata (wyp_Id int PRIMARY KEY, wyp_IdListyPlac int, wyp_Status int)",
+             L"CREATE TABLE vwcg_Konfiguracja (vwcg_Section nvarchar(255) NOT NULL, vwcg_User int NOT NULL,"
+             L" vwcg_FiltersData varbinary(max) NULL, vwcg_ViewData varbinary(max) NULL,"
+             L" CONSTRAINT PK_vwcg_Konfiguracja PRIMARY KEY (vwcg_Section, vwcg_User))",
+             L"INSERT INTO sl_Kategoria VALUES (1, 'Etatowi')",
+             L"INSERT INTO sl_Kategoria VALUES (2, 'Zleceniobiorcy')",
+             L"INSERT INTO pd_Uzytkownik VALUES (7, 'Anna', 'Nowak')",
+             L"INSERT INTO plb_ListaPlac VALUES (1, '1/2024', 'Styczeń', '2024-02-10', 1, 3, 1, NULL, 1000.1234)",
+             L"INSERT INTO plb_ListaPlac VALUES (2, '2/2024', 'Luty', '2024-03-10', 0, 0, 2, 7, 2000.0001)",
+             L"INSERT INTO plb_ListaPlac VALUES (3, '3/2024', 'Marzec', '2024-04-10', 1, 1, NULL, NULL, 0.0005)",
+             L"INSERT INTO plb_ListaPlac VALUES (4, '4/2024', 'Premia', '2024-04-20', 0, 0, 1, 7, NULL)",
+             L"INSERT INTO plb_ListaPlac VALUES (5, '5/2024', 'Maj', '2024-06-10', 0, 0, 1, NULL, 3.5)",
+             L"INSERT INTO plb_Wyplata VALUES (1, 1, 0)",
+             L"INSERT INTO plb_Wyplata VALUES (2, 2, 4)",
+         })
+      con->Execute(sql, nullptr, db::adCmdText);
+  }
+
+  // The register's records: the main list and two joined tables.
+  void Configure(CBaseCnt& cnt, const wchar_t* name = L"Ewidencja_list_plac", LONG user = 1) {
+    cols = {
+        Col(1, L"lp_Id", L"lp_Id", bftText, 0, false),
+        Col(2, L"lp_Zatwierdzona", L"Status zatwierdzenia listy płac", bftStatus, 15, true, brel_lpszStatusZatwListyPlac),
+        Col(3, L"lp_StatusKsiegowyLP", L"Status księgowy listy płac", bftStatus, 15, true, brel_lpszStatusKsiegowyDok),
+        // The payout status, positionally as the list windows write it.
+        {0, 0, 1, 0, 1, 3, bftStatus,
+         L"CASE WHEN EXISTS (SELECT * FROM plb_Wyplata WHERE wyp_Status>0 AND wyp_IdListyPlac=lp_Id) THEN 1 ELSE 0 END AS S",
+         L"Status", L"S", nullptr, 1, L"S", 20, brel_lpszStatusWyplaty, brel_lpszStatusWyplatyIML, 30003, 1, 1, 1, 0, 1,
+         L"S", nullptr, nullptr, nullptr, {D, D, D, D, D, D}, nullptr, 0, 13, {0, 0, 0}},
+        Col(11, L"lp_Tytul", L"Nazwa listy płac", bftText, 100, true),
+        Col(6, L"lp_Numer", L"Numer listy płac", bftText, 60, true),
+        Col(8, L"lp_DataWyplaty", L"Data wypłaty", bftDate, 60, true, szFormatDateLongYear),
+        Col(12, L"kat_Nazwa", L"Kategoria listy płac", bftText, 60, true, nullptr, 1),
+        Col(15, L"uz_Imie+' '+uz_Nazwisko", L"Użytkownik dokonujący zmiany daty wypłaty", bftText, 60, false, nullptr, 2),
+        Col(20, L"lp_Kwota", L"Kwota", bftCurrency, 60, true, szFormatCy2Dec),
+    };
+    cols[3].lpszHeader = L"S";
+    cols.back().bSum = 1;
+    cols[1].lpszHeader = L"Z";
+    tables = {
+        {0, 0, 0, L"LP", L"plb_ListaPlac", L"lp_Id", nullptr, nullptr, 0, 0, nullptr},
+        {1, 1, 0, L"LPK", L"sl_Kategoria", L"kat_Id", L"lp_IdKategorii", nullptr, 1, 0, nullptr},
+        {2, 1, 0, L"LPU", L"pd_Uzytkownik", L"uz_Id", L"lp_ZmianaDatyWyplatyKto", nullptr, 1, 0, nullptr},
+    };
+    cnt.SetConnection(con.get(), user);
+    ASSERT_EQ(cnt.SetConfig(&kList, cols.data(), static_cast<int>(cols.size()), tables.data(),
+                            static_cast<int>(tables.size()), nullptr, name),
+              S_OK);
+  }
+
+  void Exec(const wchar_t* sql) { con->Execute(sql, nullptr, db::adCmdText); }
+
+  com::ComPtr<db::Connection> con;
+  std::vector<CBroColInfo> cols;
+  std::vector<CBroTableInfo> tables;
+};
+
+class Filter : public IListCntFilter {
+ public:
+  std::wstring BuildFilter(std::wstring_view proposed) override {
+    seen = proposed;
+    return std::wstring(proposed) + L" AND (lp_IdKategorii IS NOT NULL)";
+  }
+  std::wstring seen;
+};
+
+}  // namespace
+
+TEST_F(GridDb, ListQueryWithJoinsFilterAndSortGivesTheRows) {
+  CListCntEx cnt;
+  Filter filter;
+  cnt.SetFilterHelper(&filter);
+  Configure(cnt);
+  cnt.SetUserWhere(L"lp_DataWyplaty >= '2024-03-01'");
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  EXPECT_EQ(filter.seen, L"(lp_DataWyplaty >= '2024-03-01')");
+  EXPECT_EQ(cnt.GetSql(),
+            L"SELECT lp_Id, lp_Zatwierdzona, lp_StatusKsiegowyLP, CASE WHEN EXISTS (SELECT * FROM plb_Wyplata WHERE "
+            L"wyp_Status>0 AND wyp_IdListyPlac=lp_Id) THEN 1 ELSE 0 END AS S, lp_Tytul, lp_Numer, lp_DataWyplaty, "
+            L"kat_Nazwa, uz_Imie+' '+uz_Nazwisko, lp_Kwota FROM plb_ListaPlac LP "
+            L"LEFT OUTER JOIN sl_Kategoria LPK ON LP.lp_IdKategorii = LPK.kat_Id "
+            L"LEFT OUTER JOIN pd_Uzytkownik LPU ON LP.lp_ZmianaDatyWyplatyKto = LPU.uz_Id "
+            L"WHERE ((lp_DataWyplaty >= '2024-03-01') AND (lp_IdKategorii IS NOT NULL)) "
+            L"ORDER BY lp_DataWyplaty DESC");
+  CBaseGrid& g = *cnt.GetGrid();
+  // List 3 has no category; list 1 is paid before the date; newest first.
+  EXPECT_EQ(ids(g), (std::vector<LONG>{5, 4, 2}));
+  // Shown columns: the default ones in record order, headers where given.
+  EXPECT_EQ(column_titles(g), (std::vector<std::wstring>{L"Z", L"Status księgowy listy płac", L"S",
+                                                          L"Nazwa listy płac", L"Numer listy płac", L"Data wypłaty",
+                                                          L"Kategoria listy płac", L"Kwota"}));
+  // Row of list 2: not approved, not handed over, a payout with status 4, category 2.
+  std::vector<std::wstring> row;
+  for (int c = 0; c < g.GetColumnCount(); ++c) row.push_back(cell(g, 2, c));
+  EXPECT_EQ(row, (std::vector<std::wstring>{L"niezatwierdzona", L"nieprzekazany", L"z kwotami wpisanymi ręcznie",
+                                             L"Luty", L"2/2024", L"2024-03-10", L"Zleceniobiorcy", L"2 000,00"}));
+  EXPECT_EQ(g.GetCellStyle(2, 2)->control, 30003);
+  com::Variant who;
+  ASSERT_TRUE(g.GetValueFromRow(2, L"uz_Imie+' '+uz_Nazwisko", &who));
+  EXPECT_EQ(who.to_wstring(), L"Anna Nowak");
+  com::Variant s;
+  ASSERT_TRUE(g.GetValueFromRow(0, L"s", &s));
+  EXPECT_EQ(s.to_long(), 0);
+
+  // The user sorts by the number, ascending, then descending.
+  ASSERT_EQ(cnt.SortByColumn(6, true), S_OK);
+  EXPECT_EQ(ids(g), (std::vector<LONG>{2, 4, 5}));
+  EXPECT_NE(cnt.GetSql().find(L"ORDER BY lp_Numer"), std::wstring::npos);
+  ASSERT_EQ(cnt.SortByColumn(13, false), S_OK);
+  EXPECT_NE(cnt.GetSql().find(L"ORDER BY S DESC"), std::wstring::npos);
+  EXPECT_EQ(ids(g).front(), 2);
+  EXPECT_EQ(cnt.SortByColumn(99, true), E_INVALIDARG);
+}
+
+TEST_F(GridDb, FindWithApostropheAndPercentFindsTheLiteralTextOnly) {
+  Exec(L"INSERT INTO plb_ListaPlac VALUES (10, 'x', 'Premia O''Brien 50% netto', '2024-07-01', 0, 0, 1, NULL, NULL)");
+  Exec(L"INSERT INTO plb_ListaPlac VALUES (11, 'x', 'Premia O''Brien 500 netto', '2024-07-02', 0, 0, 1, NULL, NULL)");
+  Exec(L"INSERT INTO plb_ListaPlac VALUES (12, 'x', 'Premia OBrien 50% netto', '2024-07-03', 0, 0, 1, NULL, NULL)");
+  Exec(L"INSERT INTO plb_ListaPlac VALUES (13, 'x', 'o''brien 50%', '2024-07-04', 0, 0, 1, NULL, NULL)");
+  CListCnt cnt;
+  Configure(cnt);
+  const GridFindParam find[] = {
+      {L"SELECT DISTINCT lp_Id FROM plb_ListaPlac ", L"lp_Tytul like '%%%s%%'", L"według nazwy", L"Wyszukaj według nazwy", L"0", L"0"},
+      {L"SELECT DISTINCT lp_Id FROM plb_ListaPlac ", L"lp_Numer = '%s'", L"według numeru", L"Wyszukaj według numeru", L"0", L"0"},
+      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  cnt.SetFindParameters(find);
+  cnt.SetSelectParameters(find);
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  CBaseGrid& g = *cnt.GetGrid();
+
+  ASSERT_EQ(cnt.SelectRows(0, L"O'Brien 50%"), S_OK);
+  std::vector<LONG> chosen;
+  cnt.GetSelectedRowIDs(chosen);
+  std::sort(chosen.begin(), chosen.end());
+  EXPECT_EQ(chosen, (std::vector<LONG>{10, 13}));  // not "500", not without the apostrophe
+
+  // Find moves to the next match after the current row, wrapping round.
+  ASSERT_TRUE(g.SetCurrentRow(0));
+  ASSERT_EQ(cnt.FindRows(0, L"O'Brien 50%"), S_OK);
+  com::Variant first, second;
+  ASSERT_TRUE(g.GetID(&first));
+  ASSERT_EQ(cnt.FindRows(0, L"O'Brien 50%"), S_OK);
+  ASSERT_TRUE(g.GetID(&second));
+  EXPECT_NE(first.to_long(), second.to_long());
+  ASSERT_EQ(cnt.FindRows(0, L"O'Brien 50%"), S_OK);
+  com::Variant third;
+  g.GetID(&third);
+  EXPECT_EQ(third.to_long(), first.to_long());
+
+  // An attempt at SQL in the typed text is only text.
+  EXPECT_EQ(cnt.SelectRows(1, L"x' OR '1'='1"), S_FALSE);
+  EXPECT_EQ(cnt.SelectRows(0, L"%"), S_OK);
+  cnt.GetSelectedRowIDs(chosen);
+  std::sort(chosen.begin(), chosen.end());
+  EXPECT_EQ(chosen, (std::vector<LONG>{10, 12, 13}));
+  EXPECT_EQ(cnt.FindRows(5, L"a"), E_INVALIDARG);
+}
+
+TEST_F(GridDb, PostsOfAddedChangedAndDeletedRows) {
+  CListCnt cnt;
+  Configure(cnt);
+  cnt.SetUserWhere(L"lp_Zatwierdzona = 0");
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  CBaseGrid& g = *cnt.GetGrid();
+  EXPECT_EQ(ids(g), (std::vector<LONG>{5, 4, 2}));
+  ASSERT_TRUE(g.SetCurrentRow(2));  // list 2
+
+  // Added: read by id with the joins, shown and made current.
+  Exec(L"INSERT INTO plb_ListaPlac VALUES (6, '6/2024', 'Czerwiec', '2024-07-10', 0, 0, 2, 7, 10)");
+  EXPECT_EQ(g.PostAdd(com::Variant(int32_t{6})), S_OK);
+  EXPECT_EQ(ids(g), (std::vector<LONG>{5, 4, 2, 6}));
+  com::Variant cur;
+  ASSERT_TRUE(g.GetID(&cur));
+  EXPECT_EQ(cur.to_long(), 6);
+  EXPECT_EQ(cell(g, 3, 6), L"Zleceniobiorcy");
+  // Posting it again changes nothing but its values.
+  EXPECT_EQ(g.PostAdd(com::Variant(int32_t{6})), S_OK);
+  EXPECT_EQ(g.GetDataRowCount(), 4);
+
+  // Changed: the row's cells follow; the current row stays.
+  ASSERT_TRUE(g.SetCurrentRow(0));
+  Exec(L"UPDATE plb_ListaPlac SET lp_Tytul = 'Premia świąteczna', lp_IdKategorii = 1 WHERE lp_Id = 4");
+  EXPECT_EQ(g.PostEdit(com::Variant(int32_t{4})), S_OK);
+  EXPECT_EQ(cell(g, 1, 3), L"Premia świąteczna");
+  EXPECT_EQ(cell(g, 1, 6), L"Etatowi");
+  ASSERT_TRUE(g.GetID(&cur));
+  EXPECT_EQ(cur.to_long(), 5);
+
+  // Changed so that the condition hides it: the row goes.
+  Exec(L"UPDATE plb_ListaPlac SET lp_Zatwierdzona = 1 WHERE lp_Id = 2");
+  EXPECT_EQ(g.PostEdit(com::Variant(int32_t{2})), S_FALSE);
+  EXPECT_EQ(ids(g), (std::vector<LONG>{5, 4, 6}));
+  // An added row that the condition hides is not shown.
+  EXPECT_EQ(g.PostAdd(com::Variant(int32_t{1})), S_FALSE);
+  EXPECT_EQ(g.GetDataRowCount(), 3);
+
+  // Deleted: by id, then the current row; the next row becomes current.
+  EXPECT_EQ(g.PostDel(com::Variant(int32_t{6})), S_OK);
+  EXPECT_EQ(g.PostDel(com::Variant(int32_t{6})), S_FALSE);
+  ASSERT_TRUE(g.SetCurrentRow(0));
+  EXPECT_EQ(g.PostDel(), S_OK);
+  EXPECT_EQ(ids(g), (std::vector<LONG>{4}));
+  ASSERT_TRUE(g.GetID(&cur));
+  EXPECT_EQ(cur.to_long(), 4);
+  EXPECT_EQ(g.PostEdit(com::Variant()), E_INVALIDARG);
+  // The UI grid shows exactly the held rows.
+  EXPECT_EQ(g.GetRowCount(), 1);
+  EXPECT_EQ(cell(g, 0, 3), L"Premia świąteczna");
+}
+
+TEST_F(GridDb, SummaryRowSumsTheMoneyColumnExactly) {
+  CListCnt cnt;
+  Configure(cnt);
+  cnt.SetSummaryGrid(TRUE);
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  CY sum{};
+  ASSERT_EQ(cnt.GetSummaryValue(20, &sum), S_OK);
+  // 1000.1234 + 2000.0001 + 0.0005 + 3.5, a NULL left out.
+  EXPECT_EQ(sum.int64, 30036240);
+  ui::CGridCtrl* s = cnt.GetSummaryCtrl();
+  ASSERT_EQ(s->GetRowCount(), 1);
+  EXPECT_EQ(cell(*s, 0, 7), L"3 003,62");
+  EXPECT_EQ(cell(*s, 0, 3), L"");
+  EXPECT_EQ(cnt.GetSummaryValue(6, &sum), E_INVALIDARG);
+
+  // Posts keep the sum up to date.
+  Exec(L"UPDATE plb_ListaPlac SET lp_Kwota = 0.0001 WHERE lp_Id = 5");
+  ASSERT_EQ(cnt.GetGrid()->PostEdit(com::Variant(int32_t{5})), S_OK);
+  ASSERT_EQ(cnt.GetSummaryValue(20, &sum), S_OK);
+  EXPECT_EQ(sum.int64, 30001241);
+  ASSERT_EQ(cnt.GetGrid()->PostDel(com::Variant(int32_t{2})), S_OK);
+  ASSERT_EQ(cnt.GetSummaryValue(20, &sum), S_OK);
+  EXPECT_EQ(sum.int64, 10001240);
+
+  // A sum beyond the currency is an error, never a wrapped number.
+  Exec(L"UPDATE plb_ListaPlac SET lp_Kwota = 900000000000000 WHERE lp_Id IN (1, 3)");
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  EXPECT_EQ(cnt.GetSummaryValue(20, &sum), DISP_E_OVERFLOW);
+  EXPECT_EQ(cell(*s, 0, 7), L"#");
+}
+
+TEST_F(GridDb, SingleAndMultipleSelectionKeptOverRefresh) {
+  CListCnt cnt;
+  Configure(cnt);
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  CBaseGrid& g = *cnt.GetGrid();
+  EXPECT_EQ(ids(g), (std::vector<LONG>{5, 4, 3, 2, 1}));
+  com::Variant id;
+  EXPECT_FALSE(g.GetID(&id));
+  EXPECT_EQ(id.vt, VT_EMPTY);
+  EXPECT_FALSE(cnt.GetValueFromCurrentRow(L"lp_Numer", &id));
+
+  // The user picks a row: current and only chosen.
+  ASSERT_EQ(g.UserPickRow(1), L"");
+  std::vector<LONG> chosen;
+  cnt.GetSelectedRowIDs(chosen);
+  EXPECT_EQ(chosen, (std::vector<LONG>{4}));
+  ASSERT_TRUE(cnt.GetValueFromCurrentRow(L"LP_NUMER", &id));
+  EXPECT_EQ(id.to_wstring(), L"4/2024");
+
+  // More rows chosen by id, in grid order; the first id asked becomes current.
+  const LONG want[] = {1, 3, 77};
+  EXPECT_EQ(cnt.SelectRowsFromIDs(want), S_OK);
+  cnt.GetSelectedRowIDs(chosen);
+  EXPECT_EQ(chosen, (std::vector<LONG>{3, 1}));
+  ASSERT_TRUE(g.GetID(&id));
+  EXPECT_EQ(id.to_long(), 1);
+  const LONG none[] = {77};
+  EXPECT_EQ(cnt.SelectRowsFromIDs(none), S_FALSE);
+  EXPECT_EQ(cnt.SelectRowsFromIDs(want), S_OK);
+
+  // A refresh with a new row keeps the current row and the chosen ones by id.
+  Exec(L"INSERT INTO plb_ListaPlac VALUES (9, '9/2024', 'Wrzesień', '2024-10-10', 0, 0, 1, NULL, NULL)");
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  EXPECT_EQ(ids(g).front(), 9);
+  cnt.GetSelectedRowIDs(chosen);
+  EXPECT_EQ(chosen, (std::vector<LONG>{3, 1}));
+  ASSERT_TRUE(g.GetID(&id));
+  EXPECT_EQ(id.to_long(), 1);
+}
+
+TEST_F(GridDb, ChoiceContainerTicksRowsAndTellsItsObserver) {
+  struct Events : IChoiceGridEvents {
+    void OnRowChecked(const VARIANT& id) override { log.push_back(com::Variant(id).to_long()); }
+    void OnRowUnchecked(const VARIANT& id) override { log.push_back(-com::Variant(id).to_long()); }
+    std::vector<LONG> log;
+  } events;
+  CChoiceCnt cnt;
+  Configure(cnt, nullptr);
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  CChoiceGrid& g = *cnt.GetChoiceGrid();
+  g.SetEvents(&events);
+  cnt.SelectAll();
+  std::vector<LONG> chosen;
+  cnt.GetSelectedRowIDs(chosen);
+  EXPECT_EQ(chosen, (std::vector<LONG>{5, 4, 3, 2, 1}));
+  ASSERT_TRUE(g.SetCheck(1, false));
+  cnt.GetSelectedRowIDs(chosen);
+  EXPECT_EQ(chosen, (std::vector<LONG>{5, 3, 2, 1}));
+  EXPECT_EQ(events.log, (std::vector<LONG>{5, 4, 3, 2, 1, -4}));
+  // The tick column leads; ticks survive a refresh.
+  EXPECT_EQ(g.GetCellValue(0, 0).vt, VT_BOOL);
+  EXPECT_EQ(g.GetCellStyle(0, 0)->control, 46);
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  cnt.GetSelectedRowIDs(chosen);
+  EXPECT_EQ(chosen, (std::vector<LONG>{5, 3, 2, 1}));
+  const LONG only[] = {2};
+  EXPECT_EQ(cnt.SelectRowsFromIDs(only), S_OK);
+  cnt.GetSelectedRowIDs(chosen);
+  EXPECT_EQ(chosen, (std::vector<LONG>{2}));
+}
+
+TEST_F(GridDb, UserLayoutIsStoredPerUserAndName) {
+  {
+    CListCnt cnt;
+    Configure(cnt);
+    ASSERT_EQ(cnt.Refresh(), S_OK);
+    ASSERT_EQ(cnt.SortByColumn(6, true), S_OK);
+    ASSERT_EQ(cnt.ShowColumn(3, false), S_OK);
+    ASSERT_EQ(cnt.ShowColumn(15, true), S_OK);
+    ASSERT_EQ(cnt.SetColumnWidth(11, 222), S_OK);
+    ASSERT_EQ(cnt.MoveColumn(6, 0), S_OK);
+    EXPECT_EQ(cnt.ShowColumn(1, true), E_ACCESSDENIED);  // the key is never shown
+  }
+  // The same user and name: the layout comes back.
+  CListCnt again;
+  Configure(again);
+  ASSERT_EQ(again.Refresh(), S_OK);
+  CBaseGrid& g = *again.GetGrid();
+  EXPECT_EQ(column_titles(g), (std::vector<std::wstring>{L"Numer listy płac", L"Z", L"S", L"Nazwa listy płac",
+                                                          L"Data wypłaty", L"Kategoria listy płac",
+                                                          L"Użytkownik dokonujący zmiany daty wypłaty", L"Kwota"}));
+  EXPECT_EQ(g.GetColumn(3)->width, 222);
+  EXPECT_EQ(ids(g), (std::vector<LONG>{1, 2, 3, 4, 5}));
+  // Another user, or another name, starts from the records.
+  for (auto [name, user] : {std::pair{L"Ewidencja_list_plac", 2}, std::pair{L"Inna_lista", 1}}) {
+    CListCnt other;
+    Configure(other, name, user);
+    ASSERT_EQ(other.Refresh(), S_OK);
+    EXPECT_EQ(other.GetGrid()->GetColumnCount(), 8);
+    EXPECT_EQ(ids(*other.GetGrid()).front(), 5);
+  }
+  // The stored row keeps the filter state written beside it.
+  auto rs = con->Execute(L"SELECT COUNT(*) FROM vwcg_Konfiguracja WHERE vwcg_FiltersData IS NULL");
+  EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), 1);
+  // Bytes that are not a layout give the default layout.
+  con->Execute(L"UPDATE vwcg_Konfiguracja SET vwcg_ViewData = NULL", nullptr, db::adCmdText);
+  CListCnt broken;
+  Configure(broken);
+  ASSERT_EQ(broken.Refresh(), S_OK);
+  EXPECT_EQ(broken.GetGrid()->GetColumnCount(), 8);
+}
+
+TEST_F(GridDb, RecordsetFedEditGridWritesTheRecordset) {
+  auto rs = db::Recordset::Create();
+  rs->Fields()->Append(L"Id", db::adInteger);
+  rs->Fields()->Append(L"Skladnik", db::adVarWChar, 100);
+  rs->Fields()->Append(L"Wartosc", db::adCurrency);
+  rs->CursorLocation(db::adUseClient);
+  rs->LockType(db::adLockBatchOptimistic);
+  rs->Open();
+  const std::pair<int32_t, const wchar_t*> data[] = {{1, L"Premia"}, {2, L"Dodatek"}, {3, L"Akord"}};
+  for (auto [id, name] : data) {
+    rs->AddNew();
+    rs->Fields()->Item(L"Id")->Value(com::Variant(id));
+    rs->Fields()->Item(L"Skladnik")->Value(com::Variant(name));
+    rs->Fields()->Item(L"Wartosc")->Value(com::Variant::currency(id * 10000));
+    rs->Update();
+  }
+  std::vector<CBroColInfo> c = {
+      Col(1, L"Id", L"Id", bftText, 0, false),
+      Col(3, L"Skladnik", L"Składnik", bftText, 150, true),
+      Col(4, L"Wartosc", L"Wartość", bftCurrency, 80, true, szFormatCy2Dec),
+  };
+  c[2].bReadOnly = 0;
+  const CBroListInfo list = {1, 1, 0, 0, 1, 1, 1, 0, 1, 3, 1, 18, 18, 15, L"Skladniki", D, D, nullptr, nullptr, 1, L"", 1, nullptr, {0, 0, 0, 0, 0}};
+  const CBroTableInfo t = {0, 0, 0, L"S", L"S", L"Id", nullptr, nullptr, 0, 0, nullptr};
+  CEditCnt cnt;
+  ASSERT_EQ(cnt.SetConfig(&list, c.data(), 3, &t, 1, nullptr, nullptr), S_OK);
+  ASSERT_EQ(cnt.SetMainRecordset(rs.get()), S_OK);
+  CEditGrid& g = *cnt.GetEditGrid();
+  // Sorted in memory by the list's column 3, the name.
+  EXPECT_EQ(ids(g), (std::vector<LONG>{3, 2, 1}));
+  ASSERT_EQ(cnt.SortByColumn(4, false), S_OK);
+  EXPECT_EQ(ids(g), (std::vector<LONG>{3, 2, 1}));
+  ASSERT_EQ(cnt.SortByColumn(4, true), S_OK);
+  EXPECT_EQ(ids(g), (std::vector<LONG>{1, 2, 3}));
+
+  EXPECT_EQ(g.SetCellValue(1, 4, com::Variant::currency(123450)), S_OK);
+  EXPECT_EQ(cell(g, 1, 1), L"12,35");
+  EXPECT_EQ(g.SetCellValue(1, 3, com::Variant(L"x")), E_ACCESSDENIED);
+  rs->MoveFirst();
+  rs->MoveNext();
+  EXPECT_EQ(rs->Fields()->Item(L"Wartosc")->Value().cyVal.int64, 123450);
+
+  // A row changed in the recordset by its owner is posted.
+  rs->MoveFirst();
+  rs->Fields()->Item(L"Skladnik")->Value(com::Variant(L"Premia roczna"));
+  rs->Update();
+  EXPECT_EQ(g.PostEdit(com::Variant(int32_t{1})), S_OK);
+  EXPECT_EQ(cell(g, 0, 0), L"Premia roczna");
+  EXPECT_EQ(g.PostEdit(com::Variant(int32_t{42})), S_FALSE);
+}
+
+TEST_F(GridDb, ContainerTakesThePlaceOfItsPlaceholder) {
+  ui::CDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  dlg.AddControl<ui::CStatic>(2027, L"", WS_CHILD | WS_VISIBLE, RECT{10, 10, 300, 200});
+  CListCnt cnt;
+  cnt.SetTitle(L"Listy płac");
+  Configure(cnt);
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  ASSERT_TRUE(cnt.Init(dlg.GetDlgItem(2027)));
+  auto* grid = dlg.GetDlgItemAs<ui::CGridCtrl>(2027);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid, cnt.GetGrid());
+  RECT r;
+  grid->GetWindowRect(&r);
+  EXPECT_EQ(r, (RECT{10, 10, 300, 200}));
+  EXPECT_EQ(grid->GetRowCount(), 5);
+  EXPECT_EQ(grid->UserPickRow(4), L"");
+  com::Variant id;
+  ASSERT_TRUE(cnt.GetGrid()->GetID(&id));
+  EXPECT_EQ(id.to_long(), 1);
+}
+
+TEST_F(GridDb, FailuresAreReported) {
+  CListCnt cnt;
+  EXPECT_EQ(cnt.Refresh(), E_UNEXPECTED);  // not configured
+  const CBroTableInfo bad = {0, 0, 0, L"X", L"no_such_table", L"x_Id", nullptr, nullptr, 0, 0, nullptr};
+  std::vector<CBroColInfo> c = {Col(1, L"x_Id", L"x", bftText, 0, false)};
+  ASSERT_EQ(cnt.SetConfig(&kList, c.data(), 1, &bad, 1, nullptr, nullptr), S_OK);
+  EXPECT_EQ(cnt.Refresh(), E_UNEXPECTED);  // no connection
+  cnt.SetConnection(con.get(), 1);
+  EXPECT_TRUE(FAILED(cnt.Refresh()));
+  EXPECT_EQ(cnt.SetConfig(nullptr, c.data(), 1, &bad, 1, nullptr, nullptr), E_INVALIDARG);
+}
+
+namespace {
+db::Connection* g_resolved = nullptr;
+bool resolve(IUnknown* instance, com::ComPtr<db::Connection>* connection, LONG* user) {
+  if (!instance) return false;
+  *connection = g_resolved;
+  *user = 42;
+  return true;
+}
+}  // namespace
+
+TEST_F(GridDb, HostInstanceGivesConnectionAndUser) {
+  g_resolved = con.get();
+  SetGridInstanceResolver(&resolve);
+  auto instance = db::Recordset::Create();  // any object stands for the host instance here
+  CListCnt cnt;
+  std::vector<CBroColInfo> c = {Col(1, L"lp_Id", L"lp_Id", bftText, 0, false),
+                                Col(6, L"lp_Numer", L"Numer", bftText, 60, true)};
+  const CBroTableInfo t = {0, 0, 0, L"LP", L"plb_ListaPlac", L"lp_Id", nullptr, nullptr, 0, 0, nullptr};
+  ASSERT_EQ(cnt.SetConfig(&kList, c.data(), 2, &t, 1, instance.get(), L"Lista"), S_OK);
+  SetGridInstanceResolver(nullptr);
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  EXPECT_EQ(cnt.GetGrid()->GetDataRowCount(), 5);
+  ASSERT_EQ(cnt.SetColumnWidth(6, 99), S_OK);
+  auto rs = con->Execute(L"SELECT vwcg_User FROM vwcg_Konfiguracja WHERE vwcg_Section = 'Lista'");
+  ASSERT_FALSE(rs->EndOfFile());
+  EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), 42);
+}
