@@ -155,6 +155,7 @@ HRESULT HostInstance::ask(int kind, LONG number, BSTR* refusal, REFIID iid) {
   if (refusal) *refusal = nullptr;
   HR_TRY
     auto text = host::refusal(*connection_, static_cast<RightKind>(kind), number);
+    asked_.push_back(RightAsked{kind, number, text.has_value(), false});
     if (!text) return S_OK;
     if (refusal) *refusal = com::Bstr(*text).detach();
     return com::set_error_info(HOST_E_REFUSED, *text, iid);
@@ -164,6 +165,7 @@ HRESULT HostInstance::ask(int kind, LONG number, BSTR* refusal, REFIID iid) {
 HRESULT HostInstance::tell(int kind, LONG number, HWND owner) {
   HR_TRY
     auto text = host::refusal(*connection_, static_cast<RightKind>(kind), number);
+    asked_.push_back(RightAsked{kind, number, text.has_value(), true});
     if (!text) return S_OK;
     const bool right = kind == static_cast<int>(RightKind::Operation);
     sink_.show(HostMessage{right ? HostMessage::Source::RefusedRight : HostMessage::Source::RefusedFunction,
@@ -225,7 +227,9 @@ HRESULT HostInstance::GetUserId(LONG* id) { return GetIssuerId(id); }
 
 HRESULT HostInstance::QueryFeature(LONG feature) {
   HR_TRY
-    if (feature_offered(*connection_, feature)) return S_OK;
+    const bool offered = feature_offered(*connection_, feature);
+    asked_.push_back(RightAsked{static_cast<LONG>(RightKind::Feature), feature, !offered, false});
+    if (offered) return S_OK;
     return com::set_error_info(E_NOTIMPL, default_refusal(RightKind::Feature, feature), IID_IHostUserInfo);
   HR_CATCH
 }

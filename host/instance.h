@@ -88,6 +88,14 @@ struct ChangeNotice {
   com::Variant id;
 };
 
+// A right, switch or feature the instance was asked about.
+struct RightAsked {
+  LONG kind;    // RightKind: 0 operation, 1 function or switch, 2 feature
+  LONG number;
+  bool refused;
+  bool told;    // slot 13 or 16: the user was told
+};
+
 // A component-state notification (NotifyComponentState).
 struct ComponentState {
   CLSID component;
@@ -122,6 +130,7 @@ class HostInstance
   DWORD watch(REFCLSID objectClass, IPtxRefresh* list);
   bool unwatch(DWORD cookie);
   const std::vector<ChangeNotice>& notices() const { return notices_; }
+  const std::vector<RightAsked>& rights_asked() const { return asked_; }
   const std::vector<ComponentState>& component_states() const { return states_; }
 
   // Whether the instance answers IHostRightsBypass (off at first).
@@ -246,6 +255,7 @@ class HostInstance
   std::vector<Watcher> watchers_;
   DWORD next_cookie_ = 1;
   std::vector<ChangeNotice> notices_;
+  std::vector<RightAsked> asked_;
   std::vector<ComponentState> states_;
 };
 

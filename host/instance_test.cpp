@@ -158,6 +158,14 @@ TEST_F(HostFixture, SwitchesAreSeparateFromRights) {
   EXPECT_EQ(instance->ReportRefusedFunction(184, owner.GetSafeHwnd()), S_OK);
   ASSERT_TRUE(user.Check());
   ASSERT_EQ(owner.ShownLog().size(), 1u) << "shown over the caller's window";
+  // What the system asked, for tests of its callers.
+  const auto& asked = instance->rights_asked();
+  ASSERT_EQ(asked.size(), 5u);
+  EXPECT_EQ(asked[0].kind * 1000 + asked[0].number, 1184);
+  EXPECT_TRUE(asked[0].refused);
+  EXPECT_FALSE(asked[1].refused);
+  EXPECT_FALSE(asked[3].told);
+  EXPECT_TRUE(asked[4].told);
   EXPECT_EQ(instance->sink().messages().back().source, host::HostMessage::Source::RefusedFunction);
 }
 
@@ -236,6 +244,8 @@ TEST_F(HostFixture, ProductProfileAndEditionThroughCRtInstance) {
   EXPECT_FALSE(CRtInstance::IsPK());
   EXPECT_EQ(CRtInstance::LiczbaFlag(), 12);
   EXPECT_EQ(GetProgramDbVersion(), L"2024.1");
+  EXPECT_TRUE(CRtInstance::InProductProfile(L"Konfiguracja.CoFactoryObject.1"));
+  EXPECT_FALSE(CRtInstance::InProductProfile(L"Inny.Skladnik.1"));
   CRtInstance::SetInstance(nullptr);
   EXPECT_FALSE(CRtInstance::GetInstance());
 }

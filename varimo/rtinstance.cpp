@@ -82,6 +82,12 @@ LONG CRtInstance::LiczbaFlag() {
   return n;
 }
 
+bool CRtInstance::InProductProfile(const wchar_t* component) {
+  auto p = product();
+  VARIANT_BOOL present = VARIANT_FALSE;
+  return p && component && SUCCEEDED(p->HasProfileEntry(com::Bstr(component), &present)) && present != VARIANT_FALSE;
+}
+
 std::wstring GetProgramDbVersion() {
   auto p = product();
   com::Bstr version;

@@ -28,6 +28,9 @@ class PAVENTO_API CRtInstance {
   static bool IsPK();
   // The host's number of user flags; 0 when not told.
   static LONG LiczbaFlag();
+  // Whether the host's product profile holds the component (a ProgID such as
+  // "Konfiguracja.CoFactoryObject.1"); false without an instance.
+  static bool InProductProfile(const wchar_t* component);
 
   // Makes the instance current (it is held); null clears it.
   static void SetInstance(IPtxInstance* instance);
