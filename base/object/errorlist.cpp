@@ -7,16 +7,16 @@
 
 void CPtxErrorList::Add(const PTX_OBJECT_ERROR_INFO& e) {
   for (const auto& x : entries_)
-    if (x.dialog == e.dialog && x.control == e.control && x.message == e.message && x.hr == e.hr) return;
+    if (x.SameAs(e) && x.hr == e.hr) return;
   entries_.push_back(e);
   if (FAILED(e.hr) && SUCCEEDED(first_)) first_ = e.hr;
 }
 
 void CPtxErrorList::Add(LONG dialog, LONG control, std::wstring_view message, HRESULT hr) {
   PTX_OBJECT_ERROR_INFO e;
-  e.dialog = dialog;
-  e.control = control;
-  e.message = std::wstring(message);
+  e.nTemplateId = dialog;
+  e.nCtrlId = control;
+  e.strMessage = std::wstring(message);
   e.hr = hr;
   Add(e);
 }
@@ -35,7 +35,7 @@ std::wstring CPtxErrorList::Text() const {
   std::wstring t;
   for (const auto& e : entries_) {
     if (!t.empty()) t += L"\n";
-    t += e.message;
+    t += e.strMessage;
   }
   return t;
 }

@@ -271,7 +271,7 @@ TEST_F(LifeCycleFailures, ValidationErrorsAreListedAndReported) {
   // td_Numer missing
   EXPECT_EQ(doc->GetItem()->Validate(), E_INVALIDARG);
   ASSERT_EQ(doc->GetErrorCount(), 1u);
-  EXPECT_EQ(doc->Errors()[0].control, 1001);
+  EXPECT_EQ(doc->Errors()[0].nCtrlId, 1001);
   EXPECT_EQ(doc->GetItem()->Validate(), E_INVALIDARG);  // validated again: not listed twice
   EXPECT_EQ(doc->GetErrorCount(), 1u);
   EXPECT_EQ(com::take_error_description(), L"Numer jest wymagany.");

@@ -160,11 +160,11 @@ void CComPtxObject::AddError(LONG dialog, LONG control, std::wstring_view messag
 
 void CComPtxObject::AddErrorEx(LONG page, LONG control1, LONG control2, std::wstring_view message, HRESULT hr) {
   PTX_OBJECT_ERROR_INFO e;
-  e.dialog = control1;
-  e.control = control2;
-  e.message = std::wstring(message);
+  e.nTemplateId = control1;
+  e.nCtrlId = control2;
+  e.strMessage = std::wstring(message);
   e.hr = hr;
-  e.extra = Variant(int32_t{page});
+  e.vData = Variant(int32_t{page});
   errors_.Add(e);
 }
 

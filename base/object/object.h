@@ -254,7 +254,7 @@ class CComPtxObject : public CRtBase,
   void AddError(LONG dialog, LONG control, std::wstring_view message, HRESULT hr);
   void AddErrorEx(LONG page, LONG control1, LONG control2, std::wstring_view message, HRESULT hr);
   size_t GetErrorCount() const { return errors_.Count(); }
-  std::wstring GetErrorText(size_t n) const { return n < errors_.Count() ? errors_[n].message : std::wstring(); }
+  std::wstring GetErrorText(size_t n) const { return n < errors_.Count() ? errors_[n].strMessage : std::wstring(); }
   // S_OK when the column of set n holds a value (not empty, NULL or an empty text).
   HRESULT RequireField(const wchar_t* column, LONG dialog, LONG control, std::wstring_view message, LONG n = 0,
                        HRESULT hr = E_FAIL);
