@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "base/object/audit.h"
 #include "base/object/flags.h"
 #include "base/object/object_testing.h"
