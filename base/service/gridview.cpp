@@ -1,6 +1,7 @@
 #include "base/service/gridview.h"
 
 #include "base/service/filterpanel.h"
+#include "base/service/formcfg.h"
 #include "base/service/titlewnd.h"
 #include "platform/db/ado.h"
 #include "platform/ui/menu.h"
@@ -112,6 +113,17 @@ BOOL CPtxGridView::CreateView(ui::CWnd* parent) {
   if (CPtxFilterDlg* f = GetFilterPane()) {
     f->SetGridInfo(this);
     f->SetOnChanged([this] { RefreshView(); });
+  }
+  if (CComPtxService* s = GetService()) {
+    LPOLESTR progId = nullptr;
+    if (SUCCEEDED(ProgIDFromCLSID(s->GetServiceClassId(), &progId)) && progId) {
+      try {
+        CPtxAssocSvc::LoadAssocMenu(&assocMenu_, progId);
+      } catch (const com::com_error& e) {
+        ShowHostMessage(e.description(), L"Błąd");
+      }
+      CoTaskMemFree(progId);
+    }
   }
   RestoreFilterState();
   return SUCCEEDED(CreateGrid());

@@ -72,6 +72,9 @@ class CPtxGridView : public CPtxServiceView,
   HRESULT ApplyNamedFilter(LONG filterId);
   LONG GetNamedFilter() const { return namedFilter_; }
 
+  // The associated modules of the service's per-form file (formcfg.h).
+  const ui::CMenu& GetAssocMenu() const { return assocMenu_; }
+
   // The current row's id; VT_EMPTY when there is none.
   com::Variant GetCurrentId() const;
   // Keeps the panes' row information up to date.
@@ -116,4 +119,5 @@ class CPtxGridView : public CPtxServiceView,
   LONG viewMode_ = 0;
   LONG namedFilter_ = 0;
   bool gridMade_ = false;
+  ui::CMenu assocMenu_;
 };
