@@ -271,7 +271,7 @@ HRESULT CComPtxService::RunModuleOperation(LONG operationId) {
     auto cmd = db::Command::Create();
     cmd->ActiveConnection(c.get());
     cmd->CommandText(L"SELECT ? = COUNT(*) FROM ui_OperacjaModul WHERE uiom_IdOperacji = " + std::to_wstring(operationId) +
-                     L" AND uiom_IdWzorcaModulu = (SELECT uim_IdWzorca FROM ui_Modul WHERE uim_Id = " +
+                     L" AND uiom_IdWzorcaModulu = (SELECT ISNULL(uim_IdWzorca, uim_Id) FROM ui_Modul WHERE uim_Id = " +
                      std::to_wstring(moduleId_) + L")");
     auto p = cmd->CreateParameter(L"n", db::adInteger, db::adParamOutput);
     cmd->Parameters()->Append(p.get());
