@@ -120,6 +120,29 @@ PAVENTO_API int LB_FillMetodaEdycjiNazwy(CPtxDataExchange& dx, UINT id);
 PAVENTO_API int CB_Fill_McRozliczanyRachunkiem(CPtxDataExchange& dx, UINT id);
 // Default dates of a date field: 0 none, 1 today, 2 first day of the month, 3 last day of the month.
 PAVENTO_API int CB_FillDataDomyslna(CPtxDataExchange& dx, UINT id);
+// Employment-contract kinds (up_Rodzaj): 1 "nieokreślony" (no end date),
+// 2 "określony", 3 "okres próbny" (both end on a date), 4 "do dnia porodu",
+// 5 "na zastępstwo", 6 "na wykonanie zadania".
+PAVENTO_API int CB_FillRodzajUmowyPrac(CPtxDataExchange& dx, UINT id);
+// Civil-law contract kinds (ucp_Rodzaj): 1 "nieokreślony" (no end date) and
+// 2 "określony" (ends on a date), the two kinds the contract tells apart.
+// addAny puts "(dowolny)" (PTX_ALL_IDENT) first, for filters.
+PAVENTO_API int CB_FillRodzajUmowyCP(CPtxDataExchange& dx, UINT id, BOOL addAny = FALSE);
+// Termination reasons, after the ways the labour code ends a contract (by
+// agreement, with or without notice by either side, on expiry) and its
+// expiry; item data 1 .. 8. The callers store the text, not the number.
+PAVENTO_API int CB_FillPowodRozwiazania(CPtxDataExchange& dx, UINT id);
+// Kinds of income of civil-law bills (ru_RodzajPrzychodu), numbered for the
+// PIT-8B / PIT-11 forms: residents 1 .. 6 (mandate contract, contract for a
+// specific work, board membership, management contract, copyright, other
+// sources); item 6 is the heading "Nierezydenci:" (PTX_NO_IDENT, stored as
+// NULL), then the same kinds of non-residents as 101 .. 106 (100 + the
+// resident kind). Kinds 101 .. 110 are the ones a double-taxation agreement
+// applies to.
+PAVENTO_API int CB_Fill_TypUmowy_wg_Pit8B_11(CPtxDataExchange& dx, UINT id);
+// How the earlier months of the holiday-pay base are chosen
+// (gp_SpNalPodstWynUrl): 0 by the payroll list's month, 1 by the payment date.
+PAVENTO_API int CB_FillSposobyNalPodstWynUrl(CPtxDataExchange& dx, UINT id);
 // Synchronisation: the company's role (0 not synchronised, 1 head office,
 // 2 branch) and the command modes (0 .. 3).
 PAVENTO_API int CB_FillSyncPdmTypes(CPtxDataExchange& dx, UINT id);

@@ -1,6 +1,7 @@
 // The named fillers of the host's lists. Where no caller fixes the entries
 // they are chosen here, each with the values its column stores.
 #include <cstdio>
+#include <iterator>
 
 #include "platform/com/error.h"
 #include "platform/ui/controls.h"
@@ -169,6 +170,57 @@ int CB_Fill_McRozliczanyRachunkiem(CPtxDataExchange& dx, UINT id) {
 
 int CB_FillDataDomyslna(CPtxDataExchange& dx, UINT id) {
   return Fill(dx, id, {{0, L"(brak)"}, {1, L"dzisiaj"}, {2, L"pierwszy dzień miesiąca"}, {3, L"ostatni dzień miesiąca"}});
+}
+
+int CB_FillRodzajUmowyPrac(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{1, L"nieokreślony"},
+                       {2, L"określony"},
+                       {3, L"okres próbny"},
+                       {4, L"do dnia porodu"},
+                       {5, L"na zastępstwo"},
+                       {6, L"na wykonanie zadania"}});
+}
+
+int CB_FillRodzajUmowyCP(CPtxDataExchange& dx, UINT id, BOOL addAny) {
+  int added = Fill(dx, id, {{1, L"nieokreślony"}, {2, L"określony"}});
+  if (addAny) {
+    CB_Insert(dx, id, 0, L"(dowolny)", PTX_ALL_IDENT);
+    ++added;
+  }
+  return added;
+}
+
+int CB_FillPowodRozwiazania(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{1, L"na mocy porozumienia stron"},
+                       {2, L"za wypowiedzeniem przez pracodawcę"},
+                       {3, L"za wypowiedzeniem przez pracownika"},
+                       {4, L"bez wypowiedzenia przez pracodawcę z winy pracownika"},
+                       {5, L"bez wypowiedzenia przez pracodawcę bez winy pracownika"},
+                       {6, L"bez wypowiedzenia przez pracownika"},
+                       {7, L"z upływem czasu, na który była zawarta"},
+                       {8, L"wygaśnięcie umowy"}});
+}
+
+int CB_Fill_TypUmowy_wg_Pit8B_11(CPtxDataExchange& dx, UINT id) {
+  static constexpr const wchar_t* kKinds[] = {
+      L"umowa zlecenia",
+      L"umowa o dzieło",
+      L"członkostwo w zarządzie lub radzie nadzorczej",
+      L"kontrakt menedżerski",
+      L"prawa autorskie i inne prawa majątkowe",
+      L"inne źródła",
+  };
+  CB_ResetContent(dx, id);
+  LONG kind = 1;
+  for (const wchar_t* text : kKinds) CB_Add(dx, id, text, kind++);
+  CB_Add(dx, id, L"Nierezydenci:", PTX_NO_IDENT);
+  kind = 101;
+  for (const wchar_t* text : kKinds) CB_Add(dx, id, std::wstring(L"nierezydent - ") + text, kind++);
+  return 2 * static_cast<int>(std::size(kKinds)) + 1;
+}
+
+int CB_FillSposobyNalPodstWynUrl(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"według miesiąca listy płac"}, {1, L"według daty wypłaty"}});
 }
 
 int CB_FillSyncPdmTypes(CPtxDataExchange& dx, UINT id) {

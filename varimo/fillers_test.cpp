@@ -113,3 +113,52 @@ TEST_F(FillerTest, MonthsAndDayCodes) {
   EXPECT_EQ(Items(IDC_COMBO).size(), 28u);
   EXPECT_EQ(Items(IDC_COMBO).back().second, 40);
 }
+
+// The idents the callers store or compare, and the texts at those places.
+TEST_F(FillerTest, FixedListsCarryTheValuesTheirCallersUse) {
+  CPtxDataExchange dx(dlg_.get(), false);
+  using Filler = int (*)(CPtxDataExchange&, UINT);
+  struct Case {
+    const char* name;
+    Filler fill;
+    int count;
+    std::vector<std::pair<size_t, std::pair<std::wstring, LONG>>> items;  // index, (text, ident)
+  };
+  const Case cases[] = {
+      {"RodzajUmowyPrac", CB_FillRodzajUmowyPrac, 6,
+       {{0, {L"nieokreślony", 1}}, {1, {L"określony", 2}}, {2, {L"okres próbny", 3}}, {5, {L"na wykonanie zadania", 6}}}},
+      {"RodzajUmowyCP", [](CPtxDataExchange& d, UINT i) { return CB_FillRodzajUmowyCP(d, i); }, 2,
+       {{0, {L"nieokreślony", 1}}, {1, {L"określony", 2}}}},
+      {"RodzajUmowyCP any", [](CPtxDataExchange& d, UINT i) { return CB_FillRodzajUmowyCP(d, i, TRUE); }, 3,
+       {{0, {L"(dowolny)", PTX_ALL_IDENT}}, {2, {L"określony", 2}}}},
+      {"PowodRozwiazania", CB_FillPowodRozwiazania, 8,
+       {{0, {L"na mocy porozumienia stron", 1}}, {6, {L"z upływem czasu, na który była zawarta", 7}}}},
+      {"TypUmowy_wg_Pit8B_11", CB_Fill_TypUmowy_wg_Pit8B_11, 13,
+       {{0, {L"umowa zlecenia", 1}},
+        {5, {L"inne źródła", 6}},
+        {6, {L"Nierezydenci:", PTX_NO_IDENT}},
+        {7, {L"nierezydent - umowa zlecenia", 101}},
+        {12, {L"nierezydent - inne źródła", 106}}}},
+      {"SposobyNalPodstWynUrl", CB_FillSposobyNalPodstWynUrl, 2,
+       {{0, {L"według miesiąca listy płac", 0}}, {1, {L"według daty wypłaty", 1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CB_Add(dx, IDC_COMBO, L"left over", 99);
+    EXPECT_EQ(c.fill(dx, IDC_COMBO), c.count);
+    ItemList items = Items(IDC_COMBO);
+    ASSERT_EQ(items.size(), static_cast<size_t>(c.count));
+    for (const auto& [index, item] : c.items) EXPECT_EQ(items[index], item) << index;
+  }
+
+  // A bill's kind of income comes back as stored; the heading stores NULL.
+  CB_Fill_TypUmowy_wg_Pit8B_11(dx, IDC_COMBO);
+  DLX_CBIdent(dx, IDC_COMBO, 105);
+  CPtxDataExchange save(dlg_.get(), true);
+  com::Variant v;
+  ASSERT_TRUE(DSX_CBIdent(save, IDC_COMBO, v));
+  EXPECT_EQ(v.to_long(), 105);
+  DLX_CBIndex(dx, IDC_COMBO, 6);
+  ASSERT_TRUE(DSX_CBIdent(save, IDC_COMBO, v));
+  EXPECT_TRUE(v.is_empty_or_null());
+}
