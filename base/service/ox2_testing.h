@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -23,6 +25,7 @@ struct Behaviour {
   std::map<std::wstring, LONG> returned;   // event -> answer returned as the result
   std::set<std::wstring> failing;          // event -> Invoke fails with E_FAIL
   std::set<std::wstring> unknown;          // names the component does not know
+  std::map<std::wstring, std::function<void()>> actions;  // run during the call
 };
 
 struct Log {
@@ -76,6 +79,7 @@ class Extension final : public com::Object<IDispatch> {
     if (answer) entry += L":" + std::to_wstring(*answer);
     if (p && p->cArgs == 2 && p->rgvarg[0].vt == VT_UNKNOWN) entry += L":object";
     log().calls.push_back(entry);
+    if (auto it = b_->actions.find(name); it != b_->actions.end()) it->second();
     if (b_->failing.count(name)) return E_FAIL;
     if (auto it = b_->answers.find(name); it != b_->answers.end() && answer) *answer = it->second;
     if (auto it = b_->returned.find(name); it != b_->returned.end() && result) {
