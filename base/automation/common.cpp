@@ -379,6 +379,7 @@ void CheckSqlCondition(std::wstring_view text) {
 }
 
 void CheckSqlOrder(std::wstring_view text) {
+  if (text.find_first_not_of(L" \t\r\n") == std::wstring_view::npos) return;
   size_t i = 0;
   auto skip = [&] { while (i < text.size() && std::iswspace(text[i])) ++i; };
   auto word = [&]() -> std::wstring {

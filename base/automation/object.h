@@ -97,8 +97,8 @@ Members<T> QVAMembers() {
   return {
       member<T>(L"Aplikacja", 7, get, &QVA::_QVA::get_Application),
       member<T>(L"Rodzic", 8, get, &QVA::_QVA::get_Parent),
-      member<T>(L"Opis", 9, get, &QVA::_QVA::get_Description),
-      member<T>(L"OpisXml", 10, get, &QVA::_QVA::get_DescriptionXml),
+      member<T>(L"OpisObiektu", 9, get, &QVA::_QVA::get_Description),
+      member<T>(L"OpisObiektuXml", 10, get, &QVA::_QVA::get_DescriptionXml),
       member<T>(L"Zarezerwowany", 11, get, &QVA::_QVA::get_ReservedLong),
   };
 }

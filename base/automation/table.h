@@ -24,6 +24,8 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
+#include <stdexcept>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -50,8 +52,14 @@ class Table : public com::DispTable {
  private:
   static std::vector<Entry> erase(std::initializer_list<Members<T>> parts) {
     std::vector<Entry> out;
+    std::map<std::wstring, DISPID> ids;  // one DISPID per name, whatever its case
     for (const Members<T>& part : parts)
       for (const com::DispMember<T>& m : part) {
+        std::wstring key;
+        for (const wchar_t* c = m.name; *c; ++c) key += com::to_upper(*c);
+        auto [it, fresh] = ids.emplace(key, m.id);
+        if (!fresh && it->second != m.id)
+          throw std::logic_error("dispatch table: a member name is used for two DISPIDs");
         auto fn = m.call.fn();
         out.push_back(Entry{m.name, m.id, m.kind, m.args, m.optional, m.result,
                             [fn](void* self, const com::DispArgs& args, com::Variant* result) {
