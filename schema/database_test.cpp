@@ -19,7 +19,9 @@ const wchar_t* const kTables[] = {
     L"fl_Wartosc",       L"pw_Pole",           L"pw_Dane",      L"ui_Modul",           L"ui_Funkcja",
     L"ui_Operacja",      L"ui_OperacjaModul",  L"ui_SkrotModul", L"ui_Filtr",          L"ui_FiltrModul",
     L"ui_ModulPowiazany", L"roz_RozszerzenieSql", L"vwcg_Konfiguracja", L"qv_Atrybut", L"ox2_Rozszerzenie",
-    L"ox2_Zdarzenie",    L"ox2_Operacja",      L"host_Stawka"};
+    L"ox2_Zdarzenie",    L"ox2_Operacja",      L"host_Stawka",  L"host_Uprawnienie",   L"host_RekordParametrow",
+    L"host_Produkt",     L"pd_ProduktProfil",  L"host_OkresPlacowy", L"host_OkresMiesiac", L"host_Uzytkownik",
+    L"host_Skorka"};
 
 class DatabaseTest : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 
 #include "platform/com/unknown.h"
 #include "platform/com/variant.h"
+#include "varimo/errorinfo.h"  // PTX_OBJECT_ERROR_INFO
 
 // The window handle, declared as the UI layer declares it.
 struct HWND__;
@@ -55,15 +56,3 @@ struct PTX_TABLE_DESCRIPTOR {
   LONG host[3] = {0, 0, 0};      // filled by the data provider
 };
 
-// One entry of the error list of a business object or dialog.
-struct PTX_OBJECT_ERROR_INFO {
-  LONG dialog = 0;                 // field or dialog number: the page that holds the control
-  LONG control = -1;               // control number
-  std::wstring message = L"Błąd";
-  HRESULT hr = S_OK;
-  std::wstring title;
-  HWND owner = nullptr;
-  LONG icon = 32513;               // 32513 error, 32515 warning
-  LONG marker = 0;
-  com::Variant extra;              // a 4-byte integer names a page index
-};

@@ -9,6 +9,7 @@
 #include "host/itf/instance.h"
 #include "host/itf/item.h"
 #include "host/itf/lookup.h"
+#include "host/itf/product.h"
 #include "host/itf/project_iids.h"
 #include "host/itf/rates.h"
 #include "host/itf/service.h"

@@ -39,6 +39,7 @@ struct IPtxView : IPtxWnd {
 };
 PAVENTO_IID(IPtxView, "{0DFE86B8-E79B-4928-B766-955032A00450}");
 inline constexpr IID IID_IPtxView = iid_of<IPtxView>();
+PAVENTO_INTERFACE_PARENT(IPtxView, IPtxWnd);
 
 // The owner of a selection list that takes each choice as it is made.
 struct IPtxLookupCallback : IUnknown {

@@ -20,6 +20,8 @@ struct IErpService;
 struct IErpQueryNotImplemented;
 struct IErpViewInfo;
 struct ITodayWindow;
+struct IHostProduct;
+struct IRateValueList;
 
 PAVENTO_IID(IPtxDataSetup, "{30155DF2-D879-4A7F-B2F7-6476A1AD6F8C}");
 PAVENTO_IID(IPtxDataCallback, "{FE71E0D9-4F4C-4428-81E9-E45F5C7220EA}");
@@ -37,6 +39,8 @@ PAVENTO_IID(IErpService, "{E10DC489-8D77-4F04-8499-40BB94FDAEFE}");
 PAVENTO_IID(IErpQueryNotImplemented, "{686A7338-E89F-4E59-9D31-C95D2AE8EAB7}");
 PAVENTO_IID(IErpViewInfo, "{AE8AFF7D-E428-4C47-ABA9-4AB353B55353}");
 PAVENTO_IID(ITodayWindow, "{CDAFB9F3-2F61-48DC-92D9-4619E8ACF982}");
+PAVENTO_IID(IHostProduct, "{D032B41B-3CA2-4D95-BF75-4483BFF803EF}");
+PAVENTO_IID(IRateValueList, "{D5B39B97-15A8-4F21-A14D-6BC4E8B5CF51}");
 
 inline constexpr IID IID_IPtxDataSetup = iid_of<IPtxDataSetup>();
 inline constexpr IID IID_IPtxDataCallback = iid_of<IPtxDataCallback>();

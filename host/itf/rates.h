@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/itf/constants.h"
+#include "host/itf/project_iids.h"
 
 inline constexpr CLSID CLSID_StatutoryRates = make_guid("{E063E481-44A7-4E68-AE92-7AE0E8648AB3}");
 
@@ -56,3 +57,25 @@ struct IStatutoryRates : IUnknown {
 };
 PAVENTO_IID(IStatutoryRates, "{62301FEE-DC94-475F-8F32-FC0A844128A3}");
 inline constexpr IID IID_IStatutoryRates = iid_of<IStatutoryRates>();
+
+// The dated values of one rate, as slots 25 and 26 of the rates interface
+// hand them out and take them; also an automation object. Values are kept in
+// date order, one per day; each has the VARIANT type of the rate's value type.
+struct IRateValueList : IDispatch {
+  // 7: the number of values.
+  virtual HRESULT GetCount(LONG* count) = 0;
+  // 8: the value at an index (0 first, the earliest): its first day and value.
+  virtual HRESULT GetItem(LONG index, DATE* from, VARIANT* value) = 0;
+  // 9: adds a value from a day on, or replaces the value of that day.
+  // DISP_E_TYPEMISMATCH for a value of another type than the list's.
+  virtual HRESULT Add(DATE from, VARIANT value) = 0;
+  // 10: removes the value at an index.
+  virtual HRESULT Remove(LONG index) = 0;
+  // 11: removes every value.
+  virtual HRESULT Clear() = 0;
+  // 12: the value type (0, 1, 2 or 4) of the list.
+  virtual HRESULT GetValueType(LONG* type) = 0;
+ protected:
+  ~IRateValueList() = default;
+};
+inline constexpr IID IID_IRateValueList = iid_of<IRateValueList>();

@@ -4,6 +4,7 @@
 
 #include "host/itf/constants.h"
 #include "host/itf/project_iids.h"
+#include "platform/com/object.h"
 
 // An object that has a window.
 struct IOleWindow : IUnknown {
@@ -23,6 +24,7 @@ struct IPtxWnd : IOleWindow {
 };
 PAVENTO_IID(IPtxWnd, "{CECB0848-1B7A-4F5A-ADFA-B6979F584D13}");
 inline constexpr IID IID_IPtxWnd = iid_of<IPtxWnd>();
+PAVENTO_INTERFACE_PARENT(IPtxWnd, IOleWindow);
 
 // The host's window object; leads to the object that owns the window.
 struct IHostWindow : IUnknown {

@@ -1,0 +1,52 @@
+// The host's window object: owner of the windows the modules open (their
+// parent window), answering IPtxWnd with the main window's handle and
+// IHostWindow with the object that owns the window. Also the running of a
+// host command component (IErpAppCmd) in a window.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "host/itf/itf.h"
+#include "platform/com/object.h"
+#include "platform/ui/wnd.h"
+
+namespace host {
+
+class HostWindow : public com::Object<IPtxWnd, IHostWindow, com::SupportErrorInfo<IPtxWnd, IHostWindow>> {
+ public:
+  // A window object over a main window of its own, titled caption.
+  explicit HostWindow(std::wstring_view caption = L"Pavento");
+  ~HostWindow() override;
+
+  ui::CWnd& window() { return *window_; }
+
+  // The object that owns the window (held); null clears it.
+  void set_owner(IUnknown* owner) { owner_ = owner; }
+
+  // IOleWindow
+  HRESULT GetWindow(HWND* window) override;
+  HRESULT ContextSensitiveHelp(BOOL enter) override;
+  // IHostWindow
+  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
+  HRESULT Slot4Reserved() override { return E_NOTIMPL; }
+  HRESULT Slot5Reserved() override { return E_NOTIMPL; }
+  HRESULT Slot6Reserved() override { return E_NOTIMPL; }
+  HRESULT Slot7Reserved() override { return E_NOTIMPL; }
+  HRESULT Slot8Reserved() override { return E_NOTIMPL; }
+  HRESULT Slot9Reserved() override { return E_NOTIMPL; }
+  // 10: the owner object; E_FAIL when the window has none.
+  HRESULT GetOwnerObject(IUnknown** owner) override;
+
+ private:
+  std::unique_ptr<ui::CWnd> window_;
+  com::ComPtr<IUnknown> owner_;
+};
+
+// Runs a host command component: the class of the ProgID (or "{clsid}") is
+// created, asked for IErpAppCmd and run (slot 3) with the value, the
+// caller's window object (may be null) and the argument. Returns the
+// command's result, or the failure of finding or creating it.
+HRESULT RunAppCommand(std::wstring_view progid, LONG value, IUnknown* window, const VARIANT& argument);
+
+}  // namespace host

@@ -1,0 +1,12 @@
+// The host's own classes, registered in the program's class table when the
+// program starts.
+#include "host/rates_service.h"
+
+namespace {
+
+[[maybe_unused]] const bool registered = [] {
+  host::register_rates_service();
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,63 @@
+// pavento rates --db FILE --date YYYY-MM-DD [NAME]: the statutory rates in
+// force on a day, as the host's rates service answers them.
+#include <cstdio>
+
+#include "host/rates/seed.h"
+#include "host/rates_service_print.h"
+#include "platform/com/error.h"
+#include "tools/pavento/command.h"
+#include "tools/pavento/database.h"
+
+namespace {
+
+constexpr const char* kUsage = "(usage: rates --db FILE --date YYYY-MM-DD [NAME])";
+
+}  // namespace
+
+PAVENTO_COMMAND(cmd_rates, "rates", "--db FILE --date YYYY-MM-DD [NAME]",
+                "prints the value of the rate NAME (or of every rate) in force on a day") {
+  std::string file, date, name;
+  bool have_name = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--db" && i + 1 < args.size() && file.empty()) {
+      file = args[++i];
+    } else if (args[i] == "--date" && i + 1 < args.size() && date.empty()) {
+      date = args[++i];
+    } else if (!have_name && (args[i].empty() || args[i][0] != '-')) {
+      name = args[i];
+      have_name = true;
+    } else {
+      throw pavento::usage_error("unexpected argument \"" + args[i] + "\" " + kUsage);
+    }
+  }
+  if (file.empty()) throw pavento::usage_error(std::string("no database file given ") + kUsage);
+  if (date.empty()) throw pavento::usage_error(std::string("no date given ") + kUsage);
+  DATE day = 0;
+  if (!rates::parse_iso_date(date, &day)) throw pavento::usage_error("\"" + date + "\" is not a day (YYYY-MM-DD)");
+  const rates::RateName* rate = nullptr;
+  if (have_name) {
+    rate = rates::find_rate(com::from_utf8(name));
+    if (!rate) throw pavento::usage_error("unknown rate name \"" + name + "\"");
+  }
+  auto connection = pavento::open_database(file);
+  std::vector<host::RateReading> readings;
+  try {
+    readings = host::read_rates_at(*connection, day, rate);
+  } catch (const com::com_error& e) {
+    throw std::runtime_error(pavento::one_line(e.description()));
+  }
+  if (rate) {
+    const host::RateReading& r = readings.front();
+    if (!r.found) {
+      std::fprintf(stderr, "pavento rates: \"%s\" has no value on %s\n", name.c_str(), date.c_str());
+      return 1;
+    }
+    std::printf("%s\n", com::to_utf8(host::printed_value(*rate, r.value)).c_str());
+    return 0;
+  }
+  for (const host::RateReading& r : readings) {
+    const std::wstring value = r.found ? host::printed_value(*r.rate, r.value) : L"-";
+    std::printf("%s\t%s\n", com::to_utf8(r.rate->name).c_str(), com::to_utf8(value).c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,171 @@
+#include "varimo/dlg_sense.h"
+
+#include <cwctype>
+
+#include "platform/com/error.h"
+#include "platform/db/ado.h"
+#include "platform/ui/dialog.h"
+#include "varimo/sqltext.h"
+
+ISenseSource::~ISenseSource() = default;
+void ISenseSource::SetExternalFilter(std::wstring_view) {}
+
+namespace {
+
+void RequireName(const std::wstring& name) {
+  bool ok = !name.empty();
+  for (wchar_t c : name) ok = ok && (std::iswalnum(c) || c == L'_' || c == L'.');
+  if (!ok) com::throw_error(E_INVALIDARG, L"Niepoprawna nazwa tabeli lub kolumny: " + name);
+}
+
+}  // namespace
+
+CSqlSenseSource::CSqlSenseSource(db::Connection* connection, std::wstring table, std::wstring idColumn,
+                                 std::wstring textColumn, std::wstring condition)
+    : connection_(connection), table_(std::move(table)), id_(std::move(idColumn)), text_(std::move(textColumn)),
+      condition_(std::move(condition)) {
+  if (!connection_) com::throw_error(E_POINTER, L"Brak połączenia z bazą danych.");
+  RequireName(table_);
+  RequireName(id_);
+  RequireName(text_);
+}
+
+CSqlSenseSource::~CSqlSenseSource() = default;
+
+std::wstring CSqlSenseSource::SearchSql(size_t max) const {
+  std::wstring sql = L"SELECT TOP " + std::to_wstring(max) + L" " + id_ + L", " + text_ + L" FROM " + table_ +
+                     L" WHERE " + text_ + L" LIKE ?" + SQL_LIKE_ESCAPE;
+  if (!condition_.empty()) sql += L" AND (" + condition_ + L")";
+  if (!external_.empty()) sql += L" AND (" + external_ + L")";
+  return sql + L" ORDER BY " + text_ + L", " + id_;
+}
+
+std::vector<ISenseSource::Record> CSqlSenseSource::Search(std::wstring_view typed, size_t max) {
+  std::vector<Record> out;
+  if (max == 0) return out;
+  std::vector<com::Variant> params{com::Variant(L"%" + SqlLikeEscapeW(typed) + L"%")};
+  com::ComPtr<db::Recordset> rs = connection_->Execute(SearchSql(max), params);
+  for (; rs && !rs->EndOfFile() && out.size() < max; rs->MoveNext()) {
+    com::Variant id = rs->Fields()->Item(LONG{0})->Value();
+    com::Variant text = rs->Fields()->Item(LONG{1})->Value();
+    if (id.is_empty_or_null()) continue;
+    out.push_back({id.to_long(), text.is_empty_or_null() ? std::wstring() : text.to_wstring()});
+  }
+  return out;
+}
+
+std::optional<std::wstring> CSqlSenseSource::TextOf(LONG id) {
+  std::vector<com::Variant> params{com::Variant(static_cast<int32_t>(id))};
+  com::ComPtr<db::Recordset> rs =
+      connection_->Execute(L"SELECT " + text_ + L" FROM " + table_ + L" WHERE " + id_ + L" = ?", params);
+  if (!rs || rs->EndOfFile()) return std::nullopt;
+  com::Variant text = rs->Fields()->Item(LONG{0})->Value();
+  return text.is_empty_or_null() ? std::wstring() : text.to_wstring();
+}
+
+// ---- CBroSenseSub --------------------------------------------------------------------
+
+CBroSenseSub::CBroSenseSub() = default;
+CBroSenseSub::~CBroSenseSub() = default;
+
+void CBroSenseSub::Init(std::shared_ptr<ISenseSource> source, size_t maxMatches) {
+  if (!source) com::throw_error(E_POINTER, L"Brak źródła wyszukiwania.");
+  source_ = std::move(source);
+  max_ = maxMatches ? maxMatches : 20;
+}
+
+ISenseSource& CBroSenseSub::Source() const {
+  if (!source_) com::throw_error(E_UNEXPECTED, Describe() + L": the selection edit has no source");
+  return *source_;
+}
+
+BOOL CBroSenseSub::Install(ui::CWnd* control) {
+  if (!control || !control->GetParent()) return FALSE;
+  return SubclassDlgItem(control->GetDlgCtrlID(), control->GetParent());
+}
+
+void CBroSenseSub::Choose(std::optional<ISenseSource::Record> record) {
+  const std::optional<LONG> before = id_;
+  if (record) {
+    id_ = record->id;
+    CEdit::SetWindowText(record->text);
+  } else {
+    id_.reset();
+  }
+  if (before != id_ && IsWindow()) NotifyParent(BSN_SELCHANGE);
+}
+
+void CBroSenseSub::SetText(const VARIANT& value) {
+  com::Variant v(value);
+  std::optional<ISenseSource::Record> record;
+  if (!v.is_empty_or_null()) {
+    LONG id = v.to_long();
+    if (auto text = Source().TextOf(id)) record = ISenseSource::Record{id, *text};
+  }
+  id_ = record ? std::optional<LONG>(record->id) : std::nullopt;
+  CEdit::SetWindowText(record ? record->text : std::wstring());
+  matches_.clear();
+}
+
+com::Variant CBroSenseSub::GetId() const {
+  return id_ ? com::Variant(static_cast<int32_t>(*id_)) : com::Variant::null();
+}
+
+void CBroSenseSub::SetLookupExternalFilter(std::wstring_view condition) { Source().SetExternalFilter(condition); }
+
+bool CBroSenseSub::ChooseMatch(size_t index) {
+  if (index >= matches_.size()) return false;
+  Choose(matches_[index]);
+  return true;
+}
+
+std::wstring CBroSenseSub::UserType(std::wstring_view text) {
+  std::wstring why = CEdit::UserType(text);
+  if (!why.empty()) return why;
+  if (text.empty()) {
+    matches_.clear();
+    Choose(std::nullopt);
+    return {};
+  }
+  matches_ = Source().Search(text, max_);
+  const std::wstring key = ui::FoldCase(text);
+  for (const auto& m : matches_)
+    if (ui::FoldCase(m.text) == key) {
+      Choose(m);
+      return {};
+    }
+  if (matches_.size() == 1) Choose(matches_[0]);
+  else Choose(std::nullopt);
+  return {};
+}
+
+BOOL CBroSenseSub::ShowDictWnd() {
+  ui::DialogTemplate t;
+  t.caption = L"Wybór";
+  t.controls = {{ui::Kind::ListBox, IDC_SENSE_LIST},
+                {ui::Kind::Button, IDOK, L"Wybierz", BS_DEFPUSHBUTTON},
+                {ui::Kind::Button, IDCANCEL, L"Anuluj"}};
+  struct List : ui::CDialog {
+    List(ui::DialogTemplate tmpl, ui::CWnd* parent, std::vector<ISenseSource::Record> records)
+        : ui::CDialog(std::move(tmpl), parent), records_(std::move(records)) {}
+    BOOL OnInitDialog() override {
+      auto* list = GetDlgItemAs<ui::CListBox>(IDC_SENSE_LIST);
+      for (size_t i = 0; i < records_.size(); ++i) {
+        int at = list->AddString(records_[i].text);
+        list->SetItemData(at, i);
+      }
+      return TRUE;
+    }
+    void OnOK() override {
+      auto* list = GetDlgItemAs<ui::CListBox>(IDC_SENSE_LIST);
+      if (list->GetCurSel() < 0) return;
+      chosen_ = static_cast<size_t>(list->GetItemData(list->GetCurSel()));
+      ui::CDialog::OnOK();
+    }
+    std::vector<ISenseSource::Record> records_;
+    std::optional<size_t> chosen_;
+  } dlg(std::move(t), GetTopLevelParent(), Source().Search(L"", 1000));
+  if (dlg.DoModal() != IDOK || !dlg.chosen_) return FALSE;
+  Choose(dlg.records_[*dlg.chosen_]);
+  return TRUE;
+}

@@ -1,0 +1,272 @@
+// The named fillers of the host's lists. Where no caller fixes the entries
+// they are chosen here, each with the values its column stores.
+#include <cstdio>
+#include <iterator>
+
+#include "platform/com/error.h"
+#include "platform/ui/controls.h"
+#include "varimo/dates.h"
+#include "varimo/fillers.h"
+
+namespace {
+
+int Fill(CPtxDataExchange& dx, UINT id, std::initializer_list<LBEntry> entries) {
+  return CB_Fill(dx, id, std::span<const LBEntry>(entries.begin(), entries.size()));
+}
+
+std::wstring DayText(int day, bool nextMonth) {
+  wchar_t buf[64];
+  std::swprintf(buf, 64, nextMonth ? L"%3d (%3d dzień następnego miesiąca)" : L"%3d (%3d dzień miesiąca)", day, day);
+  return buf;
+}
+
+constexpr LBEntry kTypySkladnika[] = {
+    {0, L"zwykły"},
+    {1, L"zasiłek rodzinny"},
+    {2, L"dodatek do zasiłku rodzinnego"},
+    {3, L"zasiłek pielęgnacyjny"},
+    {4, L"zasiłek wyrównawczy"},
+    {5, L"świadczenie rehabilitacyjne"},
+    {6, L"potrącenie automatyczne"},
+    {7, L"składka na PPE"},
+    {8, L"składka na PPE - zwolniona"},
+    {9, L"składka na PPE - opodatkowana"},
+    {10, L"składka na PPE - potrącenie"},
+    {11, L"uzupełnienie do płacy minimalnej"},
+    {12, L"wynagrodzenie chorobowe"},
+    {13, L"zasiłek chorobowy"},
+    {14, L"zasiłek opiekuńczy"},
+    {15, L"zasiłek macierzyński"},
+    {16, L"wynagrodzenie urlopowe"},
+    {17, L"dodatek za godziny nadliczbowe"},
+    {18, L"dodatek za godziny nocne"},
+    {19, L"ekwiwalent za urlop"},
+    {20, L"akord"},
+    {21, L"prowizja"},
+    {22, L"naliczenie/potrącenie ewidencyjne"},
+    {23, L"świadczenie rehabilitacyjne (auto)"},
+    {24, L"potrącenie komornicze"},
+    {25, L"nieobecność płatna"},
+    {26, L"podwyższenie zasiłku macierzyńskiego"},
+};
+
+}  // namespace
+
+int CB_FillMiesiace(CPtxDataExchange& dx, UINT id, DATE first, DATE last) {
+  CB_ResetContent(dx, id);
+  CBroOleDateTime a(first), b(last);
+  if (!a.IsValid() || !b.IsValid()) return 0;
+  int y = a.GetYear(), m = a.GetMonth(), added = 0;
+  const int endKey = b.GetYear() * 12 + b.GetMonth();
+  for (; y * 12 + m <= endKey; ++added) {
+    CB_Add(dx, id, varimo::polish_month_name(m, varimo::MonthForm::Nominative) + L" " + std::to_wstring(y),
+           y * 65536 + m);
+    if (++m > 12) m = 1, ++y;
+  }
+  return added;
+}
+
+int CB_Fill_Miesiac(CPtxDataExchange& dx, UINT id) {
+  CB_ResetContent(dx, id);
+  for (int m = 1; m <= 12; ++m) CB_Add(dx, id, NazwaMiesiaca(m), m);
+  return 12;
+}
+
+int CB_Fill_DzienWyplaty(CPtxDataExchange& dx, UINT id) {
+  CB_ResetContent(dx, id);
+  int added = 0;
+  for (int d = 1; d <= 31; ++d, ++added) CB_Add(dx, id, DayText(d, false), d);
+  CB_Add(dx, id, L"przedostatni dzień miesiąca", 32);
+  CB_Add(dx, id, L"ostatni dzień miesiąca", 0);
+  for (int d = 1; d <= 31; ++d, ++added) CB_Add(dx, id, DayText(d, true), 100 + d);
+  return added + 2;
+}
+
+int CB_Fill_DzienPrzekazaniaSkladekZUS(CPtxDataExchange& dx, UINT id) {
+  CB_ResetContent(dx, id);
+  for (int d : {5, 10, 15, 20}) CB_Add(dx, id, DayText(d, true), 100 + d);
+  return 4;
+}
+
+int CB_FillRaportZus(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"(brak)"}, {1, L"RCA"}, {2, L"RZA"}, {3, L"RSA"}});
+}
+
+int CB_FillKUP(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"nie naliczaj"}, {1, L"podstawowe"}, {2, L"podwyższone"}});
+}
+
+int CB_FillTytulUbezpieczenia(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{110, L"0110 - pracownik"},
+                       {111, L"0111 - pracownik skierowany do pracy za granicę"},
+                       {120, L"0120 - pracownik młodociany"},
+                       {124, L"0124 - pracownik, osoba niepełnosprawna"},
+                       {411, L"0411 - zleceniobiorca"},
+                       {430, L"0430 - członek rady nadzorczej"},
+                       {2210, L"2210 - osoba wykonująca umowę zlecenia, tylko ubezpieczenie zdrowotne"},
+                       {3000, L"3000 - osoba bez tytułu do ubezpieczeń"}});
+}
+
+int CB_FillTypySkladnikaPlusAktualny(CPtxDataExchange& dx, UINT id, LONG current, BOOL) {
+  int added = CB_Fill(dx, id, std::span<const LBEntry>(kTypySkladnika));
+  bool known = false;
+  for (const LBEntry& e : kTypySkladnika) known = known || e.nIdent == current;
+  if (!known) {
+    CB_Add(dx, id, L"typ " + std::to_wstring(current), current);
+    ++added;
+  }
+  return added;
+}
+
+int LB_FillTypySkladnika(CPtxDataExchange& dx, UINT id) {
+  return CB_Fill(dx, id, std::span<const LBEntry>(kTypySkladnika));
+}
+
+int CB_FillSpRodzaj(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"naliczenie"}, {1, L"potrącenie"}, {2, L"parametr"}});
+}
+
+int CB_FillSpPlatnyPrzez(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"pracodawca"}, {1, L"ZUS"}});
+}
+
+int CB_FillSpCykl(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"miesięczny"}, {1, L"dzienny"}, {2, L"godzinowy"}});
+}
+
+int CB_FillSpZmiennosc(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"stały"}, {1, L"zmienny"}});
+}
+
+int LB_FillTypyAbsencji(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"choroba"},
+                       {1, L"urlop wypoczynkowy"},
+                       {2, L"urlop macierzyński"},
+                       {3, L"urlop wychowawczy"},
+                       {4, L"urlop bezpłatny"},
+                       {5, L"zwolnienie okolicznościowe płatne"},
+                       {6, L"zwolnienie płatne"},
+                       {7, L"opieka nad dzieckiem"},
+                       {8, L"opieka"},
+                       {9, L"nieobecność nieusprawiedliwiona"},
+                       {10, L"poszukiwanie pracy"},
+                       {11, L"nieobecność usprawiedliwiona płatna"},
+                       {12, L"nieobecność usprawiedliwiona niepłatna"},
+                       {13, L"służba wojskowa"},
+                       {14, L"zwolnienie ze świadczenia pracy"}});
+}
+
+int LB_FillMetodaEdycjiNumeru(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"automatycznie"}, {1, L"ręcznie"}, {2, L"automatycznie z możliwością zmiany"}});
+}
+
+int LB_FillMetodaEdycjiNazwy(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"automatycznie"}, {1, L"ręcznie"}});
+}
+
+int CB_Fill_McRozliczanyRachunkiem(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"miesiąc rachunku"}, {1, L"poprzedni miesiąc"}, {2, L"dwa miesiące wcześniej"}});
+}
+
+int CB_FillDataDomyslna(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"(brak)"}, {1, L"dzisiaj"}, {2, L"pierwszy dzień miesiąca"}, {3, L"ostatni dzień miesiąca"}});
+}
+
+int CB_FillRodzajUmowyPrac(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{1, L"nieokreślony"},
+                       {2, L"określony"},
+                       {3, L"okres próbny"},
+                       {4, L"do dnia porodu"},
+                       {5, L"na zastępstwo"},
+                       {6, L"na wykonanie zadania"}});
+}
+
+int CB_FillRodzajUmowyCP(CPtxDataExchange& dx, UINT id, BOOL addAny) {
+  int added = Fill(dx, id, {{1, L"nieokreślony"}, {2, L"określony"}});
+  if (addAny) {
+    CB_Insert(dx, id, 0, L"(dowolny)", PTX_ALL_IDENT);
+    ++added;
+  }
+  return added;
+}
+
+int CB_FillPowodRozwiazania(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{1, L"na mocy porozumienia stron"},
+                       {2, L"za wypowiedzeniem przez pracodawcę"},
+                       {3, L"za wypowiedzeniem przez pracownika"},
+                       {4, L"bez wypowiedzenia przez pracodawcę z winy pracownika"},
+                       {5, L"bez wypowiedzenia przez pracodawcę bez winy pracownika"},
+                       {6, L"bez wypowiedzenia przez pracownika"},
+                       {7, L"z upływem czasu, na który była zawarta"},
+                       {8, L"wygaśnięcie umowy"}});
+}
+
+int CB_Fill_TypUmowy_wg_Pit8B_11(CPtxDataExchange& dx, UINT id) {
+  static constexpr const wchar_t* kKinds[] = {
+      L"umowa zlecenia",
+      L"umowa o dzieło",
+      L"członkostwo w zarządzie lub radzie nadzorczej",
+      L"kontrakt menedżerski",
+      L"prawa autorskie i inne prawa majątkowe",
+      L"inne źródła",
+  };
+  CB_ResetContent(dx, id);
+  LONG kind = 1;
+  for (const wchar_t* text : kKinds) CB_Add(dx, id, text, kind++);
+  CB_Add(dx, id, L"Nierezydenci:", PTX_NO_IDENT);
+  kind = 101;
+  for (const wchar_t* text : kKinds) CB_Add(dx, id, std::wstring(L"nierezydent - ") + text, kind++);
+  return 2 * static_cast<int>(std::size(kKinds)) + 1;
+}
+
+int CB_FillSposobyNalPodstWynUrl(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"według miesiąca listy płac"}, {1, L"według daty wypłaty"}});
+}
+
+int CB_FillSyncPdmTypes(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"nie synchronizowany"}, {1, L"centrala"}, {2, L"oddział"}});
+}
+
+int CB_FillSyncCmdTaskModes(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"nie wykonuj"},
+                       {1, L"wykonuj automatycznie"},
+                       {2, L"wykonuj po potwierdzeniu"},
+                       {3, L"tylko informuj"}});
+}
+
+namespace {
+constexpr wchar_t kKategorieSql[] = L"SELECT kat_Id, kat_Nazwa FROM sl_Kategoria ORDER BY kat_Nazwa, kat_Id";
+constexpr wchar_t kWszystkie[] = L"(wszystkie)";
+constexpr wchar_t kBezKategorii[] = L"(bez kategorii)";
+}  // namespace
+
+int CB_FillKategoria(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG, BOOL addNone) {
+  int added = CB_Fill(dx, id, connection, kKategorieSql, L"kat_Id", L"%1", {L"kat_Nazwa"});
+  if (addNone) {
+    CB_Insert(dx, id, 0, L"(brak)", PTX_NO_IDENT);
+    ++added;
+  }
+  return added;
+}
+
+int LB_FillKategoria(db::Connection* connection, CPtxDataExchange& dx, UINT id, BOOL addAll, BOOL addNone) {
+  int added = LB_Fill(dx, id, connection, kKategorieSql, L"kat_Id", L"%1", {L"kat_Nazwa"});
+  int at = 0;
+  if (addAll) CB_Insert(dx, id, at++, kWszystkie, PTX_ALL_IDENT);
+  if (addNone) CB_Insert(dx, id, at++, kBezKategorii, PTX_NO_IDENT);
+  return added + at;
+}
+
+void DLX_InitKategoriaFilter(CPtxDataExchange& dx, UINT id) {
+  auto* list = dynamic_cast<ui::CItemListWnd*>(dx.PrepareCtrl(id));
+  if (!list) com::throw_error(E_INVALIDARG, dx.PrepareCtrl(id)->Describe() + L" has no items");
+  auto has = [&](LONG ident) {
+    for (const auto& item : list->Items())
+      if (static_cast<uint32_t>(item.data) == static_cast<uint32_t>(ident)) return true;
+    return false;
+  };
+  int at = 0;
+  if (!has(PTX_ALL_IDENT)) CB_Insert(dx, id, at++, kWszystkie, PTX_ALL_IDENT);
+  if (!has(PTX_NO_IDENT)) CB_Insert(dx, id, at, kBezKategorii, PTX_NO_IDENT);
+  if (list->GetCurSel() < 0) DLX_CBIdent(dx, id, PTX_ALL_IDENT);
+}
