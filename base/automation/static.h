@@ -79,7 +79,8 @@ Members<T> StaticTailMembers() {
   };
 }
 
-// A face held inside an aggregate: its IUnknown entries go to the outer object.
+// A face held inside an aggregate: its IUnknown entries go to the outer object
+// (so a face that can be aggregated is not final).
 template <class T>
 class ContainedObject final : public T {
  public:
