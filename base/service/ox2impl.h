@@ -1,7 +1,7 @@
 // The extension-aware bases: business objects (_Ox2PtxImpl), list services
-// (_Ox2ServiceImpl) and their windows (_Ox2ServiceViewImpl), the automation
-// module of a list service (_Ox2QVAModul) and the edit step of automation
-// faces (_Ox2ObiektImpl). Events and answers are those of ox2.h.
+// (_Ox2ServiceImpl) and their windows (_Ox2ServiceViewImpl). Events and
+// answers are those of ox2.h. (The automation module _Ox2QVAModul and the
+// faces' _Ox2ObiektImpl are in base/automation.)
 #pragma once
 
 #include <optional>
@@ -245,82 +245,4 @@ class _Ox2ServiceImpl : public Base {
   }
 
   COx2Extensions set_;
-};
-
-// The automation module of a list service over the service Svc (which gives
-// GetModuleId and RunNamedCommand of IErpService): the module id, a named
-// command of the service's table run in its window, and a host operation of
-// the module. The connection and host instance are the service's
-// (GetOx2Connection, GetOx2Instance of the derived module).
-template <class Svc>
-class _Ox2QVAModul {
- public:
-  explicit _Ox2QVAModul(Svc* service = nullptr) : service_(service) {}
-  void SetOx2Service(Svc* service) { service_ = service; }
-  Svc* GetOx2Service() const { return service_; }
-
-  // Slot 15: the module id the host set on the service.
-  HRESULT GetModuleId(LONG* id) {
-    if (!id) return E_POINTER;
-    if (!service_) return E_UNEXPECTED;
-    return service_->GetModuleId(id);
-  }
-  // A command of the service's table by name (case-insensitive).
-  HRESULT RunCommand(BSTR name) {
-    if (!service_) return E_UNEXPECTED;
-    return service_->RunNamedCommand(1, name);
-  }
-  // Slot 16: a host operation of this module.
-  HRESULT RunOperation(LONG operation) {
-    if (!service_) return E_UNEXPECTED;
-    LONG module = 0;
-    HRESULT hr = service_->GetModuleId(&module);
-    if (FAILED(hr)) return hr;
-    com::ComPtr<db::Connection> c = GetOx2Connection();
-    if (!c) return E_UNEXPECTED;
-    return RunModuleOperation(*c, GetOx2Instance(), module, operation);
-  }
-
- protected:
-  virtual ~_Ox2QVAModul() = default;
-  virtual com::ComPtr<db::Connection> GetOx2Connection() = 0;
-  virtual IUnknown* GetOx2Instance() = 0;
-
- private:
-  Svc* service_;
-};
-
-// The step before every change that an automation face makes to its
-// business object T (CComPtxObject: CheckRight, GetState, GetItem,
-// GetObjectText, m_bAutomationCall, QueryInterface).
-constexpr HRESULT OX2_E_NORIGHT = PAVENTO_HR(0x800413F5);
-constexpr HRESULT OX2_E_LOCKEDBYOTHER = PAVENTO_HR(0x80040F19);
-
-struct _Ox2ObiektImpl {
-  template <class T>
-  static HRESULT BeginEdit(T& object) {
-    if (FAILED(object.CheckRight(1)))
-      return com::set_error_info(OX2_E_NORIGHT, L"Brak uprawnień do zmiany obiektu.");
-    if (object.GetState() != 3) return S_OK;
-    struct Flag {
-      bool& f;
-      explicit Flag(bool& b) : f(b) { f = true; }
-      ~Flag() { f = false; }
-    } flag(object.m_bAutomationCall);
-    IPtxItem* item = object.GetItem();
-    HRESULT hr = item->CanEdit();
-    if (hr == 1) {
-      std::wstring text = object.GetObjectText();
-      return com::set_error_info(OX2_E_LOCKEDBYOTHER,
-                                 L"Obiekt " + (text.empty() ? std::wstring() : L"\"" + text + L"\" ") +
-                                     L"jest zablokowany przez innego użytkownika.");
-    }
-    com::ComPtr<IPtxData> data;
-    hr = object.QueryInterface(IID_IPtxData, data.put_void());
-    if (FAILED(hr)) return hr;
-    LONG locked = 0;
-    hr = data->IsLocked(&locked);
-    if (FAILED(hr) || locked) return hr;
-    return item->Edit();
-  }
 };
