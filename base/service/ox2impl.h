@@ -215,7 +215,10 @@ class _Ox2ServiceImpl : public Base {
   // The service's extension object handed to the host context; none by default.
   virtual IUnknown* GetOx2ExtensionObject() { return nullptr; }
   // The argument of user operations: the service itself by default.
-  virtual IUnknown* Ox2OperationContext() { return this->GetUnknown(); }
+  virtual IUnknown* Ox2OperationContext() {
+    if constexpr (requires(Base& b) { b.GetUnknown(); }) return this->GetUnknown();
+    else return static_cast<IErpService*>(this);
+  }
 
  private:
   void SetUpExtensions(IUnknown* context) noexcept {
