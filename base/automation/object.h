@@ -208,7 +208,8 @@ class ObiektPart : public QVAPart<T, Itf> {
   HRESULT Close() override {
     return entry(self(), [&]() -> HRESULT {
       ObjectRef obj(self().qva_object());
-      if (obj.state() == PTX_STATE_EDIT && obj.holds_lock()) obj.item->CancelEdit();
+      // Also the lock a save kept: a closed face leaves the object to others.
+      if (obj.holds_lock()) obj.item->CancelEdit();
       return self().qva_engine()->Disconnect();
     });
   }
@@ -540,7 +541,7 @@ class _Ox2ObiektImpl
       try {
         qva::ObjectRef obj(qva::item_of(biz));
         if (obj.support) obj.support->ClearExtensionHandlers();
-        if (obj.state() == PTX_STATE_EDIT && obj.holds_lock()) obj.item->CancelEdit();
+        if (obj.holds_lock()) obj.item->CancelEdit();
       } catch (const com::com_error&) {
       }
     }
