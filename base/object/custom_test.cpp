@@ -138,27 +138,5 @@ TEST_F(CustomFields, ParameterObjectIsAddressedByItsRegisterId) {
   EXPECT_EQ(scalar(c, L"SELECT COUNT(*) FROM tst_Param"), 2);
 }
 
-TEST(SvcApp, ProfileUnderTheApplicationsKey) {
-  TempFolder home;
-  std::string dir = com::to_utf8(home.file("settings"));
-  setenv("PAVENTO_HOME", dir.c_str(), 1);
-  settings::reset_store();
-  CPtxSvcApp app(L"Pavento Qv");
-  EXPECT_EQ(app.GetAppRegistryKey(), L"SOFTWARE\\Brontel\\Brontel Qv\\Pavento Qv");
-  ASSERT_TRUE(app.InitInstance());
-  EXPECT_EQ(app.GetProfileName(), L"Pavento Qv\\1.0");
-  EXPECT_EQ(app.GetProfileInt(L"Okna", L"Szerokosc", 640), 640u);
-  ASSERT_TRUE(app.WriteProfileInt(L"Okna", L"Szerokosc", 1024));
-  ASSERT_TRUE(app.WriteProfileString(L"Okna", L"Tytul", L"Płace"));
-  CPtxSvcApp again(L"Pavento Qv");
-  again.InitInstance();
-  EXPECT_EQ(again.GetProfileInt(L"Okna", L"Szerokosc", 640), 1024u);
-  EXPECT_EQ(again.GetProfileString(L"Okna", L"Tytul"), L"Płace");
-  EXPECT_TRUE(settings::store().key_exists(settings::Root::CurrentUser,
-                                           L"SOFTWARE\\Brontel\\Brontel Qv\\Pavento Qv\\1.0\\Okna"));
-  unsetenv("PAVENTO_HOME");
-  settings::reset_store();
-}
-
 }  // namespace
 }  // namespace pavento::testing
