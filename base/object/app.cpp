@@ -1,7 +1,6 @@
 #include "base/object/app.h"
 
 #include "platform/com/error.h"
-#include "platform/settings/settings.h"
 #include "platform/ui/wnd.h"
 #include "varimo/dlg_tips.h"
 
