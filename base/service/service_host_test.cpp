@@ -21,6 +21,8 @@ namespace {
 inline constexpr CLSID CLSID_HostItem = make_guid("{3D5E8A10-6B2C-4F7E-9A41-0C8D2E6F7B01}");
 inline constexpr CLSID CLSID_HostList = make_guid("{3D5E8A10-6B2C-4F7E-9A41-0C8D2E6F7B02}");
 constexpr LONG kUser = 4;
+constexpr LONG kFlagGroup = 5;
+constexpr LONG kFlagType = 701;
 
 const PTX_TABLE_DESCRIPTOR kItemSets[] = {
     {0, PTX_DATASET_MAIN, -1, L"Pozycja", L"tst_Pozycja", L"tp_Id", nullptr, L"*", nullptr},
@@ -91,6 +93,7 @@ class HostListView : public TestListView {
  public:
   HostListView(CComPtxService* s, IUnknown* site, IUnknown* instance) : TestListView(s, site, instance) {
     SetObjectClass(0, CLSID_HostItem);
+    SetFlagSupport(std::make_unique<CUtFlagSupport>(instance, kFlagGroup, kFlagType, CLSID_HostItem, 0));
   }
 };
 
@@ -123,6 +126,9 @@ class HostListService : public ::testing::Test {
              L"CREATE TABLE tst_Pozycja (tp_Id int PRIMARY KEY, tp_Nazwa nvarchar(400) NOT NULL, tp_Kwota money NULL)",
              L"INSERT INTO tst_Pozycja VALUES (1, N'Pierwsza', 100)",
              L"INSERT INTO tst_Pozycja VALUES (2, N'Druga', NULL)",
+             L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (1, 5, 1, N'Do sprawdzenia')",
+             L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (2, 5, 2, N'Zatwierdzony')",
+             L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (3, 6, 1, N'Innej grupy')",
              L"INSERT INTO pv_NastepnyId (pvn_Tabela, pvn_NastepnyId) VALUES (N'tst_pozycja', 10)",
              L"INSERT INTO ui_Modul (uim_Id, uim_IdWzorca, uim_Nazwa, uim_ProgId) "
              L"VALUES (1, NULL, N'Pozycje', N'Pavento.HostList.1')",
@@ -230,6 +236,90 @@ TEST_F(HostListService, NewEditDeleteOnTheHostInstance) {
   EXPECT_EQ(Names(Db()), (Names_{L"Druga poprawiona", L"Trzecia"}));
   EXPECT_EQ(GridNames(*grid), (Names_{L"Druga poprawiona", L"Trzecia"}));
   EXPECT_TRUE(instance->sink().messages().empty()) << "nothing failed";
+}
+
+// The flag of each row, "id:flag:user:comment", in id order.
+std::vector<std::wstring> FlagRows(db::Connection& c) {
+  std::vector<std::wstring> out;
+  auto rs = c.Execute(L"SELECT flw_IdObiektu, flw_IdFlagi, flw_IdUzytkownika, flw_Komentarz FROM fl_Wartosc "
+                      L"WHERE flw_IdGrupyFlag = 5 AND flw_TypObiektu = 701 ORDER BY flw_IdObiektu");
+  for (; rs && !rs->EndOfFile(); rs->MoveNext()) {
+    std::wstring row;
+    for (LONG i = 0; i < 4; ++i) {
+      Variant v = rs->Fields()->Item(i)->Value();
+      row += (i ? L":" : L"") + (v.is_empty_or_null() ? std::wstring(L"-") : v.to_wstring());
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+TEST_F(HostListService, FlagCommandsOnTheChosenRows) {
+  Open();
+  using Dlg = CUtFlagDlg;
+  const std::vector<LONG> both{1, 2};
+  ASSERT_EQ(list->GetContainer().SelectRowsFromIDs(both), S_OK);
+  ui::CCmdUI state(ID_PTX_FLAG_SET);
+  ASSERT_TRUE(list->UpdateCmdUI(state));
+  EXPECT_TRUE(state.enabled());
+  {
+    ScriptedUser user;
+    user.Do(L"the group's flags only",
+            [](ui::CDialog& d) {
+              auto* combo = d.GetDlgItemAs<ui::CComboBox>(Dlg::IDC_FLAG);
+              ASSERT_EQ(combo->GetCount(), 2);
+              EXPECT_EQ(combo->GetLBText(1), L"Zatwierdzony");
+              EXPECT_EQ(combo->GetCurSel(), -1) << "several rows: nothing proposed";
+            })
+        .Press(IDOK)
+        .Do(L"a flag is required", [](ui::CDialog& d) { EXPECT_TRUE(d.IsRunning() && !d.IsEnded()); })
+        .Choose(Dlg::IDC_FLAG, L"Zatwierdzony")
+        .Type(Dlg::IDC_COMMENT, L"sprawdzone")
+        .Press(IDOK);
+    list->SendCommand(ID_PTX_FLAG_SET);
+  }
+  EXPECT_EQ(FlagRows(Db()), (Names_{L"1:2:4:sprawdzone", L"2:2:4:sprawdzone"}));
+
+  // One row: its flag and comment are proposed; Cancel changes nothing.
+  ASSERT_EQ(list->GetContainer().SelectRowsFromIDs(std::vector<LONG>{2}), S_OK);
+  {
+    ScriptedUser user;
+    user.Do(L"the row's flag is proposed",
+               [](ui::CDialog& d) {
+                 EXPECT_EQ(d.GetDlgItemAs<ui::CComboBox>(Dlg::IDC_FLAG)->GetLBText(
+                               d.GetDlgItemAs<ui::CComboBox>(Dlg::IDC_FLAG)->GetCurSel()),
+                           L"Zatwierdzony");
+                 EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_COMMENT), L"sprawdzone");
+               })
+        .Cancel();
+    list->SendCommand(ID_PTX_FLAG_SET);
+  }
+  {
+    ScriptedUser user;
+    user.Choose(Dlg::IDC_FLAG, L"Do sprawdzenia").Type(Dlg::IDC_COMMENT, L"").Press(IDOK);
+    list->SendCommand(ID_PTX_FLAG_SET);
+  }
+  EXPECT_EQ(FlagRows(Db()), (Names_{L"1:2:4:sprawdzone", L"2:1:4:-"}));
+
+  // A flag gone while the window was open: the failure is shown, nothing changes.
+  ASSERT_EQ(list->GetContainer().SelectRowsFromIDs(both), S_OK);
+  {
+    ScriptedUser user;
+    user.Choose(Dlg::IDC_FLAG, L"Zatwierdzony")
+        .Do(L"another user removes the flag",
+            [this](ui::CDialog&) { Db().Execute(L"DELETE FROM fl__Flagi WHERE flg_Id = 2", nullptr, db::adExecuteNoRecords); })
+        .Press(IDOK)
+        .Answer(IDOK, L"nie należy do grupy");
+    list->SendCommand(ID_PTX_FLAG_SET);
+  }
+  EXPECT_EQ(FlagRows(Db()), (Names_{L"1:2:4:sprawdzone", L"2:1:4:-"}));
+  ASSERT_FALSE(instance->sink().messages().empty());
+  EXPECT_EQ(instance->sink().messages().back().title, kSetFlagCaption);
+  EXPECT_FALSE(Db().InTransaction());
+
+  list->SendCommand(ID_PTX_FLAG_REMOVE);
+  EXPECT_TRUE(FlagRows(Db()).empty());
+  EXPECT_EQ(GridNames(*grid), (Names_{L"Pierwsza", L"Druga"})) << "the rows stay";
 }
 
 }  // namespace
