@@ -41,8 +41,8 @@ has out "no classes registered"
 run 0 "register the system's modules" "$pavento" register
 has out "libdazirizedaror.so"; has out "libvedor.so"; has out "libnimbex.so"
 grep -qF "B9AB2344-A3E5-44A6-B455-715D771CC642" "$PAVENTO_HOME/machine.settings" || fail "Vedor's AppID not written"
-run 0 "classes of modules without classes" "$pavento" classes
-has out "no classes registered"
+run 0 "classes of the system's modules" "$pavento" classes
+has out "Vedor.ParametryPPK.1"; has out "Lomeo.Wyplaty"
 
 # The test module.
 export PAVENTO_MODULE_DIR=$testmodules
@@ -57,7 +57,7 @@ has err "unknown ProgID"
 run 2 "missing module folder" env PAVENTO_MODULE_DIR="$work/none" "$pavento" register
 run 0 "unregister the test module" "$pavento" unregister
 run 0 "classes after unregistering" "$pavento" classes
-has out "no classes registered"
+lacks out "Pavento.TestCalc"; has out "Vedor.ParametryPPK.1"
 
 # A damaged settings file is bad input, and stays as it was.
 printf 'damaged\n' >"$PAVENTO_HOME/machine.settings"

@@ -1,0 +1,22 @@
+// The creators of the classes the Vedor module serves; a class that is not
+// served yet has none.
+#pragma once
+
+#include "platform/com/module.h"
+
+namespace vedor {
+
+struct Creators {
+  com::CreateFn ppk = nullptr;   // CoParametryPPK
+  com::CreateFn pit = nullptr;   // CoParametryPodatekDochodowy
+  com::CreateFn qpit = nullptr;  // QVAParametryPodatekDochodowy (may be aggregated)
+  com::CreateFn zus = nullptr;   // CoParametrySkladkiZus
+  com::CreateFn qzus = nullptr;  // QVAParametrySkladkiZUS (may be aggregated)
+  com::CreateFn ucp = nullptr;   // CoParametryUmowyCP
+  com::CreateFn uop = nullptr;   // CoParametryUmowyOPrace
+  com::CreateFn wyp = nullptr;   // CoParametryWyplat
+};
+
+inline constexpr Creators kCreators{};
+
+}  // namespace vedor
