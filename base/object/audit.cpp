@@ -1,0 +1,253 @@
+#include "base/object/audit.h"
+
+#include <unistd.h>
+
+#include <cwctype>
+#include <ctime>
+
+#include "platform/com/datetime.h"
+#include "platform/com/error.h"
+#include "schema/ids.h"
+
+namespace pavento::audit {
+
+namespace {
+
+using com::ComPtr;
+using com::Variant;
+
+// XML 1.0 names.
+bool name_start(wchar_t wc) {
+  const uint32_t c = static_cast<uint32_t>(wc);
+  return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+bool name_char(wchar_t wc) {
+  const uint32_t c = static_cast<uint32_t>(wc);
+  return name_start(wc) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool xml_char(wchar_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (static_cast<uint32_t>(c) >= 0x10000 && static_cast<uint32_t>(c) <= 0x10FFFF);
+}
+
+bool hex4(std::wstring_view s, size_t at) {
+  if (s.size() < at + 4) return false;
+  for (size_t i = at; i < at + 4; ++i)
+    if (!std::iswxdigit(s[i])) return false;
+  return true;
+}
+
+// "_xHHHH_" starts at i.
+bool escape_at(std::wstring_view s, size_t i) {
+  return i + 6 < s.size() && s[i] == L'_' && s[i + 1] == L'x' && hex4(s, i + 2) && s[i + 6] == L'_';
+}
+
+std::wstring hex(uint32_t c) {
+  wchar_t buf[16];
+  std::swprintf(buf, 16, L"_x%04X_", c & 0xFFFF);
+  return buf;
+}
+
+void check(HRESULT hr) { com::throw_if_failed(hr); }
+
+void start(ISAXContentHandler* w, const std::wstring& name, ISAXAttributes* attributes = nullptr) {
+  check(w->startElement(L"", 0, name.c_str(), static_cast<int>(name.size()), name.c_str(), static_cast<int>(name.size()),
+                        attributes));
+}
+void end(ISAXContentHandler* w, const std::wstring& name) {
+  check(w->endElement(L"", 0, name.c_str(), static_cast<int>(name.size()), name.c_str(), static_cast<int>(name.size())));
+}
+
+std::wstring text_of(const VARIANT& v) {
+  if (v.vt == VT_EMPTY || v.vt == VT_NULL) return {};
+  Variant t;
+  if (FAILED(VariantChangeType(&t, &v, VARIANT_NOVALUEPROP, VT_BSTR))) return {};
+  std::wstring s(t.bstrVal ? t.bstrVal : L"", t.bstrVal ? SysStringLen(t.bstrVal) : 0);
+  for (wchar_t& c : s)
+    if (!xml_char(c)) c = 0xFFFD;
+  return s;
+}
+
+DATE now() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  DATE d = 0;
+  com::date_from_parts(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, &d);
+  return d;
+}
+
+std::wstring attribute(IXMLDOMElement* e, const wchar_t* name) {
+  Variant v;
+  com::Bstr n(name);
+  if (e->getAttribute(n, &v) != S_OK || v.vt != VT_BSTR) return {};
+  return v.to_wstring();
+}
+
+std::wstring node_name(IXMLDOMNode* n) {
+  com::Bstr b;
+  check(n->get_nodeName(b.put()));
+  return b.str();
+}
+
+std::wstring node_text(IXMLDOMNode* n) {
+  com::Bstr b;
+  check(n->get_text(b.put()));
+  return b.str();
+}
+
+// The element children of a node, in order.
+std::vector<ComPtr<IXMLDOMNode>> elements(IXMLDOMNode* parent) {
+  std::vector<ComPtr<IXMLDOMNode>> r;
+  ComPtr<IXMLDOMNodeList> list;
+  check(parent->get_childNodes(list.put()));
+  LONG n = 0;
+  check(list->get_length(&n));
+  for (LONG i = 0; i < n; ++i) {
+    ComPtr<IXMLDOMNode> node;
+    check(list->get_item(i, node.put()));
+    DOMNodeType t = NODE_INVALID;
+    check(node->get_nodeType(&t));
+    if (t == NODE_ELEMENT) r.push_back(node);
+  }
+  return r;
+}
+
+}  // namespace
+
+std::wstring encode_name(std::wstring_view name) {
+  if (name.empty()) return L"_x0000_";
+  std::wstring r;
+  for (size_t i = 0; i < name.size(); ++i) {
+    wchar_t c = name[i];
+    bool ok = i == 0 ? name_start(c) : name_char(c);
+    if (c == L':') ok = false;
+    if (c == L'_' && escape_at(name, i)) ok = false;  // would read back as an escape
+    if (i == 0 && (c == L'x' || c == L'X') && name.size() >= 3 && (name[1] == L'm' || name[1] == L'M') &&
+        (name[2] == L'l' || name[2] == L'L'))
+      ok = false;  // names starting with "xml" are reserved
+    r += ok ? std::wstring(1, c) : hex(static_cast<uint32_t>(c));
+  }
+  return r;
+}
+
+std::wstring decode_name(std::wstring_view name) {
+  std::wstring r;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (escape_at(name, i)) {
+      uint32_t c = static_cast<uint32_t>(std::stoul(std::wstring(name.substr(i + 2, 4)), nullptr, 16));
+      if (c != 0) r += static_cast<wchar_t>(c);
+      i += 6;
+      continue;
+    }
+    r += name[i];
+  }
+  return r;
+}
+
+std::wstring snapshot(LONG objectType, LONG objectId, const std::vector<std::pair<std::wstring, db::Recordset*>>& tables) {
+  ComPtr<IMXWriter> writer;
+  check(xml::CreateMXWriter(writer.put()));
+  check(writer->put_omitXMLDeclaration(VARIANT_TRUE));
+  auto sax = writer.query<ISAXContentHandler>();
+  if (!sax) com::throw_error(E_NOINTERFACE);
+  ComPtr<IMXAttributes> attrs;
+  check(xml::CreateSAXAttributes(attrs.put()));
+  auto add = [&](const wchar_t* name, LONG value) {
+    com::Bstr n(name), v(std::to_wstring(value)), empty(L"");
+    check(attrs->addAttribute(empty, n, n, nullptr, v));
+  };
+  add(L"typ", objectType);
+  add(L"id", objectId);
+  add(L"wersja", kSnapshotVersion);
+  check(sax->startDocument());
+  start(sax, L"obiekt", attrs.query<ISAXAttributes>());
+  for (const auto& [name, rs] : tables)
+    if (rs && rs->State() == db::adStateOpen && rs->RecordCount() > 0) WriteAuditTablesXml(sax, rs, name);
+  end(sax, L"obiekt");
+  check(sax->endDocument());
+  Variant out;
+  check(writer->get_output(&out));
+  return out.to_wstring();
+}
+
+Snapshot read_snapshot(std::wstring_view text) {
+  ComPtr<IXMLDOMDocument2> doc;
+  check(xml::CreateDocument(doc.put()));
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  com::Bstr t(text);
+  HRESULT hr = doc->loadXML(t, &ok);
+  if (FAILED(hr) || !ok) com::throw_error(FAILED(hr) ? hr : E_INVALIDARG, L"The audit snapshot is not XML.");
+  ComPtr<IXMLDOMElement> root;
+  if (doc->get_documentElement(root.put()) != S_OK || node_name(root) != L"obiekt")
+    com::throw_error(E_INVALIDARG, L"The audit snapshot has no <obiekt> element.");
+  Snapshot s;
+  auto number = [&](const wchar_t* name) {
+    std::wstring v = attribute(root, name);
+    return v.empty() ? 0 : static_cast<LONG>(std::stol(v));
+  };
+  s.type = number(L"typ");
+  s.id = number(L"id");
+  s.version = number(L"wersja");
+  for (auto& table : elements(root)) {
+    Table t;
+    t.name = decode_name(node_name(table));
+    for (auto& row : elements(table)) {
+      std::vector<std::pair<std::wstring, std::wstring>> values;
+      for (auto& column : elements(row)) values.emplace_back(decode_name(node_name(column)), node_text(column));
+      t.rows.push_back(std::move(values));
+    }
+    s.tables.push_back(std::move(t));
+  }
+  return s;
+}
+
+void write_entry(db::Connection& c, LONG objectType, LONG objectId, LONG operation, const Variant& userId,
+                 std::wstring_view user, std::wstring_view snapshotText, std::wstring_view description) {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || !host[0]) std::snprintf(host, sizeof host, "localhost");
+  LONG id = db::reserve_ids(c, L"bro_Szpieg", 1);
+  c.Execute(L"INSERT INTO bro_Szpieg (bsz_Id, bsz_TypObiektu, bsz_IdObiektu, bsz_Operacja, bsz_Czas, "
+            L"bsz_IdUzytkownika, bsz_Uzytkownik, bsz_Stanowisko, bsz_Opis, bsz_Dane) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {Variant(int32_t{id}), Variant(int32_t{objectType}), Variant(int32_t{objectId}),
+             Variant(static_cast<int16_t>(operation)), Variant::from_date(now()), userId,
+             Variant(std::wstring(user)), Variant(com::from_utf8(host)),
+             description.empty() ? Variant::null() : Variant(std::wstring(description)),
+             snapshotText.empty() ? Variant::null() : Variant(std::wstring(snapshotText))},
+            nullptr, db::adExecuteNoRecords);
+}
+
+}  // namespace pavento::audit
+
+void WriteAuditTablesXml(ISAXContentHandler* writer, db::Recordset* recordset, std::wstring_view table,
+                         std::wstring_view row) {
+  using namespace pavento::audit;
+  if (!writer || !recordset) com::throw_error(E_POINTER);
+  const std::wstring tableName = encode_name(table), rowName = encode_name(row);
+  start(writer, tableName);
+  // A clone walks the rows: the caller's position and filter stay.
+  com::ComPtr<db::Recordset> rs = recordset->Clone();
+  com::ComPtr<db::Fields> fields = rs->Fields();
+  const LONG count = fields->Count();
+  std::vector<std::wstring> names;
+  for (LONG i = 0; i < count; ++i) names.push_back(encode_name(fields->Item(i)->Name()));
+  if (rs->RecordCount() > 0) {
+    for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
+      start(writer, rowName);
+      for (LONG i = 0; i < count; ++i) {
+        std::wstring value = text_of(fields->Item(i)->Value());
+        start(writer, names[static_cast<size_t>(i)]);
+        if (!value.empty()) check(writer->characters(value.c_str(), static_cast<int>(value.size())));
+        end(writer, names[static_cast<size_t>(i)]);
+      }
+      end(writer, rowName);
+    }
+  }
+  end(writer, tableName);
+}

@@ -1,0 +1,233 @@
+#include "base/service/commop.h"
+
+#include <memory>
+
+#include "platform/ui/dialog.h"
+#include "varimo/errors.h"
+#include "varimo/grid_cnt.h"
+
+std::wstring ErrorText(HRESULT hr, IUnknown* object, REFIID iid) {
+  if (object) return CGetErrorInfo(hr, object, iid).Description();
+  std::wstring d = com::take_error_description();
+  return d.empty() ? varimo::message_text(hr) : d;
+}
+
+void CPtxGridViewCommOpHelper::SetObjectClass(UINT index, REFCLSID clsid, const VARIANT& creation) {
+  if (index >= PTX_OBJECT_CLASSES) throw com::com_error(E_INVALIDARG, L"Numer klasy obiektu poza zakresem 0-15.");
+  classes_[index] = PTX_OBJECT_CLASS{clsid, com::Variant(creation)};
+}
+
+const PTX_OBJECT_CLASS* CPtxGridViewCommOpHelper::GetObjectClass(UINT index) const {
+  if (index >= PTX_OBJECT_CLASSES || !classes_[index]) return nullptr;
+  return &*classes_[index];
+}
+
+bool CPtxGridViewCommOpHelper::HandlesClass(REFCLSID clsid) const {
+  for (const auto& c : classes_)
+    if (c && c->clsid == clsid) return true;
+  return false;
+}
+
+bool CPtxGridViewCommOpHelper::IsRefreshClass(REFCLSID clsid) const {
+  for (const CLSID& c : refresh_)
+    if (c == clsid) return true;
+  return false;
+}
+
+std::optional<UINT> CPtxGridViewCommOpHelper::ClassOfCommand(UINT command) const {
+  if (command < ID_PTX_OBJECT_NEW || command >= ID_PTX_OBJECT_DUPLICATE + PTX_OBJECT_CLASSES) return std::nullopt;
+  const UINT index = command & 0xF;
+  if (!GetObjectClass(index)) return std::nullopt;
+  return index;
+}
+
+HRESULT CPtxGridViewCommOpHelper::CreateObject(UINT classIndex, com::ComPtr<IPtxItem>* item) {
+  const PTX_OBJECT_CLASS* c = GetObjectClass(classIndex);
+  if (!c) return com::set_error_info(E_INVALIDARG, L"Lista nie zna klasy obiektu o tym numerze.");
+  com::ComPtr<IUnknown> obj;
+  HRESULT hr = CoCreateInstance(c->clsid, nullptr, CLSCTX_ALL, IID_IUnknown, obj.put_void());
+  if (FAILED(hr)) return hr;
+  if (FAILED(hr = OleRun(obj.get()))) return hr;
+  return obj->QueryInterface(IID_IPtxItem, item->put_void());
+}
+
+HRESULT CPtxGridViewCommOpHelper::LoadObject(UINT classIndex, const VARIANT& id, com::ComPtr<IPtxItem>* item) {
+  HRESULT hr = CreateObject(classIndex, item);
+  if (FAILED(hr)) return hr;
+  hr = (*item)->Load(OpInstance(), id);
+  if (FAILED(hr)) {
+    ShowError(OpWindow(), hr, item->get(), IID_IPtxItem);
+    item->reset();
+  }
+  return hr;
+}
+
+namespace {
+
+com::ComPtr<IPtxItemView> view_of(IPtxItem* item) {
+  com::ComPtr<IPtxItemView> v;
+  if (item) item->QueryInterface(IID_IPtxItemView, v.put_void());
+  return v;
+}
+
+void saved_id(IPtxItem* item, VARIANT* out) {
+  if (!out) return;
+  VariantClear(out);
+  com::ComPtr<IPtxData> data;
+  if (item && SUCCEEDED(item->QueryInterface(IID_IPtxData, data.put_void())) && data) data->GetId(out);
+}
+
+}  // namespace
+
+HRESULT CPtxGridViewCommOpHelper::NewObject(UINT classIndex, VARIANT* newId) {
+  const PTX_OBJECT_CLASS* c = GetObjectClass(classIndex);
+  return DoNew(classIndex, c ? static_cast<const VARIANT&>(c->creation) : com::Variant(), newId);
+}
+
+HRESULT CPtxGridViewCommOpHelper::NewObject(UINT command, const VARIANT& creation) {
+  if (command < ID_PTX_OBJECT_NEW || command >= ID_PTX_OBJECT_NEW + PTX_OBJECT_CLASSES) return E_INVALIDARG;
+  return DoNew(command - ID_PTX_OBJECT_NEW, creation, nullptr);
+}
+
+HRESULT CPtxGridViewCommOpHelper::DoNew(UINT index, const VARIANT& creation, VARIANT* newId) {
+  com::ComPtr<IPtxItem> item;
+  HRESULT hr = CreateObject(index, std::addressof(item));
+  if (FAILED(hr)) {
+    ShowError(OpWindow(), hr);
+    return hr;
+  }
+  hr = item->New(OpInstance(), creation);
+  if (hr != S_OK) {
+    if (FAILED(hr)) ShowError(OpWindow(), hr, item.get(), IID_IPtxItem);
+    return hr;
+  }
+  auto view = view_of(item.get());
+  if (!view) return E_NOINTERFACE;
+  hr = view->OpenView(OpWindowObject().get(), OpInstance());
+  if (FAILED(hr)) {
+    ShowError(OpWindow(), hr, view.get(), IID_IPtxItemView);
+    return hr;
+  }
+  if (hr == S_OK) {
+    com::Variant id;
+    saved_id(item.get(), &id);
+    if (CBaseGrid* g = OpGrid(); g && id.vt == VT_I4) g->PostAdd(id);
+    if (newId) VariantCopy(newId, &id);
+  }
+  return hr;
+}
+
+HRESULT CPtxGridViewCommOpHelper::EditObject(const VARIANT& id, UINT command) {
+  if (command < ID_PTX_OBJECT_EDIT || command >= ID_PTX_OBJECT_EDIT + PTX_OBJECT_CLASSES) return E_INVALIDARG;
+  com::ComPtr<IPtxItem> item;
+  HRESULT hr = LoadObject(command - ID_PTX_OBJECT_EDIT, id, std::addressof(item));
+  if (FAILED(hr)) return hr;
+  auto view = view_of(item.get());
+  if (!view) return E_NOINTERFACE;
+  hr = view->OpenView(OpWindowObject().get(), OpInstance());
+  if (FAILED(hr)) {
+    ShowError(OpWindow(), hr, view.get(), IID_IPtxItemView);
+    return hr;
+  }
+  if (hr == S_OK)
+    if (CBaseGrid* g = OpGrid()) g->PostEdit(id);
+  return hr;
+}
+
+HRESULT CPtxGridViewCommOpHelper::DeleteObject(const VARIANT& id, UINT classIndex) {
+  com::ComPtr<IPtxItem> item;
+  HRESULT hr = LoadObject(classIndex, id, std::addressof(item));
+  if (FAILED(hr)) return hr;
+  auto view = view_of(item.get());
+  if (!view) return E_NOINTERFACE;
+  hr = view->DeleteWithConfirmation(OpWindowObject().get(), OpInstance());
+  if (FAILED(hr)) {
+    ShowError(OpWindow(), hr, view.get(), IID_IPtxItemView);
+    return hr;
+  }
+  if (hr == S_OK)
+    if (CBaseGrid* g = OpGrid()) g->PostDel(id);
+  return hr;
+}
+
+HRESULT CPtxGridViewCommOpHelper::PrintObject(const VARIANT& id, UINT classIndex) {
+  com::ComPtr<IPtxItem> item;
+  HRESULT hr = LoadObject(classIndex, id, std::addressof(item));
+  if (FAILED(hr)) return hr;
+  auto view = view_of(item.get());
+  if (!view) return E_NOINTERFACE;
+  hr = view->Print(OpWindowObject().get(), OpInstance());
+  if (FAILED(hr)) ShowError(OpWindow(), hr, view.get(), IID_IPtxItemView);
+  return hr;
+}
+
+HRESULT CPtxGridViewCommOpHelper::ShowObject(const VARIANT& id, UINT classIndex) {
+  com::ComPtr<IPtxItem> item;
+  HRESULT hr = LoadObject(classIndex, id, std::addressof(item));
+  if (FAILED(hr)) return hr;
+  auto view = view_of(item.get());
+  if (!view) return E_NOINTERFACE;
+  hr = view->ShowModalView(OpWindowObject().get(), OpInstance());
+  if (FAILED(hr)) ShowError(OpWindow(), hr, view.get(), IID_IPtxItemView);
+  return hr;
+}
+
+HRESULT CPtxGridViewCommOpHelper::DuplicateObject(const VARIANT& id, UINT classIndex, VARIANT* newId) {
+  com::ComPtr<IPtxItem> item;
+  HRESULT hr = CreateObject(classIndex, std::addressof(item));
+  if (FAILED(hr)) {
+    ShowError(OpWindow(), hr);
+    return hr;
+  }
+  hr = item->CopyAsNew(OpInstance(), id);
+  if (hr != S_OK) {
+    if (FAILED(hr)) ShowError(OpWindow(), hr, item.get(), IID_IPtxItem);
+    return hr;
+  }
+  auto view = view_of(item.get());
+  if (!view) return E_NOINTERFACE;
+  hr = view->OpenView(OpWindowObject().get(), OpInstance());
+  if (FAILED(hr)) {
+    ShowError(OpWindow(), hr, view.get(), IID_IPtxItemView);
+    return hr;
+  }
+  if (hr == S_OK) {
+    com::Variant nid;
+    saved_id(item.get(), &nid);
+    if (CBaseGrid* g = OpGrid(); g && nid.vt == VT_I4) g->PostAdd(nid);
+    if (newId) VariantCopy(newId, &nid);
+  }
+  return hr;
+}
+
+HRESULT CPtxGridViewCommOpHelper::OnObjectChanged(LONG kind, REFCLSID clsid, const VARIANT& id) {
+  const bool all = clsid == GUID_NULL;
+  if (!all && IsRefreshClass(clsid) && !HandlesClass(clsid)) return OpRefreshAll();
+  if (!all && !HandlesClass(clsid)) return S_OK;
+  CBaseGrid* g = OpGrid();
+  const bool noId = id.vt == VT_EMPTY || id.vt == VT_NULL;
+  if (!g || kind == PTX_CHANGE_REFRESH || noId) return OpRefreshAll();
+  switch (kind) {
+    case PTX_CHANGE_ADDED:
+    case PTX_CHANGE_CHANGED:
+      return g->PostEdit(id);
+    case PTX_CHANGE_DELETED:
+      g->PostDel(id);
+      return S_OK;
+    default:
+      return OpRefreshAll();
+  }
+}
+
+void CPtxGridViewCommOpHelper::ShowError(ui::CWnd* parent, HRESULT hr, IUnknown* object, REFIID iid) {
+  ShowMessage(parent, ErrorText(hr, object, iid), L"Błąd");
+}
+
+void CPtxGridViewCommOpHelper::ShowMessage(ui::CWnd* parent, std::wstring_view text, std::wstring_view caption) {
+  com::ComPtr<IPtxInstance> inst;
+  if (IUnknown* i = OpInstance(); i && SUCCEEDED(i->QueryInterface(IID_IPtxInstance, inst.put_void())) && inst) {
+    if (SUCCEEDED(inst->ShowMessage(com::Bstr(caption), com::Bstr(text), parent ? parent->GetSafeHwnd() : nullptr)))
+      return;
+  }
+  ui::ShowMessageBox(parent, text, caption, MB_OK | MB_ICONERROR);
+}

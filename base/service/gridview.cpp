@@ -1,0 +1,340 @@
+#include "base/service/gridview.h"
+
+#include "base/service/filterpanel.h"
+#include "base/service/formcfg.h"
+#include "base/service/titlewnd.h"
+#include "platform/db/ado.h"
+#include "platform/ui/menu.h"
+
+namespace {
+
+std::vector<uint8_t> stream_bytes(IStream* s) {
+  std::vector<uint8_t> out;
+  ULONGLONG pos = 0;
+  s->Seek(0, STREAM_SEEK_SET, &pos);
+  uint8_t buf[4096];
+  for (;;) {
+    ULONG n = 0;
+    if (FAILED(s->Read(buf, sizeof buf, &n)) || n == 0) break;
+    out.insert(out.end(), buf, buf + n);
+  }
+  return out;
+}
+
+com::ComPtr<IStream> stream_of(const std::vector<uint8_t>& bytes) {
+  com::ComPtr<IStream> s;
+  com::throw_if_failed(CreateStreamOnHGlobal(nullptr, TRUE, s.put()));
+  ULONG done = 0;
+  if (!bytes.empty()) com::throw_if_failed(s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &done));
+  ULONGLONG pos = 0;
+  s->Seek(0, STREAM_SEEK_SET, &pos);
+  return s;
+}
+
+}  // namespace
+
+CPtxGridView::CPtxGridView(CComPtxService* service, IUnknown* site, IUnknown* instance)
+    : CPtxServiceView(service, site, instance) {
+  cnt_.SetFilterHelper(this);
+}
+
+CPtxGridView::~CPtxGridView() = default;
+
+void CPtxGridView::SetGridConfig(const CBroListInfo* list, const CBroColInfo* columns, int columnCount,
+                                 const CBroTableInfo* tables, int tableCount, const wchar_t* configName) {
+  configName_ = configName ? configName : L"";
+  com::throw_if_failed(cnt_.SetConfig(list, columns, columnCount, tables, tableCount, GetInstanceUnknown(), configName));
+}
+
+void CPtxGridView::SetContextMenu(UINT menuId, int popup, UINT defaultCommand) {
+  contextMenuId_ = menuId;
+  contextPopup_ = popup;
+  defaultCommand_ = defaultCommand;
+}
+
+std::wstring CPtxGridView::GetFilterCondition() {
+  CPtxFilterDlg* f = GetFilterPane();
+  return f ? f->BuildFilterSql() : std::wstring();
+}
+
+std::wstring CPtxGridView::GetFilterText() {
+  CPtxFilterDlg* f = GetFilterPane();
+  return f ? f->GetFilterText() : std::wstring();
+}
+
+std::wstring CPtxGridView::BuildFilter(std::wstring_view proposed) {
+  std::wstring out(proposed);
+  auto add = [&](const std::wstring& c) {
+    if (c.empty()) return;
+    if (!out.empty()) out += L" AND";
+    out += L" (" + c + L")";
+  };
+  if (namedFilter_)
+    for (const auto& f : GetNamedFilters())
+      if (f.id == namedFilter_) add(f.condition);
+  add(GetFilterCondition());
+  return out;
+}
+
+const std::vector<svc::ModuleFilter>& CPtxGridView::GetNamedFilters() const {
+  static const std::vector<svc::ModuleFilter> none;
+  const CComPtxService* s = GetService();
+  return s && s->Definition() ? s->Definition()->filters : none;
+}
+
+HRESULT CPtxGridView::ApplyNamedFilter(LONG filterId) {
+  if (filterId) {
+    bool known = false;
+    for (const auto& f : GetNamedFilters()) known |= f.id == filterId;
+    if (!known) return E_INVALIDARG;
+  }
+  namedFilter_ = filterId;
+  return RefreshView();
+}
+
+HRESULT CPtxGridView::CreateGrid() {
+  if (gridMade_) return S_FALSE;
+  if (auto c = GetConnection()) cnt_.SetConnection(c.get(), GetUserId());
+  cnt_.SetTitle(GetCaptionText());
+  if (!cnt_.Init(this, AFX_IDW_PANE_FIRST)) return E_FAIL;
+  gridMade_ = true;
+  cnt_.SetFindParameters(GetFindParameters());
+  cnt_.SetSelectParameters(GetSelectParameters());
+  return RefreshView();
+}
+
+BOOL CPtxGridView::CreateView(ui::CWnd* parent) {
+  if (!CPtxServiceView::CreateView(parent)) return FALSE;
+  if (CPtxTitleWnd* t = GetTitlePane()) {
+    t->SetTitle(GetCaptionText());
+    if (const CComPtxService* s = GetService(); s && s->Definition()) t->SetRelatedModules(s->Definition()->related);
+    t->SetGridInfo(this);
+  }
+  if (CPtxFilterDlg* f = GetFilterPane()) {
+    f->SetGridInfo(this);
+    f->SetOnChanged([this] { RefreshView(); });
+  }
+  if (CComPtxService* s = GetService()) {
+    LPOLESTR progId = nullptr;
+    if (SUCCEEDED(ProgIDFromCLSID(s->GetServiceClassId(), &progId)) && progId) {
+      try {
+        CPtxAssocSvc::LoadAssocMenu(&assocMenu_, progId);
+      } catch (const com::com_error& e) {
+        ShowHostMessage(e.description(), L"Błąd");
+      }
+      CoTaskMemFree(progId);
+    }
+  }
+  RestoreFilterState();
+  return SUCCEEDED(CreateGrid());
+}
+
+void CPtxGridView::OnCloseView() {
+  try {
+    StoreFilterState();
+  } catch (const com::com_error&) {
+    // The view closes all the same; the filter starts from its defaults next time.
+  }
+}
+
+HRESULT CPtxGridView::RefreshView() {
+  if (!gridMade_) return S_OK;
+  HRESULT hr = cnt_.Refresh();
+  UpdateRowInfo();
+  return hr;
+}
+
+HRESULT CPtxGridView::OnObjectNotify(REFCLSID objectClass, LONG kind, const VARIANT& id, bool) {
+  HRESULT hr = OnObjectChanged(kind, objectClass, id);
+  UpdateRowInfo();
+  return hr;
+}
+
+com::Variant CPtxGridView::GetCurrentId() const {
+  com::Variant id;
+  if (CBaseGrid* g = GetGrid()) g->GetID(&id);
+  return id;
+}
+
+PtxGridInfo CPtxGridView::GetGridInfo() const {
+  PtxGridInfo info;
+  if (CBaseGrid* g = GetGrid()) {
+    info.rows = g->GetDataRowCount();
+    info.selected = static_cast<int>(g->GetSelectedRows().size());
+    info.current = g->GetCurrentRow();
+  }
+  return info;
+}
+
+void CPtxGridView::UpdateRowInfo() {
+  if (CPtxTitleWnd* t = GetTitlePane()) t->UpdateGridInfo();
+  if (CPtxFilterDlg* f = GetFilterPane()) f->UpdateGridInfo();
+}
+
+// ---- row operations
+
+HRESULT CPtxGridView::OnNewObject(UINT classIndex) {
+  com::Variant id;
+  HRESULT hr = NewObject(classIndex, &id);
+  UpdateRowInfo();
+  return hr;
+}
+
+HRESULT CPtxGridView::OnEditObject(UINT classIndex) {
+  com::Variant id = GetCurrentId();
+  if (id.is_empty()) return S_FALSE;
+  return EditObject(id, ID_PTX_OBJECT_EDIT + classIndex);
+}
+
+HRESULT CPtxGridView::OnDeleteObject(UINT classIndex) {
+  com::Variant id = GetCurrentId();
+  if (id.is_empty()) return S_FALSE;
+  HRESULT hr = DeleteObject(id, classIndex);
+  UpdateRowInfo();
+  return hr;
+}
+
+HRESULT CPtxGridView::OnPrintObject(UINT classIndex) {
+  com::Variant id = GetCurrentId();
+  if (id.is_empty()) return S_FALSE;
+  return PrintObject(id, classIndex);
+}
+
+HRESULT CPtxGridView::OnShowObject(UINT classIndex) {
+  com::Variant id = GetCurrentId();
+  if (id.is_empty()) return S_FALSE;
+  return ShowObject(id, classIndex);
+}
+
+HRESULT CPtxGridView::OnDuplicateObject(UINT classIndex) {
+  com::Variant id = GetCurrentId();
+  if (id.is_empty()) return S_FALSE;
+  com::Variant nid;
+  HRESULT hr = DuplicateObject(id, classIndex, &nid);
+  UpdateRowInfo();
+  return hr;
+}
+
+HRESULT CPtxGridView::RunRowCommand(UINT command) {
+  auto index = ClassOfCommand(command);
+  if (!index) return E_INVALIDARG;
+  switch (command & ~0xFu) {
+    case ID_PTX_OBJECT_NEW: return OnNewObject(*index);
+    case ID_PTX_OBJECT_EDIT: return OnEditObject(*index);
+    case ID_PTX_OBJECT_DELETE: return OnDeleteObject(*index);
+    case ID_PTX_OBJECT_PRINT: return OnPrintObject(*index);
+    case ID_PTX_OBJECT_SHOW: return OnShowObject(*index);
+    case ID_PTX_OBJECT_DUPLICATE: return OnDuplicateObject(*index);
+    default: return E_INVALIDARG;
+  }
+}
+
+BOOL CPtxGridView::ShowContextMenu() {
+  if (!contextMenuId_) return FALSE;
+  ui::CMenu menu;
+  if (!menu.LoadMenu(contextMenuId_)) return FALSE;
+  ui::CMenu* popup = menu.GetSubMenu(contextPopup_);
+  if (!popup) return FALSE;
+  UINT command = static_cast<UINT>(popup->TrackPopupMenu(TPM_RETURNCMD, 0, 0, this));
+  if (command) SendCommand(command);
+  return TRUE;
+}
+
+BOOL CPtxGridView::OnCmdMsg(ui::CmdMsg& msg) {
+  if (auto index = ClassOfCommand(msg.id)) {
+    if (msg.probe) return TRUE;
+    if (msg.code == CN_UPDATE_COMMAND_UI) {
+      // New needs no row; the others the current one.
+      const bool needsRow = (msg.id & ~0xFu) != ID_PTX_OBJECT_NEW;
+      if (msg.cmdUI) msg.cmdUI->Enable(!needsRow || !GetCurrentId().is_empty());
+      return TRUE;
+    }
+    if (msg.code == CN_COMMAND) {
+      RunRowCommand(msg.id);
+      return TRUE;
+    }
+  }
+  if (msg.code == GN_ROWCHANGED && !msg.probe && GetGrid() && msg.id == GetGrid()->GetDlgCtrlID()) {
+    OnRowChanged();
+    UpdateRowInfo();
+    return TRUE;
+  }
+  if (msg.code == NM_DBLCLK && !msg.probe && defaultCommand_ && GetGrid() && msg.id == GetGrid()->GetDlgCtrlID()) {
+    SendCommand(defaultCommand_);
+    return TRUE;
+  }
+  return CPtxServiceView::OnCmdMsg(msg);
+}
+
+// ---- filter state
+
+BOOL CPtxGridView::LoadViewState(IStream* stream) {
+  if (!stream) return FALSE;
+  LONG version = filterVersion_;
+  try {
+    version = ReadStateLong(stream);
+  } catch (const com::com_error&) {
+    return FALSE;  // nothing stored
+  }
+  if (CPtxFilterDlg* f = GetFilterPane()) {
+    f->LoadFilterState(stream, version);
+    f->LoadData();
+  }
+  return TRUE;
+}
+
+HRESULT CPtxGridView::SaveViewState(IStream* stream) {
+  if (!stream) return E_POINTER;
+  HR_TRY
+    WriteStateLong(stream, filterVersion_);
+    if (CPtxFilterDlg* f = GetFilterPane()) {
+      f->ReadControls();
+      f->SaveFilterState(stream);
+    }
+    return S_OK;
+  HR_CATCH
+}
+
+void CPtxGridView::RestoreFilterState() {
+  if (configName_.empty() || !GetFilterPane()) return;
+  auto c = GetConnection();
+  if (!c) return;
+  auto rs = c->Execute(L"SELECT vwcg_FiltersData FROM vwcg_Konfiguracja WHERE vwcg_Section = ? AND vwcg_User = ?",
+                       {com::Variant(configName_), com::Variant(GetUserId())});
+  if (!rs || rs->EndOfFile()) return;
+  com::Variant v = rs->Fields()->Item(LONG{0})->Value();
+  if (v.vt != (VT_ARRAY | VT_UI1) || !v.parray) return;
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(v.parray, &data))) return;
+  std::vector<uint8_t> bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + v.parray->rgsabound[0].cElements);
+  SafeArrayUnaccessData(v.parray);
+  try {
+    LoadViewState(stream_of(bytes).get());
+  } catch (const com::com_error&) {
+    // A state that cannot be read: the panel keeps its defaults.
+  }
+}
+
+void CPtxGridView::StoreFilterState() {
+  if (configName_.empty() || !GetFilterPane()) return;
+  auto c = GetConnection();
+  if (!c) return;
+  com::ComPtr<IStream> s;
+  com::throw_if_failed(CreateStreamOnHGlobal(nullptr, TRUE, s.put()));
+  com::throw_if_failed(SaveViewState(s.get()));
+  std::vector<uint8_t> bytes = stream_bytes(s.get());
+  com::Variant blob;
+  blob.vt = VT_ARRAY | VT_UI1;
+  blob.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+  void* data = nullptr;
+  com::throw_if_failed(SafeArrayAccessData(blob.parray, &data));
+  std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(data));
+  SafeArrayUnaccessData(blob.parray);
+  const com::Variant section(configName_), user(GetUserId());
+  LONG n = 0;
+  c->Execute(L"UPDATE vwcg_Konfiguracja SET vwcg_FiltersData = ? WHERE vwcg_Section = ? AND vwcg_User = ?",
+             {blob, section, user}, &n);
+  if (n == 0)
+    c->Execute(L"INSERT INTO vwcg_Konfiguracja (vwcg_Section, vwcg_User, vwcg_FiltersData) VALUES (?, ?, ?)",
+               {section, user, blob});
+}

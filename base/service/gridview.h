@@ -1,0 +1,123 @@
+// CPtxGridView: the grid list window. The derived window gives, in its
+// constructor, the grid configuration (the records of CBaseCnt::SetConfig and
+// the view-configuration name), the object classes of the row operations,
+// the further classes whose notifications refresh the list, the context
+// menu and the filter-state version; it overrides the hooks for its name,
+// the panes, the filter condition and the find and select modes.
+//
+// The grid is a CListCntEx whose condition is the container's own, then
+// the chosen named filter of the module definition, then the filter panel's
+// condition, each non-empty one as " (" condition ")" joined by " AND ".
+// Named filters and panel conditions are SQL of the system and of the users
+// who may define filters; no typed value is put into them here.
+//
+// The filter panel's state is kept in the view configuration
+// (vwcg_Konfiguracja.vwcg_FiltersData) of the configuration name and user:
+// the filter-state version, then what the panel writes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/service/commop.h"
+#include "base/service/rowinfo.h"
+#include "base/service/view.h"
+#include "varimo/grid_cnt.h"
+
+class CPtxGridView : public CPtxServiceView,
+                     public CPtxGridViewCommOpHelper,
+                     public CGridInfoSource,
+                     protected IListCntFilter {
+ public:
+  CPtxGridView(CComPtxService* service, IUnknown* site, IUnknown* instance);
+  ~CPtxGridView() override;
+
+  // Configuration, called by the derived constructor; the records are copied.
+  void SetGridConfig(const CBroListInfo* list, const CBroColInfo* columns, int columnCount,
+                     const CBroTableInfo* tables, int tableCount, const wchar_t* configName);
+  void SetContextMenu(UINT menuId, int popup, UINT defaultCommand);
+  void SetFilterStateVersion(LONG version) { filterVersion_ = version; }
+  LONG GetFilterStateVersion() const { return filterVersion_; }
+  void SetViewMode(LONG mode) { viewMode_ = mode; }
+  LONG GetViewMode() const { return viewMode_; }
+
+  CListCntEx& GetContainer() { return cnt_; }
+  CBaseGrid* GetGrid() const { return cnt_.GetGrid(); }
+  const std::wstring& GetConfigName() const { return configName_; }
+
+  // Hooks.
+  // The filter panel's condition; empty without a panel.
+  virtual std::wstring GetFilterCondition();
+  // The panel's text, the grid's subtitle.
+  virtual std::wstring GetFilterText();
+  virtual const varimo::GridFindParam* GetFindParameters() { return nullptr; }
+  virtual const varimo::GridFindParam* GetSelectParameters() { return nullptr; }
+  // Makes the grid container's grid in the window (id 0xE900).
+  virtual HRESULT CreateGrid();
+  // Filter state in a stream: the version, then the panel's state. The
+  // defaults read and write the panel's.
+  virtual BOOL LoadViewState(IStream* stream);
+  virtual HRESULT SaveViewState(IStream* stream);
+  // The row operations; each takes the current row and hands it to the helper.
+  virtual HRESULT OnNewObject(UINT classIndex);
+  virtual HRESULT OnEditObject(UINT classIndex);
+  virtual HRESULT OnDeleteObject(UINT classIndex);
+  virtual HRESULT OnPrintObject(UINT classIndex);
+  virtual HRESULT OnShowObject(UINT classIndex);
+  virtual HRESULT OnDuplicateObject(UINT classIndex);
+
+  // The named filters of the module definition; 0 chooses none.
+  const std::vector<svc::ModuleFilter>& GetNamedFilters() const;
+  HRESULT ApplyNamedFilter(LONG filterId);
+  LONG GetNamedFilter() const { return namedFilter_; }
+
+  // The associated modules of the service's per-form file (formcfg.h).
+  const ui::CMenu& GetAssocMenu() const { return assocMenu_; }
+
+  // The current row's id; VT_EMPTY when there is none.
+  com::Variant GetCurrentId() const;
+  // Keeps the panes' row information up to date.
+  void UpdateRowInfo();
+
+  // CPtxServiceView
+  BOOL CreateView(ui::CWnd* parent) override;
+  void OnCloseView() override;
+  HRESULT OnObjectNotify(REFCLSID objectClass, LONG kind, const VARIANT& id, bool queued) override;
+  HRESULT RefreshView() override;
+  BOOL OnCmdMsg(ui::CmdMsg& msg) override;
+  // CGridInfoSource
+  PtxGridInfo GetGridInfo() const override;
+
+ protected:
+  // CPtxGridViewCommOpHelper
+  ui::CWnd* OpWindow() override { return this; }
+  IUnknown* OpInstance() override { return GetInstanceUnknown(); }
+  com::ComPtr<IUnknown> OpWindowObject() override { return GetWindowObject(); }
+  CBaseGrid* OpGrid() override { return GetGrid(); }
+  HRESULT OpRefreshAll() override { return RefreshView(); }
+  // IListCntFilter
+  std::wstring BuildFilter(std::wstring_view proposed) override;
+  // Context menu on the grid: the chosen command is sent to the window.
+  BOOL ShowContextMenu();
+
+ private:
+  HRESULT RunRowCommand(UINT command);
+  void RestoreFilterState();
+  void StoreFilterState();
+
+  CListCntEx cnt_;
+  CBroListInfo list_{};
+  bool hasList_ = false;
+  std::vector<CBroColInfo> columns_;
+  std::vector<CBroTableInfo> tables_;
+  std::wstring configName_;
+  UINT contextMenuId_ = 0;
+  int contextPopup_ = 0;
+  UINT defaultCommand_ = 0;
+  LONG filterVersion_ = 1;
+  LONG viewMode_ = 0;
+  LONG namedFilter_ = 0;
+  bool gridMade_ = false;
+  ui::CMenu assocMenu_;
+};

@@ -1,0 +1,54 @@
+// CPtxObjectDlg: the edit dialog of one business object, on the dialog
+// library's CPtxDialog. It keeps the object for its life; the dialog is
+// read-only unless the object is new (1) or in edit (2).
+//
+// Apply (OK): for an object in neither state nothing is saved and the dialog
+// may close. Otherwise the controls are stored into the object (OnSaveData;
+// its errors are shown at their controls and keep the dialog open), then,
+// unless read-only, the validation step (Validate; by default the object's
+// IPtxItem slot 10) whose failure is shown (ObjectErrors) and keeps the
+// dialog open, then BeforeUpdate, then OnUpdate (the object's save, under a
+// wait cursor, when save-on-OK is on), whose failure is shown and keeps the
+// dialog open.
+#pragma once
+
+#include "host/itf/itf.h"
+#include "platform/com/ptr.h"
+#include "varimo/dialog.h"
+
+class CPtxObjectDlg : public CPtxDialog {
+ public:
+  CPtxObjectDlg(IUnknown* object, UINT templateId, ui::CWnd* parent);
+  CPtxObjectDlg(IUnknown* object, ui::DialogTemplate tmpl, ui::CWnd* parent);
+  ~CPtxObjectDlg() override;
+
+  IUnknown* GetObject() const { return object_.get(); }
+  IPtxItem* GetItem() const { return item_.get(); }
+  // PTX_STATE_...; PTX_STATE_NONE without an object.
+  LONG GetObjectState() const;
+  void SetSaveOnOK(bool on) { saveOnOK_ = on; }
+  bool GetSaveOnOK() const { return saveOnOK_; }
+
+  BOOL OnInitDialog() override;
+  BOOL HandleApply() override;
+
+  // The validation step: S_OK (or a success) lets the save go on.
+  virtual HRESULT Validate();
+  // Saves the object: its HRESULT; 1 without saving when save-on-OK is off;
+  // 0 without an object.
+  virtual HRESULT OnUpdate();
+  // The entries that show a failure of the validation or the save; by
+  // default one entry without a control with the object's error text.
+  virtual PtxErrorList ObjectErrors(HRESULT hr, REFIID iid);
+  // The caption of the window; the template's by default.
+  virtual std::wstring GetCaption() const { return {}; }
+
+ protected:
+  // Shows the entries of a failure; the tabbed window turns to their pages first.
+  virtual void ShowObjectErrors(const PtxErrorList& errors) { ShowErrors(errors); }
+
+ private:
+  com::ComPtr<IUnknown> object_;
+  com::ComPtr<IPtxItem> item_;
+  bool saveOnOK_ = true;
+};

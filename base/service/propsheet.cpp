@@ -1,0 +1,569 @@
+#include "base/service/propsheet.h"
+
+#include <algorithm>
+
+#include "base/service/commop.h"
+#include "base/service/filterpanel.h"
+#include "platform/com/dispatch.h"
+#include "platform/db/ado.h"
+
+// ---------------------------------------------------------------- pages
+
+CPtxObjectPropertyPage::CPtxObjectPropertyPage(IUnknown* object, UINT templateId)
+    : CPtxObjectDlg(object, templateId, nullptr) {}
+CPtxObjectPropertyPage::CPtxObjectPropertyPage(IUnknown* object, ui::DialogTemplate tmpl)
+    : CPtxObjectDlg(object, std::move(tmpl), nullptr) {}
+CPtxObjectPropertyPage::~CPtxObjectPropertyPage() {
+  if (tab_) {
+    int i = tab_->GetPageIndex(this);
+    if (i >= 0) tab_->RemovePage(i);
+  }
+}
+
+std::wstring CPtxObjectPropertyPage::GetTabCaption() const {
+  if (!caption_.empty()) return caption_;
+  if (!GetTemplate().caption.empty()) return GetTemplate().caption;
+  ui::DialogTemplate t;
+  if (GetTemplateId() && ui::FindDialogTemplate(GetTemplateId(), &t)) return t.caption;
+  return {};
+}
+
+BOOL CPtxObjectPropertyPage::CreatePage(ui::CWnd* sheet) {
+  if (IsWindow()) return FALSE;
+  SetParentWindow(sheet);
+  CreateDialogWindow(sheet, true);
+  OnInitDialog();
+  return TRUE;
+}
+
+// ---------------------------------------------------------------- tab
+
+CPtxObjectPropertyPage* CPtxPropertyTab::GetPage(int index) const {
+  return index >= 0 && index < GetPageCount() ? pages_[index] : nullptr;
+}
+
+int CPtxPropertyTab::GetPageIndex(const CPtxDialog* page) const {
+  for (int i = 0; i < GetPageCount(); ++i)
+    if (pages_[i] == page) return i;
+  return -1;
+}
+
+void CPtxPropertyTab::Refill() {
+  if (!tabs_) return;
+  tabs_->DeleteAllItems();
+  for (int i = 0; i < GetPageCount(); ++i) tabs_->InsertItem(i, pages_[i]->GetTabCaption());
+  if (active_ >= 0) tabs_->SetCurSel(active_);
+}
+
+int CPtxPropertyTab::AddPage(CPtxObjectPropertyPage* page, int position) {
+  if (!page) return -1;
+  if (position < 0 || position > GetPageCount()) position = GetPageCount();
+  pages_.insert(pages_.begin() + position, page);
+  page->tab_ = this;
+  if (active_ >= position && active_ >= 0) ++active_;
+  Refill();
+  if (tabs_ && active_ < 0) Activate(0, false);
+  return position;
+}
+
+void CPtxPropertyTab::RemovePage(int index, int activate) {
+  CPtxObjectPropertyPage* page = GetPage(index);
+  if (!page) return;
+  const bool wasActive = index == active_;
+  pages_.erase(pages_.begin() + index);
+  page->tab_ = nullptr;
+  if (page->IsWindow()) page->DestroyWindow();
+  if (active_ > index) --active_;
+  if (wasActive) {
+    active_ = -1;
+    int next = activate >= 0 ? activate : std::min(index, GetPageCount() - 1);
+    Refill();
+    if (tabs_ && next >= 0) Activate(next, false);
+  } else {
+    Refill();
+  }
+}
+
+void CPtxPropertyTab::Create() {
+  if (tabs_) return;
+  tabs_ = owner_.GetDlgItemAs<ui::CTabCtrl>(AFX_IDC_TAB_CONTROL);
+  if (!tabs_) tabs_ = &owner_.AddControl<ui::CTabCtrl>(AFX_IDC_TAB_CONTROL);
+  Refill();
+  int first = pending_ >= 0 && pending_ < GetPageCount() ? pending_ : (GetPageCount() ? 0 : -1);
+  pending_ = -1;
+  if (first >= 0) Activate(first, false);
+}
+
+bool CPtxPropertyTab::SetActivePage(int index) {
+  if (index < 0 || index >= GetPageCount()) return false;
+  if (!tabs_) {
+    pending_ = index;
+    return true;
+  }
+  return Activate(index, true);
+}
+
+bool CPtxPropertyTab::Activate(int index, bool askCurrent) {
+  CPtxObjectPropertyPage* next = GetPage(index);
+  if (!next) return false;
+  CPtxObjectPropertyPage* current = GetPage(active_);
+  if (current == next && next->IsWindow()) return true;
+  if (askCurrent && current && current->IsWindow() && !current->OnKillActive()) {
+    if (tabs_) tabs_->SetCurSel(active_);
+    return false;
+  }
+  if (!next->IsWindow()) next->CreatePage(&owner_);
+  if (current && current->IsWindow()) current->ShowWindow(SW_HIDE);
+  next->ShowWindow(SW_SHOW);
+  const int previous = active_;
+  active_ = index;
+  if (tabs_) tabs_->SetCurSel(index);
+  if (!next->OnSetActive() && current && previous >= 0) {
+    next->ShowWindow(SW_HIDE);
+    current->ShowWindow(SW_SHOW);
+    active_ = previous;
+    if (tabs_) tabs_->SetCurSel(previous);
+    return false;
+  }
+  return true;
+}
+
+bool CPtxPropertyTab::OnCmdMsg(ui::CmdMsg& msg) {
+  if (!tabs_ || msg.probe || msg.id != AFX_IDC_TAB_CONTROL) return false;
+  if (msg.code == TCN_SELCHANGING) {
+    CPtxObjectPropertyPage* current = GetPage(active_);
+    msg.result = current && current->IsWindow() && !current->OnKillActive() ? 1 : 0;
+    return true;
+  }
+  if (msg.code == TCN_SELCHANGE) {
+    if (!Activate(tabs_->GetCurSel(), false) && tabs_) tabs_->SetCurSel(active_);
+    return true;
+  }
+  return false;
+}
+
+bool CPtxPropertyTab::HandleKey(LONG key, bool ctrl, bool shift, bool alt) {
+  const int n = GetPageCount();
+  if (n == 0) return false;
+  int target = -1;
+  if (ctrl && key == VK_TAB) target = shift ? active_ - 1 : active_ + 1;
+  else if (ctrl && !shift && key == VK_NEXT) target = active_ + 1;
+  else if (ctrl && !shift && key == VK_PRIOR) target = active_ - 1;
+  else if (alt && key >= '1' && key <= '9') target = static_cast<int>(key - '1');
+  else return false;
+  if (ctrl) target = (target % n + n) % n;
+  if (target < 0 || target >= n) return false;
+  SetActivePage(target);
+  return true;
+}
+
+// ---------------------------------------------------------------- plain tabbed dialog
+
+CPtxPropertyDlg::CPtxPropertyDlg(UINT templateId, ui::CWnd* parent) : CPtxPropertyDlgTempl(templateId, parent) {}
+CPtxPropertyDlg::CPtxPropertyDlg(ui::DialogTemplate tmpl, ui::CWnd* parent)
+    : CPtxPropertyDlgTempl(std::move(tmpl), parent) {}
+
+BOOL CPtxPropertyDlg::OnInitDialog() {
+  CPtxDialog::OnInitDialog();
+  tab_.Create();
+  return TRUE;
+}
+
+BOOL CPtxPropertyDlg::HandleApply() {
+  if (!CPtxDialog::HandleApply()) return FALSE;
+  for (int i = 0; i < tab_.GetPageCount(); ++i) {
+    CPtxObjectPropertyPage* p = tab_.GetPage(i);
+    if (!p->IsWindow()) continue;
+    if (!p->SaveData() || !p->OnApply()) {
+      tab_.SetActivePage(i);
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// ---------------------------------------------------------------- tabbed object window
+
+CPtxObjectPropertyDlg::CPtxObjectPropertyDlg(IUnknown* object, UINT templateId, ui::CWnd* parent, LONG option,
+                                             UINT pageAreaId)
+    : CPtxPropertyDlgTempl(object, templateId, parent), option_(option), pageArea_(pageAreaId) {}
+CPtxObjectPropertyDlg::CPtxObjectPropertyDlg(IUnknown* object, ui::DialogTemplate tmpl, ui::CWnd* parent,
+                                             LONG option, UINT pageAreaId)
+    : CPtxPropertyDlgTempl(object, std::move(tmpl), parent), option_(option), pageArea_(pageAreaId) {}
+CPtxObjectPropertyDlg::~CPtxObjectPropertyDlg() {
+  // The pages of the handler go before the tab they are in.
+  okno_.reset();
+}
+
+BOOL CPtxObjectPropertyDlg::OnInitDialog() {
+  CPtxObjectDlg::OnInitDialog();
+  for (CPtxObjectPropertyPage* p : tab_.Pages()) p->SetReadOnly(GetReadOnly());
+  tab_.Create();
+  if (!okno_) okno_ = std::make_unique<CPtxObjectPropertyOkno>(*this);
+  return TRUE;
+}
+
+int CPtxObjectPropertyDlg::SavePages() {
+  for (int i = 0; i < tab_.GetPageCount(); ++i) {
+    CPtxObjectPropertyPage* p = tab_.GetPage(i);
+    if (!p->IsWindow()) continue;  // a page never shown holds nothing to store
+    bool ok = p->SaveData() != FALSE;
+    if (ok) ok = p->OnApply() != FALSE;
+    if (!ok) {
+      tab_.SetActivePage(i);
+      if (tab_.GetActivePage() != i) {
+        // The page shown refused to be left: show the failing one all the same.
+        if (CPtxObjectPropertyPage* shown = tab_.GetActivePagePtr()) shown->ShowWindow(SW_HIDE);
+        p->ShowWindow(SW_SHOW);
+      }
+      p->ShowErrors(p->GetErrors());
+      return i;
+    }
+  }
+  return -1;
+}
+
+BOOL CPtxObjectPropertyDlg::HandleApply() {
+  const LONG state = GetObjectState();
+  if (GetItem() && state != PTX_STATE_NEW && state != PTX_STATE_EDIT) return TRUE;
+  if (!SaveData()) return FALSE;
+  if (SavePages() >= 0) return FALSE;
+  if (!GetReadOnly()) {
+    const HRESULT hr = Validate();
+    if (FAILED(hr)) {
+      ShowObjectErrors(ObjectErrors(hr, IID_IPtxItem));
+      return FALSE;
+    }
+  }
+  if (!BeforeUpdate()) return FALSE;
+  const HRESULT hr = OnUpdate();
+  if (FAILED(hr)) {
+    ShowObjectErrors(ObjectErrors(hr, IID_IPtxItem));
+    return FALSE;
+  }
+  SetModified(FALSE);
+  return TRUE;
+}
+
+void CPtxObjectPropertyDlg::ShowObjectErrors(const PtxErrorList& errors) {
+  PtxErrorList own;
+  bool turned = false;
+  for (PTX_OBJECT_ERROR_INFO e : errors) {
+    if (e.vData.vt == VT_I4) {
+      if (CPtxObjectPropertyPage* p = tab_.GetPage(e.vData.lVal)) {
+        if (!turned) {
+          tab_.SetActivePage(e.vData.lVal);
+          turned = true;
+        }
+        if (!p->IsWindow()) p->CreatePage(this);
+        e.pWnd = p;
+      }
+    }
+    own.push_back(std::move(e));
+  }
+  ShowErrors(own);
+}
+
+void CPtxObjectPropertyDlg::OnCancel() {
+  for (CPtxObjectPropertyPage* p : tab_.Pages())
+    if (p->IsWindow()) p->OnReset();
+  CPtxObjectDlg::OnCancel();
+}
+
+BOOL CPtxObjectPropertyDlg::DestroyWindow() {
+  for (CPtxObjectPropertyPage* p : tab_.Pages())
+    if (p->IsWindow()) p->DestroyWindow();
+  return CPtxObjectDlg::DestroyWindow();
+}
+
+// ---------------------------------------------------------------- control pages
+
+namespace {
+ui::DialogTemplate caption_template(std::wstring_view caption) {
+  ui::DialogTemplate t;
+  t.caption = std::wstring(caption);
+  return t;
+}
+
+void call_if_there(IDispatch* control, const wchar_t* name, const VARIANT* argument) {
+  if (!control) return;
+  DISPID id = 0;
+  if (FAILED(com::dispid_of(control, name, &id))) return;  // the control does without it
+  DISPPARAMS params{};
+  com::Variant arg;
+  if (argument) {
+    arg = *argument;
+    params.rgvarg = &arg;
+    params.cArgs = 1;
+  }
+  com::Variant result;
+  control->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+}
+}  // namespace
+
+CPtxControlPage::CPtxControlPage(IUnknown* object, std::wstring_view caption, IDispatch* control,
+                                 const VARIANT& argument)
+    : CPtxObjectPropertyPage(object, caption_template(caption)), control_(control), argument_(argument) {
+  SetCaption(caption);
+}
+
+BOOL CPtxControlPage::OnInitDialog() {
+  CPtxObjectPropertyPage::OnInitDialog();
+  call_if_there(control_.get(), L"Inicjuj", &argument_);
+  call_if_there(control_.get(), L"PoUtworzeniu", nullptr);
+  return TRUE;
+}
+
+BOOL CPtxControlPage::OnSetActive() {
+  call_if_there(control_.get(), L"NaAktywacje", nullptr);
+  return TRUE;
+}
+
+void CPtxControlPage::OnReset() { call_if_there(control_.get(), L"NaAnuluj", nullptr); }
+
+// ---------------------------------------------------------------- grid pages
+
+namespace {
+ui::DialogTemplate grid_template(std::wstring_view caption) {
+  ui::DialogTemplate t;
+  t.caption = std::wstring(caption);
+  t.controls.emplace_back(ui::Kind::Static, CCustomGridObjectPropPage::kGridControl);
+  return t;
+}
+}  // namespace
+
+CCustomGridObjectPropPage::CCustomGridObjectPropPage(IUnknown* object, std::wstring_view caption,
+                                                     std::wstring_view sql,
+                                                     std::vector<std::pair<std::wstring, std::wstring>> filters,
+                                                     std::wstring_view key, IUnknown* instance)
+    : CPtxObjectPropertyPage(object, grid_template(caption)),
+      sql_(sql),
+      filters_(std::move(filters)),
+      key_(key),
+      instance_(instance) {
+  SetCaption(caption);
+}
+
+CCustomGridObjectPropPage::~CCustomGridObjectPropPage() = default;
+
+com::ComPtr<db::Connection> CCustomGridObjectPropPage::Connection() const {
+  com::ComPtr<db::Connection> c;
+  com::ComPtr<IPtxDataFactory> f;
+  if (!instance_ || FAILED(instance_->QueryInterface(IID_IPtxDataFactory, f.put_void())) || !f) return c;
+  com::ComPtr<IUnknown> u;
+  if (SUCCEEDED(f->GetConnection(u.put())) && u) u->QueryInterface(iid_of<db::Connection>(), c.put_void());
+  return c;
+}
+
+BOOL CCustomGridObjectPropPage::OnInitDialog() {
+  CPtxObjectPropertyPage::OnInitDialog();
+  LoadFilters();
+  HRESULT hr = CreateGrid();
+  if (FAILED(hr)) {
+    PTX_OBJECT_ERROR_INFO e;
+    e.strMessage = ErrorText(hr);
+    e.hr = hr;
+    ShowErrors({e});
+  }
+  return TRUE;
+}
+
+BOOL CCustomGridObjectPropPage::DestroyWindow() {
+  if (IsWindow()) {
+    try {
+      SaveFilters();
+    } catch (const com::com_error&) {
+      // The page closes; the filter is not remembered.
+    }
+  }
+  return CPtxObjectPropertyPage::DestroyWindow();
+}
+
+HRESULT CCustomGridObjectPropPage::CreateGrid() {
+  return com::guard([&]() -> HRESULT {
+    auto c = Connection();
+    if (!c) return com::set_error_info(E_FAIL, L"Brak połączenia z bazą danych.");
+    std::wstring sql = sql_;
+    for (const auto& [name, condition] : filters_)
+      if (name == active_ && !condition.empty()) sql = L"SELECT * FROM (" + sql_ + L") AS t WHERE (" + condition + L")";
+    auto rs = db::Recordset::Create();
+    rs->Open(sql, c.get(), db::adOpenStatic, db::adLockReadOnly);
+    if (columns_.empty()) {
+      auto f = rs->Fields();
+      for (LONG i = 0; i < f->Count(); ++i) names_.push_back(f->Item(i)->Name());
+      for (LONG i = 0; i < static_cast<LONG>(names_.size()); ++i) {
+        CBroColInfo col{};
+        col.bAvailable = i > 0;   // the first column is the key
+        col.bReadOnly = 1;
+        col.nKind = bftText;
+        col.lpszExpression = names_[i].c_str();
+        col.lpszCaption = names_[i].c_str();
+        col.nWidth = i > 0 ? 100 : 0;
+        col.bShown = i > 0;
+        col.nColumnId = i + 1;
+        for (auto& clr : col.clrColors) clr = 0xFF000000;
+        columns_.push_back(col);
+      }
+      CBroListInfo list{};
+      list.lpszTitle = L"";
+      com::throw_if_failed(cnt_.SetConfig(&list, columns_.data(), static_cast<int>(columns_.size()), nullptr, 0,
+                                          instance_.get(), nullptr));
+      if (ui::CWnd* holder = GetDlgItem(kGridControl)) cnt_.Init(holder);
+      else cnt_.Init(this, kGridControl);
+    }
+    return cnt_.SetMainRecordset(rs.get());
+  });
+}
+
+HRESULT CCustomGridObjectPropPage::SetActiveFilter(std::wstring_view name) {
+  if (!name.empty()) {
+    bool known = false;
+    for (const auto& f : filters_) known |= f.first == name;
+    if (!known) return E_INVALIDARG;
+  }
+  active_ = std::wstring(name);
+  return IsWindow() ? CreateGrid() : S_OK;
+}
+
+void CCustomGridObjectPropPage::LoadFilters() {
+  auto c = Connection();
+  if (!c || key_.empty()) return;
+  auto rs = c->Execute(L"SELECT vwcg_FiltersData FROM vwcg_Konfiguracja WHERE vwcg_Section = ? AND vwcg_User = 0",
+                       {com::Variant(Section())});
+  if (!rs || rs->EndOfFile()) return;
+  com::Variant v = rs->Fields()->Item(LONG{0})->Value();
+  if (v.vt != (VT_ARRAY | VT_UI1) || !v.parray) return;
+  com::ComPtr<IStream> s;
+  com::throw_if_failed(CreateStreamOnHGlobal(nullptr, TRUE, s.put()));
+  void* data = nullptr;
+  com::throw_if_failed(SafeArrayAccessData(v.parray, &data));
+  ULONG done = 0;
+  s->Write(data, v.parray->rgsabound[0].cElements, &done);
+  SafeArrayUnaccessData(v.parray);
+  ULONGLONG pos = 0;
+  s->Seek(0, STREAM_SEEK_SET, &pos);
+  try {
+    std::wstring name = ReadStateText(s.get());
+    for (const auto& f : filters_)
+      if (f.first == name) active_ = name;
+  } catch (const com::com_error&) {
+    // Not a stored filter: none is active.
+  }
+}
+
+void CCustomGridObjectPropPage::SaveFilters() {
+  auto c = Connection();
+  if (!c || key_.empty()) return;
+  com::ComPtr<IStream> s;
+  com::throw_if_failed(CreateStreamOnHGlobal(nullptr, TRUE, s.put()));
+  WriteStateText(s.get(), active_);
+  ULONGLONG size = 0;
+  s->Seek(0, STREAM_SEEK_END, &size);
+  s->Seek(0, STREAM_SEEK_SET, nullptr);
+  com::Variant blob;
+  blob.vt = VT_ARRAY | VT_UI1;
+  blob.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(size));
+  void* data = nullptr;
+  com::throw_if_failed(SafeArrayAccessData(blob.parray, &data));
+  ULONG done = 0;
+  s->Read(data, static_cast<ULONG>(size), &done);
+  SafeArrayUnaccessData(blob.parray);
+  LONG n = 0;
+  c->Execute(L"UPDATE vwcg_Konfiguracja SET vwcg_FiltersData = ? WHERE vwcg_Section = ? AND vwcg_User = 0",
+             {blob, com::Variant(Section())}, &n);
+  if (n == 0)
+    c->Execute(L"INSERT INTO vwcg_Konfiguracja (vwcg_Section, vwcg_User, vwcg_FiltersData) VALUES (?, 0, ?)",
+               {com::Variant(Section()), blob});
+}
+
+// ---------------------------------------------------------------- tab handler
+
+HRESULT CPtxObjectPropertyOkno::Insert(std::unique_ptr<CPtxObjectPropertyPage> page, LONG position) {
+  CPtxObjectPropertyPage* p = page.get();
+  own_.push_back(std::move(page));
+  dlg_.AttachPage(p, position < 0 ? -1 : position);
+  return S_OK;
+}
+
+HRESULT CPtxObjectPropertyOkno::AddPage(LONG objectType, BSTR progId, BSTR caption, LONG position, VARIANT argument,
+                                        IDispatch** control) {
+  if (control) *control = nullptr;
+  return com::guard([&]() -> HRESULT {
+    CLSID clsid;
+    if (!progId || FAILED(CLSIDFromProgID(progId, &clsid))) return E_FAIL;
+    com::ComPtr<IDispatch> disp;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, disp.put_void())) || !disp) return E_FAIL;
+    if (objectType == PTX_OBJECT_TYPE_LAST_TAB) position = -1;
+    auto page = std::make_unique<CPtxControlPage>(dlg_.GetObject(), caption ? caption : L"", disp.get(), argument);
+    HRESULT hr = Insert(std::move(page), position);
+    if (SUCCEEDED(hr) && control) *control = disp.detach();
+    return hr;
+  });
+}
+
+HRESULT CPtxObjectPropertyOkno::AddCaptionedPage(BSTR caption, LONG position, BSTR progId, VARIANT argument,
+                                                 IDispatch** control) {
+  if (caption && SysStringLen(caption) > 50) return PTX_E_TAB_CAPTION_TOO_LONG;
+  return AddPage(0, progId, caption, position, argument, control);
+}
+
+HRESULT CPtxObjectPropertyOkno::RemovePage(LONG index) {
+  if (index < 0 || index >= dlg_.GetPropertyTab().GetPageCount()) return S_OK;
+  CPtxObjectPropertyPage* p = dlg_.GetPropertyTab().GetPage(index);
+  dlg_.RemovePage(index);
+  std::erase_if(own_, [p](const auto& o) { return o.get() == p; });
+  return S_OK;
+}
+
+HRESULT CPtxObjectPropertyOkno::GetActivePage(LONG* index) {
+  if (!index) return E_POINTER;
+  *index = dlg_.GetPropertyTab().GetActivePage();
+  return S_OK;
+}
+
+HRESULT CPtxObjectPropertyOkno::SetActivePage(LONG index) {
+  if (index < 0 || index >= dlg_.GetPropertyTab().GetPageCount()) return E_INVALIDARG;
+  return dlg_.GetPropertyTab().SetActivePage(index) ? S_OK : S_FALSE;
+}
+
+HRESULT CPtxObjectPropertyOkno::GetPageCount(LONG* count) {
+  if (!count) return E_POINTER;
+  *count = dlg_.GetPropertyTab().GetPageCount();
+  return S_OK;
+}
+
+HRESULT CPtxObjectPropertyOkno::AddGridTab(BSTR caption, BSTR sql, SAFEARRAY* filters, BSTR key,
+                                           CCustomGridObjectPropPage** page) {
+  if (page) *page = nullptr;
+  return com::guard([&]() -> HRESULT {
+    if (!sql || !SysStringLen(sql)) return E_INVALIDARG;
+    std::vector<std::pair<std::wstring, std::wstring>> named;
+    if (filters) {
+      VARTYPE vt = VT_EMPTY;
+      SafeArrayGetVartype(filters, &vt);
+      LONG lo = 0, hi = -1;
+      SafeArrayGetLBound(filters, 1, &lo);
+      SafeArrayGetUBound(filters, 1, &hi);
+      std::vector<std::wstring> texts;
+      for (LONG i = lo; i <= hi; ++i) {
+        if (vt == VT_BSTR) {
+          BSTR b = nullptr;
+          com::throw_if_failed(SafeArrayGetElement(filters, &i, &b));
+          texts.push_back(com::Bstr::attach(b).str());
+        } else {
+          com::Variant v;
+          com::throw_if_failed(SafeArrayGetElement(filters, &i, &v));
+          texts.push_back(v.to_wstring());
+        }
+      }
+      if (texts.size() % 2) return E_INVALIDARG;
+      for (size_t i = 0; i < texts.size(); i += 2) named.emplace_back(texts[i], texts[i + 1]);
+    }
+    auto p = std::make_unique<CCustomGridObjectPropPage>(dlg_.GetObject(), caption ? caption : L"", sql,
+                                                         std::move(named), key ? key : L"", dlg_.GetHostInstance());
+    CCustomGridObjectPropPage* raw = p.get();
+    HRESULT hr = Insert(std::move(p), -1);
+    if (SUCCEEDED(hr) && page) *page = raw;
+    return hr;
+  });
+}
