@@ -2,6 +2,7 @@
 // served yet has none.
 #pragma once
 
+#include "place/params.h"
 #include "platform/com/module.h"
 
 namespace vedor {
@@ -17,6 +18,13 @@ struct Creators {
   com::CreateFn wyp = nullptr;   // CoParametryWyplat
 };
 
-inline constexpr Creators kCreators{};
+inline constexpr Creators kCreators{
+    .ppk = &CPtxComObject<CCoParametryPPK>::CreateInstance,
+    .pit = &CPtxComObject<CCoParametryPodatekDochodowy>::CreateInstance,
+    .zus = &CPtxComObject<CCoParametrySkladkiZus>::CreateInstance,
+    .ucp = &CPtxComObject<CCoParametryUmowyCP>::CreateInstance,
+    .uop = &CPtxComObject<CCoParametryUmowyOPrace>::CreateInstance,
+    .wyp = &CPtxComObject<CCoParametryWyplat>::CreateInstance,
+};
 
 }  // namespace vedor
