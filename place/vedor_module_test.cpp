@@ -18,10 +18,7 @@ using settings::Root;
 
 namespace {
 
-fs::path module_file() {
-  const char* dir = std::getenv("PAVENTO_MODULE_DIR");
-  return fs::path(dir ? dir : "modules") / "libvedor.so";
-}
+fs::path module_file() { return VEDOR_MODULE_FILE; }
 
 class VedorModule : public ::testing::Test {
  protected:
