@@ -1,10 +1,17 @@
-// The Vedor module: its object map, AppID, type library and four exports.
+// The Vedor module: its application object, object map (place/classes.cpp),
+// AppID, type library and four exports.
+#include "base/service/svcapp.h"
 #include "place/classes.h"
 
 namespace {
 
-com::ModuleServer g_server(vedor::module_info());
+class ZIzuvaVer final : public CPtxSvcApp {
+ public:
+  ZIzuvaVer() : CPtxSvcApp(L"Vedor") {}
+};
+
+ZIzuvaVer theApp;
 
 }  // namespace
 
-PAVENTO_MODULE_EXPORTS(g_server)
+PAVENTO_SVC_MODULE(theApp, vedor::module_info())

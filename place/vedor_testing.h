@@ -9,7 +9,7 @@
 
 #include "host/instance.h"
 #include "host/instance_testdb.h"
-#include "host/provider_part.h"
+#include "host/data/instance_part.h"
 #include "host/rates/seed.h"
 #include "host/rates_service.h"
 #include "platform/com/classtable.h"
@@ -22,7 +22,7 @@ class VedorFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     rates_cookie = host::register_rates_service();
-    host::use_host_data_provider();
+    host::data::install();
     for (const com::ClassEntry& e : vedor::classes()) {
       if (!e.create) continue;
       const com::CreateFn create = e.create;

@@ -124,7 +124,6 @@ void QVAKeyResolver::resolve(const VARIANT& in, Variant& id) const {
     resolve(Variant(object.get()), id);
     return;
   } else if (key.vt == VT_UNKNOWN) {
-    ComPtr<IPtxDataSet> data;
     ComPtr<IPtxData> plain;
     if (key.punkVal) key.punkVal->QueryInterface(iid_of<IPtxData>(), plain.put_void());
     if (!plain) com::throw_error(E_NOINTERFACE, L"The key is no business object.");

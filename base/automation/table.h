@@ -105,6 +105,16 @@ struct in_arg<IDispatch*> {
   static IDispatch* get(const com::Variant& v) { return v.vt == VT_DISPATCH ? v.pdispVal : nullptr; }
 };
 
+template <>
+struct in_arg<IUnknown*> {
+  static constexpr VARTYPE vt = VT_VARIANT;
+  static IUnknown* get(const com::Variant& v) {
+    if (v.vt == VT_UNKNOWN) return v.punkVal;
+    if (v.vt == VT_DISPATCH) return v.pdispVal;
+    return nullptr;
+  }
+};
+
 template <class X>
 struct out_arg {
   static constexpr bool is = false;

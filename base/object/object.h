@@ -167,6 +167,7 @@ class CComPtxObject : public CRtBase,
   void SetOperationRightIds(LONG newId, LONG editId, LONG deleteId, LONG showId, LONG fifthId);
   LONG GetOperationRightId(LONG action) const { return action >= 0 && action < 5 ? rights_[action] : 0; }
   void SetRightsChecking(bool on) { check_rights_ = on; }
+  bool RightsChecking() const { return check_rights_; }
   void SetExtraErrorInfoIid(REFIID iid) { extra_iid_ = iid; }
   void SetAudit(bool on) { audit_ = on; }
   void SetPropertyTable(const PTX_PROPERTY_ENTRY* entries, size_t count, LONG mask);
@@ -280,6 +281,9 @@ class CComPtxObject : public CRtBase,
   // Asks the host for the right of an action (0 to 4); S_OK when its id is
   // 0 or checking is off.
   virtual HRESULT CheckRight(LONG action);
+  // The user's product right for the object's class: S_OK, or the refusal.
+  // The base grants it; a class limited to some products overrides it.
+  virtual HRESULT CheckProductRight() { return S_OK; }
   HRESULT GetFlagName(BSTR* name);
   HRESULT GetFlagComment(BSTR* comment);
   HRESULT SetFlagByName(BSTR name);

@@ -216,7 +216,6 @@ int CPtxObjectPropertyDlg::SavePages() {
         if (CPtxObjectPropertyPage* shown = tab_.GetActivePagePtr()) shown->ShowWindow(SW_HIDE);
         p->ShowWindow(SW_SHOW);
       }
-      p->ShowErrors(p->GetErrors());
       return i;
     }
   }
@@ -270,11 +269,6 @@ void CPtxObjectPropertyDlg::OnCancel() {
   CPtxObjectDlg::OnCancel();
 }
 
-BOOL CPtxObjectPropertyDlg::DestroyWindow() {
-  for (CPtxObjectPropertyPage* p : tab_.Pages())
-    if (p->IsWindow()) p->DestroyWindow();
-  return CPtxObjectDlg::DestroyWindow();
-}
 
 // ---------------------------------------------------------------- control pages
 
