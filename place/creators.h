@@ -2,6 +2,7 @@
 // served yet has none.
 #pragma once
 
+#include "place/faces.h"
 #include "place/params.h"
 #include "platform/com/module.h"
 
@@ -21,7 +22,9 @@ struct Creators {
 inline constexpr Creators kCreators{
     .ppk = &CPtxComObject<CCoParametryPPK>::CreateInstance,
     .pit = &CPtxComObject<CCoParametryPodatekDochodowy>::CreateInstance,
+    .qpit = &CreateQVAParametryPodatekDochodowy,
     .zus = &CPtxComObject<CCoParametrySkladkiZus>::CreateInstance,
+    .qzus = &CreateQVAParametrySkladkiZUS,
     .ucp = &CPtxComObject<CCoParametryUmowyCP>::CreateInstance,
     .uop = &CPtxComObject<CCoParametryUmowyOPrace>::CreateInstance,
     .wyp = &CPtxComObject<CCoParametryWyplat>::CreateInstance,

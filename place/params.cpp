@@ -173,7 +173,8 @@ LONG CCoParametryPodatekDochodowy::ShowDialog(HWND parent) {
   return static_cast<LONG>(RunParamPodatekDochodowyDlg(GetUnknown(), window(parent)));
 }
 HRESULT CCoParametryPodatekDochodowy::QueryExtraInterface(REFIID riid, void** ppv) {
-  return answer<IParametryPodatekDochodowy>(this, riid, ppv);
+  HRESULT hr = answer<IParametryPodatekDochodowy>(this, riid, ppv);
+  return hr == E_NOINTERFACE ? CQVASupported::QueryExtraInterface(riid, ppv) : hr;
 }
 
 // ---- contributions --------------------------------------------------------------
@@ -187,7 +188,8 @@ LONG CCoParametrySkladkiZus::ShowDialog(HWND parent) {
   return static_cast<LONG>(RunParamSkladkiZusDlg(GetUnknown(), window(parent)));
 }
 HRESULT CCoParametrySkladkiZus::QueryExtraInterface(REFIID riid, void** ppv) {
-  return answer<IParametrySkladkiZus>(this, riid, ppv);
+  HRESULT hr = answer<IParametrySkladkiZus>(this, riid, ppv);
+  return hr == E_NOINTERFACE ? CQVASupported::QueryExtraInterface(riid, ppv) : hr;
 }
 
 // ---- payouts and bills ------------------------------------------------------------

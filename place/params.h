@@ -7,6 +7,7 @@
 // the rates service keeps them.
 #pragma once
 
+#include "base/automation/objectsupport.h"
 #include "base/object/object.h"
 #include "place/vedor_ids.h"
 
@@ -55,7 +56,7 @@ class CCoParametryPPK : public CComPtxObject, public IParametryPPK {
   HRESULT GetDated(DATE dt, const wchar_t* name, LONG valueType, VARIANT* value);
 };
 
-class CCoParametryPodatekDochodowy : public CRecordlessParameter, public IParametryPodatekDochodowy {
+class CCoParametryPodatekDochodowy : public qva::CQVASupported<CRecordlessParameter>, public IParametryPodatekDochodowy {
  public:
   CCoParametryPodatekDochodowy();
   HRESULT GetClassId(CLSID* clsid) override;
@@ -68,7 +69,7 @@ class CCoParametryPodatekDochodowy : public CRecordlessParameter, public IParame
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 };
 
-class CCoParametrySkladkiZus : public CComPtxObject, public IParametrySkladkiZus {
+class CCoParametrySkladkiZus : public qva::CQVASupported<CComPtxObject>, public IParametrySkladkiZus {
  public:
   CCoParametrySkladkiZus();
   HRESULT GetClassId(CLSID* clsid) override;
