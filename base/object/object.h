@@ -409,6 +409,7 @@ class CComPtxObject : public CRtBase,
  protected:
   // Further interfaces of a derived class; E_NOINTERFACE in the base.
   virtual HRESULT QueryExtraInterface(REFIID /*riid*/, void** /*ppv*/) { return E_NOINTERFACE; }
+  PTX_TABLE_DESCRIPTOR& MutableDescriptor(LONG n) { return descriptors_.at(static_cast<size_t>(n)); }
   // Stores the provider given at New, Load or Delete.
   HRESULT TakeProvider(IUnknown* provider);
   com::ComPtr<IHostDataSets> DataSets() const { return sets_; }

@@ -3,8 +3,6 @@
 // main and a child data set that logs its hooks and events.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -57,7 +55,8 @@ inline void make_company(const std::wstring& path) {
   schema::create_database(*c);
   c->Execute(L"CREATE TABLE tst_Dok (td_Id int PRIMARY KEY, td_Numer nvarchar(50), td_Kwota money, td_Opis nvarchar(200))",
              nullptr, db::adExecuteNoRecords);
-  c->Execute(L"CREATE TABLE tst_DokPoz (tdp_Id int PRIMARY KEY, tdp_IdDok int NOT NULL, tdp_Opis nvarchar(50), tdp_Kwota money)",
+  c->Execute(L"CREATE TABLE tst_DokPoz (tdp_Id int PRIMARY KEY, tdp_IdDok int NOT NULL, tdp_Opis nvarchar(50), tdp_Kwota money, "
+             L"CONSTRAINT UQ_tst_DokPoz_Dok UNIQUE (tdp_IdDok, tdp_Id))",
              nullptr, db::adExecuteNoRecords);
 }
 
