@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/object/app.h"
 #include "base/object/errorlist.h"
 #include "place/rates_binding.h"
 #include "platform/com/error.h"
@@ -345,30 +346,6 @@ INT_PTR run(IUnknown* object, ui::CWnd* parent) {
 
 }  // namespace
 
-// ---- host switches --------------------------------------------------------------------
-
-HRESULT QueryOperationAllowed(IUnknown* instance, LONG number, BSTR* text) {
-  if (!instance) com::throw_error(E_POINTER);
-  com::ComPtr<IPtxInstance> host;
-  com::throw_if_failed(instance->QueryInterface(IID_IPtxInstance, host.put_void()));
-  return host->QueryFunction(number, text);
-}
-
-HRESULT ShowWarningInfoIcon(ui::CWnd* ctrl, IUnknown* instance, LONG number, bool disable) {
-  if (!instance) com::throw_error(E_POINTER);
-  HRESULT hr = QueryOperationAllowed(instance, number);
-  if (!ctrl) return hr;
-  if (hr >= 0) {
-    HideInfoIcon(ctrl);
-    return hr;
-  }
-  if (disable) ctrl->EnableWindow(FALSE);
-  com::Bstr text;
-  QueryOperationAllowed(instance, number, text.put());
-  ShowInfoIcon(ctrl, L"Uwaga!", text.view(), IDI_EXCLAMATION);
-  return hr;
-}
-
 // ---- the shared dialog part -----------------------------------------------------------
 
 CParamDlgBase::CParamDlgBase(IUnknown* object, ui::DialogTemplate tmpl, ui::CWnd* parent,
@@ -521,9 +498,9 @@ void CParamPodatekDochodowyDlg::UpdateBrackets() {
 void CParamPodatekDochodowyDlg::OnLoadData(CPtxDataExchange& dx) {
   CParamDlgBase::OnLoadData(dx);
   UpdateBrackets();
-  const bool on184 = ShowWarningInfoIcon(FindDescendant(16827), Provider(), 184, true) >= 0;
+  const bool on184 = ::ShowWarningInfoIcon(FindDescendant(16827), Provider(), 184, true) >= 0;
   for (UINT id : kGroup2017) enable(*this, id, on184);
-  const bool on237 = ShowWarningInfoIcon(FindDescendant(16802), Provider(), 237, true) >= 0;
+  const bool on237 = ::ShowWarningInfoIcon(FindDescendant(16802), Provider(), 237, true) >= 0;
   enable(*this, 16802, on237);
   enable(*this, IDC_DOWNLOAD, on184);
 }
@@ -609,11 +586,11 @@ void CParamSkladkiZusDlg::OnLoadData(CPtxDataExchange& dx) {
   if (answers(provider, IID_ProviderFep)) {
     show(*this, 16809, false);
     show(*this, 16761, false);
-    ShowWarningInfoIcon(FindDescendant(2213), provider, 117, true);
+    ::ShowWarningInfoIcon(FindDescendant(2213), provider, 117, true);
   } else if (answers(provider, IID_ProviderTransferA) || answers(provider, IID_ProviderTransferB)) {
-    ShowWarningInfoIcon(FindDescendant(2213), provider, 117, true);
+    ::ShowWarningInfoIcon(FindDescendant(2213), provider, 117, true);
   }
-  const bool on222 = ShowWarningInfoIcon(FindDescendant(2425), provider, 222, true) >= 0;
+  const bool on222 = ::ShowWarningInfoIcon(FindDescendant(2425), provider, 222, true) >= 0;
   bool kedu5 = false;
   if (on222) {
     const com::Variant v = f.Get(L"gp_WersjaPlatnika");
@@ -625,9 +602,9 @@ void CParamSkladkiZusDlg::OnLoadData(CPtxDataExchange& dx) {
 BOOL CParamSkladkiZusDlg::OnInitDialog() {
   CParamDlgBase::OnInitDialog();
   IUnknown* provider = Provider();
-  ShowWarningInfoIcon(FindDescendant(16759), provider, 37, true);
-  ShowWarningInfoIcon(FindDescendant(16760), provider, 37, true);
-  if (ShowWarningInfoIcon(FindDescendant(16726), provider, 89, true) < 0)
+  ::ShowWarningInfoIcon(FindDescendant(16759), provider, 37, true);
+  ::ShowWarningInfoIcon(FindDescendant(16760), provider, 37, true);
+  if (::ShowWarningInfoIcon(FindDescendant(16726), provider, 89, true) < 0)
     for (UINT id : {16814u, 16816u, 16815u, 16812u, 16813u}) enable(*this, id, false);
   return TRUE;
 }

@@ -1,6 +1,6 @@
 #include "place/faces.h"
 
-#include "place/dialogs.h"
+#include "base/service/rights.h"
 #include "place/rates_binding.h"
 
 namespace vedor {
@@ -57,7 +57,7 @@ HRESULT CQVARateFace<T, Itf, Biz>::PutRate(const wchar_t* name, IDispatch* list,
   return qva::entry(static_cast<T&>(*this), [&]() -> HRESULT {
     if (gated2017) {
       com::ComPtr<IUnknown> instance = qva::OwnerInstance(this);
-      if (QueryOperationAllowed(instance.get(), 184) < 0) return VEDOR_E_2017_OFF;
+      if (::QueryOperationAllowed(instance.get(), 184) < 0) return VEDOR_E_2017_OFF;
     }
     if (!rates_) return E_POINTER;
     HRESULT hr = rates_->PutName(com::Bstr(name));

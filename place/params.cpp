@@ -43,40 +43,46 @@ ui::CWnd* window(HWND parent) { return parent ? ui::CWnd::FromHandle(parent) : n
 
 // ---- objects without a record -------------------------------------------------
 
-HRESULT CRecordlessParameter::New(IUnknown* provider, VARIANT) {
+template <class Base>
+HRESULT CRecordless<Base>::New(IUnknown* provider, VARIANT) {
   return com::guard([&]() -> HRESULT {
-    HRESULT hr = TakeProvider(provider);
+    HRESULT hr = this->TakeProvider(provider);
     if (FAILED(hr)) return hr;
-    Errors().Clear();
-    SetState(PTX_STATE_NEW);
+    this->Errors().Clear();
+    this->SetState(PTX_STATE_NEW);
     return S_OK;
   }, IID_IPtxItem);
 }
 
-HRESULT CRecordlessParameter::Load(IUnknown* provider, VARIANT id) {
+template <class Base>
+HRESULT CRecordless<Base>::Load(IUnknown* provider, VARIANT id) {
   return com::guard([&]() -> HRESULT {
-    HRESULT hr = TakeProvider(provider);
+    HRESULT hr = this->TakeProvider(provider);
     if (FAILED(hr)) return hr;
     com::Variant v;
     if (id.vt == VT_EMPTY || id.vt == VT_NULL || FAILED(VariantChangeType(&v, &id, 0, VT_I4)))
       return com::set_error_info(E_INVALIDARG, L"Identyfikator obiektu nie jest liczbą.", IID_IPtxItem);
-    Errors().Clear();
-    SetState(PTX_STATE_LOADED);
-    return ReadData();
+    this->Errors().Clear();
+    this->SetState(PTX_STATE_LOADED);
+    return this->ReadData();
   }, IID_IPtxItem);
 }
 
-HRESULT CRecordlessParameter::Save() {
+template <class Base>
+HRESULT CRecordless<Base>::Save() {
   return com::guard([&]() -> HRESULT {
-    if (GetState() != PTX_STATE_NEW && GetState() != PTX_STATE_EDIT)
+    if (this->GetState() != PTX_STATE_NEW && this->GetState() != PTX_STATE_EDIT)
       return com::set_error_info(E_UNEXPECTED, L"Obiekt nie jest nowy ani edytowany.", IID_IPtxItem);
-    Errors().Clear();
-    HRESULT hr = Validate();
+    this->Errors().Clear();
+    HRESULT hr = this->Validate();
     if (FAILED(hr)) return hr;
-    SetState(PTX_STATE_LOADED);
+    this->SetState(PTX_STATE_LOADED);
     return S_OK;
   }, IID_IPtxItem);
 }
+
+template class CRecordless<CComPtxObject>;
+template class CRecordless<CPtxParameterItemImpl>;
 
 // ---- employee capital plan -----------------------------------------------------
 
@@ -89,7 +95,10 @@ HRESULT CCoParametryPPK::GetClassId(CLSID* clsid) { return class_id(clsid, CLSID
 
 LONG CCoParametryPPK::ShowDialog(HWND parent) { return static_cast<LONG>(RunParametryPPKDlg(GetUnknown(), window(parent))); }
 
-HRESULT CCoParametryPPK::QueryExtraInterface(REFIID riid, void** ppv) { return answer<IParametryPPK>(this, riid, ppv); }
+HRESULT CCoParametryPPK::QueryExtraInterface(REFIID riid, void** ppv) {
+  HRESULT hr = answer<IParametryPPK>(this, riid, ppv);
+  return hr == E_NOINTERFACE ? CPtxParameterItemImpl::QueryExtraInterface(riid, ppv) : hr;
+}
 
 HRESULT CCoParametryPPK::get_Uczestnictwo(LONG* out) {
   if (!out) return E_INVALIDARG;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/automation/objectsupport.h"
+#include "base/object/custom.h"
 #include "base/object/object.h"
 #include "place/vedor_ids.h"
 
@@ -15,14 +16,15 @@ namespace vedor {
 
 // An object without a record of its own: Load and Save take the provider and
 // move the state, nothing is read or written.
-class CRecordlessParameter : public CComPtxObject {
+template <class Base>
+class CRecordless : public Base {
  public:
   HRESULT New(IUnknown* provider, VARIANT creation) override;
   HRESULT Load(IUnknown* provider, VARIANT id) override;
   HRESULT Save() override;
 };
 
-class CCoParametryPPK : public CComPtxObject, public IParametryPPK {
+class CCoParametryPPK : public CPtxParameterItemImpl, public IParametryPPK {
  public:
   CCoParametryPPK();
   HRESULT GetClassId(CLSID* clsid) override;
@@ -56,7 +58,7 @@ class CCoParametryPPK : public CComPtxObject, public IParametryPPK {
   HRESULT GetDated(DATE dt, const wchar_t* name, LONG valueType, VARIANT* value);
 };
 
-class CCoParametryPodatekDochodowy : public qva::CQVASupported<CRecordlessParameter>, public IParametryPodatekDochodowy {
+class CCoParametryPodatekDochodowy : public qva::CQVASupported<CRecordless<CPtxParameterItemImpl>>, public IParametryPodatekDochodowy {
  public:
   CCoParametryPodatekDochodowy();
   HRESULT GetClassId(CLSID* clsid) override;
@@ -69,7 +71,7 @@ class CCoParametryPodatekDochodowy : public qva::CQVASupported<CRecordlessParame
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 };
 
-class CCoParametrySkladkiZus : public qva::CQVASupported<CComPtxObject>, public IParametrySkladkiZus {
+class CCoParametrySkladkiZus : public qva::CQVASupported<CPtxParameterItemImpl>, public IParametrySkladkiZus {
  public:
   CCoParametrySkladkiZus();
   HRESULT GetClassId(CLSID* clsid) override;
@@ -82,7 +84,7 @@ class CCoParametrySkladkiZus : public qva::CQVASupported<CComPtxObject>, public 
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 };
 
-class CCoParametryWyplat : public CRecordlessParameter, public IParametryWyplat {
+class CCoParametryWyplat : public CRecordless<CComPtxObject>, public IParametryWyplat {
  public:
   CCoParametryWyplat();
   HRESULT GetClassId(CLSID* clsid) override;

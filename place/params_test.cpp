@@ -76,13 +76,14 @@ TEST_F(ParamsTest, EachObjectAnswersItsClassIdAndInterface) {
   struct Case {
     CLSID clsid;
     IID iid;
+    bool parameter_item;  // on the single-record parameter base
   } cases[] = {
-      {CLSID_CoParametryPPK, iid_of<IParametryPPK>()},
-      {CLSID_CoParametryPodatekDochodowy, iid_of<IParametryPodatekDochodowy>()},
-      {CLSID_CoParametrySkladkiZus, iid_of<IParametrySkladkiZus>()},
-      {CLSID_CoParametryWyplat, iid_of<IParametryWyplat>()},
-      {CLSID_CoParametryUmowyCP, iid_of<IParametryUmowyCP>()},
-      {CLSID_CoParametryUmowyOPrace, iid_of<IParametryUmowyOPrace>()},
+      {CLSID_CoParametryPPK, iid_of<IParametryPPK>(), true},
+      {CLSID_CoParametryPodatekDochodowy, iid_of<IParametryPodatekDochodowy>(), true},
+      {CLSID_CoParametrySkladkiZus, iid_of<IParametrySkladkiZus>(), true},
+      {CLSID_CoParametryWyplat, iid_of<IParametryWyplat>(), false},
+      {CLSID_CoParametryUmowyCP, iid_of<IParametryUmowyCP>(), false},
+      {CLSID_CoParametryUmowyOPrace, iid_of<IParametryUmowyOPrace>(), false},
   };
   for (const Case& c : cases) {
     com::ComPtr<IUnknown> unk;
@@ -93,6 +94,7 @@ TEST_F(ParamsTest, EachObjectAnswersItsClassIdAndInterface) {
     EXPECT_EQ(persist->GetClassID(&got), S_OK);
     EXPECT_EQ(got, c.clsid);
     EXPECT_TRUE(com::same_object(unk.get(), persist.get()));
+    EXPECT_EQ(static_cast<bool>(unk.query<IPtxParameterItem>()), c.parameter_item);
   }
 }
 
