@@ -13,7 +13,8 @@
 // Interfaces: IPtxItem (a sub-object, see ItemFace), IPtxItemView,
 // IPtxData/IPtxDataSet, IPtxDataSetup, IPtxDataCallback, IPtxText,
 // IPtxObjProperties, IPtxOx2Events, IPtxItemSerializer, IBroSpyObj,
-// IBroSpyObjTables, ISupportErrorInfo, IPersist and IStateChangeObservable.
+// IBroSpyObjTables, ISupportErrorInfo, IPersist, IStateChangeObservable and
+// IPtxObjectErrors.
 #pragma once
 
 #include <atomic>
@@ -137,7 +138,8 @@ class CComPtxObject : public CRtBase,
                       public IBroSpyObjTables,
                       public ISupportErrorInfo,
                       public IPersist,
-                      public IStateChangeObservable {
+                      public IStateChangeObservable,
+                      public IPtxObjectErrors {
  public:
   CComPtxObject();
   ~CComPtxObject() override;
@@ -405,6 +407,8 @@ class CComPtxObject : public CRtBase,
   // IStateChangeObservable
   HRESULT AddObserver(IStateChangeObserver* observer) override;
   HRESULT RemoveObserver(IStateChangeObserver* observer) override;
+  // IPtxObjectErrors
+  HRESULT GetErrorEntries(std::vector<PTX_OBJECT_ERROR_INFO>* entries, HRESULT* result) override;
 
  protected:
   // Further interfaces of a derived class; E_NOINTERFACE in the base.

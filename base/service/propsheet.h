@@ -17,7 +17,8 @@
 // whose storing fails (an error of its exchange, a COM error, or OnApply
 // answering FALSE) is shown with its errors and keeps the window open.
 // Validation and save follow as in CPtxObjectDlg; an error entry whose extra
-// value is a page index (VT_I4) is shown on that page.
+// value is a page index (VT_I4), or whose template id is a page's, is shown
+// on that page.
 //
 // CPtxObjectPropertyOkno: the tab handler of an open window, for automation:
 // pages hosting an outside control, grid pages, removal, the active page and

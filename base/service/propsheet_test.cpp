@@ -163,6 +163,47 @@ TEST_F(PropertySheetTest, ValidationErrorTurnsToItsPage) {
   EXPECT_EQ(Names(*conn).size(), 2u);
 }
 
+constexpr UINT kAmountPageTemplate = 7301;
+
+// An entry that names a page by its template id, not by its index.
+TEST_F(PropertySheetTest, ErrorOfAPageTemplateTurnsToThatPage) {
+  ui::RegisterDialogTemplate(kAmountPageTemplate, PageTemplate(L"Kwoty", ui::Kind::CurrencyEdit, IDC_AMOUNT));
+  auto item = NewItem();
+  struct TemplateSheet : CPtxObjectPropertyDlg {
+    explicit TemplateSheet(TestItem* item)
+        : CPtxObjectPropertyDlg(static_cast<IPtxItem*>(item), ItemSheet::Template(), nullptr),
+          name(item),
+          amount(static_cast<IPtxItem*>(item), kAmountPageTemplate) {
+      AttachPage(&name);
+      AttachPage(&amount);
+    }
+    PtxErrorList ObjectErrors(HRESULT hr, REFIID iid) override {
+      PtxErrorList l = CPtxObjectPropertyDlg::ObjectErrors(hr, iid);
+      l[0].nCtrlId = IDC_AMOUNT;
+      l[0].nTemplateId = kAmountPageTemplate;
+      return l;
+    }
+    NamePage name;
+    CPtxObjectPropertyPage amount;
+  } sheet(item.get());
+  TestItem::failSave_ = true;
+  {
+    ScriptedUser user;
+    user.Type(IDC_NAME, L"Zakładka z błędem")
+        .Press(IDOK)
+        .Do(L"the page of the template is turned to",
+            [&sheet](ui::CDialog& d) {
+              EXPECT_FALSE(d.IsEnded());
+              EXPECT_EQ(sheet.GetPropertyTab().GetActivePage(), 1);
+              ASSERT_TRUE(sheet.amount.IsCreated());
+              EXPECT_EQ(sheet.amount.GetDlgItem(IDC_AMOUNT)->GetInfoIcon().text, L"Zapis się nie udał.");
+            })
+        .Cancel();
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  }
+  EXPECT_EQ(Names(*conn).size(), 2u);
+}
+
 TEST_F(PropertySheetTest, TabsAddedByAutomation) {
   auto item = NewItem();
   ItemSheet sheet(item.get());

@@ -35,8 +35,6 @@ class PozycjaDlg : public CPtxObjectDlg {
   PozycjaDlg(Pozycja* item, ui::CWnd* parent);
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
-  // The object's own entries, at the controls they name.
-  PtxErrorList ObjectErrors(HRESULT hr, REFIID iid) override;
 
  private:
   Pozycja* item_;
@@ -53,6 +51,9 @@ class Pozycja : public CComPtxObject {
   std::wstring GetObjectText() const override { return Name(); }
   HRESULT Validate() override {
     RequireField(L"tp_Nazwa", 1, IDC_NAME, L"Nazwa jest wymagana.", 0, E_INVALIDARG);
+    Variant amount;
+    if (SUCCEEDED(GetFieldVariant(L"tp_Kwota", &amount)) && !amount.is_empty_or_null() && amount.to_cy().int64 < 0)
+      AddError(0, -1, L"Kwota nie może być ujemna.", E_INVALIDARG);
     return CComPtxObject::Validate();
   }
   LONG ShowDialog(HWND parent) override {
@@ -81,11 +82,6 @@ void PozycjaDlg::OnSaveData(CPtxDataExchange& dx) {
   std::wstring name;
   DSX_Text(dx, IDC_NAME, name);
   item_->PutFieldString(L"tp_Nazwa", name.c_str());
-}
-
-PtxErrorList PozycjaDlg::ObjectErrors(HRESULT hr, REFIID iid) {
-  const auto& entries = item_->Errors().Entries();
-  return entries.empty() ? CPtxObjectDlg::ObjectErrors(hr, iid) : entries;
 }
 
 // The fixture list window over the business object above.
@@ -207,16 +203,20 @@ TEST_F(HostListService, NewEditDeleteOnTheHostInstance) {
   const LONG newId = rs->Fields()->Item(LONG{0})->Value().to_long();
   EXPECT_EQ(list->GetCurrentId().to_long(), newId) << "the new row is the current one";
 
-  // A refused validation keeps the window open and writes nothing.
+  // A refused validation: the object's entry is marked at its control by the
+  // dialog base, with no message box; the window stays open, nothing is written.
   Pick(L"Druga");
   {
     ScriptedUser user;
     user.Type(IDC_NAME, L"")
         .Press(IDOK)
         .Do(L"the error is at the name",
-            [](ui::CDialog& d) {
+            [this](ui::CDialog& d) {
               EXPECT_TRUE(d.IsRunning() && !d.IsEnded());
+              EXPECT_TRUE(d.GetDlgItem(IDC_NAME)->GetInfoIcon().shown);
               EXPECT_EQ(d.GetDlgItem(IDC_NAME)->GetInfoIcon().text, L"Nazwa jest wymagana.");
+              EXPECT_TRUE(static_cast<CPtxDialog&>(d).HasErrorMark(IDC_NAME));
+              EXPECT_EQ(Names(Db()), (Names_{L"Pierwsza", L"Druga", L"Trzecia"}));
             })
         .Type(IDC_NAME, L"Druga poprawiona")
         .Press(IDOK);
@@ -226,6 +226,24 @@ TEST_F(HostListService, NewEditDeleteOnTheHostInstance) {
   EXPECT_EQ(GridNames(*grid), (Names_{L"Pierwsza", L"Druga poprawiona", L"Trzecia"}));
   EXPECT_EQ(Db().Execute(L"SELECT COUNT(*) FROM bro_blokada")->Fields()->Item(LONG{0})->Value().to_long(), 0)
       << "no edit lock is left behind";
+
+  // An entry without a control goes to a message box; the named one is still marked.
+  Db().Execute(L"UPDATE tst_Pozycja SET tp_Kwota = -5 WHERE tp_Id = 1", nullptr, db::adExecuteNoRecords);
+  Pick(L"Pierwsza");
+  {
+    ScriptedUser user;
+    user.Type(IDC_NAME, L"")
+        .Press(IDOK)
+        .Answer(IDOK, L"Kwota nie może być ujemna.")
+        .Do(L"the name is marked, the window stays",
+            [](ui::CDialog& d) {
+              EXPECT_FALSE(d.IsEnded());
+              EXPECT_EQ(d.GetDlgItem(IDC_NAME)->GetInfoIcon().text, L"Nazwa jest wymagana.");
+            })
+        .Cancel();
+    list->SendCommand(ID_PTX_OBJECT_EDIT);
+  }
+  EXPECT_EQ(Names(Db()), (Names_{L"Pierwsza", L"Druga poprawiona", L"Trzecia"}));
 
   Pick(L"Pierwsza");
   {
