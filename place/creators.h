@@ -3,6 +3,7 @@
 #pragma once
 
 #include "place/faces.h"
+#include "place/lookup_wzorce.h"
 #include "place/params.h"
 #include "platform/com/module.h"
 
@@ -17,6 +18,7 @@ struct Creators {
   com::CreateFn ucp = nullptr;   // CoParametryUmowyCP
   com::CreateFn uop = nullptr;   // CoParametryUmowyOPrace
   com::CreateFn wyp = nullptr;   // CoParametryWyplat
+  com::CreateFn wzlookup = nullptr;  // CoWzSklPlacLookup
 };
 
 inline constexpr Creators kCreators{
@@ -28,6 +30,7 @@ inline constexpr Creators kCreators{
     .ucp = &CPtxComObject<CCoParametryUmowyCP>::CreateInstance,
     .uop = &CPtxComObject<CCoParametryUmowyOPrace>::CreateInstance,
     .wyp = &CPtxComObject<CCoParametryWyplat>::CreateInstance,
+    .wzlookup = &com::create_instance<CoWzSklPlacLookup>,
 };
 
 }  // namespace vedor

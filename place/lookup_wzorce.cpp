@@ -1,6 +1,7 @@
 #include "place/lookup_wzorce.h"
 
 #include "platform/com/error.h"
+#include "platform/db/ado.h"
 
 namespace vedor {
 
@@ -77,5 +78,14 @@ void CWzorceSklPlacLookupDlg::SetupGrid() {
 }
 
 std::span<const CBroColInfo> CWzorceSklPlacLookupDlg::Columns() { return kColumns; }
+
+int CoWzSklPlacLookup::ShowDialog(ui::CWnd* parent) {
+  CWzorceSklPlacLookupDlg dlg(this, parent);
+  return static_cast<int>(dlg.DoModal());
+}
+
+void CoWzSklPlacLookup::FillResultRow(db::Recordset* row) {
+  SetResultName(row->Fields()->Item(L"wsp_Nazwa")->Value().to_wstring());
+}
 
 }  // namespace vedor

@@ -25,4 +25,12 @@ class CWzorceSklPlacLookupDlg : public CPtxLookupDlg {
   std::wstring help_ = kHelpTopic;
 };
 
+// The selection list of pay-component templates: shows the window above
+// modally; the result row carries the chosen template's id and name.
+class CoWzSklPlacLookup final : public CComPtxLookup {
+ public:
+  int ShowDialog(ui::CWnd* parent) override;
+  void FillResultRow(db::Recordset* row) override;
+};
+
 }  // namespace vedor

@@ -1,0 +1,125 @@
+// The split list window (two panes and a bar), the split grid list window
+// (a grid in each pane) and the property-grid panel docked under a list with
+// its header and footer windows. Their geometry is splitlayout.h's.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/service/propsheet.h"
+#include "base/service/view.h"
+#include "place/splitlayout.h"
+#include "varimo/grid_cnt.h"
+
+namespace vedor {
+
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_GETDLGCODE = 0x0087;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT AFX_IDW_PANE_SECOND = 0xE901;
+
+inline LPARAM PointParam(LONG x, LONG y) {
+  return static_cast<LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+}
+
+class CPtxSplitView : public CPtxServiceView {
+ public:
+  CPtxSplitView(CComPtxService* service, IUnknown* site, IUnknown* instance,
+                SplitOrientation orientation = SplitOrientation::Stacked);
+
+  // Fails when the derived window gives either pane.
+  BOOL CreateView(ui::CWnd* parent) override;
+  void OnLayout() override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // The panes, made as child windows of this one; null when there is none.
+  virtual ui::CWnd* CreatePane1() = 0;
+  virtual ui::CWnd* CreatePane2() = 0;
+
+  SplitGeometry& Geometry() { return geometry_; }
+  ui::CWnd* GetPane1() const { return pane1_; }
+  ui::CWnd* GetPane2() const { return pane2_; }
+  bool IsCaptured() const { return geometry_.dragging(); }
+  // The stock cursor over a point: 1 over a horizontal bar, 2 over a vertical one, else 0.
+  int CursorAt(POINT p) const;
+
+ protected:
+  // The client area less the view's border.
+  virtual RECT PaneArea() const;
+
+ private:
+  void PlacePanes();
+
+  SplitGeometry geometry_;
+  ui::CWnd* pane1_ = nullptr;
+  ui::CWnd* pane2_ = nullptr;
+  bool laidOut_ = false;
+};
+
+// A grid list in each pane: list 1 (with the view's filter) above list 2.
+class CPtxSplitGridView : public CPtxSplitView, protected IListCntFilter {
+ public:
+  CPtxSplitGridView(CComPtxService* service, IUnknown* site, IUnknown* instance);
+
+  CListCntEx& GetList1() { return list1_; }
+  CListCnt& GetList2() { return list2_; }
+  // The two conditions the lists are read with.
+  void SetFilterConditions(std::wstring first, std::wstring second);
+  // The view's own filter, added to what list 1 proposes.
+  virtual std::wstring GetViewFilter() { return {}; }
+  virtual std::wstring GetFilterText() { return {}; }
+
+  ui::CWnd* CreatePane1() override;
+  ui::CWnd* CreatePane2() override;
+  HRESULT RefreshView() override;
+  // The conditions without reading the rows again.
+  void SetFilter();
+
+ protected:
+  std::wstring BuildFilter(std::wstring_view proposed) override;
+
+ private:
+  CListCntEx list1_;
+  CListCnt list2_;
+  std::wstring first_, second_;
+};
+
+// The header of the property-grid panel: its caption, a click (or Enter or
+// Space) is a command of its id to the parent, which gets the focus.
+class CPtxPropGridHeadWnd : public ui::CWnd {
+ public:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
+class CPtxPropGridFootWnd : public ui::CWnd {};
+
+constexpr UINT ID_PROPGRID_HEAD = 0xFFFE;
+constexpr UINT ID_PROPGRID_FOOT = 0xFFFF;
+inline constexpr wchar_t kPropGridCaption[] = L"Dodatkowe informacje";
+
+class CPtxPropGridDlg : public CPtxPropertyDlg {
+ public:
+  CPtxPropGridDlg(ui::DialogTemplate tmpl, ui::CWnd* parent);
+  ~CPtxPropGridDlg() override;
+
+  BOOL OnInitDialog() override;
+  BOOL DestroyWindow() override;
+  // The parent's layout: places the footer, the dialog and the header at the
+  // bottom of the free area and gives back what is left of it.
+  RECT LayoutIn(const RECT& freeArea);
+
+  CPtxPropGridHeadWnd* GetHeader() const { return head_.get(); }
+  CPtxPropGridFootWnd* GetFooter() const { return foot_.get(); }
+  const std::wstring& GetCaption() const { return caption_; }
+
+ private:
+  std::unique_ptr<CPtxPropGridHeadWnd> head_;
+  std::unique_ptr<CPtxPropGridFootWnd> foot_;
+  std::wstring caption_;
+  LONG firstHeight_ = 0;
+};
+
+}  // namespace vedor
