@@ -183,49 +183,6 @@ class HostInstance
   // IHostRightsBypass: 10 makes a window object for a list service.
   HRESULT CreateWindowObject(REFCLSID serviceClass, IUnknown** window) override;
 
-  // The reserved slots of the interfaces above.
-  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot4Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot5Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot6Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot7Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot8Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot9Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot10Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot11Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot12Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot13Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot14Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot15Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot16Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot17Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot18Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot19Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot20Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot21Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot23Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot24Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot25Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot26Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot27Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot28Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot29Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot30Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot31Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot32Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot33Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot34Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot35Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot36Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot37Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot38Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot39Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot40Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot41Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot42Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot43Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot44Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot45Reserved() override { return E_NOTIMPL; }
 
   // Made by Open.
   HostInstance() = default;

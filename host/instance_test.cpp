@@ -32,7 +32,6 @@ struct HostFixture : ::testing::Test {
 // A list window that records the notifications it gets.
 class ListWindow : public com::Object<IPtxRefresh> {
  public:
-  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
   HRESULT SetAutoRefresh(BOOL) override { return S_OK; }
   HRESULT ObjectChanged(REFCLSID objectClass, LONG kind, VARIANT id) override {
     seen.push_back({objectClass, kind, com::Variant(id)});
@@ -52,13 +51,6 @@ class TestProvider : public host::InstancePartOf<IPtxDataFactory> {
  public:
   using InstancePartOf::InstancePartOf;
   ~TestProvider() override { ++destroyed; }
-#define RESERVED(n) \
-  HRESULT Slot##n##Reserved() override { return E_NOTIMPL; }
-  RESERVED(3) RESERVED(4) RESERVED(5) RESERVED(6) RESERVED(7) RESERVED(8) RESERVED(9) RESERVED(10) RESERVED(13)
-  RESERVED(14) RESERVED(16) RESERVED(17) RESERVED(18) RESERVED(19) RESERVED(20) RESERVED(21) RESERVED(22)
-  RESERVED(23) RESERVED(24) RESERVED(25) RESERVED(26) RESERVED(27) RESERVED(28) RESERVED(29) RESERVED(30)
-  RESERVED(31) RESERVED(32) RESERVED(33) RESERVED(34)
-#undef RESERVED
   HRESULT GetConnection(IUnknown** c) override { return give(&instance().connection(), c); }
   HRESULT GetQueryConnection(IUnknown** c) override { return give(&instance().connection_select(), c); }
   HRESULT ReserveIds(BSTR, LONG, LONG*) override { return E_NOTIMPL; }

@@ -156,21 +156,6 @@ std::vector<std::pair<LONG, std::wstring>> parse_choices(std::wstring_view text)
 class RatesService : public com::Object<IStatutoryRates, IPtxView, com::SupportErrorInfo<IStatutoryRates, IPtxView>> {
  public:
   // IStatutoryRates
-  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot5Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot7Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot9Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot11Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot13Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot15Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot17Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot18Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot19Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot20Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot22Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot24Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot27Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot29Reserved() override { return E_NOTIMPL; }
 
   HRESULT PutConnection(IUnknown* connection) override {
     com::ComPtr<db::Connection> c;

@@ -28,13 +28,6 @@ class HostWindow : public com::Object<IPtxWnd, IHostWindow, com::SupportErrorInf
   HRESULT GetWindow(HWND* window) override;
   HRESULT ContextSensitiveHelp(BOOL enter) override;
   // IHostWindow
-  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot4Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot5Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot6Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot7Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot8Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot9Reserved() override { return E_NOTIMPL; }
   // 10: the owner object; E_FAIL when the window has none.
   HRESULT GetOwnerObject(IUnknown** owner) override;
 

@@ -142,37 +142,22 @@ TEST_F(ParamsTest, PlanRatesAtADateFromTheRatesService) {
 class FixedRates final : public com::Object<IStatutoryRates> {
  public:
   explicit FixedRates(com::Variant value, HRESULT hr = S_OK) : value_(std::move(value)), hr_(hr) {}
-  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
   HRESULT PutConnection(IUnknown*) override { return S_OK; }
-  HRESULT Slot5Reserved() override { return E_NOTIMPL; }
   HRESULT PutName(BSTR) override { return S_OK; }
-  HRESULT Slot7Reserved() override { return E_NOTIMPL; }
   HRESULT PutCaption(BSTR) override { return S_OK; }
-  HRESULT Slot9Reserved() override { return E_NOTIMPL; }
   HRESULT PutFlag(BYTE) override { return S_OK; }
-  HRESULT Slot11Reserved() override { return E_NOTIMPL; }
   HRESULT PutUnit(BSTR) override { return S_OK; }
-  HRESULT Slot13Reserved() override { return E_NOTIMPL; }
   HRESULT PutValueType(LONG) override { return S_OK; }
-  HRESULT Slot15Reserved() override { return E_NOTIMPL; }
   HRESULT PutChoiceList(VARIANT) override { return S_OK; }
-  HRESULT Slot17Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot18Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot19Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot20Reserved() override { return E_NOTIMPL; }
   HRESULT Commit(LONG) override { return S_OK; }
-  HRESULT Slot22Reserved() override { return E_NOTIMPL; }
   HRESULT GetValueAt(DATE, LONG, VARIANT* value) override {
     VariantInit(value);
     VariantCopy(value, &value_);
     return hr_;
   }
-  HRESULT Slot24Reserved() override { return E_NOTIMPL; }
   HRESULT GetValueList(IUnknown**) override { return E_NOTIMPL; }
   HRESULT PutValueList(IUnknown*) override { return E_NOTIMPL; }
-  HRESULT Slot27Reserved() override { return E_NOTIMPL; }
   HRESULT PutDecimals(LONG) override { return S_OK; }
-  HRESULT Slot29Reserved() override { return E_NOTIMPL; }
   HRESULT PutPeriodFlag(LONG) override { return S_OK; }
 
  private:

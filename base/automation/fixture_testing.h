@@ -20,8 +20,6 @@
 
 PAVENTO_INTERFACE_PARENT(IPtxDataSet, IPtxData);
 
-#define FX_RESERVED(n) \
-  HRESULT Slot##n##Reserved() override { return E_NOTIMPL; }
 
 namespace fx {
 
@@ -62,11 +60,6 @@ class Host final : public com::Object<IPtxInstance, IPtxDataFactory> {
     return S_OK;
   }
   HRESULT ReserveIds(BSTR, LONG, LONG*) override { return E_NOTIMPL; }
-  FX_RESERVED(3) FX_RESERVED(4) FX_RESERVED(5) FX_RESERVED(6) FX_RESERVED(7) FX_RESERVED(8) FX_RESERVED(9)
-  FX_RESERVED(10) FX_RESERVED(11) FX_RESERVED(13) FX_RESERVED(14) FX_RESERVED(15) FX_RESERVED(16) FX_RESERVED(17)
-  FX_RESERVED(18) FX_RESERVED(19) FX_RESERVED(20) FX_RESERVED(21) FX_RESERVED(22) FX_RESERVED(23) FX_RESERVED(24)
-  FX_RESERVED(25) FX_RESERVED(26) FX_RESERVED(27) FX_RESERVED(28) FX_RESERVED(29) FX_RESERVED(30) FX_RESERVED(31)
-  FX_RESERVED(32) FX_RESERVED(33) FX_RESERVED(34)
 
   ComPtr<db::Connection> connection, query;
   std::set<LONG> refused;
@@ -199,8 +192,6 @@ class CCoFixture : public com::Object<IPtxItem, IPtxItemView, IPtxDataSet, IQVAO
   HRESULT SetLoadOption(LONG) override { return S_OK; }
   HRESULT GetState(LONG* state) override { *state = state_; return S_OK; }
   HRESULT GetKeptText(BSTR* text) override { *text = SysAllocString(L"Obiekt testowy"); return S_OK; }
-  FX_RESERVED(3) FX_RESERVED(12) FX_RESERVED(13) FX_RESERVED(17) FX_RESERVED(19) FX_RESERVED(21) FX_RESERVED(22)
-  FX_RESERVED(23) FX_RESERVED(24) FX_RESERVED(25) FX_RESERVED(26) FX_RESERVED(27) FX_RESERVED(29)
 
   // IPtxItemView
   HRESULT ShowModalView(IUnknown*, IUnknown*) override { ++views; return S_OK; }
@@ -210,7 +201,6 @@ class CCoFixture : public com::Object<IPtxItem, IPtxItemView, IPtxDataSet, IQVAO
     return Delete(provider, id_);
   }
   HRESULT Print(IUnknown*, IUnknown*) override { return S_OK; }
-  FX_RESERVED(4) FX_RESERVED(5)
 
   // IPtxData, IPtxDataSet
   HRESULT GetId(VARIANT* id) override { VariantInit(id); return VariantCopy(id, &id_); }
@@ -506,8 +496,6 @@ class CCoFxSvc : public com::Object<IErpService, IPtxRefresh, IQVAListSupport>, 
     run.push_back(id);
     return S_OK;
   }
-  FX_RESERVED(3) FX_RESERVED(5) FX_RESERVED(6) FX_RESERVED(7) FX_RESERVED(8) FX_RESERVED(9) FX_RESERVED(10)
-  FX_RESERVED(11) FX_RESERVED(12) FX_RESERVED(13)
   HRESULT SetAutoRefresh(BOOL on) override { refreshes += on ? 1 : 0; return S_OK; }
   HRESULT ObjectChanged(REFCLSID, LONG, VARIANT) override { return S_OK; }
   HRESULT GetGridObject(LONG, VARIANT, IDispatch**) override { return E_NOTIMPL; }

@@ -164,9 +164,9 @@ struct IScriptConnectionInfo2 : IScriptConnectionInfo {
 // The object-show component: slot 3 takes the query connection, slot 7 the id.
 struct IObjectShow : IUnknown {
   virtual HRESULT SetConnection(IUnknown* connection) = 0;  // 3
-  virtual HRESULT Slot4Reserved() = 0;
-  virtual HRESULT Slot5Reserved() = 0;
-  virtual HRESULT Slot6Reserved() = 0;
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
   virtual HRESULT SetId(LONG id) = 0;                       // 7
  protected:
   ~IObjectShow() = default;

@@ -81,12 +81,6 @@ class CComPtxObjectPW : public CComPtxObjectFO, public IPtxPolaWlasne {
   // IPtxPolaWlasne
   HRESULT GetCustomField(BSTR name, VARIANT* value) override;
   HRESULT SetCustomField(BSTR name, VARIANT value) override;
-  HRESULT Slot5Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot6Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot7Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot8Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot9Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot10Reserved() override { return E_NOTIMPL; }
   HRESULT ExpandTags(BSTR text, BSTR* result) override;
   HRESULT AddSqlPrefix(BSTR* prefix, IUnknown* command) override;
 
@@ -124,7 +118,6 @@ class CPtxParameterItemImpl : public CComPtxObject, public IPtxParameterItem {
 
   // IPtxParameterItem
   HRESULT PutRegisterId(VARIANT id) override;
-  HRESULT Slot4Reserved() override { return E_NOTIMPL; }
   // "SELECT ?=pe_Nazwa FROM par__Ewid WHERE pe_Id = ?" with the register id.
   HRESULT GetRegisterName(BSTR* name) override;
   // The integer of a column of the table in the row with that key; S_FALSE

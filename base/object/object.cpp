@@ -582,19 +582,11 @@ class SourceData final : public com::Object<IPtxDataSetup, IPtxDataSet> {
   explicit SourceData(const std::vector<PTX_TABLE_DESCRIPTOR>& d) : d_(d) {
     for (size_t i = 0; i < d_.size(); ++i) rs_.push_back(db::Recordset::Create());
   }
-  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot4Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot5Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot6Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot7Reserved() override { return E_NOTIMPL; }
   HRESULT GetDescriptor(LONG n, PTX_TABLE_DESCRIPTOR** d) override {
     if (n < 0 || n >= static_cast<LONG>(d_.size())) return E_INVALIDARG;
     *d = &d_[static_cast<size_t>(n)];
     return S_OK;
   }
-  HRESULT Slot9Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot10Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot11Reserved() override { return E_NOTIMPL; }
   HRESULT GetWriteRecordset(LONG n, IUnknown** rs) override { return GetRecordset(n, rs); }
   HRESULT SetPresetId(LONG) override { return E_NOTIMPL; }
   HRESULT GetPresetId(LONG* id) override { *id = 0; return S_OK; }
@@ -609,7 +601,6 @@ class SourceData final : public com::Object<IPtxDataSetup, IPtxDataSet> {
   HRESULT AddChildRowWithId(LONG, VARIANT*) override { return E_NOTIMPL; }
   HRESULT AddRow(LONG, VARIANT) override { return E_NOTIMPL; }
   HRESULT AddRowWithKey(LONG, VARIANT, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT Slot12Reserved() override { return E_NOTIMPL; }
   HRESULT DeleteRow(LONG, VARIANT) override { return E_NOTIMPL; }
 
  private:

@@ -354,8 +354,6 @@ class CComPtxObject : public CRtBase,
 
   // ---- Interfaces ----
   // IPtxItemView
-  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot4Reserved() override { return E_NOTIMPL; }
   HRESULT ShowModalView(IUnknown* owner, IUnknown* instance) override;
   HRESULT OpenView(IUnknown* owner, IUnknown* instance) override;
   HRESULT DeleteWithConfirmation(IUnknown* owner, IUnknown* provider) override;
@@ -363,21 +361,14 @@ class CComPtxObject : public CRtBase,
   using CRtBase::Print;
   // IPtxData / IPtxDataSet
   HRESULT GetId(VARIANT* id) override;
-  HRESULT Slot5Reserved() override { return E_NOTIMPL; }
   HRESULT IsLocked(LONG* locked) override;
   HRESULT GetRecordset(LONG n, IUnknown** recordset) override;
   HRESULT AddChildRowWithId(LONG n, VARIANT* id) override;
   HRESULT AddRow(LONG n, VARIANT parentKey) override;
   HRESULT AddRowWithKey(LONG n, VARIANT parentKey, VARIANT* key) override;
-  HRESULT Slot12Reserved() override { return E_NOTIMPL; }
   HRESULT DeleteRow(LONG n, VARIANT key) override;
   // IPtxDataSetup
-  HRESULT Slot6Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot7Reserved() override { return E_NOTIMPL; }
   HRESULT GetDescriptor(LONG n, PTX_TABLE_DESCRIPTOR** descriptor) override;
-  HRESULT Slot9Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot10Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot11Reserved() override { return E_NOTIMPL; }
   HRESULT GetWriteRecordset(LONG n, IUnknown** recordset) override;
   // IPtxDataCallback: the base answers S_OK (DataCallbackNoOp); 9 and 13 tell
   // the change manager.
@@ -431,7 +422,6 @@ class CComPtxObject : public CRtBase,
     HRESULT QueryInterface(REFIID riid, void** ppv) override { return o_.QueryInterface(riid, ppv); }
     ULONG AddRef() override { return o_.AddRef(); }
     ULONG Release() override { return o_.Release(); }
-    HRESULT Slot3Reserved() override { return E_NOTIMPL; }
     HRESULT New(IUnknown* p, VARIANT c) override { return o_.New(p, c); }
     HRESULT Load(IUnknown* p, VARIANT id) override { return o_.Load(p, id); }
     HRESULT CopyAsNew(IUnknown* p, VARIANT s) override { return o_.CopyAsNew(p, s); }
@@ -440,28 +430,16 @@ class CComPtxObject : public CRtBase,
     HRESULT Save() override { return o_.Save(); }
     HRESULT Validate() override { return o_.ValidateItem(); }
     HRESULT Delete(IUnknown* p, VARIANT id) override { return o_.Delete(p, id); }
-    HRESULT Slot12Reserved() override { return E_NOTIMPL; }
-    HRESULT Slot13Reserved() override { return E_NOTIMPL; }
     HRESULT CanEdit() override { return com::guard([&] { return o_.CanEdit(); }, IID_IPtxItem); }
     HRESULT CanDelete() override { return com::guard([&] { return o_.CanDelete(); }, IID_IPtxItem); }
     HRESULT SetOwnTransaction(LONG on) override { o_.own_transaction_ = on != 0; return S_OK; }
-    HRESULT Slot17Reserved() override { return E_NOTIMPL; }
     HRESULT SetFollowUpUpdates(LONG on) override { o_.follow_up_ = on != 0; return S_OK; }
-    HRESULT Slot19Reserved() override { return E_NOTIMPL; }
     HRESULT SetLoadOption(LONG value) override { o_.load_option_ = value; return S_OK; }
-    HRESULT Slot21Reserved() override { return E_NOTIMPL; }
-    HRESULT Slot22Reserved() override { return E_NOTIMPL; }
-    HRESULT Slot23Reserved() override { return E_NOTIMPL; }
-    HRESULT Slot24Reserved() override { return E_NOTIMPL; }
-    HRESULT Slot25Reserved() override { return E_NOTIMPL; }
-    HRESULT Slot26Reserved() override { return E_NOTIMPL; }
-    HRESULT Slot27Reserved() override { return E_NOTIMPL; }
     HRESULT GetState(LONG* state) override {
       if (!state) return E_POINTER;
       *state = o_.state_;
       return S_OK;
     }
-    HRESULT Slot29Reserved() override { return E_NOTIMPL; }
     HRESULT GetKeptText(BSTR* text) override;
 
    private:

@@ -52,16 +52,13 @@ class CComPtxLookup : public com::Object<IPtxLookup, IPtxView, IPtxRefresh,
 
   // IPtxList / IPtxLookup
   HRESULT GetResult(IUnknown** recordset) override;
-  HRESULT Slot4Reserved() override { return E_NOTIMPL; }
   HRESULT Init(IUnknown* instance, VARIANT parameter) override;
-  HRESULT Slot6Reserved() override { return E_NOTIMPL; }
   HRESULT SetFilter(BSTR condition) override;
   // IPtxView
   HRESULT GetWindow(HWND* window) override;
   HRESULT ContextSensitiveHelp(BOOL enter) override;
   HRESULT ShowModal(IUnknown* owner, IUnknown* instance) override;
   // IPtxRefresh
-  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
   HRESULT SetAutoRefresh(BOOL on) override;
   HRESULT ObjectChanged(REFCLSID objectClass, LONG kind, VARIANT id) override;
 

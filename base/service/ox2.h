@@ -181,10 +181,10 @@ HRESULT RunModuleOperation(db::Connection& connection, IUnknown* instance, LONG 
 
 // The host's operation runner, reached through the host instance's slot 34.
 struct IOx2OperationRunner : IUnknown {
-  virtual HRESULT Slot3Reserved() = 0;
-  virtual HRESULT Slot4Reserved() = 0;
-  virtual HRESULT Slot5Reserved() = 0;
-  virtual HRESULT Slot6Reserved() = 0;
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
   // 7: runs the operation of that kind, id and text key; the last argument
   // is 0.
   virtual HRESULT RunOperation(LONG kind, LONG id, BSTR key, LONG reserved) = 0;
@@ -197,7 +197,7 @@ PAVENTO_IID(IOx2OperationRunner, "{AD653FDB-628B-4E1B-A3D7-D7EDB3A4533E}");
 // factory's slot 35; it receives the service's extension object.
 struct IOx2ExtensionContext : IUnknown {
   // 3: not used.
-  virtual HRESULT Slot3Reserved() = 0;
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
   // 4: the service's extension object.
   virtual HRESULT SetExtensionObject(IUnknown* object) = 0;
  protected:

@@ -184,10 +184,6 @@ TEST_F(Extensions, UserOperationsRunTheirFunctionWithTheContext) {
 // The host's operation runner behind its window object (slot 34).
 class Runner final : public com::Object<IOx2OperationRunner> {
  public:
-  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot4Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot5Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot6Reserved() override { return E_NOTIMPL; }
   HRESULT RunOperation(LONG kind, LONG id, BSTR key, LONG reserved) override {
     runs.push_back(std::to_wstring(kind) + L"," + std::to_wstring(id) + L"," + key + L"," + std::to_wstring(reserved));
     return S_OK;

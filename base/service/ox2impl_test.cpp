@@ -16,13 +16,6 @@ namespace {
 class Provider final : public com::Object<IPtxDataFactory> {
  public:
   explicit Provider(db::Connection* c) : c_(c) {}
-#define RESERVED(n) \
-  HRESULT Slot##n##Reserved() override { return E_NOTIMPL; }
-  RESERVED(3) RESERVED(4) RESERVED(5) RESERVED(6) RESERVED(7) RESERVED(8) RESERVED(9) RESERVED(10) RESERVED(13)
-  RESERVED(14) RESERVED(16) RESERVED(17) RESERVED(18) RESERVED(19) RESERVED(20) RESERVED(21) RESERVED(22)
-  RESERVED(23) RESERVED(24) RESERVED(25) RESERVED(26) RESERVED(27) RESERVED(28) RESERVED(29) RESERVED(30)
-  RESERVED(31) RESERVED(32) RESERVED(33) RESERVED(34)
-#undef RESERVED
   HRESULT GetConnection(IUnknown** out) override { return c_->QueryInterface(IID_IUnknown, (void**)out); }
   HRESULT GetQueryConnection(IUnknown** out) override { return GetConnection(out); }
   HRESULT ReserveIds(BSTR, LONG, LONG*) override { return E_NOTIMPL; }
@@ -235,7 +228,6 @@ TEST_F(ObjectEvents, AHandlerUsingTheObjectDoesNotRecurse) {
 
 class ExtensionContext final : public com::Object<IOx2ExtensionContext> {
  public:
-  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
   HRESULT SetExtensionObject(IUnknown* object) override {
     given = object;
     return S_OK;

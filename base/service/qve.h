@@ -18,7 +18,7 @@ struct IObject : IUnknown {
   virtual HRESULT GetOwnerObject(IObject** out) = 0;            // 10
   virtual HRESULT GetObjectUnknown(IUnknown** out) = 0;         // 11
   virtual HRESULT GetObjectId(VARIANT* out) = 0;                // 12
-  virtual HRESULT Slot13Reserved() = 0;                         // 13
+  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }                         // 13
 
  protected:
   // Slot 14 (GCC gives the destructor two entries, 14 and 15).

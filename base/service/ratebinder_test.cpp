@@ -90,9 +90,6 @@ TEST_F(RateBinderTest, ShowsChangesAndStoresARateThroughTheServicesEditor) {
 // A rates service of the test's: every name reads 1 zł, "Zepsuta" fails.
 class FakeRates final : public com::Object<IStatutoryRates, IPtxView> {
  public:
-  SVCTEST_RESERVED(3) SVCTEST_RESERVED(5) SVCTEST_RESERVED(7) SVCTEST_RESERVED(9) SVCTEST_RESERVED(11)
-  SVCTEST_RESERVED(13) SVCTEST_RESERVED(15) SVCTEST_RESERVED(17) SVCTEST_RESERVED(18) SVCTEST_RESERVED(19)
-  SVCTEST_RESERVED(20) SVCTEST_RESERVED(22) SVCTEST_RESERVED(24) SVCTEST_RESERVED(27) SVCTEST_RESERVED(29)
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (noRates && riid == IID_IStatutoryRates) {
       *ppv = nullptr;

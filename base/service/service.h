@@ -114,26 +114,16 @@ class CComPtxService
   HRESULT ContextSensitiveHelp(BOOL enter) override;
   HRESULT CreateView(IUnknown* site, IUnknown* context) override;
   HRESULT CloseView() override;
-  HRESULT Slot7Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot8Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot9Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot10Reserved() override { return E_NOTIMPL; }
   HRESULT Activate() override;
   HRESULT Deactivate() override;
   // IPtxText: the module's title.
   HRESULT GetText(LONG unused, BSTR* text) override;
   // IPtxRefresh
-  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
   HRESULT SetAutoRefresh(BOOL on) override;
   HRESULT ObjectChanged(REFCLSID objectClass, LONG kind, VARIANT id) override;
   // IErpService
   HRESULT SetModuleId(LONG id) override;
   HRESULT GetModuleId(LONG* id) override;
-  HRESULT Slot5Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot6Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot11Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot12Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot13Reserved() override { return E_NOTIMPL; }
   HRESULT GetWindowNumber(LONG* number) override;
   HRESULT GetModuleTitle(BSTR* title) override;
   HRESULT RunNamedCommand(LONG kind, BSTR text) override;

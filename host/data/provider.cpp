@@ -198,18 +198,8 @@ class DataProvider final : public IPtxDataFactory, public IHostDataSets {
   ULONG Release() override { return outer_->Release(); }
 
   // IPtxDataFactory
-  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot4Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot5Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot6Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot7Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot8Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot9Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot10Reserved() override { return E_NOTIMPL; }
   HRESULT GetConnection(IUnknown** connection) override { return give(write_.get(), connection); }
   HRESULT GetQueryConnection(IUnknown** connection) override { return give(read_.get(), connection); }
-  HRESULT Slot13Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot14Reserved() override { return E_NOTIMPL; }
   HRESULT ReserveIds(BSTR table, LONG count, LONG* firstId) override {
     if (!firstId) return E_POINTER;
     HR_TRY
@@ -217,25 +207,6 @@ class DataProvider final : public IPtxDataFactory, public IHostDataSets {
       return S_OK;
     HR_CATCH
   }
-  HRESULT Slot16Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot17Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot18Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot19Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot20Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot21Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot22Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot23Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot24Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot25Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot26Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot27Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot28Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot29Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot30Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot31Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot32Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot33Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot34Reserved() override { return E_NOTIMPL; }
   HRESULT GetHostObject(IUnknown** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;

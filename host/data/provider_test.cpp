@@ -78,19 +78,11 @@ class FixtureObject final : public com::Object<IPtxDataSetup, IPtxDataCallback, 
   }
 
   // IPtxDataSetup
-  HRESULT Slot3Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot4Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot5Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot6Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot7Reserved() override { return E_NOTIMPL; }
   HRESULT GetDescriptor(LONG n, PTX_TABLE_DESCRIPTOR** d) override {
     if (n < 0 || n >= count_) return E_INVALIDARG;
     *d = &d_[n];
     return S_OK;
   }
-  HRESULT Slot9Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot10Reserved() override { return E_NOTIMPL; }
-  HRESULT Slot11Reserved() override { return E_NOTIMPL; }
   HRESULT GetWriteRecordset(LONG n, IUnknown** rs) override {
     if (n < 0 || n >= count_) return E_INVALIDARG;
     return rs_[n]->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(rs));
@@ -104,7 +96,6 @@ class FixtureObject final : public com::Object<IPtxDataSetup, IPtxDataCallback, 
   HRESULT OnDataWritten() override { return log(9); }
   HRESULT OnAfterWrite() override { return log(10); }
   HRESULT OnAfterCommit() override { return log(11); }
-  HRESULT Slot12Reserved() override { return E_NOTIMPL; }
   HRESULT OnDataDeleted() override { return log(13); }
   HRESULT OnAfterDelete() override { return log(14); }
   HRESULT DataEvent15() override { return log(15); }

@@ -16,11 +16,11 @@ inline constexpr IID IID_IPtxList = iid_of<IPtxList>();
 
 // A selection list.
 struct IPtxLookup : IPtxList {
-  virtual HRESULT Slot4Reserved() = 0;
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
   // 5: initialises the list with the host instance or data factory and a
   // parameter; E_INVALIDARG without an instance.
   virtual HRESULT Init(IUnknown* instance, VARIANT parameter) = 0;
-  virtual HRESULT Slot6Reserved() = 0;
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
   // 7: an outside SQL condition added to the list's own query.
   virtual HRESULT SetFilter(BSTR condition) = 0;
  protected:

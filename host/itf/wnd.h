@@ -28,13 +28,13 @@ PAVENTO_INTERFACE_PARENT(IPtxWnd, IOleWindow);
 
 // The host's window object; leads to the object that owns the window.
 struct IHostWindow : IUnknown {
-  virtual HRESULT Slot3Reserved() = 0;
-  virtual HRESULT Slot4Reserved() = 0;
-  virtual HRESULT Slot5Reserved() = 0;
-  virtual HRESULT Slot6Reserved() = 0;
-  virtual HRESULT Slot7Reserved() = 0;
-  virtual HRESULT Slot8Reserved() = 0;
-  virtual HRESULT Slot9Reserved() = 0;
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
   // 10: the object that owns the window (a list service answers IPtxRefresh);
   // the top owner of automation objects.
   virtual HRESULT GetOwnerObject(IUnknown** owner) = 0;
