@@ -8,29 +8,45 @@
 
 namespace settings::detail {
 
+// Writes the one to four bytes of c at p, with no check that c is a Unicode
+// scalar value (up to 0x1FFFFF); returns the end.
+inline char* put_utf8(uint32_t c, char* p) {
+  if (c < 0x80) {
+    *p++ = char(c);
+  } else if (c < 0x800) {
+    *p++ = char(0xC0 | (c >> 6));
+    *p++ = char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *p++ = char(0xE0 | (c >> 12));
+    *p++ = char(0x80 | ((c >> 6) & 0x3F));
+    *p++ = char(0x80 | (c & 0x3F));
+  } else {
+    *p++ = char(0xF0 | (c >> 18));
+    *p++ = char(0x80 | ((c >> 12) & 0x3F));
+    *p++ = char(0x80 | ((c >> 6) & 0x3F));
+    *p++ = char(0x80 | (c & 0x3F));
+  }
+  return p;
+}
+
 // Unpaired surrogates and values past U+10FFFF become U+FFFD.
+inline uint32_t scalar_or_replacement(wchar_t wc) {
+  auto c = static_cast<uint32_t>(wc);
+  return c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c;
+}
+
+// Writes text at out, which has room for 4 bytes a character; returns the count.
+inline size_t encode_utf8(std::wstring_view text, char* out) {
+  char* p = out;
+  for (wchar_t wc : text) p = put_utf8(scalar_or_replacement(wc), p);
+  return static_cast<size_t>(p - out);
+}
+
 inline std::string to_utf8(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
-  for (wchar_t wc : text) {
-    auto c = static_cast<uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
+  char buf[4];
+  for (wchar_t wc : text) out.append(buf, put_utf8(scalar_or_replacement(wc), buf));
   return out;
 }
 
