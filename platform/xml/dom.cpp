@@ -202,22 +202,11 @@ void parse(const char* data, size_t size, const char* url, bool utf8, bool keep_
   r->doc = doc;
 }
 
-class NodeList final : public IXMLDOMNodeList, Counted {
+class NodeList final : public Counted<IXMLDOMNodeList> {
  public:
   std::vector<ComPtr<IXMLDOMNode>> items;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_of<IXMLDOMNodeList>()) return give(this, reinterpret_cast<IXMLDOMNodeList**>(ppv));
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override {
-    ULONG n = release_ref();
-    if (!n) delete this;
-    return n;
-  }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return query<IXMLDOMNodeList>(riid, ppv); }
   HRESULT get_length(LONG* length) override {
     if (!length) return E_POINTER;
     *length = static_cast<LONG>(items.size());
@@ -244,24 +233,12 @@ class NodeList final : public IXMLDOMNodeList, Counted {
   size_t cursor_ = 0;
 };
 
-class AttributeMap final : public IXMLDOMNamedNodeMap, Counted {
+class AttributeMap final : public Counted<IXMLDOMNamedNodeMap> {
  public:
   std::vector<ComPtr<IXMLDOMNode>> items;
   std::vector<std::wstring> names;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_of<IXMLDOMNamedNodeMap>())
-      return give(this, reinterpret_cast<IXMLDOMNamedNodeMap**>(ppv));
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override {
-    ULONG n = release_ref();
-    if (!n) delete this;
-    return n;
-  }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return query<IXMLDOMNamedNodeMap>(riid, ppv); }
   HRESULT get_length(LONG* length) override {
     if (!length) return E_POINTER;
     *length = static_cast<LONG>(items.size());
@@ -520,7 +497,7 @@ class NodeMethods : public Base {
   }
 };
 
-class NodeImpl final : public NodeMethods<IXMLDOMElement, NodeImpl>, Counted {
+class NodeImpl final : public Counted<NodeMethods<IXMLDOMElement, NodeImpl>> {
  public:
   NodeImpl(DocImpl* doc, TreePtr tree, xmlNodePtr node);
   ~NodeImpl() override {
@@ -545,12 +522,6 @@ class NodeImpl final : public NodeMethods<IXMLDOMElement, NodeImpl>, Counted {
     }
     AddRef();
     return S_OK;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override {
-    ULONG n = release_ref();
-    if (!n) delete this;
-    return n;
   }
 
   HRESULT get_tagName(BSTR* name) override { return out(name, qualified_name(node_)); }
@@ -599,7 +570,7 @@ ComPtr<NodeImpl> impl_of(IXMLDOMNode* node) {
   return ComPtr<NodeImpl>::attach(static_cast<NodeImpl*>(p));
 }
 
-class DocImpl final : public NodeMethods<IXMLDOMDocument2, DocImpl>, Counted {
+class DocImpl final : public Counted<NodeMethods<IXMLDOMDocument2, DocImpl>> {
  public:
   DocImpl() { reset_tree(xmlNewDoc(BAD_CAST "1.0")); }
   ~DocImpl() override { tree_->owner = nullptr; }
@@ -609,18 +580,8 @@ class DocImpl final : public NodeMethods<IXMLDOMDocument2, DocImpl>, Counted {
   DocImpl* doc() { return this; }
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_of<IXMLDOMNode>() || riid == iid_of<IXMLDOMDocument>() ||
-        riid == iid_of<IXMLDOMDocument2>())
-      return give(static_cast<IXMLDOMDocument2*>(this), reinterpret_cast<IXMLDOMDocument2**>(ppv));
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override {
-    ULONG n = release_ref();
-    if (!n) delete this;
-    return n;
+    // One vtable answers all three: IXMLDOMDocument2 extends the other two.
+    return query<IXMLDOMDocument2, IXMLDOMDocument, IXMLDOMNode>(riid, ppv);
   }
 
   HRESULT get_documentElement(IXMLDOMElement** root) override {

@@ -56,28 +56,10 @@ bool white(std::wstring_view t) {
   return true;
 }
 
-class Writer final : public IMXWriter, public ISAXContentHandler, public IVBSAXContentHandler, Counted {
+class Writer final : public Counted<IMXWriter, ISAXContentHandler, IVBSAXContentHandler> {
  public:
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_of<IMXWriter>())
-      *ppv = static_cast<IMXWriter*>(this);
-    else if (riid == iid_of<ISAXContentHandler>())
-      *ppv = static_cast<ISAXContentHandler*>(this);
-    else if (riid == iid_of<IVBSAXContentHandler>())
-      *ppv = static_cast<IVBSAXContentHandler*>(this);
-    else {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override {
-    ULONG n = release_ref();
-    if (!n) delete this;
-    return n;
+    return query<IMXWriter, ISAXContentHandler, IVBSAXContentHandler>(riid, ppv);
   }
 
   // IMXWriter
