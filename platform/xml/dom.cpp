@@ -202,11 +202,13 @@ void parse(const char* data, size_t size, const char* url, bool utf8, bool keep_
   r->doc = doc;
 }
 
-class NodeList final : public Counted<IXMLDOMNodeList> {
+// A collection of nodes answering Itf, by index.
+template <class Itf>
+class Nodes : public Counted<Itf> {
  public:
   std::vector<ComPtr<IXMLDOMNode>> items;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return query<IXMLDOMNodeList>(riid, ppv); }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return this->template query<Itf>(riid, ppv); }
   HRESULT get_length(LONG* length) override {
     if (!length) return E_POINTER;
     *length = static_cast<LONG>(items.size());
@@ -218,6 +220,10 @@ class NodeList final : public Counted<IXMLDOMNodeList> {
     if (index < 0 || static_cast<size_t>(index) >= items.size()) return S_FALSE;
     return give(items[static_cast<size_t>(index)].get(), node);
   }
+};
+
+class NodeList final : public Nodes<IXMLDOMNodeList> {
+ public:
   HRESULT nextNode(IXMLDOMNode** node) override {
     if (!node) return E_POINTER;
     *node = nullptr;
@@ -233,23 +239,10 @@ class NodeList final : public Counted<IXMLDOMNodeList> {
   size_t cursor_ = 0;
 };
 
-class AttributeMap final : public Counted<IXMLDOMNamedNodeMap> {
+class AttributeMap final : public Nodes<IXMLDOMNamedNodeMap> {
  public:
-  std::vector<ComPtr<IXMLDOMNode>> items;
   std::vector<std::wstring> names;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return query<IXMLDOMNamedNodeMap>(riid, ppv); }
-  HRESULT get_length(LONG* length) override {
-    if (!length) return E_POINTER;
-    *length = static_cast<LONG>(items.size());
-    return S_OK;
-  }
-  HRESULT get_item(LONG index, IXMLDOMNode** node) override {
-    if (!node) return E_POINTER;
-    *node = nullptr;
-    if (index < 0 || static_cast<size_t>(index) >= items.size()) return S_FALSE;
-    return give(items[static_cast<size_t>(index)].get(), node);
-  }
   HRESULT getNamedItem(BSTR name, IXMLDOMNode** node) override {
     if (!node) return E_POINTER;
     *node = nullptr;
