@@ -991,13 +991,7 @@ class Translator {
         Frag r = factor(&right_int);
         if (op == "/" && !(left_int && right_int)) {
           // money and decimals may be stored as whole numbers: divide as decimals
-          Frag d;
-          d.put("pv_div(");
-          d.put(f);
-          d.put(",");
-          d.put(r);
-          d.put(")");
-          f = std::move(d);
+          f = args_call("pv_div", {f, r});
         } else {
           f.put(op);
           f.put(r);
@@ -1032,25 +1026,9 @@ class Translator {
       } else if (op == "+" && ak == Kind::Number && bk == Kind::Number) {
         emit = "+";
         rk = Kind::Number;
-      } else if (op == "+") {
-        Frag call;
-        call.put("pv_add(");
-        call.put(acc);
-        call.put(",");
-        call.put(terms[t].f);
-        call.put(")");
-        acc = std::move(call);
-        ak = Kind::Unknown;
-        last_op.clear();
-        continue;
-      } else if (op == "-" && !(ak == Kind::Number && bk == Kind::Number)) {
-        Frag call;
-        call.put("pv_sub(");
-        call.put(acc);
-        call.put(",");
-        call.put(terms[t].f);
-        call.put(")");
-        acc = std::move(call);
+      } else if (op == "+" || (op == "-" && !(ak == Kind::Number && bk == Kind::Number))) {
+        // mixed or unknown kinds: the database decides at run time
+        acc = args_call(op == "+" ? "pv_add" : "pv_sub", {acc, terms[t].f});
         ak = Kind::Unknown;
         last_op.clear();
         continue;
