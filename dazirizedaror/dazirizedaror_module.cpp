@@ -1,20 +1,30 @@
-// The Dazirizedaror module: its object map (no classes yet), AppID and four exports.
-#include "platform/com/module.h"
+// The Dazirizedaror module: its application object, object map (no classes
+// yet), AppID, type library and four exports.
+#include "base/service/svcapp.h"
 
 namespace {
 
 // Our own AppID: the module's registration names none.
 constexpr GUID APPID_Dazirizedaror = make_guid("{486E01C4-3588-4DE6-B296-CD1EE5EDC9BB}");
+constexpr GUID LIBID_VerazuruveduzAro = make_guid("{DFE3D3C5-234F-43D3-A0CD-B55351AA1B7B}");
+
+class CDazirizedarorApp final : public CPtxSvcApp {
+ public:
+  CDazirizedarorApp() : CPtxSvcApp(L"Dazirizedaror") {}
+};
 
 const com::ModuleInfo kDazirizedaror{
     .name = L"Dazirizedaror",
     .file_key = L"Dazirizedaror.DLL",
     .appid = APPID_Dazirizedaror,
+    .class_appid = L"{486E01C4-3588-4DE6-B296-CD1EE5EDC9BB}",
+    .libid = &LIBID_VerazuruveduzAro,
+    .typelib_name = L"VerazuruveduzAro",
     .classes = {},
 };
 
-com::ModuleServer g_server(kDazirizedaror);
+CDazirizedarorApp theApp;
 
 }  // namespace
 
-PAVENTO_MODULE_EXPORTS(g_server)
+PAVENTO_SVC_MODULE(theApp, kDazirizedaror)

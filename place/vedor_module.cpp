@@ -1,20 +1,17 @@
-// The Vedor module: its object map (no classes yet), AppID and four exports.
-#include "platform/com/module.h"
+// The Vedor module: its application object, object map (place/classes.cpp),
+// AppID, type library and four exports.
+#include "base/service/svcapp.h"
+#include "place/classes.h"
 
 namespace {
 
-// The AppID of the module's registration.
-constexpr GUID APPID_Vedor = make_guid("{B9AB2344-A3E5-44A6-B455-715D771CC642}");
-
-const com::ModuleInfo kVedor{
-    .name = L"Vedor",
-    .file_key = L"Vedor.DLL",
-    .appid = APPID_Vedor,
-    .classes = {},
+class ZIzuvaVer final : public CPtxSvcApp {
+ public:
+  ZIzuvaVer() : CPtxSvcApp(L"Vedor") {}
 };
 
-com::ModuleServer g_server(kVedor);
+ZIzuvaVer theApp;
 
 }  // namespace
 
-PAVENTO_MODULE_EXPORTS(g_server)
+PAVENTO_SVC_MODULE(theApp, vedor::module_info())

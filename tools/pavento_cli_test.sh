@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The pavento program's commands and exit codes, on a temporary settings folder.
-# usage: pavento_cli_test.sh <pavento> <folder of the test module>
+# usage: pavento_cli_test.sh <pavento> <folder of the test module> [module on the shared start-up]
 set -u
 pavento=$1
 testmodules=$2
+svcmodule=${3:-}
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 unset PAVENTO_MODULE_DIR
 
@@ -20,8 +21,28 @@ has out "no classes registered"
 run 0 "register the system's modules" "$pavento" register
 has out "libdazirizedaror.so"; has out "libvedor.so"; has out "libnimbex.so"
 grep -qF "B9AB2344-A3E5-44A6-B455-715D771CC642" "$PAVENTO_HOME/machine.settings" || fail "Vedor's AppID not written"
-run 0 "classes of modules without classes" "$pavento" classes
-has out "no classes registered"
+run 0 "classes of the system's modules" "$pavento" classes
+has out "Vedor.ParametryPPK.1"; has out "Lomeo.Wyplaty"
+# Dazirizedaror: its AppID and type library (it has no classes yet).
+grep -qF "486E01C4-3588-4DE6-B296-CD1EE5EDC9BB" "$PAVENTO_HOME/machine.settings" || fail "Dazirizedaror's AppID not written"
+grep -qF "DFE3D3C5-234F-43D3-A0CD-B55351AA1B7B" "$PAVENTO_HOME/machine.settings" || fail "Dazirizedaror's type library not written"
+run 0 "unregister the system's modules" "$pavento" unregister
+has out "unregistered"; has out "libdazirizedaror.so"
+! grep -qF "486E01C4-3588-4DE6-B296-CD1EE5EDC9BB" "$PAVENTO_HOME/machine.settings" || fail "Dazirizedaror's AppID left"
+
+# A module on the shared start-up, alone in a folder.
+if [ -n "$svcmodule" ]; then
+  mkdir -p "$work/svc"
+  cp "$svcmodule" "$work/svc/"
+  run 0 "register the shared start-up module" env PAVENTO_MODULE_DIR="$work/svc" "$pavento" register
+  run 0 "its classes" "$pavento" classes
+  grep -qE "Pavento\.SvcProbe\.1 +Pavento\.SvcProbe " "$work/out" || fail "both ProgID forms of SvcProbe"
+  grep -qE "Pavento\.SvcFactoryProbe\.1 +Pavento\.SvcFactoryProbe " "$work/out" || fail "both ProgID forms of SvcFactoryProbe"
+  has out "Apartment"
+  run 0 "unregister the shared start-up module" env PAVENTO_MODULE_DIR="$work/svc" "$pavento" unregister
+  run 0 "classes after unregistering it" "$pavento" classes
+  has out "no classes registered"
+fi
 
 # The test module.
 export PAVENTO_MODULE_DIR=$testmodules

@@ -81,10 +81,10 @@ HRESULT BeginEdit(IUnknown* object, REFIID iid, EditCheck check) {
   if (obj.state() != PTX_STATE_LOADED) return S_OK;
   AutomationCall mark(obj.support);
   HRESULT hr = obj.item->CanEdit();
-  if (hr == S_OK) {
-    if (obj.holds_lock()) return S_OK;
-    return obj.item->Edit();
-  }
+  // Edit also when the object still holds its lock (kept after a save until
+  // CancelEdit): the object must enter editing again, and a held lock is
+  // not taken twice.
+  if (hr == S_OK) return obj.item->Edit();
   if (FAILED(hr)) return hr;
   // A refusal (1: locked by another user) is a failure of the write, also
   // for dataset items, never a success code.

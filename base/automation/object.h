@@ -30,6 +30,14 @@ HRESULT entry(T& self, F&& fn) {
   return com::guard(std::forward<F>(fn), T::qva_iid());
 }
 
+// The IPtxItem of a business object: the object itself, or the item part of
+// an object that answers it through a sub-object (CComPtxObject::GetItem).
+template <class Biz>
+IPtxItem* item_of(Biz* biz) {
+  if constexpr (std::is_base_of_v<IPtxItem, Biz>) return static_cast<IPtxItem*>(biz);
+  else return biz->GetItem();
+}
+
 // Copies a BSTR out; E_POINTER for a null out.
 inline HRESULT copy_out(std::wstring_view text, BSTR* out) {
   if (!out) return E_POINTER;
@@ -200,7 +208,8 @@ class ObiektPart : public QVAPart<T, Itf> {
   HRESULT Close() override {
     return entry(self(), [&]() -> HRESULT {
       ObjectRef obj(self().qva_object());
-      if (obj.state() == PTX_STATE_EDIT && obj.holds_lock()) obj.item->CancelEdit();
+      // Also the lock a save kept: a closed face leaves the object to others.
+      if (obj.holds_lock()) obj.item->CancelEdit();
       return self().qva_engine()->Disconnect();
     });
   }
@@ -530,9 +539,9 @@ class _Ox2ObiektImpl
   ~_Ox2ObiektImpl() override {
     if (Biz* biz = this->partner()) {
       try {
-        qva::ObjectRef obj(static_cast<IPtxItem*>(biz));
+        qva::ObjectRef obj(qva::item_of(biz));
         if (obj.support) obj.support->ClearExtensionHandlers();
-        if (obj.state() == PTX_STATE_EDIT && obj.holds_lock()) obj.item->CancelEdit();
+        if (obj.holds_lock()) obj.item->CancelEdit();
       } catch (const com::com_error&) {
       }
     }
@@ -543,7 +552,7 @@ class _Ox2ObiektImpl
   IUnknown* qva_object() {
     Biz* biz = this->partner();
     if (!biz) com::throw_error(E_UNEXPECTED, L"The automation object has no business object.");
-    return static_cast<IPtxItem*>(biz);
+    return qva::item_of(biz);
   }
   QVE::IObject* qva_engine() { return this; }
   bool qva_disconnected() const { return disconnected_; }
@@ -608,7 +617,7 @@ class _Ox2ObiektImpl
   HRESULT AnswerOwnerQuery(int slot, IUnknown** out) override {
     Biz* biz = this->partner();
     if (!biz) return IObjectImpl::AnswerOwnerQuery(slot, out);
-    return qva::AnswerFromProvider(static_cast<IPtxItem*>(biz), slot, out);
+    return qva::AnswerFromProvider(qva::item_of(biz), slot, out);
   }
 
  private:

@@ -182,7 +182,7 @@ class _ObiektImpl : public com::Object<qva::StaticTailPart<T, Itf>, IObjectImpl,
     return _ObiektImpl::Object::QueryInterface(riid, ppv);
   }
 
-  IUnknown* qva_object() { return static_cast<IPtxItem*>(m_pObject); }
+  IUnknown* qva_object() { return qva::item_of(m_pObject); }
   QVE::IObject* qva_engine() { return this; }
   bool qva_disconnected() const { return disconnected_; }
   static REFIID qva_iid() { return iid_of<Itf>(); }

@@ -7,7 +7,7 @@
 
 void CPtxErrorList::Add(const PTX_OBJECT_ERROR_INFO& e) {
   for (const auto& x : entries_)
-    if (x.nTemplateId == e.nTemplateId && x.nCtrlId == e.nCtrlId && x.strMessage == e.strMessage && x.hr == e.hr) return;
+    if (x.SameAs(e) && x.hr == e.hr) return;
   entries_.push_back(e);
   if (FAILED(e.hr) && SUCCEEDED(first_)) first_ = e.hr;
 }

@@ -33,6 +33,18 @@ class CPtxErrorList {
   HRESULT first_ = S_OK;
 };
 
+// The error list of a business object, read by its edit window after a
+// failed validation or save.
+struct IPtxObjectErrors : IUnknown {
+  // Copies the entries of the last validation or save; *result gets the
+  // list's result (S_OK when it is empty).
+  virtual HRESULT GetErrorEntries(std::vector<PTX_OBJECT_ERROR_INFO>* entries, HRESULT* result) = 0;
+ protected:
+  ~IPtxObjectErrors() = default;
+};
+PAVENTO_IID(IPtxObjectErrors, "{220C6273-8C54-4D6E-80C4-DC3099952389}");
+inline constexpr IID IID_IPtxObjectErrors = iid_of<IPtxObjectErrors>();
+
 // Sets the thread's error information (source class, interface) with the text
 // and returns the code.
 HRESULT SetErrorInfoFromCodeV(const wchar_t* source, REFIID iid, HRESULT hr, std::wstring_view text);

@@ -52,6 +52,7 @@ HRESULT CComPtxObject::QueryInterface(REFIID riid, void** ppv) {
   else if (riid == IID_ISupportErrorInfo) *ppv = static_cast<ISupportErrorInfo*>(this);
   else if (riid == IID_IPersist) *ppv = static_cast<IPersist*>(this);
   else if (riid == iid_of<IStateChangeObservable>()) *ppv = static_cast<IStateChangeObservable*>(this);
+  else if (riid == IID_IPtxObjectErrors) *ppv = static_cast<IPtxObjectErrors*>(this);
   else return QueryExtraInterface(riid, ppv);
   AddRef();
   return S_OK;
@@ -747,6 +748,15 @@ HRESULT CComPtxObject::RaiseObservers(int which, HRESULT failure) {
     if (FAILED(hr)) return hr;
   }
   return S_OK;
+}
+
+HRESULT CComPtxObject::GetErrorEntries(std::vector<PTX_OBJECT_ERROR_INFO>* entries, HRESULT* result) {
+  if (!entries || !result) return E_POINTER;
+  return com::guard([&] {
+    *entries = errors_.Entries();
+    *result = errors_.Result();
+    return S_OK;
+  });
 }
 
 HRESULT CComPtxObject::AddObserver(IStateChangeObserver* observer) {

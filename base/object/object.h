@@ -13,7 +13,8 @@
 // Interfaces: IPtxItem (a sub-object, see ItemFace), IPtxItemView,
 // IPtxData/IPtxDataSet, IPtxDataSetup, IPtxDataCallback, IPtxText,
 // IPtxObjProperties, IPtxOx2Events, IPtxItemSerializer, IBroSpyObj,
-// IBroSpyObjTables, ISupportErrorInfo, IPersist and IStateChangeObservable.
+// IBroSpyObjTables, ISupportErrorInfo, IPersist, IStateChangeObservable and
+// IPtxObjectErrors.
 #pragma once
 
 #include <atomic>
@@ -137,7 +138,8 @@ class CComPtxObject : public CRtBase,
                       public IBroSpyObjTables,
                       public ISupportErrorInfo,
                       public IPersist,
-                      public IStateChangeObservable {
+                      public IStateChangeObservable,
+                      public IPtxObjectErrors {
  public:
   CComPtxObject();
   ~CComPtxObject() override;
@@ -167,6 +169,7 @@ class CComPtxObject : public CRtBase,
   void SetOperationRightIds(LONG newId, LONG editId, LONG deleteId, LONG showId, LONG fifthId);
   LONG GetOperationRightId(LONG action) const { return action >= 0 && action < 5 ? rights_[action] : 0; }
   void SetRightsChecking(bool on) { check_rights_ = on; }
+  bool RightsChecking() const { return check_rights_; }
   void SetExtraErrorInfoIid(REFIID iid) { extra_iid_ = iid; }
   void SetAudit(bool on) { audit_ = on; }
   void SetPropertyTable(const PTX_PROPERTY_ENTRY* entries, size_t count, LONG mask);
@@ -280,6 +283,9 @@ class CComPtxObject : public CRtBase,
   // Asks the host for the right of an action (0 to 4); S_OK when its id is
   // 0 or checking is off.
   virtual HRESULT CheckRight(LONG action);
+  // The user's product right for the object's class: S_OK, or the refusal.
+  // The base grants it; a class limited to some products overrides it.
+  virtual HRESULT CheckProductRight() { return S_OK; }
   HRESULT GetFlagName(BSTR* name);
   HRESULT GetFlagComment(BSTR* comment);
   HRESULT SetFlagByName(BSTR name);
@@ -401,10 +407,13 @@ class CComPtxObject : public CRtBase,
   // IStateChangeObservable
   HRESULT AddObserver(IStateChangeObserver* observer) override;
   HRESULT RemoveObserver(IStateChangeObserver* observer) override;
+  // IPtxObjectErrors
+  HRESULT GetErrorEntries(std::vector<PTX_OBJECT_ERROR_INFO>* entries, HRESULT* result) override;
 
  protected:
   // Further interfaces of a derived class; E_NOINTERFACE in the base.
   virtual HRESULT QueryExtraInterface(REFIID /*riid*/, void** /*ppv*/) { return E_NOINTERFACE; }
+  PTX_TABLE_DESCRIPTOR& MutableDescriptor(LONG n) { return descriptors_.at(static_cast<size_t>(n)); }
   // Stores the provider given at New, Load or Delete.
   HRESULT TakeProvider(IUnknown* provider);
   com::ComPtr<IHostDataSets> DataSets() const { return sets_; }

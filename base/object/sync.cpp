@@ -15,7 +15,13 @@ std::atomic<bool> g_erp{false};
 void SetSyncTypePredicate(SyncTypePredicate predicate) { g_types = predicate; }
 void SetErpEdition(bool erp) { g_erp = erp; }
 
-bool IsErpHost(IUnknown* /*instance*/) { return g_erp.load(); }
+bool IsErpHost(IUnknown* instance) {
+  if (auto product = com::ComPtr<IUnknown>(instance).query<IHostProduct>()) {
+    VARIANT_BOOL erp = VARIANT_FALSE;
+    return SUCCEEDED(product->IsERP(&erp)) && erp != VARIANT_FALSE;
+  }
+  return g_erp.load();
+}
 
 LONG ReadSyncPdmType(IUnknown* instance) {
   if (!instance || !IsErpHost(instance)) return 0;

@@ -29,7 +29,8 @@
 // Both classes are default-constructible; T's and A's destructors may use the
 // partner (A is destroyed first, then T, whichever was outer). Aggregation is
 // refused with CLASS_E_NOAGGREGATION. Each outer part holds a lock on the
-// module while it lives.
+// module while it lives. A T deriving from ox2::AutomationPart (every list
+// service does) can hand out A as a COM object without naming its class.
 #pragma once
 
 #include <atomic>
@@ -63,12 +64,35 @@ class Half {
   Partner* partner_ = nullptr;
 };
 
+// Base of a host-facing half that hands out its automation half without
+// knowing its class (a list service's IPtxService slot 4).
+class AutomationPart {
+ public:
+  // The automation half (a reference for the caller; it keeps the pair
+  // alive); null when the object was made on its own.
+  com::ComPtr<IUnknown> automation_part() const {
+    com::ComPtr<IUnknown> u;
+    if (part_) part_->QueryInterface(IID_IUnknown, u.put_void());
+    return u;
+  }
+
+ protected:
+  AutomationPart() = default;
+  ~AutomationPart() = default;
+
+ private:
+  friend struct detail::Link;
+  QVE::IObject* part_ = nullptr;  // not referenced: the same pair
+};
+
 namespace detail {
 
 struct Link {
   template <class Self, class Partner>
   static void set(Self& self, Partner* partner) {
     if constexpr (std::is_base_of_v<Half<Partner>, Self>) static_cast<Half<Partner>&>(self).partner_ = partner;
+    if constexpr (std::is_base_of_v<AutomationPart, Self> && std::is_base_of_v<IObjectImpl, Partner>)
+      static_cast<AutomationPart&>(self).part_ = static_cast<IObjectImpl*>(partner);
   }
 };
 

@@ -229,6 +229,21 @@ HRESULT CPtxGridView::RunRowCommand(UINT command) {
   }
 }
 
+HRESULT CPtxGridView::RunFlagCommand(UINT command) {
+  std::vector<LONG> ids;
+  cnt_.GetSelectedRowIDs(ids);
+  if (ids.empty()) {
+    com::Variant cur = GetCurrentId(), n;
+    if (!cur.is_empty_or_null() && SUCCEEDED(cur.change_type(VT_I4, &n))) ids.push_back(n.lVal);
+  }
+  const HRESULT hr = command == ID_PTX_FLAG_SET ? flags_->SetFlag(this, ids) : flags_->RemoveFlag(this, ids);
+  if (hr == S_OK)
+    if (CBaseGrid* g = GetGrid())
+      for (LONG id : ids) g->PostEdit(com::Variant(id));
+  UpdateRowInfo();
+  return hr;
+}
+
 BOOL CPtxGridView::ShowContextMenu() {
   if (!contextMenuId_) return FALSE;
   ui::CMenu menu;
@@ -251,6 +266,17 @@ BOOL CPtxGridView::OnCmdMsg(ui::CmdMsg& msg) {
     }
     if (msg.code == CN_COMMAND) {
       RunRowCommand(msg.id);
+      return TRUE;
+    }
+  }
+  if (flags_ && (msg.id == ID_PTX_FLAG_SET || msg.id == ID_PTX_FLAG_REMOVE)) {
+    if (msg.probe) return TRUE;
+    if (msg.code == CN_UPDATE_COMMAND_UI) {
+      if (msg.cmdUI) msg.cmdUI->Enable(!GetCurrentId().is_empty());
+      return TRUE;
+    }
+    if (msg.code == CN_COMMAND) {
+      RunFlagCommand(msg.id);
       return TRUE;
     }
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/service/commop.h"
+#include "base/service/flagsupport.h"
 #include "base/service/rowinfo.h"
 #include "base/service/view.h"
 #include "varimo/grid_cnt.h"
@@ -40,6 +41,10 @@ class CPtxGridView : public CPtxServiceView,
   void SetFilterStateVersion(LONG version) { filterVersion_ = version; }
   LONG GetFilterStateVersion() const { return filterVersion_; }
   void SetViewMode(LONG mode) { viewMode_ = mode; }
+  // The user flags of the rows: with one, the window handles 20160 and 20161
+  // on its chosen rows.
+  void SetFlagSupport(std::unique_ptr<CUtFlagSupport> flags) { flags_ = std::move(flags); }
+  CUtFlagSupport* GetFlagSupport() const { return flags_.get(); }
   LONG GetViewMode() const { return viewMode_; }
 
   CListCntEx& GetContainer() { return cnt_; }
@@ -103,6 +108,7 @@ class CPtxGridView : public CPtxServiceView,
 
  private:
   HRESULT RunRowCommand(UINT command);
+  HRESULT RunFlagCommand(UINT command);
   void RestoreFilterState();
   void StoreFilterState();
 
@@ -120,4 +126,5 @@ class CPtxGridView : public CPtxServiceView,
   LONG namedFilter_ = 0;
   bool gridMade_ = false;
   ui::CMenu assocMenu_;
+  std::unique_ptr<CUtFlagSupport> flags_;
 };

@@ -1,5 +1,6 @@
 #include "base/service/objectdlg.h"
 
+#include "base/object/errorlist.h"
 #include "base/service/commop.h"
 #include "base/service/service.h"
 
@@ -41,6 +42,12 @@ HRESULT CPtxObjectDlg::OnUpdate() {
 }
 
 PtxErrorList CPtxObjectDlg::ObjectErrors(HRESULT hr, REFIID iid) {
+  com::ComPtr<IPtxObjectErrors> list;
+  if (object_ && SUCCEEDED(object_->QueryInterface(IID_IPtxObjectErrors, list.put_void()))) {
+    PtxErrorList entries;
+    HRESULT result = S_OK;
+    if (SUCCEEDED(list->GetErrorEntries(&entries, &result)) && !entries.empty() && result == hr) return entries;
+  }
   PTX_OBJECT_ERROR_INFO e;
   e.hr = hr;
   e.strMessage = ErrorText(hr, item_.get(), iid);

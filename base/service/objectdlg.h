@@ -6,7 +6,8 @@
 // may close. Otherwise the controls are stored into the object (OnSaveData;
 // its errors are shown at their controls and keep the dialog open), then,
 // unless read-only, the validation step (Validate; by default the object's
-// IPtxItem slot 10) whose failure is shown (ObjectErrors) and keeps the
+// IPtxItem slot 10) whose failure is shown (ObjectErrors: the object's
+// entries at the controls they name, the rest in a message box) and keeps the
 // dialog open, then BeforeUpdate, then OnUpdate (the object's save, under a
 // wait cursor, when save-on-OK is on), whose failure is shown and keeps the
 // dialog open.
@@ -38,7 +39,9 @@ class CPtxObjectDlg : public CPtxDialog {
   // 0 without an object.
   virtual HRESULT OnUpdate();
   // The entries that show a failure of the validation or the save; by
-  // default one entry without a control with the object's error text.
+  // default the object's error list (IPtxObjectErrors) when its result is
+  // the failure, else one entry without a control with the object's error
+  // text.
   virtual PtxErrorList ObjectErrors(HRESULT hr, REFIID iid);
   // The caption of the window; the template's by default.
   virtual std::wstring GetCaption() const { return {}; }

@@ -216,7 +216,6 @@ int CPtxObjectPropertyDlg::SavePages() {
         if (CPtxObjectPropertyPage* shown = tab_.GetActivePagePtr()) shown->ShowWindow(SW_HIDE);
         p->ShowWindow(SW_SHOW);
       }
-      p->ShowErrors(p->GetErrors());
       return i;
     }
   }
@@ -249,10 +248,18 @@ void CPtxObjectPropertyDlg::ShowObjectErrors(const PtxErrorList& errors) {
   PtxErrorList own;
   bool turned = false;
   for (PTX_OBJECT_ERROR_INFO e : errors) {
+    int index = -1;
     if (e.vData.vt == VT_I4) {
-      if (CPtxObjectPropertyPage* p = tab_.GetPage(e.vData.lVal)) {
+      index = e.vData.lVal;
+    } else if (e.nTemplateId > 0) {
+      const auto& pages = tab_.Pages();
+      for (size_t i = 0; i < pages.size() && index < 0; ++i)
+        if (pages[i]->GetTemplateId() == static_cast<UINT>(e.nTemplateId)) index = static_cast<int>(i);
+    }
+    if (index >= 0) {
+      if (CPtxObjectPropertyPage* p = tab_.GetPage(index)) {
         if (!turned) {
-          tab_.SetActivePage(e.vData.lVal);
+          tab_.SetActivePage(index);
           turned = true;
         }
         if (!p->IsWindow()) p->CreatePage(this);
@@ -270,11 +277,6 @@ void CPtxObjectPropertyDlg::OnCancel() {
   CPtxObjectDlg::OnCancel();
 }
 
-BOOL CPtxObjectPropertyDlg::DestroyWindow() {
-  for (CPtxObjectPropertyPage* p : tab_.Pages())
-    if (p->IsWindow()) p->DestroyWindow();
-  return CPtxObjectDlg::DestroyWindow();
-}
 
 // ---------------------------------------------------------------- control pages
 

@@ -17,7 +17,8 @@
 // whose storing fails (an error of its exchange, a COM error, or OnApply
 // answering FALSE) is shown with its errors and keeps the window open.
 // Validation and save follow as in CPtxObjectDlg; an error entry whose extra
-// value is a page index (VT_I4) is shown on that page.
+// value is a page index (VT_I4), or whose template id is a page's, is shown
+// on that page.
 //
 // CPtxObjectPropertyOkno: the tab handler of an open window, for automation:
 // pages hosting an outside control, grid pages, removal, the active page and
@@ -95,6 +96,13 @@ class CPtxPropertyTab {
   // previous, Alt+digit the page of that number (1 the first).
   bool HandleKey(LONG key, bool ctrl, bool shift, bool alt);
 
+  // The window is going: the tab control goes with it; the active page is
+  // remembered for the next time.
+  void Detach() {
+    pending_ = active_;
+    active_ = -1;
+    tabs_ = nullptr;
+  }
   // Tab notifications routed from the owner window.
   bool OnCmdMsg(ui::CmdMsg& msg);
 
@@ -138,6 +146,12 @@ class CPtxPropertyDlgTempl : public Base {
     if (tab_.OnCmdMsg(msg)) return TRUE;
     return Base::OnCmdMsg(msg);
   }
+  BOOL DestroyWindow() override {
+    for (CPtxObjectPropertyPage* p : tab_.Pages())
+      if (p->IsWindow()) p->DestroyWindow();
+    tab_.Detach();
+    return Base::DestroyWindow();
+  }
 
  protected:
   CPtxPropertyTab tab_;
@@ -173,7 +187,6 @@ class CPtxObjectPropertyDlg : public CPtxPropertyDlgTempl<CPtxObjectDlg> {
   BOOL OnInitDialog() override;
   BOOL HandleApply() override;
   void OnCancel() override;
-  BOOL DestroyWindow() override;
 
   // Stores every created page; the index of the first that failed, or -1.
   int SavePages();

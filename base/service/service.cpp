@@ -81,7 +81,10 @@ HRESULT CComPtxService::Init(IUnknown* site, VARIANT parameter) {
 HRESULT CComPtxService::GetAutomationObject(IUnknown** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  return E_NOTIMPL;
+  com::ComPtr<IUnknown> part = automation_part();
+  if (!part) return E_NOTIMPL;
+  *object = part.detach();
+  return S_OK;
 }
 
 com::ComPtr<IPtxInstance> CComPtxService::GetPtxInstance() const {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/service/component.h"
 #include "base/service/moduledef.h"
 #include "host/itf/itf.h"
 #include "platform/com/object.h"
@@ -94,7 +95,8 @@ struct PtxObjectChange {
 class CComPtxService
     : public com::Object<IPtxService, IPtxServiceView, IPtxText, IPtxRefresh, IPtxServiceCtx, IErpService,
                          IErpQueryNotImplemented, IErpViewInfo,
-                         com::SupportErrorInfo<IPtxService, IPtxServiceView, IErpService, IPtxRefresh>> {
+                         com::SupportErrorInfo<IPtxService, IPtxServiceView, IErpService, IPtxRefresh>>,
+      public ox2::AutomationPart {
  public:
   // The two values of the service descriptor, used by the base alone.
   CComPtxService(LONG descriptor1 = 0, LONG descriptor2 = 0);
@@ -104,6 +106,8 @@ class CComPtxService
 
   // IPtxService
   HRESULT Init(IUnknown* site, VARIANT parameter) override;
+  // The automation half of the service's two-object component (its module,
+  // component.h); E_NOTIMPL for a service made on its own, which has none.
   HRESULT GetAutomationObject(IUnknown** object) override;
   // IPtxServiceView
   HRESULT GetWindow(HWND* window) override;

@@ -397,6 +397,62 @@ TEST_F(ListServiceTest, AssociatedModulesComeFromThePerFormFile) {
   EXPECT_EQ(CPtxAssocSvc::LoadAssocMenu(&m, L"Brak.Pliku"), 0);
 }
 
+// The automation half of a list service's component.
+class TestListModule : public com::Object<IObjectImpl>, public ox2::Half<TestListSvc> {
+ public:
+  ~TestListModule() override { DestroyBase(); }
+};
+
+com::ComPtr<IUnknown> identity(IUnknown* p) {
+  com::ComPtr<IUnknown> u;
+  if (p) p->QueryInterface(IID_IUnknown, u.put_void());
+  return u;
+}
+
+TEST(ServiceAutomation, TheComponentHandsOutItsAutomationHalf) {
+  const LONG locks = com::lock_count();
+  for (bool serviceFirst : {true, false}) {
+    SCOPED_TRACE(serviceFirst ? "made as the service" : "made as the module");
+    com::ComPtr<IPtxService> service;
+    com::ComPtr<QVE::IObject> made;
+    if (serviceFirst) {
+      ASSERT_EQ((_Ox2PtxClassFactory<TestListSvc, TestListModule>::create(nullptr, IID_IPtxService, service.put_void())),
+                S_OK);
+    } else {
+      ASSERT_EQ((_Ox2QVAClassFactory<TestListSvc, TestListModule>::create(nullptr, iid_of<QVE::IObject>(),
+                                                                          made.put_void())),
+                S_OK);
+      com::ComPtr<IUnknown> svc;
+      ASSERT_EQ(made->GetObjectUnknown(svc.put()), S_OK);
+      ASSERT_EQ(svc->QueryInterface(IID_IPtxService, service.put_void()), S_OK);
+    }
+    com::ComPtr<IUnknown> automation;
+    ASSERT_EQ(service->GetAutomationObject(automation.put()), S_OK);
+    ASSERT_TRUE(automation);
+    com::ComPtr<QVE::IObject> engine;
+    ASSERT_EQ(automation->QueryInterface(iid_of<QVE::IObject>(), engine.put_void()), S_OK);
+    EXPECT_NE(identity(service.get()).get(), identity(automation.get()).get()) << "a half of its own";
+    if (made) {
+      EXPECT_EQ(identity(made.get()).get(), identity(automation.get()).get());
+    }
+    // The automation half alone keeps the pair: its service is still there.
+    const com::ComPtr<IUnknown> serviceId = identity(service.get());
+    service.reset();
+    made.reset();
+    com::ComPtr<IUnknown> back;
+    ASSERT_EQ(engine->GetObjectUnknown(back.put()), S_OK);
+    EXPECT_EQ(back.get(), serviceId.get());
+  }
+  EXPECT_EQ(com::lock_count(), locks) << "both pairs are gone";
+
+  // A service made on its own has no automation half.
+  auto alone = com::make<TestListSvc>();
+  IUnknown* out = static_cast<IPtxService*>(alone.get());  // cleared on the way out
+  EXPECT_EQ(static_cast<IPtxService*>(alone.get())->GetAutomationObject(&out), E_NOTIMPL);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(static_cast<IPtxService*>(alone.get())->GetAutomationObject(nullptr), E_POINTER);
+}
+
 TEST(FilterFlag, ConditionAndStateByVersion) {
   CFilterFlagaImpl flag(1, 3);
   EXPECT_EQ(flag.Condition(L"flw_IdFlagi"), L"");

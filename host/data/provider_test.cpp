@@ -301,3 +301,49 @@ TEST(SelectList, ColumnListsAndAddedColumns) {
 
 }  // namespace
 }  // namespace host::data
+
+#include "host/data/instance_part.h"
+#include "host/instance_testdb.h"
+
+namespace host::data {
+namespace {
+
+// The provider as a part of the host's running instance: one COM object.
+TEST(InstancePart, TheInstanceAnswersTheProvidersInterfaces) {
+  host::testing::TestDatabase db;
+  db.connect()->Execute(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (3, 'a', 'Anna')", nullptr,
+                        db::adExecuteNoRecords);
+  db.connect()->Execute(L"CREATE TABLE tst_Glowna (tg_Id int PRIMARY KEY, tg_Nazwa nvarchar(50), tg_Kwota money)",
+                        nullptr, db::adExecuteNoRecords);
+  install();
+  auto instance = host::HostInstance::Open(db.path(), 3);
+  host::set_data_provider_maker({});
+  ComPtr<IPtxDataFactory> factory;
+  ASSERT_EQ(instance->QueryInterface(IID_IPtxDataFactory, factory.put_void()), S_OK);
+  EXPECT_TRUE(com::same_object(factory.get(), instance->unknown()));
+  ComPtr<IUnknown> c;
+  ASSERT_EQ(factory->GetConnection(c.put()), S_OK);
+  EXPECT_TRUE(com::same_object(c.get(), &instance->connection()));
+  ASSERT_EQ(factory->GetQueryConnection(c.put()), S_OK);
+  EXPECT_TRUE(com::same_object(c.get(), &instance->connection_select()));
+
+  ComPtr<IHostDataSets> sets;
+  ASSERT_EQ(factory->QueryInterface(IID_IHostDataSets, sets.put_void()), S_OK);
+  auto o = com::make<FixtureObject>(false);
+  PTX_TABLE_DESCRIPTOR* d = nullptr;
+  o->GetDescriptor(1, &d);
+  d->table = L"tst_Glowna";  // one table is enough here: the child set reads main rows by tg_Id
+  d->key = L"tg_Id";
+  d->link = L"tg_Id";
+  d->filter = nullptr;
+  ASSERT_EQ(sets->PrepareNew(o->unknown()), S_OK);
+  o->rs(0)->Fields()->Item(L"tg_Nazwa")->Value(Variant(L"z instancji"));
+  ASSERT_EQ(sets->SaveData(o->unknown(), 0), S_OK);
+  // The instance was told of the new object of the object's class.
+  ASSERT_EQ(instance->notices().size(), 1u);
+  EXPECT_EQ(instance->notices()[0].kind, PTX_CHANGE_ADDED);
+  EXPECT_EQ(instance->notices()[0].id.to_long(), 1);
+}
+
+}  // namespace
+}  // namespace host::data

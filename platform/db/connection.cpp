@@ -387,8 +387,9 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
     col.name = wide(name ? name : "");
     const char* decl = sqlite3_column_decltype(st, i);
     if (decl) col.t = type_from_decl(decl);
-    if (col.t.type == adEmpty && hints && static_cast<size_t>(i) < hints->size())
-      col.t = c.hint_type((*hints)[static_cast<size_t>(i)]);
+    if (col.t.type == adEmpty && hints) {
+      if (int h = dialect::hint_index(*hints, i, n); h >= 0) col.t = c.hint_type((*hints)[static_cast<size_t>(h)]);
+    }
     if (col.t.type == adEmpty) untyped.push_back(i);
     col.attributes = adFldMayBeNull | adFldIsNullable;
     const char* table = sqlite3_column_table_name(st, i);
@@ -451,7 +452,10 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
           Column col;
           col.name = wide(sqlite3_column_name(st, static_cast<int>(j)));
           if (const char* decl = sqlite3_column_decltype(st, static_cast<int>(j))) col.t = type_from_decl(decl);
-          if (col.t.type == adEmpty && j < s.column_hints.size()) col.t = hint_type(s.column_hints[j]);
+          if (col.t.type == adEmpty) {
+            if (int h = dialect::hint_index(s.column_hints, static_cast<int>(j), ncol); h >= 0)
+              col.t = hint_type(s.column_hints[static_cast<size_t>(h)]);
+          }
           read_value(*this, st, static_cast<int>(j), col, v);
           if (col.t.type == adEmpty && v.vt == VT_I8 && v.llVal >= INT32_MIN && v.llVal <= INT32_MAX)
             v = com::Variant(static_cast<int32_t>(v.llVal));

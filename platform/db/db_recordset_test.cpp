@@ -522,6 +522,40 @@ TEST_F(RecordsetTest, FieldsByNameAndPositionWithTheirAttributes) {
   EXPECT_EQ(held->Value().to_wstring(), L"Bartek");  // a field follows the current row
 }
 
+// Star items expand to several columns: the types of the other items still reach their columns.
+TEST_F(RecordsetTest, ExpressionColumnsBesideAStarKeepTheirTypes) {
+  struct Case {
+    const wchar_t* sql;
+    const wchar_t* flag;  // a typed item before the star, or null
+  } cases[] = {
+      {L"SELECT *, CAST(NULL AS nvarchar(255)) AS Skladnik FROM emp ORDER BY id", nullptr},
+      {L"SELECT emp.*, CAST(NULL AS nvarchar(255)) AS Skladnik FROM emp ORDER BY id", nullptr},
+      {L"SELECT CAST(1 AS bit) AS flag, e.*, CAST(NULL AS nvarchar(255)) AS Skladnik FROM emp e ORDER BY id", L"flag"},
+      {L"SELECT CAST(0 AS bit) AS flag, a.*, MAX(b.salary) AS top, b.*, CAST(NULL AS nvarchar(255)) AS Skladnik "
+       L"FROM emp a JOIN emp b ON b.id = a.id GROUP BY a.id ORDER BY a.id",
+       L"flag"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(c.sql)));
+    auto rs = open(conn_, c.sql, adLockBatchOptimistic);
+    com::ComPtr<Fields> f = rs->Fields();
+    EXPECT_EQ(f->Item(L"Skladnik")->Type(), adVarWChar);
+    EXPECT_EQ(f->Item(L"salary")->Type(), adCurrency);
+    if (c.flag) {
+      EXPECT_EQ(f->Item(c.flag)->Type(), adBoolean);
+    }
+    EXPECT_EQ(hr_of([&] { f->Item(L"Skladnik")->Value(L"Wynagrodzenie zasadnicze"); }), S_OK);
+    rs->MoveNext();
+    EXPECT_EQ(hr_of([&] { f->Item(L"Skladnik")->Value(L"Premia"); }), S_OK);
+    rs->MoveFirst();
+    com::Variant v = V(rs, L"Skladnik");
+    EXPECT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(v.to_wstring(), L"Wynagrodzenie zasadnicze");
+    rs->MoveNext();
+    EXPECT_EQ(S(rs, L"Skladnik"), L"Premia");
+  }
+}
+
 TEST_F(RecordsetTest, ReadOnlyRecordsetRefusesEdits) {
   auto rs = emp(adLockReadOnly);
   EXPECT_EQ(hr_of([&] { rs->Fields()->Item(L"name")->Value(L"x"); }), ADO_E_READONLY);

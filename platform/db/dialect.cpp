@@ -201,7 +201,6 @@ struct SelectCtx {
   bool outer = false;       // the statement's own select list: out params and hints
   std::vector<int> outs;
   std::vector<std::string> hints;
-  bool star = false;
   bool for_xml = false;
   std::string into;         // SELECT ... INTO target (raw name)
   std::string aliases;      // table=alias;... of the FROM clause
@@ -327,9 +326,8 @@ class Translator {
       add_plain(std::move(x));
       return;
     }
-    if (ctx.star) ctx.hints.clear();
     bool any_hint = false;
-    for (auto& h : ctx.hints) any_hint |= !h.empty();
+    for (auto& h : ctx.hints) any_hint |= !h.empty() && h != kStarHint;
     if (!any_hint) ctx.hints.clear();
     if (!ctx.outs.empty()) {
       if (tr_.out_statement >= 0) fail("a second statement with output parameters", s[0].tok.pos);
@@ -660,6 +658,7 @@ class Translator {
 
     struct Item {
       Seq expr;
+      bool star = false;  // "*" or "t.*"
     };
     std::vector<Item> items;
     bool first = true;
@@ -683,12 +682,11 @@ class Translator {
       // The expression without its alias, for the hints.
       Seq bare = e;
       if (bare.size() >= 3 && is_kw(bare[bare.size() - 2], "AS")) bare = bare.first(bare.size() - 2);
-      if ((bare.size() == 1 && is_op(bare[0], "*")) || (bare.size() >= 2 && is_op(bare.back(), "*") &&
-                                                        is_op(bare[bare.size() - 2], ".")))
-        if (ctx) ctx->star = true;
+      const bool star = (bare.size() == 1 && is_op(bare[0], "*")) ||
+                        (bare.size() >= 2 && is_op(bare.back(), "*") && is_op(bare[bare.size() - 2], "."));
       f.put(expr(e));
       if (!alias.empty()) f.put("AS " + quote_name(alias));
-      items.push_back({bare});
+      items.push_back({bare, star});
     }
 
     std::string from_sql;
@@ -721,7 +719,7 @@ class Translator {
       f.put(limit);
     }
     if (ctx && ctx->outer) {
-      for (const Item& it : items) ctx->hints.push_back(hint(it.expr, from_sql, true));
+      for (const Item& it : items) ctx->hints.push_back(it.star ? std::string(kStarHint) : hint(it.expr, from_sql, true));
     }
     return f;
   }
@@ -1466,6 +1464,27 @@ const Translation& translate(std::wstring_view tsql) {
   const Translation& r = *p;
   keep[next++ % keep.size()] = std::move(p);
   return r;
+}
+
+int hint_index(const std::vector<std::string>& hints, int column, int column_count) {
+  const int items = static_cast<int>(hints.size());
+  int first = -1, last = -1;
+  for (int k = 0; k < items; ++k)
+    if (hints[static_cast<size_t>(k)] == kStarHint) {
+      if (first < 0) first = k;
+      last = k;
+    }
+  int k = -1;
+  if (first < 0) {
+    k = column < items ? column : -1;
+  } else {
+    const int after = items - last - 1;
+    if (first + after > column_count) return -1;  // does not line up: no hints
+    if (column < first) k = column;
+    else if (column >= column_count - after) k = last + 1 + (column - (column_count - after));
+  }
+  if (k < 0 || hints[static_cast<size_t>(k)].empty() || hints[static_cast<size_t>(k)] == kStarHint) return -1;
+  return k;
 }
 
 }  // namespace db::dialect

@@ -27,12 +27,21 @@ struct Statement {
   std::string sql;          // SQLite text, UTF-8, with ?NNN or ? placeholders
   std::vector<int> binds;   // for each SQLite parameter, in order, the 0-based index of the
                             // command's parameter ("?" of the original text) it takes
-  // One entry per result column (empty when the statement returns no rows, or no hints):
+  // One entry per select item (empty when the statement returns no rows, or no hints):
   // "" no hint; "type:<SQL Server type name>" for CAST/CONVERT; "probe:<SQLite text>" a query
   // whose first column's declared type is the type of this column (aggregates and ISNULL over
-  // one column read with that column's type).
+  // one column read with that column's type); kStarHint for "*" or "t.*", which gives as many
+  // result columns as it expands to. hint_index() finds the entry of a result column.
   std::vector<std::string> column_hints;
 };
+
+inline constexpr const char* kStarHint = "star";
+
+// The index in `hints` of the hint for result column `column` of `column_count`, or -1 when the
+// column has none. Without stars entries map to columns in order. With stars, the items before
+// the first star map from the first column and those after the last star from the last column;
+// the stars' own columns and items between two stars get none.
+PAVENTO_API int hint_index(const std::vector<std::string>& hints, int column, int column_count);
 
 struct Translation {
   std::vector<Statement> statements;  // run in order; the last that returns rows gives the rows

@@ -599,8 +599,36 @@ TEST_F(Dialect, ColumnHintsGiveSqlServerTypes) {
   EXPECT_EQ(probe_type(h[0]), "money");
   EXPECT_EQ(probe_type(h[4]), "datetime");
   EXPECT_EQ(probe_type(h[7]), "datetime");
-  // With a star the columns are not known here: no hints.
-  EXPECT_TRUE(translate(w("SELECT plb_Umowa.*, MAX(up_Id) FROM plb_Umowa")).statements[0].column_hints.empty());
+  // A star is marked, the items beside it keep their hints; a star alone gives none.
+  const std::vector<std::string>& star = translate(w("SELECT plb_Umowa.*, MAX(up_Id) FROM plb_Umowa")).statements[0].column_hints;
+  ASSERT_EQ(star.size(), 2u);
+  EXPECT_EQ(star[0], kStarHint);
+  EXPECT_EQ(probe_type(star[1]), "INT");
+  EXPECT_TRUE(translate(w("SELECT *, up_Id FROM plb_Umowa")).statements[0].column_hints.empty());
+}
+
+TEST(DialectHints, HintIndexLinesItemsUpWithResultColumns) {
+  const std::string S = kStarHint;
+  struct Case {
+    std::vector<std::string> hints;
+    int columns;
+    std::vector<int> want;  // hint_index for each column
+  } cases[] = {
+      {{"a", "", "c"}, 3, {0, -1, 2}},
+      {{"a", "b"}, 3, {0, 1, -1}},  // fewer items than columns: the rest has none
+      {{S, "x"}, 4, {-1, -1, -1, 1}},
+      {{"x", S}, 4, {0, -1, -1, -1}},
+      {{"x", S, "y", "z"}, 5, {0, -1, -1, 2, 3}},
+      {{"x", S, "y"}, 2, {0, 2}},  // a star over no columns
+      {{"x", S, "m", S, "y"}, 6, {0, -1, -1, -1, -1, 4}},  // between two stars: unknown
+      {{S, S, "y"}, 3, {-1, -1, 2}},
+      {{"x", S, "y"}, 1, {-1}},  // cannot line up: none
+  };
+  for (const Case& c : cases) {
+    std::vector<int> got;
+    for (int i = 0; i < c.columns; ++i) got.push_back(hint_index(c.hints, i, c.columns));
+    EXPECT_EQ(got, c.want) << ::testing::PrintToString(c.hints) << " over " << c.columns << " columns";
+  }
 }
 
 TEST_F(Dialect, SeveralStatementsRunInOrder) {

@@ -1,0 +1,343 @@
+// An object-pair face over a real CComPtxObject business object, on host
+// instances with the host data provider, called by name as a script would.
+#include <gtest/gtest.h>
+
+#include "base/automation/collection.h"
+#include "base/automation/objectsupport.h"
+#include "host/data/provider.h"
+#include "host/instance.h"
+#include "host/instance_testdb.h"
+#include "platform/com/classtable.h"
+#include "platform/com/dispatch.h"
+
+using com::ComPtr;
+using com::Variant;
+
+namespace QVA {
+struct IKarta : _Obiekt {
+  virtual HRESULT put_Nazwa(BSTR value) = 0;            // 22
+  virtual HRESULT get_Nazwa(BSTR* out) = 0;             // 23
+  virtual HRESULT put_Kwota(CY value) = 0;              // 24
+  virtual HRESULT get_Kwota(CY* out) = 0;               // 25
+  virtual HRESULT put_Ilosc(LONG value) = 0;            // 26
+  virtual HRESULT get_Ilosc(LONG* out) = 0;             // 27
+  virtual HRESULT put_Aktywny(VARIANT_BOOL value) = 0;  // 28
+  virtual HRESULT get_Aktywny(VARIANT_BOOL* out) = 0;   // 29
+ protected:
+  ~IKarta() = default;
+};
+struct IKartyManager : _QVA {
+  virtual HRESULT Otworz(VARIANT key, IKarta** out) = 0;   // 12
+  virtual HRESULT Utworz(VARIANT name, IKarta** out) = 0;  // 13
+ protected:
+  ~IKartyManager() = default;
+};
+}  // namespace QVA
+
+PAVENTO_IID(QVA::IKarta, "{3C7E51A0-8B24-4F6D-9A13-5E0F2B7C4D01}");
+PAVENTO_IID(QVA::IKartyManager, "{3C7E51A0-8B24-4F6D-9A13-5E0F2B7C4D02}");
+PAVENTO_INTERFACE_PARENT(QVA::IKarta, QVA::_Obiekt);
+PAVENTO_INTERFACE_PARENT(QVA::IKartyManager, QVA::_QVA);
+
+namespace {
+
+constexpr CLSID CLSID_CoKarta = make_guid("{3C7E51A0-8B24-4F6D-9A13-5E0F2B7C4D11}");
+constexpr CLSID CLSID_QVAKarta = make_guid("{3C7E51A0-8B24-4F6D-9A13-5E0F2B7C4D12}");
+constexpr CLSID CLSID_QVAKartyManager = make_guid("{3C7E51A0-8B24-4F6D-9A13-5E0F2B7C4D13}");
+constexpr LONG kKartaType = 9101;
+
+constexpr WORD GET = DISPATCH_PROPERTYGET;
+constexpr WORD PUT = DISPATCH_PROPERTYPUT;
+constexpr WORD CALL = DISPATCH_METHOD;
+
+// The business object: one main table, the edit lock of its own type.
+class CCoKarta : public qva::CQVASupported<CComPtxObject> {
+ public:
+  CCoKarta() {
+    static const PTX_TABLE_DESCRIPTOR sets[] = {
+        {0, PTX_DATASET_MAIN, -1, L"Karta", L"tq_Karta", L"tqk_Id", nullptr, L"*", nullptr}};
+    SetTableDescriptors(sets, 1);
+    SetObjectType(kKartaType);
+    SetObjectTypeValue(kKartaType);
+  }
+  HRESULT GetClassId(CLSID* clsid) override {
+    *clsid = CLSID_CoKarta;
+    return S_OK;
+  }
+  HRESULT InitNew(const VARIANT& creation) override {
+    return creation.vt == VT_BSTR ? PutFieldVariant(L"tqk_Nazwa", creation) : S_OK;
+  }
+};
+
+class CQVAKarta : public _Ox2ObiektImpl<CQVAKarta, QVA::IKarta, CCoKarta> {
+ public:
+  HRESULT put_Nazwa(BSTR v) override { return PutFieldValue(0, L"tqk_Nazwa", Variant(com::Bstr(v).view())); }
+  HRESULT get_Nazwa(BSTR* out) override { return GetString(0, L"tqk_Nazwa", out); }
+  HRESULT put_Kwota(CY v) override { return PutFieldValue(0, L"tqk_Kwota", Variant(v)); }
+  HRESULT get_Kwota(CY* out) override { return GetCurrency(0, L"tqk_Kwota", out); }
+  HRESULT put_Ilosc(LONG v) override { return PutFieldValue(0, L"tqk_Ilosc", Variant(static_cast<int32_t>(v))); }
+  HRESULT get_Ilosc(LONG* out) override { return GetPropertyAsLong(0, L"tqk_Ilosc", out); }
+  HRESULT put_Aktywny(VARIANT_BOOL v) override { return PutFieldValue(0, L"tqk_Aktywny", Variant(v == VARIANT_TRUE)); }
+  HRESULT get_Aktywny(VARIANT_BOOL* out) override { return GetBool(0, L"tqk_Aktywny", out); }
+
+  static const qva::Table<CQVAKarta>& dispatch_table(std::type_identity<QVA::IKarta>) {
+    using T = CQVAKarta;
+    using I = QVA::IKarta;
+    static const qva::Table<T> table{qva::ObiektMembers<T>(),
+                                     {qva::member<T>(L"Nazwa", 22, qva::put, &I::put_Nazwa),
+                                      qva::member<T>(L"Nazwa", 22, qva::get, &I::get_Nazwa),
+                                      qva::member<T>(L"Kwota", 24, qva::put, &I::put_Kwota),
+                                      qva::member<T>(L"Kwota", 24, qva::get, &I::get_Kwota),
+                                      qva::member<T>(L"Ilosc", 26, qva::put, &I::put_Ilosc),
+                                      qva::member<T>(L"Ilosc", 26, qva::get, &I::get_Ilosc),
+                                      qva::member<T>(L"Aktywny", 28, qva::put, &I::put_Aktywny),
+                                      qva::member<T>(L"Aktywny", 28, qva::get, &I::get_Aktywny)}};
+    return table;
+  }
+  static const qva::Table<CQVAKarta>& dispatch_table(std::type_identity<QVA::Obiekt2>) { return obiekt2_table(); }
+};
+
+class CQVAKartyManager final : public QVAObjectManager<CQVAKartyManager, QVA::IKartyManager> {
+ public:
+  static constexpr CLSID kObjectClass = CLSID_QVAKarta;
+  static constexpr const wchar_t* kTable = L"tq_Karta";
+  static constexpr const wchar_t* kKeyColumn = L"tqk_Id";
+  static constexpr const wchar_t* kLookupQuery = L"";
+
+  HRESULT Otworz(VARIANT key, QVA::IKarta** out) override { return Open(key, out); }
+  HRESULT Utworz(VARIANT name, QVA::IKarta** out) override { return Create(name, out); }
+
+  static const qva::Table<CQVAKartyManager>& dispatch_table(std::type_identity<QVA::IKartyManager>) {
+    using T = CQVAKartyManager;
+    using I = QVA::IKartyManager;
+    static const qva::Table<T> table{qva::QVAMembers<T>(),
+                                     {qva::member<T>(L"Otworz", 12, qva::method, &I::Otworz),
+                                      qva::member<T>(L"Utworz", 13, qva::method, &I::Utworz)}};
+    return table;
+  }
+};
+
+// The host data provider as a part of the instance, over its two connections.
+class ProviderPart final : public host::InstancePart {
+ public:
+  explicit ProviderPart(host::HostInstance& instance) : InstancePart(instance) {
+    com::throw_if_failed(host::data::create_data_provider(&instance.connection(), &instance.connection_select(),
+                                                          outer(), inner_.put()));
+  }
+  IUnknown* find(REFIID riid) override {
+    if (riid != IID_IPtxDataFactory && riid != IID_IHostDataSets) return nullptr;
+    IUnknown* p = nullptr;
+    if (FAILED(inner_->QueryInterface(riid, reinterpret_cast<void**>(&p)))) return nullptr;
+    p->Release();  // the instance adds the caller's reference
+    return p;
+  }
+
+ private:
+  ComPtr<IUnknown> inner_;
+};
+
+// One signed-in user: the instance and a manager owned by it, as a script gets them.
+struct Session {
+  Session(const host::testing::TestDatabase& db, LONG user) {
+    instance = host::HostInstance::Open(db.path(), user);
+    root = com::make<qva::HostRoot>(nullptr, static_cast<IPtxInstance*>(instance.get()), nullptr);
+    ComPtr<QVE::IObject> engine;
+    com::throw_if_failed(CoCreateInstance(CLSID_QVAKartyManager, nullptr, CLSCTX_INPROC_SERVER,
+                                          iid_of<QVE::IObject>(), engine.put_void()));
+    com::throw_if_failed(engine->SetOwner(static_cast<QVE::IObject*>(root.get())));
+    manager = engine.query<IDispatch>();
+  }
+  ~Session() {
+    manager.reset();
+    root.reset();
+    instance.reset();
+  }
+  ComPtr<host::HostInstance> instance;
+  ComPtr<qva::HostRoot> root;
+  ComPtr<IDispatch> manager;
+};
+
+class PtxObjectFace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    locks_before = com::lock_count().load();
+    exec(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (7, N'kadry', N'Anna Kadrowa')");
+    exec(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (8, N'place', N'Jan Płacowy')");
+    exec(L"CREATE TABLE tq_Karta (tqk_Id int PRIMARY KEY, tqk_Nazwa nvarchar(50), tqk_Kwota money, "
+         L"tqk_Ilosc int, tqk_Aktywny bit)");
+    host::set_data_provider_maker([](host::HostInstance& i) { return std::make_unique<ProviderPart>(i); });
+    cookies.push_back(com::register_class(CLSID_QVAKarta, L"Test.QVAKarta.1", L"Test.QVAKarta",
+                                          [](REFIID riid, void** ppv) {
+                                            return _Ox2QVAClassFactory<CCoKarta, CQVAKarta>::create(nullptr, riid,
+                                                                                                    ppv);
+                                          }));
+    cookies.push_back(com::register_class(CLSID_QVAKartyManager, L"", L"", [](REFIID riid, void** ppv) {
+      return com::create_instance<CQVAKartyManager>(nullptr, riid, ppv);
+    }));
+  }
+  void TearDown() override {
+    for (DWORD c : cookies) com::revoke_class(c);
+    host::set_data_provider_maker({});
+    EXPECT_EQ(com::lock_count().load(), locks_before) << "an object pair was left alive";
+  }
+
+  void exec(const std::wstring& sql) { c->Execute(sql, nullptr, db::adExecuteNoRecords); }
+  // A column of a stored card, read on a connection of its own.
+  Variant column(LONG id, const wchar_t* name) {
+    auto rs = c->Execute(L"SELECT " + std::wstring(name) + L" AS v FROM tq_Karta WHERE tqk_Id = ?",
+                         {Variant(int32_t{id})});
+    if (rs->EndOfFile()) return Variant(L"(no row)");
+    return rs->Fields()->Item(L"v")->Value();
+  }
+
+  Variant call(IDispatch* d, const wchar_t* name, WORD flags, std::vector<Variant> args = {}) {
+    Variant r;
+    EXCEPINFO ex{};
+    HRESULT hr = com::invoke_by_name(d, name, flags, std::move(args), &r, &ex);
+    EXPECT_EQ(hr, S_OK) << com::to_utf8(name) << ": " << com::to_utf8(com::Bstr::attach(ex.bstrDescription).str());
+    SysFreeString(ex.bstrSource);
+    SysFreeString(ex.bstrHelpFile);
+    return r;
+  }
+  std::pair<HRESULT, std::wstring> failure(IDispatch* d, const wchar_t* name, WORD flags,
+                                           std::vector<Variant> args = {}) {
+    Variant r;
+    EXCEPINFO ex{};
+    HRESULT hr = com::invoke_by_name(d, name, flags, std::move(args), &r, &ex);
+    std::wstring text = com::Bstr::attach(ex.bstrDescription).str();
+    SysFreeString(ex.bstrSource);
+    SysFreeString(ex.bstrHelpFile);
+    return {hr == DISP_E_EXCEPTION ? ex.scode : hr, text};
+  }
+  static ComPtr<IDispatch> disp(const Variant& v) {
+    EXPECT_EQ(v.vt, VT_DISPATCH);
+    return v.vt == VT_DISPATCH ? ComPtr<IDispatch>(v.pdispVal) : nullptr;
+  }
+  // The business object behind a face.
+  static CCoKarta* business(IDispatch* face) {
+    ComPtr<QVE::IObject> engine;
+    face->QueryInterface(iid_of<QVE::IObject>(), engine.put_void());
+    ComPtr<IUnknown> u;
+    engine->GetObjectUnknown(u.put());
+    return dynamic_cast<CCoKarta*>(static_cast<IPtxItemView*>(u.query<IPtxItemView>().get()));
+  }
+
+  long locks_before = 0;
+  host::testing::TestDatabase db;
+  ComPtr<db::Connection> c = db.connect();
+  std::vector<DWORD> cookies;
+};
+
+TEST_F(PtxObjectFace, FieldsByNameWithConversionsAndSavesInAndOutsideTheCallersTransaction) {
+  Session session(db, 7);
+  ComPtr<IDispatch> face = disp(call(session.manager, L"Utworz", CALL, {Variant(L"Pierwsza")}));
+  ASSERT_TRUE(face);
+  CCoKarta* object = business(face);
+  ASSERT_TRUE(object);
+  EXPECT_EQ(object->GetState(), PTX_STATE_NEW);
+  EXPECT_EQ(call(face, L"Nazwa", GET).to_wstring(), L"Pierwsza");  // the creation value, through InitNew
+
+  // Text to currency, text to long, a number to a boolean.
+  call(face, L"Kwota", PUT, {Variant(L"12,5")});
+  call(face, L"ilosc", PUT, {Variant(L"7")});
+  call(face, L"Aktywny", PUT, {Variant(1)});
+  Variant amount = call(face, L"Kwota", GET);
+  ASSERT_EQ(amount.vt, VT_CY);
+  EXPECT_EQ(amount.cyVal.int64, 125000);
+  Variant count = call(face, L"Ilosc", GET);
+  ASSERT_EQ(count.vt, VT_I4);
+  EXPECT_EQ(count.lVal, 7);
+  EXPECT_EQ(call(face, L"Aktywny", GET).boolVal, VARIANT_TRUE);
+  EXPECT_EQ(failure(face, L"Ilosc", PUT, {Variant(L"siedem")}).first, DISP_E_TYPEMISMATCH);
+
+  // Outside a transaction: the object's own, committed; the provider gave the id.
+  EXPECT_FALSE(session.instance->connection().InTransaction());
+  call(face, L"Zapisz", CALL);
+  EXPECT_FALSE(session.instance->connection().InTransaction());
+  Variant id = call(face, L"Id", GET);
+  ASSERT_EQ(id.vt, VT_I4);
+  ASSERT_GT(id.lVal, 0);
+  EXPECT_EQ(column(id.lVal, L"tqk_Nazwa").to_wstring(), L"Pierwsza");
+  EXPECT_EQ(column(id.lVal, L"tqk_Kwota").to_cy().int64, 125000);
+  EXPECT_EQ(column(id.lVal, L"tqk_Ilosc").to_long(), 7);
+  EXPECT_TRUE(column(id.lVal, L"tqk_Aktywny").to_bool());
+
+  // Opened again by its id: the write edits the stored card and the save changes it.
+  face.reset();
+  face = disp(call(session.manager, L"Otworz", CALL, {id}));
+  ASSERT_TRUE(face);
+  object = business(face);
+  EXPECT_EQ(object->GetState(), PTX_STATE_LOADED);
+  EXPECT_EQ(call(face, L"Kwota", GET).cyVal.int64, 125000);
+  call(face, L"Nazwa", PUT, {Variant(L"Po zmianie")});
+  EXPECT_EQ(object->GetState(), PTX_STATE_EDIT);
+  EXPECT_TRUE(object->HoldsLock());
+  call(face, L"Zapisz", CALL);
+  EXPECT_EQ(column(id.lVal, L"tqk_Nazwa").to_wstring(), L"Po zmianie");
+
+  // Inside the caller's transaction on the object's own connection: the save
+  // joins it, and the caller's rollback undoes it.
+  Variant connection = call(ComPtr<IDispatch>(face.query<QVA::Obiekt2>()), L"Polaczenie", GET);
+  ASSERT_EQ(connection.vt, VT_UNKNOWN);
+  ComPtr<db::Connection> shared = qva::AsConnection(connection.punkVal);
+  EXPECT_EQ(shared.get(), &session.instance->connection());
+  shared->BeginTrans();
+  call(face, L"Nazwa", PUT, {Variant(L"W transakcji")});
+  call(face, L"Ilosc", PUT, {Variant(int32_t{9})});
+  call(face, L"Zapisz", CALL);
+  ASSERT_TRUE(shared->InTransaction());
+  EXPECT_TRUE(object->OwnTransaction());  // switched back on after the save
+  auto inside = shared->Execute(L"SELECT tqk_Nazwa FROM tq_Karta WHERE tqk_Id = ?", {id});
+  EXPECT_EQ(inside->Fields()->Item(LONG{0})->Value().to_wstring(), L"W transakcji");
+  shared->RollbackTrans();
+  EXPECT_EQ(column(id.lVal, L"tqk_Nazwa").to_wstring(), L"Po zmianie");
+  EXPECT_EQ(column(id.lVal, L"tqk_Ilosc").to_long(), 7);
+}
+
+TEST_F(PtxObjectFace, WriteRefusedWhileAnotherInstanceHoldsTheEditLock) {
+  exec(L"INSERT INTO tq_Karta (tqk_Id, tqk_Nazwa, tqk_Kwota, tqk_Ilosc, tqk_Aktywny) VALUES (5, N'Wspólna', 3, 1, 0)");
+  Session anna(db, 7), jan(db, 8);
+  ComPtr<IDispatch> hers = disp(call(anna.manager, L"Otworz", CALL, {Variant(5)}));
+  ComPtr<IDispatch> his = disp(call(jan.manager, L"Otworz", CALL, {Variant(5)}));
+  ASSERT_TRUE(hers && his);
+  call(hers, L"Nazwa", PUT, {Variant(L"Anny")});  // takes the edit lock
+  ASSERT_TRUE(business(hers)->HoldsLock());
+
+  // The other user's write fails with the lock code and names the holder;
+  // neither the field nor the object's state changed.
+  auto [code, text] = failure(his, L"Nazwa", PUT, {Variant(L"Jana")});
+  EXPECT_EQ(code, qva::QVA_E_LOCKED);
+  EXPECT_NE(text.find(L"Anna Kadrowa"), std::wstring::npos) << com::to_utf8(text);
+  EXPECT_EQ(call(his, L"Nazwa", GET).to_wstring(), L"Wspólna");
+  EXPECT_EQ(business(his)->GetState(), PTX_STATE_LOADED);
+  EXPECT_FALSE(business(his)->HoldsLock());
+  EXPECT_EQ(failure(his, L"Ilosc", PUT, {Variant(2)}).first, qva::QVA_E_LOCKED);
+
+  // Her save keeps the lock until she closes the face; closing releases it
+  // even while the script still holds the face.
+  call(hers, L"Zapisz", CALL);
+  EXPECT_EQ(column(5, L"tqk_Nazwa").to_wstring(), L"Anny");
+  EXPECT_EQ(failure(his, L"Nazwa", PUT, {Variant(L"Jana")}).first, qva::QVA_E_LOCKED);
+  call(hers, L"Zamknij", CALL);
+  EXPECT_FALSE(business(hers)->HoldsLock());
+
+  // His write now takes the lock, but his row was read before her save: the
+  // save is refused and her change stays.
+  call(his, L"Nazwa", PUT, {Variant(L"Jana")});
+  EXPECT_TRUE(business(his)->HoldsLock());
+  auto [stale, why] = failure(his, L"Zapisz", CALL);
+  EXPECT_TRUE(FAILED(stale));
+  EXPECT_NE(why.find(L"another user"), std::wstring::npos) << com::to_utf8(why);
+  EXPECT_EQ(column(5, L"tqk_Nazwa").to_wstring(), L"Anny");
+
+  // Opened afresh, his change is saved.
+  call(his, L"Zamknij", CALL);
+  his = disp(call(jan.manager, L"Otworz", CALL, {Variant(5)}));
+  ASSERT_TRUE(his);
+  EXPECT_EQ(call(his, L"Nazwa", GET).to_wstring(), L"Anny");
+  call(his, L"Nazwa", PUT, {Variant(L"Jana")});
+  call(his, L"Zapisz", CALL);
+  EXPECT_EQ(column(5, L"tqk_Nazwa").to_wstring(), L"Jana");
+}
+
+}  // namespace

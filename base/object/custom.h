@@ -1,0 +1,142 @@
+// Business-object bases with custom tabs (CComPtxObjectFO) and custom fields
+// (CComPtxObjectPW), and the single-record parameter object
+// (CPtxParameterItemImpl).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/object/object.h"
+
+// The custom-tab records of one business object, as the custom tabs fill
+// them in; each step returns S_OK or the failure that stops the hook.
+class CCustomTabData {
+ public:
+  virtual ~CCustomTabData() = default;
+  virtual HRESULT InitNew() = 0;
+  virtual HRESULT Load(LONG id) = 0;
+  virtual HRESULT CopyFrom(LONG sourceId) = 0;
+  virtual HRESULT BeginEdit() = 0;
+  virtual HRESULT CancelEdit() = 0;
+  virtual HRESULT Validate() = 0;
+  virtual HRESULT OnDataWritten() = 0;
+  virtual HRESULT OnDataDeleted() = 0;
+};
+
+// The ProgID in the host's product profile that turns custom tabs on.
+inline constexpr wchar_t kCustomTabsComponent[] = L"Konfiguracja.CoFactoryObject.1";
+
+class CComPtxObjectFO : public CComPtxObject {
+ public:
+  // Makes the custom-tab records of an object; set by the custom tabs.
+  using TabDataFactory = std::function<std::unique_ptr<CCustomTabData>(CComPtxObjectFO& object)>;
+  static void SetTabDataFactory(TabDataFactory factory);
+
+  CComPtxObjectFO() = default;
+  ~CComPtxObjectFO() override;
+
+  // The object's custom-tab records, made on first use when the host's
+  // product profile holds kCustomTabsComponent and a factory is set; null
+  // otherwise (every custom-tab step is skipped).
+  CCustomTabData* GetCustomTabData();
+
+  HRESULT InitNew(const VARIANT& creation) override;
+  HRESULT ReadData() override;
+  HRESULT CopyDataFrom(IPtxDataSet* source) override;
+  HRESULT OnBeginEdit() override;
+  HRESULT AfterCancelEdit() override;
+  HRESULT Validate() override;
+  HRESULT OnDataWritten() override;
+  HRESULT OnDataDeleted() override;
+
+ private:
+  bool asked_ = false;
+  std::unique_ptr<CCustomTabData> tabs_;
+};
+
+// Custom fields of pw_Pole and pw_Dane: a field of kind k (1 text, 2 number,
+// 3 date, 4 amount, 5 dictionary key, 6 yes/no) and number n is the column
+// pwd_<Tekst|Liczba|Data|Kwota|Fk|Flaga>NN of the object's pw_Dane row. The
+// derived object describes that row as a child data set (table pw_Dane, key
+// pwd_Id, link pwd_IdObiektu, filter "pwd_TypObiektu = <its type value>").
+class CComPtxObjectPW : public CComPtxObjectFO, public IPtxPolaWlasne {
+ public:
+  // dataSet: the data set of the pw_Dane row; listControl and dialog: the
+  // list control and the dialog of the custom-fields page (error entries).
+  CComPtxObjectPW(int dataSet, int listControl, int dialog);
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return CComPtxObject::QueryInterface(riid, ppv); }
+  ULONG AddRef() override { return CComPtxObject::AddRef(); }
+  ULONG Release() override { return CComPtxObject::Release(); }
+
+  void SetCustomFieldKeys(LONG objectType, LONG dataSet, LONG extra);
+
+  // New objects get the defaults; the required fields must be filled.
+  HRESULT InitNew(const VARIANT& creation) override;
+  HRESULT Validate() override;
+  HRESULT GetSqlCalcPrefix(std::wstring& prefix, db::Command* command) override;
+
+  // IPtxPolaWlasne
+  HRESULT GetCustomField(BSTR name, VARIANT* value) override;
+  HRESULT SetCustomField(BSTR name, VARIANT value) override;
+  HRESULT Slot5Reserved() override { return E_NOTIMPL; }
+  HRESULT Slot6Reserved() override { return E_NOTIMPL; }
+  HRESULT Slot7Reserved() override { return E_NOTIMPL; }
+  HRESULT Slot8Reserved() override { return E_NOTIMPL; }
+  HRESULT Slot9Reserved() override { return E_NOTIMPL; }
+  HRESULT Slot10Reserved() override { return E_NOTIMPL; }
+  HRESULT ExpandTags(BSTR text, BSTR* result) override;
+  HRESULT AddSqlPrefix(BSTR* prefix, IUnknown* command) override;
+
+  struct Field {
+    LONG id, kind, number;
+    std::wstring name, column;
+    bool required;
+    std::wstring defaultText;
+  };
+  // The custom fields of the object's type, in their order.
+  std::vector<Field> ReadFields();
+
+ protected:
+  HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
+  LONG FieldType() const { return field_type_ ? field_type_ : GetObjectTypeValue(); }
+
+ private:
+  int set_, list_, dialog_;
+  LONG field_type_ = 0;
+};
+
+// A single-record parameter object: one data set, loaded by its record id.
+// With a register column, once the host put a register id the record is the
+// one whose register column holds it (a new record gets it set).
+class CPtxParameterItemImpl : public CComPtxObject, public IPtxParameterItem {
+ public:
+  explicit CPtxParameterItemImpl(const wchar_t* registerColumn = nullptr);
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return CComPtxObject::QueryInterface(riid, ppv); }
+  ULONG AddRef() override { return CComPtxObject::AddRef(); }
+  ULONG Release() override { return CComPtxObject::Release(); }
+
+  const com::Variant& GetRegisterId() const { return register_id_; }
+  HRESULT InitNew(const VARIANT& creation) override;
+
+  // IPtxParameterItem
+  HRESULT PutRegisterId(VARIANT id) override;
+  HRESULT Slot4Reserved() override { return E_NOTIMPL; }
+  // "SELECT ?=pe_Nazwa FROM par__Ewid WHERE pe_Id = ?" with the register id.
+  HRESULT GetRegisterName(BSTR* name) override;
+  // The integer of a column of the table in the row with that key; S_FALSE
+  // without a key column, E_FAIL when it is no integer, E_INVALIDARG for a
+  // column the table does not have.
+  HRESULT GetRegisterValue(BSTR column, VARIANT key, LONG* value) override;
+
+ protected:
+  HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
+
+ private:
+  std::wstring register_column_;
+  std::wstring key_column_;  // the descriptor's own key
+  com::Variant register_id_ = com::Variant::null();
+};

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "base/object/app.h"
+#include "base/object/custom.h"
+#include "base/object/object_testing.h"
+#include "base/object/sync.h"
+#include "platform/com/error.h"
+#include "platform/settings/settings.h"
+
+namespace pavento::testing {
+namespace {
+
+const PTX_TABLE_DESCRIPTOR kFieldSets[] = {
+    {0, PTX_DATASET_MAIN, -1, L"Dokument", L"tst_Dok", L"td_Id", nullptr, L"*", nullptr},
+    {1, PTX_DATASET_CHILD, 0, L"PolaWlasne", L"pw_Dane", L"pwd_Id", L"pwd_IdObiektu", L"*", L"pwd_TypObiektu = -901"},
+};
+
+class FieldsDoc final : public CComPtxObjectPW {
+ public:
+  FieldsDoc() : CComPtxObjectPW(1, 2001, 301) {
+    SetTableDescriptors(kFieldSets, 2);
+    SetObjectType(kDocType);
+    SetObjectTypeValue(-kDocType);
+  }
+};
+
+class CustomFields : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = folder_.file("company.db");
+    make_company(path_);
+    host_ = com::make<FixtureHost>(path_, 5);
+    host_->write()->Execute(
+        L"INSERT INTO pw_Pole (pwp_Id, pwp_TypObiektu, pwp_Typ, pwp_Numer, pwp_Nazwa, pwp_Wymagane, pwp_Domyslna, pwp_Lp) "
+        L"VALUES (1, -901, 1, 1, 'Uwagi', 1, 'brak', 1), (2, -901, 4, 2, 'Premia', 0, '12.5', 2), "
+        L"(3, -22, 1, 1, 'Inny typ', 1, NULL, 1)",
+        nullptr, db::adExecuteNoRecords);
+  }
+  TempFolder folder_;
+  std::wstring path_;
+  ComPtr<FixtureHost> host_;
+};
+
+TEST_F(CustomFields, DefaultsRequiredFieldsAndValuesByName) {
+  ComPtr<FieldsDoc> doc(new FieldsDoc);
+  ASSERT_EQ(doc->GetItem()->New(host_->unknown(), Variant()), S_OK);
+  Variant v;
+  com::Bstr uwagi(L"Uwagi"), premia(L"premia"), brak(L"Brak");
+  ASSERT_EQ(doc->GetCustomField(uwagi, &v), S_OK);
+  EXPECT_EQ(v.to_wstring(), L"brak");
+  ASSERT_EQ(doc->GetCustomField(premia, &v), S_OK);  // names without case
+  EXPECT_EQ(v.to_cy().int64, 125000);
+  EXPECT_EQ(doc->GetCustomField(brak, &v), E_INVALIDARG);
+
+  ASSERT_EQ(doc->SetCustomField(uwagi, Variant(L"")), S_OK);
+  EXPECT_EQ(doc->GetItem()->Validate(), E_FAIL);
+  ASSERT_EQ(doc->GetErrorCount(), 1u);
+  EXPECT_EQ(doc->GetErrorText(0), L"Pole własne \"Uwagi\" jest wymagane.");
+  EXPECT_EQ(doc->Errors()[0].nCtrlId, 2001);
+  ASSERT_EQ(doc->SetCustomField(uwagi, Variant(L"pilne")), S_OK);
+  ASSERT_EQ(doc->GetItem()->Save(), S_OK);
+  const Variant id = doc->GetId();
+  EXPECT_EQ(scalar(host_->write(), L"SELECT COUNT(*) FROM pw_Dane WHERE pwd_TypObiektu = -901 AND pwd_IdObiektu = ? "
+                                   L"AND pwd_Tekst01 = 'pilne' AND pwd_Kwota02 = 12.5",
+                   {id}),
+            1);
+
+  ComPtr<FieldsDoc> again(new FieldsDoc);
+  ASSERT_EQ(again->GetItem()->Load(host_->unknown(), id), S_OK);
+  ASSERT_EQ(again->GetCustomField(uwagi, &v), S_OK);
+  EXPECT_EQ(v.to_wstring(), L"pilne");
+  ComPtr<IPtxPolaWlasne> fields;
+  ASSERT_EQ(again->QueryInterface(IID_IPtxPolaWlasne, fields.put_void()), S_OK);
+}
+
+TEST_F(CustomFields, TagsBecomeSqlLiteralsInAnErpHost) {
+  ComPtr<FieldsDoc> doc(new FieldsDoc);
+  ASSERT_EQ(doc->GetItem()->New(host_->unknown(), Variant()), S_OK);
+  doc->PutFieldString(L"td_Numer", L"O'Brien");
+  com::Bstr text(L"SELECT {tst_Dok.td_Numer}, { tst_Dok.td_Kwota }, {pw_Dane.pwd_Kwota02}, {tst_Dok.brak}, {x}"), out;
+  ASSERT_EQ(doc->ExpandTags(text, out.put()), S_OK);
+  EXPECT_EQ(out.str(), text.str());  // not an ERP host: unchanged
+  sync::SetErpEdition(true);
+  ASSERT_EQ(doc->ExpandTags(text, out.put()), S_OK);
+  sync::SetErpEdition(false);
+  EXPECT_EQ(out.str(), L"SELECT N'O''Brien', NULL, 12.5, {tst_Dok.brak}, {x}");
+
+  auto cmd = db::Command::Create();
+  com::Bstr prefix;
+  ASSERT_EQ(doc->AddSqlPrefix(prefix.put(), cmd.get()), S_OK);
+  EXPECT_EQ(prefix.str(), L"DECLARE @MagazynId INT; SET @MagazynId = ?; DECLARE @RokObrotowyId INT; SET @RokObrotowyId = ?; "
+                          L"DECLARE @UzytkownikId INT; SET @UzytkownikId = ?; ");
+  EXPECT_EQ(cmd->Parameters()->Count(), 3);
+  EXPECT_EQ(cmd->Parameters()->Item(2)->Value().to_long(), 5);
+  EXPECT_EQ(doc->AddSqlPrefix(prefix.put(), host_->unknown()), S_FALSE);
+}
+
+const PTX_TABLE_DESCRIPTOR kParamSets[] = {
+    {0, PTX_DATASET_MAIN, -1, L"Parametry", L"tst_Param", L"tpa_Id", nullptr, L"*", nullptr},
+};
+
+class ParamItem final : public CPtxParameterItemImpl {
+ public:
+  ParamItem() : CPtxParameterItemImpl(L"tpa_IdEwid") {
+    SetTableDescriptors(kParamSets, 1);
+    SetObjectType(533);
+  }
+};
+
+TEST_F(CustomFields, ParameterObjectIsAddressedByItsRegisterId) {
+  db::Connection* c = host_->write();
+  c->Execute(L"CREATE TABLE tst_Param (tpa_Id int PRIMARY KEY, tpa_IdEwid int, tpa_Wartosc int)", nullptr,
+             db::adExecuteNoRecords);
+  c->Execute(L"CREATE TABLE par__Ewid (pe_Id int PRIMARY KEY, pe_Nazwa nvarchar(50))", nullptr, db::adExecuteNoRecords);
+  c->Execute(L"INSERT INTO tst_Param VALUES (1, 7, 40), (2, 8, 50)", nullptr, db::adExecuteNoRecords);
+  c->Execute(L"INSERT INTO par__Ewid VALUES (7, 'Parametry płacowe 2024')", nullptr, db::adExecuteNoRecords);
+  ComPtr<ParamItem> p(new ParamItem);
+  ComPtr<IPtxParameterItem> item;
+  ASSERT_EQ(p->QueryInterface(IID_IPtxParameterItem, item.put_void()), S_OK);
+  ASSERT_EQ(p->GetItem()->Load(host_->unknown(), Variant(int32_t{2})), S_OK);  // by its key
+  LONG v = 0;
+  EXPECT_EQ(p->GetFieldLong(L"tpa_Wartosc", &v), S_OK);
+  EXPECT_EQ(v, 50);
+  ASSERT_EQ(item->PutRegisterId(Variant(int32_t{7})), S_OK);
+  ASSERT_EQ(p->GetItem()->Load(host_->unknown(), Variant(int32_t{7})), S_OK);  // by the register id
+  EXPECT_EQ(p->GetFieldLong(L"tpa_Wartosc", &v), S_OK);
+  EXPECT_EQ(v, 40);
+  com::Bstr name;
+  ASSERT_EQ(item->GetRegisterName(name.put()), S_OK);
+  EXPECT_EQ(name.str(), L"Parametry płacowe 2024");
+  com::Bstr column(L"tpa_Wartosc"), bad(L"tpa_Wartosc; DELETE FROM tst_Param");
+  ASSERT_EQ(item->GetRegisterValue(column, Variant(int32_t{2}), &v), S_OK);
+  EXPECT_EQ(v, 50);
+  EXPECT_EQ(item->GetRegisterValue(bad, Variant(int32_t{2}), &v), E_INVALIDARG);
+  EXPECT_EQ(item->GetRegisterValue(column, Variant(int32_t{99}), &v), E_FAIL);
+  EXPECT_EQ(scalar(c, L"SELECT COUNT(*) FROM tst_Param"), 2);
+}
+
+}  // namespace
+}  // namespace pavento::testing

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include "base/object/audit.h"
+#include "base/object/flags.h"
+#include "base/object/object_testing.h"
+#include "base/object/sync.h"
+#include "platform/com/classtable.h"
+#include "platform/com/error.h"
+
+namespace pavento::testing {
+namespace {
+
+class ObjectData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = folder_.file("company.db");
+    make_company(path_);
+    host_ = com::make<FixtureHost>(path_, 5);
+  }
+  db::Connection* c() { return host_->write(); }
+
+  ComPtr<FixtureDoc> saved(const wchar_t* numer, const wchar_t* opis = L"") {
+    auto doc = make_doc();
+    EXPECT_EQ(doc->GetItem()->New(host_->unknown(), Variant()), S_OK);
+    doc->PutFieldString(L"td_Numer", numer);
+    doc->PutFieldString(L"td_Opis", opis);
+    EXPECT_EQ(doc->GetItem()->Save(), S_OK);
+    return doc;
+  }
+
+  TempFolder folder_;
+  std::wstring path_;
+  ComPtr<FixtureHost> host_;
+};
+
+TEST_F(ObjectData, FlagsAreSetAndRemovedThroughTheProcedures) {
+  c()->Execute(L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES "
+               L"(1, 7, 1, 'Pilne'), (2, 7, 2, '50%'), (3, 7, 3, '50x'), (4, 8, 1, 'Pilne w innej grupie')",
+               nullptr, db::adExecuteNoRecords);
+  auto doc = make_doc();
+  ASSERT_EQ(doc->GetItem()->New(host_->unknown(), Variant()), S_OK);
+  com::Bstr pilne(L"Pilne");
+  EXPECT_EQ(doc->SetFlagByName(pilne), PTX_E_NOTSAVED);
+  doc->PutFieldString(L"td_Numer", L"F/1");
+  ASSERT_EQ(doc->GetItem()->Save(), S_OK);
+  const Variant id = doc->GetId();
+
+  // A flag is found by its exact name: "50x" is not "50%".
+  com::Bstr wildcard(L"50_"), x(L"50x"), none(L"");
+  EXPECT_EQ(doc->SetFlagByName(wildcard), PTX_E_FLAGEXCHANGE);
+  ASSERT_EQ(doc->SetFlagByName(x), S_OK);
+  com::Bstr comment(L"do sprawdzenia");
+  ASSERT_EQ(doc->SetFlagComment(comment), S_OK);
+  ASSERT_EQ(doc->GetItem()->Edit(), S_OK);
+  ASSERT_EQ(doc->GetItem()->Save(), S_OK);
+  ASSERT_EQ(doc->GetItem()->CancelEdit(), S_OK);  // releases the edit lock
+  EXPECT_EQ(scalar(c(), L"SELECT flw_IdFlagi FROM fl_Wartosc WHERE flw_IdGrupyFlag = 7 AND flw_TypObiektu = ? AND "
+                        L"flw_IdObiektu = ?",
+                   {Variant(int32_t{kDocType}), id}),
+            3);
+  EXPECT_EQ(scalar(c(), L"SELECT flw_IdUzytkownika FROM fl_Wartosc"), 5);
+  auto reread = make_doc();
+  ASSERT_EQ(reread->GetItem()->Load(host_->unknown(), id), S_OK);
+  com::Bstr name, text;
+  ASSERT_EQ(reread->GetFlagName(name.put()), S_OK);
+  EXPECT_EQ(name.str(), L"50x");
+  ASSERT_EQ(reread->GetFlagComment(text.put()), S_OK);
+  EXPECT_EQ(text.str(), L"do sprawdzenia");
+
+  // Changing the flag rewrites the object's one row; an empty name removes it.
+  ASSERT_EQ(reread->SetFlagByName(pilne), S_OK);
+  ASSERT_EQ(reread->StoreFlag(), S_OK);
+  EXPECT_EQ(scalar(c(), L"SELECT COUNT(*) FROM fl_Wartosc"), 1);
+  EXPECT_EQ(scalar(c(), L"SELECT flw_IdFlagi FROM fl_Wartosc"), 1);
+  ASSERT_EQ(reread->SetFlagByName(none), S_OK);
+  ASSERT_EQ(reread->StoreFlag(), S_OK);
+  EXPECT_EQ(scalar(c(), L"SELECT COUNT(*) FROM fl_Wartosc"), 0);
+  EXPECT_EQ(reread->SetFlagComment(comment), PTX_E_NOFLAG);
+
+  // The procedures refuse a flag of another group.
+  EXPECT_THROW(flags::set_flag(*c(), 7, kDocType, id.lVal, 4, 5, L""), com::com_error);
+  // Deleting the object deletes its flag values.
+  flags::set_flag(*c(), 7, kDocType, id.lVal, 2, 5, L"");
+  ASSERT_EQ(reread->GetItem()->Delete(host_->unknown(), id), S_OK);
+  EXPECT_EQ(scalar(c(), L"SELECT COUNT(*) FROM fl_Wartosc"), 0);
+
+  auto plain = make_doc();
+  plain->SetFlagSupport(false, 0);
+  EXPECT_EQ(plain->SetFlagByName(pilne), PTX_E_NOFLAGS);
+}
+
+TEST_F(ObjectData, AuditSnapshotReadsBackEveryValue) {
+  const std::wstring tricky = L"Zażółć gęślą jaźń <b> & 'cytat' \"x\" ]]> _x0041_";
+  auto doc = saved(L"A/1", tricky.c_str());
+  doc->GetItem()->CancelEdit();
+  auto rs = c()->Execute(L"SELECT bsz_Operacja, bsz_TypObiektu, bsz_IdObiektu, bsz_Dane FROM bro_Szpieg");
+  ASSERT_FALSE(rs->EndOfFile());
+  EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), audit::kAdded);
+  EXPECT_EQ(rs->Fields()->Item(LONG{1})->Value().to_long(), -kDocType);
+  audit::Snapshot s = audit::read_snapshot(rs->Fields()->Item(LONG{3})->Value().to_wstring());
+  EXPECT_EQ(s.type, -kDocType);
+  EXPECT_EQ(s.id, doc->GetId().lVal);
+  EXPECT_EQ(s.version, audit::kSnapshotVersion);
+  ASSERT_EQ(s.tables.size(), 1u);  // no child rows: no table of them
+  EXPECT_EQ(s.tables[0].name, L"tst_Dok");
+  ASSERT_EQ(s.tables[0].rows.size(), 1u);
+  const auto& row = s.tables[0].rows[0];
+  ASSERT_EQ(row.size(), 4u);
+  EXPECT_EQ(row[0], (std::pair<std::wstring, std::wstring>{L"td_Id", std::to_wstring(doc->GetId().lVal)}));
+  EXPECT_EQ(row[1].second, L"A/1");
+  EXPECT_EQ(row[2], (std::pair<std::wstring, std::wstring>{L"td_Kwota", L""}));  // NULL
+  EXPECT_EQ(row[3].second, tricky);
+}
+
+TEST_F(ObjectData, TablesAndColumnsThatAreNoXmlNamesReadBack) {
+  c()->Execute(L"CREATE TABLE [#tab 1] ([#id] int PRIMARY KEY, [x y] nvarchar(20), [xmlKol] int, [_x0020_] int, "
+               L"[Wartość] nvarchar(20))",
+               nullptr, db::adExecuteNoRecords);
+  c()->Execute(L"INSERT INTO [#tab 1] VALUES (1, 'a<b', 2, 3, 'zł & gr'), (2, NULL, NULL, NULL, '')", nullptr,
+               db::adExecuteNoRecords);
+  auto rs = db::Recordset::Create();
+  rs->CursorLocation(db::adUseClient);
+  rs->Open(L"SELECT * FROM [#tab 1] ORDER BY [#id]", c(), db::adOpenStatic, db::adLockReadOnly);
+  rs->MoveLast();  // the table is written from its first row, and the position kept
+  std::wstring xml = audit::snapshot(5, 6, {{L"#tab 1", rs.get()}});
+  EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), 2);
+  audit::Snapshot s = audit::read_snapshot(xml);
+  ASSERT_EQ(s.tables.size(), 1u);
+  EXPECT_EQ(s.tables[0].name, L"#tab 1");
+  ASSERT_EQ(s.tables[0].rows.size(), 2u);
+  std::vector<std::wstring> names;
+  for (const auto& [name, value] : s.tables[0].rows[0]) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"#id", L"x y", L"xmlKol", L"_x0020_", L"Wartość"}));
+  EXPECT_EQ(s.tables[0].rows[0][1].second, L"a<b");
+  EXPECT_EQ(s.tables[0].rows[0][4].second, L"zł & gr");
+  for (const wchar_t* name : {L"a", L"#id", L"1x", L"x y", L"_x0041_", L"xmlns", L"a:b", L"Żółw", L""})
+    EXPECT_EQ(audit::decode_name(audit::encode_name(name)), name) << com::to_utf8(name);
+}
+
+// A change manager of the synchronisation module, registered by its CLSID.
+class FakeChangeManager final : public com::Object<ISyncObjectChangeManager> {
+ public:
+  struct Call {
+    LONG type, typeEx, id;
+    SyncObjectChangeType change;
+    VARIANT_BOOL block;
+  };
+  static std::vector<Call>& calls() {
+    static std::vector<Call> c;
+    return c;
+  }
+  static HRESULT& answer() {
+    static HRESULT hr = S_OK;
+    return hr;
+  }
+  HRESULT PutLocalChange(LONG type, LONG typeEx, LONG id, SyncObjectChangeType change, VARIANT_BOOL block) override {
+    calls().push_back({type, typeEx, id, change, block});
+    return answer();
+  }
+  HRESULT PutLocalChangeEx(LONG, LONG, BSTR, SyncObjectChangeType, VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT GetLocalChange(LONG, LONG, LONG, ISyncObjectChange**) override { return E_NOTIMPL; }
+};
+
+TEST_F(ObjectData, ChangesOfSynchronisedTypesAreToldToTheChangeManager) {
+  sync::SetErpEdition(true);
+  sync::SetSyncTypePredicate([](LONG type) { return type == -kDocType; });
+  host_->pdm_type = 1;
+  // The manager's class is not registered: the save goes on without it.
+  auto first = saved(L"S/1");
+  EXPECT_EQ(first->GetState(), PTX_STATE_LOADED);
+
+  DWORD cookie = com::register_class(CLSID_CoSyncObjectChangeManager, L"", L"", [](REFIID riid, void** ppv) {
+    return com::create_instance<FakeChangeManager>(nullptr, riid, ppv);
+  });
+  FakeChangeManager::calls().clear();
+  auto doc = saved(L"S/2");
+  doc->SetBlockSync(true);
+  ASSERT_EQ(FakeChangeManager::calls().size(), 1u);
+  EXPECT_EQ(FakeChangeManager::calls()[0].type, -kDocType);
+  EXPECT_EQ(FakeChangeManager::calls()[0].id, doc->GetId().lVal);
+  EXPECT_EQ(FakeChangeManager::calls()[0].change, socUpdate);
+  // A change record locked elsewhere fails the save with the system's code.
+  FakeChangeManager::answer() = varimo::BRO_E_LOCKED;
+  ASSERT_EQ(doc->GetItem()->Edit(), S_OK);
+  doc->PutFieldString(L"td_Opis", L"zmiana");
+  EXPECT_EQ(doc->GetItem()->Save(), PTX_E_SYNCLOCKED);
+  EXPECT_EQ(scalar(c(), L"SELECT COUNT(*) FROM tst_Dok WHERE td_Opis = 'zmiana'"), 0);
+  FakeChangeManager::answer() = S_OK;
+  // No change record in access mode 2, nor outside a synchronising company.
+  doc->SetAccessMode(2);
+  ASSERT_EQ(doc->GetItem()->Save(), S_OK);
+  doc->SetAccessMode(0);
+  host_->pdm_type = 0;
+  ASSERT_EQ(doc->GetItem()->Edit(), S_OK);
+  ASSERT_EQ(doc->GetItem()->Save(), S_OK);
+  host_->pdm_type = 1;
+  ASSERT_EQ(doc->GetItem()->Delete(host_->unknown(), doc->GetId()), S_OK);
+  ASSERT_EQ(FakeChangeManager::calls().size(), 3u);
+  EXPECT_EQ(FakeChangeManager::calls()[2].change, socDelete);
+  EXPECT_EQ(FakeChangeManager::calls()[2].block, VARIANT_TRUE);
+  com::revoke_class(cookie);
+  sync::SetSyncTypePredicate(nullptr);
+  sync::SetErpEdition(false);
+}
+
+TEST_F(ObjectData, FieldHelpersConvertAndReportFailures) {
+  c()->Execute(L"INSERT INTO tst_Dok (td_Id, td_Numer, td_Kwota, td_Opis) VALUES (1, '12', NULL, 'abc')", nullptr,
+               db::adExecuteNoRecords);
+  auto doc = make_doc();
+  ASSERT_EQ(doc->GetItem()->Load(host_->unknown(), Variant(int32_t{1})), S_OK);
+  LONG l = -1;
+  SHORT s = -1;
+  CY cy{-1};
+  com::Bstr b;
+  EXPECT_EQ(doc->GetFieldLong(L"td_Numer", &l), S_OK);  // "12" reads as 12
+  EXPECT_EQ(l, 12);
+  EXPECT_EQ(doc->GetFieldLong(L"td_Kwota", &l), S_OK);  // NULL reads as 0
+  EXPECT_EQ(l, 0);
+  EXPECT_EQ(doc->GetFieldCurrency(L"td_Kwota", &cy), S_OK);
+  EXPECT_EQ(cy.int64, 0);
+  EXPECT_EQ(doc->GetFieldBSTR(L"td_Kwota", b.put()), S_OK);
+  ASSERT_NE(b.get(), nullptr);  // an empty text, not a null one
+  EXPECT_EQ(b.length(), 0u);
+  EXPECT_EQ(doc->GetFieldLong(L"td_Opis", &l), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(doc->GetFieldShort(L"td_Opis", &s), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(doc->GetFieldLong(L"td_Brak", &l), db::ADO_E_ITEMNOTFOUND);
+  EXPECT_EQ(doc->PutFieldLong(L"td_Brak", 1), db::ADO_E_ITEMNOTFOUND);
+  EXPECT_EQ(doc->GetFieldLong(L"td_Id", nullptr), E_INVALIDARG);
+  EXPECT_EQ(doc->GetFieldBSTR(L"td_Id", nullptr), E_INVALIDARG);
+  EXPECT_EQ(doc->GetFieldLong(L"td_Id", &l, 5), E_INVALIDARG);  // no such data set
+  EXPECT_EQ(doc->PutFieldLong(L"td_Numer", 70000), S_OK);
+  EXPECT_EQ(doc->GetFieldShort(L"td_Numer", &s), DISP_E_OVERFLOW);
+  EXPECT_EQ(doc->PutFieldBool(L"td_Opis", TRUE), S_OK);
+  EXPECT_EQ(doc->GetFieldBSTR(L"td_Opis", b.put()), S_OK);
+  // Rows of a child set: out of range, not a child, a key no row has.
+  EXPECT_EQ(doc->AddChildRow(0), E_FAIL);
+  EXPECT_EQ(doc->AddChildRow(2), E_INVALIDARG);
+  EXPECT_EQ(doc->DeleteRow(1, Variant(int32_t{42})), E_FAIL);
+  VARIANT key;
+  VariantInit(&key);
+  ASSERT_EQ(doc->AddChildRowWithId(1, &key), S_OK);
+  EXPECT_EQ(key.lVal, -2);
+  ASSERT_EQ(doc->AddChildRowWithId(1, &key), S_OK);
+  EXPECT_EQ(key.lVal, -3);  // provisional ids count down
+  EXPECT_EQ(doc->DeleteRow(1, key), S_OK);
+  EXPECT_EQ(doc->GetRecordset(1)->RecordCount(), 1);
+}
+
+}  // namespace
+}  // namespace pavento::testing

@@ -1,0 +1,151 @@
+#include "base/object/sqlhelpers.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "host/itf/itf.h"
+#include "platform/com/datetime.h"
+#include "platform/com/error.h"
+#include "varimo/money.h"
+
+using com::ComPtr;
+using com::Variant;
+
+namespace {
+
+LONG ado_type(VARTYPE vt) {
+  switch (vt) {
+    case VT_I4: return db::adInteger;
+    case VT_I2: return db::adSmallInt;
+    case VT_CY: return db::adCurrency;
+    case VT_BOOL: return db::adBoolean;
+    case VT_BSTR: return db::adVarWChar;
+    case VT_R8: return db::adDouble;
+    case VT_DATE: return db::adDBTimeStamp;
+    default: com::throw_error(E_INVALIDARG, L"CSqlScalarQuery: an output type it does not know.");
+  }
+}
+
+db::Field* field(db::Recordset* rs, const wchar_t* column) {
+  if (!rs) com::throw_error(E_POINTER);
+  return rs->Fields()->Item(column);
+}
+
+}  // namespace
+
+CSqlScalarQuery::CSqlScalarQuery(db::Connection* connection, VARTYPE type, LONG size, bool copyTimeout)
+    : connection_(connection) {
+  if (!connection) com::throw_error(E_POINTER, L"CSqlScalarQuery: no connection.");
+  command_ = db::Command::Create();
+  command_->ActiveConnection(connection);
+  command_->CommandType(db::adCmdText);
+  if (copyTimeout) command_->CommandTimeout(connection->CommandTimeout());
+  command_->Parameters()->Append(command_->CreateParameter(L"Output", ado_type(type), db::adParamOutput, size));
+}
+
+CSqlScalarQuery::~CSqlScalarQuery() {
+  command_.reset();
+  connection_.reset();
+}
+
+Variant CSqlScalarQuery::Execute(std::wstring_view sql) { return ExecuteSqlCommandForOutput(command_, sql); }
+
+Variant ExecuteSqlCommandForOutput(db::Command* command, std::wstring_view sql) {
+  if (!command) com::throw_error(E_POINTER);
+  command->CommandText(sql);
+  auto params = command->Parameters();
+  for (LONG i = 0; i < params->Count(); ++i) {
+    auto p = params->Item(i);
+    if (p->Direction() == db::adParamOutput || p->Direction() == db::adParamInputOutput) p->Value(Variant::null());
+  }
+  command->Execute(nullptr, db::adExecuteNoRecords);
+  for (LONG i = 0; i < params->Count(); ++i) {
+    auto p = params->Item(i);
+    if (p->Direction() == db::adParamOutput || p->Direction() == db::adParamInputOutput) {
+      Variant v = p->Value();
+      return v.is_empty() ? Variant::null() : v;
+    }
+  }
+  com::throw_error(E_INVALIDARG, L"The command has no output parameter.");
+}
+
+LONG GetSqlSessionId(db::Connection* connection) {
+  CSqlScalarQuery q(connection, VT_I4);
+  return q.Execute(L"SELECT ? = @@SPID").to_long();
+}
+
+LONG ReadRecordsetLong(db::Recordset* rs, const wchar_t* c) {
+  Variant v = field(rs, c)->Value();
+  return v.is_empty_or_null() ? 0 : v.to_long();
+}
+SHORT ReadRecordsetShort(db::Recordset* rs, const wchar_t* c) {
+  Variant v = field(rs, c)->Value();
+  return v.is_empty_or_null() ? SHORT{0} : v.to_short();
+}
+CY ReadRecordsetCurrency(db::Recordset* rs, const wchar_t* c) {
+  Variant v = field(rs, c)->Value();
+  return v.is_empty_or_null() ? CY{0} : v.to_cy();
+}
+bool ReadRecordsetBool(db::Recordset* rs, const wchar_t* c) {
+  Variant v = field(rs, c)->Value();
+  return v.is_empty_or_null() ? false : v.to_bool();
+}
+std::wstring ReadRecordsetText(db::Recordset* rs, const wchar_t* c) {
+  Variant v = field(rs, c)->Value();
+  return v.is_empty_or_null() ? std::wstring() : v.to_wstring();
+}
+Variant ReadRecordsetVariant(db::Recordset* rs, const wchar_t* c) { return field(rs, c)->Value(); }
+void SetRecordsetField(db::Recordset* rs, const wchar_t* c, const VARIANT& value) { field(rs, c)->Value(Variant(value)); }
+
+HRESULT ScaleCurrency(CY* out, CY value, CY numerator, CY denominator, LONG decimals) {
+  if (!out) return E_POINTER;
+  if (denominator.int64 == 0) return DISP_E_DIVBYZERO;
+  if (numerator.int64 == denominator.int64) {
+    *out = value;
+    return S_OK;
+  }
+  if (numerator.int64 == -denominator.int64) {
+    if (value.int64 == INT64_MIN) return DISP_E_OVERFLOW;
+    *out = CY{-value.int64};
+    return S_OK;
+  }
+  CY product{0};
+  HRESULT hr = BroMulRound64C(value, numerator, &product, 4);
+  if (FAILED(hr)) return hr;
+  return BroDivRound64C(product, denominator, out, decimals);
+}
+
+CY RoundCurrency(CY* value, LONG decimals) {
+  if (!value) com::throw_error(E_POINTER);
+  com::throw_if_failed(BroRound64C(value, decimals));
+  return *value;
+}
+
+Variant DayNumberToDate(LONG day) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  DATE d = 0;
+  const int year = tm.tm_year + 1900, month = tm.tm_mon + 1;
+  if (day <= 0) com::date_from_parts(year, month, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, &d);
+  else com::date_from_parts(year, month, day > 28 ? com::days_in_month(year, month) : day, 0, 0, 0, &d);
+  return Variant(static_cast<double>(d));
+}
+
+LONG ScaleDayRemainder(LONG a, LONG norm) {
+  LONG days = a / 480, rest = a % 480;
+  return days * 480 + static_cast<LONG>(std::floor(static_cast<float>(norm) * static_cast<float>(rest) / 480.0f + 0.5f));
+}
+
+LONG UnscaleDayRemainder(LONG a, LONG norm) {
+  if (norm == 0) com::throw_error(E_INVALIDARG, L"UnscaleDayRemainder: the daily norm is 0.");
+  LONG days = a / 480, rest = a % 480;
+  return days * 480 + static_cast<LONG>(std::floor(static_cast<float>(rest) * 480.0f / static_cast<float>(norm) + 0.5f));
+}
+
+LONG QuerySkin(IUnknown* host, LONG key, LONG defaultValue) {
+  auto skin = ComPtr<IUnknown>(host).query<IPtxSkin>();
+  LONG v = 0;
+  if (!skin || FAILED(skin->GetValue(key, &v))) return defaultValue;
+  return v;
+}

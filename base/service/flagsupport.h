@@ -1,0 +1,67 @@
+// CUtFlagSupport: the user flags of a list window's rows. It lists the flags
+// of its group (fl__Flagi) for the window's flag filter, sets or changes the
+// flag of the chosen rows (20160: the user picks the flag and a comment) and
+// removes it (20161), through spFlaguj and spZdejmijFlage under its group and
+// object type, all rows in one transaction. The list window owns it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/itf/itf.h"
+#include "platform/com/ptr.h"
+#include "platform/db/ado.h"
+#include "platform/ui/wnd.h"
+#include "varimo/dialog.h"
+
+constexpr UINT ID_PTX_FLAG_SET = 20160;
+constexpr UINT ID_PTX_FLAG_REMOVE = 20161;
+inline constexpr wchar_t kSetFlagCaption[] = L"Ustaw flagę";
+inline constexpr wchar_t kRemoveFlagCaption[] = L"Usuń flagę";
+
+// The chooser of 20160: the group's flags and a comment.
+class CUtFlagDlg : public CPtxDialog {
+ public:
+  static constexpr UINT IDC_FLAG = 1301;
+  static constexpr UINT IDC_COMMENT = 1302;
+
+  CUtFlagDlg(std::vector<std::pair<LONG, std::wstring>> flags, ui::CWnd* parent);
+  BOOL OnInitDialog() override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+
+  // In: the proposal (0: none); out: the choice.
+  LONG flag = 0;
+  std::wstring comment;
+
+ private:
+  std::vector<std::pair<LONG, std::wstring>> flags_;
+};
+
+class CUtFlagSupport {
+ public:
+  // The last argument is not used.
+  CUtFlagSupport(IUnknown* instance, LONG group, LONG objectType, REFCLSID objectClass, LONG unused = 0);
+
+  LONG GetGroup() const { return group_; }
+  LONG GetObjectType() const { return objectType_; }
+  const CLSID& GetObjectClass() const { return objectClass_; }
+
+  // The flags of the group (id, text) in id order.
+  std::vector<std::pair<LONG, std::wstring>> GetFlags() const;
+  // 20160 on the rows: S_OK set, S_FALSE when the user cancelled or no row
+  // is chosen. A failure is shown over parent and nothing is changed.
+  HRESULT SetFlag(ui::CWnd* parent, const std::vector<LONG>& ids);
+  // 20161 on the rows.
+  HRESULT RemoveFlag(ui::CWnd* parent, const std::vector<LONG>& ids);
+
+ private:
+  com::ComPtr<db::Connection> Connection() const;
+  LONG UserId() const;
+  void ShowError(ui::CWnd* parent, HRESULT hr, std::wstring_view caption) const;
+
+  com::ComPtr<IUnknown> instance_;
+  LONG group_;
+  LONG objectType_;
+  CLSID objectClass_;
+};

@@ -1,0 +1,343 @@
+// The list service on the running host instance, with its data provider and
+// a company database made by the schema applier, over a business object on
+// the business-object base: opened through its ProgID, the row operations
+// leave the database and the grid as the user expects.
+#include <gtest/gtest.h>
+
+#include "base/object/object.h"
+#include "base/service/svc_testing.h"
+#include "host/data/instance_part.h"
+#include "host/instance.h"
+#include "host/instance_testdb.h"
+#include "platform/ui/testing.h"
+
+using namespace svctest;
+using com::ComPtr;
+using com::Variant;
+using ui::testing::ScriptedUser;
+
+namespace {
+
+inline constexpr CLSID CLSID_HostItem = make_guid("{3D5E8A10-6B2C-4F7E-9A41-0C8D2E6F7B01}");
+inline constexpr CLSID CLSID_HostList = make_guid("{3D5E8A10-6B2C-4F7E-9A41-0C8D2E6F7B02}");
+constexpr LONG kUser = 4;
+constexpr LONG kFlagGroup = 5;
+constexpr LONG kFlagType = 701;
+
+const PTX_TABLE_DESCRIPTOR kItemSets[] = {
+    {0, PTX_DATASET_MAIN, -1, L"Pozycja", L"tst_Pozycja", L"tp_Id", nullptr, L"*", nullptr},
+};
+
+class Pozycja;
+
+class PozycjaDlg : public CPtxObjectDlg {
+ public:
+  PozycjaDlg(Pozycja* item, ui::CWnd* parent);
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+
+ private:
+  Pozycja* item_;
+};
+
+// A business object of one row of tst_Pozycja, edited in PozycjaDlg.
+class Pozycja : public CComPtxObject {
+ public:
+  Pozycja() { SetTableDescriptors(kItemSets, 1); }
+  HRESULT GetClassId(CLSID* clsid) override {
+    *clsid = CLSID_HostItem;
+    return S_OK;
+  }
+  std::wstring GetObjectText() const override { return Name(); }
+  HRESULT Validate() override {
+    RequireField(L"tp_Nazwa", 1, IDC_NAME, L"Nazwa jest wymagana.", 0, E_INVALIDARG);
+    Variant amount;
+    if (SUCCEEDED(GetFieldVariant(L"tp_Kwota", &amount)) && !amount.is_empty_or_null() && amount.to_cy().int64 < 0)
+      AddError(0, -1, L"Kwota nie może być ujemna.", E_INVALIDARG);
+    return CComPtxObject::Validate();
+  }
+  LONG ShowDialog(HWND parent) override {
+    PozycjaDlg dlg(this, ui::CWnd::FromHandle(parent));
+    return dlg.DoModal() == IDOK ? 1 : 2;
+  }
+  std::wstring Name() const {
+    Variant v;
+    if (FAILED(const_cast<Pozycja*>(this)->GetFieldVariant(L"tp_Nazwa", &v)) || v.is_empty_or_null()) return {};
+    return v.to_wstring();
+  }
+
+  static DWORD Register() {
+    return com::register_class(CLSID_HostItem, L"Pavento.HostItem.1", L"Pavento.HostItem", [](REFIID riid, void** ppv) {
+      return CPtxComObject<Pozycja>::CreateInstance(nullptr, riid, ppv);
+    });
+  }
+};
+
+PozycjaDlg::PozycjaDlg(Pozycja* item, ui::CWnd* parent)
+    : CPtxObjectDlg(item->GetUnknown(), ItemTemplate(), parent), item_(item) {}
+
+void PozycjaDlg::OnLoadData(CPtxDataExchange& dx) { DLX_Text(dx, IDC_NAME, item_->Name()); }
+
+void PozycjaDlg::OnSaveData(CPtxDataExchange& dx) {
+  std::wstring name;
+  DSX_Text(dx, IDC_NAME, name);
+  item_->PutFieldString(L"tp_Nazwa", name.c_str());
+}
+
+// The fixture list window over the business object above.
+class HostListView : public TestListView {
+ public:
+  HostListView(CComPtxService* s, IUnknown* site, IUnknown* instance) : TestListView(s, site, instance) {
+    SetObjectClass(0, CLSID_HostItem);
+    SetFlagSupport(std::make_unique<CUtFlagSupport>(instance, kFlagGroup, kFlagType, CLSID_HostItem, 0));
+  }
+};
+
+class HostListSvc : public TestListSvc {
+ public:
+  std::unique_ptr<CPtxServiceView> CreateViewObject(IUnknown* site, IUnknown* instance) override {
+    return std::make_unique<HostListView>(this, site, instance);
+  }
+  CLSID GetServiceClassId() const override { return CLSID_HostList; }
+
+  static DWORD Register() {
+    return com::register_class(CLSID_HostList, L"Pavento.HostList.1", L"Pavento.HostList", [](REFIID riid, void** ppv) {
+      return com::create_instance<HostListSvc>(nullptr, riid, ppv);
+    });
+  }
+};
+
+class HostListService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("pavento_svchost_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    ::setenv("PAVENTO_HOME", dir_.c_str(), 1);
+    ::setenv("PAVENTO_APPDATA", (dir_ / "appdata").c_str(), 1);
+    settings::reset_store();
+    cookies_ = {Pozycja::Register(), HostListSvc::Register()};
+    auto c = db.connect();
+    for (const wchar_t* sql : {
+             L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (4, N'listy', N'Ewa Listowa')",
+             L"CREATE TABLE tst_Pozycja (tp_Id int PRIMARY KEY, tp_Nazwa nvarchar(400) NOT NULL, tp_Kwota money NULL)",
+             L"INSERT INTO tst_Pozycja VALUES (1, N'Pierwsza', 100)",
+             L"INSERT INTO tst_Pozycja VALUES (2, N'Druga', NULL)",
+             L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (1, 5, 1, N'Do sprawdzenia')",
+             L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (2, 5, 2, N'Zatwierdzony')",
+             L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (3, 6, 1, N'Innej grupy')",
+             L"INSERT INTO pv_NastepnyId (pvn_Tabela, pvn_NastepnyId) VALUES (N'tst_pozycja', 10)",
+             L"INSERT INTO ui_Modul (uim_Id, uim_IdWzorca, uim_Nazwa, uim_ProgId) "
+             L"VALUES (1, NULL, N'Pozycje', N'Pavento.HostList.1')",
+         })
+      c->Execute(sql, nullptr, db::adExecuteNoRecords);
+    host::data::install();
+    instance = host::HostInstance::Open(db.path(), kUser);
+  }
+  void TearDown() override {
+    if (view) view->CloseView();
+    view.reset();
+    erp.reset();
+    instance.reset();
+    host::set_data_provider_maker({});
+    for (DWORD c : cookies_) com::revoke_class(c);
+    ::unsetenv("PAVENTO_APPDATA");
+    ::unsetenv("PAVENTO_HOME");
+    settings::reset_store();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // As the host opens module 1: the ProgID of ui_Modul, the module id, Init
+  // with the instance, the window in the host's window.
+  void Open() {
+    auto rs = instance->connection().Execute(L"SELECT uim_ProgId FROM ui_Modul WHERE uim_Id = 1");
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(rs->Fields()->Item(LONG{0})->Value().to_wstring().c_str(), &clsid), S_OK);
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IErpService, erp.put_void()), S_OK);
+    ASSERT_EQ(erp->SetModuleId(1), S_OK);
+    ASSERT_EQ(erp.query<IPtxService>()->Init(instance->unknown(), Variant()), S_OK);
+    view = erp.query<IPtxServiceView>();
+    ASSERT_EQ(view->CreateView(static_cast<IPtxWnd*>(&instance->window()), instance->unknown()), S_OK);
+    list = dynamic_cast<HostListView*>(static_cast<HostListSvc*>(erp.get())->GetView());
+    ASSERT_NE(list, nullptr);
+    grid = list->GetGrid();
+    ASSERT_NE(grid, nullptr);
+  }
+  void Pick(const wchar_t* name) {
+    for (int r = 0; r < grid->GetDataRowCount(); ++r) {
+      Variant v;
+      grid->GetValueFromRow(r, L"tp_Nazwa", &v);
+      if (v.to_wstring() == name) {
+        grid->SetCurrentRow(r);
+        return;
+      }
+    }
+    FAIL() << "no row " << ui::Utf8(name);
+  }
+  db::Connection& Db() { return instance->connection(); }
+
+  std::filesystem::path dir_;
+  std::vector<DWORD> cookies_;
+  host::testing::TestDatabase db;
+  ComPtr<host::HostInstance> instance;
+  ComPtr<IErpService> erp;
+  ComPtr<IPtxServiceView> view;
+  HostListView* list = nullptr;
+  CBaseGrid* grid = nullptr;
+};
+
+using Names_ = std::vector<std::wstring>;
+
+TEST_F(HostListService, NewEditDeleteOnTheHostInstance) {
+  Open();
+  EXPECT_EQ(GridNames(*grid), (Names_{L"Pierwsza", L"Druga"}));
+
+  {
+    ScriptedUser user;
+    user.Type(IDC_NAME, L"Trzecia").Press(IDOK);
+    list->SendCommand(ID_PTX_OBJECT_NEW);
+  }
+  EXPECT_EQ(Names(Db()), (Names_{L"Pierwsza", L"Druga", L"Trzecia"}));
+  EXPECT_EQ(GridNames(*grid), (Names_{L"Pierwsza", L"Druga", L"Trzecia"}));
+  auto rs = Db().Execute(L"SELECT tp_Id FROM tst_Pozycja WHERE tp_Nazwa = N'Trzecia'");
+  const LONG newId = rs->Fields()->Item(LONG{0})->Value().to_long();
+  EXPECT_EQ(list->GetCurrentId().to_long(), newId) << "the new row is the current one";
+
+  // A refused validation: the object's entry is marked at its control by the
+  // dialog base, with no message box; the window stays open, nothing is written.
+  Pick(L"Druga");
+  {
+    ScriptedUser user;
+    user.Type(IDC_NAME, L"")
+        .Press(IDOK)
+        .Do(L"the error is at the name",
+            [this](ui::CDialog& d) {
+              EXPECT_TRUE(d.IsRunning() && !d.IsEnded());
+              EXPECT_TRUE(d.GetDlgItem(IDC_NAME)->GetInfoIcon().shown);
+              EXPECT_EQ(d.GetDlgItem(IDC_NAME)->GetInfoIcon().text, L"Nazwa jest wymagana.");
+              EXPECT_TRUE(static_cast<CPtxDialog&>(d).HasErrorMark(IDC_NAME));
+              EXPECT_EQ(Names(Db()), (Names_{L"Pierwsza", L"Druga", L"Trzecia"}));
+            })
+        .Type(IDC_NAME, L"Druga poprawiona")
+        .Press(IDOK);
+    list->SendCommand(ID_PTX_OBJECT_EDIT);
+  }
+  EXPECT_EQ(Names(Db()), (Names_{L"Pierwsza", L"Druga poprawiona", L"Trzecia"}));
+  EXPECT_EQ(GridNames(*grid), (Names_{L"Pierwsza", L"Druga poprawiona", L"Trzecia"}));
+  EXPECT_EQ(Db().Execute(L"SELECT COUNT(*) FROM bro_blokada")->Fields()->Item(LONG{0})->Value().to_long(), 0)
+      << "no edit lock is left behind";
+
+  // An entry without a control goes to a message box; the named one is still marked.
+  Db().Execute(L"UPDATE tst_Pozycja SET tp_Kwota = -5 WHERE tp_Id = 1", nullptr, db::adExecuteNoRecords);
+  Pick(L"Pierwsza");
+  {
+    ScriptedUser user;
+    user.Type(IDC_NAME, L"")
+        .Press(IDOK)
+        .Answer(IDOK, L"Kwota nie może być ujemna.")
+        .Do(L"the name is marked, the window stays",
+            [](ui::CDialog& d) {
+              EXPECT_FALSE(d.IsEnded());
+              EXPECT_EQ(d.GetDlgItem(IDC_NAME)->GetInfoIcon().text, L"Nazwa jest wymagana.");
+            })
+        .Cancel();
+    list->SendCommand(ID_PTX_OBJECT_EDIT);
+  }
+  EXPECT_EQ(Names(Db()), (Names_{L"Pierwsza", L"Druga poprawiona", L"Trzecia"}));
+
+  Pick(L"Pierwsza");
+  {
+    ScriptedUser user;
+    user.Answer(IDYES, L"Czy na pewno usunąć Pierwsza?");
+    list->SendCommand(ID_PTX_OBJECT_DELETE);
+  }
+  EXPECT_EQ(Names(Db()), (Names_{L"Druga poprawiona", L"Trzecia"}));
+  EXPECT_EQ(GridNames(*grid), (Names_{L"Druga poprawiona", L"Trzecia"}));
+  EXPECT_TRUE(instance->sink().messages().empty()) << "nothing failed";
+}
+
+// The flag of each row, "id:flag:user:comment", in id order.
+std::vector<std::wstring> FlagRows(db::Connection& c) {
+  std::vector<std::wstring> out;
+  auto rs = c.Execute(L"SELECT flw_IdObiektu, flw_IdFlagi, flw_IdUzytkownika, flw_Komentarz FROM fl_Wartosc "
+                      L"WHERE flw_IdGrupyFlag = 5 AND flw_TypObiektu = 701 ORDER BY flw_IdObiektu");
+  for (; rs && !rs->EndOfFile(); rs->MoveNext()) {
+    std::wstring row;
+    for (LONG i = 0; i < 4; ++i) {
+      Variant v = rs->Fields()->Item(i)->Value();
+      row += (i ? L":" : L"") + (v.is_empty_or_null() ? std::wstring(L"-") : v.to_wstring());
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+TEST_F(HostListService, FlagCommandsOnTheChosenRows) {
+  Open();
+  using Dlg = CUtFlagDlg;
+  const std::vector<LONG> both{1, 2};
+  ASSERT_EQ(list->GetContainer().SelectRowsFromIDs(both), S_OK);
+  ui::CCmdUI state(ID_PTX_FLAG_SET);
+  ASSERT_TRUE(list->UpdateCmdUI(state));
+  EXPECT_TRUE(state.enabled());
+  {
+    ScriptedUser user;
+    user.Do(L"the group's flags only",
+            [](ui::CDialog& d) {
+              auto* combo = d.GetDlgItemAs<ui::CComboBox>(Dlg::IDC_FLAG);
+              ASSERT_EQ(combo->GetCount(), 2);
+              EXPECT_EQ(combo->GetLBText(1), L"Zatwierdzony");
+              EXPECT_EQ(combo->GetCurSel(), -1) << "several rows: nothing proposed";
+            })
+        .Press(IDOK)
+        .Do(L"a flag is required", [](ui::CDialog& d) { EXPECT_TRUE(d.IsRunning() && !d.IsEnded()); })
+        .Choose(Dlg::IDC_FLAG, L"Zatwierdzony")
+        .Type(Dlg::IDC_COMMENT, L"sprawdzone")
+        .Press(IDOK);
+    list->SendCommand(ID_PTX_FLAG_SET);
+  }
+  EXPECT_EQ(FlagRows(Db()), (Names_{L"1:2:4:sprawdzone", L"2:2:4:sprawdzone"}));
+
+  // One row: its flag and comment are proposed; Cancel changes nothing.
+  ASSERT_EQ(list->GetContainer().SelectRowsFromIDs(std::vector<LONG>{2}), S_OK);
+  {
+    ScriptedUser user;
+    user.Do(L"the row's flag is proposed",
+               [](ui::CDialog& d) {
+                 EXPECT_EQ(d.GetDlgItemAs<ui::CComboBox>(Dlg::IDC_FLAG)->GetLBText(
+                               d.GetDlgItemAs<ui::CComboBox>(Dlg::IDC_FLAG)->GetCurSel()),
+                           L"Zatwierdzony");
+                 EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_COMMENT), L"sprawdzone");
+               })
+        .Cancel();
+    list->SendCommand(ID_PTX_FLAG_SET);
+  }
+  {
+    ScriptedUser user;
+    user.Choose(Dlg::IDC_FLAG, L"Do sprawdzenia").Type(Dlg::IDC_COMMENT, L"").Press(IDOK);
+    list->SendCommand(ID_PTX_FLAG_SET);
+  }
+  EXPECT_EQ(FlagRows(Db()), (Names_{L"1:2:4:sprawdzone", L"2:1:4:-"}));
+
+  // A flag gone while the window was open: the failure is shown, nothing changes.
+  ASSERT_EQ(list->GetContainer().SelectRowsFromIDs(both), S_OK);
+  {
+    ScriptedUser user;
+    user.Choose(Dlg::IDC_FLAG, L"Zatwierdzony")
+        .Do(L"another user removes the flag",
+            [this](ui::CDialog&) { Db().Execute(L"DELETE FROM fl__Flagi WHERE flg_Id = 2", nullptr, db::adExecuteNoRecords); })
+        .Press(IDOK)
+        .Answer(IDOK, L"nie należy do grupy");
+    list->SendCommand(ID_PTX_FLAG_SET);
+  }
+  EXPECT_EQ(FlagRows(Db()), (Names_{L"1:2:4:sprawdzone", L"2:1:4:-"}));
+  ASSERT_FALSE(instance->sink().messages().empty());
+  EXPECT_EQ(instance->sink().messages().back().title, kSetFlagCaption);
+  EXPECT_FALSE(Db().InTransaction());
+
+  list->SendCommand(ID_PTX_FLAG_REMOVE);
+  EXPECT_TRUE(FlagRows(Db()).empty());
+  EXPECT_EQ(GridNames(*grid), (Names_{L"Pierwsza", L"Druga"})) << "the rows stay";
+}
+
+}  // namespace

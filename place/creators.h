@@ -1,0 +1,33 @@
+// The creators of the classes the Vedor module serves; a class that is not
+// served yet has none.
+#pragma once
+
+#include "place/faces.h"
+#include "place/params.h"
+#include "platform/com/module.h"
+
+namespace vedor {
+
+struct Creators {
+  com::CreateFn ppk = nullptr;   // CoParametryPPK
+  com::CreateFn pit = nullptr;   // CoParametryPodatekDochodowy
+  com::CreateFn qpit = nullptr;  // QVAParametryPodatekDochodowy (may be aggregated)
+  com::CreateFn zus = nullptr;   // CoParametrySkladkiZus
+  com::CreateFn qzus = nullptr;  // QVAParametrySkladkiZUS (may be aggregated)
+  com::CreateFn ucp = nullptr;   // CoParametryUmowyCP
+  com::CreateFn uop = nullptr;   // CoParametryUmowyOPrace
+  com::CreateFn wyp = nullptr;   // CoParametryWyplat
+};
+
+inline constexpr Creators kCreators{
+    .ppk = &CPtxComObject<CCoParametryPPK>::CreateInstance,
+    .pit = &CPtxComObject<CCoParametryPodatekDochodowy>::CreateInstance,
+    .qpit = &CreateQVAParametryPodatekDochodowy,
+    .zus = &CPtxComObject<CCoParametrySkladkiZus>::CreateInstance,
+    .qzus = &CreateQVAParametrySkladkiZUS,
+    .ucp = &CPtxComObject<CCoParametryUmowyCP>::CreateInstance,
+    .uop = &CPtxComObject<CCoParametryUmowyOPrace>::CreateInstance,
+    .wyp = &CPtxComObject<CCoParametryWyplat>::CreateInstance,
+};
+
+}  // namespace vedor

@@ -1,0 +1,235 @@
+// The parameter dialogs opened as the host opens them (the object's view in
+// edit), driven by a scripted user.
+#include <gtest/gtest.h>
+
+#include "host/rates_service.h"
+#include "place/dialogs.h"
+#include "place/params.h"
+#include "place/rates_binding.h"
+#include "place/vedor_testing.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/testing.h"
+#include "varimo/dlg_exchange.h"
+#include "varimo/dlg_tips.h"
+
+namespace {
+
+using ui::testing::ScriptedUser;
+using vedor::testing::day;
+using vedor::testing::VedorFixture;
+using vedor::testing::zl;
+
+const wchar_t kThreshold[] = L"Próg podatku dochodowego - 1";
+
+class DialogsTest : public VedorFixture {
+ protected:
+  // Opens the object's edit window; the result of the host's call.
+  HRESULT open(REFCLSID clsid) {
+    auto view = load<IPtxItemView>(clsid);
+    if (!view) return E_FAIL;
+    return view->OpenView(nullptr, provider());
+  }
+  // A rate as a fresh service reads it.
+  com::Variant rate(const wchar_t* name, LONG type, DATE date) {
+    auto s = vedor::RequireRatesService();
+    EXPECT_EQ(s->PutConnection(connection.get()), S_OK);
+    com::Variant v;
+    vedor::ReadRate(s.get(), name, type, date, &v);
+    return v;
+  }
+  LONG column(const wchar_t* sql) {
+    auto rs = connection->Execute(sql);
+    return rs->Fields()->Item(LONG{0})->Value().to_long();
+  }
+};
+
+TEST_F(DialogsTest, IncomeTaxDialogChangesADatedRateThroughTheServiceAndStoresItOnOk) {
+  const com::Variant before = rate(kThreshold, 0, day(2027, 3, 1));
+  ASSERT_EQ(before.vt, VT_CY);
+  {
+    ScriptedUser user;
+    user.Do(L"shows the threshold",
+            [&](ui::CDialog& d) { EXPECT_EQ(d.GetDlgItemText(16784), L"120000,00 zł"); })
+        .Press(16784)  // the service's editor of the rate
+        .Type(host::IDC_RATE_DATE, L"2027-03-01")
+        .Type(host::IDC_RATE_AMOUNT, L"130000,00")
+        .Press(host::IDC_RATE_ADD)
+        .Press(IDOK)
+        .Do(L"shows the new value and is modified",
+            [&](ui::CDialog& d) {
+              EXPECT_EQ(d.GetDlgItemText(16784), L"120000,00 zł");  // still the value of today's date
+              EXPECT_TRUE(dynamic_cast<CPtxDialog&>(d).IsModified());
+            })
+        .Type(vedor::IDC_DATE, L"2027-03-01")
+        .Press(vedor::IDC_SHOW)
+        .Do(L"the value at the new date",
+            [&](ui::CDialog& d) { EXPECT_EQ(d.GetDlgItemText(16784), L"130000,00 zł"); })
+        .Press(IDOK);
+    EXPECT_EQ(open(CLSID_CoParametryPodatekDochodowy), S_OK);
+  }
+  EXPECT_EQ(rate(kThreshold, 0, day(2027, 3, 1)), com::Variant(zl(130000)));
+  EXPECT_EQ(rate(kThreshold, 0, day(2027, 2, 28)), before);
+}
+
+TEST_F(DialogsTest, IncomeTaxEditsAreDroppedOnCancel) {
+  {
+    ScriptedUser user;
+    user.Press(16784)
+        .Type(host::IDC_RATE_DATE, L"2027-03-01")
+        .Type(host::IDC_RATE_AMOUNT, L"130000,00")
+        .Press(host::IDC_RATE_ADD)
+        .Press(IDOK)
+        .Cancel();
+    EXPECT_EQ(open(CLSID_CoParametryPodatekDochodowy), S_FALSE);
+  }
+  EXPECT_EQ(rate(kThreshold, 0, day(2027, 3, 1)), com::Variant(zl(120000)));
+}
+
+TEST_F(DialogsTest, TheScaleDecidesWhetherTheThirdBracketIsShown) {
+  ScriptedUser user;
+  user.Do(L"two brackets",
+          [&](ui::CDialog& d) {
+            for (UINT id : {16785u, 16788u, 16803u, 16804u}) EXPECT_FALSE(d.GetDlgItem(id)->IsShown()) << id;
+            EXPECT_EQ(d.GetDlgItemText(16798), L"2-stopniowa");
+          })
+      .Press(16798)
+      .Type(host::IDC_RATE_DATE, L"2020-01-01")
+      .Choose(host::IDC_RATE_CHOICE, L"3-stopniowa")
+      .Press(host::IDC_RATE_ADD)
+      .Press(IDOK)
+      .Do(L"three brackets at once",
+          [&](ui::CDialog& d) {
+            for (UINT id : {16785u, 16788u, 16803u, 16804u}) EXPECT_TRUE(d.GetDlgItem(id)->IsShown()) << id;
+          })
+      .Cancel();
+  EXPECT_EQ(open(CLSID_CoParametryPodatekDochodowy), S_FALSE);
+}
+
+TEST_F(DialogsTest, IncomeTaxHostSwitches) {
+  switch_off(184, L"Brak parametrów 2017.");
+  ScriptedUser user;
+  user.Do(L"2017 group disabled, the rest editable", [&](ui::CDialog& d) {
+        EXPECT_EQ(GetInfoIconTitle(d.GetDlgItem(16827)), L"Uwaga!");
+        EXPECT_EQ(d.GetDlgItem(16827)->GetInfoIcon().text, L"Brak parametrów 2017.");
+        EXPECT_FALSE(d.GetDlgItem(16827)->IsWindowEnabled());
+        for (UINT id : {16817u, 16826u, 16828u, 16840u, 16728u}) EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+        for (UINT id : {16784u, 16786u, 16789u, 16802u}) EXPECT_TRUE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+        EXPECT_TRUE(GetInfoIconTitle(d.GetDlgItem(16802)).empty());
+      })
+      .Cancel();
+  EXPECT_EQ(open(CLSID_CoParametryPodatekDochodowy), S_FALSE);
+
+  exec(L"UPDATE host_Uprawnienie SET hu_Dozwolone = 1 WHERE hu_Numer = 184");
+  switch_off(237);
+  ScriptedUser again;
+  again.Do(L"only the PIT exemption limit disabled", [&](ui::CDialog& d) {
+         EXPECT_FALSE(d.GetDlgItem(16802)->IsWindowEnabled());
+         EXPECT_EQ(GetInfoIconTitle(d.GetDlgItem(16802)), L"Uwaga!");
+         for (UINT id : {16817u, 16826u, 16728u, 16784u}) EXPECT_TRUE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+       })
+      .Cancel();
+  EXPECT_EQ(open(CLSID_CoParametryPodatekDochodowy), S_FALSE);
+}
+
+TEST_F(DialogsTest, ContributionDialogRefusesAnEmptyAgeLimitAtItsControl) {
+  ScriptedUser user;
+  user.Do(L"loaded from the record", [&](ui::CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(16812), L"55");
+        EXPECT_EQ(d.GetDlgItemText(16813), L"60");
+        EXPECT_EQ(d.IsDlgButtonChecked(2425), BST_CHECKED);
+        EXPECT_TRUE(d.GetDlgItem(16765)->IsShown());
+      })
+      .Type(16812, L"")
+      .Press(IDOK)
+      .Do(L"the error stands at the control and the dialog stays open", [&](ui::CDialog& d) {
+        EXPECT_FALSE(d.IsEnded());
+        EXPECT_TRUE(dynamic_cast<CPtxDialog&>(d).HasErrorMark(16812));
+        EXPECT_EQ(d.GetDlgItem(16812)->GetInfoIcon().text, varimo::dlgtext::kRequired);
+      })
+      .Type(16812, L"58")
+      .Untick(2425)
+      .Press(IDOK);
+  EXPECT_EQ(open(CLSID_CoParametrySkladkiZus), S_OK);
+  EXPECT_EQ(column(L"SELECT gp_LimitWiekuFPFGSPKobiet FROM plb_Parametr WHERE gp_Id = 1"), 58);
+  EXPECT_EQ(column(L"SELECT gp_WersjaPlatnika FROM plb_Parametr WHERE gp_Id = 1"), 1);
+}
+
+TEST_F(DialogsTest, ContributionDialogTipAndHostSwitches) {
+  switch_off(222);
+  switch_off(89);
+  ScriptedUser user;
+  user.Do(L"KEDU box cleared and disabled, FP box and ages disabled", [&](ui::CDialog& d) {
+        EXPECT_EQ(d.IsDlgButtonChecked(2425), BST_UNCHECKED);
+        EXPECT_FALSE(d.GetDlgItem(2425)->IsWindowEnabled());
+        for (UINT id : {16726u, 16812u, 16813u, 16814u, 16815u, 16816u})
+          EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+        EXPECT_EQ(d.GetDlgItemText(16812), L"55");
+      })
+      .Press(IDOK);
+  EXPECT_EQ(open(CLSID_CoParametrySkladkiZus), S_OK);
+  EXPECT_EQ(column(L"SELECT gp_WersjaPlatnika FROM plb_Parametr WHERE gp_Id = 1"), 1);
+  EXPECT_EQ(column(L"SELECT gp_LimitWiekuFPFGSPKobiet FROM plb_Parametr WHERE gp_Id = 1"), 55);
+
+  exec(L"DELETE FROM host_Uprawnienie");
+  ScriptedUser tip;
+  tip.Tick(2425)
+      .Untick(2425)
+      .Do(L"the KEDU4 tip", [&](ui::CDialog& d) {
+        const ui::Balloon& b = d.GetDlgItem(2425)->GetBalloon();
+        EXPECT_TRUE(b.shown);
+        EXPECT_EQ(b.title, vedor::kKeduTipTitle);
+        EXPECT_EQ(b.text, vedor::kKeduTip);
+      })
+      .Cancel();
+  EXPECT_EQ(open(CLSID_CoParametrySkladkiZus), S_FALSE);
+}
+
+TEST_F(DialogsTest, PlanDialogParticipationEnablesTheInstitutionAndRates) {
+  exec(L"INSERT INTO ppk_Instytucja (ppki_Id, ppki_Nazwa) VALUES (5, N'Instytucja A'), (6, N'Instytucja B')");
+  exec(L"UPDATE ppk_Parametry SET ppkp_Uczestnictwo = 0, ppkp_IdInstytucji = 6 WHERE ppkp_Id = 1");
+  ScriptedUser user;
+  user.Do(L"not taking part: disabled but showing their values", [&](ui::CDialog& d) {
+        for (UINT id : {16848u, 16856u, 16859u, 16852u, 16853u, 16854u})
+          EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+        EXPECT_EQ(d.GetDlgItemText(16856), L"Instytucja B");
+        EXPECT_EQ(d.GetDlgItemText(16852), L"1,50 %");
+        EXPECT_EQ(d.GetDlgItemText(16859), L"Tak");
+      })
+      .Tick(16846)
+      .Do(L"taking part", [&](ui::CDialog& d) {
+        for (UINT id : {16848u, 16856u, 16859u, 16852u, 16854u}) EXPECT_TRUE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+      })
+      .Choose(16856, L"Instytucja A")
+      .Press(IDOK);
+  EXPECT_EQ(open(CLSID_CoParametryPPK), S_OK);
+  EXPECT_EQ(column(L"SELECT ppkp_IdInstytucji FROM ppk_Parametry WHERE ppkp_Id = 1"), 5);
+  EXPECT_NE(column(L"SELECT ppkp_Uczestnictwo FROM ppk_Parametry WHERE ppkp_Id = 1"), 0);
+}
+
+TEST_F(DialogsTest, ContractDefaultsTransferAmountFollowsTheRadioAndIsKept) {
+  ScriptedUser user;
+  user.Do(L"no transfer: amount disabled", [&](ui::CDialog& d) { EXPECT_FALSE(d.GetDlgItem(16648)->IsWindowEnabled()); })
+      .Radio(16734)
+      .Do(L"enabled at once", [&](ui::CDialog& d) { EXPECT_TRUE(d.GetDlgItem(16648)->IsWindowEnabled()); })
+      .Type(16648, L"500,00")
+      .Radio(16733)
+      .Do(L"disabled again", [&](ui::CDialog& d) { EXPECT_FALSE(d.GetDlgItem(16648)->IsWindowEnabled()); })
+      .Tick(16662, false)
+      .Press(IDOK);
+  EXPECT_EQ(open(CLSID_CoParametryUmowyCP), S_OK);
+  auto rs = connection->Execute(L"SELECT * FROM pl_ParametrUmowyCP WHERE pucp_Id = 1");
+  EXPECT_EQ(rs->Fields()->Item(L"pucp_PrzelewNaKonto")->Value().to_long(), 1);
+  EXPECT_EQ(rs->Fields()->Item(L"pucp_PrzelewKwota")->Value(), com::Variant(zl(500)));
+  EXPECT_EQ(rs->Fields()->Item(L"pucp_SkladkaFGSP")->Value(), com::Variant(false));
+  EXPECT_EQ(rs->Fields()->Item(L"pucp_RachPodatek")->Value(), com::Variant(zl(12)));
+
+  ScriptedUser op;
+  op.Radio(16734).Type(16648, L"250,50").Choose(16664, L"podwyższone").Press(IDOK);
+  EXPECT_EQ(open(CLSID_CoParametryUmowyOPrace), S_OK);
+  auto up = connection->Execute(L"SELECT * FROM pl_ParametrUmowyOPrace WHERE pup_Id = 1");
+  EXPECT_EQ(up->Fields()->Item(L"pup_PrzelewNaKonto")->Value().to_long(), 2);
+  EXPECT_EQ(up->Fields()->Item(L"pup_PrzelewKwota")->Value(), com::Variant(zl(250, 50)));
+  EXPECT_EQ(up->Fields()->Item(L"pup_KosztyUzyskania")->Value().to_long(), 2);
+}
+
+}  // namespace

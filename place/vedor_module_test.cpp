@@ -1,0 +1,130 @@
+// libvedor.so as the host uses it: registered from its file, its classes
+// found by ProgID and asked for their factories through the class table.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "place/classes.h"
+#include "place/vedor_ids.h"
+#include "platform/com/classtable.h"
+#include "platform/com/com.h"
+#include "platform/settings/settings.h"
+
+namespace fs = std::filesystem;
+using settings::Root;
+
+namespace {
+
+fs::path module_file() { return VEDOR_MODULE_FILE; }
+
+class VedorModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "vedor-module-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir = templ;
+    ::setenv("PAVENTO_HOME", dir.c_str(), 1);
+    settings::reset_store();
+    ASSERT_TRUE(fs::exists(module_file())) << module_file();
+  }
+  void TearDown() override {
+    CoFreeUnusedLibraries();
+    settings::reset_store();
+    ::unsetenv("PAVENTO_HOME");
+    fs::remove_all(dir);
+  }
+
+  static std::wstring hkcr(const std::wstring& key, const std::wstring& name = L"") {
+    return settings::store().get_string(Root::ClassesRoot, key, name).value_or(L"<missing>");
+  }
+  static bool exists(const std::wstring& key) { return settings::store().key_exists(Root::ClassesRoot, key); }
+  static std::wstring dump() {
+    std::wstringstream out;
+    std::function<void(const std::wstring&)> walk = [&](const std::wstring& p) {
+      out << L"[" << p << L"]\n";
+      const auto values = settings::store().values(Root::ClassesRoot, p);
+      const auto subkeys = settings::store().subkeys(Root::ClassesRoot, p);
+      for (const auto& [name, v] : *values) out << L"  " << name << L"=" << v.text << L"\n";
+      for (const auto& sub : *subkeys) walk(p.empty() ? sub : p + L"\\" + sub);
+    };
+    walk(L"");
+    return out.str();
+  }
+
+  fs::path dir;
+};
+
+TEST_F(VedorModule, RegistersItsTwentyFiveClassesAppIdAndTypeLibrary) {
+  ASSERT_EQ(com::register_server(module_file()), S_OK);
+  const std::wstring path = fs::canonical(module_file()).wstring();
+  ASSERT_EQ(vedor::classes().size(), 25u);
+  for (const com::ClassEntry& e : vedor::classes()) {
+    const std::wstring clsid = com::to_wstring(e.clsid);
+    const std::wstring key = L"CLSID\\" + clsid;
+    const std::wstring desc = e.description;
+    SCOPED_TRACE(com::to_utf8(e.progid));
+    EXPECT_EQ(hkcr(e.progid), desc);
+    EXPECT_EQ(hkcr(std::wstring(e.progid) + L"\\CLSID"), clsid);
+    EXPECT_EQ(hkcr(e.vi_progid), desc);
+    EXPECT_EQ(hkcr(std::wstring(e.vi_progid) + L"\\CLSID"), clsid);
+    EXPECT_EQ(hkcr(std::wstring(e.vi_progid) + L"\\CurVer"), e.progid);
+    EXPECT_EQ(hkcr(key), desc);
+    EXPECT_EQ(hkcr(key, L"AppID"), L"");
+    EXPECT_EQ(hkcr(key + L"\\ProgID"), e.progid);
+    EXPECT_EQ(hkcr(key + L"\\VersionIndependentProgID"), e.vi_progid);
+    EXPECT_EQ(hkcr(key + L"\\InprocServer32"), path);
+    EXPECT_EQ(hkcr(key + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
+    EXPECT_EQ(hkcr(key + L"\\TypeLib"), L"{C7AA07E4-8E28-40EC-AACC-DAC0CEB5E601}");
+    const bool face = std::wstring_view(e.progid).starts_with(L"Vedor.QVA");
+    EXPECT_EQ(exists(key + L"\\Programmable"), face);
+  }
+  EXPECT_EQ(hkcr(L"CoParametryPPK Class"), L"<missing>");
+  EXPECT_EQ(hkcr(L"Vedor.ParametryPPK.1"), L"CoParametryPPK Class");
+  EXPECT_EQ(hkcr(L"Lomeo.Wyplaty\\CurVer"), L"Lomeo.Wyplaty.1");
+  EXPECT_EQ(hkcr(L"AppID\\{B9AB2344-A3E5-44A6-B455-715D771CC642}"), L"Vedor");
+  EXPECT_EQ(hkcr(L"AppID\\Vedor.DLL", L"AppID"), L"{B9AB2344-A3E5-44A6-B455-715D771CC642}");
+  EXPECT_EQ(hkcr(L"TypeLib\\{C7AA07E4-8E28-40EC-AACC-DAC0CEB5E601}\\1.0"), L"DurarOvo");
+  EXPECT_EQ(hkcr(L"TypeLib\\{C7AA07E4-8E28-40EC-AACC-DAC0CEB5E601}\\1.0\\HELPDIR"),
+            fs::path(path).parent_path().wstring());
+
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.ParametryPPK", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoParametryPPK);
+}
+
+TEST_F(VedorModule, RegisteringTwiceChangesNothingAndUnregisteringKeepsTheParents) {
+  ASSERT_EQ(com::register_server(module_file()), S_OK);
+  const std::wstring once = dump();
+  ASSERT_EQ(com::register_server(module_file()), S_OK);
+  EXPECT_EQ(dump(), once);
+
+  ASSERT_EQ(com::register_server(module_file(), true), S_OK);
+  for (const com::ClassEntry& e : vedor::classes()) {
+    EXPECT_FALSE(exists(L"CLSID\\" + com::to_wstring(e.clsid))) << com::to_utf8(e.progid);
+    EXPECT_FALSE(exists(e.progid));
+    EXPECT_FALSE(exists(e.vi_progid));
+  }
+  EXPECT_FALSE(exists(L"AppID\\{B9AB2344-A3E5-44A6-B455-715D771CC642}"));
+  EXPECT_FALSE(exists(L"AppID\\Vedor.DLL"));
+  EXPECT_TRUE(exists(L"CLSID"));
+  EXPECT_TRUE(exists(L"AppID"));
+}
+
+TEST_F(VedorModule, AnUnknownClassIsNotAvailable) {
+  ASSERT_EQ(com::register_server(module_file()), S_OK);
+  void* h = dlopen(module_file().c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr);
+  auto get = reinterpret_cast<PFN_DllGetClassObject>(dlsym(h, "DllGetClassObject"));
+  ASSERT_NE(get, nullptr);
+  com::ComPtr<IClassFactory> f;
+  EXPECT_EQ(get(make_guid("{00000000-1111-2222-3333-444444444444}"), IID_IClassFactory, f.put_void()),
+            CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(get(CLSID_CoListaPlac, IID_IClassFactory, f.put_void()), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(get(CLSID_CoParametryPPK, IID_IClassFactory, nullptr), E_POINTER);
+  dlclose(h);
+}
+
+}  // namespace
