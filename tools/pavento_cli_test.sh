@@ -5,29 +5,8 @@ set -u
 pavento=$1
 testmodules=$2
 svcmodule=${3:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export PAVENTO_HOME=$work/home
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 unset PAVENTO_MODULE_DIR
-fails=0
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- stdout"; cat "$work/out"
-  echo "--- stderr"; cat "$work/err"
-  fails=$((fails + 1))
-}
-# run <expected exit code> <what> <command...>
-run() {
-  local want=$1 what=$2
-  shift 2
-  "$@" >"$work/out" 2>"$work/err"
-  local got=$?
-  [ "$got" = "$want" ] || fail "$what: exit $got, expected $want"
-  if [ "$want" = 2 ] && [ "$(wc -l <"$work/err")" != 1 ]; then fail "$what: not a one-line message"; fi
-}
-has() { grep -qF -- "$2" "$work/$1" || fail "$1 lacks: $2"; }
-lacks() { ! grep -qF -- "$2" "$work/$1" || fail "$1 has: $2"; }
 
 run 0 "--help" "$pavento" --help
 has out "register"; has out "unregister"; has out "classes"
@@ -87,8 +66,4 @@ has err "machine.settings"
 run 2 "register on a damaged file" "$pavento" register
 [ "$(cat "$PAVENTO_HOME/machine.settings")" = damaged ] || fail "the damaged file was changed"
 
-if [ "$fails" != 0 ]; then
-  echo "$fails check(s) failed"
-  exit 1
-fi
-echo "all pavento command checks passed"
+finish "all pavento command checks passed"

@@ -4,35 +4,10 @@
 set -u
 pavento=$1
 schema_src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export PAVENTO_HOME=$work/home
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 unset PAVENTO_SCHEMA_DIR
 cd "$work" || exit 1
-fails=0
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- stdout"; cat "$work/out"
-  echo "--- stderr"; cat "$work/err"
-  fails=$((fails + 1))
-}
-# run <expected exit code> <what> <command...>
-run() {
-  local want=$1 what=$2
-  shift 2
-  "$@" >"$work/out" 2>"$work/err"
-  local got=$?
-  [ "$got" = "$want" ] || fail "$what: exit $got, expected $want"
-  if [ "$want" = 2 ] && [ "$(wc -l <"$work/err")" != 1 ]; then fail "$what: not a one-line message"; fi
-}
-has() { grep -qF -- "$2" "$work/$1" || fail "$1 lacks: $2"; }
-# out_is <text>: stdout is exactly the text (printf escapes allowed)
-out_is() {
-  local want
-  want=$(printf "$1")
-  [ "$(cat "$work/out")" = "$want" ] || fail "stdout is not: $1"
-}
 sql() { "$pavento" sql --db "$db" "$@"; }
 
 db=$work/firma.db
@@ -116,8 +91,4 @@ run 2 "no text" "$pavento" sql --db "$db"
 run 2 "missing database" "$pavento" sql --db "$work/nie.db" "SELECT 1 AS a"
 [ -e "$work/nie.db" ] && fail "sql made a database file"
 
-if [ "$fails" != 0 ]; then
-  echo "$fails check(s) failed"
-  exit 1
-fi
-echo "all pavento database checks passed"
+finish "all pavento database checks passed"

@@ -4,42 +4,24 @@
 # usage: pavento_demo_test.sh <pavento>
 set -u
 pavento=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export PAVENTO_HOME=$work/home
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
 cd "$work" || exit 1
-fails=0
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- stdout"; cat "$work/out"
-  echo "--- stderr"; cat "$work/err"
-  fails=$((fails + 1))
-}
-run() {
-  local want=$1 what=$2
-  shift 2
-  "$@" >"$work/out" 2>"$work/err"
-  local got=$?
-  [ "$got" = "$want" ] || fail "$what: exit $got, expected $want"
-}
-has() { grep -qF -- "$1" "$work/out" || fail "out lacks: $1"; }
 
 run 0 "demo on a day" "$pavento" demo --db "$work/firma.db" --date 2024-06-01
 [ -f "$work/firma.db" ] || fail "no database file"
-has "libvedor.so"
+has out "libvedor.so"
 for p in Vedor.ParametryPPK Vedor.ParametryPodatekDochodowy Vedor.ParametrySkladkiZus Vedor.ParametryWyplat \
          Vedor.ParametryUmowyCP Vedor.ParametryUmowyOPrace; do
-  has "($p)"
+  has out "($p)"
 done
-has "stawki ustawowe na 2024-06-01"
+has out "stawki ustawowe na 2024-06-01"
 grep -qE "Płaca minimalna +4242.00 zł" "$work/out" || fail "the minimal wage of June 2024"
 grep -qE "Próg podatku dochodowego - 1 +120000.00 zł" "$work/out" || fail "the threshold of 2024"
-has "LimitWiekuKobiet: 55 -> 57, zapisano"
-has "gp_LimitWiekuFPFGSPKobiet = 57 (zmiana odczytana)"
+has out "LimitWiekuKobiet: 55 -> 57, zapisano"
+has out "gp_LimitWiekuFPFGSPKobiet = 57 (zmiana odczytana)"
 run 0 "the change is in the file" "$pavento" sql --db "$work/firma.db" "SELECT gp_LimitWiekuFPFGSPKobiet AS n FROM plb_Parametr"
-has "57"
+has out "57"
 
 run 0 "another day" "$pavento" demo --db "$work/stara.db" --date 2019-06-01
 grep -qE "Próg podatku dochodowego - 1 +85528.00 zł" "$work/out" || fail "the threshold of 2019"
@@ -48,4 +30,4 @@ run 2 "an existing file" "$pavento" demo --db "$work/firma.db"
 run 2 "a bad day" "$pavento" demo --date 2024-02-30
 run 2 "a stray argument" "$pavento" demo extra
 
-[ "$fails" = 0 ] || { echo "$fails check(s) failed"; exit 1; }
+finish "all pavento demo checks passed"

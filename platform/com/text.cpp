@@ -5,13 +5,10 @@
 #include <locale.h>
 
 #include "platform/com/api.h"
+#include "platform/settings/utf8.h"
 
 namespace com {
 namespace {
-
-constexpr wchar_t kReplacement = 0xFFFD;
-
-bool valid_scalar(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
 // Bytes 0x80 to 0xFF of code page 1250. The five bytes the code page leaves
 // undefined (81, 83, 88, 90, 98) map to the C1 control of the same value, so
@@ -73,77 +70,12 @@ wchar_t upper_fallback(wchar_t c) {
 
 }  // namespace
 
-std::string to_utf8(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (wchar_t wc : text) {
-    uint32_t c = static_cast<uint32_t>(wc);
-    if (!valid_scalar(c)) c = kReplacement;
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string to_utf8(std::wstring_view text) { return settings::detail::to_utf8(text); }
 
 // Each maximal ill-formed subsequence becomes one U+FFFD.
 std::wstring from_utf8(std::string_view text) {
   std::wstring out;
-  out.reserve(text.size());
-  size_t i = 0;
-  const size_t n = text.size();
-  auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-  while (i < n) {
-    uint8_t b = byte(i);
-    if (b < 0x80) {
-      out += wchar_t(b);
-      ++i;
-      continue;
-    }
-    int len;
-    uint32_t c;
-    uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) { len = 2; c = b & 0x1F; }
-    else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3; c = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4; c = b & 0x07;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    size_t k = 1;
-    for (; k < size_t(len); ++k) {
-      if (i + k >= n) break;
-      uint8_t t = byte(i + k);
-      uint8_t tlo = k == 1 ? lo : 0x80, thi = k == 1 ? hi : 0xBF;
-      if (t < tlo || t > thi) break;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if (k == size_t(len)) {
-      out += wchar_t(c);
-    } else {
-      out += kReplacement;
-    }
-    i += k;
-  }
+  settings::detail::decode_utf8(text, out, false);
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/com/api.h"
 #include "platform/com/error.h"
 #include "platform/db/dialect_lexer.h"
 #include "platform/db/errors.h"
@@ -988,13 +989,7 @@ class Translator {
         Frag r = factor(&right_int);
         if (op == "/" && !(left_int && right_int)) {
           // money and decimals may be stored as whole numbers: divide as decimals
-          Frag d;
-          d.put("pv_div(");
-          d.put(f);
-          d.put(",");
-          d.put(r);
-          d.put(")");
-          f = std::move(d);
+          f = args_call("pv_div", {f, r});
         } else {
           f.put(op);
           f.put(r);
@@ -1029,25 +1024,9 @@ class Translator {
       } else if (op == "+" && ak == Kind::Number && bk == Kind::Number) {
         emit = "+";
         rk = Kind::Number;
-      } else if (op == "+") {
-        Frag call;
-        call.put("pv_add(");
-        call.put(acc);
-        call.put(",");
-        call.put(terms[t].f);
-        call.put(")");
-        acc = std::move(call);
-        ak = Kind::Unknown;
-        last_op.clear();
-        continue;
-      } else if (op == "-" && !(ak == Kind::Number && bk == Kind::Number)) {
-        Frag call;
-        call.put("pv_sub(");
-        call.put(acc);
-        call.put(",");
-        call.put(terms[t].f);
-        call.put(")");
-        acc = std::move(call);
+      } else if (op == "+" || (op == "-" && !(ak == Kind::Number && bk == Kind::Number))) {
+        // mixed or unknown kinds: the database decides at run time
+        acc = args_call(op == "+" ? "pv_add" : "pv_sub", {acc, terms[t].f});
         ak = Kind::Unknown;
         last_op.clear();
         continue;
@@ -1428,31 +1407,6 @@ class Translator {
   Translation tr_;
 };
 
-std::string utf8(std::wstring_view w) {
-  std::string r;
-  r.reserve(w.size());
-  for (wchar_t wc : w) {
-    auto c = static_cast<uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      r += static_cast<char>(c);
-    } else if (c < 0x800) {
-      r += static_cast<char>(0xC0 | (c >> 6));
-      r += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      r += static_cast<char>(0xE0 | (c >> 12));
-      r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      r += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      r += static_cast<char>(0xF0 | (c >> 18));
-      r += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      r += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return r;
-}
-
 // Translations by text. Two generations bound the memory: when the newer is
 // full the older is let go; a hit in the older moves the entry forward.
 class Cache {
@@ -1473,7 +1427,7 @@ class Cache {
         return p;
       }
     }
-    auto made = std::make_shared<const Translation>(Translator().run(utf8(text)));
+    auto made = std::make_shared<const Translation>(Translator().run(com::to_utf8(text)));
     std::unique_lock lock(m_);
     if (auto it = cur_.find(key); it != cur_.end()) return it->second;
     insert(std::move(key), made);

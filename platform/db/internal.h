@@ -12,6 +12,7 @@
 
 #include "platform/db/ado.h"
 #include "platform/db/dialect.h"
+#include "platform/settings/utf8.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -86,7 +87,7 @@ int icompare(std::wstring_view a, std::wstring_view b);
 // UTF-8 at the SQLite edge.
 BSTR bstr_from_utf8(const char* s, size_t len);
 std::string utf8(std::wstring_view s);
-size_t encode_utf8(std::wstring_view s, char* out);  // out has room for 4 bytes a character
+using settings::detail::encode_utf8;  // out has room for 4 bytes a character
 std::wstring wide(std::string_view s);
 
 // Dates: ISO text "YYYY-MM-DD HH:MM:SS" (also "YYYYMMDD", a 'T', no time,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/com/error.h"
+#include "platform/settings/utf8.h"
 #include "platform/db/dialect.h"
 
 namespace db::dialect {
@@ -645,26 +646,13 @@ std::u32string decode(std::string_view s) {
   return r;
 }
 
+// Code points as they are: a surrogate or a value past U+10FFFF that
+// decode() let through is written back unchanged.
 std::string encode(std::u32string_view s) {
   std::string r;
   r.reserve(s.size());
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      r += static_cast<char>(c);
-    } else if (c < 0x800) {
-      r += static_cast<char>(0xC0 | (c >> 6));
-      r += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      r += static_cast<char>(0xE0 | (c >> 12));
-      r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      r += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      r += static_cast<char>(0xF0 | (c >> 18));
-      r += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      r += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  char buf[4];
+  for (char32_t c : s) r.append(buf, settings::detail::put_utf8(c, buf));
   return r;
 }
 

@@ -200,34 +200,6 @@ std::wstring wide(std::string_view s) {
   return tmp;
 }
 
-size_t encode_utf8(std::wstring_view s, char* out) {
-  char* p = out;
-  for (wchar_t wc : s) {
-    auto c = static_cast<uint32_t>(wc);
-    if (c < 0x80) {
-      *p++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-      *p++ = static_cast<char>(0xC0 | (c >> 6));
-      *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-      *p++ = static_cast<char>(0xE0 | (c >> 12));
-      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x110000) {
-      *p++ = static_cast<char>(0xF0 | (c >> 18));
-      *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      *p++ = '\xEF';
-      *p++ = '\xBF';
-      *p++ = '\xBD';
-    }
-  }
-  return static_cast<size_t>(p - out);
-}
-
 std::string utf8(std::wstring_view s) {
   std::string r(s.size() * 4, '\0');
   r.resize(encode_utf8(s, r.data()));

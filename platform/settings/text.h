@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/settings/utf8.h"
+
 namespace settings::detail {
 
 // Upper-case form for name comparison: ASCII, Latin-1 and Latin Extended-A
@@ -18,7 +20,6 @@ struct NameLess {
   bool operator()(std::wstring_view a, std::wstring_view b) const { return compare_names(a, b) < 0; }
 };
 
-std::string to_utf8(std::wstring_view text);
 // nullopt for bytes that are not UTF-8.
 std::optional<std::wstring> from_utf8(std::string_view bytes);
 

@@ -16,7 +16,7 @@ inline std::wstring_view sv(const wchar_t* p, int n) {
 inline int len(const std::wstring& s) { return static_cast<int>(s.size()); }
 
 
-class Attributes final : public IMXAttributes, public ISAXAttributes, public IVBSAXAttributes, Counted {
+class Attributes final : public Counted<IMXAttributes, ISAXAttributes, IVBSAXAttributes> {
  public:
   // Appends an attribute. An empty qualified name is the local name; an
   // empty local name is the qualified name without its prefix.
@@ -39,25 +39,7 @@ class Attributes final : public IMXAttributes, public ISAXAttributes, public IVB
   }
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_of<IMXAttributes>())
-      *ppv = static_cast<IMXAttributes*>(this);
-    else if (riid == iid_of<ISAXAttributes>())
-      *ppv = static_cast<ISAXAttributes*>(this);
-    else if (riid == iid_of<IVBSAXAttributes>())
-      *ppv = static_cast<IVBSAXAttributes*>(this);
-    else {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override {
-    ULONG n = release_ref();
-    if (!n) delete this;
-    return n;
+    return query<IMXAttributes, ISAXAttributes, IVBSAXAttributes>(riid, ppv);
   }
 
   // IMXAttributes

@@ -110,27 +110,12 @@ void init_libxml() {
 }
 
 namespace {
-class ParseError final : public IXMLDOMParseError, Counted {
+class ParseError final : public Counted<IXMLDOMParseError> {
  public:
   ParseError(HRESULT code, std::wstring reason, int line, int column)
       : code_(code), reason_(std::move(reason)), line_(line), column_(column) {}
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_of<IXMLDOMParseError>()) {
-      *ppv = static_cast<IXMLDOMParseError*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override {
-    ULONG n = release_ref();
-    if (!n) delete this;
-    return n;
-  }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return query<IXMLDOMParseError>(riid, ppv); }
   HRESULT get_errorCode(HRESULT* code) override {
     if (!code) return E_POINTER;
     *code = code_;

@@ -69,12 +69,36 @@ void init_libxml();
 // A parse error object: S_OK for a success.
 com::ComPtr<IXMLDOMParseError> make_parse_error(HRESULT code, std::wstring reason, int line, int column);
 
-// Reference count of the objects of this layer.
-class Counted {
+// IUnknown of the objects of this layer over Bases (interfaces, or classes
+// built on them): the count starts at one and the last Release deletes.
+template <class... Bases>
+class Counted : public Bases... {
+ public:
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG n = --refs_;
+    if (!n) delete this;
+    return n;
+  }
+
  protected:
-  ULONG add_ref() { return ++refs_; }
-  ULONG release_ref() { return --refs_; }
+  Counted() = default;
   virtual ~Counted() = default;
+
+  // QueryInterface answering First (also as IUnknown) and each of Rest.
+  template <class First, class... Rest>
+  HRESULT query(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    void* p = nullptr;
+    if (riid == IID_IUnknown || riid == iid_of<First>())
+      p = static_cast<First*>(this);
+    else
+      (void)((riid == iid_of<Rest>() && (p = static_cast<Rest*>(this))) || ...);
+    *ppv = p;
+    if (!p) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
 
  private:
   std::atomic<ULONG> refs_{1};

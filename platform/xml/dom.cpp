@@ -202,22 +202,13 @@ void parse(const char* data, size_t size, const char* url, bool utf8, bool keep_
   r->doc = doc;
 }
 
-class NodeList final : public IXMLDOMNodeList, Counted {
+// A collection of nodes answering Itf, by index.
+template <class Itf>
+class Nodes : public Counted<Itf> {
  public:
   std::vector<ComPtr<IXMLDOMNode>> items;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_of<IXMLDOMNodeList>()) return give(this, reinterpret_cast<IXMLDOMNodeList**>(ppv));
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override {
-    ULONG n = release_ref();
-    if (!n) delete this;
-    return n;
-  }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return this->template query<Itf>(riid, ppv); }
   HRESULT get_length(LONG* length) override {
     if (!length) return E_POINTER;
     *length = static_cast<LONG>(items.size());
@@ -229,6 +220,10 @@ class NodeList final : public IXMLDOMNodeList, Counted {
     if (index < 0 || static_cast<size_t>(index) >= items.size()) return S_FALSE;
     return give(items[static_cast<size_t>(index)].get(), node);
   }
+};
+
+class NodeList final : public Nodes<IXMLDOMNodeList> {
+ public:
   HRESULT nextNode(IXMLDOMNode** node) override {
     if (!node) return E_POINTER;
     *node = nullptr;
@@ -244,35 +239,10 @@ class NodeList final : public IXMLDOMNodeList, Counted {
   size_t cursor_ = 0;
 };
 
-class AttributeMap final : public IXMLDOMNamedNodeMap, Counted {
+class AttributeMap final : public Nodes<IXMLDOMNamedNodeMap> {
  public:
-  std::vector<ComPtr<IXMLDOMNode>> items;
   std::vector<std::wstring> names;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_of<IXMLDOMNamedNodeMap>())
-      return give(this, reinterpret_cast<IXMLDOMNamedNodeMap**>(ppv));
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override {
-    ULONG n = release_ref();
-    if (!n) delete this;
-    return n;
-  }
-  HRESULT get_length(LONG* length) override {
-    if (!length) return E_POINTER;
-    *length = static_cast<LONG>(items.size());
-    return S_OK;
-  }
-  HRESULT get_item(LONG index, IXMLDOMNode** node) override {
-    if (!node) return E_POINTER;
-    *node = nullptr;
-    if (index < 0 || static_cast<size_t>(index) >= items.size()) return S_FALSE;
-    return give(items[static_cast<size_t>(index)].get(), node);
-  }
   HRESULT getNamedItem(BSTR name, IXMLDOMNode** node) override {
     if (!node) return E_POINTER;
     *node = nullptr;
@@ -520,7 +490,7 @@ class NodeMethods : public Base {
   }
 };
 
-class NodeImpl final : public NodeMethods<IXMLDOMElement, NodeImpl>, Counted {
+class NodeImpl final : public Counted<NodeMethods<IXMLDOMElement, NodeImpl>> {
  public:
   NodeImpl(DocImpl* doc, TreePtr tree, xmlNodePtr node);
   ~NodeImpl() override {
@@ -545,12 +515,6 @@ class NodeImpl final : public NodeMethods<IXMLDOMElement, NodeImpl>, Counted {
     }
     AddRef();
     return S_OK;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override {
-    ULONG n = release_ref();
-    if (!n) delete this;
-    return n;
   }
 
   HRESULT get_tagName(BSTR* name) override { return out(name, qualified_name(node_)); }
@@ -599,7 +563,7 @@ ComPtr<NodeImpl> impl_of(IXMLDOMNode* node) {
   return ComPtr<NodeImpl>::attach(static_cast<NodeImpl*>(p));
 }
 
-class DocImpl final : public NodeMethods<IXMLDOMDocument2, DocImpl>, Counted {
+class DocImpl final : public Counted<NodeMethods<IXMLDOMDocument2, DocImpl>> {
  public:
   DocImpl() { reset_tree(xmlNewDoc(BAD_CAST "1.0")); }
   ~DocImpl() override { tree_->owner = nullptr; }
@@ -609,18 +573,8 @@ class DocImpl final : public NodeMethods<IXMLDOMDocument2, DocImpl>, Counted {
   DocImpl* doc() { return this; }
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_of<IXMLDOMNode>() || riid == iid_of<IXMLDOMDocument>() ||
-        riid == iid_of<IXMLDOMDocument2>())
-      return give(static_cast<IXMLDOMDocument2*>(this), reinterpret_cast<IXMLDOMDocument2**>(ppv));
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override {
-    ULONG n = release_ref();
-    if (!n) delete this;
-    return n;
+    // One vtable answers all three: IXMLDOMDocument2 extends the other two.
+    return query<IXMLDOMDocument2, IXMLDOMDocument, IXMLDOMNode>(riid, ppv);
   }
 
   HRESULT get_documentElement(IXMLDOMElement** root) override {

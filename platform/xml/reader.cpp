@@ -130,20 +130,9 @@ void on_error(void* ctx, xmlErrorPtr error) {
   if (auto* run = ctxt ? static_cast<Run*>(ctxt->_private) : nullptr) run->sink.add(error);
 }
 
-class Reader final : public ISAXXMLReader, Counted {
+class Reader final : public Counted<ISAXXMLReader> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_of<ISAXXMLReader>()) return give(this, reinterpret_cast<ISAXXMLReader**>(ppv));
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override {
-    ULONG n = release_ref();
-    if (!n) delete this;
-    return n;
-  }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return query<ISAXXMLReader>(riid, ppv); }
 
   HRESULT putContentHandler(ISAXContentHandler* handler) override {
     handler_ = handler;

@@ -10,39 +10,24 @@ namespace {
 
 using com::ComPtr;
 
-void escape_text(std::wstring& o, std::wstring_view t) {
+// Appends t with its markup escaped; in an attribute value also the quotes
+// and the white space that parsing would normalise.
+void escape(std::wstring& o, std::wstring_view t, bool attribute) {
   size_t from = 0;
   for (size_t i = 0; i < t.size(); ++i) {
-    const wchar_t* rep;
+    const wchar_t* rep = nullptr;
     switch (t[i]) {
       case L'&': rep = L"&amp;"; break;
       case L'<': rep = L"&lt;"; break;
       case L'>': rep = L"&gt;"; break;
       case L'\r': rep = L"&#13;"; break;
-      default: continue;
+      case L'"': if (attribute) rep = L"&quot;"; break;
+      case L'\'': if (attribute) rep = L"&apos;"; break;
+      case L'\t': if (attribute) rep = L"&#9;"; break;
+      case L'\n': if (attribute) rep = L"&#10;"; break;
+      default: break;
     }
-    o.append(t.substr(from, i - from));
-    o.append(rep);
-    from = i + 1;
-  }
-  o.append(t.substr(from));
-}
-
-void escape_attr(std::wstring& o, std::wstring_view t) {
-  size_t from = 0;
-  for (size_t i = 0; i < t.size(); ++i) {
-    const wchar_t* rep;
-    switch (t[i]) {
-      case L'&': rep = L"&amp;"; break;
-      case L'<': rep = L"&lt;"; break;
-      case L'>': rep = L"&gt;"; break;
-      case L'"': rep = L"&quot;"; break;
-      case L'\'': rep = L"&apos;"; break;
-      case L'\t': rep = L"&#9;"; break;
-      case L'\n': rep = L"&#10;"; break;
-      case L'\r': rep = L"&#13;"; break;
-      default: continue;
-    }
+    if (!rep) continue;
     o.append(t.substr(from, i - from));
     o.append(rep);
     from = i + 1;
@@ -56,28 +41,10 @@ bool white(std::wstring_view t) {
   return true;
 }
 
-class Writer final : public IMXWriter, public ISAXContentHandler, public IVBSAXContentHandler, Counted {
+class Writer final : public Counted<IMXWriter, ISAXContentHandler, IVBSAXContentHandler> {
  public:
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_of<IMXWriter>())
-      *ppv = static_cast<IMXWriter*>(this);
-    else if (riid == iid_of<ISAXContentHandler>())
-      *ppv = static_cast<ISAXContentHandler*>(this);
-    else if (riid == iid_of<IVBSAXContentHandler>())
-      *ppv = static_cast<IVBSAXContentHandler*>(this);
-    else {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return add_ref(); }
-  ULONG Release() override {
-    ULONG n = release_ref();
-    if (!n) delete this;
-    return n;
+    return query<IMXWriter, ISAXContentHandler, IVBSAXContentHandler>(riid, ppv);
   }
 
   // IMXWriter
@@ -256,7 +223,7 @@ class Writer final : public IMXWriter, public ISAXContentHandler, public IVBSAXC
       buf_ += L' ';
       buf_ += q;
       buf_ += L"=\"";
-      escape_attr(buf_, v);
+      escape(buf_, v, true);
       buf_ += L'"';
     }
     pending_ = true;
@@ -296,7 +263,7 @@ class Writer final : public IMXWriter, public ISAXContentHandler, public IVBSAXC
     }
     close_pending();
     open_.back().has_text = true;
-    escape_text(buf_, t);
+    escape(buf_, t, false);
     return maybe_flush();
   }
 

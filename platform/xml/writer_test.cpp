@@ -106,6 +106,18 @@ TEST(SaxWriter, WithoutIndentationOrDeclaration) {
   EXPECT_EQ(d.output(), L"<z/>");
 }
 
+TEST(SaxWriter, AttributeValuesEscapeMoreThanText) {
+  const std::wstring value = L"a\"b'c\td\ne\rf&<>";
+  Doc d(false, false);
+  d.begin();
+  d.attr(L"v", value);
+  d.start(L"e");
+  d.text(value);
+  d.end(L"e");
+  ASSERT_EQ(d.finish(), S_OK);
+  EXPECT_EQ(d.output(), L"<e v=\"a&quot;b&apos;c&#9;d&#10;e&#13;f&amp;&lt;&gt;\">a\"b'c\td\ne&#13;f&amp;&lt;&gt;</e>");
+}
+
 TEST(SaxWriter, TextInsideAnElementIsNotReindented) {
   Doc d(true, false);
   d.begin();
