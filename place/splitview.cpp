@@ -1,6 +1,7 @@
 #include "place/splitview.h"
 
 #include "base/service/filterpanel.h"
+#include "base/service/flagsupport.h"
 #include "base/service/titlewnd.h"
 #include "platform/db/ado.h"
 
@@ -115,6 +116,49 @@ HRESULT CPtxSplitGridView::RefreshView() {
   HRESULT hr = list1_.GetGrid() ? list1_.Refresh() : S_FALSE;
   if (FAILED(hr)) return hr;
   return list2_.GetGrid() ? list2_.Refresh() : S_FALSE;
+}
+
+void CPtxSplitGridView::SelectAll() {
+  CBaseGrid* g = list1_.GetGrid();
+  if (!g) return;
+  for (int r = 0; r < g->GetDataRowCount(); ++r) g->SelectRow(r);
+}
+
+BOOL CPtxSplitGridView::ToGrid(CBaseCnt& list, ui::CmdMsg& msg) {
+  // Straight to the grid's own map: its route would lead back here.
+  CBaseGrid* g = list.GetGrid();
+  return g && g->OnCmdMsg(msg);
+}
+
+BOOL CPtxSplitGridView::OnCmdMsg(ui::CmdMsg& msg) {
+  switch (msg.id) {
+    case ID_PTX_FLAG_SET:
+    case ID_PTX_FLAG_REMOVE:
+      if (msg.code == CN_UPDATE_COMMAND_UI && !msg.probe && msg.cmdUI) msg.cmdUI->Enable(FALSE);
+      return TRUE;
+    case ID_EDIT_SELECT_ALL:
+      if (msg.code == CN_UPDATE_COMMAND_UI) {
+        if (!msg.probe && msg.cmdUI) msg.cmdUI->Enable(list1_.GetGrid() && list1_.GetGrid()->GetDataRowCount() > 0);
+        return TRUE;
+      }
+      if (msg.code == CN_COMMAND) {
+        if (!msg.probe) SelectAll();
+        return TRUE;
+      }
+      break;
+    case ID_SPLIT_LIST1_FIRST:
+    case ID_SPLIT_LIST1_SECOND:
+      if (ToGrid(list1_, msg)) return TRUE;
+      break;
+    case ID_SPLIT_BOTH_LISTS: {
+      const BOOL first = ToGrid(list1_, msg);
+      if (ToGrid(list2_, msg) || first) return TRUE;
+      break;
+    }
+    default:
+      break;
+  }
+  return CPtxSplitView::OnCmdMsg(msg);
 }
 
 std::wstring CPtxSplitGridView::BuildFilter(std::wstring_view proposed) {

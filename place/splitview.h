@@ -20,6 +20,12 @@ constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT AFX_IDW_PANE_SECOND = 0xE901;
+constexpr UINT ID_EDIT_SELECT_ALL = 0xE12A;
+// Commands of the split grid window's lists: the first two go to list 1,
+// the last to both.
+constexpr UINT ID_SPLIT_LIST1_FIRST = 20465;
+constexpr UINT ID_SPLIT_LIST1_SECOND = 20466;
+constexpr UINT ID_SPLIT_BOTH_LISTS = 20469;
 
 inline LPARAM PointParam(LONG x, LONG y) {
   return static_cast<LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
@@ -77,11 +83,19 @@ class CPtxSplitGridView : public CPtxSplitView, protected IListCntFilter {
   HRESULT RefreshView() override;
   // The conditions without reading the rows again.
   void SetFilter();
+  // Selects every row of list 1.
+  void SelectAll();
+
+  // 20465 and 20466 to list 1's grid, 20469 to both grids; the flag commands
+  // (20160, 20161) disabled and doing nothing; select-all on list 1.
+  BOOL OnCmdMsg(ui::CmdMsg& msg) override;
 
  protected:
   std::wstring BuildFilter(std::wstring_view proposed) override;
 
  private:
+  static BOOL ToGrid(CBaseCnt& list, ui::CmdMsg& msg);
+
   CListCntEx list1_;
   CListCnt list2_;
   std::wstring first_, second_;

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "base/service/filterpanel.h"
 #include "base/service/titlewnd.h"
+#include "platform/db/ado.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
 
 namespace {
 
@@ -120,6 +125,151 @@ TEST(PropGridDlg, HeaderClickIsACommandToItsParent) {
   head->SendMessage(vedor::WM_KEYDOWN, 0x41);  // another key: nothing
   EXPECT_EQ(clicks, 2);
   EXPECT_TRUE(parent.HasFocus());
+}
+
+// Two lists of one table on an in-memory database.
+class SplitLists final : public vedor::CPtxSplitGridView {
+ public:
+  SplitLists() : CPtxSplitGridView(nullptr, nullptr, nullptr) {}
+  std::wstring GetViewFilter() override { return viewFilter; }
+  std::wstring GetCaptionText() const override { return L"Wypłaty"; }
+  std::wstring viewFilter;
+};
+
+constexpr COLORREF kDefault = 0xFF000000;
+
+CBroColInfo column(LONG id, const wchar_t* expr, LONG width) {
+  CBroColInfo c{};
+  c.nFlag0 = c.nFlag1 = 1;
+  c.bAvailable = width > 0;
+  c.bReadOnly = 1;
+  c.nKind = bftText;
+  c.lpszExpression = c.lpszCaption = expr;
+  c.nWidth = width;
+  c.nOption17 = 1;
+  c.bShown = width > 0;
+  c.nColumnId = id;
+  for (auto& clr : c.clrColors) clr = kDefault;
+  return c;
+}
+
+std::vector<LONG> rowIds(CBaseCnt& list) {
+  std::vector<LONG> out;
+  CBaseGrid* g = list.GetGrid();
+  for (int r = 0; g && r < g->GetDataRowCount(); ++r) {
+    com::Variant v;
+    g->GetIdFromRow(r, &v);
+    out.push_back(v.to_long());
+  }
+  return out;
+}
+
+class SplitGridView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    con = db::Connection::Create();
+    con->Open(L":memory:");
+    con->Execute(L"CREATE TABLE plb_Wyplata (wyp_Id int PRIMARY KEY, wyp_Opis nvarchar(50), wyp_Rodzaj int)", nullptr,
+                 db::adCmdText);
+    for (int i = 1; i <= 5; ++i)
+      con->Execute(L"INSERT INTO plb_Wyplata VALUES (?, 'W', ?)", {com::Variant(LONG{i}), com::Variant(LONG{2 - i % 2})});
+    for (CBaseCnt* list : {static_cast<CBaseCnt*>(&view.GetList1()), static_cast<CBaseCnt*>(&view.GetList2())}) {
+      list->SetConnection(con.get(), 1);
+      ASSERT_EQ(list->SetConfig(&kListInfo, cols, 2, tables, 1, nullptr, nullptr), S_OK);
+    }
+    host.Create();
+    ASSERT_TRUE(view.CreateView(&host));
+  }
+  void TearDown() override { view.DestroyWindow(); }
+
+  static constexpr CBroListInfo kListInfo = {1, 0, 0, 0, 1, 1, 1, 1, 1, 8, 0, 18, 18, 15, L"Wypłaty", kDefault,
+                                             kDefault, L"", L"", 1, L"", 3, nullptr, {0, 0, 0, 0, 0}};
+  CBroColInfo cols[2] = {column(1, L"wyp_Id", 0), column(2, L"wyp_Opis", 60)};
+  CBroTableInfo tables[1] = {{0, 0, 0, L"W", L"plb_Wyplata", L"wyp_Id", nullptr, nullptr, 0, 0, nullptr}};
+  com::ComPtr<db::Connection> con;
+  ui::CDialog host{ui::DialogTemplate{L"Okno", {}, {}}};
+  SplitLists view;
+};
+
+// Rows 1..5; wyp_Rodzaj is 1 for the odd ids and 2 for the even ones.
+TEST_F(SplitGridView, EachListIsReadWithItsOwnConditionAndList1AlsoWithTheViewsFilter) {
+  struct Case {
+    const wchar_t* first;
+    const wchar_t* second;
+    const wchar_t* view;
+    std::vector<LONG> list1, list2;
+  };
+  const Case cases[] = {
+      {L"wyp_Rodzaj = 1", L"wyp_Rodzaj = 2", L"", {1, 3, 5}, {2, 4}},
+      {L"wyp_Rodzaj = 1", L"wyp_Rodzaj = 2", L"wyp_Id > 1", {3, 5}, {2, 4}},
+      {L"", L"", L"wyp_Id > 3", {4, 5}, {1, 2, 3, 4, 5}},
+      {L"", L"wyp_Id = 1", L"", {1, 2, 3, 4, 5}, {1}},
+      // each side kept whole: an OR must not swallow the view's filter
+      {L"wyp_Rodzaj = 1 OR wyp_Rodzaj = 2", L"", L"wyp_Id < 3", {1, 2}, {1, 2, 3, 4, 5}},
+      {L"wyp_Rodzaj = 1", L"wyp_Id = 4", L"wyp_Id = 3 OR wyp_Id = 4", {3}, {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "first " << c.first << ", second " << c.second << ", view " << c.view);
+    view.viewFilter = c.view;
+    view.SetFilterConditions(c.first, c.second);
+    ASSERT_EQ(view.RefreshView(), S_OK);
+    EXPECT_EQ(view.GetList1().GetUserWhere(), c.first);
+    EXPECT_EQ(view.GetList2().GetUserWhere(), c.second);
+    EXPECT_EQ(rowIds(view.GetList1()), c.list1);
+    EXPECT_EQ(rowIds(view.GetList2()), c.list2);
+  }
+
+  // Setting the filter alone reads nothing again.
+  view.viewFilter.clear();
+  view.SetFilterConditions(L"wyp_Id = 5", L"wyp_Id = 5");
+  view.SetFilter();
+  EXPECT_EQ(view.GetList1().GetUserWhere(), L"wyp_Id = 5");
+  EXPECT_EQ(view.GetList2().GetUserWhere(), L"wyp_Id = 5");
+  EXPECT_EQ(rowIds(view.GetList2()), std::vector<LONG>({4}));
+  ASSERT_EQ(view.RefreshView(), S_OK);
+  EXPECT_EQ(rowIds(view.GetList1()), std::vector<LONG>({5}));
+  EXPECT_EQ(rowIds(view.GetList2()), std::vector<LONG>({5}));
+}
+
+TEST_F(SplitGridView, CommandsGoToTheirListsAndTheFlagCommandsAreDisabled) {
+  std::map<UINT, int> hits1, hits2;
+  for (UINT id : {20465u, 20466u, 20469u, 20160u, 20161u}) {
+    view.GetList1().GetGrid()->MapCommand(id, [&hits1, id] { ++hits1[id]; });
+    view.GetList2().GetGrid()->MapCommand(id, [&hits2, id] { ++hits2[id]; });
+  }
+  struct Case {
+    UINT command;
+    int list1, list2;
+  };
+  for (const Case& c : {Case{20465, 1, 0}, Case{20466, 1, 0}, Case{20469, 1, 1}, Case{20160, 0, 0}, Case{20161, 0, 0}}) {
+    SCOPED_TRACE(c.command);
+    EXPECT_TRUE(view.SendCommand(c.command));
+    EXPECT_EQ(hits1[c.command], c.list1);
+    EXPECT_EQ(hits2[c.command], c.list2);
+  }
+  for (UINT id : {20160u, 20161u}) {
+    ui::CCmdUI state(id);
+    ASSERT_TRUE(view.UpdateCmdUI(state));
+    EXPECT_EQ(state.enabled(), std::optional<bool>(false)) << id;
+  }
+  EXPECT_FALSE(view.SendCommand(20467)) << "a command none of them handles stays unhandled";
+}
+
+TEST_F(SplitGridView, SelectAllSelectsTheRowsOfList1Only) {
+  view.SetFilterConditions(L"wyp_Id <> 2", L"");
+  ASSERT_EQ(view.RefreshView(), S_OK);
+  ui::CCmdUI state(vedor::ID_EDIT_SELECT_ALL);
+  ASSERT_TRUE(view.UpdateCmdUI(state));
+  EXPECT_EQ(state.enabled(), std::optional<bool>(true));
+  EXPECT_TRUE(view.SendCommand(vedor::ID_EDIT_SELECT_ALL));
+  EXPECT_EQ(view.GetList1().GetGrid()->GetSelectedRows(), std::vector<int>({0, 1, 2, 3}));
+  EXPECT_TRUE(view.GetList2().GetGrid()->GetSelectedRows().empty());
+
+  view.SetFilterConditions(L"wyp_Id > 9", L"");
+  ASSERT_EQ(view.RefreshView(), S_OK);
+  ui::CCmdUI none(vedor::ID_EDIT_SELECT_ALL);
+  view.UpdateCmdUI(none);
+  EXPECT_EQ(none.enabled(), std::optional<bool>(false)) << "nothing to select";
 }
 
 }  // namespace
