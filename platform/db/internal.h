@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -214,8 +215,10 @@ struct StatementUse {
 
 // Buffers for the texts of a statement bound again and again (bound without a copy;
 // valid until the next bind of the same place).
+// Texts bound without a copy. A deque, so that growing it keeps the texts
+// already bound where they are.
 struct BindBuffers {
-  std::vector<std::string> texts;
+  std::deque<std::string> texts;
 };
 // Binds a value as the data layer stores it (dates as ISO text, money as a number).
 void bind_value(ConnectionState& c, sqlite3_stmt* st, int index, const VARIANT& v, BindBuffers* buffers = nullptr);
