@@ -1,12 +1,14 @@
 // The parameter dialogs opened as the host opens them (the object's view in
 // edit), driven by a scripted user.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "host/rates_service.h"
 #include "place/dialogs.h"
 #include "place/params.h"
 #include "place/rates_binding.h"
 #include "place/vedor_testing.h"
+#include "platform/db/internal.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/dlg_exchange.h"
@@ -36,6 +38,13 @@ class DialogsTest : public VedorFixture {
     com::Variant v;
     vedor::ReadRate(s.get(), name, type, date, &v);
     return v;
+  }
+  // SQLite's own text (a trigger), on the test's connection.
+  void sqlite_exec(const std::string& sql) {
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(connection->state().db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK)
+        << (err ? err : "") << "\n" << sql;
+    sqlite3_free(err);
   }
   LONG column(const wchar_t* sql) {
     auto rs = connection->Execute(sql);
@@ -230,6 +239,45 @@ TEST_F(DialogsTest, ContractDefaultsTransferAmountFollowsTheRadioAndIsKept) {
   EXPECT_EQ(up->Fields()->Item(L"pup_PrzelewNaKonto")->Value().to_long(), 2);
   EXPECT_EQ(up->Fields()->Item(L"pup_PrzelewKwota")->Value(), com::Variant(zl(250, 50)));
   EXPECT_EQ(up->Fields()->Item(L"pup_KosztyUzyskania")->Value().to_long(), 2);
+}
+
+// A failed save of the contract defaults (the table refuses the update) is
+// shown to the user, the dialog stays open, and the stored record is untouched.
+TEST_F(DialogsTest, ContractDefaultsSaveErrorIsShownAndTheRecordKept) {
+  const struct {
+    const CLSID* clsid;
+    const wchar_t* table;
+    const wchar_t* prefix;
+  } cases[] = {{&CLSID_CoParametryUmowyCP, L"pl_ParametrUmowyCP", L"pucp"},
+               {&CLSID_CoParametryUmowyOPrace, L"pl_ParametrUmowyOPrace", L"pup"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ui::Utf8(c.table));
+    const std::wstring p = c.prefix;
+    const std::wstring select = L"SELECT " + p + L"_PrzelewNaKonto, " + p + L"_PrzelewKwota FROM " + c.table +
+                                L" WHERE " + p + L"_Id = 1";
+    auto stored = [&] {
+      auto rs = connection->Execute(select);
+      return std::pair{rs->Fields()->Item(LONG{0})->Value(), rs->Fields()->Item(LONG{1})->Value()};
+    };
+    const auto before = stored();
+    ASSERT_NE(before.first.to_long(), 2);
+    sqlite_exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON " + ui::Utf8(c.table) +
+                " BEGIN SELECT RAISE(ABORT, 'test'); END");
+    {
+      ScriptedUser user;
+      user.Radio(16734)
+          .Type(16648, L"777,00")
+          .Press(IDOK)
+          .Answer(IDOK, L"test")
+          .Do(L"still open with the edits", [&](ui::CDialog& d) { EXPECT_EQ(d.GetDlgItemText(16648), L"777,00"); })
+          .Cancel();
+      EXPECT_EQ(open(*c.clsid), S_FALSE);
+    }
+    sqlite_exec("DROP TRIGGER refuse_update");
+    const auto after = stored();
+    EXPECT_EQ(after.first, before.first);
+    EXPECT_EQ(after.second, before.second);
+  }
 }
 
 }  // namespace
