@@ -89,14 +89,17 @@ HRESULT CPtxGridViewCommOpHelper::NewObject(UINT command, const VARIANT& creatio
   return DoNew(command - ID_PTX_OBJECT_NEW, creation, nullptr);
 }
 
-HRESULT CPtxGridViewCommOpHelper::DoNew(UINT index, const VARIANT& creation, VARIANT* newId) {
+// Creates the object of a class, lets prepare() fill it (New or CopyAsNew),
+// opens its window and, when it was saved, adds its row to the grid.
+HRESULT CPtxGridViewCommOpHelper::CreateAndOpen(UINT classIndex, const std::function<HRESULT(IPtxItem*)>& prepare,
+                                                VARIANT* newId) {
   com::ComPtr<IPtxItem> item;
-  HRESULT hr = CreateObject(index, std::addressof(item));
+  HRESULT hr = CreateObject(classIndex, std::addressof(item));
   if (FAILED(hr)) {
     ShowError(OpWindow(), hr);
     return hr;
   }
-  hr = item->New(OpInstance(), creation);
+  hr = prepare(item.get());
   if (hr != S_OK) {
     if (FAILED(hr)) ShowError(OpWindow(), hr, item.get(), IID_IPtxItem);
     return hr;
@@ -115,6 +118,10 @@ HRESULT CPtxGridViewCommOpHelper::DoNew(UINT index, const VARIANT& creation, VAR
     if (newId) VariantCopy(newId, &id);
   }
   return hr;
+}
+
+HRESULT CPtxGridViewCommOpHelper::DoNew(UINT index, const VARIANT& creation, VARIANT* newId) {
+  return CreateAndOpen(index, [&](IPtxItem* item) { return item->New(OpInstance(), creation); }, newId);
 }
 
 HRESULT CPtxGridViewCommOpHelper::EditObject(const VARIANT& id, UINT command) {
@@ -173,31 +180,7 @@ HRESULT CPtxGridViewCommOpHelper::ShowObject(const VARIANT& id, UINT classIndex)
 }
 
 HRESULT CPtxGridViewCommOpHelper::DuplicateObject(const VARIANT& id, UINT classIndex, VARIANT* newId) {
-  com::ComPtr<IPtxItem> item;
-  HRESULT hr = CreateObject(classIndex, std::addressof(item));
-  if (FAILED(hr)) {
-    ShowError(OpWindow(), hr);
-    return hr;
-  }
-  hr = item->CopyAsNew(OpInstance(), id);
-  if (hr != S_OK) {
-    if (FAILED(hr)) ShowError(OpWindow(), hr, item.get(), IID_IPtxItem);
-    return hr;
-  }
-  auto view = view_of(item.get());
-  if (!view) return E_NOINTERFACE;
-  hr = view->OpenView(OpWindowObject().get(), OpInstance());
-  if (FAILED(hr)) {
-    ShowError(OpWindow(), hr, view.get(), IID_IPtxItemView);
-    return hr;
-  }
-  if (hr == S_OK) {
-    com::Variant nid;
-    saved_id(item.get(), &nid);
-    if (CBaseGrid* g = OpGrid(); g && nid.vt == VT_I4) g->PostAdd(nid);
-    if (newId) VariantCopy(newId, &nid);
-  }
-  return hr;
+  return CreateAndOpen(classIndex, [&](IPtxItem* item) { return item->CopyAsNew(OpInstance(), id); }, newId);
 }
 
 HRESULT CPtxGridViewCommOpHelper::OnObjectChanged(LONG kind, REFCLSID clsid, const VARIANT& id) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -87,6 +88,7 @@ class CPtxGridViewCommOpHelper {
 
  private:
   HRESULT DoNew(UINT index, const VARIANT& creation, VARIANT* newId);
+  HRESULT CreateAndOpen(UINT classIndex, const std::function<HRESULT(IPtxItem*)>& prepare, VARIANT* newId);
   std::array<std::optional<PTX_OBJECT_CLASS>, PTX_OBJECT_CLASSES> classes_;
   std::vector<CLSID> refresh_;
 };
