@@ -533,3 +533,26 @@ TEST_F(GridDb, HostInstanceGivesConnectionAndUser) {
   ASSERT_FALSE(rs->EndOfFile());
   EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), 42);
 }
+
+TEST_F(GridDb, ActiveFilterNarrowsTheRowsAndTheirPosts) {
+  CListCntEx cnt;
+  Filter filter;
+  cnt.SetFilterHelper(&filter);
+  Configure(cnt);
+  cnt.SetUserWhere(L"lp_DataWyplaty >= '2024-03-01'");
+  cnt.SetActiveFilter(L"Zatwierdzone", L"lp_Zatwierdzona = 1 OR lp_Id = 5");
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  // The filter's condition stays one term of the AND, whatever its OR.
+  EXPECT_EQ(filter.seen, L"(lp_DataWyplaty >= '2024-03-01') AND (lp_Zatwierdzona = 1 OR lp_Id = 5)");
+  EXPECT_EQ(ids(*cnt.GetGrid()), (std::vector<LONG>{5}));
+  // A row changed outside is read with the filter: hidden ones are not shown.
+  EXPECT_EQ(cnt.GetGrid()->PostAdd(com::Variant(LONG{4})), S_FALSE);
+  EXPECT_EQ(cnt.GetGrid()->PostEdit(com::Variant(LONG{5})), S_OK);
+
+  // A name without a condition, or no name: no filter.
+  cnt.SetActiveFilter(L"", L"lp_Id = 1");
+  EXPECT_TRUE(cnt.GetActiveFilterSql().empty());
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  EXPECT_EQ(ids(*cnt.GetGrid()), (std::vector<LONG>{5, 4, 2}));
+  EXPECT_EQ(cnt.GetConfigName(), L"Ewidencja_list_plac");
+}
