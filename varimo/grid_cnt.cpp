@@ -488,7 +488,15 @@ int CBaseCnt::ColumnIndex(std::wstring_view field) const {
   return -1;
 }
 
-std::vector<std::wstring> CBaseCnt::Conditions() const { return {userWhere_}; }
+void CBaseCnt::SetActiveFilter(std::wstring_view name, std::wstring_view condition) {
+  activeName_ = name;
+  activeSql_ = name.empty() ? std::wstring() : std::wstring(condition);
+}
+
+std::vector<std::wstring> CBaseCnt::Conditions() const {
+  if (activeSql_.empty()) return {userWhere_};
+  return {userWhere_, activeSql_};
+}
 
 std::vector<std::wstring> CListCntEx::Conditions() const {
   std::vector<std::wstring> c = CListCnt::Conditions();

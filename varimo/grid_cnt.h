@@ -178,6 +178,14 @@ class PAVENTO_API CBaseCnt {
   // inside it must be bound or quoted by its maker).
   void SetUserWhere(std::wstring_view condition) { userWhere_ = condition; }
   const std::wstring& GetUserWhere() const { return userWhere_; }
+  // The user's active saved filter: its name and condition, ANDed into the
+  // query after the outside condition (empty: none). The condition is the
+  // host's text of the user's saved filter.
+  void SetActiveFilter(std::wstring_view name, std::wstring_view condition);
+  const std::wstring& GetActiveFilterName() const { return activeName_; }
+  const std::wstring& GetActiveFilterSql() const { return activeSql_; }
+  // The configuration name given to SetConfig.
+  const std::wstring& GetConfigName() const { return name_; }
 
   // The grid, the container's own unless one is attached (kept by the caller).
   CBaseGrid* GetGrid() const { return grid_; }
@@ -294,6 +302,8 @@ class PAVENTO_API CBaseCnt {
   LONG userId_ = 0;
   com::ComPtr<db::Recordset> recordset_;
   std::wstring userWhere_;
+  std::wstring activeName_;
+  std::wstring activeSql_;
   std::wstring sql_;
   varimo::GridLayout layout_;
   bool layoutLoaded_ = false;

@@ -685,3 +685,26 @@ TEST(GridHtmlPreviewCallback, KindIsPutAsTheOutValueAsks) {
   EXPECT_EQ(asError.scode, 13);
   CGridHtmlPreviewCallback::SetKind(nullptr, 13);  // no out value: nothing happens
 }
+
+TEST_F(GridDb, ActiveFilterNarrowsTheRowsAndTheirPosts) {
+  CListCntEx cnt;
+  Filter filter;
+  cnt.SetFilterHelper(&filter);
+  Configure(cnt);
+  cnt.SetUserWhere(L"lp_DataWyplaty >= '2024-03-01'");
+  cnt.SetActiveFilter(L"Zatwierdzone", L"lp_Zatwierdzona = 1 OR lp_Id = 5");
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  // The filter's condition stays one term of the AND, whatever its OR.
+  EXPECT_EQ(filter.seen, L"(lp_DataWyplaty >= '2024-03-01') AND (lp_Zatwierdzona = 1 OR lp_Id = 5)");
+  EXPECT_EQ(ids(*cnt.GetGrid()), (std::vector<LONG>{5}));
+  // A row changed outside is read with the filter: hidden ones are not shown.
+  EXPECT_EQ(cnt.GetGrid()->PostAdd(com::Variant(LONG{4})), S_FALSE);
+  EXPECT_EQ(cnt.GetGrid()->PostEdit(com::Variant(LONG{5})), S_OK);
+
+  // A name without a condition, or no name: no filter.
+  cnt.SetActiveFilter(L"", L"lp_Id = 1");
+  EXPECT_TRUE(cnt.GetActiveFilterSql().empty());
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  EXPECT_EQ(ids(*cnt.GetGrid()), (std::vector<LONG>{5, 4, 2}));
+  EXPECT_EQ(cnt.GetConfigName(), L"Ewidencja_list_plac");
+}

@@ -34,7 +34,7 @@ com::ComPtr<IStream> stream_of(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 CPtxGridView::CPtxGridView(CComPtxService* service, IUnknown* site, IUnknown* instance)
-    : CPtxServiceView(service, site, instance) {
+    : CPtxServiceView(service, site, instance), CErpSingleGridHelper(cnt_) {
   cnt_.SetFilterHelper(this);
 }
 
@@ -322,6 +322,7 @@ BOOL CPtxGridView::LoadViewState(IStream* stream) {
     f->LoadFilterState(stream, version);
     f->LoadData();
   }
+  RestoreActiveFilters(stream);
   return TRUE;
 }
 
@@ -333,12 +334,21 @@ HRESULT CPtxGridView::SaveViewState(IStream* stream) {
       f->ReadControls();
       f->SaveFilterState(stream);
     }
-    return S_OK;
+    HRESULT hr = SaveActiveFilters(stream);
+    return FAILED(hr) ? hr : S_OK;
   HR_CATCH
 }
 
+bool CPtxGridView::HasViewState() const {
+  if (configName_.empty()) return false;
+  com::ComPtr<IUnknown> filters;
+  return GetFilterPane() ||
+         (GetInstanceUnknown() &&
+          SUCCEEDED(GetInstanceUnknown()->QueryInterface(IID_IHostSavedFilters, filters.put_void())));
+}
+
 void CPtxGridView::RestoreFilterState() {
-  if (configName_.empty() || !GetFilterPane()) return;
+  if (!HasViewState()) return;
   auto c = GetConnection();
   if (!c) return;
   auto rs = c->Execute(L"SELECT vwcg_FiltersData FROM vwcg_Konfiguracja WHERE vwcg_Section = ? AND vwcg_User = ?",
@@ -358,7 +368,7 @@ void CPtxGridView::RestoreFilterState() {
 }
 
 void CPtxGridView::StoreFilterState() {
-  if (configName_.empty() || !GetFilterPane()) return;
+  if (!HasViewState()) return;
   auto c = GetConnection();
   if (!c) return;
   com::ComPtr<IStream> s;

@@ -164,12 +164,14 @@ bool CComPtxLookup::TakeRow(db::Recordset* row) {
 // ---------------------------------------------------------------- CPtxLookupDlg
 
 CPtxLookupDlg::CPtxLookupDlg(CComPtxLookup* lookup, UINT templateId, ui::CWnd* parent)
-    : CPtxDialog(templateId, parent), lookup_(lookup) {}
+    : CPtxDialog(templateId, parent), CErpSingleGridHelper(cnt_), lookup_(lookup) {}
 CPtxLookupDlg::CPtxLookupDlg(CComPtxLookup* lookup, ui::DialogTemplate tmpl, ui::CWnd* parent)
-    : CPtxDialog(std::move(tmpl), parent), lookup_(lookup) {}
+    : CPtxDialog(std::move(tmpl), parent), CErpSingleGridHelper(cnt_), lookup_(lookup) {}
 CPtxLookupDlg::~CPtxLookupDlg() {
   if (lookup_) lookup_->SetOpenWindow(nullptr);
 }
+
+IUnknown* CPtxLookupDlg::GetGridInstance() const { return lookup_ ? lookup_->GetInstance().get() : nullptr; }
 
 BOOL CPtxLookupDlg::OnInitDialog() {
   CPtxDialog::OnInitDialog();

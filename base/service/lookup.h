@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "base/service/flagsupport.h"
+#include "base/service/gridhelper.h"
 #include "host/itf/itf.h"
 #include "platform/com/object.h"
 #include "platform/com/variant.h"
@@ -109,7 +110,7 @@ class CComPtxLookup : public com::Object<IPtxLookup, IPtxView, IPtxRefresh,
   bool autoRefresh_ = true;
 };
 
-class CPtxLookupDlg : public CPtxDialog {
+class CPtxLookupDlg : public CPtxDialog, public CErpSingleGridHelper {
  public:
   CPtxLookupDlg(CComPtxLookup* lookup, UINT templateId, ui::CWnd* parent);
   CPtxLookupDlg(CComPtxLookup* lookup, ui::DialogTemplate tmpl, ui::CWnd* parent);
@@ -137,6 +138,11 @@ class CPtxLookupDlg : public CPtxDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
   BOOL OnCmdMsg(ui::CmdMsg& msg) override;
+
+  // CErpGridHelper: the grid's active filter, restored and saved by the
+  // derived window with its stored state.
+  IUnknown* GetGridInstance() const override;
+  HRESULT RefreshGrid(LONG index) override { return index == 1 ? Refresh() : E_INVALIDARG; }
 
  private:
   CComPtxLookup* lookup_;
