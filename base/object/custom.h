@@ -10,11 +10,52 @@
 
 #include "base/object/object.h"
 
+// What the object's tabbed window reads of the custom tabs (filled in by
+// the custom tabs themselves).
+//
+// A field of a tab: the window tells it the index of the page that shows it
+// (its errors are located by it).
+class CCustomTabField {
+ public:
+  virtual ~CCustomTabField() = default;
+  virtual void SetPageReference(LONG pageIndex) = 0;
+};
+
+// A tab of a definition: its fields in order.
+class CCustomTab {
+ public:
+  virtual ~CCustomTab() = default;
+  virtual size_t GetFieldCount() const = 0;
+  virtual CCustomTabField* GetField(size_t index) = 0;
+};
+
+// A custom-tab definition: its mode (3 for definitions attached to a
+// business object) and its tabs in order.
+class CCustomTabDefinition {
+ public:
+  virtual ~CCustomTabDefinition() = default;
+  virtual LONG GetMode() const = 0;
+  virtual size_t GetTabCount() const = 0;
+  virtual CCustomTab* GetTab(size_t index) = 0;
+};
+
+// One custom-tab record of an object: its host data object and definition.
+class CCustomTabRecord {
+ public:
+  virtual ~CCustomTabRecord() = default;
+  // The data object (with a reference); null when it has none.
+  virtual com::ComPtr<IPtxItem> GetDataObject() = 0;
+  virtual CCustomTabDefinition& GetDefinition() = 0;
+};
+
 // The custom-tab records of one business object, as the custom tabs fill
 // them in; each step returns S_OK or the failure that stops the hook.
 class CCustomTabData {
  public:
   virtual ~CCustomTabData() = default;
+  // The records in order.
+  virtual size_t GetRecordCount() const { return 0; }
+  virtual CCustomTabRecord* GetRecord(size_t /*index*/) { return nullptr; }
   virtual HRESULT InitNew() = 0;
   virtual HRESULT Load(LONG id) = 0;
   virtual HRESULT CopyFrom(LONG sourceId) = 0;
