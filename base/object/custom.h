@@ -48,11 +48,25 @@ class CCustomTabRecord {
   virtual CCustomTabDefinition& GetDefinition() = 0;
 };
 
+// A listener on a recordset of the object that passes changes of the
+// object's columns on to the custom tabs while it is enabled.
+class CCustomTabRecordsetSink {
+ public:
+  virtual ~CCustomTabRecordsetSink() = default;
+  virtual void SetEnabled(bool enabled) = 0;
+};
+
 // The custom-tab records of one business object, as the custom tabs fill
 // them in; each step returns S_OK or the failure that stops the hook.
 class CCustomTabData {
  public:
   virtual ~CCustomTabData() = default;
+  // The listener on one of the object's recordsets (the table it holds);
+  // null when the custom tabs need none.
+  virtual std::unique_ptr<CCustomTabRecordsetSink> MakeRecordsetSink(db::Recordset* /*recordset*/,
+                                                                     const std::wstring& /*table*/) {
+    return nullptr;
+  }
   // The records in order.
   virtual size_t GetRecordCount() const { return 0; }
   virtual CCustomTabRecord* GetRecord(size_t /*index*/) { return nullptr; }
@@ -91,10 +105,24 @@ class CComPtxObjectFO : public CComPtxObject {
   HRESULT Validate() override;
   HRESULT OnDataWritten() override;
   HRESULT OnDataDeleted() override;
+  void OnAfterShowDialog() override;
+
+  // In ERP hosts, the recordsets whose column changes reach the custom tabs:
+  // their count (none by default), each recordset and its table's name.
+  virtual int GetEventTableCount() const { return 0; }
+  virtual com::ComPtr<db::Recordset> GetEventRecordset(int /*index*/) { return {}; }
+  virtual std::wstring GetEventTableName(int /*index*/) const { return {}; }
+  size_t GetRecordsetSinkCount() const { return sinks_.size(); }
 
  private:
+  // The host the object works for: its instance, else its data provider.
+  com::ComPtr<IUnknown> Host() const;
+  void MakeSinks();
+  void EnableSinks(bool enabled);
+
   bool asked_ = false;
   std::unique_ptr<CCustomTabData> tabs_;
+  std::vector<std::unique_ptr<CCustomTabRecordsetSink>> sinks_;
 };
 
 // Custom fields of pw_Pole and pw_Dane: a field of kind k (1 text, 2 number,
