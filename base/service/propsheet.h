@@ -117,10 +117,6 @@ class CPtxPropertyTab {
   int pending_ = -1;
 };
 
-constexpr LONG VK_TAB = 0x09;
-constexpr LONG VK_PRIOR = 0x21;
-constexpr LONG VK_NEXT = 0x22;
-
 template <class Base>
 class CPtxPropertyDlgTempl : public Base {
  public:
