@@ -122,8 +122,9 @@ TEST(PropGridDlg, HeaderClickIsACommandToItsParent) {
   EXPECT_EQ(head->SendMessage(vedor::WM_GETDLGCODE), 0x2010);
   head->SendMessage(vedor::WM_LBUTTONDOWN);
   head->SendMessage(vedor::WM_KEYDOWN, 0x0D);
+  head->SendMessage(vedor::WM_KEYDOWN, 0x20);
   head->SendMessage(vedor::WM_KEYDOWN, 0x41);  // another key: nothing
-  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(clicks, 3);
   EXPECT_TRUE(parent.HasFocus());
 }
 
