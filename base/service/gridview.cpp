@@ -98,9 +98,25 @@ HRESULT CPtxGridView::CreateGrid() {
   cnt_.SetTitle(GetCaptionText());
   if (!cnt_.Init(this, AFX_IDW_PANE_FIRST)) return E_FAIL;
   gridMade_ = true;
+  if (CGridHtmlPreviewCallback* preview = GetHtmlPreviewCallback()) cnt_.SetHtmlPreviewCallback(preview);
   cnt_.SetFindParameters(GetFindParameters());
   cnt_.SetSelectParameters(GetSelectParameters());
+  // Without the flags' texts the flag column keeps those of its record.
+  if (flags_) flags_->UpdateFlagColumn(&cnt_);
   return RefreshView();
+}
+
+void CPtxGridView::SetFlagSupport(std::unique_ptr<CUtFlagSupport> flags) {
+  if (flags_) flags_->SetOnFlagsChanged({});
+  flags_ = std::move(flags);
+  if (!flags_) return;
+  flags_->SetOnFlagsChanged([this] {
+    if (!gridMade_) return;
+    flags_->UpdateFlagColumn(&cnt_);
+    if (CPtxFilterDlg* f = GetFilterPane()) f->LoadData();  // its flag part lists the flags again
+    RefreshView();
+  });
+  if (gridMade_) flags_->UpdateFlagColumn(&cnt_);
 }
 
 BOOL CPtxGridView::CreateView(ui::CWnd* parent) {

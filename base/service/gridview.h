@@ -43,7 +43,9 @@ class CPtxGridView : public CPtxServiceView,
   void SetViewMode(LONG mode) { viewMode_ = mode; }
   // The user flags of the rows: with one, the window handles 20160 and 20161
   // on its chosen rows.
-  void SetFlagSupport(std::unique_ptr<CUtFlagSupport> flags) { flags_ = std::move(flags); }
+  // When the support is told that the flags changed, the flag column and
+  // the filter panel's flag part get the new flags and the list is read again.
+  void SetFlagSupport(std::unique_ptr<CUtFlagSupport> flags);
   CUtFlagSupport* GetFlagSupport() const { return flags_.get(); }
   LONG GetViewMode() const { return viewMode_; }
 
@@ -58,7 +60,10 @@ class CPtxGridView : public CPtxServiceView,
   virtual std::wstring GetFilterText();
   virtual const varimo::GridFindParam* GetFindParameters() { return nullptr; }
   virtual const varimo::GridFindParam* GetSelectParameters() { return nullptr; }
-  // Makes the grid container's grid in the window (id 0xE900).
+  // The preview of the current row (the window's own object); none by default.
+  virtual CGridHtmlPreviewCallback* GetHtmlPreviewCallback() { return nullptr; }
+  // Makes the grid container's grid in the window (id 0xE900) with the
+  // preview callback, the find and select modes and the flags' texts.
   virtual HRESULT CreateGrid();
   // Filter state in a stream: the version, then the panel's state. The
   // defaults read and write the panel's.

@@ -194,8 +194,23 @@ BOOL CPtxLookupDlg::OnInitDialog() {
     if (!placed) placed = cnt_.Init(this, gridId_) != FALSE;
   }
   if (!placed) cnt_.Init(this, AFX_IDC_TAB_CONTROL + 100);
+  gridMade_ = true;
+  // Without the flags' texts the flag column keeps those of its record.
+  if (flags_) flags_->UpdateFlagColumn(&cnt_);
   Refresh();
   return TRUE;
+}
+
+void CPtxLookupDlg::SetFlagSupport(std::unique_ptr<CUtFlagSupport> flags) {
+  if (flags_) flags_->SetOnFlagsChanged({});
+  flags_ = std::move(flags);
+  if (!flags_) return;
+  flags_->SetOnFlagsChanged([this] {
+    if (!gridMade_) return;
+    flags_->UpdateFlagColumn(&cnt_);
+    Refresh();
+  });
+  if (gridMade_) flags_->UpdateFlagColumn(&cnt_);
 }
 
 HRESULT CPtxLookupDlg::Refresh() {

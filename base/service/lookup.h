@@ -21,12 +21,16 @@
 // placeholder control; the base adds the outside condition before the rows
 // are read, and handles choosing: OK takes the current row ("Proszę wybrać
 // pozycję z listy." without one); with a call-back the buttons read
-// "Wybierz" and "Zamknij" and the window stays open after each choice.
+// "Wybierz" and "Zamknij" and the window stays open after each choice. A
+// window with a flag support gives the grid's flag column the flags' texts
+// when it sets up the grid and again when the support is told of a change.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/service/flagsupport.h"
 #include "host/itf/itf.h"
 #include "platform/com/object.h"
 #include "platform/com/variant.h"
@@ -116,6 +120,9 @@ class CPtxLookupDlg : public CPtxDialog {
   CBaseGrid* GetGrid() const { return cnt_.GetGrid(); }
   // The control the grid takes the place of (made at the window's end when the template has none).
   void SetGridControl(UINT id) { gridId_ = id; }
+  // The user flags of the rows, owned by the window.
+  void SetFlagSupport(std::unique_ptr<CUtFlagSupport> flags);
+  CUtFlagSupport* GetFlagSupport() const { return flags_.get(); }
 
   // Hooks: the container's configuration, before the rows are read; the
   // extra condition of the derived window (ANDed with the outside one).
@@ -135,4 +142,6 @@ class CPtxLookupDlg : public CPtxDialog {
   CComPtxLookup* lookup_;
   CListCnt cnt_;
   UINT gridId_ = 0;
+  bool gridMade_ = false;
+  std::unique_ptr<CUtFlagSupport> flags_;
 };
