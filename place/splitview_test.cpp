@@ -192,6 +192,14 @@ class SplitGridView : public ::testing::Test {
   SplitLists view;
 };
 
+TEST(SplitGridViewCreation, ListsThatCannotBeReadFailTheCreation) {
+  ui::CDialog host(ui::DialogTemplate{L"Okno", {}, {}});
+  host.Create();
+  SplitLists view;  // neither list is configured
+  EXPECT_FALSE(view.CreateView(&host));
+  EXPECT_FALSE(view.IsWindow());
+}
+
 // Rows 1..5; wyp_Rodzaj is 1 for the odd ids and 2 for the even ones.
 TEST_F(SplitGridView, EachListIsReadWithItsOwnConditionAndList1AlsoWithTheViewsFilter) {
   struct Case {
