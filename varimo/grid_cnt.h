@@ -166,6 +166,9 @@ class PAVENTO_API CBaseCnt {
 
   void SetTitle(std::wstring_view title) { title_ = title; }
   const std::wstring& GetTitle() const { return title_; }
+  // The line under the title (a list window's filter text).
+  void SetSubTitle(std::wstring_view text) { subtitle_ = text; }
+  const std::wstring& GetSubTitle() const { return subtitle_; }
   // A summary row under the grid: the columns marked for it summed.
   void SetSummaryGrid(BOOL summary);
   BOOL GetSummaryGrid() const { return summary_ != nullptr; }
@@ -290,6 +293,7 @@ class PAVENTO_API CBaseCnt {
   db::Connection* Connection() const;
 
   std::wstring title_;
+  std::wstring subtitle_;
   std::wstring name_;
   CBroListInfo list_{};
   std::vector<varimo::GridColumnDef> columns_;
