@@ -152,6 +152,13 @@ int CBaseGrid::FindRow(const VARIANT& id) const {
 }
 
 BOOL CBaseGrid::SetCurrentRow(int row) {
+  if (row == -1) {
+    const bool had = GetCurrentRow() >= 0;
+    ClearSelection();
+    SetCurrentCell(-1, -1);
+    if (had && cnt_) cnt_->CurrentRowChanged();
+    return TRUE;
+  }
   if (row < 0 || row >= GetDataRowCount() || GetColumnCount() == 0) return FALSE;
   ClearSelection();
   int r = 0, c = 0;

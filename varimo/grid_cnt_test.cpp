@@ -227,6 +227,39 @@ TEST_F(GridDb, FindWithApostropheAndPercentFindsTheLiteralTextOnly) {
   EXPECT_EQ(cnt.FindRows(5, L"a"), E_INVALIDARG);
 }
 
+TEST_F(GridDb, CurrentRowMinusOneLeavesNoCurrentRowOtherRowsOutsideAreRefused) {
+  CListCnt cnt;
+  Configure(cnt);
+  cnt.SetUserWhere(L"lp_Zatwierdzona = 0");
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  CBaseGrid& g = *cnt.GetGrid();
+  ASSERT_EQ(ids(g), (std::vector<LONG>{5, 4, 2}));
+  ASSERT_TRUE(g.SetCurrentRow(1));
+  g.SelectRow(2);
+
+  ASSERT_TRUE(g.SetCurrentRow(-1));
+  EXPECT_EQ(g.GetCurrentRow(), -1);
+  EXPECT_FALSE(g.GetCurrentCell(nullptr, nullptr));
+  com::Variant id(int32_t{9});
+  EXPECT_FALSE(g.GetID(&id));
+  EXPECT_EQ(id.vt, VT_EMPTY);
+  EXPECT_TRUE(g.GetSelectedRows().empty()) << "the chosen rows go with it";
+  std::vector<LONG> chosen{1};
+  cnt.GetSelectedRowIDs(chosen);
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_EQ(g.PostDel(), S_FALSE) << "no current row to remove";
+  EXPECT_EQ(ids(g), (std::vector<LONG>{5, 4, 2}));
+  EXPECT_TRUE(g.SetCurrentRow(-1)) << "already without one";
+
+  // Rows outside the grid are refused and the current row stays.
+  ASSERT_TRUE(g.SetCurrentRow(2));
+  for (int bad : {-2, 3, 100}) {
+    EXPECT_FALSE(g.SetCurrentRow(bad)) << bad;
+    EXPECT_EQ(g.GetCurrentRow(), 2) << bad;
+    EXPECT_EQ(g.GetSelectedRows(), std::vector<int>({2})) << bad;
+  }
+}
+
 TEST_F(GridDb, PostsOfAddedChangedAndDeletedRows) {
   CListCnt cnt;
   Configure(cnt);

@@ -1204,6 +1204,10 @@ const CellStyle* CGridCtrl::GetCellStyle(int row, int col) const {
 }
 
 BOOL CGridCtrl::SetCurrentCell(int row, int col) {
+  if (row == -1) {
+    curRow_ = curCol_ = -1;
+    return TRUE;
+  }
   if (row < 0 || row >= GetRowCount() || col < 0 || col >= GetColumnCount()) return FALSE;
   curRow_ = row;
   curCol_ = col;

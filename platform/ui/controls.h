@@ -402,6 +402,7 @@ class PAVENTO_API CGridCtrl : public CWnd, public UserTarget {
   BOOL SetCellStyle(int row, int col, const CellStyle& style);
   const CellStyle* GetCellStyle(int row, int col) const;
 
+  // Row -1 leaves no current cell.
   BOOL SetCurrentCell(int row, int col);
   // False when there is no current cell.
   BOOL GetCurrentCell(int* row, int* col) const;
