@@ -96,6 +96,7 @@ HRESULT CPtxGridView::CreateGrid() {
   if (gridMade_) return S_FALSE;
   if (auto c = GetConnection()) cnt_.SetConnection(c.get(), GetUserId());
   cnt_.SetTitle(GetCaptionText());
+  cnt_.SetSubTitle(GetFilterText());
   if (!cnt_.Init(this, AFX_IDW_PANE_FIRST)) return E_FAIL;
   gridMade_ = true;
   if (CGridHtmlPreviewCallback* preview = GetHtmlPreviewCallback()) cnt_.SetHtmlPreviewCallback(preview);
@@ -155,6 +156,7 @@ void CPtxGridView::OnCloseView() {
 
 HRESULT CPtxGridView::RefreshView() {
   if (!gridMade_) return S_OK;
+  cnt_.SetSubTitle(GetFilterText());
   HRESULT hr = cnt_.Refresh();
   UpdateRowInfo();
   return hr;

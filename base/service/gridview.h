@@ -65,8 +65,9 @@ class CPtxGridView : public CPtxServiceView,
   virtual const varimo::GridFindParam* GetSelectParameters() { return nullptr; }
   // The preview of the current row (the window's own object); none by default.
   virtual CGridHtmlPreviewCallback* GetHtmlPreviewCallback() { return nullptr; }
-  // Makes the grid container's grid in the window (id 0xE900) with the
-  // preview callback, the find and select modes and the flags' texts.
+  // Makes the grid container's grid in the window (id 0xE900), titled with
+  // the caption and subtitled with the filter text, with the preview
+  // callback, the find and select modes and the flags' texts.
   virtual HRESULT CreateGrid();
   // Filter state in a stream: the version, the panel's state, then the
   // active filters (RestoreActiveFilters, SaveActiveFilters).
@@ -97,6 +98,7 @@ class CPtxGridView : public CPtxServiceView,
   BOOL CreateView(ui::CWnd* parent) override;
   void OnCloseView() override;
   HRESULT OnObjectNotify(REFCLSID objectClass, LONG kind, const VARIANT& id, bool queued) override;
+  // Reads the rows again; the subtitle follows the filter text.
   HRESULT RefreshView() override;
   BOOL OnCmdMsg(ui::CmdMsg& msg) override;
   CErpGridHelper* GetGridHelper() override { return this; }
