@@ -57,10 +57,12 @@ std::wstring CPtxGridView::GetFilterCondition() {
   return f ? f->BuildFilterSql() : std::wstring();
 }
 
-std::wstring CPtxGridView::GetFilterText() {
-  CPtxFilterDlg* f = GetFilterPane();
+std::wstring FilterPaneText(const CPtxServiceView& view) {
+  const CPtxFilterDlg* f = view.GetFilterPane();
   return f ? f->GetFilterText() : std::wstring();
 }
+
+std::wstring CPtxGridView::GetFilterText() { return FilterPaneText(*this); }
 
 std::wstring CPtxGridView::BuildFilter(std::wstring_view proposed) {
   std::wstring out(proposed);
@@ -142,13 +144,13 @@ BOOL CPtxGridView::CreateView(ui::CWnd* parent) {
       CoTaskMemFree(progId);
     }
   }
-  RestoreFilterState();
+  RestoreListViewState(*this, configName_, [this](IStream* s) { return LoadViewState(s); });
   return SUCCEEDED(CreateGrid());
 }
 
 void CPtxGridView::OnCloseView() {
   try {
-    StoreFilterState();
+    StoreListViewState(*this, configName_, [this](IStream* s) { return SaveViewState(s); });
   } catch (const com::com_error&) {
     // The view closes all the same; the filter starts from its defaults next time.
   }
@@ -312,49 +314,54 @@ BOOL CPtxGridView::OnCmdMsg(ui::CmdMsg& msg) {
 
 // ---- filter state
 
-BOOL CPtxGridView::LoadViewState(IStream* stream) {
+BOOL LoadListViewState(IStream* stream, CPtxFilterDlg* panel, CErpGridHelper& grids) {
   if (!stream) return FALSE;
-  LONG version = filterVersion_;
+  LONG version = 0;
   try {
     version = ReadStateLong(stream);
   } catch (const com::com_error&) {
     return FALSE;  // nothing stored
   }
-  if (CPtxFilterDlg* f = GetFilterPane()) {
-    f->LoadFilterState(stream, version);
-    f->LoadData();
+  if (panel) {
+    panel->LoadFilterState(stream, version);
+    panel->LoadData();
   }
-  RestoreActiveFilters(stream);
+  grids.RestoreActiveFilters(stream);
   return TRUE;
 }
 
-HRESULT CPtxGridView::SaveViewState(IStream* stream) {
+HRESULT SaveListViewState(IStream* stream, LONG version, CPtxFilterDlg* panel, CErpGridHelper& grids) {
   if (!stream) return E_POINTER;
   HR_TRY
-    WriteStateLong(stream, filterVersion_);
-    if (CPtxFilterDlg* f = GetFilterPane()) {
-      f->ReadControls();
-      f->SaveFilterState(stream);
+    WriteStateLong(stream, version);
+    if (panel) {
+      panel->ReadControls();
+      panel->SaveFilterState(stream);
     }
-    HRESULT hr = SaveActiveFilters(stream);
+    HRESULT hr = grids.SaveActiveFilters(stream);
     return FAILED(hr) ? hr : S_OK;
   HR_CATCH
 }
 
-bool CPtxGridView::HasViewState() const {
-  if (configName_.empty()) return false;
+namespace {
+
+bool HasListViewState(const CPtxServiceView& view, const std::wstring& section) {
+  if (section.empty()) return false;
   com::ComPtr<IUnknown> filters;
-  return GetFilterPane() ||
-         (GetInstanceUnknown() &&
-          SUCCEEDED(GetInstanceUnknown()->QueryInterface(IID_IHostSavedFilters, filters.put_void())));
+  IUnknown* instance = view.GetInstanceUnknown();
+  return view.GetFilterPane() ||
+         (instance && SUCCEEDED(instance->QueryInterface(IID_IHostSavedFilters, filters.put_void())));
 }
 
-void CPtxGridView::RestoreFilterState() {
-  if (!HasViewState()) return;
-  auto c = GetConnection();
+}  // namespace
+
+void RestoreListViewState(const CPtxServiceView& view, const std::wstring& section,
+                          const std::function<BOOL(IStream*)>& load) {
+  if (!HasListViewState(view, section)) return;
+  auto c = view.GetConnection();
   if (!c) return;
   auto rs = c->Execute(L"SELECT vwcg_FiltersData FROM vwcg_Konfiguracja WHERE vwcg_Section = ? AND vwcg_User = ?",
-                       {com::Variant(configName_), com::Variant(GetUserId())});
+                       {com::Variant(section), com::Variant(view.GetUserId())});
   if (!rs || rs->EndOfFile()) return;
   com::Variant v = rs->Fields()->Item(LONG{0})->Value();
   if (v.vt != (VT_ARRAY | VT_UI1) || !v.parray) return;
@@ -363,19 +370,20 @@ void CPtxGridView::RestoreFilterState() {
   std::vector<uint8_t> bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + v.parray->rgsabound[0].cElements);
   SafeArrayUnaccessData(v.parray);
   try {
-    LoadViewState(stream_of(bytes).get());
+    load(stream_of(bytes).get());
   } catch (const com::com_error&) {
     // A state that cannot be read: the panel keeps its defaults.
   }
 }
 
-void CPtxGridView::StoreFilterState() {
-  if (!HasViewState()) return;
-  auto c = GetConnection();
+void StoreListViewState(const CPtxServiceView& view, const std::wstring& section,
+                        const std::function<HRESULT(IStream*)>& save) {
+  if (!HasListViewState(view, section)) return;
+  auto c = view.GetConnection();
   if (!c) return;
   com::ComPtr<IStream> s;
   com::throw_if_failed(CreateStreamOnHGlobal(nullptr, TRUE, s.put()));
-  com::throw_if_failed(SaveViewState(s.get()));
+  com::throw_if_failed(save(s.get()));
   std::vector<uint8_t> bytes = stream_bytes(s.get());
   com::Variant blob;
   blob.vt = VT_ARRAY | VT_UI1;
@@ -384,11 +392,17 @@ void CPtxGridView::StoreFilterState() {
   com::throw_if_failed(SafeArrayAccessData(blob.parray, &data));
   std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(data));
   SafeArrayUnaccessData(blob.parray);
-  const com::Variant section(configName_), user(GetUserId());
+  const com::Variant key(section), user(view.GetUserId());
   LONG n = 0;
   c->Execute(L"UPDATE vwcg_Konfiguracja SET vwcg_FiltersData = ? WHERE vwcg_Section = ? AND vwcg_User = ?",
-             {blob, section, user}, &n);
+             {blob, key, user}, &n);
   if (n == 0)
     c->Execute(L"INSERT INTO vwcg_Konfiguracja (vwcg_Section, vwcg_User, vwcg_FiltersData) VALUES (?, ?, ?)",
-               {section, user, blob});
+               {key, user, blob});
+}
+
+BOOL CPtxGridView::LoadViewState(IStream* stream) { return LoadListViewState(stream, GetFilterPane(), *this); }
+
+HRESULT CPtxGridView::SaveViewState(IStream* stream) {
+  return SaveListViewState(stream, filterVersion_, GetFilterPane(), *this);
 }

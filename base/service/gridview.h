@@ -17,6 +17,7 @@
 // active saved filter (gridhelper.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,27 @@
 #include "base/service/rowinfo.h"
 #include "base/service/view.h"
 #include "varimo/grid_cnt.h"
+
+// The text of the window's filter panel, the subtitle of its (first) grid;
+// empty without a panel.
+std::wstring FilterPaneText(const CPtxServiceView& view);
+
+// The filter state of a list window in a stream: the filter-state version,
+// what the filter panel writes, then the active filters of the window's
+// grids. Loading is FALSE when the stream holds nothing; the panel's
+// controls are loaded again.
+BOOL LoadListViewState(IStream* stream, CPtxFilterDlg* panel, CErpGridHelper& grids);
+HRESULT SaveListViewState(IStream* stream, LONG version, CPtxFilterDlg* panel, CErpGridHelper& grids);
+
+// The state kept in the view configuration of a section for the window's
+// user. There is one to keep for a named section when the window has a
+// filter panel or the host offers saved filters. Restoring hands the stored
+// bytes to load (a state that cannot be read leaves the defaults); storing
+// keeps what save writes.
+void RestoreListViewState(const CPtxServiceView& view, const std::wstring& section,
+                          const std::function<BOOL(IStream*)>& load);
+void StoreListViewState(const CPtxServiceView& view, const std::wstring& section,
+                        const std::function<HRESULT(IStream*)>& save);
 
 class CPtxGridView : public CPtxServiceView,
                      public CPtxGridViewCommOpHelper,
@@ -123,10 +145,6 @@ class CPtxGridView : public CPtxServiceView,
  private:
   HRESULT RunRowCommand(UINT command);
   HRESULT RunFlagCommand(UINT command);
-  // Whether there is a state to keep: a filter panel or the host's saved filters.
-  bool HasViewState() const;
-  void RestoreFilterState();
-  void StoreFilterState();
 
   CListCntEx cnt_;
   CBroListInfo list_{};
