@@ -4,6 +4,7 @@
 
 #include "base/service/filterpanel.h"
 #include "base/service/flagsupport.h"
+#include "base/service/gridview.h"
 #include "base/service/titlewnd.h"
 #include "platform/db/ado.h"
 
@@ -98,14 +99,23 @@ LRESULT CPtxSplitView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 CPtxSplitGridView::CPtxSplitGridView(CComPtxService* service, IUnknown* site, IUnknown* instance)
-    : CPtxSplitView(service, site, instance) {
+    : CPtxSplitView(service, site, instance), CErpSplitGridHelper(list1_, list2_) {
   list1_.SetFilterHelper(this);
 }
 
-std::wstring CPtxSplitGridView::GetFilterText() {
-  CPtxFilterDlg* f = GetFilterPane();
-  return f ? f->GetFilterText() : std::wstring();
+BOOL CPtxSplitGridView::LoadViewState(IStream* stream) { return LoadListViewState(stream, GetFilterPane(), *this); }
+
+HRESULT CPtxSplitGridView::SaveViewState(IStream* stream) {
+  return SaveListViewState(stream, filterVersion_, GetFilterPane(), *this);
 }
+
+HRESULT CPtxSplitGridView::RefreshGrid(LONG index) {
+  const HRESULT hr = CErpSplitGridHelper::RefreshGrid(index);
+  if (index == 1) UpdateRowInfo();
+  return hr;
+}
+
+std::wstring CPtxSplitGridView::GetFilterText() { return FilterPaneText(*this); }
 
 ui::CWnd* CPtxSplitGridView::CreatePane1() {
   if (auto c = GetConnection()) list1_.SetConnection(c.get(), GetUserId());
@@ -129,12 +139,21 @@ BOOL CPtxSplitGridView::CreateView(ui::CWnd* parent) {
     t->SetGridInfo(this);
   }
   if (CPtxFilterDlg* f = GetFilterPane()) f->SetGridInfo(this);
+  RestoreListViewState(*this, list1_.GetConfigName(), [this](IStream* s) { return LoadViewState(s); });
   if (FAILED(RefreshView())) {
     DestroyWindow();
     return FALSE;
   }
   TellRowChanged(list1_);
   return TRUE;
+}
+
+void CPtxSplitGridView::OnCloseView() {
+  try {
+    StoreListViewState(*this, list1_.GetConfigName(), [this](IStream* s) { return SaveViewState(s); });
+  } catch (const com::com_error&) {
+    // The view closes all the same; the filter starts from its defaults next time.
+  }
 }
 
 void CPtxSplitGridView::SetFilterConditions(std::wstring first, std::wstring second) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/service/commop.h"
+#include "base/service/gridhelper.h"
 #include "base/service/propsheet.h"
 #include "base/service/rowinfo.h"
 #include "base/service/view.h"
@@ -75,13 +76,23 @@ constexpr UINT WM_PTX_ROWCHANGED = 0x8011;
 constexpr UINT WM_PTX_LIST_8032 = 0x8032;
 
 // A grid list in each pane: list 1 (with the view's filter) above list 2.
-// The row operations (commop.h) work on list 1.
+// The row operations (commop.h) work on list 1. Grid 1 of the grid helper
+// is list 1, grid 2 list 2. The filter state (the version, the panel's
+// state, the active filters of both lists) is kept in the view
+// configuration of list 1's configuration name.
 class CPtxSplitGridView : public CPtxSplitView,
                           public CPtxGridViewCommOpHelper,
                           public CGridInfoSource,
+                          public CErpSplitGridHelper,
                           protected IListCntFilter {
  public:
   CPtxSplitGridView(CComPtxService* service, IUnknown* site, IUnknown* instance);
+
+  void SetFilterStateVersion(LONG version) { filterVersion_ = version; }
+  LONG GetFilterStateVersion() const { return filterVersion_; }
+  // The filter state in a stream, as the grid list window's (gridview.h).
+  virtual BOOL LoadViewState(IStream* stream);
+  virtual HRESULT SaveViewState(IStream* stream);
 
   CListCntEx& GetList1() { return list1_; }
   CListCnt& GetList2() { return list2_; }
@@ -108,9 +119,12 @@ class CPtxSplitGridView : public CPtxSplitView,
   // The title window and filter panel show list 1's row information again.
   void UpdateRowInfo();
 
-  // Reads both lists; then, when list 1 has a current row with an integer
-  // id, tells OnListRowChanged.
+  // Restores the filter state and reads both lists; then, when list 1 has a
+  // current row with an integer id, tells OnListRowChanged.
   BOOL CreateView(ui::CWnd* parent) override;
+  // Keeps the filter state.
+  void OnCloseView() override;
+  CErpGridHelper* GetGridHelper() override { return this; }
   ui::CWnd* CreatePane1() override;
   ui::CWnd* CreatePane2() override;
   // Conditions, selections cleared, rows read again, list 1's subtitle.
@@ -132,6 +146,10 @@ class CPtxSplitGridView : public CPtxSplitView,
   BOOL OnCmdMsg(ui::CmdMsg& msg) override;
   // CGridInfoSource: list 1.
   PtxGridInfo GetGridInfo() const override;
+  // CErpGridHelper
+  IUnknown* GetGridInstance() const override { return GetInstanceUnknown(); }
+  // The list alone; list 1's row information follows.
+  HRESULT RefreshGrid(LONG index) override;
 
  protected:
   // CPtxGridViewCommOpHelper
@@ -155,6 +173,7 @@ class CPtxSplitGridView : public CPtxSplitView,
   CListCntEx list1_;
   CListCnt list2_;
   std::wstring first_, second_;
+  LONG filterVersion_ = 1;
 };
 
 // The header of the property-grid panel: its caption, a click (or Enter or
