@@ -144,6 +144,17 @@ HRESULT CComPtxService::CheckOpenRight() {
   return ReportError(hr, refusal.view(), IID_IPtxServiceView);
 }
 
+LONG CComPtxService::GetParameterRight() {
+  com::ComPtr<IHostProduct> product;
+  if (!instance_ || FAILED(instance_->QueryInterface(IID_IHostProduct, product.put_void())) || !product)
+    return PTX_RIGHT_PARAMS_STANDARD;
+  VARIANT_BOOL yes = VARIANT_FALSE;
+  com::throw_if_failed(product->IsERP(&yes));
+  if (yes) return PTX_RIGHT_PARAMS_ERP;
+  com::throw_if_failed(product->IsPK(&yes));
+  return yes ? PTX_RIGHT_PARAMS_PK : PTX_RIGHT_PARAMS_STANDARD;
+}
+
 HRESULT CComPtxService::CreateView(IUnknown* site, IUnknown* context) {
   HR_TRY
     if (view_) return S_OK;

@@ -60,6 +60,14 @@ struct PTX_PARAM_MENU_ENTRY {
   bool asObject;
 };
 
+// The user right (a host operation, IPtxInstance slots 12 and 13) that
+// choosing an item of the parameter menu requires. The host product decides
+// which: these numbers are the system's own, granted or refused by the host
+// as any other operation.
+constexpr LONG PTX_RIGHT_PARAMS_ERP = 3460;       // the ERP edition
+constexpr LONG PTX_RIGHT_PARAMS_PK = 3461;        // the PK kind of host
+constexpr LONG PTX_RIGHT_PARAMS_STANDARD = 3462;  // any other host, or one that does not tell its product
+
 constexpr UINT ID_PTX_PARAM_FIRST = 13408;  // 0x3460
 constexpr UINT ID_PTX_PARAM_LAST = 13423;
 constexpr UINT PTX_PARAM_MAX = 16;
@@ -171,6 +179,10 @@ class CComPtxService
   virtual std::span<const PTX_NAMED_COMMAND> GetNamedCommands() const { return {}; }
   // The host operation that opening the window requires; 0 none.
   virtual LONG GetOpenOperation() const { return 0; }
+  // The right an item of the parameter menu requires (0: none): by default
+  // the one of the host instance's product (IHostProduct: ERP edition, else
+  // PK, else standard). A failure to read the product is raised.
+  virtual LONG GetParameterRight();
   // A check of the derived service before the window is made (after the base's).
   virtual HRESULT CheckAccess() { return S_OK; }
   // Replays the queued notifications (hook 19).

@@ -99,6 +99,9 @@ class HostListSvc : public TestListSvc {
     return std::make_unique<HostListView>(this, site, instance);
   }
   CLSID GetServiceClassId() const override { return CLSID_HostList; }
+  // -1: the base's right of the product.
+  LONG GetParameterRight() override { return parameterRight < 0 ? CComPtxService::GetParameterRight() : parameterRight; }
+  LONG parameterRight = -1;
 
   static DWORD Register() {
     return com::register_class(CLSID_HostList, L"Pavento.HostList.1", L"Pavento.HostList", [](REFIID riid, void** ppv) {
@@ -187,6 +190,85 @@ class HostListService : public ::testing::Test {
 };
 
 using Names_ = std::vector<std::wstring>;
+
+// The host's dictionary window: records what it was opened with.
+class DictionaryWindow final : public com::Object<IErpAppCmd> {
+ public:
+  HRESULT Run(LONG value, IUnknown*, VARIANT) override {
+    Opened().push_back(value);
+    return S_OK;
+  }
+  static std::vector<LONG>& Opened() {
+    static std::vector<LONG> opened;
+    return opened;
+  }
+  static DWORD Register() {
+    return com::register_class(CLSID_HostDictionaryWindow, L"Pavento.HostDictionary.1", L"Pavento.HostDictionary",
+                               [](REFIID riid, void** ppv) { return com::create_instance<DictionaryWindow>(nullptr, riid, ppv); });
+  }
+};
+
+TEST_F(HostListService, ParameterMenuItemsNeedTheRightOfTheHostProduct) {
+  cookies_.push_back(DictionaryWindow::Register());
+  DictionaryWindow::Opened().clear();
+  Open();
+  constexpr UINT kDictionary = ID_PTX_PARAM_FIRST;  // "Słownik kategorii", dictionary 7
+  struct Case {
+    const char* product;
+    const wchar_t* flags;  // hpd_ERP, hpd_PK
+    LONG right;
+  };
+  const Case cases[] = {
+      {"standard", L"hpd_ERP = 0, hpd_PK = 0", PTX_RIGHT_PARAMS_STANDARD},
+      {"ERP", L"hpd_ERP = 1, hpd_PK = 0", PTX_RIGHT_PARAMS_ERP},
+      {"PK", L"hpd_ERP = 0, hpd_PK = 1", PTX_RIGHT_PARAMS_PK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.product);
+    Db().Execute(std::wstring(L"UPDATE host_Produkt SET ") + c.flags, nullptr, db::adExecuteNoRecords);
+    Db().Execute(L"DELETE FROM host_Uprawnienie", nullptr, db::adExecuteNoRecords);
+    Db().Execute(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) VALUES (0, ?, 0, "
+                 L"N'Nie masz dostępu do słowników.')",
+                 {Variant(int32_t{c.right})});
+    const size_t told = instance->sink().messages().size();
+    {
+      ScriptedUser user;
+      user.Answer(IDOK, L"Nie masz dostępu do słowników.");
+      list->SendCommand(kDictionary);
+      EXPECT_TRUE(user.Check());
+    }
+    EXPECT_TRUE(DictionaryWindow::Opened().empty()) << "refused: nothing opens";
+    ASSERT_EQ(instance->sink().messages().size(), told + 1) << "the host told the refusal, nothing else was shown";
+    EXPECT_EQ(instance->sink().messages().back().source, host::HostMessage::Source::RefusedRight);
+    ASSERT_FALSE(instance->rights_asked().empty());
+    EXPECT_EQ(instance->rights_asked().back().number, c.right);
+
+    Db().Execute(L"UPDATE host_Uprawnienie SET hu_Dozwolone = 1", nullptr, db::adExecuteNoRecords);
+    list->SendCommand(kDictionary);
+    EXPECT_EQ(DictionaryWindow::Opened(), std::vector<LONG>{7});
+    EXPECT_EQ(instance->sink().messages().size(), told + 1);
+    DictionaryWindow::Opened().clear();
+  }
+
+  // A service that names a right of its own is asked for that one; 0 asks none.
+  auto* svc = static_cast<HostListSvc*>(erp.get());
+  svc->parameterRight = 61;
+  Db().Execute(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (0, 61, 0)", nullptr,
+               db::adExecuteNoRecords);
+  {
+    ScriptedUser user;
+    user.Answer(IDOK);
+    list->SendCommand(kDictionary);
+    EXPECT_TRUE(user.Check());
+  }
+  EXPECT_TRUE(DictionaryWindow::Opened().empty());
+  EXPECT_EQ(instance->rights_asked().back().number, 61);
+  const size_t asked = instance->rights_asked().size();
+  svc->parameterRight = 0;
+  list->SendCommand(kDictionary);
+  EXPECT_EQ(DictionaryWindow::Opened(), std::vector<LONG>{7});
+  EXPECT_EQ(instance->rights_asked().size(), asked);
+}
 
 TEST_F(HostListService, NewEditDeleteOnTheHostInstance) {
   Open();
