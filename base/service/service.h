@@ -6,6 +6,11 @@
 // named commands, parameter menu) through the hooks below, and builds the
 // window's menu and toolbar from them.
 //
+// Activation (IPtxServiceView slot 11) asks the opening right again, shows
+// the window and merges its menu and toolbar into the host's main window
+// (IHostFrame of the host site); deactivation (slot 12) and closing take
+// them out again.
+//
 // Change notifications (IPtxRefresh) go to the window at once while it is
 // shown and automatic refresh is on; otherwise they are queued, in order, and
 // replayed when the window is shown (Activate) or automatic refresh comes on
@@ -194,6 +199,10 @@ class CComPtxService
   void BuildMenu(ui::CMenu* menu, std::vector<PTX_PARAM_MENU_ENTRY>* params);
   HRESULT CheckOpenRight();
   bool ViewShown() const;
+  // The window's menu and toolbar into the host's main window (IHostFrame
+  // of the window's site or the service's) while it is active, and out again.
+  HRESULT Merge();
+  void Unmerge();
 
  private:
   HRESULT ReportError(HRESULT hr, std::wstring_view text, REFIID iid);
@@ -207,6 +216,7 @@ class CComPtxService
   LONG moduleId_ = 0;
   std::unique_ptr<svc::ModuleDefinition> definition_;
   std::unique_ptr<CPtxServiceView> view_;
+  com::ComPtr<IHostFrame> frame_;  // the main window the window is merged into
   std::vector<PTX_PARAM_MENU_ENTRY> params_;
   std::vector<PtxObjectChange> queue_;
   bool autoRefresh_ = true;

@@ -208,6 +208,67 @@ class DictionaryWindow final : public com::Object<IErpAppCmd> {
   }
 };
 
+TEST_F(HostListService, AnActiveWindowsMenuAndToolbarAreTheMainWindows) {
+  Open();
+  host::HostWindow& main = instance->window();
+  auto texts = [](const ui::CMenu& m) {
+    Names_ out;
+    for (const auto& item : m.Items()) out.push_back(item.text);
+    return out;
+  };
+  auto buttons = [&] {
+    std::vector<UINT> out;
+    for (const auto& b : main.toolbar().Buttons()) out.push_back(b.id);
+    return out;
+  };
+  EXPECT_EQ(main.menu().GetMenuItemCount(), 0) << "not merged before it is active";
+  const std::vector<UINT> merged{ID_PTX_OBJECT_NEW, ID_SEPARATOR, ID_PTX_OBJECT_EDIT};
+
+  // The opening right is asked again on activation: refused, nothing joins.
+  static_cast<HostListSvc*>(erp.get())->openOperation = 77;
+  Db().Execute(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) VALUES "
+               L"(0, 77, 0, N'Moduł jest niedostępny.')",
+               nullptr, db::adExecuteNoRecords);
+  EXPECT_EQ(view->Activate(), E_ACCESSDENIED);
+  EXPECT_EQ(com::take_error_description(), L"Moduł jest niedostępny.");
+  EXPECT_EQ(main.menu().GetMenuItemCount(), 0);
+  EXPECT_TRUE(buttons().empty());
+
+  Db().Execute(L"UPDATE host_Uprawnienie SET hu_Dozwolone = 1", nullptr, db::adExecuteNoRecords);
+  ASSERT_EQ(view->Activate(), S_OK);
+  EXPECT_EQ(texts(main.menu()), texts(list->GetViewMenu()));
+  EXPECT_NE(main.menu().FindItem(ID_PTX_PARAM_FIRST), nullptr) << "the parameter menu came along";
+  EXPECT_EQ(buttons(), merged);
+  ASSERT_NE(main.toolbar().FindButton(ID_PTX_OBJECT_NEW), nullptr);
+  EXPECT_EQ(main.toolbar().FindButton(ID_PTX_OBJECT_NEW)->text, L"Dodaj");
+  EXPECT_EQ(main.toolbar().FindButton(ID_PTX_OBJECT_NEW)->image, L"skin://#5");
+  EXPECT_EQ(view->Activate(), S_OK);
+  EXPECT_EQ(buttons(), merged) << "activating again merges nothing twice";
+
+  // A button of the main toolbar runs the command in the list window.
+  Pick(L"Druga");
+  {
+    ScriptedUser user;
+    user.Type(IDC_NAME, L"Druga poprawiona").Press(IDOK);
+    EXPECT_TRUE(main.toolbar().ClickButton(ID_PTX_OBJECT_EDIT));
+    EXPECT_TRUE(user.Check());
+  }
+  EXPECT_EQ(Names(Db()), (Names_{L"Pierwsza", L"Druga poprawiona"}));
+
+  ASSERT_EQ(view->Deactivate(), S_OK);
+  EXPECT_EQ(main.menu().GetMenuItemCount(), 0);
+  EXPECT_TRUE(buttons().empty());
+  EXPECT_FALSE(main.toolbar().ClickButton(ID_PTX_OBJECT_EDIT));
+
+  // Closing an active window takes its items out too.
+  ASSERT_EQ(view->Activate(), S_OK);
+  EXPECT_EQ(buttons(), merged);
+  ASSERT_EQ(view->CloseView(), S_OK);
+  EXPECT_EQ(main.menu().GetMenuItemCount(), 0);
+  EXPECT_TRUE(buttons().empty());
+  view.reset();
+}
+
 TEST_F(HostListService, ParameterMenuItemsNeedTheRightOfTheHostProduct) {
   cookies_.push_back(DictionaryWindow::Register());
   DictionaryWindow::Opened().clear();
