@@ -21,11 +21,17 @@
 // the window open, a failure is shown through the host and keeps it open)
 // and told when the window is gone. A window of a part of a window (a tab
 // page) leaves this to its window.
+//
+// Colours: the dialog answers the colour messages of its statics, its
+// read-only (or disabled) edits and of itself from the colour stock of its
+// visual style (CHookSupp); editable edits keep their own. Number editors
+// nested in child dialogs of the window reach the same handler.
 #pragma once
 
 #include "base/object/objectwnd.h"
 #include "host/itf/itf.h"
 #include "platform/com/ptr.h"
+#include "platform/ui/ctlcolor.h"
 #include "platform/ui/menu.h"
 #include "varimo/dialog.h"
 
@@ -61,6 +67,13 @@ class CPtxObjectDlg : public CPtxDialog {
   // The caption of the window; the template's by default.
   virtual std::wstring GetCaption() const { return {}; }
 
+  // A colour message of a control or of the dialog: TRUE when it set the
+  // colours of the request.
+  virtual BOOL OnCtlColor(ui::CtlColorRequest& request);
+  // The stock colours of a visual style for a request (statics, read-only
+  // edits, dialogs); FALSE for any other request.
+  static BOOL StockCtlColors(int visualStyle, ui::CtlColorRequest& request);
+
  protected:
   // Shows the entries of a failure; the tabbed window turns to their pages first.
   virtual void ShowObjectErrors(const PtxErrorList& errors) { ShowErrors(errors); }
@@ -73,6 +86,7 @@ class CPtxObjectDlg : public CPtxDialog {
  private:
   // A failure of the object's window calls, through the host of the object.
   void ShowObjectWindowError(HRESULT hr);
+  void MapCtlColors();
 
   com::ComPtr<IUnknown> object_;
   com::ComPtr<IPtxItem> item_;
