@@ -264,17 +264,7 @@ class _ObiektImpl : public com::Object<qva::StaticTailPart<T, Itf>, IObjectImpl,
   }
   template <class Out>
   HRESULT typed(LONG table, std::wstring_view column, VARTYPE vt, Out* out) {
-    if (!out) return E_INVALIDARG;
-    return qva::entry(static_cast<T&>(*this), [&]() -> HRESULT {
-      com::Variant v;
-      HRESULT hr = qva::GetTypedField(qva_object(), table, column, vt, &v);
-      if (FAILED(hr)) return hr;
-      if constexpr (std::is_same_v<Out, LONG>) *out = v.lVal;
-      else if constexpr (std::is_same_v<Out, VARIANT_BOOL>) *out = v.boolVal;
-      else if constexpr (std::is_same_v<Out, CY>) *out = v.cyVal;
-      else *out = std::exchange(v.bstrVal, nullptr);
-      return S_OK;
-    });
+    return qva::typed_field(static_cast<T&>(*this), table, column, vt, out);
   }
   // Begin edit, the column-lock check, then the write. A locked column is a
   // refused write: its code comes with error information.
