@@ -5,6 +5,7 @@
 
 #include "host/period.h"
 #include "host/rights.h"
+#include "host/savedfilters.h"
 #include "platform/com/error.h"
 #include "platform/ui/types.h"
 
@@ -90,6 +91,7 @@ HRESULT HostInstance::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (riid == IID_IHostRightsBypass && !bypass_) return E_NOINTERFACE;
+  if (riid == IID_IHostSavedFilters && !saved_filters_) return E_NOINTERFACE;
   HRESULT hr = Object::QueryInterface(riid, ppv);
   if (hr != E_NOINTERFACE || !part_) return hr;
   IUnknown* p = part_->find(riid);
@@ -353,6 +355,19 @@ HRESULT HostInstance::CreateWindowObject(REFCLSID, IUnknown** window) {
   HR_TRY
     auto w = com::make<HostWindow>();
     return w->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(window));
+  HR_CATCH
+}
+
+// ---- IHostSavedFilters -------------------------------------------------------
+
+HRESULT HostInstance::GetSavedFilter(BSTR section, BSTR name, BSTR* condition) {
+  if (!condition) return E_POINTER;
+  *condition = nullptr;
+  HR_TRY
+    auto sql = saved_filter(*select_, user_, com::Bstr(section).view(), com::Bstr(name).view());
+    if (!sql) return S_FALSE;
+    *condition = com::Bstr(*sql).detach();
+    return S_OK;
   HR_CATCH
 }
 

@@ -1,6 +1,7 @@
 // The running host instance: the object the host hands to the modules. It
 // answers IPtxInstance, the user information (IHostUserInfo), the product
-// (IHostProduct), IPtxSkin, IPtxPayrollPeriod, IPtxProgress and, when
+// (IHostProduct), IPtxSkin, IPtxPayrollPeriod, IPtxProgress, the users'
+// saved grid filters (IHostSavedFilters, offered at first) and, when
 // offered, the rights bypass (IHostRightsBypass). Its write connection and
 // read connection are open on one company database; rights, switches,
 // parameter records, the product, the payroll period, users and skin values
@@ -104,9 +105,10 @@ struct ComponentState {
 
 class HostInstance
     : public com::Object<IPtxInstance, IHostUserInfo, IHostProduct, IPtxSkin, IPtxPayrollPeriod, IPtxProgress,
-                         IHostRightsBypass,
+                         IHostRightsBypass, IHostSavedFilters,
                          com::SupportErrorInfo<IPtxInstance, IHostUserInfo, IHostProduct, IPtxSkin,
-                                               IPtxPayrollPeriod, IPtxProgress, IHostRightsBypass>> {
+                                               IPtxPayrollPeriod, IPtxProgress, IHostRightsBypass,
+                                               IHostSavedFilters>> {
  public:
   // Opens the instance on a company database file for a user of
   // host_Uzytkownik. Throws com::com_error: the data layer's failure to open
@@ -135,6 +137,8 @@ class HostInstance
 
   // Whether the instance answers IHostRightsBypass (off at first).
   void offer_rights_bypass(bool offer) { bypass_ = offer; }
+  // Whether the instance answers IHostSavedFilters (on at first).
+  void offer_saved_filters(bool offer) { saved_filters_ = offer; }
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
@@ -183,6 +187,9 @@ class HostInstance
   // IHostRightsBypass: 10 makes a window object for a list service.
   HRESULT CreateWindowObject(REFCLSID serviceClass, IUnknown** window) override;
 
+  // IHostSavedFilters: the signed-in user's rows of host_FiltrZapisany.
+  HRESULT GetSavedFilter(BSTR section, BSTR name, BSTR* condition) override;
+
 
   // Made by Open.
   HostInstance() = default;
@@ -203,6 +210,7 @@ class HostInstance
   Progress progress_;
   std::unique_ptr<InstancePart> part_;
   bool bypass_ = false;
+  bool saved_filters_ = true;
 
   struct Watcher {
     DWORD cookie;

@@ -1,10 +1,11 @@
 #include "place/splitview.h"
 
+#include <optional>
+
 #include "base/service/filterpanel.h"
 #include "base/service/flagsupport.h"
 #include "base/service/titlewnd.h"
 #include "platform/db/ado.h"
-
 
 namespace vedor {
 
@@ -17,6 +18,20 @@ POINT PointOf(LPARAM lParam) {
 constexpr LONG kVkReturn = 0x0D;
 constexpr LONG kVkSpace = 0x20;
 constexpr LRESULT kDlgCodeDefPush = 0x2010;
+
+// The id as a 32-bit integer when it is one.
+std::optional<LONG> IntegerId(const VARIANT& id) {
+  switch (id.vt) {
+    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT: case VT_UINT:
+    case VT_I8: case VT_UI8:
+      break;
+    default:
+      return std::nullopt;
+  }
+  com::Variant n;
+  if (FAILED(com::Variant(id).change_type(VT_I4, &n))) return std::nullopt;
+  return n.lVal;
+}
 
 }  // namespace
 
@@ -87,9 +102,15 @@ CPtxSplitGridView::CPtxSplitGridView(CComPtxService* service, IUnknown* site, IU
   list1_.SetFilterHelper(this);
 }
 
+std::wstring CPtxSplitGridView::GetFilterText() {
+  CPtxFilterDlg* f = GetFilterPane();
+  return f ? f->GetFilterText() : std::wstring();
+}
+
 ui::CWnd* CPtxSplitGridView::CreatePane1() {
   if (auto c = GetConnection()) list1_.SetConnection(c.get(), GetUserId());
   list1_.SetTitle(GetCaptionText());
+  list1_.SetSubTitle(GetFilterText());
   if (!list1_.Init(this, AFX_IDW_PANE_FIRST)) return nullptr;
   return list1_.GetGrid();
 }
@@ -101,27 +122,177 @@ ui::CWnd* CPtxSplitGridView::CreatePane2() {
   return list2_.GetGrid();
 }
 
+BOOL CPtxSplitGridView::CreateView(ui::CWnd* parent) {
+  if (!CPtxSplitView::CreateView(parent)) return FALSE;
+  if (CPtxTitleWnd* t = GetTitlePane()) {
+    t->SetTitle(GetCaptionText());
+    t->SetGridInfo(this);
+  }
+  if (CPtxFilterDlg* f = GetFilterPane()) f->SetGridInfo(this);
+  if (FAILED(RefreshView())) {
+    DestroyWindow();
+    return FALSE;
+  }
+  TellRowChanged(list1_);
+  return TRUE;
+}
+
 void CPtxSplitGridView::SetFilterConditions(std::wstring first, std::wstring second) {
   first_ = std::move(first);
   second_ = std::move(second);
 }
 
-void CPtxSplitGridView::SetFilter() {
+HRESULT CPtxSplitGridView::ApplyFilter(bool read) {
+  // The sums of the chosen rows follow the choice: a new filter starts with none.
+  HRESULT hr = S_OK;
   list1_.SetUserWhere(first_);
+  if (CBaseGrid* g = list1_.GetGrid()) {
+    g->ClearSelection();
+    if (read) hr = list1_.Refresh();
+  }
+  list1_.SetSubTitle(GetFilterText());
   list2_.SetUserWhere(second_);
+  if (CBaseGrid* g = list2_.GetGrid()) {
+    g->ClearSelection();
+    if (read) {
+      const HRESULT hr2 = list2_.Refresh();
+      if (SUCCEEDED(hr)) hr = hr2;
+    }
+  }
+  UpdateRowInfo();
+  return hr;
 }
 
-HRESULT CPtxSplitGridView::RefreshView() {
-  SetFilter();
-  HRESULT hr = list1_.GetGrid() ? list1_.Refresh() : S_FALSE;
-  if (FAILED(hr)) return hr;
-  return list2_.GetGrid() ? list2_.Refresh() : S_FALSE;
-}
+void CPtxSplitGridView::SetFilter() { ApplyFilter(false); }
+
+HRESULT CPtxSplitGridView::RefreshView() { return ApplyFilter(true); }
 
 void CPtxSplitGridView::SelectAll() {
   CBaseGrid* g = list1_.GetGrid();
   if (!g) return;
   for (int r = 0; r < g->GetDataRowCount(); ++r) g->SelectRow(r);
+  UpdateRowInfo();
+}
+
+com::Variant CPtxSplitGridView::GetCurrentId() const {
+  com::Variant id;
+  if (CBaseGrid* g = list1_.GetGrid()) g->GetID(&id);
+  return id;
+}
+
+PtxGridInfo CPtxSplitGridView::GetGridInfo() const {
+  PtxGridInfo info;
+  if (CBaseGrid* g = list1_.GetGrid()) {
+    info.rows = g->GetDataRowCount();
+    info.selected = static_cast<int>(g->GetSelectedRows().size());
+    info.current = g->GetCurrentRow();
+  }
+  return info;
+}
+
+void CPtxSplitGridView::UpdateRowInfo() {
+  if (CPtxTitleWnd* t = GetTitlePane()) t->UpdateGridInfo();
+  if (CPtxFilterDlg* f = GetFilterPane()) f->UpdateGridInfo();
+}
+
+void CPtxSplitGridView::TellRowChanged(CBaseCnt& list) {
+  CBaseGrid* g = list.GetGrid();
+  com::Variant id;
+  if (!g || !g->GetID(&id)) return;
+  if (auto n = IntegerId(id)) OnListRowChanged(g->GetDlgCtrlID(), *n);
+}
+
+HRESULT CPtxSplitGridView::OnObjectNotify(REFCLSID objectClass, LONG kind, const VARIANT& id, bool queued) {
+  HRESULT hr = CPtxSplitView::OnObjectNotify(objectClass, kind, id, queued);
+  if (FAILED(hr)) return hr;
+  hr = OnObjectChanged(kind, objectClass, id);
+  if (kind != PTX_CHANGE_REFRESH) UpdateRowInfo();
+  return hr;
+}
+
+bool CPtxSplitGridView::OfferedOnTheWay(const ui::CWnd* wnd, const MSG* msg) const {
+  for (const ui::CWnd* w = ui::CWnd::FromHandle(msg->hwnd); w && w != this; w = w->GetParent())
+    if (w == wnd) return true;
+  return false;
+}
+
+BOOL CPtxSplitGridView::PreTranslateMessage(MSG* msg) {
+  if (!msg) return FALSE;
+  for (CBaseCnt* list : {static_cast<CBaseCnt*>(&list1_), static_cast<CBaseCnt*>(&list2_)}) {
+    CBaseGrid* g = list->GetGrid();
+    if (g && g->IsWindow() && !OfferedOnTheWay(g, msg) && g->PreTranslateMessage(msg)) return TRUE;
+  }
+  return CPtxSplitView::PreTranslateMessage(msg);
+}
+
+LRESULT CPtxSplitGridView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PTX_ROWCHANGED:
+      OnListRowChanged(static_cast<UINT>(wParam), static_cast<LONG>(lParam));
+      return 0;
+    case WM_PTX_LIST_8032:
+      return 0;
+    default:
+      return CPtxSplitView::WindowProc(msg, wParam, lParam);
+  }
+}
+
+// ---- row operations
+
+HRESULT CPtxSplitGridView::OnNewObject(UINT classIndex) {
+  com::Variant id;
+  HRESULT hr = NewObject(classIndex, &id);
+  UpdateRowInfo();
+  return hr;
+}
+
+HRESULT CPtxSplitGridView::OnEditObject(UINT classIndex) {
+  com::Variant id = GetCurrentId();
+  if (id.is_empty()) return S_FALSE;
+  return EditObject(id, ID_PTX_OBJECT_EDIT + classIndex);
+}
+
+HRESULT CPtxSplitGridView::OnDeleteObject(UINT classIndex) {
+  com::Variant id = GetCurrentId();
+  if (id.is_empty()) return S_FALSE;
+  HRESULT hr = DeleteObject(id, classIndex);
+  UpdateRowInfo();
+  return hr;
+}
+
+HRESULT CPtxSplitGridView::OnPrintObject(UINT classIndex) {
+  com::Variant id = GetCurrentId();
+  if (id.is_empty()) return S_FALSE;
+  return PrintObject(id, classIndex);
+}
+
+HRESULT CPtxSplitGridView::OnShowObject(UINT classIndex) {
+  com::Variant id = GetCurrentId();
+  if (id.is_empty()) return S_FALSE;
+  return ShowObject(id, classIndex);
+}
+
+HRESULT CPtxSplitGridView::OnDuplicateObject(UINT classIndex) {
+  com::Variant id = GetCurrentId();
+  if (id.is_empty()) return S_FALSE;
+  com::Variant nid;
+  HRESULT hr = DuplicateObject(id, classIndex, &nid);
+  UpdateRowInfo();
+  return hr;
+}
+
+HRESULT CPtxSplitGridView::RunRowCommand(UINT command) {
+  auto index = ClassOfCommand(command);
+  if (!index) return E_INVALIDARG;
+  switch (command & ~0xFu) {
+    case ID_PTX_OBJECT_NEW: return OnNewObject(*index);
+    case ID_PTX_OBJECT_EDIT: return OnEditObject(*index);
+    case ID_PTX_OBJECT_DELETE: return OnDeleteObject(*index);
+    case ID_PTX_OBJECT_PRINT: return OnPrintObject(*index);
+    case ID_PTX_OBJECT_SHOW: return OnShowObject(*index);
+    case ID_PTX_OBJECT_DUPLICATE: return OnDuplicateObject(*index);
+    default: return E_INVALIDARG;
+  }
 }
 
 BOOL CPtxSplitGridView::ToGrid(CBaseCnt& list, ui::CmdMsg& msg) {
@@ -131,6 +302,28 @@ BOOL CPtxSplitGridView::ToGrid(CBaseCnt& list, ui::CmdMsg& msg) {
 }
 
 BOOL CPtxSplitGridView::OnCmdMsg(ui::CmdMsg& msg) {
+  if (ClassOfCommand(msg.id)) {
+    if (msg.probe) return TRUE;
+    if (msg.code == CN_UPDATE_COMMAND_UI) {
+      // New needs no row; the others list 1's current one.
+      const bool needsRow = (msg.id & ~0xFu) != ID_PTX_OBJECT_NEW;
+      if (msg.cmdUI) msg.cmdUI->Enable(!needsRow || !GetCurrentId().is_empty());
+      return TRUE;
+    }
+    if (msg.code == CN_COMMAND) {
+      RunRowCommand(msg.id);
+      return TRUE;
+    }
+  }
+  if (msg.code == GN_ROWCHANGED && !msg.probe) {
+    for (CBaseCnt* list : {static_cast<CBaseCnt*>(&list1_), static_cast<CBaseCnt*>(&list2_)}) {
+      CBaseGrid* g = list->GetGrid();
+      if (!g || msg.id != g->GetDlgCtrlID()) continue;
+      TellRowChanged(*list);
+      if (list == &list1_) UpdateRowInfo();
+      return TRUE;
+    }
+  }
   switch (msg.id) {
     case ID_PTX_FLAG_SET:
     case ID_PTX_FLAG_REMOVE:
@@ -166,6 +359,30 @@ std::wstring CPtxSplitGridView::BuildFilter(std::wstring_view proposed) {
   const std::wstring own = GetViewFilter();
   if (!own.empty()) text = text.empty() ? own : L"(" + text + L") AND (" + own + L")";
   return text;
+}
+
+// ---- property-grid panel
+
+void CPtxPropGridPage::RefreshPage() {
+  if (IsWindow()) LoadData();
+}
+
+BOOL CPtxPropGridPage::OnSetActive() {
+  if (pending_) {
+    pending_ = false;
+    RefreshPage();
+  }
+  return TRUE;
+}
+
+void CPtxPropGridPage::TakeObject(const VARIANT& object) {
+  shown_ = object;
+  if (IsWindow() && IsWindowVisible()) {
+    pending_ = false;
+    RefreshPage();
+  } else {
+    pending_ = true;
+  }
 }
 
 LRESULT CPtxPropGridHeadWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -225,6 +442,15 @@ RECT CPtxPropGridDlg::LayoutIn(const RECT& freeArea) {
   MoveWindow(r.dialog);
   if (head_) head_->MoveWindow(r.header);
   return r.remaining;
+}
+
+LRESULT CPtxPropGridDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PTX_ROWCHANGED) return CPtxPropertyDlg::WindowProc(msg, wParam, lParam);
+  if (const auto* object = reinterpret_cast<const VARIANT*>(lParam)) {
+    for (CPtxObjectPropertyPage* p : GetPropertyTab().Pages())
+      if (auto* page = dynamic_cast<CPtxPropGridPage*>(p)) page->TakeObject(*object);
+  }
+  return 0;
 }
 
 }  // namespace vedor

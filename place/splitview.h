@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "base/service/commop.h"
 #include "base/service/propsheet.h"
+#include "base/service/rowinfo.h"
 #include "base/service/view.h"
 #include "place/splitlayout.h"
 #include "varimo/grid_cnt.h"
@@ -65,8 +67,19 @@ class CPtxSplitView : public CPtxServiceView {
   bool laidOut_ = false;
 };
 
+// A message of a list to its window: its control id (wParam) and the
+// row's id (lParam). The property-grid panel takes the same message with the
+// object to show (a VARIANT*, lParam).
+constexpr UINT WM_PTX_ROWCHANGED = 0x8011;
+// A list's message that the split grid window does not act on.
+constexpr UINT WM_PTX_LIST_8032 = 0x8032;
+
 // A grid list in each pane: list 1 (with the view's filter) above list 2.
-class CPtxSplitGridView : public CPtxSplitView, protected IListCntFilter {
+// The row operations (commop.h) work on list 1.
+class CPtxSplitGridView : public CPtxSplitView,
+                          public CPtxGridViewCommOpHelper,
+                          public CGridInfoSource,
+                          protected IListCntFilter {
  public:
   CPtxSplitGridView(CComPtxService* service, IUnknown* site, IUnknown* instance);
 
@@ -76,25 +89,68 @@ class CPtxSplitGridView : public CPtxSplitView, protected IListCntFilter {
   void SetFilterConditions(std::wstring first, std::wstring second);
   // The view's own filter, added to what list 1 proposes.
   virtual std::wstring GetViewFilter() { return {}; }
-  virtual std::wstring GetFilterText() { return {}; }
+  // List 1's subtitle: the filter panel's text; empty without a panel.
+  virtual std::wstring GetFilterText();
+  // A row of a list became current: the list's control id and the row's id.
+  virtual void OnListRowChanged(UINT /*listId*/, LONG /*id*/) {}
 
+  // The row operations: each takes list 1's current row (new none) and hands
+  // it to the helper.
+  virtual HRESULT OnNewObject(UINT classIndex);
+  virtual HRESULT OnEditObject(UINT classIndex);
+  virtual HRESULT OnDeleteObject(UINT classIndex);
+  virtual HRESULT OnPrintObject(UINT classIndex);
+  virtual HRESULT OnShowObject(UINT classIndex);
+  virtual HRESULT OnDuplicateObject(UINT classIndex);
+
+  // List 1's current row id; VT_EMPTY when there is none.
+  com::Variant GetCurrentId() const;
+  // The title window and filter panel show list 1's row information again.
+  void UpdateRowInfo();
+
+  // Reads both lists; then, when list 1 has a current row with an integer
+  // id, tells OnListRowChanged.
+  BOOL CreateView(ui::CWnd* parent) override;
   ui::CWnd* CreatePane1() override;
   ui::CWnd* CreatePane2() override;
+  // Conditions, selections cleared, rows read again, list 1's subtitle.
   HRESULT RefreshView() override;
-  // The conditions without reading the rows again.
+  // The same without reading the rows.
   void SetFilter();
   // Selects every row of list 1.
   void SelectAll();
+  // The base view first, then the row-operation helper (its answer is
+  // returned); a change of one row also updates the row information.
+  HRESULT OnObjectNotify(REFCLSID objectClass, LONG kind, const VARIANT& id, bool queued) override;
+  // Offered to list 1's grid, then list 2's, then the base view.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-  // 20465 and 20466 to list 1's grid, 20469 to both grids; the flag commands
-  // (20160, 20161) disabled and doing nothing; select-all on list 1.
+  // Row operations 0x3400-0x345F; 20465 and 20466 to list 1's grid, 20469 to
+  // both grids; the flag commands (20160, 20161) disabled and doing nothing;
+  // select-all on list 1; a list's row change.
   BOOL OnCmdMsg(ui::CmdMsg& msg) override;
+  // CGridInfoSource: list 1.
+  PtxGridInfo GetGridInfo() const override;
 
  protected:
+  // CPtxGridViewCommOpHelper
+  ui::CWnd* OpWindow() override { return this; }
+  IUnknown* OpInstance() override { return GetInstanceUnknown(); }
+  com::ComPtr<IUnknown> OpWindowObject() override { return GetWindowObject(); }
+  CBaseGrid* OpGrid() override { return list1_.GetGrid(); }
+  HRESULT OpRefreshAll() override { return RefreshView(); }
+  // IListCntFilter
   std::wstring BuildFilter(std::wstring_view proposed) override;
 
  private:
   static BOOL ToGrid(CBaseCnt& list, ui::CmdMsg& msg);
+  HRESULT ApplyFilter(bool read);
+  HRESULT RunRowCommand(UINT command);
+  // Tells OnListRowChanged of the list's current row when its id is an integer.
+  void TellRowChanged(CBaseCnt& list);
+  // Whether the pre-translate walk already passed the window on its way here.
+  bool OfferedOnTheWay(const ui::CWnd* wnd, const MSG* msg) const;
 
   CListCntEx list1_;
   CListCnt list2_;
@@ -110,6 +166,27 @@ class CPtxPropGridHeadWnd : public ui::CWnd {
 
 class CPtxPropGridFootWnd : public ui::CWnd {};
 
+// A page of the property-grid panel: it keeps its copy of the object the
+// panel shows; given one while hidden, it shows it when it is next shown.
+class CPtxPropGridPage : public CPtxObjectPropertyPage {
+ public:
+  using CPtxObjectPropertyPage::CPtxObjectPropertyPage;
+
+  const com::Variant& GetShownObject() const { return shown_; }
+  bool IsRefreshPending() const { return pending_; }
+  // Shows the object again; by default the page's controls are loaded again.
+  virtual void RefreshPage();
+  // A pending refresh is done first.
+  BOOL OnSetActive() override;
+
+ private:
+  friend class CPtxPropGridDlg;
+  void TakeObject(const VARIANT& object);
+
+  com::Variant shown_;
+  bool pending_ = false;
+};
+
 constexpr UINT ID_PROPGRID_HEAD = 0xFFFE;
 constexpr UINT ID_PROPGRID_FOOT = 0xFFFF;
 inline constexpr wchar_t kPropGridCaption[] = L"Dodatkowe informacje";
@@ -124,6 +201,8 @@ class CPtxPropGridDlg : public CPtxPropertyDlg {
   // The parent's layout: places the footer, the dialog and the header at the
   // bottom of the free area and gives back what is left of it.
   RECT LayoutIn(const RECT& freeArea);
+  // WM_PTX_ROWCHANGED: every page of the panel's kind gets a copy of the object.
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   CPtxPropGridHeadWnd* GetHeader() const { return head_.get(); }
   CPtxPropGridFootWnd* GetFooter() const { return foot_.get(); }

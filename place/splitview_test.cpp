@@ -122,8 +122,9 @@ TEST(PropGridDlg, HeaderClickIsACommandToItsParent) {
   EXPECT_EQ(head->SendMessage(vedor::WM_GETDLGCODE), 0x2010);
   head->SendMessage(vedor::WM_LBUTTONDOWN);
   head->SendMessage(vedor::WM_KEYDOWN, 0x0D);
+  head->SendMessage(vedor::WM_KEYDOWN, 0x20);
   head->SendMessage(vedor::WM_KEYDOWN, 0x41);  // another key: nothing
-  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(clicks, 3);
   EXPECT_TRUE(parent.HasFocus());
 }
 
@@ -190,6 +191,14 @@ class SplitGridView : public ::testing::Test {
   ui::CDialog host{ui::DialogTemplate{L"Okno", {}, {}}};
   SplitLists view;
 };
+
+TEST(SplitGridViewCreation, ListsThatCannotBeReadFailTheCreation) {
+  ui::CDialog host(ui::DialogTemplate{L"Okno", {}, {}});
+  host.Create();
+  SplitLists view;  // neither list is configured
+  EXPECT_FALSE(view.CreateView(&host));
+  EXPECT_FALSE(view.IsWindow());
+}
 
 // Rows 1..5; wyp_Rodzaj is 1 for the odd ids and 2 for the even ones.
 TEST_F(SplitGridView, EachListIsReadWithItsOwnConditionAndList1AlsoWithTheViewsFilter) {

@@ -21,7 +21,7 @@ const wchar_t* const kTables[] = {
     L"ui_ModulPowiazany", L"roz_RozszerzenieSql", L"vwcg_Konfiguracja", L"qv_Atrybut", L"ox2_Rozszerzenie",
     L"ox2_Zdarzenie",    L"ox2_Operacja",      L"host_Stawka",  L"host_Uprawnienie",   L"host_RekordParametrow",
     L"host_Produkt",     L"pd_ProduktProfil",  L"host_OkresPlacowy", L"host_OkresMiesiac", L"host_Uzytkownik",
-    L"host_Skorka"};
+    L"host_Skorka",     L"host_FiltrZapisany"};
 
 class DatabaseTest : public ::testing::Test {
  protected:

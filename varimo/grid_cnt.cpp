@@ -9,6 +9,7 @@
 
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
+#include "platform/xml/dom.h"
 
 using varimo::GridColumnDef;
 using varimo::GridRow;
@@ -157,7 +158,14 @@ BOOL CBaseGrid::SetCurrentRow(int row) {
   if (!GetCurrentCell(&r, &c) || c < 0 || c >= GetColumnCount()) c = 0;
   SetCurrentCell(row, c);
   SelectRow(row, true);
+  if (cnt_) cnt_->CurrentRowChanged();
   return TRUE;
+}
+
+std::wstring CBaseGrid::UserPickRow(int row) {
+  std::wstring refused = ui::CGridCtrl::UserPickRow(row);
+  if (refused.empty() && cnt_) cnt_->CurrentRowChanged();
+  return refused;
 }
 
 int CBaseGrid::InsertDataRow(int index, GridRow row) {
@@ -179,6 +187,7 @@ void CBaseGrid::RemoveDataRow(int row) {
     SetCurrentCell(std::min(row, GetDataRowCount() - 1), std::max(c, 0));
     SelectRow(GetCurrentRow(), true);
   }
+  if (wasCurrent && cnt_) cnt_->CurrentRowChanged();
 }
 
 void CBaseGrid::FillAll() {
@@ -380,6 +389,7 @@ BOOL CBaseCnt::Init(ui::CWnd* placeholder) {
     if (!visible) grid_->ShowWindow(SW_HIDE);
   }
   if (summary_ && !summary_->IsWindow()) summary_->Create(grid_, 1, L"", WS_CHILD | WS_VISIBLE);
+  if (preview_.shown) ShowHtmlPreview(TRUE);
   return TRUE;
 }
 
@@ -389,6 +399,7 @@ BOOL CBaseCnt::Init(ui::CWnd* parent, UINT id) {
   if (grid_->IsWindow()) return FALSE;
   if (!grid_->Create(parent, id, title_, WS_CHILD | WS_VISIBLE)) return FALSE;
   if (summary_ && !summary_->IsWindow()) summary_->Create(grid_, 1, L"", WS_CHILD | WS_VISIBLE);
+  if (preview_.shown) ShowHtmlPreview(TRUE);
   return TRUE;
 }
 
@@ -477,7 +488,15 @@ int CBaseCnt::ColumnIndex(std::wstring_view field) const {
   return -1;
 }
 
-std::vector<std::wstring> CBaseCnt::Conditions() const { return {userWhere_}; }
+void CBaseCnt::SetActiveFilter(std::wstring_view name, std::wstring_view condition) {
+  activeName_ = name;
+  activeSql_ = name.empty() ? std::wstring() : std::wstring(condition);
+}
+
+std::vector<std::wstring> CBaseCnt::Conditions() const {
+  if (activeSql_.empty()) return {userWhere_};
+  return {userWhere_, activeSql_};
+}
 
 std::vector<std::wstring> CListCntEx::Conditions() const {
   std::vector<std::wstring> c = CListCnt::Conditions();
@@ -635,6 +654,8 @@ void CBaseCnt::Load() {
       if (chosen.count(varimo::id_key(grid_->rows_[r].values[key_]))) grid_->SelectRow(r, true);
   }
   Recount();
+  // The row's data may have changed even when it is the same row.
+  if (currentRow < 0) CurrentRowChanged();
 }
 
 HRESULT CBaseCnt::Refresh() {
@@ -879,6 +900,82 @@ HRESULT CBaseCnt::Find(const std::vector<varimo::GridFindParam>& params, int mod
 HRESULT CBaseCnt::FindRows(int mode, std::wstring_view typed) { return Find(find_.params, mode, typed, false); }
 HRESULT CBaseCnt::SelectRows(int mode, std::wstring_view typed) {
   return Find(select_.params, mode, typed, true);
+}
+
+HRESULT CBaseCnt::SetColumnDisplay(int column, std::wstring_view format, std::wstring_view control) {
+  if (column < 0 || column >= static_cast<int>(columns_.size()))
+    return com::set_error_info(E_INVALIDARG, L"The grid has no column record " + std::to_wstring(column) + L".", IID_NULL);
+  return com::guard([&] {
+    GridColumnDef& def = columns_[column];
+    def.format = format;
+    def.control = control;
+    formats_[column] = varimo::GridCellFormat(def.kind, def.format);
+    if (configured_ && grid_) {
+      for (int r = 0; r < grid_->GetDataRowCount(); ++r) grid_->FillRow(r);
+      FillSummary();
+    }
+    return S_OK;
+  });
+}
+
+// ---------------------------------------------------------------- HTML preview
+
+void CBaseCnt::SetHtmlPreviewCallback(CGridHtmlPreviewCallback* callback) {
+  preview_.callback = callback;
+  if (preview_.shown) UpdateHtmlPreview();
+}
+
+void CBaseCnt::ShowHtmlPreview(BOOL show) {
+  preview_.shown = show != FALSE;
+  if (!preview_.shown) {
+    if (preview_.ctrl && preview_.ctrl->IsWindow()) preview_.ctrl->ShowWindow(SW_HIDE);
+    return;
+  }
+  if (!preview_.ctrl) preview_.ctrl = std::make_unique<ui::CStatic>();
+  if (!preview_.ctrl->IsWindow() && grid_ && grid_->IsWindow()) preview_.ctrl->Create(grid_, 2, L"", WS_CHILD);
+  if (preview_.ctrl->IsWindow()) preview_.ctrl->ShowWindow(SW_SHOW);
+  UpdateHtmlPreview();
+}
+
+void CBaseCnt::CurrentRowChanged() {
+  if (preview_.shown) UpdateHtmlPreview();
+}
+
+void CBaseCnt::ShowPreviewText() {
+  if (preview_.ctrl && preview_.ctrl->IsWindow()) preview_.ctrl->SetWindowText(preview_.text);
+}
+
+HRESULT CBaseCnt::UpdateHtmlPreview() {
+  preview_.text.clear();
+  preview_.kind.clear();
+  HRESULT hr = S_FALSE;
+  if (preview_.callback && grid_ && grid_->GetCurrentRow() >= 0) {
+    com::Variant document, kind;
+    BOOL got = FALSE;
+    try {
+      got = preview_.callback->GetPreview(this, &document, &kind);
+    } catch (const com::com_error&) {
+      got = FALSE;  // a callback that lets its failure through has no preview
+    }
+    if (got) {
+      const VARIANT& d = varimo::deref(document);
+      if (d.vt == VT_BSTR) {
+        preview_.text.assign(d.bstrVal ? d.bstrVal : L"", d.bstrVal ? SysStringLen(d.bstrVal) : 0);
+        hr = S_OK;
+      } else if ((d.vt == VT_DISPATCH || d.vt == VT_UNKNOWN) && d.punkVal) {
+        com::ComPtr<IXMLDOMNode> node;
+        com::Bstr xml;
+        if (SUCCEEDED(d.punkVal->QueryInterface(iid_of<IXMLDOMNode>(), node.put_void())) && node &&
+            SUCCEEDED(node->get_xml(xml.put()))) {
+          preview_.text = xml.str();
+          hr = S_OK;
+        }
+      }
+      if (hr == S_OK) preview_.kind = kind;
+    }
+  }
+  ShowPreviewText();
+  return hr;
 }
 
 // ---------------------------------------------------------------- CChoiceCnt

@@ -9,7 +9,8 @@
 // record), shows the columns of the layout formatted by their formats, keeps
 // the current row and the selection, and refreshes single rows by id (posts).
 // A user's layout (order, widths, hidden columns, sort) is stored under the
-// configuration name in vwcg_Konfiguracja.
+// configuration name in vwcg_Konfiguracja. A window's preview callback gives
+// the HTML preview of the current row.
 //
 // Methods that can fail return an HRESULT and set the error information.
 #pragma once
@@ -28,6 +29,7 @@
 #include "varimo/grid_find.h"
 #include "varimo/grid_format.h"
 #include "varimo/grid_layout.h"
+#include "varimo/grid_preview.h"
 
 namespace db {
 class Connection;
@@ -82,6 +84,9 @@ class PAVENTO_API CBaseGrid : public ui::CGridCtrl {
   // Removes the current row / the row of the id; S_FALSE when there is none.
   HRESULT PostDel();
   HRESULT PostDel(const VARIANT& id);
+
+  // The user picks a row (ui::CGridCtrl); the container is told afterwards.
+  std::wstring UserPickRow(int row) override;
 
  protected:
   friend class CBaseCnt;
@@ -161,6 +166,9 @@ class PAVENTO_API CBaseCnt {
 
   void SetTitle(std::wstring_view title) { title_ = title; }
   const std::wstring& GetTitle() const { return title_; }
+  // The line under the title (a list window's filter text).
+  void SetSubTitle(std::wstring_view text) { subtitle_ = text; }
+  const std::wstring& GetSubTitle() const { return subtitle_; }
   // A summary row under the grid: the columns marked for it summed.
   void SetSummaryGrid(BOOL summary);
   BOOL GetSummaryGrid() const { return summary_ != nullptr; }
@@ -173,6 +181,14 @@ class PAVENTO_API CBaseCnt {
   // inside it must be bound or quoted by its maker).
   void SetUserWhere(std::wstring_view condition) { userWhere_ = condition; }
   const std::wstring& GetUserWhere() const { return userWhere_; }
+  // The user's active saved filter: its name and condition, ANDed into the
+  // query after the outside condition (empty: none). The condition is the
+  // host's text of the user's saved filter.
+  void SetActiveFilter(std::wstring_view name, std::wstring_view condition);
+  const std::wstring& GetActiveFilterName() const { return activeName_; }
+  const std::wstring& GetActiveFilterSql() const { return activeSql_; }
+  // The configuration name given to SetConfig.
+  const std::wstring& GetConfigName() const { return name_; }
 
   // The grid, the container's own unless one is attached (kept by the caller).
   CBaseGrid* GetGrid() const { return grid_; }
@@ -217,8 +233,32 @@ class PAVENTO_API CBaseCnt {
   HRESULT FindRows(int mode, std::wstring_view typed);
   HRESULT SelectRows(int mode, std::wstring_view typed);
 
+  // The HTML preview of the current row; the callback stays the caller's
+  // (null removes it). While the preview is shown the container asks the
+  // callback again whenever the current row changes (the user or the code
+  // moves to a row, the rows are read again, the current row goes) and shows
+  // the answer in its preview control, a child of the grid; while it is
+  // hidden nothing is asked. UpdateHtmlPreview asks at once, shown or not:
+  // S_OK with a preview, S_FALSE without (no callback, no current row, or
+  // the callback has none for the row).
+  void SetHtmlPreviewCallback(CGridHtmlPreviewCallback* callback);
+  CGridHtmlPreviewCallback* GetHtmlPreviewCallback() const { return preview_.callback; }
+  void ShowHtmlPreview(BOOL show);
+  BOOL IsHtmlPreviewShown() const { return preview_.shown; }
+  HRESULT UpdateHtmlPreview();
+  // The last answer: the document as text (an XML document as its XML) and
+  // its kind; both empty without a preview.
+  const std::wstring& GetHtmlPreviewText() const { return preview_.text; }
+  const com::Variant& GetHtmlPreviewKind() const { return preview_.kind; }
+  ui::CWnd* GetHtmlPreviewCtrl() const { return preview_.ctrl.get(); }
+
   // The configuration as the container keeps it.
   const std::vector<varimo::GridColumnDef>& Columns() const { return columns_; }
+  // Gives a column record of the container's own copy another format (or
+  // value-text table) and control properties; the records handed to
+  // SetConfig stay as they were. The rows shown are shown again.
+  // E_INVALIDARG for an index outside the records.
+  HRESULT SetColumnDisplay(int column, std::wstring_view format, std::wstring_view control);
   const varimo::GridColumnDef* ColumnById(LONG columnId) const;
   int ColumnIndex(std::wstring_view field) const;
   // Column records' indexes in display order, and which of them are shown.
@@ -240,6 +280,8 @@ class PAVENTO_API CBaseCnt {
 
  private:
   void EnsureGrid();
+  void CurrentRowChanged();
+  void ShowPreviewText();
   void EnsureLayout();
   void ApplyLayout();
   void StoreLayout();
@@ -251,6 +293,7 @@ class PAVENTO_API CBaseCnt {
   db::Connection* Connection() const;
 
   std::wstring title_;
+  std::wstring subtitle_;
   std::wstring name_;
   CBroListInfo list_{};
   std::vector<varimo::GridColumnDef> columns_;
@@ -263,6 +306,8 @@ class PAVENTO_API CBaseCnt {
   LONG userId_ = 0;
   com::ComPtr<db::Recordset> recordset_;
   std::wstring userWhere_;
+  std::wstring activeName_;
+  std::wstring activeSql_;
   std::wstring sql_;
   varimo::GridLayout layout_;
   bool layoutLoaded_ = false;
@@ -276,6 +321,13 @@ class PAVENTO_API CBaseCnt {
     std::vector<std::wstring> texts;      // owned copies the params point into
   };
   FindTable find_, select_;
+  struct Preview {
+    CGridHtmlPreviewCallback* callback = nullptr;
+    bool shown = false;
+    std::wstring text;
+    com::Variant kind;
+    std::unique_ptr<ui::CStatic> ctrl;
+  } preview_;
   static void CopyFind(FindTable& table, const varimo::GridFindParam* params);
 };
 

@@ -7,6 +7,7 @@
 #include "platform/com/datetime.h"
 #include "platform/db/ado.h"
 #include "platform/ui/dialog.h"
+#include "platform/xml/dom.h"
 
 using namespace varimo;
 
@@ -532,4 +533,178 @@ TEST_F(GridDb, HostInstanceGivesConnectionAndUser) {
   auto rs = con->Execute(L"SELECT vwcg_User FROM vwcg_Konfiguracja WHERE vwcg_Section = 'Lista'");
   ASSERT_FALSE(rs->EndOfFile());
   EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), 42);
+}
+
+TEST_F(GridDb, ColumnDisplayChangesTheContainersOwnCopy) {
+  CListCnt cnt;
+  Configure(cnt);
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  CBaseGrid& g = *cnt.GetGrid();
+  ASSERT_EQ(ids(g), (std::vector<LONG>{5, 4, 3, 2, 1}));
+  EXPECT_EQ(cell(g, 4, 0), L"zatwierdzona");
+
+  ASSERT_EQ(cnt.SetColumnDisplay(1, L"do zatwierdzenia\nzatwierdzona przez kierownika", L"cx=15\ncy=15\nval=0\n1"),
+            S_OK);
+  EXPECT_EQ(cell(g, 4, 0), L"zatwierdzona przez kierownika") << "the rows shown are shown again";
+  EXPECT_EQ(cell(g, 0, 0), L"do zatwierdzenia");
+  EXPECT_EQ(cnt.Columns()[1].control, L"cx=15\ncy=15\nval=0\n1");
+  EXPECT_EQ(std::wstring(cols[1].lpszFormat), brel_lpszStatusZatwListyPlac) << "the records stay";
+  // Rows read again and posted rows keep the new texts.
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  EXPECT_EQ(cell(g, 4, 0), L"zatwierdzona przez kierownika");
+  Exec(L"UPDATE plb_ListaPlac SET lp_Zatwierdzona = 1 WHERE lp_Id = 5");
+  ASSERT_EQ(g.PostEdit(com::Variant(int32_t{5})), S_OK);
+  EXPECT_EQ(cell(g, 0, 0), L"zatwierdzona przez kierownika");
+
+  EXPECT_EQ(cnt.SetColumnDisplay(static_cast<int>(cols.size()), L"x", L""), E_INVALIDARG);
+  EXPECT_EQ(cnt.SetColumnDisplay(-1, L"x", L""), E_INVALIDARG);
+}
+
+namespace {
+
+// Answers the preview of a list by its number: an HTML text, or for list
+// 2/2024 an XML document; none for 3/2024; a failure let through for 4/2024.
+class ListPreview : public CGridHtmlPreviewCallback {
+ public:
+  BOOL GetPreview(CBaseCnt* cnt, VARIANT* document, VARIANT* kind) override {
+    ++asked;
+    com::Variant number;
+    if (!cnt->GetValueFromCurrentRow(L"lp_Numer", &number)) return FALSE;
+    const std::wstring n = number.to_wstring();
+    if (n == L"3/2024") return FALSE;
+    if (n == L"4/2024") throw com::com_error(E_FAIL, L"no trace");
+    SetKind(kind, 18);
+    if (n == L"2/2024") {
+      com::ComPtr<IXMLDOMDocument2> doc;
+      VARIANT_BOOL ok = VARIANT_FALSE;
+      if (FAILED(xml::CreateDocument(doc.put())) || FAILED(doc->loadXML(com::Bstr(L"<lista numer=\"2/2024\"/>"), &ok)))
+        return FALSE;
+      document->vt = VT_UNKNOWN;
+      document->punkVal = doc.detach();
+      return TRUE;
+    }
+    *document = com::Variant(L"<p>Lista " + n + L"</p>").detach();
+    return TRUE;
+  }
+  int asked = 0;
+};
+
+}  // namespace
+
+TEST_F(GridDb, HtmlPreviewFollowsTheCurrentRowWhileShown) {
+  ui::CDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  CListCnt cnt;
+  Configure(cnt);
+  ASSERT_TRUE(cnt.Init(&dlg, 100));
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  CBaseGrid& g = *cnt.GetGrid();
+  ListPreview preview;
+  cnt.SetHtmlPreviewCallback(&preview);
+  EXPECT_EQ(cnt.GetHtmlPreviewCallback(), &preview);
+
+  // Hidden: moving between rows asks nothing; asked at once, it answers.
+  ASSERT_EQ(g.UserPickRow(0), L"");
+  EXPECT_EQ(preview.asked, 0);
+  EXPECT_EQ(cnt.UpdateHtmlPreview(), S_OK);
+  EXPECT_EQ(cnt.GetHtmlPreviewText(), L"<p>Lista 5/2024</p>");
+  EXPECT_EQ(cnt.GetHtmlPreviewKind().vt, VT_I4);
+  EXPECT_EQ(cnt.GetHtmlPreviewKind().lVal, 18);
+
+  // Shown: the preview control shows the current row's answer and follows the row.
+  cnt.ShowHtmlPreview(TRUE);
+  ASSERT_NE(cnt.GetHtmlPreviewCtrl(), nullptr);
+  EXPECT_EQ(cnt.GetHtmlPreviewCtrl()->GetParent(), &g);
+  EXPECT_EQ(cnt.GetHtmlPreviewCtrl()->GetWindowText(), L"<p>Lista 5/2024</p>");
+  struct Case {
+    int row;
+    std::wstring text;
+    HRESULT hr;
+  };
+  const Case cases[] = {
+      {1, L"", S_FALSE},                      // 4/2024: the callback's failure is no preview
+      {2, L"", S_FALSE},                      // 3/2024: none
+      {3, L"<lista numer=\"2/2024\"/>", S_OK},  // an XML document as its text
+      {4, L"<p>Lista 1/2024</p>", S_OK},
+  };
+  for (const Case& c : cases) {
+    const int before = preview.asked;
+    ASSERT_EQ(g.UserPickRow(c.row), L"");
+    EXPECT_EQ(preview.asked, before + 1) << "row " << c.row;
+    EXPECT_EQ(cnt.GetHtmlPreviewText(), c.text) << "row " << c.row;
+    EXPECT_EQ(cnt.GetHtmlPreviewCtrl()->GetWindowText(), c.text) << "row " << c.row;
+    EXPECT_EQ(cnt.GetHtmlPreviewKind().vt, c.hr == S_OK ? VT_I4 : VT_EMPTY) << "row " << c.row;
+    EXPECT_EQ(cnt.UpdateHtmlPreview(), c.hr) << "row " << c.row;
+  }
+
+  // The code moves to a row; the rows are read again (the row's data changed).
+  ASSERT_TRUE(g.SetCurrentRow(0));
+  EXPECT_EQ(cnt.GetHtmlPreviewText(), L"<p>Lista 5/2024</p>");
+  Exec(L"UPDATE plb_ListaPlac SET lp_Numer = '5a/2024' WHERE lp_Id = 5");
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  EXPECT_EQ(cnt.GetHtmlPreviewText(), L"<p>Lista 5a/2024</p>");
+  // The current row goes: the next one becomes current and is previewed.
+  ASSERT_EQ(g.PostDel(), S_OK);
+  EXPECT_EQ(cnt.GetHtmlPreviewText(), L"") << "4/2024 has none";
+  ASSERT_TRUE(g.SetCurrentRow(3));
+  EXPECT_EQ(cnt.GetHtmlPreviewText(), L"<p>Lista 1/2024</p>");
+
+  // Hidden again: nothing is asked; without a callback there is no preview.
+  cnt.ShowHtmlPreview(FALSE);
+  EXPECT_FALSE(cnt.GetHtmlPreviewCtrl()->IsShown());
+  const int before = preview.asked;
+  ASSERT_EQ(g.UserPickRow(0), L"");
+  EXPECT_EQ(preview.asked, before);
+  cnt.SetHtmlPreviewCallback(nullptr);
+  EXPECT_EQ(cnt.UpdateHtmlPreview(), S_FALSE);
+  EXPECT_EQ(cnt.GetHtmlPreviewText(), L"");
+}
+
+TEST(GridHtmlPreviewCallback, KindIsPutAsTheOutValueAsks) {
+  CGridHtmlPreviewCallback none;
+  com::Variant doc, kind;
+  EXPECT_FALSE(none.GetPreview(nullptr, &doc, &kind)) << "no preview by default";
+
+  com::Variant asI4(int32_t{3}), asBool(false), asText(L"x"), asEmpty, asError;
+  asError.vt = VT_ERROR;
+  asError.scode = DISP_E_PARAMNOTFOUND;
+  CGridHtmlPreviewCallback::SetKind(&asI4, 13);
+  CGridHtmlPreviewCallback::SetKind(&asBool, 13);
+  CGridHtmlPreviewCallback::SetKind(&asText, 13);
+  CGridHtmlPreviewCallback::SetKind(&asEmpty, 13);
+  CGridHtmlPreviewCallback::SetKind(&asError, 13);
+  EXPECT_EQ(asI4.vt, VT_I4);
+  EXPECT_EQ(asI4.lVal, 13);
+  EXPECT_EQ(asBool.vt, VT_BOOL);
+  EXPECT_EQ(asBool.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(asText.vt, VT_I4);
+  EXPECT_EQ(asText.lVal, 13);
+  EXPECT_EQ(asEmpty.vt, VT_I4);
+  EXPECT_EQ(asEmpty.lVal, 13);
+  EXPECT_EQ(asError.vt, VT_ERROR);
+  EXPECT_EQ(asError.scode, 13);
+  CGridHtmlPreviewCallback::SetKind(nullptr, 13);  // no out value: nothing happens
+}
+
+TEST_F(GridDb, ActiveFilterNarrowsTheRowsAndTheirPosts) {
+  CListCntEx cnt;
+  Filter filter;
+  cnt.SetFilterHelper(&filter);
+  Configure(cnt);
+  cnt.SetUserWhere(L"lp_DataWyplaty >= '2024-03-01'");
+  cnt.SetActiveFilter(L"Zatwierdzone", L"lp_Zatwierdzona = 1 OR lp_Id = 5");
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  // The filter's condition stays one term of the AND, whatever its OR.
+  EXPECT_EQ(filter.seen, L"(lp_DataWyplaty >= '2024-03-01') AND (lp_Zatwierdzona = 1 OR lp_Id = 5)");
+  EXPECT_EQ(ids(*cnt.GetGrid()), (std::vector<LONG>{5}));
+  // A row changed outside is read with the filter: hidden ones are not shown.
+  EXPECT_EQ(cnt.GetGrid()->PostAdd(com::Variant(LONG{4})), S_FALSE);
+  EXPECT_EQ(cnt.GetGrid()->PostEdit(com::Variant(LONG{5})), S_OK);
+
+  // A name without a condition, or no name: no filter.
+  cnt.SetActiveFilter(L"", L"lp_Id = 1");
+  EXPECT_TRUE(cnt.GetActiveFilterSql().empty());
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  EXPECT_EQ(ids(*cnt.GetGrid()), (std::vector<LONG>{5, 4, 2}));
+  EXPECT_EQ(cnt.GetConfigName(), L"Ewidencja_list_plac");
 }

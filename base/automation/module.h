@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/automation/grid.h"
 #include "base/automation/object.h"
 
 namespace qva {
@@ -53,12 +54,16 @@ class ModulPart : public QVAPart<T, Itf> {
   HRESULT get_Grid(IDispatch** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    return entry(self(), [&] { return list()->GetGridObject(1, com::Variant(), out); });
+    return entry(self(), [&] {
+      EnableGridObjects();
+      return list()->GetGridObject(1, com::Variant(), out);
+    });
   }
   HRESULT GridObject(VARIANT value, IDispatch** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     return entry(self(), [&]() -> HRESULT {
+      EnableGridObjects();
       com::ComPtr<IDispatch> object;
       HRESULT hr = list()->GetGridObject(2, value, object.put());
       if (FAILED(hr)) return hr;

@@ -28,7 +28,11 @@ void CComPtxObjectFO::SetTabDataFactory(TabDataFactory f) {
   factory() = std::move(f);
 }
 
-CComPtxObjectFO::~CComPtxObjectFO() { tabs_.reset(); }
+CComPtxObjectFO::~CComPtxObjectFO() {
+  // The listeners go before the records they tell.
+  sinks_.clear();
+  tabs_.reset();
+}
 
 CCustomTabData* CComPtxObjectFO::GetCustomTabData() {
   if (asked_) return tabs_.get();
@@ -37,8 +41,7 @@ CCustomTabData* CComPtxObjectFO::GetCustomTabData() {
     std::lock_guard g(factory_mutex());
     make = factory();
   }
-  ComPtr<IUnknown> host = GetInstanceUnknown() ? GetInstanceUnknown() : GetProviderUnknown();
-  auto product = host.query<IHostProduct>();
+  auto product = Host().query<IHostProduct>();
   if (!make || !product) return nullptr;  // asked again once there is a host
   asked_ = true;
   VARIANT_BOOL present = VARIANT_FALSE;
@@ -47,10 +50,29 @@ CCustomTabData* CComPtxObjectFO::GetCustomTabData() {
   return tabs_.get();
 }
 
+ComPtr<IUnknown> CComPtxObjectFO::Host() const {
+  return GetInstanceUnknown() ? GetInstanceUnknown() : GetProviderUnknown();
+}
+
+void CComPtxObjectFO::MakeSinks() {
+  sinks_.clear();
+  if (!tabs_ || !pavento::sync::IsErpHost(Host().get())) return;
+  for (int i = 0; i < GetEventTableCount(); ++i) {
+    ComPtr<db::Recordset> rs = GetEventRecordset(i);
+    if (auto sink = tabs_->MakeRecordsetSink(rs.get(), GetEventTableName(i))) sinks_.push_back(std::move(sink));
+  }
+}
+
+void CComPtxObjectFO::EnableSinks(bool enabled) {
+  for (auto& sink : sinks_) sink->SetEnabled(enabled);
+}
+
 HRESULT CComPtxObjectFO::InitNew(const VARIANT& creation) {
   if (auto* t = GetCustomTabData()) {
     HRESULT hr = t->InitNew();
     if (FAILED(hr)) return hr;
+    MakeSinks();
+    EnableSinks(true);
   }
   return CComPtxObject::InitNew(creation);
 }
@@ -59,6 +81,8 @@ HRESULT CComPtxObjectFO::ReadData() {
   if (auto* t = GetCustomTabData()) {
     HRESULT hr = t->Load(GetObjectIdLong());
     if (FAILED(hr)) return hr;
+    MakeSinks();
+    EnableSinks(true);
   }
   return CComPtxObject::ReadData();
 }
@@ -69,8 +93,14 @@ HRESULT CComPtxObjectFO::CopyDataFrom(IPtxDataSet* source) {
     if (source) source->GetId(&id);
     HRESULT hr = t->CopyFrom(id.vt == VT_I4 ? id.lVal : -1);
     if (FAILED(hr)) return hr;
+    EnableSinks(true);
   }
   return CComPtxObject::CopyDataFrom(source);
+}
+
+void CComPtxObjectFO::OnAfterShowDialog() {
+  EnableSinks(false);
+  CComPtxObject::OnAfterShowDialog();
 }
 
 HRESULT CComPtxObjectFO::OnBeginEdit() {

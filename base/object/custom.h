@@ -10,11 +10,66 @@
 
 #include "base/object/object.h"
 
+// What the object's tabbed window reads of the custom tabs (filled in by
+// the custom tabs themselves).
+//
+// A field of a tab: the window tells it the index of the page that shows it
+// (its errors are located by it).
+class CCustomTabField {
+ public:
+  virtual ~CCustomTabField() = default;
+  virtual void SetPageReference(LONG pageIndex) = 0;
+};
+
+// A tab of a definition: its fields in order.
+class CCustomTab {
+ public:
+  virtual ~CCustomTab() = default;
+  virtual size_t GetFieldCount() const = 0;
+  virtual CCustomTabField* GetField(size_t index) = 0;
+};
+
+// A custom-tab definition: its mode (3 for definitions attached to a
+// business object) and its tabs in order.
+class CCustomTabDefinition {
+ public:
+  virtual ~CCustomTabDefinition() = default;
+  virtual LONG GetMode() const = 0;
+  virtual size_t GetTabCount() const = 0;
+  virtual CCustomTab* GetTab(size_t index) = 0;
+};
+
+// One custom-tab record of an object: its host data object and definition.
+class CCustomTabRecord {
+ public:
+  virtual ~CCustomTabRecord() = default;
+  // The data object (with a reference); null when it has none.
+  virtual com::ComPtr<IPtxItem> GetDataObject() = 0;
+  virtual CCustomTabDefinition& GetDefinition() = 0;
+};
+
+// A listener on a recordset of the object that passes changes of the
+// object's columns on to the custom tabs while it is enabled.
+class CCustomTabRecordsetSink {
+ public:
+  virtual ~CCustomTabRecordsetSink() = default;
+  virtual void SetEnabled(bool enabled) = 0;
+};
+
 // The custom-tab records of one business object, as the custom tabs fill
 // them in; each step returns S_OK or the failure that stops the hook.
 class CCustomTabData {
  public:
   virtual ~CCustomTabData() = default;
+  // The listener on one of the object's recordsets (the table it holds);
+  // null when the custom tabs need none.
+  virtual std::unique_ptr<CCustomTabRecordsetSink> MakeRecordsetSink(db::Recordset* /*recordset*/,
+                                                                     const std::wstring& /*table*/) {
+    return nullptr;
+  }
+  // The records in order.
+  virtual size_t GetRecordCount() const { return 0; }
+  virtual CCustomTabRecord* GetRecord(size_t /*index*/) { return nullptr; }
   virtual HRESULT InitNew() = 0;
   virtual HRESULT Load(LONG id) = 0;
   virtual HRESULT CopyFrom(LONG sourceId) = 0;
@@ -50,10 +105,24 @@ class CComPtxObjectFO : public CComPtxObject {
   HRESULT Validate() override;
   HRESULT OnDataWritten() override;
   HRESULT OnDataDeleted() override;
+  void OnAfterShowDialog() override;
+
+  // In ERP hosts, the recordsets whose column changes reach the custom tabs:
+  // their count (none by default), each recordset and its table's name.
+  virtual int GetEventTableCount() const { return 0; }
+  virtual com::ComPtr<db::Recordset> GetEventRecordset(int /*index*/) { return {}; }
+  virtual std::wstring GetEventTableName(int /*index*/) const { return {}; }
+  size_t GetRecordsetSinkCount() const { return sinks_.size(); }
 
  private:
+  // The host the object works for: its instance, else its data provider.
+  com::ComPtr<IUnknown> Host() const;
+  void MakeSinks();
+  void EnableSinks(bool enabled);
+
   bool asked_ = false;
   std::unique_ptr<CCustomTabData> tabs_;
+  std::vector<std::unique_ptr<CCustomTabRecordsetSink>> sinks_;
 };
 
 // Custom fields of pw_Pole and pw_Dane: a field of kind k (1 text, 2 number,

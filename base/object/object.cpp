@@ -1020,6 +1020,10 @@ HWND window_of(IUnknown* owner) {
 void CComPtxObject::ShowFor(IUnknown* owner, bool readOnly, LONG* result) {
   m_bReadOnlyView = readOnly;
   com::throw_if_failed(OnBeforeShowDialog());
+  struct Finished {
+    CComPtxObject& o;
+    ~Finished() { o.OnAfterShowDialog(); }
+  } finished{*this};
   *result = ShowDialog(window_of(owner));
   m_bReadOnlyView = false;
 }

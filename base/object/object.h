@@ -339,6 +339,8 @@ class CComPtxObject : public CRtBase,
   virtual HRESULT AfterCancelEdit() { return S_OK; }
   // before the window opens
   virtual HRESULT OnBeforeShowDialog() { return S_OK; }
+  // the window has finished (also when it failed)
+  virtual void OnAfterShowDialog() {}
   // [47] the id the object is locked and traced under.
   virtual LONG GetObjectIdForLock() const { return GetObjectIdLong(); }
   // [58] a kind number of the object.

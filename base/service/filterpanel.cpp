@@ -1,5 +1,7 @@
 #include "base/service/filterpanel.h"
 
+#include "base/service/flagsupport.h"
+
 #include "platform/com/error.h"
 #include "platform/ui/controls.h"
 
@@ -43,20 +45,46 @@ void CPtxFilterDlg::ShowGridInfo(const std::wstring& text) {
 
 // ---- flags
 
+void CFilterFlagaImpl::SetFlagSupport(CUtFlagSupport* flags, LONG minVersion) {
+  flags_ = flags;
+  minVersion_ = minVersion;
+}
+
+void CFilterFlagaImpl::FillCombo(ui::CComboBox& combo, const std::vector<std::pair<LONG, std::wstring>>& flags) {
+  combo.ResetContent();
+  combo.SetItemData(combo.AddString(L"Wszystkie"), static_cast<DWORD_PTR>(static_cast<ULONG>(PTX_FLAG_ALL)));
+  combo.SetItemData(combo.AddString(L"Bez flagi"), static_cast<DWORD_PTR>(static_cast<ULONG>(PTX_FLAG_NONE)));
+  for (const auto& [id, name] : flags) combo.SetItemData(combo.AddString(name), static_cast<DWORD_PTR>(static_cast<ULONG>(id)));
+}
+
+void CFilterFlagaImpl::FillFromSupport(ui::CComboBox& combo) {
+  if (!flags_) throw com::com_error(E_UNEXPECTED, L"Filtr flag nie ma obsługi flag.");
+  const unsigned at = flags_->GetChangeCount();
+  FillCombo(combo, flags_->GetFlags());
+  filledAt_ = at;
+}
+
 void CFilterFlagaImpl::Fill(ui::CWnd& panel, const std::vector<std::pair<LONG, std::wstring>>& flags) {
   auto* combo = panel.GetDlgItemAs<ui::CComboBox>(controlId_);
   if (!combo) throw com::com_error(E_INVALIDARG, L"Brak pola wyboru flagi.");
-  combo->ResetContent();
-  combo->SetItemData(combo->AddString(L"Wszystkie"), static_cast<DWORD_PTR>(static_cast<ULONG>(PTX_FLAG_ALL)));
-  combo->SetItemData(combo->AddString(L"Bez flagi"), static_cast<DWORD_PTR>(static_cast<ULONG>(PTX_FLAG_NONE)));
-  for (const auto& [id, name] : flags) combo->SetItemData(combo->AddString(name), static_cast<DWORD_PTR>(static_cast<ULONG>(id)));
+  FillCombo(*combo, flags);
+}
+
+void CFilterFlagaImpl::Fill(ui::CWnd& panel) {
+  auto* combo = panel.GetDlgItemAs<ui::CComboBox>(controlId_);
+  if (!combo) throw com::com_error(E_INVALIDARG, L"Brak pola wyboru flagi.");
+  FillFromSupport(*combo);
 }
 
 void CFilterFlagaImpl::Load(CPtxDataExchange& dx) {
   auto* combo = dynamic_cast<ui::CComboBox*>(dx.PrepareCtrl(controlId_));
   if (!combo) return;
-  if (combo->SelectItemData(static_cast<DWORD_PTR>(static_cast<ULONG>(value_))) < 0)
+  if (flags_ && (combo->GetCount() == 0 || filledAt_ != flags_->GetChangeCount())) FillFromSupport(*combo);
+  if (combo->GetCount() == 0) return;
+  if (combo->SelectItemData(static_cast<DWORD_PTR>(static_cast<ULONG>(value_))) < 0) {
+    value_ = PTX_FLAG_ALL;
     combo->SelectItemData(static_cast<DWORD_PTR>(static_cast<ULONG>(PTX_FLAG_ALL)));
+  }
 }
 
 void CFilterFlagaImpl::Save(CPtxDataExchange& dx) {

@@ -7,9 +7,11 @@
 // (SetOnChanged), which applies the new condition.
 //
 // CFilterFlagaImpl: the flag part of a panel: its combo chooses all rows
-// (-2), rows without a flag (0x80000000) or one flag, and gives the
-// condition on a flag column; its state is a 32-bit value written after the
-// panel's own, read back from states of at least its version.
+// (-2), rows without a flag (0x80000000) or one flag of the list window's
+// flag support, and gives the condition on a flag column; its state is a
+// 32-bit value written after the panel's own, read back from states of at
+// least its version. The derived panel calls Load, Save and Condition from
+// its own hooks.
 #pragma once
 
 #include <functional>
@@ -18,7 +20,10 @@
 #include <vector>
 
 #include "base/service/rowinfo.h"
+#include "platform/ui/controls.h"
 #include "varimo/dialog.h"
+
+class CUtFlagSupport;
 
 class CPtxFilterDlg : public CPtxDialog, public CGridInfoImpl {
  public:
@@ -61,13 +66,24 @@ class CFilterFlagaImpl {
  public:
   explicit CFilterFlagaImpl(UINT controlId, LONG minVersion = 0) : controlId_(controlId), minVersion_(minVersion) {}
 
+  // The flag support whose group's flags the combo offers (the list
+  // window's, kept but not owned) and the state version from which the
+  // choice is stored.
+  void SetFlagSupport(CUtFlagSupport* flags, LONG minVersion);
+  CUtFlagSupport* GetFlagSupport() const { return flags_; }
+
   // Fills the combo of the panel: all, without a flag, then the flags (id, name).
   void Fill(ui::CWnd& panel, const std::vector<std::pair<LONG, std::wstring>>& flags);
-  // The load and save halves of the panel's exchange.
+  // The same with the flags of the flag support's group, read now.
+  void Fill(ui::CWnd& panel);
+  // The load and save halves of the panel's exchange. With a flag support,
+  // Load first fills the combo when it was not filled since the support was
+  // last told of a change; a choice the combo does not offer (a flag
+  // removed meanwhile) becomes all.
   void Load(CPtxDataExchange& dx);
   void Save(CPtxDataExchange& dx);
   // "col IS NULL", "col = <id>" or empty.
-  std::wstring Condition(std::wstring_view column) const;
+  std::wstring Condition(std::wstring_view column = L"flw_IdFlagi") const;
   void WriteState(IStream* stream) const;
   // Reads the value when the stored version is at least the part's own.
   void ReadState(IStream* stream, LONG version);
@@ -76,9 +92,14 @@ class CFilterFlagaImpl {
   void Reset() { value_ = PTX_FLAG_ALL; }
 
  private:
+  void FillCombo(ui::CComboBox& combo, const std::vector<std::pair<LONG, std::wstring>>& flags);
+  void FillFromSupport(ui::CComboBox& combo);
+
   UINT controlId_;
   LONG minVersion_;
   LONG value_ = PTX_FLAG_ALL;
+  CUtFlagSupport* flags_ = nullptr;
+  unsigned filledAt_ = 0;
 };
 
 // 32-bit values and counted texts in a state stream (little-endian; a text

@@ -6,6 +6,8 @@
 #include "schema/transaction.h"
 #include "varimo/dlg_exchange.h"
 #include "varimo/errors.h"
+#include "varimo/grid_cnt.h"
+#include "varimo/rtinstance.h"
 
 namespace {
 
@@ -124,4 +126,42 @@ HRESULT CUtFlagSupport::RemoveFlag(ui::CWnd* parent, const std::vector<LONG>& id
   });
   if (FAILED(hr)) ShowError(parent, hr, kRemoveFlagCaption);
   return hr;
+}
+
+HRESULT CUtFlagSupport::UpdateFlagColumn(CBaseCnt* cnt) const {
+  if (!cnt) return E_POINTER;
+  const auto& columns = cnt->Columns();
+  int column = -1;
+  for (size_t i = 0; i < columns.size() && column < 0; ++i)
+    if (columns[i].controlId == PTX_FLAG_COLUMN_CONTROL) column = static_cast<int>(i);
+  if (column < 0) return S_FALSE;
+  return com::guard([&] {
+    const LONG count = CRtInstance::LiczbaFlag();
+    std::vector<std::wstring> texts(count > 0 ? static_cast<size_t>(count) : 0, L" ");
+    std::vector<bool> seen(texts.size(), false);
+    auto rs = Connection()->Execute(
+        L"SELECT flg_Numer, flg_Text FROM fl__Flagi WHERE flg_IdGrupy = ? ORDER BY flg_Id", {com::Variant(group_)});
+    for (; rs && !rs->EndOfFile(); rs->MoveNext()) {
+      com::Variant number = rs->Fields()->Item(LONG{0})->Value();
+      if (number.is_empty_or_null()) continue;
+      const LONG n = number.to_long();
+      if (n < 1 || n > count || seen[n - 1]) continue;
+      seen[n - 1] = true;
+      com::Variant text = rs->Fields()->Item(LONG{1})->Value();
+      if (text.vt != VT_BSTR) continue;
+      std::wstring t(text.bstrVal ? text.bstrVal : L"", text.bstrVal ? SysStringLen(text.bstrVal) : 0);
+      // A line break inside a text would move the texts after it.
+      for (wchar_t& c : t)
+        if (c == L'\n' || c == L'\r') c = L' ';
+      texts[n - 1] = t.empty() ? std::wstring(L" ") : t;
+    }
+    std::wstring table = L"(brak)";
+    for (const auto& t : texts) table += L"\n" + t;
+    return cnt->SetColumnDisplay(column, table, brel_lpszFlagiExt);
+  });
+}
+
+void CUtFlagSupport::FlagsChanged() {
+  ++changes_;
+  if (onChanged_) onChanged_();
 }

@@ -34,7 +34,7 @@ com::ComPtr<IStream> stream_of(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 CPtxGridView::CPtxGridView(CComPtxService* service, IUnknown* site, IUnknown* instance)
-    : CPtxServiceView(service, site, instance) {
+    : CPtxServiceView(service, site, instance), CErpSingleGridHelper(cnt_) {
   cnt_.SetFilterHelper(this);
 }
 
@@ -98,9 +98,25 @@ HRESULT CPtxGridView::CreateGrid() {
   cnt_.SetTitle(GetCaptionText());
   if (!cnt_.Init(this, AFX_IDW_PANE_FIRST)) return E_FAIL;
   gridMade_ = true;
+  if (CGridHtmlPreviewCallback* preview = GetHtmlPreviewCallback()) cnt_.SetHtmlPreviewCallback(preview);
   cnt_.SetFindParameters(GetFindParameters());
   cnt_.SetSelectParameters(GetSelectParameters());
+  // Without the flags' texts the flag column keeps those of its record.
+  if (flags_) flags_->UpdateFlagColumn(&cnt_);
   return RefreshView();
+}
+
+void CPtxGridView::SetFlagSupport(std::unique_ptr<CUtFlagSupport> flags) {
+  if (flags_) flags_->SetOnFlagsChanged({});
+  flags_ = std::move(flags);
+  if (!flags_) return;
+  flags_->SetOnFlagsChanged([this] {
+    if (!gridMade_) return;
+    flags_->UpdateFlagColumn(&cnt_);
+    if (CPtxFilterDlg* f = GetFilterPane()) f->LoadData();  // its flag part lists the flags again
+    RefreshView();
+  });
+  if (gridMade_) flags_->UpdateFlagColumn(&cnt_);
 }
 
 BOOL CPtxGridView::CreateView(ui::CWnd* parent) {
@@ -306,6 +322,7 @@ BOOL CPtxGridView::LoadViewState(IStream* stream) {
     f->LoadFilterState(stream, version);
     f->LoadData();
   }
+  RestoreActiveFilters(stream);
   return TRUE;
 }
 
@@ -317,12 +334,21 @@ HRESULT CPtxGridView::SaveViewState(IStream* stream) {
       f->ReadControls();
       f->SaveFilterState(stream);
     }
-    return S_OK;
+    HRESULT hr = SaveActiveFilters(stream);
+    return FAILED(hr) ? hr : S_OK;
   HR_CATCH
 }
 
+bool CPtxGridView::HasViewState() const {
+  if (configName_.empty()) return false;
+  com::ComPtr<IUnknown> filters;
+  return GetFilterPane() ||
+         (GetInstanceUnknown() &&
+          SUCCEEDED(GetInstanceUnknown()->QueryInterface(IID_IHostSavedFilters, filters.put_void())));
+}
+
 void CPtxGridView::RestoreFilterState() {
-  if (configName_.empty() || !GetFilterPane()) return;
+  if (!HasViewState()) return;
   auto c = GetConnection();
   if (!c) return;
   auto rs = c->Execute(L"SELECT vwcg_FiltersData FROM vwcg_Konfiguracja WHERE vwcg_Section = ? AND vwcg_User = ?",
@@ -342,7 +368,7 @@ void CPtxGridView::RestoreFilterState() {
 }
 
 void CPtxGridView::StoreFilterState() {
-  if (configName_.empty() || !GetFilterPane()) return;
+  if (!HasViewState()) return;
   auto c = GetConnection();
   if (!c) return;
   com::ComPtr<IStream> s;

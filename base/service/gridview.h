@@ -13,7 +13,8 @@
 //
 // The filter panel's state is kept in the view configuration
 // (vwcg_Konfiguracja.vwcg_FiltersData) of the configuration name and user:
-// the filter-state version, then what the panel writes.
+// the filter-state version, then what the panel writes, then the grid's
+// active saved filter (gridhelper.h).
 #pragma once
 
 #include <memory>
@@ -22,6 +23,7 @@
 
 #include "base/service/commop.h"
 #include "base/service/flagsupport.h"
+#include "base/service/gridhelper.h"
 #include "base/service/rowinfo.h"
 #include "base/service/view.h"
 #include "varimo/grid_cnt.h"
@@ -29,6 +31,7 @@
 class CPtxGridView : public CPtxServiceView,
                      public CPtxGridViewCommOpHelper,
                      public CGridInfoSource,
+                     public CErpSingleGridHelper,
                      protected IListCntFilter {
  public:
   CPtxGridView(CComPtxService* service, IUnknown* site, IUnknown* instance);
@@ -43,7 +46,9 @@ class CPtxGridView : public CPtxServiceView,
   void SetViewMode(LONG mode) { viewMode_ = mode; }
   // The user flags of the rows: with one, the window handles 20160 and 20161
   // on its chosen rows.
-  void SetFlagSupport(std::unique_ptr<CUtFlagSupport> flags) { flags_ = std::move(flags); }
+  // When the support is told that the flags changed, the flag column and
+  // the filter panel's flag part get the new flags and the list is read again.
+  void SetFlagSupport(std::unique_ptr<CUtFlagSupport> flags);
   CUtFlagSupport* GetFlagSupport() const { return flags_.get(); }
   LONG GetViewMode() const { return viewMode_; }
 
@@ -58,10 +63,13 @@ class CPtxGridView : public CPtxServiceView,
   virtual std::wstring GetFilterText();
   virtual const varimo::GridFindParam* GetFindParameters() { return nullptr; }
   virtual const varimo::GridFindParam* GetSelectParameters() { return nullptr; }
-  // Makes the grid container's grid in the window (id 0xE900).
+  // The preview of the current row (the window's own object); none by default.
+  virtual CGridHtmlPreviewCallback* GetHtmlPreviewCallback() { return nullptr; }
+  // Makes the grid container's grid in the window (id 0xE900) with the
+  // preview callback, the find and select modes and the flags' texts.
   virtual HRESULT CreateGrid();
-  // Filter state in a stream: the version, then the panel's state. The
-  // defaults read and write the panel's.
+  // Filter state in a stream: the version, the panel's state, then the
+  // active filters (RestoreActiveFilters, SaveActiveFilters).
   virtual BOOL LoadViewState(IStream* stream);
   virtual HRESULT SaveViewState(IStream* stream);
   // The row operations; each takes the current row and hands it to the helper.
@@ -91,8 +99,12 @@ class CPtxGridView : public CPtxServiceView,
   HRESULT OnObjectNotify(REFCLSID objectClass, LONG kind, const VARIANT& id, bool queued) override;
   HRESULT RefreshView() override;
   BOOL OnCmdMsg(ui::CmdMsg& msg) override;
+  CErpGridHelper* GetGridHelper() override { return this; }
   // CGridInfoSource
   PtxGridInfo GetGridInfo() const override;
+  // CErpGridHelper
+  IUnknown* GetGridInstance() const override { return GetInstanceUnknown(); }
+  HRESULT RefreshGrid(LONG index) override { return index == 1 ? RefreshView() : E_INVALIDARG; }
 
  protected:
   // CPtxGridViewCommOpHelper
@@ -109,6 +121,8 @@ class CPtxGridView : public CPtxServiceView,
  private:
   HRESULT RunRowCommand(UINT command);
   HRESULT RunFlagCommand(UINT command);
+  // Whether there is a state to keep: a filter panel or the host's saved filters.
+  bool HasViewState() const;
   void RestoreFilterState();
   void StoreFilterState();
 

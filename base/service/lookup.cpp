@@ -164,12 +164,14 @@ bool CComPtxLookup::TakeRow(db::Recordset* row) {
 // ---------------------------------------------------------------- CPtxLookupDlg
 
 CPtxLookupDlg::CPtxLookupDlg(CComPtxLookup* lookup, UINT templateId, ui::CWnd* parent)
-    : CPtxDialog(templateId, parent), lookup_(lookup) {}
+    : CPtxDialog(templateId, parent), CErpSingleGridHelper(cnt_), lookup_(lookup) {}
 CPtxLookupDlg::CPtxLookupDlg(CComPtxLookup* lookup, ui::DialogTemplate tmpl, ui::CWnd* parent)
-    : CPtxDialog(std::move(tmpl), parent), lookup_(lookup) {}
+    : CPtxDialog(std::move(tmpl), parent), CErpSingleGridHelper(cnt_), lookup_(lookup) {}
 CPtxLookupDlg::~CPtxLookupDlg() {
   if (lookup_) lookup_->SetOpenWindow(nullptr);
 }
+
+IUnknown* CPtxLookupDlg::GetGridInstance() const { return lookup_ ? lookup_->GetInstance().get() : nullptr; }
 
 BOOL CPtxLookupDlg::OnInitDialog() {
   CPtxDialog::OnInitDialog();
@@ -194,8 +196,23 @@ BOOL CPtxLookupDlg::OnInitDialog() {
     if (!placed) placed = cnt_.Init(this, gridId_) != FALSE;
   }
   if (!placed) cnt_.Init(this, AFX_IDC_TAB_CONTROL + 100);
+  gridMade_ = true;
+  // Without the flags' texts the flag column keeps those of its record.
+  if (flags_) flags_->UpdateFlagColumn(&cnt_);
   Refresh();
   return TRUE;
+}
+
+void CPtxLookupDlg::SetFlagSupport(std::unique_ptr<CUtFlagSupport> flags) {
+  if (flags_) flags_->SetOnFlagsChanged({});
+  flags_ = std::move(flags);
+  if (!flags_) return;
+  flags_->SetOnFlagsChanged([this] {
+    if (!gridMade_) return;
+    flags_->UpdateFlagColumn(&cnt_);
+    Refresh();
+  });
+  if (gridMade_) flags_->UpdateFlagColumn(&cnt_);
 }
 
 HRESULT CPtxLookupDlg::Refresh() {

@@ -21,12 +21,17 @@
 // placeholder control; the base adds the outside condition before the rows
 // are read, and handles choosing: OK takes the current row ("Proszę wybrać
 // pozycję z listy." without one); with a call-back the buttons read
-// "Wybierz" and "Zamknij" and the window stays open after each choice.
+// "Wybierz" and "Zamknij" and the window stays open after each choice. A
+// window with a flag support gives the grid's flag column the flags' texts
+// when it sets up the grid and again when the support is told of a change.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/service/flagsupport.h"
+#include "base/service/gridhelper.h"
 #include "host/itf/itf.h"
 #include "platform/com/object.h"
 #include "platform/com/variant.h"
@@ -105,7 +110,7 @@ class CComPtxLookup : public com::Object<IPtxLookup, IPtxView, IPtxRefresh,
   bool autoRefresh_ = true;
 };
 
-class CPtxLookupDlg : public CPtxDialog {
+class CPtxLookupDlg : public CPtxDialog, public CErpSingleGridHelper {
  public:
   CPtxLookupDlg(CComPtxLookup* lookup, UINT templateId, ui::CWnd* parent);
   CPtxLookupDlg(CComPtxLookup* lookup, ui::DialogTemplate tmpl, ui::CWnd* parent);
@@ -116,6 +121,9 @@ class CPtxLookupDlg : public CPtxDialog {
   CBaseGrid* GetGrid() const { return cnt_.GetGrid(); }
   // The control the grid takes the place of (made at the window's end when the template has none).
   void SetGridControl(UINT id) { gridId_ = id; }
+  // The user flags of the rows, owned by the window.
+  void SetFlagSupport(std::unique_ptr<CUtFlagSupport> flags);
+  CUtFlagSupport* GetFlagSupport() const { return flags_.get(); }
 
   // Hooks: the container's configuration, before the rows are read; the
   // extra condition of the derived window (ANDed with the outside one).
@@ -131,8 +139,15 @@ class CPtxLookupDlg : public CPtxDialog {
   void OnOK() override;
   BOOL OnCmdMsg(ui::CmdMsg& msg) override;
 
+  // CErpGridHelper: the grid's active filter, restored and saved by the
+  // derived window with its stored state.
+  IUnknown* GetGridInstance() const override;
+  HRESULT RefreshGrid(LONG index) override { return index == 1 ? Refresh() : E_INVALIDARG; }
+
  private:
   CComPtxLookup* lookup_;
   CListCnt cnt_;
   UINT gridId_ = 0;
+  bool gridMade_ = false;
+  std::unique_ptr<CUtFlagSupport> flags_;
 };

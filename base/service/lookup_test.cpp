@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/service/lookup_testing.h"
 #include "base/service/svc_testing.h"
 #include "base/service/view.h"
 #include "platform/ui/testing.h"
@@ -10,46 +11,6 @@ using namespace svctest;
 using ui::testing::ScriptedUser;
 
 namespace {
-
-constexpr UINT IDC_LIST = 3001;
-
-class TestLookupDlg : public CPtxLookupDlg {
- public:
-  TestLookupDlg(CComPtxLookup* lookup, ui::CWnd* parent) : CPtxLookupDlg(lookup, Template(), parent) {
-    SetGridControl(IDC_LIST);
-  }
-  static ui::DialogTemplate Template() {
-    ui::DialogTemplate t;
-    t.caption = L"Wybierz pozycję";
-    t.controls = {{ui::Kind::Grid, IDC_LIST},
-                  {ui::Kind::Button, static_cast<UINT>(IDOK), L"OK"},
-                  {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"}};
-    return t;
-  }
-  void SetupGrid() override {
-    com::throw_if_failed(GetContainer().SetConfig(&kList, kCols, 3, kTables, 1, nullptr, nullptr));
-  }
-};
-
-class TestLookup final : public CComPtxLookup {
- public:
-  int ShowDialog(ui::CWnd* parent) override {
-    TestLookupDlg dlg(this, parent);
-    return static_cast<int>(dlg.DoModal());
-  }
-  void FillResultRow(db::Recordset* row) override { SetResultName(row->Fields()->Item(L"tp_Nazwa")->Value().to_wstring()); }
-};
-
-class Callback final : public com::Object<IPtxLookupCallback> {
- public:
-  HRESULT OnSelected(IUnknown* row) override {
-    com::ComPtr<db::Recordset> rs;
-    if (!row || FAILED(row->QueryInterface(iid_of<db::Recordset>(), rs.put_void()))) return E_POINTER;
-    chosen.emplace_back(rs->Fields()->Item(L"ID")->Value().to_long(), rs->Fields()->Item(L"Nazwa")->Value().to_wstring());
-    return S_OK;
-  }
-  std::vector<std::pair<LONG, std::wstring>> chosen;
-};
 
 class LookupTest : public ServiceFixture {
  protected:
@@ -94,7 +55,7 @@ TEST_F(LookupTest, ChoosingWithoutACallBackClosesWithTheChosenRow) {
 
 TEST_F(LookupTest, WithACallBackEachChoiceIsHandedOverAndTheWindowStays) {
   ASSERT_EQ(Lookup()->Init(Host(), com::Variant()), S_OK);
-  auto cb = com::make<Callback>();
+  auto cb = com::make<ChoiceCallback>();
   ui::CDialog ownerDlg(ui::DialogTemplate{L"Właściciel", {}, {}});
   ownerDlg.Create();
   auto owner = MakeWindowObject(&ownerDlg, static_cast<IPtxLookupCallback*>(cb.get()));

@@ -3,15 +3,48 @@
 #include "base/object/errorlist.h"
 #include "base/service/commop.h"
 #include "base/service/service.h"
+#include "varimo/stock.h"
 
 CPtxObjectDlg::CPtxObjectDlg(IUnknown* object, UINT templateId, ui::CWnd* parent)
     : CPtxDialog(templateId, parent), object_(object) {
   if (object) object->QueryInterface(IID_IPtxItem, item_.put_void());
+  MapCtlColors();
 }
 
 CPtxObjectDlg::CPtxObjectDlg(IUnknown* object, ui::DialogTemplate tmpl, ui::CWnd* parent)
     : CPtxDialog(std::move(tmpl), parent), object_(object) {
   if (object) object->QueryInterface(IID_IPtxItem, item_.put_void());
+  MapCtlColors();
+}
+
+void CPtxObjectDlg::MapCtlColors() {
+  for (UINT msg : {ui::WM_CTLCOLORDLG, ui::WM_CTLCOLORSTATIC, ui::WM_CTLCOLOREDIT})
+    MapMessage(msg, [this](WPARAM wParam, LPARAM) -> LRESULT {
+      auto* request = reinterpret_cast<ui::CtlColorRequest*>(wParam);
+      return request && OnCtlColor(*request) ? 1 : 0;
+    });
+}
+
+BOOL CPtxObjectDlg::OnCtlColor(ui::CtlColorRequest& request) {
+  return StockCtlColors(CHookSupp::GetVisualStyle(this), request);
+}
+
+BOOL CPtxObjectDlg::StockCtlColors(int visualStyle, ui::CtlColorRequest& request) {
+  StockColor back, text;
+  if (request.message == ui::WM_CTLCOLORDLG) {
+    back = StockColor::DialogBack;
+    text = StockColor::DialogText;
+  } else if (request.message == ui::WM_CTLCOLORSTATIC && request.control) {
+    // An edit asks as a static while it is read-only or disabled.
+    const bool edit = request.control->GetKind() != ui::Kind::Static;
+    back = edit ? StockColor::ReadOnlyBack : StockColor::DialogBack;
+    text = edit ? StockColor::ReadOnlyText : StockColor::DialogText;
+  } else {
+    return FALSE;
+  }
+  request.back = CBroStock::GetColor(back, visualStyle);
+  request.text = CBroStock::GetColor(text, visualStyle);
+  return TRUE;
 }
 
 CPtxObjectDlg::~CPtxObjectDlg() = default;

@@ -11,10 +11,16 @@
 // dialog open, then BeforeUpdate, then OnUpdate (the object's save, under a
 // wait cursor, when save-on-OK is on), whose failure is shown and keeps the
 // dialog open.
+//
+// Colours: the dialog answers the colour messages of its statics, its
+// read-only (or disabled) edits and of itself from the colour stock of its
+// visual style (CHookSupp); editable edits keep their own. Number editors
+// nested in child dialogs of the window reach the same handler.
 #pragma once
 
 #include "host/itf/itf.h"
 #include "platform/com/ptr.h"
+#include "platform/ui/ctlcolor.h"
 #include "varimo/dialog.h"
 
 class CPtxObjectDlg : public CPtxDialog {
@@ -46,11 +52,20 @@ class CPtxObjectDlg : public CPtxDialog {
   // The caption of the window; the template's by default.
   virtual std::wstring GetCaption() const { return {}; }
 
+  // A colour message of a control or of the dialog: TRUE when it set the
+  // colours of the request.
+  virtual BOOL OnCtlColor(ui::CtlColorRequest& request);
+  // The stock colours of a visual style for a request (statics, read-only
+  // edits, dialogs); FALSE for any other request.
+  static BOOL StockCtlColors(int visualStyle, ui::CtlColorRequest& request);
+
  protected:
   // Shows the entries of a failure; the tabbed window turns to their pages first.
   virtual void ShowObjectErrors(const PtxErrorList& errors) { ShowErrors(errors); }
 
  private:
+  void MapCtlColors();
+
   com::ComPtr<IUnknown> object_;
   com::ComPtr<IPtxItem> item_;
   bool saveOnOK_ = true;

@@ -117,15 +117,14 @@ class CPtxPropertyTab {
   int pending_ = -1;
 };
 
-constexpr LONG VK_TAB = 0x09;
-constexpr LONG VK_PRIOR = 0x21;
-constexpr LONG VK_NEXT = 0x22;
-
 template <class Base>
 class CPtxPropertyDlgTempl : public Base {
  public:
   template <class... A>
-  explicit CPtxPropertyDlgTempl(A&&... args) : Base(std::forward<A>(args)...), tab_(*this) {}
+  explicit CPtxPropertyDlgTempl(A&&... args) : Base(std::forward<A>(args)...), tab_(*this) {
+    // A read-only window still turns its pages.
+    this->AddCtrlNoDisable(AFX_IDC_TAB_CONTROL);
+  }
 
   // Adds a page (at the end, or at a position) and hands it the window's
   // read-only state.

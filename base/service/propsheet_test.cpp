@@ -284,6 +284,13 @@ TEST_F(PropertySheetTest, KeyboardSwitchingAndLoadedObjectsAreDisplayOnly) {
               EXPECT_TRUE(sheet.name.GetReadOnly());
               EXPECT_FALSE(sheet.name.GetDlgItem(IDC_NAME)->IsWindowEnabled());
               EXPECT_FALSE(d.GetDlgItem(IDOK)->IsShown());
+              EXPECT_TRUE(d.GetDlgItem(AFX_IDC_TAB_CONTROL)->IsWindowEnabled()) << "the pages can still be seen";
+            })
+        .ChooseIndex(AFX_IDC_TAB_CONTROL, 1)
+        .Do(L"the user turned to the second page",
+            [&](ui::CDialog&) {
+              EXPECT_EQ(sheet.GetPropertyTab().GetActivePage(), 1);
+              EXPECT_FALSE(sheet.amount.GetDlgItem(IDC_AMOUNT)->IsWindowEnabled());
             })
         .Cancel();
     sheet.DoModal();

@@ -131,6 +131,13 @@ HRESULT CComPtxService::GetWindow(HWND* window) {
 
 HRESULT CComPtxService::ContextSensitiveHelp(BOOL) { return E_NOTIMPL; }
 
+HRESULT CComPtxService::GetGridObject(LONG operation, VARIANT value, IDispatch** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!view_) return E_FAIL;
+  return com::guard([&] { return view_->GetGridObject(operation, value, out); });
+}
+
 HRESULT CComPtxService::CheckOpenRight() {
   LONG op = GetOpenOperation();
   if (!op || !instance_) return S_OK;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/automation/support.h"
 #include "base/service/component.h"
 #include "base/service/moduledef.h"
 #include "host/itf/itf.h"
@@ -94,7 +95,7 @@ struct PtxObjectChange {
 
 class CComPtxService
     : public com::Object<IPtxService, IPtxServiceView, IPtxText, IPtxRefresh, IPtxServiceCtx, IErpService,
-                         IErpQueryNotImplemented, IErpViewInfo,
+                         IErpQueryNotImplemented, IErpViewInfo, IQVAListSupport,
                          com::SupportErrorInfo<IPtxService, IPtxServiceView, IErpService, IPtxRefresh>>,
       public ox2::AutomationPart {
  public:
@@ -139,7 +140,11 @@ class CComPtxService
   // Runs a host operation of the module by its ui_Operacja id: 0x80041530
   // when there is no such operation, 0x80041531 when the module's template
   // does not allow it, E_FAIL when it names no command of the window.
-  HRESULT RunModuleOperation(LONG operationId);
+  HRESULT RunModuleOperation(LONG operationId) override;
+  // IQVAListSupport (with GetWindow and RunModuleOperation above): the open
+  // window's grid helper operations (CPtxServiceView::GetGridObject);
+  // E_FAIL when no window is open.
+  HRESULT GetGridObject(LONG operation, VARIANT value, IDispatch** out) override;
 
   // What the base keeps.
   IUnknown* GetSite() const { return site_.get(); }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "base/object/object.h"
+#include "base/service/lookup_testing.h"
 #include "base/service/svc_testing.h"
+#include "base/service/view.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
@@ -59,6 +61,15 @@ class Pozycja : public CComPtxObject {
   LONG ShowDialog(HWND parent) override {
     PozycjaDlg dlg(this, ui::CWnd::FromHandle(parent));
     return dlg.DoModal() == IDOK ? 1 : 2;
+  }
+  // Printing notes the row it printed.
+  LONG Print(HWND) override {
+    Printed().push_back(Name());
+    return 1;
+  }
+  static std::vector<std::wstring>& Printed() {
+    static std::vector<std::wstring> names;
+    return names;
   }
   std::wstring Name() const {
     Variant v;
@@ -132,8 +143,10 @@ class HostListService : public ::testing::Test {
       c->Execute(sql, nullptr, db::adExecuteNoRecords);
     host::data::install();
     instance = host::HostInstance::Open(db.path(), kUser);
+    Pozycja::Printed().clear();
   }
   void TearDown() override {
+    if (watch_) instance->unwatch(watch_);
     if (view) view->CloseView();
     view.reset();
     erp.reset();
@@ -175,7 +188,19 @@ class HostListService : public ::testing::Test {
     FAIL() << "no row " << ui::Utf8(name);
   }
   db::Connection& Db() { return instance->connection(); }
+  LONG Scalar(const wchar_t* sql) {
+    Variant v = Db().Execute(sql)->Fields()->Item(LONG{0})->Value();
+    return v.is_empty_or_null() ? 0 : v.to_long();
+  }
+  // The service hears the instance's change notifications, as the host's list windows do.
+  void Watch() { watch_ = instance->watch(GUID_NULL, erp.query<IPtxRefresh>().get()); }
+  // A Pozycja made as the host makes objects: by its class, on the instance.
+  Pozycja* Make(ComPtr<IUnknown>& keep) {
+    EXPECT_EQ(CoCreateInstance(CLSID_HostItem, nullptr, CLSCTX_ALL, IID_IUnknown, keep.put_void()), S_OK);
+    return dynamic_cast<Pozycja*>(keep.get());
+  }
 
+  DWORD watch_ = 0;
   std::filesystem::path dir_;
   std::vector<DWORD> cookies_;
   host::testing::TestDatabase db;
@@ -338,6 +363,151 @@ TEST_F(HostListService, FlagCommandsOnTheChosenRows) {
   list->SendCommand(ID_PTX_FLAG_REMOVE);
   EXPECT_TRUE(FlagRows(Db()).empty());
   EXPECT_EQ(GridNames(*grid), (Names_{L"Pierwsza", L"Druga"})) << "the rows stay";
+}
+
+TEST_F(HostListService, DuplicateAndPrintOnTheChosenRow) {
+  Open();
+  Pick(L"Pierwsza");
+  {
+    ScriptedUser user;
+    user.Do(L"the copy shows the row", [](ui::CDialog& d) { EXPECT_EQ(d.GetDlgItemText(IDC_NAME), L"Pierwsza"); })
+        .Type(IDC_NAME, L"Pierwsza bis")
+        .Press(IDOK);
+    list->SendCommand(ID_PTX_OBJECT_DUPLICATE);
+  }
+  auto rs = Db().Execute(L"SELECT tp_Id, tp_Kwota FROM tst_Pozycja WHERE tp_Nazwa = N'Pierwsza bis'");
+  ASSERT_FALSE(rs->EndOfFile());
+  const LONG copyId = rs->Fields()->Item(LONG{0})->Value().to_long();
+  EXPECT_GE(copyId, 10) << "the id comes from the host's id table";
+  EXPECT_EQ(rs->Fields()->Item(LONG{1})->Value().to_cy().int64, 100 * CY_SCALE) << "the copy keeps the amount";
+  EXPECT_EQ(Names(Db()), (Names_{L"Pierwsza", L"Druga", L"Pierwsza bis"})) << "the source stays";
+  EXPECT_EQ(GridNames(*grid), (Names_{L"Pierwsza", L"Druga", L"Pierwsza bis"}));
+  EXPECT_EQ(list->GetCurrentId().to_long(), copyId) << "the copy is the current row";
+
+  // A copy given up with Cancel writes nothing.
+  Pick(L"Druga");
+  {
+    ScriptedUser user;
+    user.Type(IDC_NAME, L"Nie powstanie").Cancel();
+    list->SendCommand(ID_PTX_OBJECT_DUPLICATE);
+  }
+  EXPECT_EQ(Names(Db()).size(), 3u);
+
+  Pick(L"Druga");
+  list->SendCommand(ID_PTX_OBJECT_PRINT);
+  EXPECT_EQ(Pozycja::Printed(), (Names_{L"Druga"}));
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM bro_Szpieg WHERE bsz_IdObiektu = 2 AND bsz_Operacja = 4"), 1)
+      << "the print is in the audit trail of the chosen row";
+  EXPECT_EQ(Names(Db()), (Names_{L"Pierwsza", L"Druga", L"Pierwsza bis"})) << "printing changes nothing";
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM bro_blokada"), 0);
+  EXPECT_TRUE(instance->sink().messages().empty()) << "nothing failed";
+}
+
+TEST_F(HostListService, ANotificationWhileHiddenShowsWhenTheWindowIsShown) {
+  Open();
+  Watch();
+  ASSERT_EQ(view->Deactivate(), S_OK);
+  auto* svc = static_cast<HostListSvc*>(erp.get());
+
+  // Another window of the host adds a row and changes one, through the data provider.
+  {
+    ComPtr<IUnknown> keep;
+    Pozycja* added = Make(keep);
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(added->GetItem()->New(instance->unknown(), Variant()), S_OK);
+    ASSERT_EQ(added->PutFieldString(L"tp_Nazwa", L"Z zewnątrz"), S_OK);
+    ASSERT_EQ(added->GetItem()->Save(), S_OK);
+  }
+  {
+    ComPtr<IUnknown> keep;
+    Pozycja* changed = Make(keep);
+    ASSERT_EQ(changed->GetItem()->Load(instance->unknown(), Variant(int32_t{2})), S_OK);
+    ASSERT_EQ(changed->GetItem()->Edit(), S_OK);
+    ASSERT_EQ(changed->PutFieldString(L"tp_Nazwa", L"Druga inna"), S_OK);
+    ASSERT_EQ(changed->GetItem()->Save(), S_OK);
+  }
+  ASSERT_GE(instance->notices().size(), 2u) << "the provider told the instance";
+  EXPECT_EQ(GridNames(*grid), (Names_{L"Pierwsza", L"Druga"})) << "a hidden window is not refreshed";
+  EXPECT_EQ(svc->QueuedChanges().size(), 2u);
+
+  ASSERT_EQ(view->Activate(), S_OK);
+  EXPECT_EQ(GridNames(*grid), (Names_{L"Pierwsza", L"Druga inna", L"Z zewnątrz"}));
+  EXPECT_TRUE(svc->QueuedChanges().empty());
+
+  // Shown, the window follows at once.
+  {
+    ComPtr<IUnknown> keep;
+    Pozycja* gone = Make(keep);
+    ASSERT_EQ(gone->GetItem()->Delete(instance->unknown(), Variant(int32_t{1})), S_OK);
+  }
+  EXPECT_EQ(GridNames(*grid), (Names_{L"Druga inna", L"Z zewnątrz"}));
+}
+
+class HostLookup : public HostListService {
+ protected:
+  com::ComPtr<TestLookup> lookup = com::make<TestLookup>();
+  IPtxLookup* Lookup() { return static_cast<IPtxLookup*>(lookup.get()); }
+  IPtxView* View() { return static_cast<IPtxView*>(lookup.get()); }
+  std::vector<std::pair<LONG, std::wstring>> Result() {
+    ComPtr<IUnknown> u;
+    EXPECT_EQ(Lookup()->GetResult(u.put()), S_OK);
+    ComPtr<db::Recordset> rs;
+    if (u) u->QueryInterface(iid_of<db::Recordset>(), rs.put_void());
+    std::vector<std::pair<LONG, std::wstring>> rows;
+    if (!rs || rs->RecordCount() == 0) return rows;
+    for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext())
+      rows.emplace_back(rs->Fields()->Item(L"ID")->Value().to_long(), rs->Fields()->Item(L"Nazwa")->Value().to_wstring());
+    return rows;
+  }
+};
+
+using Rows_ = std::vector<std::pair<LONG, std::wstring>>;
+
+TEST_F(HostLookup, ChosenWithoutACallBack) {
+  ASSERT_EQ(Lookup()->Init(instance->unknown(), Variant(int32_t{3})), S_OK);
+  {
+    ScriptedUser user;
+    user.Do(L"the rows of the company database",
+            [](ui::CDialog& d) { EXPECT_EQ(d.GetDlgItemAs<ui::CGridCtrl>(IDC_LIST)->GetRowCount(), 2); })
+        .Do(L"no current row", [](ui::CDialog& d) { d.GetDlgItemAs<CBaseGrid>(IDC_LIST)->SetCurrentRow(-1); })
+        .Press(IDOK)
+        .Answer(IDOK, kChooseRowText)
+        .PickRow(IDC_LIST, 1)
+        .Press(IDOK);
+    EXPECT_EQ(View()->ShowModal(nullptr, instance->unknown()), S_OK);
+  }
+  EXPECT_EQ(Result(), (Rows_{{2, L"Druga"}}));
+  {
+    ScriptedUser user;
+    user.Cancel();
+    EXPECT_EQ(View()->ShowModal(nullptr, instance->unknown()), S_FALSE);
+  }
+  EXPECT_TRUE(Result().empty()) << "a cancelled choice leaves no result";
+}
+
+TEST_F(HostLookup, ChosenWithACallBackInTheHostWindow) {
+  ASSERT_EQ(Lookup()->Init(instance->unknown(), Variant()), S_OK);
+  auto cb = com::make<ChoiceCallback>();
+  ui::CWnd& main = instance->window().window();
+  auto owner = MakeWindowObject(&main, static_cast<IPtxLookupCallback*>(cb.get()));
+  {
+    ScriptedUser user;
+    user.Do(L"choosing buttons in the host's window",
+            [&](ui::CDialog& d) {
+              EXPECT_EQ(d.GetDlgItemText(IDOK), L"Wybierz");
+              EXPECT_EQ(d.GetDlgItemText(IDCANCEL), L"Zamknij");
+              EXPECT_EQ(d.GetParent(), &main);
+            })
+        .PickRow(IDC_LIST, 1)
+        .Press(IDOK)
+        .PickRow(IDC_LIST, 0)
+        .Press(IDOK)
+        .Do(L"still open", [](ui::CDialog& d) { EXPECT_FALSE(d.IsEnded()); })
+        .Press(IDCANCEL);
+    EXPECT_EQ(View()->ShowModal(owner.get(), instance->unknown()), S_FALSE) << "closed with Zamknij";
+  }
+  EXPECT_EQ(cb->chosen, (Rows_{{2, L"Druga"}, {1, L"Pierwsza"}}));
+  EXPECT_EQ(Result(), (Rows_{{2, L"Druga"}, {1, L"Pierwsza"}}));
 }
 
 }  // namespace

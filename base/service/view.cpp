@@ -1,6 +1,7 @@
 #include "base/service/view.h"
 
 #include "base/service/filterpanel.h"
+#include "base/service/gridhelper.h"
 #include "base/service/titlewnd.h"
 #include "platform/db/ado.h"
 #include "platform/ui/dialog.h"
@@ -63,6 +64,21 @@ BOOL CPtxServiceView::DestroyWindow() {
 }
 
 void CPtxServiceView::OnCreatePanes() { AttachPanes(); }
+
+HRESULT CPtxServiceView::GetGridObject(LONG operation, const VARIANT& value, IDispatch** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  CErpGridHelper* helper = GetGridHelper();
+  if (!helper) return E_NOTIMPL;
+  if (operation == 1) return helper->GetGridAutomation(1, out);
+  if (operation != 2) return E_INVALIDARG;
+  const com::Variant v(value);
+  if (v.is_empty_or_null() || (v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND)) return E_INVALIDARG;
+  com::Variant index;
+  HRESULT hr = v.change_type(VT_I4, &index);
+  if (FAILED(hr)) return hr;
+  return helper->GetGridAutomation(index.lVal, out);
+}
 
 void CPtxServiceView::AttachPanes() {
   if (panes_) return;

@@ -23,6 +23,7 @@ class Connection;
 
 class CPtxTitleWnd;
 class CPtxFilterDlg;
+class CErpGridHelper;
 
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 constexpr UINT ID_PTX_TITLE_PANE = 59393;
@@ -72,6 +73,15 @@ class CPtxServiceView : public ui::CWnd {
   virtual HRESULT OnOpenRelatedModule(LONG /*moduleId*/) { return E_NOTIMPL; }
   // The filter panel was made: a child window to look after.
   virtual void OnChildWindow(ui::CWnd* /*child*/) {}
+
+  // The window's grid helper; null when it has no grids.
+  virtual CErpGridHelper* GetGridHelper() { return nullptr; }
+  // The grid helper's operations: 1 the grid automation object (grid 1;
+  // the value is not used), 2 the grid whose 1-based index the value gives.
+  // E_NOTIMPL without a grid helper, E_INVALIDARG for another operation, a
+  // missing value or a grid outside the helper's count; a value that is no
+  // number gives its conversion failure.
+  HRESULT GetGridObject(LONG operation, const VARIANT& value, IDispatch** out);
 
   // Makes the panes once: filter panel, then the title window unless the host
   // site has its own title bar.

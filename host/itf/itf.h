@@ -13,5 +13,6 @@
 #include "host/itf/product.h"
 #include "host/itf/project_iids.h"
 #include "host/itf/rates.h"
+#include "host/itf/savedfilters.h"
 #include "host/itf/service.h"
 #include "host/itf/wnd.h"

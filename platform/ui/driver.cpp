@@ -151,6 +151,16 @@ void PickRow(CDialog& dlg, UINT id, int row) {
   Done(dlg, c, Target(dlg, c).UserPickRow(row));
 }
 
+void Key(CDialog& dlg, UINT id, UINT vk) {
+  CWnd* c = &dlg;
+  if (id) {
+    c = Locate(dlg, id);
+    CheckUsable(dlg, *c, false);
+  }
+  MSG m{c->GetSafeHwnd(), WM_KEYDOWN, vk, 0};
+  DispatchInput(m);
+}
+
 void Cancel(CDialog& dlg) {
   std::vector<CWnd*> found;
   Collect(dlg, IDCANCEL, found);
@@ -260,7 +270,7 @@ void DefaultDriver::ProgressChanged(CProgressWnd& progress) {
 // ---- ScriptDriver ------------------------------------------------------------------
 
 struct ScriptDriver::Step {
-  enum class Kind { Type, Choose, ChooseIndex, Tick, Radio, Press, PickRow, Answer, Cancel, TurnToPage, TurnToCaption,
+  enum class Kind { Type, Choose, ChooseIndex, Tick, Radio, Press, PickRow, Key, Answer, Cancel, TurnToPage, TurnToCaption,
                     ChooseMenu, CancelProgress, Do, WaitFor };
   Step(Kind k, UINT i = 0, int number = 0, std::wstring t = {}) : kind(k), id(i), n(number), text(std::move(t)) {}
   Kind kind;
@@ -282,6 +292,7 @@ struct ScriptDriver::Step {
       case Kind::Radio: return L"choose radio button " + ctl;
       case Kind::Press: return L"press " + ctl;
       case Kind::PickRow: return L"pick row " + std::to_wstring(n) + L" of grid " + ctl;
+      case Kind::Key: return L"press key " + std::to_wstring(n) + L" in " + ctl;
       case Kind::Answer:
         return L"answer a message box with " + std::wstring(ButtonName(n)) +
                (text.empty() ? L"" : L", expecting " + Quote(text));
@@ -315,6 +326,7 @@ ScriptDriver& ScriptDriver::TickIndeterminate(UINT id) { return Add({Step::Kind:
 ScriptDriver& ScriptDriver::Radio(UINT id) { return Add({Step::Kind::Radio, id}); }
 ScriptDriver& ScriptDriver::Press(UINT id) { return Add({Step::Kind::Press, id}); }
 ScriptDriver& ScriptDriver::PickRow(UINT gridId, int row) { return Add({Step::Kind::PickRow, gridId, row}); }
+ScriptDriver& ScriptDriver::Key(UINT id, UINT vk) { return Add({Step::Kind::Key, id, static_cast<int>(vk)}); }
 ScriptDriver& ScriptDriver::Answer(int button, std::wstring expect) {
   return Add({Step::Kind::Answer, 0, button, std::move(expect)});
 }
@@ -395,6 +407,7 @@ void ScriptDriver::Perform(Step& s, CDialog& dlg) {
     case Step::Kind::Radio: return user::Radio(dlg, s.id);
     case Step::Kind::Press: return user::Press(dlg, s.id);
     case Step::Kind::PickRow: return user::PickRow(dlg, s.id, s.n);
+    case Step::Kind::Key: return user::Key(dlg, s.id, static_cast<UINT>(s.n));
     case Step::Kind::Cancel: return user::Cancel(dlg);
     case Step::Kind::TurnToPage: return user::TurnToPage(dlg, s.n);
     case Step::Kind::TurnToCaption: return user::TurnToPage(dlg, s.text);

@@ -76,6 +76,9 @@ PAVENTO_API void Radio(CDialog& dlg, UINT id);
 // A button, hyperlink or toolbar button.
 PAVENTO_API void Press(CDialog& dlg, UINT id);
 PAVENTO_API void PickRow(CDialog& dlg, UINT id, int row);
+// Presses a key in a control (id 0: in the dialog itself) as the pump
+// delivers it: WM_KEYDOWN through the pre-translate walk, then to the control.
+PAVENTO_API void Key(CDialog& dlg, UINT id, UINT vk);
 // Closes the dialog as the user does (its Cancel button, or the close box
 // when it has none).
 PAVENTO_API void Cancel(CDialog& dlg);
@@ -127,6 +130,7 @@ class PAVENTO_API ScriptDriver : public Driver {
   ScriptDriver& Radio(UINT id);
   ScriptDriver& Press(UINT id);
   ScriptDriver& PickRow(UINT gridId, int row);
+  ScriptDriver& Key(UINT id, UINT vk);
   // Answers the next message box with a button; when `expect` is given, the
   // box's text must contain it.
   ScriptDriver& Answer(int button, std::wstring expect = {});

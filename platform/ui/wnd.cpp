@@ -85,7 +85,12 @@ class MessageQueue {
     }
     LRESULT r = 0;
     try {
-      r = wnd->WindowProc(e.msg, e.wParam, e.lParam);
+      if (e.reply) {
+        r = wnd->WindowProc(e.msg, e.wParam, e.lParam);
+      } else {
+        MSG m{e.hwnd, e.msg, e.wParam, e.lParam};
+        r = DispatchInput(m);
+      }
     } catch (...) {
       if (e.reply) e.reply->set_value(0);
       throw;
@@ -473,6 +478,27 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return m.result;
   }
   return DefWindowProc(msg, wParam, lParam);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+BOOL CWnd::WalkPreTranslateTree(HWND stop, MSG* msg) {
+  if (!msg) return FALSE;
+  for (CWnd* w = FromHandle(msg->hwnd); w; w = w->parent_) {
+    if (w->PreTranslateMessage(msg)) return TRUE;
+    if ((stop && w->hwnd_ == stop) || !w->child_) break;  // a top-level window ends the walk
+  }
+  return FALSE;
+}
+
+LRESULT DispatchInput(MSG& msg, bool* translated) {
+  if (translated) *translated = false;
+  if (CWnd::WalkPreTranslateTree(nullptr, &msg)) {
+    if (translated) *translated = true;
+    return 0;
+  }
+  CWnd* wnd = CWnd::FromHandle(msg.hwnd);
+  return wnd ? wnd->WindowProc(msg.message, msg.wParam, msg.lParam) : 0;
 }
 
 LRESULT CWnd::DefWindowProc(UINT msg, WPARAM, LPARAM lParam) {

@@ -164,6 +164,14 @@ class PAVENTO_API CWnd {
   LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
   BOOL PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
   virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+  // A queued or input message before it is dispatched: TRUE takes it (it is
+  // not dispatched). The pump offers it to the target window, then to each
+  // parent up to the top-level window.
+  virtual BOOL PreTranslateMessage(MSG* msg);
+  // Offers the message to its window and its parents up to and including
+  // `stop` or the top-level window (a dialog, not its owner); TRUE when one
+  // of them took it.
+  static BOOL WalkPreTranslateTree(HWND stop, MSG* msg);
   LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
 
   // Command routing: a window handles (id, code); what it leaves goes to its
@@ -279,6 +287,11 @@ PAVENTO_API bool WaitForMessage(int milliseconds);
 PAVENTO_API std::wstring FoldCase(std::wstring_view text);
 // UTF-8 form of a text, for logs and test messages.
 PAVENTO_API std::string Utf8(std::wstring_view text);
+
+// Delivers an input message (a key, a posted message) as the pump does: the
+// pre-translate walk first, then the window procedure. `translated` tells
+// whether a window took it in the walk. Same thread as the window only.
+PAVENTO_API LRESULT DispatchInput(MSG& msg, bool* translated = nullptr);
 
 }  // namespace ui
 
