@@ -21,6 +21,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/object/errorlist.h"
@@ -513,6 +514,21 @@ class CComPtxObject : public CRtBase,
   CObjectLock lock_;
   CPtxErrorList errors_;
   std::vector<com::ComPtr<IStateChangeObserver>> observers_;
+};
+
+// A business object over Base (a CComPtxObject) that carries the interfaces
+// Itfs beside Base's: their IUnknown entries are the object's one identity
+// and count.
+template <class Base, class... Itfs>
+class CComPtxObjectWith : public Base, public Itfs... {
+  static_assert(std::is_base_of_v<CComPtxObject, Base>);
+
+ public:
+  using Base::Base;
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return CComPtxObject::QueryInterface(riid, ppv); }
+  ULONG AddRef() override { return CComPtxObject::AddRef(); }
+  ULONG Release() override { return CComPtxObject::Release(); }
 };
 
 // A business object made as a COM object of a module: the module's object
