@@ -1,5 +1,7 @@
 #include "host/window.h"
 
+#include <vector>
+
 #include "platform/com/error.h"
 
 namespace host {
@@ -8,13 +10,87 @@ namespace {
 
 class MainWindow : public ui::CWnd {
  public:
-  explicit MainWindow(std::wstring_view caption) { CreateTopLevel(nullptr, caption, RECT{0, 0, 1024, 768}); }
+  explicit MainWindow(std::wstring_view caption) {
+    CreateTopLevel(nullptr, caption, RECT{0, 0, 1024, 768});
+    menu_.CreateMenu();
+    SetMenu(&menu_);
+    toolbar_ = &AddControl<ui::CToolBar>(kMainToolBarId);
+    toolbar_->SetOwner(this);
+  }
   std::wstring KindName() const override { return L"main window"; }
+
+  BOOL OnCmdMsg(ui::CmdMsg& msg) override {
+    for (auto it = merged_.rbegin(); it != merged_.rend(); ++it)
+      if (ui::CWnd* w = ui::CWnd::FromHandle(*it); w && w->OnCmdMsg(msg)) return TRUE;
+    return ui::CWnd::OnCmdMsg(msg);
+  }
+
+  HRESULT Merge(HWND hwnd) {
+    if (!ui::CWnd::FromHandle(hwnd)) return E_INVALIDARG;
+    std::erase(merged_, hwnd);
+    merged_.push_back(hwnd);
+    Rebuild();
+    return S_OK;
+  }
+  HRESULT Remove(HWND hwnd) {
+    if (std::erase(merged_, hwnd) == 0) return S_FALSE;
+    Rebuild();
+    return S_OK;
+  }
+  const ui::CMenu& menu() const { return menu_; }
+  ui::CToolBar& toolbar() { return *toolbar_; }
+
+ private:
+  // The bar and the toolbar again from the merged windows, as they are now.
+  void Rebuild() {
+    std::erase_if(merged_, [](HWND h) { return !ui::CWnd::FromHandle(h); });
+    menu_.CreateMenu();
+    toolbar_->SetButtons(nullptr, 0);
+    for (HWND h : merged_) {
+      ui::CWnd* w = ui::CWnd::FromHandle(h);
+      if (const ui::CMenu* m = w->GetMenu()) {
+        for (const auto& item : m->Items()) {
+          if (item.popup) menu_.AppendMenu(item.flags | MF_POPUP, *item.popup, item.text);
+          else menu_.AppendMenu(item.flags, item.id, item.text);
+        }
+      }
+      for (ui::CWnd* child : w->GetChildren()) {
+        auto* bar = dynamic_cast<ui::CToolBar*>(child);
+        if (!bar) continue;
+        if (toolbar_->GetCount() && bar->GetCount()) toolbar_->AddButton(ID_SEPARATOR);
+        for (const auto& b : bar->Buttons()) toolbar_->AddButton(b.id, b.text, b.image);
+        break;
+      }
+    }
+  }
+
+  ui::CMenu menu_;
+  ui::CToolBar* toolbar_ = nullptr;
+  std::vector<HWND> merged_;
 };
+
+MainWindow& main_of(ui::CWnd& w) { return static_cast<MainWindow&>(w); }
 
 }  // namespace
 
 HostWindow::HostWindow(std::wstring_view caption) : window_(std::make_unique<MainWindow>(caption)) {}
+
+const ui::CMenu& HostWindow::menu() const { return main_of(*window_).menu(); }
+ui::CToolBar& HostWindow::toolbar() { return main_of(*window_).toolbar(); }
+
+HRESULT HostWindow::MergeWindow(HWND window) {
+  HR_TRY
+    HRESULT hr = main_of(*window_).Merge(window);
+    if (FAILED(hr)) return com::set_error_info(hr, L"no such window to merge", IID_IHostFrame);
+    return hr;
+  HR_CATCH
+}
+
+HRESULT HostWindow::RemoveWindow(HWND window) {
+  HR_TRY
+    return main_of(*window_).Remove(window);
+  HR_CATCH
+}
 
 HostWindow::~HostWindow() {
   if (window_->IsWindow()) window_->DestroyWindow();

@@ -1,7 +1,9 @@
 // The host's window object: owner of the windows the modules open (their
-// parent window), answering IPtxWnd with the main window's handle and
-// IHostWindow with the object that owns the window. Also the running of a
-// host command component (IErpAppCmd) in a window.
+// parent window), answering IPtxWnd with the main window's handle,
+// IHostWindow with the object that owns the window and IHostFrame for the
+// list windows that join the main window's menu bar and toolbar while they
+// are active. Also the running of a host command component (IErpAppCmd) in a
+// window.
 #pragma once
 
 #include <memory>
@@ -9,17 +11,27 @@
 
 #include "host/itf/itf.h"
 #include "platform/com/object.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/wnd.h"
 
 namespace host {
 
-class HostWindow : public com::Object<IPtxWnd, IHostWindow, com::SupportErrorInfo<IPtxWnd, IHostWindow>> {
+// The control id of the main window's toolbar.
+constexpr UINT kMainToolBarId = 0xE800;
+
+class HostWindow
+    : public com::Object<IPtxWnd, IHostWindow, IHostFrame, com::SupportErrorInfo<IPtxWnd, IHostWindow, IHostFrame>> {
  public:
   // A window object over a main window of its own, titled caption.
   explicit HostWindow(std::wstring_view caption = L"Pavento");
   ~HostWindow() override;
 
   ui::CWnd& window() { return *window_; }
+  // The main window's menu bar and toolbar: the items of the merged windows,
+  // in the order they were merged. A command chosen there (the main window's
+  // commands) goes to the merged windows first, the last merged first.
+  const ui::CMenu& menu() const;
+  ui::CToolBar& toolbar();
 
   // The object that owns the window (held); null clears it.
   void set_owner(IUnknown* owner) { owner_ = owner; }
@@ -30,6 +42,9 @@ class HostWindow : public com::Object<IPtxWnd, IHostWindow, com::SupportErrorInf
   // IHostWindow
   // 10: the owner object; E_FAIL when the window has none.
   HRESULT GetOwnerObject(IUnknown** owner) override;
+  // IHostFrame
+  HRESULT MergeWindow(HWND window) override;
+  HRESULT RemoveWindow(HWND window) override;
 
  private:
   std::unique_ptr<ui::CWnd> window_;

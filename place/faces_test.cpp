@@ -93,6 +93,28 @@ TEST_F(FacesTest, ContributionColumnsAreVariantsOfTheRecordAndTheReservedPairDoe
   EXPECT_EQ(rs->Fields()->Item(LONG{1})->Value(), com::Variant(false));
 }
 
+// The face's object, kept after the face is let go, still carries the face's
+// change and saves it.
+TEST_F(FacesTest, TheObjectOutlivesTheReleaseOfItsFace) {
+  auto zus = face<QVA::ParametrySkladkiZUS>(CLSID_QVAParametrySkladkiZUS);
+  ASSERT_TRUE(zus);
+  ASSERT_EQ(zus->put_DzienPrzekazaniaSkladek(com::Variant(int32_t{121})), S_OK);
+  com::ComPtr<IUnknown> object;
+  ASSERT_EQ(zus.query<QVE::IObject>()->GetObjectUnknown(object.put()), S_OK);
+  zus.reset();
+
+  com::ComPtr<IPtxItem> item = object.query<IPtxItem>();
+  ASSERT_TRUE(item);
+  object.reset();
+  com::Variant v;
+  ASSERT_EQ(qva::GetFieldValue(item.get(), 0, L"gp_DzienPrzekazaniaSkladek", &v), S_OK);
+  EXPECT_EQ(v.to_long(), 121);
+  ASSERT_EQ(item->Save(), S_OK);
+  item.reset();
+  auto rs = connection->Execute(L"SELECT gp_DzienPrzekazaniaSkladek FROM plb_Parametr");
+  EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), 121);
+}
+
 TEST_F(FacesTest, FacesAreLateBoundByNameAndMayBeAggregated) {
   auto zus = face<IDispatch>(CLSID_QVAParametrySkladkiZUS);
   ASSERT_TRUE(zus);

@@ -24,16 +24,11 @@ class CRecordless : public Base {
   HRESULT Save() override;
 };
 
-class CCoParametryPPK : public CPtxParameterItemImpl, public IParametryPPK {
+class CCoParametryPPK : public CComPtxObjectWith<CPtxParameterItemImpl, IParametryPPK> {
  public:
   CCoParametryPPK();
   HRESULT GetClassId(CLSID* clsid) override;
   LONG ShowDialog(HWND parent) override;
-
-  // IUnknown (one count for the object).
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return CComPtxObject::QueryInterface(riid, ppv); }
-  ULONG AddRef() override { return CComPtxObject::AddRef(); }
-  ULONG Release() override { return CComPtxObject::Release(); }
 
   // IParametryPPK
   HRESULT get_Uczestnictwo(LONG* out) override;
@@ -58,66 +53,52 @@ class CCoParametryPPK : public CPtxParameterItemImpl, public IParametryPPK {
   HRESULT GetDated(DATE dt, const wchar_t* name, LONG valueType, VARIANT* value);
 };
 
-class CCoParametryPodatekDochodowy : public qva::CQVASupported<CRecordless<CPtxParameterItemImpl>>, public IParametryPodatekDochodowy {
+class CCoParametryPodatekDochodowy
+    : public CComPtxObjectWith<qva::CQVASupported<CRecordless<CPtxParameterItemImpl>>, IParametryPodatekDochodowy> {
  public:
   CCoParametryPodatekDochodowy();
   HRESULT GetClassId(CLSID* clsid) override;
   LONG ShowDialog(HWND parent) override;
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return CComPtxObject::QueryInterface(riid, ppv); }
-  ULONG AddRef() override { return CComPtxObject::AddRef(); }
-  ULONG Release() override { return CComPtxObject::Release(); }
 
  protected:
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 };
 
-class CCoParametrySkladkiZus : public qva::CQVASupported<CPtxParameterItemImpl>, public IParametrySkladkiZus {
+class CCoParametrySkladkiZus : public CComPtxObjectWith<qva::CQVASupported<CPtxParameterItemImpl>, IParametrySkladkiZus> {
  public:
   CCoParametrySkladkiZus();
   HRESULT GetClassId(CLSID* clsid) override;
   LONG ShowDialog(HWND parent) override;
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return CComPtxObject::QueryInterface(riid, ppv); }
-  ULONG AddRef() override { return CComPtxObject::AddRef(); }
-  ULONG Release() override { return CComPtxObject::Release(); }
 
  protected:
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 };
 
-class CCoParametryWyplat : public CRecordless<CComPtxObject>, public IParametryWyplat {
+class CCoParametryWyplat : public CComPtxObjectWith<CRecordless<CComPtxObject>, IParametryWyplat> {
  public:
   CCoParametryWyplat();
   HRESULT GetClassId(CLSID* clsid) override;
   LONG ShowDialog(HWND parent) override;
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return CComPtxObject::QueryInterface(riid, ppv); }
-  ULONG AddRef() override { return CComPtxObject::AddRef(); }
-  ULONG Release() override { return CComPtxObject::Release(); }
 
  protected:
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 };
 
-class CCoParametryUmowyCP : public CComPtxObject, public IParametryUmowyCP {
+class CCoParametryUmowyCP : public CComPtxObjectWith<CComPtxObject, IParametryUmowyCP> {
  public:
   CCoParametryUmowyCP();
   HRESULT GetClassId(CLSID* clsid) override;
   LONG ShowDialog(HWND parent) override;
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return CComPtxObject::QueryInterface(riid, ppv); }
-  ULONG AddRef() override { return CComPtxObject::AddRef(); }
-  ULONG Release() override { return CComPtxObject::Release(); }
 
  protected:
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 };
 
-class CCoParametryUmowyOPrace : public CComPtxObject, public IParametryUmowyOPrace {
+class CCoParametryUmowyOPrace : public CComPtxObjectWith<CComPtxObject, IParametryUmowyOPrace> {
  public:
   CCoParametryUmowyOPrace();
   HRESULT GetClassId(CLSID* clsid) override;
   LONG ShowDialog(HWND parent) override;
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return CComPtxObject::QueryInterface(riid, ppv); }
-  ULONG AddRef() override { return CComPtxObject::AddRef(); }
-  ULONG Release() override { return CComPtxObject::Release(); }
 
  protected:
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;

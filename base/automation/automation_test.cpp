@@ -11,9 +11,6 @@ using namespace fx;
 
 namespace {
 
-constexpr WORD GET = DISPATCH_PROPERTYGET;
-constexpr WORD PUT = DISPATCH_PROPERTYPUT;
-constexpr WORD CALL = DISPATCH_METHOD;
 
 class Automation : public ::testing::Test {
  protected:
@@ -69,30 +66,6 @@ class Automation : public ::testing::Test {
     return rs->Fields()->Item(L"v")->Value();
   }
 
-  // Calls by name; fails the test on a failure unless expected is given.
-  Variant call(IDispatch* d, const wchar_t* name, WORD flags, std::vector<Variant> args = {}) {
-    Variant r;
-    EXCEPINFO ex{};
-    HRESULT hr = com::invoke_by_name(d, name, flags, std::move(args), &r, &ex);
-    EXPECT_EQ(hr, S_OK) << com::to_utf8(name) << ": " << com::to_utf8(com::Bstr::attach(ex.bstrDescription).str());
-    SysFreeString(ex.bstrSource);
-    SysFreeString(ex.bstrHelpFile);
-    return r;
-  }
-  // The code of a failing call (the exception's code) and its description.
-  std::pair<HRESULT, std::wstring> failure(IDispatch* d, const wchar_t* name, WORD flags, std::vector<Variant> args = {}) {
-    Variant r;
-    EXCEPINFO ex{};
-    HRESULT hr = com::invoke_by_name(d, name, flags, std::move(args), &r, &ex);
-    std::wstring text = com::Bstr::attach(ex.bstrDescription).str();
-    SysFreeString(ex.bstrSource);
-    SysFreeString(ex.bstrHelpFile);
-    return {hr == DISP_E_EXCEPTION ? ex.scode : hr, text};
-  }
-  static ComPtr<IDispatch> disp(const Variant& v) {
-    EXPECT_EQ(v.vt, VT_DISPATCH);
-    return v.vt == VT_DISPATCH ? ComPtr<IDispatch>(v.pdispVal) : nullptr;
-  }
   static CCoFixture* business(IDispatch* face) {
     ComPtr<QVE::IObject> engine;
     face->QueryInterface(iid_of<QVE::IObject>(), engine.put_void());

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/automation/collection.h"
@@ -16,6 +17,7 @@
 #include "base/automation/object.h"
 #include "base/automation/static.h"
 #include "platform/com/classtable.h"
+#include "platform/com/dispatch.h"
 #include "platform/db/db_testing.h"
 
 PAVENTO_INTERFACE_PARENT(IPtxDataSet, IPtxData);
@@ -27,6 +29,38 @@ using com::ComPtr;
 using com::Variant;
 
 constexpr HRESULT FX_E_NAME_REQUIRED = PAVENTO_HR(0x80041775);
+
+// Calls by name as a script would.
+constexpr WORD GET = DISPATCH_PROPERTYGET;
+constexpr WORD PUT = DISPATCH_PROPERTYPUT;
+constexpr WORD CALL = DISPATCH_METHOD;
+
+// A call that must succeed: fails the test with the error's description otherwise.
+inline Variant call(IDispatch* d, const wchar_t* name, WORD flags, std::vector<Variant> args = {}) {
+  Variant r;
+  EXCEPINFO ex{};
+  HRESULT hr = com::invoke_by_name(d, name, flags, std::move(args), &r, &ex);
+  EXPECT_EQ(hr, S_OK) << com::to_utf8(name) << ": " << com::to_utf8(com::Bstr::attach(ex.bstrDescription).str());
+  SysFreeString(ex.bstrSource);
+  SysFreeString(ex.bstrHelpFile);
+  return r;
+}
+// The code of a failing call (the exception's code) and its description.
+inline std::pair<HRESULT, std::wstring> failure(IDispatch* d, const wchar_t* name, WORD flags,
+                                                std::vector<Variant> args = {}) {
+  Variant r;
+  EXCEPINFO ex{};
+  HRESULT hr = com::invoke_by_name(d, name, flags, std::move(args), &r, &ex);
+  std::wstring text = com::Bstr::attach(ex.bstrDescription).str();
+  SysFreeString(ex.bstrSource);
+  SysFreeString(ex.bstrHelpFile);
+  return {hr == DISP_E_EXCEPTION ? ex.scode : hr, text};
+}
+// The object a call gave.
+inline ComPtr<IDispatch> disp(const Variant& v) {
+  EXPECT_EQ(v.vt, VT_DISPATCH);
+  return v.vt == VT_DISPATCH ? ComPtr<IDispatch>(v.pdispVal) : nullptr;
+}
 
 // The host instance and data provider: one connection for the data, one for queries.
 class Host final : public com::Object<IPtxInstance, IPtxDataFactory> {
@@ -312,17 +346,21 @@ class CCoFixture : public com::Object<IPtxItem, IPtxItemView, IPtxDataSet, IQVAO
 
 namespace QVA {
 
-// The fixture's class interfaces.
-struct IFixture : _Obiekt {
-  virtual HRESULT put_Nazwa(BSTR value) = 0;          // 22
-  virtual HRESULT get_Nazwa(BSTR* out) = 0;           // 23
-  virtual HRESULT put_Kwota(CY value) = 0;            // 24
-  virtual HRESULT get_Kwota(CY* out) = 0;             // 25
-  virtual HRESULT put_Ilosc(LONG value) = 0;          // 26
-  virtual HRESULT get_Ilosc(LONG* out) = 0;           // 27
+// The fixtures' class interfaces. A card: a name, an amount, a count and a flag.
+struct IFxKarta : _Obiekt {
+  virtual HRESULT put_Nazwa(BSTR value) = 0;            // 22
+  virtual HRESULT get_Nazwa(BSTR* out) = 0;             // 23
+  virtual HRESULT put_Kwota(CY value) = 0;              // 24
+  virtual HRESULT get_Kwota(CY* out) = 0;               // 25
+  virtual HRESULT put_Ilosc(LONG value) = 0;            // 26
+  virtual HRESULT get_Ilosc(LONG* out) = 0;             // 27
   virtual HRESULT put_Aktywny(VARIANT_BOOL value) = 0;  // 28
   virtual HRESULT get_Aktywny(VARIANT_BOOL* out) = 0;   // 29
-  virtual HRESULT get_Pozycje(IDispatch** out) = 0;   // 30
+ protected:
+  ~IFxKarta() = default;
+};
+struct IFixture : IFxKarta {
+  virtual HRESULT get_Pozycje(IDispatch** out) = 0;  // 30
  protected:
   ~IFixture() = default;
 };
@@ -355,12 +393,14 @@ struct IFxManager : _QVA {
 
 }  // namespace QVA
 
+PAVENTO_IID(QVA::IFxKarta, "{6A1F0C2E-5B7D-4E11-9C3A-7F20D4B8E106}");
 PAVENTO_IID(QVA::IFixture, "{6A1F0C2E-5B7D-4E11-9C3A-7F20D4B8E101}");
 PAVENTO_IID(QVA::IFxPozycje, "{6A1F0C2E-5B7D-4E11-9C3A-7F20D4B8E102}");
 PAVENTO_IID(QVA::IFxPozycja, "{6A1F0C2E-5B7D-4E11-9C3A-7F20D4B8E103}");
 PAVENTO_IID(QVA::IFxKolekcja, "{6A1F0C2E-5B7D-4E11-9C3A-7F20D4B8E104}");
 PAVENTO_IID(QVA::IFxManager, "{6A1F0C2E-5B7D-4E11-9C3A-7F20D4B8E105}");
-PAVENTO_INTERFACE_PARENT(QVA::IFixture, QVA::_Obiekt);
+PAVENTO_INTERFACE_PARENT(QVA::IFxKarta, QVA::_Obiekt);
+PAVENTO_INTERFACE_PARENT(QVA::IFixture, QVA::IFxKarta);
 PAVENTO_INTERFACE_PARENT(QVA::IFxPozycje, QVA::_Kolekcja);
 PAVENTO_INTERFACE_PARENT(QVA::IFxPozycja, QVA::_QVA);
 PAVENTO_INTERFACE_PARENT(QVA::IFxKolekcja, QVA::_Kolekcja);
@@ -407,33 +447,52 @@ class CQVAFxPozycje final : public QVADataSet<CQVAFxPozycje, QVA::IFxPozycje, CQ
   }
 };
 
-class CQVAFixture : public _Ox2ObiektImpl<CQVAFixture, QVA::IFixture, CCoFixture> {
+// The card's properties of an object face, over the columns T::kPrefix +
+// Nazwa, Kwota, Ilosc and Aktywny of the object's main table.
+template <class T, class Itf, class Biz>
+class CQVAFxKartaImpl : public _Ox2ObiektImpl<T, Itf, Biz> {
  public:
-  HRESULT put_Nazwa(BSTR v) override { return PutFieldValue(0, L"fx_Nazwa", Variant(com::Bstr(v).view())); }
-  HRESULT get_Nazwa(BSTR* out) override { return GetString(0, L"fx_Nazwa", out); }
-  HRESULT put_Kwota(CY v) override { return PutFieldValue(0, L"fx_Kwota", Variant(v)); }
-  HRESULT get_Kwota(CY* out) override { return GetCurrency(0, L"fx_Kwota", out); }
-  HRESULT put_Ilosc(LONG v) override { return PutFieldValue(0, L"fx_Ilosc", Variant(static_cast<int32_t>(v))); }
-  HRESULT get_Ilosc(LONG* out) override { return GetPropertyAsLong(0, L"fx_Ilosc", out); }
-  HRESULT put_Aktywny(VARIANT_BOOL v) override { return PutFieldValue(0, L"fx_Aktywny", Variant(v == VARIANT_TRUE)); }
-  HRESULT get_Aktywny(VARIANT_BOOL* out) override { return GetBool(0, L"fx_Aktywny", out); }
+  HRESULT put_Nazwa(BSTR v) override { return this->PutFieldValue(0, column(L"Nazwa"), Variant(com::Bstr(v).view())); }
+  HRESULT get_Nazwa(BSTR* out) override { return this->GetString(0, column(L"Nazwa"), out); }
+  HRESULT put_Kwota(CY v) override { return this->PutFieldValue(0, column(L"Kwota"), Variant(v)); }
+  HRESULT get_Kwota(CY* out) override { return this->GetCurrency(0, column(L"Kwota"), out); }
+  HRESULT put_Ilosc(LONG v) override {
+    return this->PutFieldValue(0, column(L"Ilosc"), Variant(static_cast<int32_t>(v)));
+  }
+  HRESULT get_Ilosc(LONG* out) override { return this->GetPropertyAsLong(0, column(L"Ilosc"), out); }
+  HRESULT put_Aktywny(VARIANT_BOOL v) override {
+    return this->PutFieldValue(0, column(L"Aktywny"), Variant(v == VARIANT_TRUE));
+  }
+  HRESULT get_Aktywny(VARIANT_BOOL* out) override { return this->GetBool(0, column(L"Aktywny"), out); }
+
+  // The card's entries of the dispatch table, slots 22 to 29.
+  static qva::Members<T> KartaMembers() {
+    using I = QVA::IFxKarta;
+    return {qva::member<T>(L"Nazwa", 22, qva::put, &I::put_Nazwa),
+            qva::member<T>(L"Nazwa", 22, qva::get, &I::get_Nazwa),
+            qva::member<T>(L"Kwota", 24, qva::put, &I::put_Kwota),
+            qva::member<T>(L"Kwota", 24, qva::get, &I::get_Kwota),
+            qva::member<T>(L"Ilosc", 26, qva::put, &I::put_Ilosc),
+            qva::member<T>(L"Ilosc", 26, qva::get, &I::get_Ilosc),
+            qva::member<T>(L"Aktywny", 28, qva::put, &I::put_Aktywny),
+            qva::member<T>(L"Aktywny", 28, qva::get, &I::get_Aktywny)};
+  }
+
+ private:
+  static std::wstring column(const wchar_t* name) { return T::kPrefix + std::wstring(name); }
+};
+
+class CQVAFixture : public CQVAFxKartaImpl<CQVAFixture, QVA::IFixture, CCoFixture> {
+ public:
+  static constexpr const wchar_t* kPrefix = L"fx_";
   HRESULT get_Pozycje(IDispatch** out) override {
     return qva::entry(*this, [&] { return CQVAFxPozycje::Get(positions_, this, qva_object(), out); });
   }
 
   static const qva::Table<CQVAFixture>& dispatch_table(std::type_identity<QVA::IFixture>) {
     using T = CQVAFixture;
-    using I = QVA::IFixture;
-    static const qva::Table<T> table{qva::ObiektMembers<T>(),
-                                     {qva::member<T>(L"Nazwa", 22, qva::put, &I::put_Nazwa),
-                                      qva::member<T>(L"Nazwa", 22, qva::get, &I::get_Nazwa),
-                                      qva::member<T>(L"Kwota", 24, qva::put, &I::put_Kwota),
-                                      qva::member<T>(L"Kwota", 24, qva::get, &I::get_Kwota),
-                                      qva::member<T>(L"Ilosc", 26, qva::put, &I::put_Ilosc),
-                                      qva::member<T>(L"Ilosc", 26, qva::get, &I::get_Ilosc),
-                                      qva::member<T>(L"Aktywny", 28, qva::put, &I::put_Aktywny),
-                                      qva::member<T>(L"Aktywny", 28, qva::get, &I::get_Aktywny),
-                                      qva::member<T>(L"Pozycje", 30, qva::get, &I::get_Pozycje)}};
+    static const qva::Table<T> table{qva::ObiektMembers<T>(), KartaMembers(),
+                                     {qva::member<T>(L"Pozycje", 30, qva::get, &QVA::IFixture::get_Pozycje)}};
     return table;
   }
   static const qva::Table<CQVAFixture>& dispatch_table(std::type_identity<QVA::Obiekt2>) { return obiekt2_table(); }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <type_traits>
+#include <utility>
 
 #include "base/automation/common.h"
 #include "base/automation/table.h"
@@ -28,6 +29,23 @@ template <class T, class F>
 HRESULT entry(T& self, F&& fn) {
   if (self.qva_disconnected()) return CO_E_OBJNOTCONNECTED;
   return com::guard(std::forward<F>(fn), T::qva_iid());
+}
+
+// A typed field of table n read at an interface method's edge (strict
+// types, common.h); E_INVALIDARG for a null out.
+template <class T, class Out>
+HRESULT typed_field(T& self, LONG table, std::wstring_view column, VARTYPE vt, Out* out) {
+  if (!out) return E_INVALIDARG;
+  return entry(self, [&]() -> HRESULT {
+    com::Variant v;
+    HRESULT hr = GetTypedField(self.qva_object(), table, column, vt, &v);
+    if (FAILED(hr)) return hr;
+    if constexpr (std::is_same_v<Out, LONG>) *out = v.lVal;
+    else if constexpr (std::is_same_v<Out, VARIANT_BOOL>) *out = v.boolVal;
+    else if constexpr (std::is_same_v<Out, CY>) *out = v.cyVal;
+    else *out = std::exchange(v.bstrVal, nullptr);
+    return S_OK;
+  });
 }
 
 // The IPtxItem of a business object: the object itself, or the item part of
@@ -623,17 +641,7 @@ class _Ox2ObiektImpl
  private:
   template <class Out>
   HRESULT typed(LONG table, std::wstring_view column, VARTYPE vt, Out* out) {
-    if (!out) return E_INVALIDARG;
-    return qva::entry(static_cast<T&>(*this), [&]() -> HRESULT {
-      com::Variant v;
-      HRESULT hr = qva::GetTypedField(qva_object(), table, column, vt, &v);
-      if (FAILED(hr)) return hr;
-      if constexpr (std::is_same_v<Out, LONG>) *out = v.lVal;
-      else if constexpr (std::is_same_v<Out, VARIANT_BOOL>) *out = v.boolVal;
-      else if constexpr (std::is_same_v<Out, CY>) *out = v.cyVal;
-      else *out = std::exchange(v.bstrVal, nullptr);
-      return S_OK;
-    });
+    return qva::typed_field(static_cast<T&>(*this), table, column, vt, out);
   }
 
   qva::KontrolkiComponent controls_;

@@ -2,7 +2,7 @@
 // instances with the host data provider, called by name as a script would.
 #include <gtest/gtest.h>
 
-#include "base/automation/collection.h"
+#include "base/automation/fixture_testing.h"
 #include "base/automation/objectsupport.h"
 #include "host/data/provider.h"
 #include "host/instance.h"
@@ -12,31 +12,23 @@
 
 using com::ComPtr;
 using com::Variant;
+using fx::CALL;
+using fx::GET;
+using fx::PUT;
+using fx::call;
+using fx::disp;
+using fx::failure;
 
 namespace QVA {
-struct IKarta : _Obiekt {
-  virtual HRESULT put_Nazwa(BSTR value) = 0;            // 22
-  virtual HRESULT get_Nazwa(BSTR* out) = 0;             // 23
-  virtual HRESULT put_Kwota(CY value) = 0;              // 24
-  virtual HRESULT get_Kwota(CY* out) = 0;               // 25
-  virtual HRESULT put_Ilosc(LONG value) = 0;            // 26
-  virtual HRESULT get_Ilosc(LONG* out) = 0;             // 27
-  virtual HRESULT put_Aktywny(VARIANT_BOOL value) = 0;  // 28
-  virtual HRESULT get_Aktywny(VARIANT_BOOL* out) = 0;   // 29
- protected:
-  ~IKarta() = default;
-};
 struct IKartyManager : _QVA {
-  virtual HRESULT Otworz(VARIANT key, IKarta** out) = 0;   // 12
-  virtual HRESULT Utworz(VARIANT name, IKarta** out) = 0;  // 13
+  virtual HRESULT Otworz(VARIANT key, IFxKarta** out) = 0;   // 12
+  virtual HRESULT Utworz(VARIANT name, IFxKarta** out) = 0;  // 13
  protected:
   ~IKartyManager() = default;
 };
 }  // namespace QVA
 
-PAVENTO_IID(QVA::IKarta, "{3C7E51A0-8B24-4F6D-9A13-5E0F2B7C4D01}");
 PAVENTO_IID(QVA::IKartyManager, "{3C7E51A0-8B24-4F6D-9A13-5E0F2B7C4D02}");
-PAVENTO_INTERFACE_PARENT(QVA::IKarta, QVA::_Obiekt);
 PAVENTO_INTERFACE_PARENT(QVA::IKartyManager, QVA::_QVA);
 
 namespace {
@@ -45,10 +37,6 @@ constexpr CLSID CLSID_CoKarta = make_guid("{3C7E51A0-8B24-4F6D-9A13-5E0F2B7C4D11
 constexpr CLSID CLSID_QVAKarta = make_guid("{3C7E51A0-8B24-4F6D-9A13-5E0F2B7C4D12}");
 constexpr CLSID CLSID_QVAKartyManager = make_guid("{3C7E51A0-8B24-4F6D-9A13-5E0F2B7C4D13}");
 constexpr LONG kKartaType = 9101;
-
-constexpr WORD GET = DISPATCH_PROPERTYGET;
-constexpr WORD PUT = DISPATCH_PROPERTYPUT;
-constexpr WORD CALL = DISPATCH_METHOD;
 
 // The business object: one main table, the edit lock of its own type.
 class CCoKarta : public qva::CQVASupported<CComPtxObject> {
@@ -69,29 +57,11 @@ class CCoKarta : public qva::CQVASupported<CComPtxObject> {
   }
 };
 
-class CQVAKarta : public _Ox2ObiektImpl<CQVAKarta, QVA::IKarta, CCoKarta> {
+class CQVAKarta : public fx::CQVAFxKartaImpl<CQVAKarta, QVA::IFxKarta, CCoKarta> {
  public:
-  HRESULT put_Nazwa(BSTR v) override { return PutFieldValue(0, L"tqk_Nazwa", Variant(com::Bstr(v).view())); }
-  HRESULT get_Nazwa(BSTR* out) override { return GetString(0, L"tqk_Nazwa", out); }
-  HRESULT put_Kwota(CY v) override { return PutFieldValue(0, L"tqk_Kwota", Variant(v)); }
-  HRESULT get_Kwota(CY* out) override { return GetCurrency(0, L"tqk_Kwota", out); }
-  HRESULT put_Ilosc(LONG v) override { return PutFieldValue(0, L"tqk_Ilosc", Variant(static_cast<int32_t>(v))); }
-  HRESULT get_Ilosc(LONG* out) override { return GetPropertyAsLong(0, L"tqk_Ilosc", out); }
-  HRESULT put_Aktywny(VARIANT_BOOL v) override { return PutFieldValue(0, L"tqk_Aktywny", Variant(v == VARIANT_TRUE)); }
-  HRESULT get_Aktywny(VARIANT_BOOL* out) override { return GetBool(0, L"tqk_Aktywny", out); }
-
-  static const qva::Table<CQVAKarta>& dispatch_table(std::type_identity<QVA::IKarta>) {
-    using T = CQVAKarta;
-    using I = QVA::IKarta;
-    static const qva::Table<T> table{qva::ObiektMembers<T>(),
-                                     {qva::member<T>(L"Nazwa", 22, qva::put, &I::put_Nazwa),
-                                      qva::member<T>(L"Nazwa", 22, qva::get, &I::get_Nazwa),
-                                      qva::member<T>(L"Kwota", 24, qva::put, &I::put_Kwota),
-                                      qva::member<T>(L"Kwota", 24, qva::get, &I::get_Kwota),
-                                      qva::member<T>(L"Ilosc", 26, qva::put, &I::put_Ilosc),
-                                      qva::member<T>(L"Ilosc", 26, qva::get, &I::get_Ilosc),
-                                      qva::member<T>(L"Aktywny", 28, qva::put, &I::put_Aktywny),
-                                      qva::member<T>(L"Aktywny", 28, qva::get, &I::get_Aktywny)}};
+  static constexpr const wchar_t* kPrefix = L"tqk_";
+  static const qva::Table<CQVAKarta>& dispatch_table(std::type_identity<QVA::IFxKarta>) {
+    static const qva::Table<CQVAKarta> table{qva::ObiektMembers<CQVAKarta>(), KartaMembers()};
     return table;
   }
   static const qva::Table<CQVAKarta>& dispatch_table(std::type_identity<QVA::Obiekt2>) { return obiekt2_table(); }
@@ -104,8 +74,8 @@ class CQVAKartyManager final : public QVAObjectManager<CQVAKartyManager, QVA::IK
   static constexpr const wchar_t* kKeyColumn = L"tqk_Id";
   static constexpr const wchar_t* kLookupQuery = L"";
 
-  HRESULT Otworz(VARIANT key, QVA::IKarta** out) override { return Open(key, out); }
-  HRESULT Utworz(VARIANT name, QVA::IKarta** out) override { return Create(name, out); }
+  HRESULT Otworz(VARIANT key, QVA::IFxKarta** out) override { return Open(key, out); }
+  HRESULT Utworz(VARIANT name, QVA::IFxKarta** out) override { return Create(name, out); }
 
   static const qva::Table<CQVAKartyManager>& dispatch_table(std::type_identity<QVA::IKartyManager>) {
     using T = CQVAKartyManager;
@@ -190,29 +160,6 @@ class PtxObjectFace : public ::testing::Test {
     return rs->Fields()->Item(L"v")->Value();
   }
 
-  Variant call(IDispatch* d, const wchar_t* name, WORD flags, std::vector<Variant> args = {}) {
-    Variant r;
-    EXCEPINFO ex{};
-    HRESULT hr = com::invoke_by_name(d, name, flags, std::move(args), &r, &ex);
-    EXPECT_EQ(hr, S_OK) << com::to_utf8(name) << ": " << com::to_utf8(com::Bstr::attach(ex.bstrDescription).str());
-    SysFreeString(ex.bstrSource);
-    SysFreeString(ex.bstrHelpFile);
-    return r;
-  }
-  std::pair<HRESULT, std::wstring> failure(IDispatch* d, const wchar_t* name, WORD flags,
-                                           std::vector<Variant> args = {}) {
-    Variant r;
-    EXCEPINFO ex{};
-    HRESULT hr = com::invoke_by_name(d, name, flags, std::move(args), &r, &ex);
-    std::wstring text = com::Bstr::attach(ex.bstrDescription).str();
-    SysFreeString(ex.bstrSource);
-    SysFreeString(ex.bstrHelpFile);
-    return {hr == DISP_E_EXCEPTION ? ex.scode : hr, text};
-  }
-  static ComPtr<IDispatch> disp(const Variant& v) {
-    EXPECT_EQ(v.vt, VT_DISPATCH);
-    return v.vt == VT_DISPATCH ? ComPtr<IDispatch>(v.pdispVal) : nullptr;
-  }
   // The business object behind a face.
   static CCoKarta* business(IDispatch* face) {
     ComPtr<QVE::IObject> engine;

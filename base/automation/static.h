@@ -8,21 +8,30 @@
 #include "base/automation/object.h"
 
 // The business object embedded in a face: a whole business object with its
-// own COM identity whose count never frees it and never goes below zero; it
-// lives exactly as long as its face.
+// own COM identity. Once its face is whole, its references count on the face,
+// so a reference to the object keeps the face alive. Before that and once the
+// face's destruction has begun, it keeps a count of its own that never frees
+// it and never goes below zero.
 template <class Biz>
 class QVAComObjectStatic final : public Biz {
  public:
-  ULONG AddRef() override { return ++count_; }
+  ULONG AddRef() override {
+    if (IUnknown* face = face_.load()) return face->AddRef();
+    return ++count_;
+  }
   ULONG Release() override {
+    if (IUnknown* face = face_.load()) return face->Release();
     ULONG n = count_.load();
     while (n > 0 && !count_.compare_exchange_weak(n, n - 1)) {
     }
     return n > 0 ? n - 1 : 0;
   }
+  // The face whose count the references go to; null for the object's own.
+  void CountOn(IUnknown* face) noexcept { face_.store(face); }
 
  private:
   std::atomic<ULONG> count_{0};
+  std::atomic<IUnknown*> face_{nullptr};
 };
 
 namespace qva {
@@ -79,12 +88,21 @@ Members<T> StaticTailMembers() {
   };
 }
 
+// A face on its own: the embedded object counts on it while it is whole.
+template <class T>
+class StandaloneObject final : public T {
+ public:
+  StandaloneObject() { this->CountObjectOnFace(true); }
+  ~StandaloneObject() override { this->CountObjectOnFace(false); }
+};
+
 // A face held inside an aggregate: its IUnknown entries go to the outer object
-// (so a face that can be aggregated is not final).
+// (so a face that can be aggregated is not final), and so do its object's.
 template <class T>
 class ContainedObject final : public T {
  public:
-  explicit ContainedObject(IUnknown* outer) : outer_(outer) {}
+  explicit ContainedObject(IUnknown* outer) : outer_(outer) { this->CountObjectOnFace(true); }
+  ~ContainedObject() override { this->CountObjectOnFace(false); }
   HRESULT QueryInterface(REFIID riid, void** ppv) override { return outer_->QueryInterface(riid, ppv); }
   ULONG AddRef() override { return outer_->AddRef(); }
   ULONG Release() override { return outer_->Release(); }
@@ -134,7 +152,7 @@ HRESULT CreateStaticFace(IUnknown* outer, REFIID riid, void** ppv, bool aggregat
   return com::guard([&]() -> HRESULT {
     IUnknown* made;
     if (outer) made = new (std::nothrow) AggObject<T>(outer);
-    else made = static_cast<IUnknown*>(static_cast<IObjectImpl*>(new (std::nothrow) T()));
+    else made = static_cast<IUnknown*>(static_cast<IObjectImpl*>(new (std::nothrow) StandaloneObject<T>()));
     if (!made) return E_OUTOFMEMORY;
     made->AddRef();
     HRESULT hr = made->QueryInterface(riid, ppv);
@@ -193,6 +211,7 @@ class _ObiektImpl : public com::Object<qva::StaticTailPart<T, Itf>, IObjectImpl,
     disconnected_ = true;
     return hr;
   }
+  // The embedded object's own IUnknown; the reference keeps the face alive.
   HRESULT GetObjectUnknown(IUnknown** out) override {
     if (!out) return E_POINTER;
     return qva_object()->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(out));
@@ -232,6 +251,12 @@ class _ObiektImpl : public com::Object<qva::StaticTailPart<T, Itf>, IObjectImpl,
  protected:
   Biz* const m_pObject;
 
+  // Called by the wrapper a face is made as: on once the face is whole, off
+  // as its destruction begins (references taken then must not end it again).
+  void CountObjectOnFace(bool on) noexcept {
+    object_.CountOn(on ? static_cast<IUnknown*>(static_cast<IObjectImpl*>(this)) : nullptr);
+  }
+
  private:
   static constexpr bool answers_obiekt() {
     if constexpr (requires { T::kAnswersObiekt; }) return T::kAnswersObiekt;
@@ -239,17 +264,7 @@ class _ObiektImpl : public com::Object<qva::StaticTailPart<T, Itf>, IObjectImpl,
   }
   template <class Out>
   HRESULT typed(LONG table, std::wstring_view column, VARTYPE vt, Out* out) {
-    if (!out) return E_INVALIDARG;
-    return qva::entry(static_cast<T&>(*this), [&]() -> HRESULT {
-      com::Variant v;
-      HRESULT hr = qva::GetTypedField(qva_object(), table, column, vt, &v);
-      if (FAILED(hr)) return hr;
-      if constexpr (std::is_same_v<Out, LONG>) *out = v.lVal;
-      else if constexpr (std::is_same_v<Out, VARIANT_BOOL>) *out = v.boolVal;
-      else if constexpr (std::is_same_v<Out, CY>) *out = v.cyVal;
-      else *out = std::exchange(v.bstrVal, nullptr);
-      return S_OK;
-    });
+    return qva::typed_field(static_cast<T&>(*this), table, column, vt, out);
   }
   // Begin edit, the column-lock check, then the write. A locked column is a
   // refused write: its code comes with error information.

@@ -140,18 +140,53 @@ TEST_F(StaticFace, CreationInterfaceMapAndAggregation) {
   EXPECT_EQ(through.get(), outer->unknown());  // the contained face's IUnknown is the outer object
 }
 
-TEST_F(StaticFace, EmbeddedObjectCountNeverFreesIt) {
+// The object handed out keeps its own identity and keeps its face alive: the
+// face let go first, the object still works, and both end with its last reference.
+TEST_F(StaticFace, TheObjectOutlivesTheReleaseOfItsFace) {
   ComPtr<QVA::IFxStatic> face = loaded();
+  ComPtr<IUnknown> object, again, face_unknown, none;
+  ASSERT_EQ(face.query<QVE::IObject>()->GetObjectUnknown(object.put()), S_OK);
+  ASSERT_EQ(face.query<QVE::IObject>()->GetObjectUnknown(again.put()), S_OK);
+  EXPECT_EQ(again.get(), object.get());
+  ASSERT_EQ(face->QueryInterface(IID_IUnknown, face_unknown.put_void()), S_OK);
+  EXPECT_NE(face_unknown.get(), object.get());
+  EXPECT_EQ(object->QueryInterface(iid_of<QVA::IFxStatic>(), none.put_void()), E_NOINTERFACE);
+  again.reset();
+  face_unknown.reset();
+  ASSERT_EQ(face->put_Ilosc(7), S_OK);  // takes the edit lock
+
+  const long live = com::object_count().load();
+  face.reset();
+  EXPECT_EQ(com::object_count().load(), live);
+  ComPtr<IPtxItem> item = object.query<IPtxItem>();
+  ASSERT_TRUE(item);
+  object.reset();
+  Variant v;
+  ASSERT_EQ(qva::GetFieldValue(item.get(), 0, L"fx_Ilosc", &v), S_OK);
+  EXPECT_EQ(v.to_long(), 7);
+  ASSERT_EQ(item->Save(), S_OK);
+  EXPECT_EQ(stored(L"fx_Ilosc").to_long(), 7);
+  item.reset();
+  EXPECT_LT(com::object_count().load(), live);
+}
+
+// In an aggregate the object's references count on the outer object, as the face's do.
+TEST_F(StaticFace, TheObjectOfAnAggregatedFaceCountsOnTheOuterObject) {
+  ComPtr<qva::HostRoot> outer = com::make<qva::HostRoot>(nullptr, nullptr, nullptr);
+  ComPtr<IUnknown> inner;
+  ASSERT_EQ(qva::CreateStaticFace<ParameterFace>(outer->unknown(), IID_IUnknown, inner.put_void(), true), S_OK);
+  ComPtr<QVE::IObject> engine;
+  ASSERT_EQ(inner->QueryInterface(iid_of<QVE::IObject>(), engine.put_void()), S_OK);
+  auto outer_count = [&] {
+    outer->unknown()->AddRef();
+    return outer->unknown()->Release();
+  };
+  const ULONG before = outer_count();
   ComPtr<IUnknown> object;
-  face.query<QVE::IObject>()->GetObjectUnknown(object.put());
-  IUnknown* raw = object.detach();
-  EXPECT_EQ(raw->Release(), 0u);
-  EXPECT_EQ(raw->Release(), 0u);
-  EXPECT_EQ(raw->AddRef(), 1u);
-  raw->Release();
-  LONG id = 0;
-  EXPECT_EQ(face->get_Id(&id), S_OK);
-  EXPECT_EQ(id, 1);
+  ASSERT_EQ(engine->GetObjectUnknown(object.put()), S_OK);
+  EXPECT_EQ(outer_count(), before + 1);
+  object.reset();
+  EXPECT_EQ(outer_count(), before);
 }
 
 TEST_F(StaticFace, TypedPutsAndGets) {

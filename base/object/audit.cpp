@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cwctype>
-#include <ctime>
 
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
@@ -72,15 +71,6 @@ std::wstring text_of(const VARIANT& v) {
   for (wchar_t& c : s)
     if (!xml_char(c)) c = 0xFFFD;
   return s;
-}
-
-DATE now() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  DATE d = 0;
-  com::date_from_parts(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, &d);
-  return d;
 }
 
 std::wstring attribute(IXMLDOMElement* e, const wchar_t* name) {
@@ -216,7 +206,7 @@ void write_entry(db::Connection& c, LONG objectType, LONG objectId, LONG operati
   c.Execute(L"INSERT INTO bro_Szpieg (bsz_Id, bsz_TypObiektu, bsz_IdObiektu, bsz_Operacja, bsz_Czas, "
             L"bsz_IdUzytkownika, bsz_Uzytkownik, bsz_Stanowisko, bsz_Opis, bsz_Dane) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {Variant(int32_t{id}), Variant(int32_t{objectType}), Variant(int32_t{objectId}),
-             Variant(static_cast<int16_t>(operation)), Variant::from_date(now()), userId,
+             Variant(static_cast<int16_t>(operation)), Variant::from_date(com::local_now()), userId,
              Variant(std::wstring(user)), Variant(com::from_utf8(host)),
              description.empty() ? Variant::null() : Variant(std::wstring(description)),
              snapshotText.empty() ? Variant::null() : Variant(std::wstring(snapshotText))},

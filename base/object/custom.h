@@ -130,15 +130,11 @@ class CComPtxObjectFO : public CComPtxObject {
 // pwd_<Tekst|Liczba|Data|Kwota|Fk|Flaga>NN of the object's pw_Dane row. The
 // derived object describes that row as a child data set (table pw_Dane, key
 // pwd_Id, link pwd_IdObiektu, filter "pwd_TypObiektu = <its type value>").
-class CComPtxObjectPW : public CComPtxObjectFO, public IPtxPolaWlasne {
+class CComPtxObjectPW : public CComPtxObjectWith<CComPtxObjectFO, IPtxPolaWlasne> {
  public:
   // dataSet: the data set of the pw_Dane row; listControl and dialog: the
   // list control and the dialog of the custom-fields page (error entries).
   CComPtxObjectPW(int dataSet, int listControl, int dialog);
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return CComPtxObject::QueryInterface(riid, ppv); }
-  ULONG AddRef() override { return CComPtxObject::AddRef(); }
-  ULONG Release() override { return CComPtxObject::Release(); }
 
   void SetCustomFieldKeys(LONG objectType, LONG dataSet, LONG extra);
 
@@ -174,13 +170,9 @@ class CComPtxObjectPW : public CComPtxObjectFO, public IPtxPolaWlasne {
 // A single-record parameter object: one data set, loaded by its record id.
 // With a register column, once the host put a register id the record is the
 // one whose register column holds it (a new record gets it set).
-class CPtxParameterItemImpl : public CComPtxObject, public IPtxParameterItem {
+class CPtxParameterItemImpl : public CComPtxObjectWith<CComPtxObject, IPtxParameterItem> {
  public:
   explicit CPtxParameterItemImpl(const wchar_t* registerColumn = nullptr);
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return CComPtxObject::QueryInterface(riid, ppv); }
-  ULONG AddRef() override { return CComPtxObject::AddRef(); }
-  ULONG Release() override { return CComPtxObject::Release(); }
 
   const com::Variant& GetRegisterId() const { return register_id_; }
   HRESULT InitNew(const VARIANT& creation) override;

@@ -1,6 +1,5 @@
 #include "base/object/flags.h"
 
-#include <ctime>
 #include <mutex>
 
 #include "platform/com/datetime.h"
@@ -25,15 +24,6 @@ LONG long_arg(db::Parameters& p, LONG i) {
   return v.to_long();
 }
 
-DATE now() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  DATE d = 0;
-  com::date_from_parts(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, &d);
-  return d;
-}
-
 ComPtr<db::Recordset> spFlaguj(db::Connection& c, db::Parameters& p) {
   const LONG group = long_arg(p, 0), type = long_arg(p, 1), id = long_arg(p, 2), flag = long_arg(p, 3);
   Variant user = p.Count() > 4 ? arg(p, 4) : Variant::null();
@@ -49,14 +39,14 @@ ComPtr<db::Recordset> spFlaguj(db::Connection& c, db::Parameters& p) {
   LONG changed = 0;
   c.Execute(L"UPDATE fl_Wartosc SET flw_IdFlagi = ?, flw_IdUzytkownika = ?, flw_CzasOstatniejZmiany = ?, "
             L"flw_Komentarz = ? WHERE flw_IdGrupyFlag = ? AND flw_TypObiektu = ? AND flw_IdObiektu = ?",
-            {Variant(int32_t{flag}), user, Variant::from_date(now()), comment, key[0], key[1], key[2]}, &changed,
-            db::adExecuteNoRecords);
+            {Variant(int32_t{flag}), user, Variant::from_date(com::local_now()), comment, key[0], key[1], key[2]},
+            &changed, db::adExecuteNoRecords);
   if (changed == 0) {
     LONG row = db::reserve_ids(c, L"fl_Wartosc", 1);
     c.Execute(L"INSERT INTO fl_Wartosc (flw_Id, flw_IdGrupyFlag, flw_TypObiektu, flw_IdObiektu, flw_IdFlagi, "
               L"flw_IdUzytkownika, flw_CzasOstatniejZmiany, flw_Komentarz) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-              {Variant(int32_t{row}), key[0], key[1], key[2], Variant(int32_t{flag}), user, Variant::from_date(now()),
-               comment},
+              {Variant(int32_t{row}), key[0], key[1], key[2], Variant(int32_t{flag}), user,
+               Variant::from_date(com::local_now()), comment},
               nullptr, db::adExecuteNoRecords);
   }
   return nullptr;

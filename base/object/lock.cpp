@@ -52,15 +52,6 @@ std::wstring os_user() {
   return L"?";
 }
 
-DATE now() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  DATE d = 0;
-  com::date_from_parts(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, &d);
-  return d;
-}
-
 // Seconds since the epoch of a local DATE; -1 when it is not a date.
 long long epoch_of(DATE d) {
   com::DateParts p;
@@ -227,7 +218,7 @@ HRESULT CObjectLock::Lock(IUnknown* source, LONG objectType, LONG objectId, LONG
                    L"blo_Uzytkownik, blo_Stanowisko, blo_IdProcesu, blo_Czas, blo_Tekst) "
                    L"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                    {key[0], key[1], key[2], user.id, Variant(user.name), Variant(here), Variant(int32_t{pid}),
-                    Variant::from_date(now()), Variant(text)},
+                    Variant::from_date(com::local_now()), Variant(text)},
                    nullptr, db::adExecuteNoRecords);
         held_ = true;
         type_ = objectType;

@@ -53,6 +53,7 @@ HRESULT CComPtxObject::QueryInterface(REFIID riid, void** ppv) {
   else if (riid == IID_IPersist) *ppv = static_cast<IPersist*>(this);
   else if (riid == iid_of<IStateChangeObservable>()) *ppv = static_cast<IStateChangeObservable*>(this);
   else if (riid == IID_IPtxObjectErrors) *ppv = static_cast<IPtxObjectErrors*>(this);
+  else if (riid == IID_IPtxObjectWindow) *ppv = static_cast<IPtxObjectWindow*>(this);
   else return QueryExtraInterface(riid, ppv);
   AddRef();
   return S_OK;
@@ -171,7 +172,8 @@ void CComPtxObject::AddErrorEx(LONG page, LONG control1, LONG control2, std::wst
 
 HRESULT CComPtxObject::InterfaceSupportsErrorInfo(REFIID riid) {
   static const IID* own[] = {&IID_IPtxItem, &IID_IPtxItemView, &IID_IPtxData, &IID_IPtxDataSet,
-                             &IID_IPtxDataSetup, &IID_IPtxDataCallback, &IID_IPtxText, &IID_IPtxObjProperties};
+                             &IID_IPtxDataSetup, &IID_IPtxDataCallback, &IID_IPtxText, &IID_IPtxObjProperties,
+                             &IID_IPtxObjectWindow};
   for (const IID* i : own)
     if (riid == *i) return S_OK;
   return riid == extra_iid_ && !(riid == IID_NULL) ? S_OK : S_FALSE;
@@ -1112,6 +1114,29 @@ HRESULT CComPtxObject::GetDataFactory(IUnknown** factory) {
   *factory = nullptr;
   if (!provider_) return S_FALSE;
   return provider_->QueryInterface(IID_IPtxDataFactory, reinterpret_cast<void**>(factory));
+}
+
+// ---- the object in its window ----
+
+HRESULT CComPtxObject::GetWindowMenu(ui::CMenu* menu) {
+  if (!menu) return E_POINTER;
+  return com::guard([&] { return OnGetWindowMenu(*menu) ? S_OK : S_FALSE; }, IID_IPtxObjectWindow);
+}
+
+HRESULT CComPtxObject::PreTranslateWindowMessage(HWND window, MSG* msg) {
+  if (!msg) return E_POINTER;
+  return com::guard([&] { return OnPreTranslateWindowMessage(window, *msg) ? S_OK : S_FALSE; }, IID_IPtxObjectWindow);
+}
+
+HRESULT CComPtxObject::WindowCommand(HWND window, ui::CmdMsg* msg) {
+  if (!msg) return E_POINTER;
+  return com::guard([&] { return OnWindowCommand(window, *msg) ? S_OK : S_FALSE; }, IID_IPtxObjectWindow);
+}
+
+HRESULT CComPtxObject::WindowEvent(LONG event, HWND window, LONG* answer) {
+  if (!answer) return E_POINTER;
+  *answer = 0;
+  return com::guard([&] { return OnWindowEvent(event, window, answer); }, IID_IPtxObjectWindow);
 }
 
 HRESULT CComPtxObject::ItemFace::GetKeptText(BSTR* text) {

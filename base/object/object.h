@@ -13,17 +13,20 @@
 // Interfaces: IPtxItem (a sub-object, see ItemFace), IPtxItemView,
 // IPtxData/IPtxDataSet, IPtxDataSetup, IPtxDataCallback, IPtxText,
 // IPtxObjProperties, IPtxOx2Events, IPtxItemSerializer, IBroSpyObj,
-// IBroSpyObjTables, ISupportErrorInfo, IPersist, IStateChangeObservable and
-// IPtxObjectErrors.
+// IBroSpyObjTables, ISupportErrorInfo, IPersist, IStateChangeObservable,
+// IPtxObjectErrors and IPtxObjectWindow (objectwnd.h: no menu and no
+// window-event sink unless a derived object overrides its hooks).
 #pragma once
 
 #include <atomic>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/object/errorlist.h"
 #include "base/object/lock.h"
+#include "base/object/objectwnd.h"
 #include "host/data/datasets.h"
 #include "host/itf/itf.h"
 #include "platform/com/object.h"
@@ -139,7 +142,8 @@ class CComPtxObject : public CRtBase,
                       public ISupportErrorInfo,
                       public IPersist,
                       public IStateChangeObservable,
-                      public IPtxObjectErrors {
+                      public IPtxObjectErrors,
+                      public IPtxObjectWindow {
  public:
   CComPtxObject();
   ~CComPtxObject() override;
@@ -353,6 +357,14 @@ class CComPtxObject : public CRtBase,
   virtual LONG GetSyncObjectTypeEx() const { return 0; }
   // The object's text (IPtxText, the delete question); empty in the base.
   virtual std::wstring GetObjectText() const { return {}; }
+  // The object in its edit window (IPtxObjectWindow): the menu of the window
+  // (false: none), a message and a command of the window offered first to
+  // the object (true: taken), and the window-event sink (S_FALSE: none; else
+  // its answer in *answer, PTX_WND_ANSWER_CANCEL stopping the event).
+  virtual bool OnGetWindowMenu(ui::CMenu& /*menu*/) { return false; }
+  virtual bool OnPreTranslateWindowMessage(HWND /*window*/, MSG& /*msg*/) { return false; }
+  virtual bool OnWindowCommand(HWND /*window*/, ui::CmdMsg& /*msg*/) { return false; }
+  virtual HRESULT OnWindowEvent(LONG /*event*/, HWND /*window*/, LONG* /*answer*/) { return S_FALSE; }
 
   // ---- Interfaces ----
   // IPtxItemView
@@ -402,6 +414,11 @@ class CComPtxObject : public CRtBase,
   HRESULT RemoveObserver(IStateChangeObserver* observer) override;
   // IPtxObjectErrors
   HRESULT GetErrorEntries(std::vector<PTX_OBJECT_ERROR_INFO>* entries, HRESULT* result) override;
+  // IPtxObjectWindow: the hooks above, their exceptions turned into HRESULTs.
+  HRESULT GetWindowMenu(ui::CMenu* menu) override;
+  HRESULT PreTranslateWindowMessage(HWND window, MSG* msg) override;
+  HRESULT WindowCommand(HWND window, ui::CmdMsg* msg) override;
+  HRESULT WindowEvent(LONG event, HWND window, LONG* answer) override;
 
  protected:
   // Further interfaces of a derived class; E_NOINTERFACE in the base.
@@ -497,6 +514,21 @@ class CComPtxObject : public CRtBase,
   CObjectLock lock_;
   CPtxErrorList errors_;
   std::vector<com::ComPtr<IStateChangeObserver>> observers_;
+};
+
+// A business object over Base (a CComPtxObject) that carries the interfaces
+// Itfs beside Base's: their IUnknown entries are the object's one identity
+// and count.
+template <class Base, class... Itfs>
+class CComPtxObjectWith : public Base, public Itfs... {
+  static_assert(std::is_base_of_v<CComPtxObject, Base>);
+
+ public:
+  using Base::Base;
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return CComPtxObject::QueryInterface(riid, ppv); }
+  ULONG AddRef() override { return CComPtxObject::AddRef(); }
+  ULONG Release() override { return CComPtxObject::Release(); }
 };
 
 // A business object made as a COM object of a module: the module's object

@@ -264,11 +264,9 @@ class _Ox2QVAComponentOuter final : private ox2::detail::PairCount,
 namespace ox2::detail {
 
 // The class factory of one half: builds the outer part over T and A, asks it
-// for the interface and lets it go again when that fails. A cached factory is
-// not a live object of the module.
+// for the interface and lets it go again when that fails.
 template <class Outer>
-class ComponentFactory final : public IClassFactory {
- public:
+struct ComponentFactory {
   // The creator of the object map entry.
   static HRESULT create(IUnknown* outer, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -285,44 +283,9 @@ class ComponentFactory final : public IClassFactory {
     });
   }
 
-  // The factory maker of the object map entry (the entry's creator is not used).
-  static HRESULT make(com::CreateFn, REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto* f = new (std::nothrow) ComponentFactory();
-    if (!f) return E_OUTOFMEMORY;
-    HRESULT hr = f->QueryInterface(riid, ppv);
-    f->Release();
-    return hr;
-  }
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override { return create(outer, riid, ppv); }
-  HRESULT LockServer(BOOL lock) override {
-    if (lock) ++com::lock_count();
-    else --com::lock_count();
-    return S_OK;
-  }
-
- private:
-  ComponentFactory() = default;
-  ~ComponentFactory() = default;
-  std::atomic<ULONG> refs_{1};
+  // The factory maker of the object map entry: the module's plain factory
+  // over create (the entry's creator is not used).
+  static HRESULT make(com::CreateFn, REFIID riid, void** ppv) { return com::ModuleFactory::make(&create, riid, ppv); }
 };
 
 }  // namespace ox2::detail

@@ -3,17 +3,24 @@
 #include "base/object/errorlist.h"
 #include "base/service/commop.h"
 #include "base/service/service.h"
+#include "platform/ui/dialog.h"
 #include "varimo/stock.h"
 
 CPtxObjectDlg::CPtxObjectDlg(IUnknown* object, UINT templateId, ui::CWnd* parent)
     : CPtxDialog(templateId, parent), object_(object) {
-  if (object) object->QueryInterface(IID_IPtxItem, item_.put_void());
+  if (object) {
+    object->QueryInterface(IID_IPtxItem, item_.put_void());
+    object->QueryInterface(IID_IPtxObjectWindow, objectWindow_.put_void());
+  }
   MapCtlColors();
 }
 
 CPtxObjectDlg::CPtxObjectDlg(IUnknown* object, ui::DialogTemplate tmpl, ui::CWnd* parent)
     : CPtxDialog(std::move(tmpl), parent), object_(object) {
-  if (object) object->QueryInterface(IID_IPtxItem, item_.put_void());
+  if (object) {
+    object->QueryInterface(IID_IPtxItem, item_.put_void());
+    object->QueryInterface(IID_IPtxObjectWindow, objectWindow_.put_void());
+  }
   MapCtlColors();
 }
 
@@ -56,13 +63,99 @@ LONG CPtxObjectDlg::GetObjectState() const {
 }
 
 BOOL CPtxObjectDlg::OnInitDialog() {
+  IPtxObjectWindow* ow = ObjectWindow();
+  if (ow) {
+    ui::CMenu menu;
+    menu.CreateMenu();
+    const HRESULT hr = ow->GetWindowMenu(&menu);
+    if (hr == S_OK) {
+      objectMenu_ = std::move(menu);
+      SetMenu(&objectMenu_);
+    } else if (FAILED(hr)) {
+      com::take_error_description();
+    }
+  }
   if (item_) {
     const LONG state = GetObjectState();
     SetReadOnly(state != PTX_STATE_NEW && state != PTX_STATE_EDIT);
   }
   CPtxDialog::OnInitDialog();
   if (std::wstring caption = GetCaption(); !caption.empty()) SetWindowText(caption);
+  if (ow && !IsEnded()) {
+    LONG answer = 0;
+    const HRESULT hr = ow->WindowEvent(PTX_WND_OPENED, GetSafeHwnd(), &answer);
+    told_ = hr == S_OK;
+    if (FAILED(hr)) {
+      ShowObjectWindowError(hr);
+      EndDialog(IDCANCEL);
+    } else if (hr == S_OK && answer == PTX_WND_ANSWER_CANCEL) {
+      EndDialog(IDCANCEL);
+    }
+  }
   return TRUE;
+}
+
+void CPtxObjectDlg::OnOK() {
+  if (IPtxObjectWindow* ow = ObjectWindow()) {
+    LONG answer = 0;
+    const HRESULT hr = ow->WindowEvent(PTX_WND_CLOSING, GetSafeHwnd(), &answer);
+    if (FAILED(hr)) {
+      ShowObjectWindowError(hr);
+      return;
+    }
+    if (hr == S_OK && answer == PTX_WND_ANSWER_CANCEL) return;
+  }
+  CPtxDialog::OnOK();
+}
+
+BOOL CPtxObjectDlg::OnCmdMsg(ui::CmdMsg& msg) {
+  if (IPtxObjectWindow* ow = ObjectWindow()) {
+    const HRESULT hr = ow->WindowCommand(GetSafeHwnd(), &msg);
+    if (hr == S_OK) return TRUE;
+    if (FAILED(hr)) {
+      // A command of the object that failed is shown; a failed probe or
+      // state update leaves the command to the window.
+      if (msg.probe || msg.code != CN_COMMAND) {
+        com::take_error_description();
+      } else {
+        ShowObjectWindowError(hr);
+        return TRUE;
+      }
+    }
+  }
+  return CPtxDialog::OnCmdMsg(msg);
+}
+
+BOOL CPtxObjectDlg::PreTranslateMessage(MSG* msg) {
+  if (IPtxObjectWindow* ow = ObjectWindow(); ow && msg) {
+    const HRESULT hr = ow->PreTranslateWindowMessage(GetSafeHwnd(), msg);
+    if (hr == S_OK) return TRUE;
+    if (FAILED(hr)) com::take_error_description();
+  }
+  return CPtxDialog::PreTranslateMessage(msg);
+}
+
+void CPtxObjectDlg::OnDestroy() {
+  if (told_) {
+    told_ = false;
+    LONG answer = 0;
+    if (FAILED(objectWindow_->WindowEvent(PTX_WND_CLOSED, GetSafeHwnd(), &answer))) com::take_error_description();
+  }
+  CPtxDialog::OnDestroy();
+}
+
+void CPtxObjectDlg::ShowObjectWindowError(HRESULT hr) {
+  com::ComPtr<IUnknown> host;
+  com::ComPtr<IBroSpyObjTables> tables;
+  if (object_ && SUCCEEDED(object_->QueryInterface(IID_IBroSpyObjTables, tables.put_void())) && tables)
+    tables->GetDataFactory(host.put());
+  com::ComPtr<IPtxInstance> instance;
+  if (host) host->QueryInterface(IID_IPtxInstance, instance.put_void());
+  if (instance) {
+    ReportErrorToHost(instance.get(), GetSafeHwnd(), hr, object_.get(), IID_IPtxObjectWindow);
+    return;
+  }
+  ui::ShowMessageBox(this, ErrorText(hr, object_.get(), IID_IPtxObjectWindow), L"Błąd", MB_OK | MB_ICONERROR);
 }
 
 HRESULT CPtxObjectDlg::Validate() { return item_ ? item_->Validate() : S_OK; }

@@ -12,15 +12,27 @@
 // wait cursor, when save-on-OK is on), whose failure is shown and keeps the
 // dialog open.
 //
+// The object in its window (IPtxObjectWindow, base/object/objectwnd.h): the
+// object's menu becomes the window's when it opens; messages (before they
+// are translated) and commands go to the object first, then to the dialog
+// library; the object's window-event sink is told when the window opened
+// (its cancel answer or a failure closes the window, a failure shown through
+// the host), asked on OK before anything is applied (its cancel answer keeps
+// the window open, a failure is shown through the host and keeps it open)
+// and told when the window is gone. A window of a part of a window (a tab
+// page) leaves this to its window.
+//
 // Colours: the dialog answers the colour messages of its statics, its
 // read-only (or disabled) edits and of itself from the colour stock of its
 // visual style (CHookSupp); editable edits keep their own. Number editors
 // nested in child dialogs of the window reach the same handler.
 #pragma once
 
+#include "base/object/objectwnd.h"
 #include "host/itf/itf.h"
 #include "platform/com/ptr.h"
 #include "platform/ui/ctlcolor.h"
+#include "platform/ui/menu.h"
 #include "varimo/dialog.h"
 
 class CPtxObjectDlg : public CPtxDialog {
@@ -38,6 +50,9 @@ class CPtxObjectDlg : public CPtxDialog {
 
   BOOL OnInitDialog() override;
   BOOL HandleApply() override;
+  void OnOK() override;
+  BOOL OnCmdMsg(ui::CmdMsg& msg) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
 
   // The validation step: S_OK (or a success) lets the save go on.
   virtual HRESULT Validate();
@@ -62,11 +77,22 @@ class CPtxObjectDlg : public CPtxDialog {
  protected:
   // Shows the entries of a failure; the tabbed window turns to their pages first.
   virtual void ShowObjectErrors(const PtxErrorList& errors) { ShowErrors(errors); }
+  void OnDestroy() override;
+  // Whether this window offers its menu, messages, commands and events to
+  // the object (on unless it is a part of another window).
+  void SetOffersToObject(bool on) { offers_ = on; }
+  IPtxObjectWindow* ObjectWindow() const { return offers_ ? objectWindow_.get() : nullptr; }
 
  private:
+  // A failure of the object's window calls, through the host of the object.
+  void ShowObjectWindowError(HRESULT hr);
   void MapCtlColors();
 
   com::ComPtr<IUnknown> object_;
   com::ComPtr<IPtxItem> item_;
+  com::ComPtr<IPtxObjectWindow> objectWindow_;
+  ui::CMenu objectMenu_;
   bool saveOnOK_ = true;
+  bool offers_ = true;
+  bool told_ = false;  // the sink took the opening: it is told the closing
 };

@@ -9,10 +9,15 @@
 
 // ---------------------------------------------------------------- pages
 
+// The window the page is in talks to the object for it.
 CPtxObjectPropertyPage::CPtxObjectPropertyPage(IUnknown* object, UINT templateId)
-    : CPtxObjectDlg(object, templateId, nullptr) {}
+    : CPtxObjectDlg(object, templateId, nullptr) {
+  SetOffersToObject(false);
+}
 CPtxObjectPropertyPage::CPtxObjectPropertyPage(IUnknown* object, ui::DialogTemplate tmpl)
-    : CPtxObjectDlg(object, std::move(tmpl), nullptr) {}
+    : CPtxObjectDlg(object, std::move(tmpl), nullptr) {
+  SetOffersToObject(false);
+}
 CPtxObjectPropertyPage::~CPtxObjectPropertyPage() {
   if (tab_) {
     int i = tab_->GetPageIndex(this);
@@ -155,6 +160,14 @@ bool CPtxPropertyTab::HandleKey(LONG key, bool ctrl, bool shift, bool alt) {
   if (target < 0 || target >= n) return false;
   SetActivePage(target);
   return true;
+}
+
+bool CPtxPropertyTab::TranslateKey(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+  const bool ctrl = ui::GetKeyState(VK_CONTROL) < 0;
+  const bool shift = ui::GetKeyState(VK_SHIFT) < 0;
+  const bool alt = (msg.message == WM_SYSKEYDOWN && (msg.lParam & KF_ALTDOWN_LPARAM)) || ui::GetKeyState(VK_MENU) < 0;
+  return HandleKey(static_cast<LONG>(msg.wParam), ctrl, shift, alt);
 }
 
 // ---------------------------------------------------------------- plain tabbed dialog

@@ -95,6 +95,9 @@ class CPtxPropertyTab {
   // Keys: Ctrl+Tab / Ctrl+PageDown next, Ctrl+Shift+Tab / Ctrl+PageUp
   // previous, Alt+digit the page of that number (1 the first).
   bool HandleKey(LONG key, bool ctrl, bool shift, bool alt);
+  // A key press of the window's pre-translate step (WM_KEYDOWN, or
+  // WM_SYSKEYDOWN with Alt) with the modifiers held: true when HandleKey took it.
+  bool TranslateKey(const MSG& msg);
 
   // The window is going: the tab control goes with it; the active page is
   // remembered for the next time.
@@ -144,6 +147,11 @@ class CPtxPropertyDlgTempl : public Base {
   BOOL OnCmdMsg(ui::CmdMsg& msg) override {
     if (tab_.OnCmdMsg(msg)) return TRUE;
     return Base::OnCmdMsg(msg);
+  }
+  // The keys that switch tabs, after what the base takes first.
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (Base::PreTranslateMessage(msg)) return TRUE;
+    return msg && tab_.TranslateKey(*msg);
   }
   BOOL DestroyWindow() override {
     for (CPtxObjectPropertyPage* p : tab_.Pages())

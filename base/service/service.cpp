@@ -48,6 +48,7 @@ CComPtxService::CComPtxService(LONG descriptor1, LONG descriptor2)
     : descriptor1_(descriptor1), descriptor2_(descriptor2) {}
 
 CComPtxService::~CComPtxService() {
+  Unmerge();
   if (view_) view_->DestroyWindow();
   view_.reset();
 }
@@ -151,6 +152,17 @@ HRESULT CComPtxService::CheckOpenRight() {
   return ReportError(hr, refusal.view(), IID_IPtxServiceView);
 }
 
+LONG CComPtxService::GetParameterRight() {
+  com::ComPtr<IHostProduct> product;
+  if (!instance_ || FAILED(instance_->QueryInterface(IID_IHostProduct, product.put_void())) || !product)
+    return PTX_RIGHT_PARAMS_STANDARD;
+  VARIANT_BOOL yes = VARIANT_FALSE;
+  com::throw_if_failed(product->IsERP(&yes));
+  if (yes) return PTX_RIGHT_PARAMS_ERP;
+  com::throw_if_failed(product->IsPK(&yes));
+  return yes ? PTX_RIGHT_PARAMS_PK : PTX_RIGHT_PARAMS_STANDARD;
+}
+
 HRESULT CComPtxService::CreateView(IUnknown* site, IUnknown* context) {
   HR_TRY
     if (view_) return S_OK;
@@ -181,11 +193,31 @@ HRESULT CComPtxService::CreateView(IUnknown* site, IUnknown* context) {
 HRESULT CComPtxService::CloseView() {
   HR_TRY
     if (!view_) return S_FALSE;
+    Unmerge();
     view_->OnCloseView();
     view_->DestroyWindow();
     view_.reset();
     return S_OK;
   HR_CATCH
+}
+
+HRESULT CComPtxService::Merge() {
+  com::ComPtr<IHostFrame> frame;
+  for (IUnknown* site : {view_->GetSite(), site_.get()}) {
+    if (site && SUCCEEDED(site->QueryInterface(IID_IHostFrame, frame.put_void())) && frame) break;
+    frame.reset();
+  }
+  if (!frame) return S_OK;  // a host without a main window of its own to join
+  if (HRESULT hr = frame->MergeWindow(view_->GetSafeHwnd()); FAILED(hr)) return hr;
+  frame_ = frame;
+  return S_OK;
+}
+
+void CComPtxService::Unmerge() {
+  if (!frame_) return;
+  com::ComPtr<IHostFrame> frame = std::move(frame_);
+  frame_.reset();
+  if (view_) frame->RemoveWindow(view_->GetSafeHwnd());
 }
 
 bool CComPtxService::ViewShown() const { return view_ && view_->IsWindow() && view_->IsWindowVisible(); }
@@ -196,6 +228,7 @@ HRESULT CComPtxService::Activate() {
     if (HRESULT hr = CheckOpenRight(); FAILED(hr)) return hr;
     view_->ShowWindow(SW_SHOW);
     view_->OnActivateView(true);
+    if (HRESULT hr = Merge(); FAILED(hr)) return hr;
     return ReplayQueued();
   HR_CATCH
 }
@@ -203,6 +236,7 @@ HRESULT CComPtxService::Activate() {
 HRESULT CComPtxService::Deactivate() {
   HR_TRY
     if (!view_) return E_FAIL;
+    Unmerge();
     view_->OnActivateView(false);
     view_->ShowWindow(SW_HIDE);
     return S_OK;

@@ -6,6 +6,11 @@
 // named commands, parameter menu) through the hooks below, and builds the
 // window's menu and toolbar from them.
 //
+// Activation (IPtxServiceView slot 11) asks the opening right again, shows
+// the window and merges its menu and toolbar into the host's main window
+// (IHostFrame of the host site); deactivation (slot 12) and closing take
+// them out again.
+//
 // Change notifications (IPtxRefresh) go to the window at once while it is
 // shown and automatic refresh is on; otherwise they are queued, in order, and
 // replayed when the window is shown (Activate) or automatic refresh comes on
@@ -60,6 +65,14 @@ struct PTX_PARAM_MENU_ENTRY {
   com::Variant parameter;
   bool asObject;
 };
+
+// The user right (a host operation, IPtxInstance slots 12 and 13) that
+// choosing an item of the parameter menu requires. The host product decides
+// which: these numbers are the system's own, granted or refused by the host
+// as any other operation.
+constexpr LONG PTX_RIGHT_PARAMS_ERP = 3460;       // the ERP edition
+constexpr LONG PTX_RIGHT_PARAMS_PK = 3461;        // the PK kind of host
+constexpr LONG PTX_RIGHT_PARAMS_STANDARD = 3462;  // any other host, or one that does not tell its product
 
 constexpr UINT ID_PTX_PARAM_FIRST = 13408;  // 0x3460
 constexpr UINT ID_PTX_PARAM_LAST = 13423;
@@ -176,6 +189,10 @@ class CComPtxService
   virtual std::span<const PTX_NAMED_COMMAND> GetNamedCommands() const { return {}; }
   // The host operation that opening the window requires; 0 none.
   virtual LONG GetOpenOperation() const { return 0; }
+  // The right an item of the parameter menu requires (0: none): by default
+  // the one of the host instance's product (IHostProduct: ERP edition, else
+  // PK, else standard). A failure to read the product is raised.
+  virtual LONG GetParameterRight();
   // A check of the derived service before the window is made (after the base's).
   virtual HRESULT CheckAccess() { return S_OK; }
   // Replays the queued notifications (hook 19).
@@ -187,6 +204,10 @@ class CComPtxService
   void BuildMenu(ui::CMenu* menu, std::vector<PTX_PARAM_MENU_ENTRY>* params);
   HRESULT CheckOpenRight();
   bool ViewShown() const;
+  // The window's menu and toolbar into the host's main window (IHostFrame
+  // of the window's site or the service's) while it is active, and out again.
+  HRESULT Merge();
+  void Unmerge();
 
  private:
   HRESULT ReportError(HRESULT hr, std::wstring_view text, REFIID iid);
@@ -200,6 +221,7 @@ class CComPtxService
   LONG moduleId_ = 0;
   std::unique_ptr<svc::ModuleDefinition> definition_;
   std::unique_ptr<CPtxServiceView> view_;
+  com::ComPtr<IHostFrame> frame_;  // the main window the window is merged into
   std::vector<PTX_PARAM_MENU_ENTRY> params_;
   std::vector<PtxObjectChange> queue_;
   bool autoRefresh_ = true;

@@ -110,6 +110,9 @@ class HostListSvc : public TestListSvc {
     return std::make_unique<HostListView>(this, site, instance);
   }
   CLSID GetServiceClassId() const override { return CLSID_HostList; }
+  // -1: the base's right of the product.
+  LONG GetParameterRight() override { return parameterRight < 0 ? CComPtxService::GetParameterRight() : parameterRight; }
+  LONG parameterRight = -1;
 
   static DWORD Register() {
     return com::register_class(CLSID_HostList, L"Pavento.HostList.1", L"Pavento.HostList", [](REFIID riid, void** ppv) {
@@ -212,6 +215,146 @@ class HostListService : public ::testing::Test {
 };
 
 using Names_ = std::vector<std::wstring>;
+
+// The host's dictionary window: records what it was opened with.
+class DictionaryWindow final : public com::Object<IErpAppCmd> {
+ public:
+  HRESULT Run(LONG value, IUnknown*, VARIANT) override {
+    Opened().push_back(value);
+    return S_OK;
+  }
+  static std::vector<LONG>& Opened() {
+    static std::vector<LONG> opened;
+    return opened;
+  }
+  static DWORD Register() {
+    return com::register_class(CLSID_HostDictionaryWindow, L"Pavento.HostDictionary.1", L"Pavento.HostDictionary",
+                               [](REFIID riid, void** ppv) { return com::create_instance<DictionaryWindow>(nullptr, riid, ppv); });
+  }
+};
+
+TEST_F(HostListService, AnActiveWindowsMenuAndToolbarAreTheMainWindows) {
+  Open();
+  host::HostWindow& main = instance->window();
+  auto texts = [](const ui::CMenu& m) {
+    Names_ out;
+    for (const auto& item : m.Items()) out.push_back(item.text);
+    return out;
+  };
+  auto buttons = [&] {
+    std::vector<UINT> out;
+    for (const auto& b : main.toolbar().Buttons()) out.push_back(b.id);
+    return out;
+  };
+  EXPECT_EQ(main.menu().GetMenuItemCount(), 0) << "not merged before it is active";
+  const std::vector<UINT> merged{ID_PTX_OBJECT_NEW, ID_SEPARATOR, ID_PTX_OBJECT_EDIT};
+
+  // The opening right is asked again on activation: refused, nothing joins.
+  static_cast<HostListSvc*>(erp.get())->openOperation = 77;
+  Db().Execute(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) VALUES "
+               L"(0, 77, 0, N'Moduł jest niedostępny.')",
+               nullptr, db::adExecuteNoRecords);
+  EXPECT_EQ(view->Activate(), E_ACCESSDENIED);
+  EXPECT_EQ(com::take_error_description(), L"Moduł jest niedostępny.");
+  EXPECT_EQ(main.menu().GetMenuItemCount(), 0);
+  EXPECT_TRUE(buttons().empty());
+
+  Db().Execute(L"UPDATE host_Uprawnienie SET hu_Dozwolone = 1", nullptr, db::adExecuteNoRecords);
+  ASSERT_EQ(view->Activate(), S_OK);
+  EXPECT_EQ(texts(main.menu()), texts(list->GetViewMenu()));
+  EXPECT_NE(main.menu().FindItem(ID_PTX_PARAM_FIRST), nullptr) << "the parameter menu came along";
+  EXPECT_EQ(buttons(), merged);
+  ASSERT_NE(main.toolbar().FindButton(ID_PTX_OBJECT_NEW), nullptr);
+  EXPECT_EQ(main.toolbar().FindButton(ID_PTX_OBJECT_NEW)->text, L"Dodaj");
+  EXPECT_EQ(main.toolbar().FindButton(ID_PTX_OBJECT_NEW)->image, L"skin://#5");
+  EXPECT_EQ(view->Activate(), S_OK);
+  EXPECT_EQ(buttons(), merged) << "activating again merges nothing twice";
+
+  // A button of the main toolbar runs the command in the list window.
+  Pick(L"Druga");
+  {
+    ScriptedUser user;
+    user.Type(IDC_NAME, L"Druga poprawiona").Press(IDOK);
+    EXPECT_TRUE(main.toolbar().ClickButton(ID_PTX_OBJECT_EDIT));
+    EXPECT_TRUE(user.Check());
+  }
+  EXPECT_EQ(Names(Db()), (Names_{L"Pierwsza", L"Druga poprawiona"}));
+
+  ASSERT_EQ(view->Deactivate(), S_OK);
+  EXPECT_EQ(main.menu().GetMenuItemCount(), 0);
+  EXPECT_TRUE(buttons().empty());
+  EXPECT_FALSE(main.toolbar().ClickButton(ID_PTX_OBJECT_EDIT));
+
+  // Closing an active window takes its items out too.
+  ASSERT_EQ(view->Activate(), S_OK);
+  EXPECT_EQ(buttons(), merged);
+  ASSERT_EQ(view->CloseView(), S_OK);
+  EXPECT_EQ(main.menu().GetMenuItemCount(), 0);
+  EXPECT_TRUE(buttons().empty());
+  view.reset();
+}
+
+TEST_F(HostListService, ParameterMenuItemsNeedTheRightOfTheHostProduct) {
+  cookies_.push_back(DictionaryWindow::Register());
+  DictionaryWindow::Opened().clear();
+  Open();
+  constexpr UINT kDictionary = ID_PTX_PARAM_FIRST;  // "Słownik kategorii", dictionary 7
+  struct Case {
+    const char* product;
+    const wchar_t* flags;  // hpd_ERP, hpd_PK
+    LONG right;
+  };
+  const Case cases[] = {
+      {"standard", L"hpd_ERP = 0, hpd_PK = 0", PTX_RIGHT_PARAMS_STANDARD},
+      {"ERP", L"hpd_ERP = 1, hpd_PK = 0", PTX_RIGHT_PARAMS_ERP},
+      {"PK", L"hpd_ERP = 0, hpd_PK = 1", PTX_RIGHT_PARAMS_PK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.product);
+    Db().Execute(std::wstring(L"UPDATE host_Produkt SET ") + c.flags, nullptr, db::adExecuteNoRecords);
+    Db().Execute(L"DELETE FROM host_Uprawnienie", nullptr, db::adExecuteNoRecords);
+    Db().Execute(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) VALUES (0, ?, 0, "
+                 L"N'Nie masz dostępu do słowników.')",
+                 {Variant(int32_t{c.right})});
+    const size_t told = instance->sink().messages().size();
+    {
+      ScriptedUser user;
+      user.Answer(IDOK, L"Nie masz dostępu do słowników.");
+      list->SendCommand(kDictionary);
+      EXPECT_TRUE(user.Check());
+    }
+    EXPECT_TRUE(DictionaryWindow::Opened().empty()) << "refused: nothing opens";
+    ASSERT_EQ(instance->sink().messages().size(), told + 1) << "the host told the refusal, nothing else was shown";
+    EXPECT_EQ(instance->sink().messages().back().source, host::HostMessage::Source::RefusedRight);
+    ASSERT_FALSE(instance->rights_asked().empty());
+    EXPECT_EQ(instance->rights_asked().back().number, c.right);
+
+    Db().Execute(L"UPDATE host_Uprawnienie SET hu_Dozwolone = 1", nullptr, db::adExecuteNoRecords);
+    list->SendCommand(kDictionary);
+    EXPECT_EQ(DictionaryWindow::Opened(), std::vector<LONG>{7});
+    EXPECT_EQ(instance->sink().messages().size(), told + 1);
+    DictionaryWindow::Opened().clear();
+  }
+
+  // A service that names a right of its own is asked for that one; 0 asks none.
+  auto* svc = static_cast<HostListSvc*>(erp.get());
+  svc->parameterRight = 61;
+  Db().Execute(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (0, 61, 0)", nullptr,
+               db::adExecuteNoRecords);
+  {
+    ScriptedUser user;
+    user.Answer(IDOK);
+    list->SendCommand(kDictionary);
+    EXPECT_TRUE(user.Check());
+  }
+  EXPECT_TRUE(DictionaryWindow::Opened().empty());
+  EXPECT_EQ(instance->rights_asked().back().number, 61);
+  const size_t asked = instance->rights_asked().size();
+  svc->parameterRight = 0;
+  list->SendCommand(kDictionary);
+  EXPECT_EQ(DictionaryWindow::Opened(), std::vector<LONG>{7});
+  EXPECT_EQ(instance->rights_asked().size(), asked);
+}
 
 TEST_F(HostListService, NewEditDeleteOnTheHostInstance) {
   Open();

@@ -2,6 +2,7 @@
 
 #include "base/service/filterpanel.h"
 #include "base/service/gridhelper.h"
+#include "base/service/rights.h"
 #include "base/service/titlewnd.h"
 #include "platform/db/ado.h"
 #include "platform/ui/dialog.h"
@@ -236,7 +237,16 @@ BOOL CPtxServiceView::OnCmdMsg(ui::CmdMsg& msg) {
 
 HRESULT CPtxServiceView::OnParameterCommand(UINT command) {
   const PTX_PARAM_MENU_ENTRY& e = service_->ParameterEntries().at(command - ID_PTX_PARAM_FIRST);
+  bool refused = false;
   HRESULT hr = com::guard([&]() -> HRESULT {
+    // The right first; a refusal is told to the user by the host.
+    if (const LONG right = service_->GetParameterRight()) {
+      const HRESULT r = CheckOperationRight(instance_.get(), right, GetSafeHwnd());
+      if (FAILED(r)) {
+        refused = true;
+        return r;
+      }
+    }
     if (e.asObject) {
       com::ComPtr<IUnknown> obj;
       HRESULT r = CoCreateInstance(e.clsid, nullptr, CLSCTX_ALL, IID_IUnknown, obj.put_void());
@@ -257,6 +267,6 @@ HRESULT CPtxServiceView::OnParameterCommand(UINT command) {
     if (FAILED(r)) return r;
     return cmd->Run(e.parameter.vt == VT_I4 ? e.parameter.lVal : 0, GetWindowObject().get(), e.parameter);
   });
-  if (FAILED(hr)) ShowHostMessage(CGetErrorInfo(hr).Description(), L"Błąd");
+  if (FAILED(hr) && !refused) ShowHostMessage(CGetErrorInfo(hr).Description(), L"Błąd");
   return hr;
 }

@@ -3,7 +3,8 @@
 // it holds the window menu and toolbar that the service built, the title
 // window (59393) and the filter panel (59394) that the derived window makes,
 // the keyboard shortcuts of the module definition, and the parameter-menu
-// commands 13408-13423.
+// commands 13408-13423 (each first asks the host for the service's
+// parameter right).
 #pragma once
 
 #include <memory>

@@ -22,6 +22,7 @@ struct IErpViewInfo;
 struct ITodayWindow;
 struct IHostProduct;
 struct IRateValueList;
+struct IHostFrame;
 
 PAVENTO_IID(IPtxDataSetup, "{30155DF2-D879-4A7F-B2F7-6476A1AD6F8C}");
 PAVENTO_IID(IPtxDataCallback, "{FE71E0D9-4F4C-4428-81E9-E45F5C7220EA}");
@@ -41,6 +42,7 @@ PAVENTO_IID(IErpViewInfo, "{AE8AFF7D-E428-4C47-ABA9-4AB353B55353}");
 PAVENTO_IID(ITodayWindow, "{CDAFB9F3-2F61-48DC-92D9-4619E8ACF982}");
 PAVENTO_IID(IHostProduct, "{D032B41B-3CA2-4D95-BF75-4483BFF803EF}");
 PAVENTO_IID(IRateValueList, "{D5B39B97-15A8-4F21-A14D-6BC4E8B5CF51}");
+PAVENTO_IID(IHostFrame, "{9E4C2B71-0D3A-4F86-A5B2-7C61E08D94F3}");
 
 inline constexpr IID IID_IPtxDataSetup = iid_of<IPtxDataSetup>();
 inline constexpr IID IID_IPtxDataCallback = iid_of<IPtxDataCallback>();
@@ -58,3 +60,4 @@ inline constexpr IID IID_IErpService = iid_of<IErpService>();
 inline constexpr IID IID_IErpQueryNotImplemented = iid_of<IErpQueryNotImplemented>();
 inline constexpr IID IID_IErpViewInfo = iid_of<IErpViewInfo>();
 inline constexpr IID IID_ITodayWindow = iid_of<ITodayWindow>();
+inline constexpr IID IID_IHostFrame = iid_of<IHostFrame>();

@@ -44,6 +44,22 @@ struct IHostWindow : IUnknown {
 PAVENTO_IID(IHostWindow, "{DD95F89F-215B-47C6-AA41-14FC0AD5F00C}");
 inline constexpr IID IID_IHostWindow = iid_of<IHostWindow>();
 
+// The host's main window as the list windows join it. The window object of
+// the host that a list window is created in (its site) offers it.
+struct IHostFrame : IUnknown {
+  // 3: puts the items of the window's menu into the main window's menu bar
+  // and the buttons of its toolbar (its first child toolbar) into the main
+  // toolbar, after what is there; the commands of the main window then go
+  // to the window first, until it is removed. A window merged already is
+  // merged again with what it holds now.
+  virtual HRESULT MergeWindow(HWND window) = 0;
+  // 4: takes the window's items and buttons out again; S_FALSE when it was
+  // not merged.
+  virtual HRESULT RemoveWindow(HWND window) = 0;
+ protected:
+  ~IHostFrame() = default;
+};
+
 // Second base of every dialog, page, filter panel and title window of the
 // dialog library; it has no methods of its own.
 struct ITodayWindow : IUnknown {

@@ -4,7 +4,6 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/com/error.h"
+#include "platform/com/factory.h"
 #include "platform/com/ptr.h"
 #include "platform/settings/settings.h"
 
@@ -37,43 +37,20 @@ bool same_text(std::wstring_view a, std::wstring_view b) {
 }
 
 // The class factory of a class of the program.
-class LocalFactory final : public IClassFactory {
+class LocalFactory final : public FactoryBase {
  public:
   explicit LocalFactory(Creator create) : create_(std::move(create)) {}
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    try {
-      return create_(riid, ppv);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_UNEXPECTED;
-    }
+    return module_entry([&] { return create_(riid, ppv); });
   }
   HRESULT LockServer(BOOL) override { return S_OK; }
 
  private:
-  ~LocalFactory() = default;
-  std::atomic<ULONG> refs_{1};
+  ~LocalFactory() override = default;
   Creator create_;
 };
 

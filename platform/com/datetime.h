@@ -36,6 +36,9 @@ PAVENTO_API std::wstring date_to_iso(DATE date);
 // left out). False on any other text or an impossible date.
 PAVENTO_API bool date_from_iso(std::wstring_view text, DATE* out);
 
+// The local date and time now, to the second.
+PAVENTO_API DATE local_now();
+
 PAVENTO_API bool is_leap_year(int year);
 PAVENTO_API int days_in_month(int year, int month);
 

@@ -45,22 +45,14 @@ void write_class(settings::Store& s, const ModuleInfo& m, const ClassEntry& e, c
   if (e.version) s.set_string(HKCR, key + L"\\Version", L"", e.version);
 }
 
-}  // namespace
-
-HRESULT register_module(const ModuleInfo& m, const std::wstring& path) {
-  if (path.empty()) return SELFREG_E_CLASS;
+// Runs a change of the registration as one batch; a failure writes nothing
+// and gives SELFREG_E_CLASS with the reason.
+template <class F>
+HRESULT in_batch(const ModuleInfo& m, F&& change) {
   try {
     auto& s = settings::store();
     settings::Batch batch(s);
-    const std::wstring appid = to_wstring(m.appid);
-    if (m.name) s.set_string(HKCR, L"AppID\\" + appid, L"", m.name);
-    if (m.file_key) s.set_string(HKCR, L"AppID\\" + text(m.file_key), L"AppID", appid);
-    for (const ClassEntry& e : m.classes) write_class(s, m, e, path);
-    if (m.libid) {
-      std::wstring key = L"TypeLib\\" + to_wstring(*m.libid) + L"\\" + text(m.typelib_version);
-      s.set_string(HKCR, key, L"", text(m.typelib_name));
-      s.set_string(HKCR, key + L"\\HELPDIR", L"", std::filesystem::path(path).parent_path().wstring());
-    }
+    change(s);
     batch.commit();
     return S_OK;
   } catch (const std::bad_alloc&) {
@@ -72,10 +64,25 @@ HRESULT register_module(const ModuleInfo& m, const std::wstring& path) {
   }
 }
 
+}  // namespace
+
+HRESULT register_module(const ModuleInfo& m, const std::wstring& path) {
+  if (path.empty()) return SELFREG_E_CLASS;
+  return in_batch(m, [&](settings::Store& s) {
+    const std::wstring appid = to_wstring(m.appid);
+    if (m.name) s.set_string(HKCR, L"AppID\\" + appid, L"", m.name);
+    if (m.file_key) s.set_string(HKCR, L"AppID\\" + text(m.file_key), L"AppID", appid);
+    for (const ClassEntry& e : m.classes) write_class(s, m, e, path);
+    if (m.libid) {
+      std::wstring key = L"TypeLib\\" + to_wstring(*m.libid) + L"\\" + text(m.typelib_version);
+      s.set_string(HKCR, key, L"", text(m.typelib_name));
+      s.set_string(HKCR, key + L"\\HELPDIR", L"", std::filesystem::path(path).parent_path().wstring());
+    }
+  });
+}
+
 HRESULT unregister_module(const ModuleInfo& m) {
-  try {
-    auto& s = settings::store();
-    settings::Batch batch(s);
+  return in_batch(m, [&](settings::Store& s) {
     const std::wstring appid = to_wstring(m.appid);
     if (m.name) s.delete_tree(HKCR, L"AppID\\" + appid);
     if (m.file_key) s.delete_tree(HKCR, L"AppID\\" + text(m.file_key));
@@ -85,15 +92,7 @@ HRESULT unregister_module(const ModuleInfo& m) {
       if (e.vi_progid && *e.vi_progid) s.delete_tree(HKCR, e.vi_progid);
     }
     if (m.libid) s.delete_tree(HKCR, L"TypeLib\\" + to_wstring(*m.libid));
-    batch.commit();
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (const std::exception& e) {
-    return set_error_info(SELFREG_E_CLASS, from_utf8(e.what()), IID_NULL, text(m.name));
-  } catch (...) {
-    return SELFREG_E_CLASS;
-  }
+  });
 }
 
 }  // namespace com

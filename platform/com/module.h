@@ -16,15 +16,14 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 #include <filesystem>
 #include <mutex>
-#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/com/api.h"
+#include "platform/com/factory.h"
 #include "platform/com/object.h"
 #include "platform/com/ptr.h"
 
@@ -75,48 +74,19 @@ PAVENTO_API HRESULT register_module(const ModuleInfo& info, const std::wstring& 
 PAVENTO_API HRESULT unregister_module(const ModuleInfo& info);
 
 // The plain class factory of a module: CreateInstance calls the creator,
-// LockServer locks the module. A cached factory is not a live object of the
-// module (com::object_count), so that the module can be unloaded.
-class ModuleFactory final : public IClassFactory {
+// LockServer locks the module.
+class ModuleFactory final : public FactoryBase {
  public:
   explicit ModuleFactory(CreateFn create) : create_(create) {}
 
   static HRESULT make(CreateFn create, REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    auto* f = new (std::nothrow) ModuleFactory(create);
-    if (!f) return E_OUTOFMEMORY;
-    HRESULT hr = f->QueryInterface(riid, ppv);
-    f->Release();
-    return hr;
+    return make_factory<ModuleFactory>(riid, ppv, create);
   }
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    try {
-      return create_(outer, riid, ppv);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_UNEXPECTED;
-    }
+    return module_entry([&] { return create_(outer, riid, ppv); });
   }
   HRESULT LockServer(BOOL lock) override {
     if (lock) ++lock_count();
@@ -125,8 +95,7 @@ class ModuleFactory final : public IClassFactory {
   }
 
  private:
-  ~ModuleFactory() = default;
-  std::atomic<ULONG> refs_{1};
+  ~ModuleFactory() override = default;
   CreateFn create_;
 };
 
@@ -194,18 +163,6 @@ class ModuleServer {
   std::mutex mu_;
   std::vector<ComPtr<IUnknown>> factories_;  // made on first request, kept
 };
-
-// Runs an export's body; nothing is thrown out of a module.
-template <class F>
-HRESULT module_entry(F&& fn) noexcept {
-  try {
-    return fn();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
-}
 
 }  // namespace com
 

@@ -151,14 +151,13 @@ void PickRow(CDialog& dlg, UINT id, int row) {
   Done(dlg, c, Target(dlg, c).UserPickRow(row));
 }
 
-void Key(CDialog& dlg, UINT id, UINT vk) {
+void Key(CDialog& dlg, UINT id, UINT vk, UINT modifiers) {
   CWnd* c = &dlg;
   if (id) {
     c = Locate(dlg, id);
     CheckUsable(dlg, *c, false);
   }
-  MSG m{c->GetSafeHwnd(), WM_KEYDOWN, vk, 0};
-  DispatchInput(m);
+  PressKey(c->GetSafeHwnd(), vk, modifiers);
 }
 
 void Cancel(CDialog& dlg) {
@@ -292,7 +291,11 @@ struct ScriptDriver::Step {
       case Kind::Radio: return L"choose radio button " + ctl;
       case Kind::Press: return L"press " + ctl;
       case Kind::PickRow: return L"pick row " + std::to_wstring(n) + L" of grid " + ctl;
-      case Kind::Key: return L"press key " + std::to_wstring(n) + L" in " + ctl;
+      case Kind::Key: {
+        const UINT mods = static_cast<UINT>(n) >> 16;
+        return L"press key " + std::wstring(mods & MOD_CONTROL ? L"Ctrl+" : L"") + (mods & MOD_SHIFT ? L"Shift+" : L"") +
+               (mods & MOD_ALT ? L"Alt+" : L"") + std::to_wstring(n & 0xFFFF) + L" in " + ctl;
+      }
       case Kind::Answer:
         return L"answer a message box with " + std::wstring(ButtonName(n)) +
                (text.empty() ? L"" : L", expecting " + Quote(text));
@@ -326,7 +329,9 @@ ScriptDriver& ScriptDriver::TickIndeterminate(UINT id) { return Add({Step::Kind:
 ScriptDriver& ScriptDriver::Radio(UINT id) { return Add({Step::Kind::Radio, id}); }
 ScriptDriver& ScriptDriver::Press(UINT id) { return Add({Step::Kind::Press, id}); }
 ScriptDriver& ScriptDriver::PickRow(UINT gridId, int row) { return Add({Step::Kind::PickRow, gridId, row}); }
-ScriptDriver& ScriptDriver::Key(UINT id, UINT vk) { return Add({Step::Kind::Key, id, static_cast<int>(vk)}); }
+ScriptDriver& ScriptDriver::Key(UINT id, UINT vk, UINT modifiers) {
+  return Add({Step::Kind::Key, id, static_cast<int>((vk & 0xFFFF) | ((modifiers & 0x7) << 16))});
+}
 ScriptDriver& ScriptDriver::Answer(int button, std::wstring expect) {
   return Add({Step::Kind::Answer, 0, button, std::move(expect)});
 }
@@ -407,7 +412,7 @@ void ScriptDriver::Perform(Step& s, CDialog& dlg) {
     case Step::Kind::Radio: return user::Radio(dlg, s.id);
     case Step::Kind::Press: return user::Press(dlg, s.id);
     case Step::Kind::PickRow: return user::PickRow(dlg, s.id, s.n);
-    case Step::Kind::Key: return user::Key(dlg, s.id, static_cast<UINT>(s.n));
+    case Step::Kind::Key: return user::Key(dlg, s.id, static_cast<UINT>(s.n) & 0xFFFF, static_cast<UINT>(s.n) >> 16);
     case Step::Kind::Cancel: return user::Cancel(dlg);
     case Step::Kind::TurnToPage: return user::TurnToPage(dlg, s.n);
     case Step::Kind::TurnToCaption: return user::TurnToPage(dlg, s.text);

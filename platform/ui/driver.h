@@ -77,8 +77,9 @@ PAVENTO_API void Radio(CDialog& dlg, UINT id);
 PAVENTO_API void Press(CDialog& dlg, UINT id);
 PAVENTO_API void PickRow(CDialog& dlg, UINT id, int row);
 // Presses a key in a control (id 0: in the dialog itself) as the pump
-// delivers it: WM_KEYDOWN through the pre-translate walk, then to the control.
-PAVENTO_API void Key(CDialog& dlg, UINT id, UINT vk);
+// delivers it: WM_KEYDOWN (WM_SYSKEYDOWN with Alt) through the pre-translate
+// walk, then to the control; the modifiers (MOD_...) are held meanwhile.
+PAVENTO_API void Key(CDialog& dlg, UINT id, UINT vk, UINT modifiers = 0);
 // Closes the dialog as the user does (its Cancel button, or the close box
 // when it has none).
 PAVENTO_API void Cancel(CDialog& dlg);
@@ -130,7 +131,7 @@ class PAVENTO_API ScriptDriver : public Driver {
   ScriptDriver& Radio(UINT id);
   ScriptDriver& Press(UINT id);
   ScriptDriver& PickRow(UINT gridId, int row);
-  ScriptDriver& Key(UINT id, UINT vk);
+  ScriptDriver& Key(UINT id, UINT vk, UINT modifiers = 0);
   // Answers the next message box with a button; when `expect` is given, the
   // box's text must contain it.
   ScriptDriver& Answer(int button, std::wstring expect = {});

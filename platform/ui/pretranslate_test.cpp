@@ -121,3 +121,32 @@ TEST(PreTranslate, AScriptedKeyReachesTheDialogThroughItsControl) {
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(dlg.keys, (std::vector<UINT>{VK_DELETE, VK_DELETE}));
 }
+
+TEST(PreTranslate, ModifiersAreHeldOnlyWhileTheirKeyIsDelivered) {
+  CWnd wnd;
+  wnd.Create(nullptr, 0, L"Okno");
+  struct Seen {
+    UINT message;
+    bool ctrl, shift, alt, altBit;
+  };
+  std::vector<Seen> seen;
+  auto record = [&](UINT message) {
+    return [&, message](WPARAM, LPARAM lParam) -> LRESULT {
+      seen.push_back({message, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_MENU) < 0,
+                      (lParam & KF_ALTDOWN_LPARAM) != 0});
+      return 0;
+    };
+  };
+  wnd.MapMessage(WM_KEYDOWN, record(WM_KEYDOWN));
+  wnd.MapMessage(WM_SYSKEYDOWN, record(WM_SYSKEYDOWN));
+
+  PressKey(wnd.GetSafeHwnd(), VK_TAB, MOD_CONTROL | MOD_SHIFT);
+  PressKey(wnd.GetSafeHwnd(), '3', MOD_ALT);
+  PressKey(wnd.GetSafeHwnd(), VK_TAB);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_TRUE(seen[0].message == WM_KEYDOWN && seen[0].ctrl && seen[0].shift && !seen[0].alt && !seen[0].altBit);
+  EXPECT_TRUE(seen[1].message == WM_SYSKEYDOWN && !seen[1].ctrl && !seen[1].shift && seen[1].alt && seen[1].altBit);
+  EXPECT_TRUE(seen[2].message == WM_KEYDOWN && !seen[2].ctrl && !seen[2].shift && !seen[2].alt);
+  EXPECT_EQ(GetKeyState(VK_CONTROL), 0) << "nothing is held after the key";
+  EXPECT_EQ(GetKeyState('A'), 0);
+}

@@ -501,6 +501,32 @@ LRESULT DispatchInput(MSG& msg, bool* translated) {
   return wnd ? wnd->WindowProc(msg.message, msg.wParam, msg.lParam) : 0;
 }
 
+namespace {
+thread_local UINT t_heldModifiers = 0;
+}
+
+LRESULT PressKey(HWND hwnd, UINT vk, UINT modifiers, bool* translated) {
+  struct Held {
+    UINT previous = t_heldModifiers;
+    explicit Held(UINT m) { t_heldModifiers = m; }
+    ~Held() { t_heldModifiers = previous; }
+  } held(modifiers);
+  const bool alt = (modifiers & MOD_ALT) != 0;
+  MSG m{hwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, alt ? KF_ALTDOWN_LPARAM : 0};
+  return DispatchInput(m, translated);
+}
+
+SHORT GetKeyState(int vk) {
+  UINT bit = 0;
+  switch (static_cast<UINT>(vk)) {
+    case VK_CONTROL: bit = MOD_CONTROL; break;
+    case VK_SHIFT: bit = MOD_SHIFT; break;
+    case VK_MENU: bit = MOD_ALT; break;
+    default: return 0;
+  }
+  return (t_heldModifiers & bit) ? static_cast<SHORT>(0x8000) : SHORT{0};
+}
+
 LRESULT CWnd::DefWindowProc(UINT msg, WPARAM, LPARAM lParam) {
   switch (msg) {
     case WM_SETTEXT:

@@ -293,6 +293,14 @@ PAVENTO_API std::string Utf8(std::wstring_view text);
 // whether a window took it in the walk. Same thread as the window only.
 PAVENTO_API LRESULT DispatchInput(MSG& msg, bool* translated = nullptr);
 
+// A key pressed in a window with modifiers held (MOD_ALT, MOD_CONTROL,
+// MOD_SHIFT): WM_KEYDOWN, or WM_SYSKEYDOWN with the Alt bit when Alt is held,
+// delivered by DispatchInput while GetKeyState reports the modifiers down.
+PAVENTO_API LRESULT PressKey(HWND hwnd, UINT vk, UINT modifiers = 0, bool* translated = nullptr);
+// The state of a key on the calling thread: negative (high bit) while it is
+// held. Only the modifier keys of a PressKey are ever down.
+PAVENTO_API SHORT GetKeyState(int vk);
+
 }  // namespace ui
 
 // Messages to a window by handle, from any thread. A handle of a window that

@@ -217,9 +217,8 @@ PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
     values->GetCount(&n);
     std::printf("  SkladkaEmerytalna: lista %d wartości datowanych\n", n);
   }
-  // The object is a part of its face: let it go first.
-  inner.reset();
   face.reset();
+  inner.reset();
 
   std::printf("\n== Ponowne wczytanie Vedor.ParametrySkladkiZus\n");
   ComPtr<IPtxItem> fresh = open_object(L"Vedor.ParametrySkladkiZus", provider);
