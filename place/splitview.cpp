@@ -138,7 +138,10 @@ BOOL CPtxSplitGridView::CreateView(ui::CWnd* parent) {
     t->SetTitle(GetCaptionText());
     t->SetGridInfo(this);
   }
-  if (CPtxFilterDlg* f = GetFilterPane()) f->SetGridInfo(this);
+  if (CPtxFilterDlg* f = GetFilterPane()) {
+    f->SetGridInfo(this);
+    f->SetOnChanged([this] { RefreshView(); });
+  }
   RestoreListViewState(*this, list1_.GetConfigName(), [this](IStream* s) { return LoadViewState(s); });
   if (FAILED(RefreshView())) {
     DestroyWindow();
@@ -209,11 +212,6 @@ PtxGridInfo CPtxSplitGridView::GetGridInfo() const {
   return info;
 }
 
-void CPtxSplitGridView::UpdateRowInfo() {
-  if (CPtxTitleWnd* t = GetTitlePane()) t->UpdateGridInfo();
-  if (CPtxFilterDlg* f = GetFilterPane()) f->UpdateGridInfo();
-}
-
 void CPtxSplitGridView::TellRowChanged(CBaseCnt& list) {
   CBaseGrid* g = list.GetGrid();
   com::Variant id;
@@ -253,64 +251,6 @@ LRESULT CPtxSplitGridView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     default:
       return CPtxSplitView::WindowProc(msg, wParam, lParam);
-  }
-}
-
-// ---- row operations
-
-HRESULT CPtxSplitGridView::OnNewObject(UINT classIndex) {
-  com::Variant id;
-  HRESULT hr = NewObject(classIndex, &id);
-  UpdateRowInfo();
-  return hr;
-}
-
-HRESULT CPtxSplitGridView::OnEditObject(UINT classIndex) {
-  com::Variant id = GetCurrentId();
-  if (id.is_empty()) return S_FALSE;
-  return EditObject(id, ID_PTX_OBJECT_EDIT + classIndex);
-}
-
-HRESULT CPtxSplitGridView::OnDeleteObject(UINT classIndex) {
-  com::Variant id = GetCurrentId();
-  if (id.is_empty()) return S_FALSE;
-  HRESULT hr = DeleteObject(id, classIndex);
-  UpdateRowInfo();
-  return hr;
-}
-
-HRESULT CPtxSplitGridView::OnPrintObject(UINT classIndex) {
-  com::Variant id = GetCurrentId();
-  if (id.is_empty()) return S_FALSE;
-  return PrintObject(id, classIndex);
-}
-
-HRESULT CPtxSplitGridView::OnShowObject(UINT classIndex) {
-  com::Variant id = GetCurrentId();
-  if (id.is_empty()) return S_FALSE;
-  return ShowObject(id, classIndex);
-}
-
-HRESULT CPtxSplitGridView::OnDuplicateObject(UINT classIndex) {
-  com::Variant id = GetCurrentId();
-  if (id.is_empty()) return S_FALSE;
-  com::Variant nid;
-  HRESULT hr = DuplicateObject(id, classIndex, &nid);
-  UpdateRowInfo();
-  return hr;
-}
-
-HRESULT CPtxSplitGridView::RunRowCommand(UINT command) {
-  auto index = ClassOfCommand(command);
-  if (!index) return E_INVALIDARG;
-  switch (command & ~0xFu) {
-    case ID_PTX_OBJECT_NEW: return OnNewObject(*index);
-    case ID_PTX_OBJECT_EDIT: return OnEditObject(*index);
-    case ID_PTX_OBJECT_DELETE: return OnDeleteObject(*index);
-    case ID_PTX_OBJECT_PRINT: return OnPrintObject(*index);
-    case ID_PTX_OBJECT_SHOW: return OnShowObject(*index);
-    case ID_PTX_OBJECT_DUPLICATE: return OnDuplicateObject(*index);
-    default: return E_INVALIDARG;
   }
 }
 

@@ -105,19 +105,9 @@ class CPtxSplitGridView : public CPtxSplitView,
   // A row of a list became current: the list's control id and the row's id.
   virtual void OnListRowChanged(UINT /*listId*/, LONG /*id*/) {}
 
-  // The row operations: each takes list 1's current row (new none) and hands
-  // it to the helper.
-  virtual HRESULT OnNewObject(UINT classIndex);
-  virtual HRESULT OnEditObject(UINT classIndex);
-  virtual HRESULT OnDeleteObject(UINT classIndex);
-  virtual HRESULT OnPrintObject(UINT classIndex);
-  virtual HRESULT OnShowObject(UINT classIndex);
-  virtual HRESULT OnDuplicateObject(UINT classIndex);
 
   // List 1's current row id; VT_EMPTY when there is none.
   com::Variant GetCurrentId() const;
-  // The title window and filter panel show list 1's row information again.
-  void UpdateRowInfo();
 
   // Restores the filter state and reads both lists; then, when list 1 has a
   // current row with an integer id, tells OnListRowChanged.
@@ -158,13 +148,13 @@ class CPtxSplitGridView : public CPtxSplitView,
   com::ComPtr<IUnknown> OpWindowObject() override { return GetWindowObject(); }
   CBaseGrid* OpGrid() override { return list1_.GetGrid(); }
   HRESULT OpRefreshAll() override { return RefreshView(); }
+  void OpRowsChanged() override { UpdateRowInfo(); }
   // IListCntFilter
   std::wstring BuildFilter(std::wstring_view proposed) override;
 
  private:
   static BOOL ToGrid(CBaseCnt& list, ui::CmdMsg& msg);
   HRESULT ApplyFilter(bool read);
-  HRESULT RunRowCommand(UINT command);
   // Tells OnListRowChanged of the list's current row when its id is an integer.
   void TellRowChanged(CBaseCnt& list);
   // Whether the pre-translate walk already passed the window on its way here.

@@ -214,3 +214,71 @@ void CPtxGridViewCommOpHelper::ShowMessage(ui::CWnd* parent, std::wstring_view t
   }
   ui::ShowMessageBox(parent, text, caption, MB_OK | MB_ICONERROR);
 }
+
+// ---- row operations on the current row
+
+namespace {
+
+com::Variant CurrentId(CBaseGrid* grid) {
+  com::Variant id;
+  if (grid) grid->GetID(&id);
+  return id;
+}
+
+}  // namespace
+
+HRESULT CPtxGridViewCommOpHelper::OnNewObject(UINT classIndex) {
+  com::Variant id;
+  HRESULT hr = NewObject(classIndex, &id);
+  OpRowsChanged();
+  return hr;
+}
+
+HRESULT CPtxGridViewCommOpHelper::OnEditObject(UINT classIndex) {
+  com::Variant id = CurrentId(OpGrid());
+  if (id.is_empty()) return S_FALSE;
+  return EditObject(id, ID_PTX_OBJECT_EDIT + classIndex);
+}
+
+HRESULT CPtxGridViewCommOpHelper::OnDeleteObject(UINT classIndex) {
+  com::Variant id = CurrentId(OpGrid());
+  if (id.is_empty()) return S_FALSE;
+  HRESULT hr = DeleteObject(id, classIndex);
+  OpRowsChanged();
+  return hr;
+}
+
+HRESULT CPtxGridViewCommOpHelper::OnPrintObject(UINT classIndex) {
+  com::Variant id = CurrentId(OpGrid());
+  if (id.is_empty()) return S_FALSE;
+  return PrintObject(id, classIndex);
+}
+
+HRESULT CPtxGridViewCommOpHelper::OnShowObject(UINT classIndex) {
+  com::Variant id = CurrentId(OpGrid());
+  if (id.is_empty()) return S_FALSE;
+  return ShowObject(id, classIndex);
+}
+
+HRESULT CPtxGridViewCommOpHelper::OnDuplicateObject(UINT classIndex) {
+  com::Variant id = CurrentId(OpGrid());
+  if (id.is_empty()) return S_FALSE;
+  com::Variant nid;
+  HRESULT hr = DuplicateObject(id, classIndex, &nid);
+  OpRowsChanged();
+  return hr;
+}
+
+HRESULT CPtxGridViewCommOpHelper::RunRowCommand(UINT command) {
+  auto index = ClassOfCommand(command);
+  if (!index) return E_INVALIDARG;
+  switch (command & ~0xFu) {
+    case ID_PTX_OBJECT_NEW: return OnNewObject(*index);
+    case ID_PTX_OBJECT_EDIT: return OnEditObject(*index);
+    case ID_PTX_OBJECT_DELETE: return OnDeleteObject(*index);
+    case ID_PTX_OBJECT_PRINT: return OnPrintObject(*index);
+    case ID_PTX_OBJECT_SHOW: return OnShowObject(*index);
+    case ID_PTX_OBJECT_DUPLICATE: return OnDuplicateObject(*index);
+    default: return E_INVALIDARG;
+  }
+}

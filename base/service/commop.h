@@ -65,6 +65,19 @@ class CPtxGridViewCommOpHelper {
   // The row's object copied as new and opened in its edit window.
   virtual HRESULT DuplicateObject(const VARIANT& id, UINT classIndex, VARIANT* newId);
 
+  // The row operations of the window's commands: each takes the grid's
+  // current row (new none), hands it on and lets the window update its row
+  // information; S_FALSE without a current row.
+  virtual HRESULT OnNewObject(UINT classIndex);
+  virtual HRESULT OnEditObject(UINT classIndex);
+  virtual HRESULT OnDeleteObject(UINT classIndex);
+  virtual HRESULT OnPrintObject(UINT classIndex);
+  virtual HRESULT OnShowObject(UINT classIndex);
+  virtual HRESULT OnDuplicateObject(UINT classIndex);
+  // 0x3400-0x345F to the operation of its kind; E_INVALIDARG for another
+  // command or a class not registered.
+  HRESULT RunRowCommand(UINT command);
+
   // A host change notification of a class (PTX_CHANGE_...): 0 reads the
   // list again, 1 and 2 read the row, 3 removes it. S_FALSE when the row is
   // not shown afterwards; S_OK for classes the helper does not handle.
@@ -81,6 +94,8 @@ class CPtxGridViewCommOpHelper {
   virtual com::ComPtr<IUnknown> OpWindowObject() = 0;
   virtual CBaseGrid* OpGrid() = 0;
   virtual HRESULT OpRefreshAll() = 0;
+  // After an operation that may change the rows.
+  virtual void OpRowsChanged() {}
 
   // The business object of a class, made and started.
   HRESULT CreateObject(UINT classIndex, com::ComPtr<IPtxItem>* item);

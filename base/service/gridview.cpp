@@ -186,68 +186,7 @@ PtxGridInfo CPtxGridView::GetGridInfo() const {
   return info;
 }
 
-void CPtxGridView::UpdateRowInfo() {
-  if (CPtxTitleWnd* t = GetTitlePane()) t->UpdateGridInfo();
-  if (CPtxFilterDlg* f = GetFilterPane()) f->UpdateGridInfo();
-}
-
-// ---- row operations
-
-HRESULT CPtxGridView::OnNewObject(UINT classIndex) {
-  com::Variant id;
-  HRESULT hr = NewObject(classIndex, &id);
-  UpdateRowInfo();
-  return hr;
-}
-
-HRESULT CPtxGridView::OnEditObject(UINT classIndex) {
-  com::Variant id = GetCurrentId();
-  if (id.is_empty()) return S_FALSE;
-  return EditObject(id, ID_PTX_OBJECT_EDIT + classIndex);
-}
-
-HRESULT CPtxGridView::OnDeleteObject(UINT classIndex) {
-  com::Variant id = GetCurrentId();
-  if (id.is_empty()) return S_FALSE;
-  HRESULT hr = DeleteObject(id, classIndex);
-  UpdateRowInfo();
-  return hr;
-}
-
-HRESULT CPtxGridView::OnPrintObject(UINT classIndex) {
-  com::Variant id = GetCurrentId();
-  if (id.is_empty()) return S_FALSE;
-  return PrintObject(id, classIndex);
-}
-
-HRESULT CPtxGridView::OnShowObject(UINT classIndex) {
-  com::Variant id = GetCurrentId();
-  if (id.is_empty()) return S_FALSE;
-  return ShowObject(id, classIndex);
-}
-
-HRESULT CPtxGridView::OnDuplicateObject(UINT classIndex) {
-  com::Variant id = GetCurrentId();
-  if (id.is_empty()) return S_FALSE;
-  com::Variant nid;
-  HRESULT hr = DuplicateObject(id, classIndex, &nid);
-  UpdateRowInfo();
-  return hr;
-}
-
-HRESULT CPtxGridView::RunRowCommand(UINT command) {
-  auto index = ClassOfCommand(command);
-  if (!index) return E_INVALIDARG;
-  switch (command & ~0xFu) {
-    case ID_PTX_OBJECT_NEW: return OnNewObject(*index);
-    case ID_PTX_OBJECT_EDIT: return OnEditObject(*index);
-    case ID_PTX_OBJECT_DELETE: return OnDeleteObject(*index);
-    case ID_PTX_OBJECT_PRINT: return OnPrintObject(*index);
-    case ID_PTX_OBJECT_SHOW: return OnShowObject(*index);
-    case ID_PTX_OBJECT_DUPLICATE: return OnDuplicateObject(*index);
-    default: return E_INVALIDARG;
-  }
-}
+// ---- flag commands
 
 HRESULT CPtxGridView::RunFlagCommand(UINT command) {
   std::vector<LONG> ids;

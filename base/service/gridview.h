@@ -95,13 +95,6 @@ class CPtxGridView : public CPtxServiceView,
   // active filters (RestoreActiveFilters, SaveActiveFilters).
   virtual BOOL LoadViewState(IStream* stream);
   virtual HRESULT SaveViewState(IStream* stream);
-  // The row operations; each takes the current row and hands it to the helper.
-  virtual HRESULT OnNewObject(UINT classIndex);
-  virtual HRESULT OnEditObject(UINT classIndex);
-  virtual HRESULT OnDeleteObject(UINT classIndex);
-  virtual HRESULT OnPrintObject(UINT classIndex);
-  virtual HRESULT OnShowObject(UINT classIndex);
-  virtual HRESULT OnDuplicateObject(UINT classIndex);
 
   // The named filters of the module definition; 0 chooses none.
   const std::vector<svc::ModuleFilter>& GetNamedFilters() const;
@@ -113,8 +106,6 @@ class CPtxGridView : public CPtxServiceView,
 
   // The current row's id; VT_EMPTY when there is none.
   com::Variant GetCurrentId() const;
-  // Keeps the panes' row information up to date.
-  void UpdateRowInfo();
 
   // CPtxServiceView
   BOOL CreateView(ui::CWnd* parent) override;
@@ -137,13 +128,13 @@ class CPtxGridView : public CPtxServiceView,
   com::ComPtr<IUnknown> OpWindowObject() override { return GetWindowObject(); }
   CBaseGrid* OpGrid() override { return GetGrid(); }
   HRESULT OpRefreshAll() override { return RefreshView(); }
+  void OpRowsChanged() override { UpdateRowInfo(); }
   // IListCntFilter
   std::wstring BuildFilter(std::wstring_view proposed) override;
   // Context menu on the grid: the chosen command is sent to the window.
   BOOL ShowContextMenu();
 
  private:
-  HRESULT RunRowCommand(UINT command);
   HRESULT RunFlagCommand(UINT command);
 
   CListCntEx cnt_;

@@ -132,6 +132,11 @@ com::ComPtr<IUnknown> CPtxServiceView::GetWindowObject() {
   return windowObject_;
 }
 
+void CPtxServiceView::UpdateRowInfo() {
+  if (CPtxTitleWnd* t = GetTitlePane()) t->UpdateGridInfo();
+  if (CPtxFilterDlg* f = GetFilterPane()) f->UpdateGridInfo();
+}
+
 void CPtxServiceView::ShowHostMessage(std::wstring_view text, std::wstring_view caption) {
   if (auto inst = GetInstance()) {
     if (SUCCEEDED(inst->ShowMessage(com::Bstr(caption), com::Bstr(text), GetSafeHwnd()))) return;

@@ -89,6 +89,8 @@ class CPtxServiceView : public ui::CWnd {
   void AttachPanes();
   CPtxTitleWnd* GetTitlePane() const { return title_.get(); }
   CPtxFilterDlg* GetFilterPane() const { return filter_.get(); }
+  // The title window and the filter panel show the row information again.
+  void UpdateRowInfo();
 
   CComPtxService* GetService() const { return service_; }
   IUnknown* GetSite() const { return site_.get(); }
