@@ -324,6 +324,14 @@ TEST_F(SplitGridOps, RefreshDropsTheChosenRowsAndGivesList1TheFilterTextAgain) {
   EXPECT_EQ(view->GetCurrentId().to_long(), 2);
   EXPECT_EQ(view->GetList1().GetSubTitle(), L"Znowu wszystkie");
   EXPECT_EQ(view->GetList2().GetSubTitle(), L"") << "list 2 has no subtitle";
+
+  // A change in the filter panel reads both lists again.
+  view->SetFilterConditions(L"tp_Id = 2", L"tp_Id = 1");
+  view->filter->SetWindowText(L"Tylko druga");
+  view->filter->Clear();
+  EXPECT_EQ(GridNames(Grid1()), (Names_{L"Druga"}));
+  EXPECT_EQ(GridNames(Grid2()), (Names_{L"Pierwsza"}));
+  EXPECT_EQ(view->GetList1().GetSubTitle(), L"Tylko druga");
 }
 
 // ---- the property-grid panel
