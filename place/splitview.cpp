@@ -261,19 +261,7 @@ BOOL CPtxSplitGridView::ToGrid(CBaseCnt& list, ui::CmdMsg& msg) {
 }
 
 BOOL CPtxSplitGridView::OnCmdMsg(ui::CmdMsg& msg) {
-  if (ClassOfCommand(msg.id)) {
-    if (msg.probe) return TRUE;
-    if (msg.code == CN_UPDATE_COMMAND_UI) {
-      // New needs no row; the others list 1's current one.
-      const bool needsRow = (msg.id & ~0xFu) != ID_PTX_OBJECT_NEW;
-      if (msg.cmdUI) msg.cmdUI->Enable(!needsRow || !GetCurrentId().is_empty());
-      return TRUE;
-    }
-    if (msg.code == CN_COMMAND) {
-      RunRowCommand(msg.id);
-      return TRUE;
-    }
-  }
+  if (OnRowCommandMsg(msg)) return TRUE;
   if (msg.code == GN_ROWCHANGED && !msg.probe) {
     for (CBaseCnt* list : {static_cast<CBaseCnt*>(&list1_), static_cast<CBaseCnt*>(&list2_)}) {
       CBaseGrid* g = list->GetGrid();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
 #include "varimo/errors.h"
 #include "varimo/grid_cnt.h"
 
@@ -281,4 +282,19 @@ HRESULT CPtxGridViewCommOpHelper::RunRowCommand(UINT command) {
     case ID_PTX_OBJECT_DUPLICATE: return OnDuplicateObject(*index);
     default: return E_INVALIDARG;
   }
+}
+
+BOOL CPtxGridViewCommOpHelper::OnRowCommandMsg(ui::CmdMsg& msg) {
+  if (!ClassOfCommand(msg.id)) return FALSE;
+  if (msg.probe) return TRUE;
+  if (msg.code == CN_UPDATE_COMMAND_UI) {
+    const bool needsRow = (msg.id & ~0xFu) != ID_PTX_OBJECT_NEW;
+    if (msg.cmdUI) msg.cmdUI->Enable(!needsRow || !CurrentId(OpGrid()).is_empty());
+    return TRUE;
+  }
+  if (msg.code == CN_COMMAND) {
+    RunRowCommand(msg.id);
+    return TRUE;
+  }
+  return FALSE;
 }

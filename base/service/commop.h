@@ -77,6 +77,9 @@ class CPtxGridViewCommOpHelper {
   // 0x3400-0x345F to the operation of its kind; E_INVALIDARG for another
   // command or a class not registered.
   HRESULT RunRowCommand(UINT command);
+  // Routes a command of the row operations: its state (new needs no row,
+  // the others the current one) and its run; FALSE for other commands.
+  BOOL OnRowCommandMsg(ui::CmdMsg& msg);
 
   // A host change notification of a class (PTX_CHANGE_...): 0 reads the
   // list again, 1 and 2 read the row, 3 removes it. S_FALSE when the row is

@@ -215,19 +215,7 @@ BOOL CPtxGridView::ShowContextMenu() {
 }
 
 BOOL CPtxGridView::OnCmdMsg(ui::CmdMsg& msg) {
-  if (auto index = ClassOfCommand(msg.id)) {
-    if (msg.probe) return TRUE;
-    if (msg.code == CN_UPDATE_COMMAND_UI) {
-      // New needs no row; the others the current one.
-      const bool needsRow = (msg.id & ~0xFu) != ID_PTX_OBJECT_NEW;
-      if (msg.cmdUI) msg.cmdUI->Enable(!needsRow || !GetCurrentId().is_empty());
-      return TRUE;
-    }
-    if (msg.code == CN_COMMAND) {
-      RunRowCommand(msg.id);
-      return TRUE;
-    }
-  }
+  if (OnRowCommandMsg(msg)) return TRUE;
   if (flags_ && (msg.id == ID_PTX_FLAG_SET || msg.id == ID_PTX_FLAG_REMOVE)) {
     if (msg.probe) return TRUE;
     if (msg.code == CN_UPDATE_COMMAND_UI) {
