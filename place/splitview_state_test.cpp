@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "base/automation/grid.h"
-#include "base/service/svc_testing.h"
-#include "host/data/instance_part.h"
-#include "host/instance.h"
-#include "host/instance_testdb.h"
+#include "base/service/host_testing.h"
 #include "place/splitview.h"
 #include "platform/com/dispatch.h"
 
@@ -22,8 +19,6 @@ using namespace svctest;
 using com::ComPtr;
 using com::Variant;
 using Names_ = std::vector<std::wstring>;
-
-constexpr LONG kUser = 4;
 
 // List 1 of every row, list 2 of the rows the window's second condition gives.
 class SavedLists final : public vedor::CPtxSplitGridView {
@@ -37,42 +32,23 @@ class SavedLists final : public vedor::CPtxSplitGridView {
   std::unique_ptr<CPtxFilterDlg> CreateFilterPane() override { return std::make_unique<TestFilter>(this); }
 };
 
-class SplitGridHost : public ::testing::Test {
+class SplitGridHost : public HostInstanceTest {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("pavento_splitstate_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    ::setenv("PAVENTO_HOME", dir_.c_str(), 1);
-    ::setenv("PAVENTO_APPDATA", (dir_ / "appdata").c_str(), 1);
-    settings::reset_store();
-    auto c = db.connect();
-    for (const wchar_t* sql : {
-             L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (4, N'listy', N'Ewa Listowa')",
-             L"CREATE TABLE tst_Pozycja (tp_Id int PRIMARY KEY, tp_Nazwa nvarchar(400) NOT NULL, tp_Kwota money NULL)",
-             L"INSERT INTO tst_Pozycja VALUES (1, N'Pierwsza', 100)",
-             L"INSERT INTO tst_Pozycja VALUES (2, N'Druga', NULL)",
-             L"INSERT INTO tst_Pozycja VALUES (3, N'Trzecia', 5)",
-             L"INSERT INTO tst_Pozycja VALUES (4, N'Czwarta', NULL)",
-             L"INSERT INTO host_FiltrZapisany VALUES (N'Test.Pozycje', 4, N'Z kwotą', N'tp_Kwota IS NOT NULL')",
-             L"INSERT INTO host_FiltrZapisany VALUES (N'Test.Pozycje.Dolne', 4, N'Bez kwoty', N'tp_Kwota IS NULL')",
-             L"INSERT INTO host_FiltrZapisany VALUES (N'Test.Pozycje.Dolne', 5, N'Cudzy', N'tp_Id = 3')",
-         })
-      c->Execute(sql, nullptr, db::adExecuteNoRecords);
-    host::data::install();
-    instance = host::HostInstance::Open(db.path(), kUser);
+    OpenInstance({
+        L"INSERT INTO tst_Pozycja VALUES (3, N'Trzecia', 5)",
+        L"INSERT INTO tst_Pozycja VALUES (4, N'Czwarta', NULL)",
+        L"INSERT INTO host_FiltrZapisany VALUES (N'Test.Pozycje', 4, N'Z kwotą', N'tp_Kwota IS NOT NULL')",
+        L"INSERT INTO host_FiltrZapisany VALUES (N'Test.Pozycje.Dolne', 4, N'Bez kwoty', N'tp_Kwota IS NULL')",
+        L"INSERT INTO host_FiltrZapisany VALUES (N'Test.Pozycje.Dolne', 5, N'Cudzy', N'tp_Id = 3')",
+    });
     parent_.Create();
   }
   void TearDown() override {
     Close();
     SetGridObjectFactory(nullptr);
     parent_.DestroyWindow();
-    instance.reset();
-    host::set_data_provider_maker({});
-    ::unsetenv("PAVENTO_APPDATA");
-    ::unsetenv("PAVENTO_HOME");
-    settings::reset_store();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    HostInstanceTest::TearDown();
   }
 
   SavedLists& Open() {
@@ -90,18 +66,7 @@ class SplitGridHost : public ::testing::Test {
   Names_ Rows(int list) { return GridNames(*(list == 1 ? view->GetList1() : view->GetList2()).GetGrid()); }
   std::wstring Active(int list) { return (list == 1 ? view->GetList1() : view->GetList2()).GetActiveFilterName(); }
   // The stored state of list 1's configuration for the user.
-  std::vector<uint8_t> Stored() {
-    auto rs = instance->connection().Execute(
-        L"SELECT vwcg_FiltersData FROM vwcg_Konfiguracja WHERE vwcg_Section = N'Test.Pozycje' AND vwcg_User = 4");
-    if (rs->EndOfFile()) return {};
-    Variant v = rs->Fields()->Item(LONG{0})->Value();
-    if (v.vt != (VT_ARRAY | VT_UI1)) return {};
-    void* data = nullptr;
-    SafeArrayAccessData(v.parray, &data);
-    std::vector<uint8_t> out(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + v.parray->rgsabound[0].cElements);
-    SafeArrayUnaccessData(v.parray);
-    return out;
-  }
+  std::vector<uint8_t> Stored() { return StoredFilters(L"Test.Pozycje"); }
   LONG RowCountOf(IDispatch* grid) {
     Variant r;
     EXCEPINFO ex{};
@@ -109,22 +74,9 @@ class SplitGridHost : public ::testing::Test {
     return r.to_long();
   }
 
-  std::filesystem::path dir_;
-  host::testing::TestDatabase db;
-  ComPtr<host::HostInstance> instance;
   ui::CDialog parent_{ui::DialogTemplate{L"Okno", {}, {}}};
   std::unique_ptr<SavedLists> view;
 };
-
-// The bytes of a counted text.
-void Text(std::vector<uint8_t>& out, std::wstring_view t) {
-  const uint32_t n = static_cast<uint32_t>(t.size());
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(n >> (8 * i)));
-  for (wchar_t c : t) {
-    out.push_back(static_cast<uint8_t>(c & 0xFF));
-    out.push_back(static_cast<uint8_t>((c >> 8) & 0xFF));
-  }
-}
 
 TEST_F(SplitGridHost, TwoGridsByIndexGrid1IsList1Grid2IsList2) {
   qva::EnableGridObjects();
@@ -185,10 +137,10 @@ TEST_F(SplitGridHost, ActiveFiltersOfBothListsAreKeptWithTheWindowState) {
   Close();
 
   std::vector<uint8_t> want = {1, 0, 0, 0, 0, 0, 0, 0};
-  Text(want, L"Z kwotą");
-  Text(want, L"tp_Kwota IS NOT NULL");
-  Text(want, L"Bez kwoty");
-  Text(want, L"tp_Kwota IS NULL");
+  AppendCountedText(want, L"Z kwotą");
+  AppendCountedText(want, L"tp_Kwota IS NOT NULL");
+  AppendCountedText(want, L"Bez kwoty");
+  AppendCountedText(want, L"tp_Kwota IS NULL");
   EXPECT_EQ(Stored(), want);
 
   // The next window starts with both.

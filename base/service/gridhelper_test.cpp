@@ -5,10 +5,7 @@
 
 #include "base/automation/support.h"
 #include "base/service/gridhelper.h"
-#include "base/service/svc_testing.h"
-#include "host/data/instance_part.h"
-#include "host/instance.h"
-#include "host/instance_testdb.h"
+#include "base/service/host_testing.h"
 
 using namespace svctest;
 using com::ComPtr;
@@ -16,43 +13,21 @@ using com::Variant;
 
 namespace {
 
-constexpr LONG kUser = 4;
-
-class GridHelperHost : public ::testing::Test {
+class GridHelperHost : public HostInstanceTest {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("pavento_gridhelper_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    ::setenv("PAVENTO_HOME", dir_.c_str(), 1);
-    ::setenv("PAVENTO_APPDATA", (dir_ / "appdata").c_str(), 1);
-    settings::reset_store();
     cookies_ = {TestItem::Register(), TestListSvc::Register()};
-    auto c = db.connect();
-    for (const wchar_t* sql : {
-             L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (4, N'listy', N'Ewa Listowa')",
-             L"CREATE TABLE tst_Pozycja (tp_Id int PRIMARY KEY, tp_Nazwa nvarchar(400) NOT NULL, tp_Kwota money NULL)",
-             L"INSERT INTO tst_Pozycja VALUES (1, N'Pierwsza', 100)",
-             L"INSERT INTO tst_Pozycja VALUES (2, N'Druga', NULL)",
-             L"INSERT INTO tst_Pozycja VALUES (3, N'Trzecia', 5)",
-             L"INSERT INTO ui_Modul (uim_Id, uim_IdWzorca, uim_Nazwa, uim_ProgId) "
-             L"VALUES (1, NULL, N'Pozycje', N'Pavento.TestList.1')",
-             L"INSERT INTO host_FiltrZapisany VALUES (N'Test.Pozycje', 4, N'Z kwotą', N'tp_Kwota IS NOT NULL')",
-             L"INSERT INTO host_FiltrZapisany VALUES (N'Test.Pozycje', 5, N'Cudzy', N'tp_Id = 1')",
-         })
-      c->Execute(sql, nullptr, db::adExecuteNoRecords);
-    host::data::install();
-    instance = host::HostInstance::Open(db.path(), kUser);
+    OpenInstance({
+        L"INSERT INTO tst_Pozycja VALUES (3, N'Trzecia', 5)",
+        L"INSERT INTO ui_Modul (uim_Id, uim_IdWzorca, uim_Nazwa, uim_ProgId) "
+        L"VALUES (1, NULL, N'Pozycje', N'Pavento.TestList.1')",
+        L"INSERT INTO host_FiltrZapisany VALUES (N'Test.Pozycje', 4, N'Z kwotą', N'tp_Kwota IS NOT NULL')",
+        L"INSERT INTO host_FiltrZapisany VALUES (N'Test.Pozycje', 5, N'Cudzy', N'tp_Id = 1')",
+    });
   }
   void TearDown() override {
     Close();
-    instance.reset();
-    host::set_data_provider_maker({});
-    for (DWORD c : cookies_) com::revoke_class(c);
-    ::unsetenv("PAVENTO_APPDATA");
-    ::unsetenv("PAVENTO_HOME");
-    settings::reset_store();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    HostInstanceTest::TearDown();
   }
 
   void Open() {
@@ -73,38 +48,13 @@ class GridHelperHost : public ::testing::Test {
   }
   std::vector<std::wstring> Rows() { return GridNames(*list->GetGrid()); }
   // The stored state of the window's configuration for the user.
-  std::vector<uint8_t> Stored() {
-    auto rs = instance->connection().Execute(
-        L"SELECT vwcg_FiltersData FROM vwcg_Konfiguracja WHERE vwcg_Section = N'Test.Pozycje' AND vwcg_User = 4");
-    if (rs->EndOfFile()) return {};
-    Variant v = rs->Fields()->Item(LONG{0})->Value();
-    if (v.vt != (VT_ARRAY | VT_UI1)) return {};
-    void* data = nullptr;
-    SafeArrayAccessData(v.parray, &data);
-    std::vector<uint8_t> out(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + v.parray->rgsabound[0].cElements);
-    SafeArrayUnaccessData(v.parray);
-    return out;
-  }
+  std::vector<uint8_t> Stored() { return StoredFilters(L"Test.Pozycje"); }
 
-  std::filesystem::path dir_;
-  std::vector<DWORD> cookies_;
-  host::testing::TestDatabase db;
-  ComPtr<host::HostInstance> instance;
   ComPtr<IErpService> erp;
   TestListView* list = nullptr;
 };
 
 using Names_ = std::vector<std::wstring>;
-
-// The bytes of a counted text.
-void Text(std::vector<uint8_t>& out, std::wstring_view t) {
-  const uint32_t n = static_cast<uint32_t>(t.size());
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(n >> (8 * i)));
-  for (wchar_t c : t) {
-    out.push_back(static_cast<uint8_t>(c & 0xFF));
-    out.push_back(static_cast<uint8_t>((c >> 8) & 0xFF));
-  }
-}
 
 TEST_F(GridHelperHost, ActiveFilterIsKeptWithTheWindowStateAndTakenFromTheHost) {
   Open();
@@ -125,8 +75,8 @@ TEST_F(GridHelperHost, ActiveFilterIsKeptWithTheWindowStateAndTakenFromTheHost) 
 
   // The state: version, the panel's value, then the filter's name and condition.
   std::vector<uint8_t> want = {1, 0, 0, 0, 0, 0, 0, 0};
-  Text(want, L"Z kwotą");
-  Text(want, L"tp_Kwota IS NOT NULL");
+  AppendCountedText(want, L"Z kwotą");
+  AppendCountedText(want, L"tp_Kwota IS NOT NULL");
   EXPECT_EQ(Stored(), want);
 
   // The user changed the filter in the host since: its new condition is used,

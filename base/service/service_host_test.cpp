@@ -5,12 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "base/object/object.h"
+#include "base/service/host_testing.h"
 #include "base/service/lookup_testing.h"
-#include "base/service/svc_testing.h"
 #include "base/service/view.h"
-#include "host/data/instance_part.h"
-#include "host/instance.h"
-#include "host/instance_testdb.h"
 #include "platform/ui/testing.h"
 
 using namespace svctest;
@@ -22,7 +19,6 @@ namespace {
 
 inline constexpr CLSID CLSID_HostItem = make_guid("{3D5E8A10-6B2C-4F7E-9A41-0C8D2E6F7B01}");
 inline constexpr CLSID CLSID_HostList = make_guid("{3D5E8A10-6B2C-4F7E-9A41-0C8D2E6F7B02}");
-constexpr LONG kUser = 4;
 constexpr LONG kFlagGroup = 5;
 constexpr LONG kFlagType = 701;
 
@@ -121,31 +117,18 @@ class HostListSvc : public TestListSvc {
   }
 };
 
-class HostListService : public ::testing::Test {
+class HostListService : public HostInstanceTest {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("pavento_svchost_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    ::setenv("PAVENTO_HOME", dir_.c_str(), 1);
-    ::setenv("PAVENTO_APPDATA", (dir_ / "appdata").c_str(), 1);
-    settings::reset_store();
     cookies_ = {Pozycja::Register(), HostListSvc::Register()};
-    auto c = db.connect();
-    for (const wchar_t* sql : {
-             L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (4, N'listy', N'Ewa Listowa')",
-             L"CREATE TABLE tst_Pozycja (tp_Id int PRIMARY KEY, tp_Nazwa nvarchar(400) NOT NULL, tp_Kwota money NULL)",
-             L"INSERT INTO tst_Pozycja VALUES (1, N'Pierwsza', 100)",
-             L"INSERT INTO tst_Pozycja VALUES (2, N'Druga', NULL)",
-             L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (1, 5, 1, N'Do sprawdzenia')",
-             L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (2, 5, 2, N'Zatwierdzony')",
-             L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (3, 6, 1, N'Innej grupy')",
-             L"INSERT INTO pv_NastepnyId (pvn_Tabela, pvn_NastepnyId) VALUES (N'tst_pozycja', 10)",
-             L"INSERT INTO ui_Modul (uim_Id, uim_IdWzorca, uim_Nazwa, uim_ProgId) "
-             L"VALUES (1, NULL, N'Pozycje', N'Pavento.HostList.1')",
-         })
-      c->Execute(sql, nullptr, db::adExecuteNoRecords);
-    host::data::install();
-    instance = host::HostInstance::Open(db.path(), kUser);
+    OpenInstance({
+        L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (1, 5, 1, N'Do sprawdzenia')",
+        L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (2, 5, 2, N'Zatwierdzony')",
+        L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (3, 6, 1, N'Innej grupy')",
+        L"INSERT INTO pv_NastepnyId (pvn_Tabela, pvn_NastepnyId) VALUES (N'tst_pozycja', 10)",
+        L"INSERT INTO ui_Modul (uim_Id, uim_IdWzorca, uim_Nazwa, uim_ProgId) "
+        L"VALUES (1, NULL, N'Pozycje', N'Pavento.HostList.1')",
+    });
     Pozycja::Printed().clear();
   }
   void TearDown() override {
@@ -153,14 +136,7 @@ class HostListService : public ::testing::Test {
     if (view) view->CloseView();
     view.reset();
     erp.reset();
-    instance.reset();
-    host::set_data_provider_maker({});
-    for (DWORD c : cookies_) com::revoke_class(c);
-    ::unsetenv("PAVENTO_APPDATA");
-    ::unsetenv("PAVENTO_HOME");
-    settings::reset_store();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    HostInstanceTest::TearDown();
   }
 
   // As the host opens module 1: the ProgID of ui_Modul, the module id, Init
@@ -204,10 +180,6 @@ class HostListService : public ::testing::Test {
   }
 
   DWORD watch_ = 0;
-  std::filesystem::path dir_;
-  std::vector<DWORD> cookies_;
-  host::testing::TestDatabase db;
-  ComPtr<host::HostInstance> instance;
   ComPtr<IErpService> erp;
   ComPtr<IPtxServiceView> view;
   HostListView* list = nullptr;

@@ -470,16 +470,38 @@ inline std::vector<std::wstring> GridNames(const CBaseGrid& g) {
   return out;
 }
 
-// A settings folder of its own for the class table, and the fixture classes.
-class ServiceFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pavento_svc_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+// A settings folder of its own for the length of a test (the class table and
+// the user's settings), named after the test; removed after.
+class SettingsFolder {
+ public:
+  explicit SettingsFolder(const char* tag = "svc") {
+    dir_ = std::filesystem::temp_directory_path() / ("pavento_" + std::string(tag) + "_" + std::to_string(::getpid()) +
+                                                     "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     ::setenv("PAVENTO_HOME", dir_.c_str(), 1);
     ::setenv("PAVENTO_APPDATA", (dir_ / "appdata").c_str(), 1);
     settings::reset_store();
+  }
+  ~SettingsFolder() {
+    ::unsetenv("PAVENTO_APPDATA");
+    ::unsetenv("PAVENTO_HOME");
+    settings::reset_store();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  SettingsFolder(const SettingsFolder&) = delete;
+  SettingsFolder& operator=(const SettingsFolder&) = delete;
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// A settings folder of its own for the class table, and the fixture classes.
+class ServiceFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_.emplace();
     cookies_.push_back(TestItem::Register());
     cookies_.push_back(TestListSvc::Register());
     conn = MakeDatabase();
@@ -490,18 +512,14 @@ class ServiceFixture : public ::testing::Test {
   void TearDown() override {
     if (host) host->StopListening();
     for (DWORD c : cookies_) com::revoke_class(c);
-    ::unsetenv("PAVENTO_APPDATA");
-    ::unsetenv("PAVENTO_HOME");
-    settings::reset_store();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    settings_.reset();
   }
   IUnknown* Host() const { return static_cast<IPtxInstance*>(host.get()); }
 
   com::ComPtr<db::Connection> conn;
   com::ComPtr<FakeHost> host;
   std::vector<DWORD> cookies_;
-  std::filesystem::path dir_;
+  std::optional<SettingsFolder> settings_;
 };
 
 }  // namespace svctest
