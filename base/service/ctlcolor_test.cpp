@@ -59,14 +59,7 @@ class ColourSheet : public CPtxObjectPropertyDlg {
   ColourSheet(TestItem* item, int style) : CPtxObjectPropertyDlg(static_cast<IPtxItem*>(item), Template(), nullptr), page(item, style) {
     AttachPage(&page);
   }
-  static ui::DialogTemplate Template() {
-    ui::DialogTemplate t;
-    t.caption = L"Pozycja";
-    t.controls = {{ui::Kind::Tab, AFX_IDC_TAB_CONTROL},
-                  {ui::Kind::Button, static_cast<UINT>(IDOK), L"OK"},
-                  {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"}};
-    return t;
-  }
+  static ui::DialogTemplate Template() { return ui::testing::SheetTemplate(L"Pozycja"); }
   ColourPage page;
 };
 

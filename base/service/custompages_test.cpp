@@ -105,14 +105,7 @@ class Sheet : public CPtxObjectPropertyDlg {
   explicit Sheet(IUnknown* object) : CPtxObjectPropertyDlg(object, Template(), nullptr), own(object, OwnTemplate()) {
     AttachPage(&own);
   }
-  static ui::DialogTemplate Template() {
-    ui::DialogTemplate t;
-    t.caption = L"Dokument";
-    t.controls = {{ui::Kind::Tab, AFX_IDC_TAB_CONTROL},
-                  {ui::Kind::Button, static_cast<UINT>(IDOK), L"OK"},
-                  {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"}};
-    return t;
-  }
+  static ui::DialogTemplate Template() { return ui::testing::SheetTemplate(L"Dokument"); }
   static ui::DialogTemplate OwnTemplate() {
     ui::DialogTemplate t;
     t.caption = L"Ogólne";

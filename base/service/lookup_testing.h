@@ -9,6 +9,7 @@
 #include "base/service/lookup.h"
 #include "base/service/svc_testing.h"
 #include "platform/db/ado.h"
+#include "platform/ui/testing.h"
 
 namespace svctest {
 
@@ -20,12 +21,7 @@ class TestLookupDlg : public CPtxLookupDlg {
     SetGridControl(IDC_LIST);
   }
   static ui::DialogTemplate Template() {
-    ui::DialogTemplate t;
-    t.caption = L"Wybierz pozycję";
-    t.controls = {{ui::Kind::Grid, IDC_LIST},
-                  {ui::Kind::Button, static_cast<UINT>(IDOK), L"OK"},
-                  {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"}};
-    return t;
+    return ui::testing::OkCancelTemplate(L"Wybierz pozycję", {{ui::Kind::Grid, IDC_LIST}});
   }
   void SetupGrid() override {
     com::throw_if_failed(GetContainer().SetConfig(&kList, kCols, 3, kTables, 1, nullptr, nullptr));

@@ -78,14 +78,7 @@ class WindowDoc : public FixtureDoc {
   }
 };
 
-ui::DialogTemplate DocTemplate() {
-  ui::DialogTemplate t;
-  t.caption = L"Dokument";
-  t.controls = {{ui::Kind::Edit, IDC_NUMER},
-                {ui::Kind::Button, static_cast<UINT>(IDOK), L"OK"},
-                {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"}};
-  return t;
-}
+ui::DialogTemplate DocTemplate() { return ui::testing::OkCancelTemplate(L"Dokument", {{ui::Kind::Edit, IDC_NUMER}}); }
 
 void LoadNumber(CComPtxObject& doc, CPtxDataExchange& dx) {
   Variant v;
@@ -277,14 +270,7 @@ class DocSheet : public CPtxObjectPropertyDlg {
     AttachPage(&number);
     AttachPage(&notes);
   }
-  static ui::DialogTemplate Template() {
-    ui::DialogTemplate t;
-    t.caption = L"Dokument";
-    t.controls = {{ui::Kind::Tab, AFX_IDC_TAB_CONTROL},
-                  {ui::Kind::Button, static_cast<UINT>(IDOK), L"OK"},
-                  {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"}};
-    return t;
-  }
+  static ui::DialogTemplate Template() { return ui::testing::SheetTemplate(L"Dokument"); }
   NumberPage number;
   CPtxObjectPropertyPage notes;
 };

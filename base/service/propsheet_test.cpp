@@ -65,14 +65,7 @@ class ItemSheet : public CPtxObjectPropertyDlg {
     AttachPage(&name);
     AttachPage(&amount);
   }
-  static ui::DialogTemplate Template() {
-    ui::DialogTemplate t;
-    t.caption = L"Pozycja";
-    t.controls = {{ui::Kind::Tab, AFX_IDC_TAB_CONTROL},
-                  {ui::Kind::Button, static_cast<UINT>(IDOK), L"OK"},
-                  {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"}};
-    return t;
-  }
+  static ui::DialogTemplate Template() { return ui::testing::SheetTemplate(L"Pozycja"); }
   NamePage name;
   AmountPage amount;
 };

@@ -28,6 +28,7 @@
 #include "platform/settings/settings.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/testing.h"
 #include "schema/database.h"
 #include "varimo/dlg_exchange.h"
 
@@ -286,11 +287,7 @@ class TestItem final : public com::Object<IPtxItem, IPtxItemView, IPtxData,
 };
 
 inline ui::DialogTemplate ItemTemplate() {
-  ui::DialogTemplate t;
-  t.caption = L"Pozycja";
-  t.controls = {{ui::Kind::Edit, IDC_NAME}, {ui::Kind::CurrencyEdit, IDC_AMOUNT},
-                {ui::Kind::Button, static_cast<UINT>(IDOK), L"OK"}, {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"}};
-  return t;
+  return ui::testing::OkCancelTemplate(L"Pozycja", {{ui::Kind::Edit, IDC_NAME}, {ui::Kind::CurrencyEdit, IDC_AMOUNT}});
 }
 
 inline TestItemDlg::TestItemDlg(TestItem* item, ui::CWnd* parent)

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/dialog.h"
 #include "platform/ui/driver.h"
 
 namespace ui::testing {
@@ -30,5 +35,20 @@ class ScriptedUser : public ScriptDriver {
   const char* file_;
   int line_;
 };
+
+// A dialog template of `controls` followed by the OK and Anuluj buttons.
+inline DialogTemplate OkCancelTemplate(std::wstring caption, std::vector<DialogItem> controls = {}) {
+  DialogTemplate t;
+  t.caption = std::move(caption);
+  t.controls = std::move(controls);
+  t.controls.emplace_back(Kind::Button, static_cast<UINT>(IDOK), L"OK");
+  t.controls.emplace_back(Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj");
+  return t;
+}
+
+// A property sheet's template: the tab control, OK and Anuluj.
+inline DialogTemplate SheetTemplate(std::wstring caption) {
+  return OkCancelTemplate(std::move(caption), {{Kind::Tab, AFX_IDC_TAB_CONTROL}});
+}
 
 }  // namespace ui::testing
