@@ -8,25 +8,12 @@
 #include <vector>
 
 #include "base/object/custom.h"
+#include "base/object/custom_testing.h"
 #include "platform/com/object.h"
 
 namespace {
 
-class ProductHost final : public com::Object<IHostProduct> {
- public:
-  explicit ProductHost(bool erp) : erp_(erp) {}
-  HRESULT IsERP(VARIANT_BOOL* v) override { *v = erp_ ? VARIANT_TRUE : VARIANT_FALSE; return S_OK; }
-  HRESULT IsPK(VARIANT_BOOL* v) override { *v = VARIANT_FALSE; return S_OK; }
-  HRESULT GetFlagCount(LONG* n) override { *n = 0; return S_OK; }
-  HRESULT GetProgramDbVersion(BSTR* v) override { *v = nullptr; return E_NOTIMPL; }
-  HRESULT HasProfileEntry(BSTR entry, VARIANT_BOOL* present) override {
-    *present = entry && std::wstring(entry) == kCustomTabsComponent ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-  }
-
- private:
-  bool erp_;
-};
+using pavento::testing::ProductHost;
 
 // Each listener's state by its table, and the tables listeners were made for.
 struct Log {
@@ -50,17 +37,10 @@ class Sink final : public CCustomTabRecordsetSink {
   std::wstring table_;
 };
 
-class TabData final : public CCustomTabData {
+class TabData final : public pavento::testing::QuietTabData {
  public:
   explicit TabData(Log& log) : log_(log) {}
   HRESULT InitNew() override { return failNew; }
-  HRESULT Load(LONG) override { return S_OK; }
-  HRESULT CopyFrom(LONG) override { return S_OK; }
-  HRESULT BeginEdit() override { return S_OK; }
-  HRESULT CancelEdit() override { return S_OK; }
-  HRESULT Validate() override { return S_OK; }
-  HRESULT OnDataWritten() override { return S_OK; }
-  HRESULT OnDataDeleted() override { return S_OK; }
   std::unique_ptr<CCustomTabRecordsetSink> MakeRecordsetSink(db::Recordset*, const std::wstring& table) override {
     return std::make_unique<Sink>(log_, table);
   }
@@ -96,7 +76,7 @@ class RecordsetSinks : public ::testing::Test {
     com::ComPtr<IUnknown> u;
     EXPECT_EQ(CPtxComObject<Doc>::CreateInstance(nullptr, IID_IUnknown, u.put_void()), S_OK);
     auto* doc = dynamic_cast<Doc*>(u.get());
-    host = com::make<ProductHost>(erp);
+    host = com::make<ProductHost>(erp, true);
     doc->SetInstance(static_cast<IHostProduct*>(host.get()));
     doc->log = &log;
     keep.push_back(u);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/object/custom_testing.h"
 #include "base/service/svc_testing.h"
 #include "platform/ui/testing.h"
 
@@ -12,22 +13,7 @@ using ui::testing::ScriptedUser;
 
 namespace {
 
-// The product profile of the host: custom tabs present or not.
-class ProductHost final : public com::Object<IHostProduct> {
- public:
-  explicit ProductHost(bool customTabs) : customTabs_(customTabs) {}
-  HRESULT IsERP(VARIANT_BOOL* v) override { *v = VARIANT_FALSE; return S_OK; }
-  HRESULT IsPK(VARIANT_BOOL* v) override { *v = VARIANT_FALSE; return S_OK; }
-  HRESULT GetFlagCount(LONG* n) override { *n = 0; return S_OK; }
-  HRESULT GetProgramDbVersion(BSTR* v) override { *v = nullptr; return E_NOTIMPL; }
-  HRESULT HasProfileEntry(BSTR entry, VARIANT_BOOL* present) override {
-    *present = customTabs_ && entry && std::wstring(entry) == kCustomTabsComponent ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-  }
-
- private:
-  bool customTabs_;
-};
+using pavento::testing::ProductHost;
 
 struct Field final : CCustomTabField {
   void SetPageReference(LONG index) override { page = index; }
@@ -57,16 +43,8 @@ struct Record final : CCustomTabRecord {
   Definition definition;
 };
 
-class TabData final : public CCustomTabData {
+class TabData final : public pavento::testing::QuietTabData {
  public:
-  HRESULT InitNew() override { return S_OK; }
-  HRESULT Load(LONG) override { return S_OK; }
-  HRESULT CopyFrom(LONG) override { return S_OK; }
-  HRESULT BeginEdit() override { return S_OK; }
-  HRESULT CancelEdit() override { return S_OK; }
-  HRESULT Validate() override { return S_OK; }
-  HRESULT OnDataWritten() override { return S_OK; }
-  HRESULT OnDataDeleted() override { return S_OK; }
   size_t GetRecordCount() const override { return records.size(); }
   CCustomTabRecord* GetRecord(size_t i) override { return &records[i]; }
   std::vector<Record> records;
@@ -153,7 +131,7 @@ class CustomTabPagesTest : public ::testing::Test {
     com::ComPtr<IUnknown> u;
     EXPECT_EQ(CPtxComObject<CustomDoc>::CreateInstance(nullptr, IID_IUnknown, u.put_void()), S_OK);
     auto* doc = dynamic_cast<CustomDoc*>(u.get());
-    auto host = com::make<ProductHost>(customTabs);
+    auto host = com::make<ProductHost>(false, customTabs);
     doc->SetInstance(static_cast<IHostProduct*>(host.get()));
     docs.push_back(u);
     return doc;
