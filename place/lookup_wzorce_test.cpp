@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/service/filterpanel.h"
+#include "base/service/lookup_testing.h"
 #include "base/service/titlewnd.h"
 #include "base/service/view.h"
 #include "place/vedor_ids.h"
@@ -14,17 +15,6 @@
 namespace {
 
 using ui::testing::ScriptedUser;
-
-class Callback final : public com::Object<IPtxLookupCallback> {
- public:
-  HRESULT OnSelected(IUnknown* row) override {
-    com::ComPtr<db::Recordset> rs;
-    if (!row || FAILED(row->QueryInterface(iid_of<db::Recordset>(), rs.put_void()))) return E_POINTER;
-    chosen.emplace_back(rs->Fields()->Item(L"ID")->Value().to_long(), rs->Fields()->Item(L"Nazwa")->Value().to_wstring());
-    return S_OK;
-  }
-  std::vector<std::pair<LONG, std::wstring>> chosen;
-};
 
 class WzorceTest : public vedor::testing::VedorFixture {
  protected:
@@ -40,11 +30,7 @@ class WzorceTest : public vedor::testing::VedorFixture {
     view = list.query<IPtxView>();
     ASSERT_TRUE(view);
   }
-  com::ComPtr<db::Recordset> Result() {
-    com::ComPtr<IUnknown> u;
-    EXPECT_EQ(list->GetResult(u.put()), S_OK);
-    return u ? u.query<db::Recordset>() : nullptr;
-  }
+  com::ComPtr<db::Recordset> Result() { return svctest::LookupResult(list.get()); }
   com::ComPtr<IPtxLookup> list;
   com::ComPtr<IPtxView> view;
 };
@@ -83,7 +69,7 @@ TEST_F(WzorceTest, ListsTheTemplatesWithTheirColumnsAndGivesTheChosenOne) {
 }
 
 TEST_F(WzorceTest, WithACallBackEachChoiceIsHandedOverAndTheWindowStays) {
-  auto cb = com::make<Callback>();
+  auto cb = com::make<svctest::ChoiceCallback>();
   ui::CDialog ownerDlg(ui::DialogTemplate{L"Właściciel", {}, {}});
   ownerDlg.Create();
   auto owner = MakeWindowObject(&ownerDlg, static_cast<IPtxLookupCallback*>(cb.get()));

@@ -17,13 +17,7 @@ class LookupTest : public ServiceFixture {
   com::ComPtr<TestLookup> lookup = com::make<TestLookup>();
   IPtxLookup* Lookup() { return static_cast<IPtxLookup*>(lookup.get()); }
   IPtxView* View() { return static_cast<IPtxView*>(lookup.get()); }
-  com::ComPtr<db::Recordset> Result() {
-    com::ComPtr<IUnknown> u;
-    EXPECT_EQ(Lookup()->GetResult(u.put()), S_OK);
-    com::ComPtr<db::Recordset> rs;
-    if (u) u->QueryInterface(iid_of<db::Recordset>(), rs.put_void());
-    return rs;
-  }
+  com::ComPtr<db::Recordset> Result() { return LookupResult(Lookup()); }
 };
 
 TEST_F(LookupTest, ChoosingWithoutACallBackClosesWithTheChosenRow) {

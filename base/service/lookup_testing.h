@@ -1,5 +1,5 @@
 // A selection list of the fixture rows of tst_Pozycja with its window, and a
-// call-back that notes each choice.
+// call-back that notes each choice, and the lookup's result.
 #pragma once
 
 #include <string>
@@ -47,5 +47,14 @@ class ChoiceCallback final : public com::Object<IPtxLookupCallback> {
   }
   std::vector<std::pair<LONG, std::wstring>> chosen;
 };
+
+// What the user chose in the selection window, as the lookup gives it.
+inline com::ComPtr<db::Recordset> LookupResult(IPtxLookup* lookup) {
+  com::ComPtr<IUnknown> u;
+  EXPECT_EQ(lookup->GetResult(u.put()), S_OK);
+  com::ComPtr<db::Recordset> rs;
+  if (u) u->QueryInterface(iid_of<db::Recordset>(), rs.put_void());
+  return rs;
+}
 
 }  // namespace svctest

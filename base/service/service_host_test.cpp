@@ -564,10 +564,7 @@ class HostLookup : public HostListService {
   IPtxLookup* Lookup() { return static_cast<IPtxLookup*>(lookup.get()); }
   IPtxView* View() { return static_cast<IPtxView*>(lookup.get()); }
   std::vector<std::pair<LONG, std::wstring>> Result() {
-    ComPtr<IUnknown> u;
-    EXPECT_EQ(Lookup()->GetResult(u.put()), S_OK);
-    ComPtr<db::Recordset> rs;
-    if (u) u->QueryInterface(iid_of<db::Recordset>(), rs.put_void());
+    ComPtr<db::Recordset> rs = LookupResult(Lookup());
     std::vector<std::pair<LONG, std::wstring>> rows;
     if (!rs || rs->RecordCount() == 0) return rows;
     for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext())
