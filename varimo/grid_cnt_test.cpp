@@ -8,6 +8,7 @@
 #include "platform/db/ado.h"
 #include "platform/ui/dialog.h"
 #include "platform/xml/dom.h"
+#include "varimo/grid_testing.h"
 
 using namespace varimo;
 
@@ -18,21 +19,13 @@ constexpr COLORREF D = 0xFF000000;
 // A column record of the form the list windows write, by its fields.
 CBroColInfo Col(LONG id, const wchar_t* expr, const wchar_t* caption, LONG kind, LONG width, bool shown,
                 const wchar_t* format = nullptr, LONG table = 0) {
-  CBroColInfo c{};
+  CBroColInfo c = varimo::testing::Col(id, expr, caption, kind, width);
   c.nFlag0 = 1;
   c.nFlag1 = 1;
-  c.bAvailable = width > 0;
-  c.bReadOnly = 1;
-  c.nKind = kind;
-  c.lpszExpression = expr;
-  c.lpszCaption = caption;
-  c.nWidth = width;
   c.lpszFormat = format;
   c.nOption17 = 1;
   c.bShown = shown;
   c.nTableId = table;
-  c.nColumnId = id;
-  for (auto& clr : c.clrColors) clr = D;
   return c;
 }
 

@@ -6,31 +6,18 @@
 #include "platform/com/dispatch.h"
 #include "platform/db/ado.h"
 #include "varimo/grid_cnt.h"
+#include "varimo/grid_testing.h"
 
 using com::ComPtr;
 using com::Variant;
 
 namespace {
 
-constexpr COLORREF kD = 0xFF000000;
+using varimo::testing::Col;
+using varimo::testing::kList;
+using varimo::testing::kTables;
 
-CBroColInfo Col(LONG id, const wchar_t* expr, LONG width) {
-  CBroColInfo c{};
-  c.bAvailable = width > 0;
-  c.bReadOnly = 1;
-  c.nKind = bftText;
-  c.lpszExpression = expr;
-  c.lpszCaption = expr;
-  c.nWidth = width;
-  c.bShown = width > 0;
-  c.nColumnId = id;
-  for (auto& clr : c.clrColors) clr = kD;
-  return c;
-}
-const CBroListInfo kList{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 18, 18, 15, L"Pozycje", kD, kD, L"", L"", 0, L"", 0, nullptr,
-                         {0, 0, 0, 0, 0}};
-const CBroColInfo kCols[] = {Col(1, L"tp_Id", 0), Col(2, L"tp_Nazwa", 100)};
-const CBroTableInfo kTables[] = {{0, 0, 0, L"P", L"tst_Pozycja", L"tp_Id", nullptr, nullptr, 0, 0, nullptr}};
+const CBroColInfo kCols[] = {Col(1, L"tp_Id", L"tp_Id", bftText, 0), Col(2, L"tp_Nazwa", L"tp_Nazwa", bftText, 100)};
 
 class SplitLists : public CErpSplitGridHelper {
  public:

@@ -31,6 +31,7 @@
 #include "platform/ui/testing.h"
 #include "schema/database.h"
 #include "varimo/dlg_exchange.h"
+#include "varimo/grid_testing.h"
 
 namespace svctest {
 
@@ -312,26 +313,13 @@ inline PtxErrorList TestItemDlg::ObjectErrors(HRESULT hr, REFIID iid) {
 
 // ---- the list service
 
-inline constexpr COLORREF kD = 0xFF000000;
+using varimo::testing::Col;
+using varimo::testing::kD;
+using varimo::testing::kList;
+using varimo::testing::kTables;
 
-inline CBroColInfo Col(LONG id, const wchar_t* expr, const wchar_t* caption, LONG kind, LONG width) {
-  CBroColInfo c{};
-  c.bAvailable = width > 0;
-  c.bReadOnly = 1;
-  c.nKind = kind;
-  c.lpszExpression = expr;
-  c.lpszCaption = caption;
-  c.nWidth = width;
-  c.bShown = width > 0;
-  c.nColumnId = id;
-  for (auto& clr : c.clrColors) clr = kD;
-  return c;
-}
-
-inline const CBroListInfo kList{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 18, 18, 15, L"Pozycje", kD, kD, L"", L"", 0, L"", 0, nullptr, {0, 0, 0, 0, 0}};
 inline const CBroColInfo kCols[] = {Col(1, L"tp_Id", L"Id", bftText, 0), Col(2, L"tp_Nazwa", L"Nazwa", bftText, 100),
                                     Col(3, L"tp_Kwota", L"Kwota", bftCurrency, 60)};
-inline const CBroTableInfo kTables[] = {{0, 0, 0, L"P", L"tst_Pozycja", L"tp_Id", nullptr, nullptr, 0, 0, nullptr}};
 
 class TestFilter : public CPtxFilterDlg {
  public:
