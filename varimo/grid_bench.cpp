@@ -6,6 +6,7 @@
 
 #include "platform/db/ado.h"
 #include "varimo/grid_cnt.h"
+#include "varimo/grid_testing.h"
 
 namespace {
 
@@ -13,18 +14,10 @@ constexpr COLORREF D = 0xFF000000;
 constexpr int kRows = 10000;
 
 CBroColInfo Col(LONG id, const wchar_t* expr, LONG kind, LONG width, const wchar_t* format = nullptr, LONG table = 0) {
-  CBroColInfo c{};
-  c.bAvailable = width > 0;
-  c.bReadOnly = 1;
-  c.nKind = kind;
-  c.lpszExpression = expr;
-  c.lpszCaption = expr;
-  c.nWidth = width;
+  CBroColInfo c = varimo::testing::Col(id, expr, expr, kind, width);
   c.lpszFormat = format;
   c.bShown = 1;
   c.nTableId = table;
-  c.nColumnId = id;
-  for (auto& clr : c.clrColors) clr = D;
   return c;
 }
 
