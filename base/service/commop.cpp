@@ -125,59 +125,44 @@ HRESULT CPtxGridViewCommOpHelper::DoNew(UINT index, const VARIANT& creation, VAR
   return CreateAndOpen(index, [&](IPtxItem* item) { return item->New(OpInstance(), creation); }, newId);
 }
 
-HRESULT CPtxGridViewCommOpHelper::EditObject(const VARIANT& id, UINT command) {
-  if (command < ID_PTX_OBJECT_EDIT || command >= ID_PTX_OBJECT_EDIT + PTX_OBJECT_CLASSES) return E_INVALIDARG;
+HRESULT CPtxGridViewCommOpHelper::RunOnRow(UINT classIndex, const VARIANT& id,
+                                           const std::function<HRESULT(IPtxItemView*)>& operation) {
   com::ComPtr<IPtxItem> item;
-  HRESULT hr = LoadObject(command - ID_PTX_OBJECT_EDIT, id, std::addressof(item));
+  HRESULT hr = LoadObject(classIndex, id, std::addressof(item));
   if (FAILED(hr)) return hr;
   auto view = view_of(item.get());
   if (!view) return E_NOINTERFACE;
-  hr = view->OpenView(OpWindowObject().get(), OpInstance());
-  if (FAILED(hr)) {
-    ShowError(OpWindow(), hr, view.get(), IID_IPtxItemView);
-    return hr;
-  }
+  hr = operation(view.get());
+  if (FAILED(hr)) ShowError(OpWindow(), hr, view.get(), IID_IPtxItemView);
+  return hr;
+}
+
+HRESULT CPtxGridViewCommOpHelper::EditObject(const VARIANT& id, UINT command) {
+  if (command < ID_PTX_OBJECT_EDIT || command >= ID_PTX_OBJECT_EDIT + PTX_OBJECT_CLASSES) return E_INVALIDARG;
+  HRESULT hr = RunOnRow(command - ID_PTX_OBJECT_EDIT, id, [&](IPtxItemView* view) {
+    return view->OpenView(OpWindowObject().get(), OpInstance());
+  });
   if (hr == S_OK)
     if (CBaseGrid* g = OpGrid()) g->PostEdit(id);
   return hr;
 }
 
 HRESULT CPtxGridViewCommOpHelper::DeleteObject(const VARIANT& id, UINT classIndex) {
-  com::ComPtr<IPtxItem> item;
-  HRESULT hr = LoadObject(classIndex, id, std::addressof(item));
-  if (FAILED(hr)) return hr;
-  auto view = view_of(item.get());
-  if (!view) return E_NOINTERFACE;
-  hr = view->DeleteWithConfirmation(OpWindowObject().get(), OpInstance());
-  if (FAILED(hr)) {
-    ShowError(OpWindow(), hr, view.get(), IID_IPtxItemView);
-    return hr;
-  }
+  HRESULT hr = RunOnRow(classIndex, id, [&](IPtxItemView* view) {
+    return view->DeleteWithConfirmation(OpWindowObject().get(), OpInstance());
+  });
   if (hr == S_OK)
     if (CBaseGrid* g = OpGrid()) g->PostDel(id);
   return hr;
 }
 
 HRESULT CPtxGridViewCommOpHelper::PrintObject(const VARIANT& id, UINT classIndex) {
-  com::ComPtr<IPtxItem> item;
-  HRESULT hr = LoadObject(classIndex, id, std::addressof(item));
-  if (FAILED(hr)) return hr;
-  auto view = view_of(item.get());
-  if (!view) return E_NOINTERFACE;
-  hr = view->Print(OpWindowObject().get(), OpInstance());
-  if (FAILED(hr)) ShowError(OpWindow(), hr, view.get(), IID_IPtxItemView);
-  return hr;
+  return RunOnRow(classIndex, id, [&](IPtxItemView* view) { return view->Print(OpWindowObject().get(), OpInstance()); });
 }
 
 HRESULT CPtxGridViewCommOpHelper::ShowObject(const VARIANT& id, UINT classIndex) {
-  com::ComPtr<IPtxItem> item;
-  HRESULT hr = LoadObject(classIndex, id, std::addressof(item));
-  if (FAILED(hr)) return hr;
-  auto view = view_of(item.get());
-  if (!view) return E_NOINTERFACE;
-  hr = view->ShowModalView(OpWindowObject().get(), OpInstance());
-  if (FAILED(hr)) ShowError(OpWindow(), hr, view.get(), IID_IPtxItemView);
-  return hr;
+  return RunOnRow(classIndex, id,
+                  [&](IPtxItemView* view) { return view->ShowModalView(OpWindowObject().get(), OpInstance()); });
 }
 
 HRESULT CPtxGridViewCommOpHelper::DuplicateObject(const VARIANT& id, UINT classIndex, VARIANT* newId) {

@@ -107,6 +107,8 @@ class CPtxGridViewCommOpHelper {
  private:
   HRESULT DoNew(UINT index, const VARIANT& creation, VARIANT* newId);
   HRESULT CreateAndOpen(UINT classIndex, const std::function<HRESULT(IPtxItem*)>& prepare, VARIANT* newId);
+  // Loads the row's object and runs one of its view operations; a failure is shown.
+  HRESULT RunOnRow(UINT classIndex, const VARIANT& id, const std::function<HRESULT(IPtxItemView*)>& operation);
   std::array<std::optional<PTX_OBJECT_CLASS>, PTX_OBJECT_CLASSES> classes_;
   std::vector<CLSID> refresh_;
 };
