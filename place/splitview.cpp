@@ -202,15 +202,7 @@ com::Variant CPtxSplitGridView::GetCurrentId() const {
   return id;
 }
 
-PtxGridInfo CPtxSplitGridView::GetGridInfo() const {
-  PtxGridInfo info;
-  if (CBaseGrid* g = list1_.GetGrid()) {
-    info.rows = g->GetDataRowCount();
-    info.selected = static_cast<int>(g->GetSelectedRows().size());
-    info.current = g->GetCurrentRow();
-  }
-  return info;
-}
+PtxGridInfo CPtxSplitGridView::GetGridInfo() const { return GridInfoOf(list1_.GetGrid()); }
 
 void CPtxSplitGridView::TellRowChanged(CBaseCnt& list) {
   CBaseGrid* g = list.GetGrid();

@@ -176,15 +176,7 @@ com::Variant CPtxGridView::GetCurrentId() const {
   return id;
 }
 
-PtxGridInfo CPtxGridView::GetGridInfo() const {
-  PtxGridInfo info;
-  if (CBaseGrid* g = GetGrid()) {
-    info.rows = g->GetDataRowCount();
-    info.selected = static_cast<int>(g->GetSelectedRows().size());
-    info.current = g->GetCurrentRow();
-  }
-  return info;
-}
+PtxGridInfo CPtxGridView::GetGridInfo() const { return GridInfoOf(GetGrid()); }
 
 // ---- flag commands
 

@@ -11,6 +11,10 @@ struct PtxGridInfo {
   int current = -1;  // -1: no current row
 };
 
+class CBaseGrid;
+// What a grid shows; nothing for no grid.
+PtxGridInfo GridInfoOf(const CBaseGrid* grid);
+
 class CGridInfoSource {
  public:
   virtual PtxGridInfo GetGridInfo() const = 0;
