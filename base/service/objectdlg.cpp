@@ -8,18 +8,18 @@
 
 CPtxObjectDlg::CPtxObjectDlg(IUnknown* object, UINT templateId, ui::CWnd* parent)
     : CPtxDialog(templateId, parent), object_(object) {
-  if (object) {
-    object->QueryInterface(IID_IPtxItem, item_.put_void());
-    object->QueryInterface(IID_IPtxObjectWindow, objectWindow_.put_void());
-  }
-  MapCtlColors();
+  AttachObject();
 }
 
 CPtxObjectDlg::CPtxObjectDlg(IUnknown* object, ui::DialogTemplate tmpl, ui::CWnd* parent)
     : CPtxDialog(std::move(tmpl), parent), object_(object) {
-  if (object) {
-    object->QueryInterface(IID_IPtxItem, item_.put_void());
-    object->QueryInterface(IID_IPtxObjectWindow, objectWindow_.put_void());
+  AttachObject();
+}
+
+void CPtxObjectDlg::AttachObject() {
+  if (object_) {
+    object_->QueryInterface(IID_IPtxItem, item_.put_void());
+    object_->QueryInterface(IID_IPtxObjectWindow, objectWindow_.put_void());
   }
   MapCtlColors();
 }

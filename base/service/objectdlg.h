@@ -86,6 +86,8 @@ class CPtxObjectDlg : public CPtxDialog {
  private:
   // A failure of the object's window calls, through the host of the object.
   void ShowObjectWindowError(HRESULT hr);
+  // The object's interfaces and the colour messages, for both constructors.
+  void AttachObject();
   void MapCtlColors();
 
   com::ComPtr<IUnknown> object_;
