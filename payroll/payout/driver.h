@@ -44,6 +44,17 @@ struct CalcStages {
   std::function<HRESULT()> CalcEmployerCost;
   std::function<HRESULT()> CalcSickPayAmount;
   std::function<HRESULT()> CalcHolidayPayAmounts;
+
+  // The special steps of the component passes, each S_OK, S_FALSE when its
+  // switch is off, or a failure. Each is installed by its own module.
+  std::function<HRESULT()> SplitPensionSchemeContribution;
+  std::function<HRESULT()> SettleRecordedComponents;
+  std::function<HRESULT()> AddOvertimeSupplements;
+  std::function<HRESULT()> CalcSickPayBaseAmount;
+  std::function<HRESULT()> AddSicknessAndAbsencePay;
+  std::function<HRESULT()> IncreaseMaternityAllowance;
+  std::function<HRESULT()> TopUpToMinimumWage;
+  std::function<HRESULT()> SettleBailiffDeductions;
 };
 
 // Runs the stages from `stage` to the end, falling through; stage 4 is no
