@@ -1,5 +1,5 @@
-// System packages: order status and stock levels, from the head office to
-// its branch.
+// System packages: order status, settlement history and stock levels,
+// from the head office to its branch.
 #include "nimbex/packages/packages_testing.h"
 
 namespace nimbex::testing {
@@ -20,6 +20,19 @@ class SystemTest : public PackageTest {
     auto p = CreateSystemPackage(kind, id, {}, {});
     EXPECT_TRUE(p);
     return p ? bytes_of(*p) : std::string();
+  }
+  // Every row of a query at the branch as "a|b|c;".
+  std::wstring brows(const std::wstring& sql) {
+    std::wstring out;
+    for (auto rs = bconn()->Execute(sql); !rs->EndOfFile(); rs->MoveNext()) {
+      auto f = rs->Fields();
+      for (LONG i = 0; i < f->Count(); ++i) {
+        Variant v = f->Item(i)->Value();
+        out += (v.is_empty_or_null() ? std::wstring(L"-") : v.to_wstring()) + L"|";
+      }
+      out += L";";
+    }
+    return out;
   }
   HRESULT apply_at_branch(const std::string& bytes, std::wstring* error = nullptr) {
     at_branch();
@@ -98,6 +111,57 @@ TEST_F(SystemTest, UpdateOfAnotherShapeIsNotRun) {
     EXPECT_EQ(bscalar(L"SELECT dok_StatusEx FROM dok__Dokument"), 0);
   }
   at_head_office();
+}
+
+// The head office's document 10 has its debt 50, paid by 60 and itself
+// paying the debt 61; an automatic payment (62) and a settlement that
+// travels as an object of its own (73) stay out. The branch's copy is 20
+// with its own debt 80 and an old history that the package replaces.
+TEST_F(SystemTest, SettlementHistoryReplacesTheBranchCopyWithItsOwnSettlementOnEachSide) {
+  for (const wchar_t* sql : {
+           L"INSERT INTO dok__Dokument (dok_Id, dok_Typ, dok_Podtyp, dok_NrPelny) VALUES (10, 2, 0, N'FS 1')",
+           L"INSERT INTO dok__Dokument (dok_Id, dok_Typ, dok_Podtyp, dok_NrPelny) VALUES (11, 2, 0, N'FS 2')",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_Podtyp, nzf_IdDokumentAuto, nzf_Wartosc, nzf_IdWaluty, "
+           L"nzf_WartoscWaluta) VALUES (50, 39, 1, 10, 100.5, 3, 25.25)",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_NumerPelny, nzf_Wartosc) VALUES (60, 17, N'KP 1', 40)",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_NumerPelny, nzf_Wartosc) VALUES (61, 40, N'ZOB 1', 7)",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_IdDokumentAuto) VALUES (62, 17, 99)",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ) VALUES (63, 17)",
+           L"INSERT INTO nz_FinanseSplata VALUES (70, 60, 50)", L"INSERT INTO nz_FinanseSplata VALUES (71, 50, 61)",
+           L"INSERT INTO nz_FinanseSplata VALUES (72, 62, 50)", L"INSERT INTO nz_FinanseSplata VALUES (73, 63, 50)"})
+    exec(sql);
+  record(*conn(), 100, -2, 0, 10, L"{DOC-1}");
+  record(*conn(), 101, -2, 0, 11, L"{DOC-2}");
+  record(*conn(), 102, -203, 0, 73, L"{SPL-73}");
+  const std::string settled = system_package(3, 10);
+  const std::string unsettled = system_package(3, 11);
+  EXPECT_NE(com::from_cp1250(unsettled.c_str())
+                .find(L"<system><dokument>{DOC-2}</dokument><historiaRozliczenia/><pozostaloPLN/><pozostalo/>"
+                      L"<pozostaloWaluta/></system>"),
+            std::wstring::npos)
+      << unsettled;
+
+  for (const wchar_t* sql : {
+           L"INSERT INTO dok__Dokument (dok_Id, dok_Typ, dok_Podtyp) VALUES (20, 2, 0)",
+           L"INSERT INTO dok__Dokument (dok_Id, dok_Typ, dok_Podtyp) VALUES (21, 2, 0)",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_Podtyp, nzf_IdDokumentAuto) VALUES (80, 39, 1, 20)",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_Podtyp, nzf_IdDokumentAuto) VALUES (81, 39, 1, 21)",
+           L"INSERT INTO nz_SyncHistoriaRozliczenia (nzs_Id, nzf_Id, nzf_IdDokumentAuto) VALUES (1, 1, 20)",
+           L"INSERT INTO nz_SyncHistoriaRozliczenia (nzs_Id, nzf_Id, nzf_IdDokumentAuto) VALUES (2, 2, 21)",
+           L"INSERT INTO nz_SyncHistoriaRozliczeniaPozostalo VALUES (81, 21, 1, 1, NULL)"})
+    bconn()->Execute(sql, nullptr, db::adExecuteNoRecords);
+  record(*bconn(), 200, -2, 0, 20, L"{DOC-1}");
+  record(*bconn(), 201, -2, 0, 21, L"{DOC-2}");
+  std::wstring why;
+  ASSERT_EQ(apply_at_branch(settled, &why), S_OK) << why;
+  ASSERT_EQ(apply_at_branch(unsettled, &why), S_OK) << why;
+  EXPECT_EQ(brows(L"SELECT nzs_Id, nzs_IdSplaty, nzs_IdDlugu, nzf_Id, nzf_Typ, nzf_NumerPelny, nzf_Wartosc, "
+                  L"ToJestSplata, nzf_IdDokumentAuto FROM nz_SyncHistoriaRozliczenia ORDER BY nzs_Id"),
+            L"70|-|80|60|17|KP 1|40|0|20|;71|80|-|61|40|ZOB 1|7|1|20|;");
+  EXPECT_EQ(brows(L"SELECT * FROM nz_SyncHistoriaRozliczeniaPozostalo"), L"80|20|100.5|25.25|3|;");
+  EXPECT_EQ(bscalar(L"SELECT COUNT(*) FROM sy_SyncObjectChange WHERE syc_ObjectType = -197 AND syc_ObjectTypeEx = 3 "
+                    L"AND syc_ChangeOwner = 1"),
+            2);
 }
 
 TEST_F(SystemTest, StockLevelsGoToTheStockComponent) {
