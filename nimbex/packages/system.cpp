@@ -396,7 +396,16 @@ bool CSyncSystemPackage::Apply() {
   if (local_ && dateValid_) {
     DATE local = 0;
     com::throw_if_failed(local_->GetChangeDate(&local));
+    com::Bstr package;
+    com::throw_if_failed(local_->GetPackageId(package.put()));
     if (WholeSeconds(local) > WholeSeconds(date_)) return true;
+    // The same package again, or a tie of two changes in one second: the
+    // head office keeps its own, a branch takes the head office's.
+    if (WholeSeconds(local) == WholeSeconds(date_) && !package.str().empty()) {
+      LONG mode = 0;
+      com::throw_if_failed(ReadSyncPdmType(&mode));
+      if (package.str() == id_ || mode == pdmHeadOffice) return true;
+    }
   }
   const LONG id = KindObjectId();
   if (id < 0) return true;

@@ -70,10 +70,14 @@ TEST_F(SystemTest, OrderStatusTravelsAsItsOwnUpdateWithBoundValues) {
   EXPECT_EQ(bscalar(L"SELECT COUNT(*) FROM sy_SyncObjectChange WHERE syc_ObjectType = -197 AND syc_ObjectId = 20 AND "
                     L"syc_ChangeOwner = 1"),
             1);
-  // Received again it finds no order in the expected status: a failure
-  // with its text, and the row stays.
+  // The same package again is applied already: acknowledged, nothing run.
+  EXPECT_EQ(apply_at_branch(bytes, &why), S_OK) << why;
+  EXPECT_EQ(bscalar(L"SELECT COUNT(*) FROM sy_SyncReceived"), 0);
+  // Another change finds no order in the expected status: a failure with
+  // its text, and the row stays.
+  const std::string later = system_package(2, 10);
   std::wstring error;
-  EXPECT_EQ(apply_at_branch(bytes, &error), E_FAIL);
+  EXPECT_EQ(apply_at_branch(later, &error), E_FAIL);
   EXPECT_EQ(error, L"Pakiet nie został zastosowany.");
   EXPECT_EQ(bscalar(L"SELECT COUNT(*) FROM sy_SyncReceived"), 1);
 }
@@ -200,6 +204,45 @@ TEST_F(SystemTest, StockLevelsGoToTheStockComponent) {
   EXPECT_EQ(apply_at_branch(with), S_OK);
   EXPECT_EQ(host::sync::stock_calls().size(), 2u);
   EXPECT_EQ(bscalar(L"SELECT COUNT(*) FROM tw_Stan"), 0);
+}
+
+// Changes of one product's stock in one second: the same package is taken
+// once; of two packages, the head office keeps its own and a branch takes
+// the head office's, so both sides end alike; an older one is passed over.
+TEST_F(SystemTest, StockChangesOfOneSecondAreDecidedAlikeOnBothSides) {
+  auto package = [](const wchar_t* id, const wchar_t* date) {
+    return bytes_of(com::to_cp1250(
+        L"<package type=\"4\" version=\"1\" id=\"" + std::wstring(id) +
+        L"\"><objectHeader><type>-197</type><typeEx>4</typeEx><remoteId>3</remoteId><syncId>{SYS}</syncId>"
+        L"<changeType>0</changeType><changeDate>" + date +
+        L"</changeDate></objectHeader><system><towar>{TW3}</towar><twStan/></system></package>"));
+  };
+  struct {
+    LONG mode, from;
+    const wchar_t* id;
+    const wchar_t* date;
+    bool applied;
+  } cases[] = {
+      {2, 1, L"{P1}", L"2026-03-05 10:00:00", true},   {2, 1, L"{P1}", L"2026-03-05 10:00:00", false},
+      {2, 1, L"{P2}", L"2026-03-05 10:00:00", true},   {2, 1, L"{P3}", L"2026-03-05 09:59:59", false},
+      {1, 2, L"{P4}", L"2026-03-05 10:00:00", false},  {1, 2, L"{P5}", L"2026-03-05 10:00:01", true},
+  };
+  bconn()->Execute(L"INSERT INTO tw__Towar (tw_Id, tw_Symbol) VALUES (9, N'T')", nullptr, db::adExecuteNoRecords);
+  bconn()->Execute(L"INSERT INTO sl_Oddzialy VALUES (2, N'B2', N'Oddział 2', 102, 1)", nullptr,
+                   db::adExecuteNoRecords);
+  record(*bconn(), 200, -14, 0, 9, L"{TW3}");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::wstring(c.id) + L" " + c.date);
+    bconn()->Execute(L"UPDATE sy_SyncParams SET syp_PdmType = " + std::to_wstring(c.mode), nullptr,
+                     db::adExecuteNoRecords);
+    host::sync::stock_calls().clear();
+    at_branch();
+    auto row = store_received(package(c.id, c.date), c.from);
+    std::wstring why;
+    EXPECT_EQ(ApplyReceivedPackage(row, why), S_OK) << why;
+    at_head_office();
+    EXPECT_EQ(host::sync::stock_calls().size(), c.applied ? 1u : 0u);
+  }
 }
 
 // The sending round asks a stock change's record for kind 4; an object's
