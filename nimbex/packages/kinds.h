@@ -70,6 +70,10 @@ class CSyncPtxObjectPackage final : public CSyncObjectChangePackageBase {
   HRESULT MarkLocalChangeReceived();
   // A package applied before: its confirmation is sent again.
   HRESULT ConfirmAgain();
+  // Whether the sender may change the object: as it is here (before a
+  // correction by hand) or as it was saved (after it).
+  HRESULT CheckSenderBeforeCorrection();
+  HRESULT CheckSenderOfSaved();
 
   ObjectPackageDecision Decision() const { return decision_; }
   LONG LocalObjectId() const { return localId_; }
