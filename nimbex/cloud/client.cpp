@@ -101,6 +101,7 @@ HRESULT CCoCloudStorageClient::ReadDataIfAvailable(LONG type) {
                                 items);
   if (FAILED(hr)) return hr;
   for (const Item& item : items) {
+    ReachCrashPoint("deliver");
     SAFEARRAY* sa = BytesToSafeArray(item.data.data(), item.data.size());
     if (!sa) return E_OUTOFMEMORY;
     VARIANT_BOOL taken = 0;

@@ -307,6 +307,8 @@ fs::path DefaultStoreFolder() {
   return settings::default_folder() / "cloudstore";
 }
 
+void ReachCrashPoint(const char* point) { crash_point(point); }
+
 void SetCrashPoint(std::string point) {
   std::lock_guard g(g_crash_mu);
   g_crash = std::move(point);

@@ -80,7 +80,9 @@ std::filesystem::path DefaultStoreFolder();
 
 // Test hooks: the store kills its process (SIGKILL) on reaching the named
 // point: "append-written" (before the rename), "append-durable" (after it),
-// "remove" (before the unlink).
+// "remove" (before the unlink); the client's "deliver" (an item read, before
+// the reader has it).
 void SetCrashPoint(std::string point);
+void ReachCrashPoint(const char* point);
 
 }  // namespace nimbex::cloud
