@@ -14,13 +14,11 @@
 #include <sstream>
 #include <thread>
 
-#include "base/service/service.h"
 #include "platform/com/api.h"
-#include "platform/ui/dialog.h"
 
 extern char** environ;
 
-namespace nimbex::ui {
+namespace nimbex {
 
 namespace fs = std::filesystem;
 namespace code = service_code;
@@ -211,26 +209,6 @@ std::optional<ServiceOutcome> ServiceOutcomeOf(std::wstring_view word, int exitC
 int RunProgram(const std::vector<std::string>& argv) {
   const pid_t pid = spawn(argv, true, false);
   return pid < 0 ? -1 : wait_exit(pid);
-}
-
-int RunAndReport(const std::vector<std::string>& argv, std::wstring_view word, ::ui::CWnd* owner) {
-  int status = -1;
-  {
-    CWaitCursor wait;
-    status = RunProgram(argv);
-  }
-  if (status < 0) return -1;
-  const int exitCode = ServiceCodeOfExitStatus(status);
-  if (auto outcome = ServiceOutcomeOf(word, exitCode)) {
-    const UINT style = MB_OK | (outcome->success ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
-    if (owner) owner->MessageBox(outcome->message, {}, style);
-    else ::ui::AfxMessageBox(outcome->message, style);
-  }
-  return exitCode;
-}
-
-int RunSyncServiceExe(std::wstring_view word, std::wstring_view database, ::ui::CWnd* owner) {
-  return RunAndReport({GetSyncServiceExePath().string(), "sync-control", utf8(word), utf8(database)}, word, owner);
 }
 
 int ServiceExitStatus(int serviceCode) {
@@ -428,4 +406,4 @@ int SyncServiceController::Stop() {
   return code::kOk;
 }
 
-}  // namespace nimbex::ui
+}  // namespace nimbex

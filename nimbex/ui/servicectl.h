@@ -30,7 +30,7 @@
 
 #include "platform/ui/wnd.h"
 
-namespace nimbex::ui {
+namespace nimbex {
 
 namespace service_code {
 inline constexpr int kOk = 0;
@@ -126,4 +126,4 @@ class SyncServiceController {
   std::vector<std::string> calls_;
 };
 
-}  // namespace nimbex::ui
+}  // namespace nimbex

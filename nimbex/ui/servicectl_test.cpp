@@ -10,7 +10,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/testing.h"
 
-namespace nimbex::ui {
+namespace nimbex {
 namespace {
 
 namespace fs = std::filesystem;
@@ -202,4 +202,4 @@ TEST_F(ServiceControlTest, WithSystemdTheUnitsGoThroughSystemctl) {
 }
 
 }  // namespace
-}  // namespace nimbex::ui
+}  // namespace nimbex
