@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -171,7 +172,17 @@ TEST_F(ServiceControlTest, OutcomesAgainstRunningProcessesWithoutSystemd) {
   }
   // Every task process ended, none left behind.
   ASSERT_EQ(started.size(), 6u);
-  for (int pid : started) EXPECT_NE(::kill(pid, 0), 0) << pid;
+  for (int pid : started) {
+    // Our own children: reaped here once they have ended.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+      int status = 0;
+      const pid_t r = ::waitpid(pid, &status, WNOHANG);
+      gone = r == pid || (r < 0 && ::kill(pid, 0) != 0);
+      if (!gone) ::usleep(20000);
+    }
+    EXPECT_TRUE(gone) << pid;
+  }
   for (const std::string& c : svc.Calls()) EXPECT_EQ(c.rfind("skipped: ", 0), 0u) << c;
   EXPECT_FALSE(fs::exists(svc.UnitFolder() / svc.UnitFiles()[0].filename()));
 }
