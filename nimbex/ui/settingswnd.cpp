@@ -50,12 +50,13 @@ void register_templates() {
     b.caption = L"Podstawowe";
     b.controls = {label(L"Tryb pracy podmiotu:"), combo(ids::kPdmType),
                   check(ids::kEnabled, L"Synchronizacja włączona"),
-                  label(L"Odbieranie danych"), radio(ids::kReceiveEvery, L"Co", true), edit(ids::kReceiveInterval),
-                  label(L"minut"), radio(ids::kReceiveDaily, L"Codziennie o godzinie:", false),
-                  {Kind::Static, ids::kReceiveHour, L""}, label(L"+- 10 minut"),
-                  label(L"Wysyłanie danych"), radio(ids::kSendEvery, L"Co", true), edit(ids::kSendInterval),
-                  label(L"minut"), radio(ids::kSendDaily, L"Codziennie o godzinie:", false),
-                  {Kind::Static, ids::kSendHour, L""}, label(L"+- 10 minut"),
+                  label(L"Odbieranie danych"), radio(ids::kReceiveEvery, L"Co", true),
+                  radio(ids::kReceiveDaily, L"Codziennie o godzinie:", false), edit(ids::kReceiveInterval),
+                  label(L"minut"),
+                  {Kind::TimeEdit, ids::kReceiveHour, L"", WS_TABSTOP}, label(L"+- 10 minut"),
+                  label(L"Wysyłanie danych"), radio(ids::kSendEvery, L"Co", true),
+                  radio(ids::kSendDaily, L"Codziennie o godzinie:", false), edit(ids::kSendInterval), label(L"minut"),
+                  {Kind::TimeEdit, ids::kSendHour, L"", WS_TABSTOP}, label(L"+- 10 minut"),
                   label(L"Wykonywanie poleceń:"), combo(ids::kCmdTaskMode),
                   link(ids::kSaveStartFile, L"Zapisz plik startowy dla usługi"),
                   link(ids::kInstall, L"Utwórz usługę"), link(ids::kStart, L"Uruchom usługę"),
@@ -196,18 +197,24 @@ void CSyncParamsPodstawowe::EnableSchedule() {
   for (UINT id : {ids::kReceiveEvery, ids::kReceiveDaily, ids::kSendEvery, ids::kSendDaily, ids::kReceiveInterval,
                   ids::kSendInterval, ids::kReceiveHour, ids::kSendHour, ids::kCmdTaskMode})
     enable(*this, id, on);
+  // Switched on, each group shows only what its radio button chooses.
+  if (on) {
+    EnableReceive();
+    EnableSend();
+  }
 }
 
+// A switched-off page keeps the schedule disabled whatever the buttons say.
 void CSyncParamsPodstawowe::EnableReceive() {
-  const bool every = checked(*this, ids::kReceiveEvery);
-  enable(*this, ids::kReceiveInterval, every);
-  enable(*this, ids::kReceiveHour, !every);
+  const bool on = checked(*this, ids::kEnabled), every = checked(*this, ids::kReceiveEvery);
+  enable(*this, ids::kReceiveInterval, on && every);
+  enable(*this, ids::kReceiveHour, on && !every);
 }
 
 void CSyncParamsPodstawowe::EnableSend() {
-  const bool every = checked(*this, ids::kSendEvery);
-  enable(*this, ids::kSendInterval, every);
-  enable(*this, ids::kSendHour, !every);
+  const bool on = checked(*this, ids::kEnabled), every = checked(*this, ids::kSendEvery);
+  enable(*this, ids::kSendInterval, on && every);
+  enable(*this, ids::kSendHour, on && !every);
 }
 
 void CSyncParamsPodstawowe::OnLoadData(CPtxDataExchange& dx) {
@@ -234,8 +241,6 @@ void CSyncParamsPodstawowe::OnLoadData(CPtxDataExchange& dx) {
       if (SUCCEEDED(info->GetDatabaseName(name.put()))) database_ = name.str();
     }
     EnableSchedule();
-    EnableReceive();
-    EnableSend();
     if (auto session = NewClientAccountSession()) {
       LONG role = 0;
       if (SUCCEEDED(session->get_AccountRole(0, &role))) role_ = role > 0 ? role : -1;
