@@ -20,8 +20,12 @@ bool IsSkippedType(LONG type) {
   }
 }
 
-HRESULT EvaluatePass(CCoWyplataPQV& w, LONG pass) {
+HRESULT EvaluatePass(CCoWyplataPQV& w, LONG pass, const std::function<HRESULT()>& bailiff) {
   return com::guard([&]() -> HRESULT {
+    if (pass == kPassNonTaxable && w.EditMode() != wemKalkulatorPlacowy && bailiff) {
+      const HRESULT hr = bailiff();
+      if (FAILED(hr)) return hr;
+    }
     db::Recordset* cache = w.ComponentCache();
     if (cache->State() != db::adStateClosed && !(cache->BOF() && cache->EndOfFile())) {
       std::vector<std::pair<LONG, std::wstring>> due;
@@ -64,7 +68,8 @@ void InstallGeneration(PayoutHooks& h) {
       if (w.RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister) == 0) return S_OK;
       return com::set_error_info(E_NOTIMPL, L"Korekty wcześniejszych wypłat nie są jeszcze rozliczane.");
     };
-    s.EvaluateComponents = [&w](LONG pass) { return EvaluatePass(w, pass); };
+    InstallBailiffDeductions(s, w);
+    s.EvaluateComponents = [&w, bailiff = s.SettleBailiffDeductions](LONG pass) { return EvaluatePass(w, pass, bailiff); };
     return s;
   };
 }
