@@ -125,6 +125,38 @@ TEST_F(OtherPayers, TwoPayersShareOneMonthlyRelief) {
   EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), 0);
 }
 
+// The month's other payouts add their payer's components, but not their
+// bailiff deductions (type 24).
+TEST_F(OtherPayers, TheMonthsOtherPayoutsCountWithoutTheirDeductions) {
+  Exec(L"INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_NazwaNaWydruku, sp_Aktywny, sp_Typ, sp_Rodzaj, sp_Opodatkowany, "
+       L"sp_PlatnyPrzez) VALUES (60, N'Potrącenie komornicze', N'Potrącenie komornicze', 1, 24, 1, 0, 0)");
+  Exec(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Tytul, lp_Miesiac, lp_DataWyplaty) VALUES (2, N'LP/2', "
+       L"N'Premie', '2026-02-01 00:00:00', '2026-02-10 00:00:00')");
+  Exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy) VALUES (90, 2, " + std::to_wstring(contract) +
+       L")");
+  Exec(L"INSERT INTO plb_WyplataSkladnik (wyps_Id, wyps_IdWyplaty, wyps_IdSkladnika, wyps_Typ, wyps_Opodatkowany, "
+       L"wyps_WartoscFin) VALUES (900, 90, 3, 0, 1, 1000), (901, 90, 60, 24, 0, 500)");
+  auto p = Generate();
+  CY relief{0}, net{}, gross{};
+  ASSERT_EQ(p->SettleComponentsPaidByOthers(0, &relief, &net, &gross), S_OK) << com::take_error_description();
+  EXPECT_EQ(gross.int64, Zl(7000));
+}
+
+// A new payout that settles time records has them settled when it is
+// written, and its list's accounting status moves on.
+TEST_F(OtherPayers, AWrittenPayoutSettlesItsTimeRecords) {
+  Exec(L"UPDATE plb_ListaPlac SET lp_StatusKsiegowyLP = 1 WHERE lp_Id = 1");
+  host::payroll::clear_calls();
+  auto p = Generate();
+  ASSERT_EQ(p->GetItem()->Save(), S_OK) << com::take_error_description();
+  const auto settled = host::payroll::calls(CLSID_HostWorkCalendar, IID_ITimeRecordsSettlement, 5);
+  ASSERT_EQ(settled.size(), 1u);
+  EXPECT_NE(settled[0].arguments.find(L"\"Lista płac 'Lista'\""), std::wstring::npos) << settled[0].arguments;
+  auto rs = connection->Execute(L"SELECT lp_StatusKsiegowyLP, lp_StatusKsiegowySkladki FROM plb_ListaPlac");
+  EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), 2);
+  EXPECT_EQ(rs->Fields()->Item(LONG{1})->Value().to_long(), 0);
+}
+
 TEST_F(OtherPayers, APayoutThatSettlesABailiffKeepsTheFreeAmount) {
   Exec(L"INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_NazwaNaWydruku, sp_Aktywny, sp_Typ, sp_Rodzaj, sp_Opodatkowany, "
        L"sp_PlatnyPrzez, sp_DoPodstEmRe, sp_DoPodstChWy, sp_DoPodstZdr, sp_DoKwotyChor, sp_DoKwotyUrl) VALUES (60, "
