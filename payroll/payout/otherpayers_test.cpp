@@ -90,6 +90,8 @@ class OtherPayers : public ::testing::Test {
         << com::take_error_description();
     return p;
   }
+  // A bailiff's attachment of 5000.00 on component 60, settled by the pay set.
+  void Bailiff();
   int64_t Column(CCoWyplataPQV& p, const wchar_t* name) {
     CY v{};
     EXPECT_EQ(p.GetFieldCurrency(name, &v, kSetWyplata), S_OK);
@@ -158,12 +160,7 @@ TEST_F(OtherPayers, AWrittenPayoutSettlesItsTimeRecords) {
 }
 
 TEST_F(OtherPayers, APayoutThatSettlesABailiffKeepsTheFreeAmount) {
-  Exec(L"INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_NazwaNaWydruku, sp_Aktywny, sp_Typ, sp_Rodzaj, sp_Opodatkowany, "
-       L"sp_PlatnyPrzez, sp_DoPodstEmRe, sp_DoPodstChWy, sp_DoPodstZdr, sp_DoKwotyChor, sp_DoKwotyUrl) VALUES (60, "
-       L"N'Potrącenie komornicze', N'Potrącenie komornicze', 1, 24, 1, 0, 0, 0, 0, 0, 0, 0)");
-  Exec(L"INSERT INTO kp_KomornikPozyczkaDefinicja (kp_Id, kp_IdPracownika, kp_Rodzaj, kp_IdSkladnika, "
-       L"kp_PriorytetPotracenia, kp_Kwota, kp_KwotaRaty) SELECT 1, up_IdPracownika, 0, 60, 1, 5000, 0 FROM plb_Umowa");
-  Exec(L"UPDATE plb_UmowaZestaw SET upz_RozliczacPotraceniaKomornicze = 1");
+  Bailiff();
   host::payroll::clear_calls();
   auto p = Generate();
   // The minimum wage of 2026, 4806.00, less ZUS 658.91, health 373.24 and
@@ -180,6 +177,30 @@ TEST_F(OtherPayers, APayoutThatSettlesABailiffKeepsTheFreeAmount) {
   bool marked = false;
   ASSERT_EQ(p->GetFieldBool(L"wyps_CzyPotracenieKomornicze", &marked, kSetSkladnikiNieopodatkowane), S_OK);
   EXPECT_TRUE(marked);
+}
+
+// Half time: the free amount is the net pay of half the minimum wage,
+// 2403.00: ZUS 234.53 + 36.05 + 58.87 = 329.45; health 9 % of 2073.55 =
+// 186.62; the tax of 1824 x 12 % = 218.88 is all taken by the relief:
+// 2403.00 - 329.45 - 186.62 = 1886.93.
+TEST_F(OtherPayers, AHalfTimeContractFreesTheNetPayOfHalfTheMinimumWage) {
+  Bailiff();
+  Exec(L"UPDATE plb_UmowaKalendarz SET uk_WymiarLicznik = 1, uk_WymiarMianownik = 2");
+  host::payroll::clear_calls();
+  auto p = Generate();
+  const auto prepared = host::payroll::calls(CLSID_HostSettlementRecords, IID_ISettlementRecords, 4);
+  ASSERT_EQ(prepared.size(), 1u);
+  EXPECT_NE(prepared[0].arguments.find(L", 1886.9300, 0.0000, 0.0000, 0.0000"), std::wstring::npos)
+      << prepared[0].arguments;
+}
+
+void OtherPayers::Bailiff() {
+  Exec(L"INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_NazwaNaWydruku, sp_Aktywny, sp_Typ, sp_Rodzaj, sp_Opodatkowany, "
+       L"sp_PlatnyPrzez, sp_DoPodstEmRe, sp_DoPodstChWy, sp_DoPodstZdr, sp_DoKwotyChor, sp_DoKwotyUrl) VALUES (60, "
+       L"N'Potrącenie komornicze', N'Potrącenie komornicze', 1, 24, 1, 0, 0, 0, 0, 0, 0, 0)");
+  Exec(L"INSERT INTO kp_KomornikPozyczkaDefinicja (kp_Id, kp_IdPracownika, kp_Rodzaj, kp_IdSkladnika, "
+       L"kp_PriorytetPotracenia, kp_Kwota, kp_KwotaRaty) SELECT 1, up_IdPracownika, 0, 60, 1, 5000, 0 FROM plb_Umowa");
+  Exec(L"UPDATE plb_UmowaZestaw SET upz_RozliczacPotraceniaKomornicze = 1");
 }
 
 }  // namespace
