@@ -165,9 +165,17 @@ HRESULT CCoWyplataPQV::Oscylator(LONG lIdSP, CY target) {
                                              kRecalculateParts));
       return received();
     };
+    // The row as it was, to put back exactly when the target is out of
+    // reach (rescaling from the last probe would not give its parts back).
+    constexpr const wchar_t* kParts[] = {L"wyps_WartoscFin", L"wyps_KwotaEmRe", L"wyps_KwotaChWy", L"wyps_KwotaFEP",
+                                         L"wyps_KwotaZdr",   L"wyps_KwotaDoUrl", L"wyps_KwotaDoChor"};
+    std::vector<CY> saved;
+    for (const wchar_t* column : kParts) saved.push_back(ReadCurrency(*this, column, kSetSkladnikiOpodatkowane));
     auto restore = [&]() -> HRESULT {
-      com::throw_if_failed(SetComponentValue(kSetSkladnikiOpodatkowane, lIdSP, before, kRecalculateParts,
-                                             kRecalculateParts));
+      com::throw_if_failed(FindInRs(rs.get(), L"wyps_Id", Variant(int32_t{lIdSP})));
+      for (size_t i = 0; i < saved.size(); ++i)
+        com::throw_if_failed(PutFieldCurrency(kParts[i], saved[i], kSetSkladnikiOpodatkowane));
+      com::throw_if_failed(Recalculate(2, FALSE));
       return WYP_E_TARGETUNREACHABLE;
     };
     if (probe(CY{0}) > target.int64) return restore();

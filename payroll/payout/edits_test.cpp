@@ -196,7 +196,8 @@ TEST_F(Edits, TheNetTargetSearch) {
     p.reset();
     connection->Execute(L"DELETE FROM plb_WyplataSkladnik", nullptr, db::adExecuteNoRecords);
     CCoWyplataPQV& w = payout();
-    ASSERT_EQ(w.PutComponentValue(801, -1, c.before), S_OK);
+    // Base parts of the component's own: a search out of reach gives them back.
+    ASSERT_EQ(w.PutComponentAmounts(801, -1, c.before, c.before, Zl(20), Zl(100), Zl(90), Zl(80), Zl(70)), S_OK);
     if (c.nonTaxable.int64 != 0) {
       ASSERT_EQ(w.PutComponentValue(802, -1, c.nonTaxable), S_OK);
     }
@@ -206,6 +207,13 @@ TEST_F(Edits, TheNetTargetSearch) {
     const CY value = column(kSetSkladnikiOpodatkowane, 801, L"wyps_WartoscFin");
     EXPECT_GE(value.int64, c.low.int64) << c.what;
     EXPECT_LE(value.int64, c.high.int64) << c.what;
+    if (c.result == WYP_E_TARGETUNREACHABLE) {
+      const std::pair<const wchar_t*, CY> parts[] = {{L"wyps_KwotaDoChor", Zl(20)}, {L"wyps_KwotaEmRe", Zl(100)},
+                                                     {L"wyps_KwotaChWy", Zl(90)},   {L"wyps_KwotaZdr", Zl(80)},
+                                                     {L"wyps_KwotaFEP", Zl(70)}};
+      for (const auto& [name, v] : parts)
+        EXPECT_EQ(column(kSetSkladnikiOpodatkowane, 801, name).int64, v.int64) << c.what;
+    }
   }
   // Only taxable rows are searched.
   CCoWyplataPQV& w = payout();
