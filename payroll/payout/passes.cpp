@@ -141,6 +141,7 @@ void InstallGeneration(PayoutHooks& h) {
     };
     s.SplitPensionSchemeContribution = [&w] { return SplitPensionSchemeContribution(w); };
     s.AddOvertimeSupplements = [&w] { return AddOvertimeSupplements(w); };
+    InstallBailiffDeductions(s, w);
     return s;
   };
 }

@@ -154,6 +154,14 @@ HRESULT CalcYearToDateSums(payout::CCoWyplataPQV& w, DATE date, bool dateValid, 
   });
 }
 
+HRESULT ClearYearToDateSums(payout::CCoWyplataPQV& w) {
+  for (auto& [alias, value] : State(w).month.values)
+    if (alias != L"KosztUzyskDeklRoczne" && alias != L"GodzDoPrzeprNaWyplPozaUmowa" &&
+        alias != L"GodzPrzeprNaWyplPozaUmowa")
+      value = CY{0};
+  return S_OK;
+}
+
 HRESULT RefreshYearToDateSums(payout::CCoWyplataPQV& w) {
   const auto& k = w.PayoutKeys();
   return CalcYearToDateSums(w, k.paymentDate, k.paymentDateValid, true);
