@@ -57,9 +57,14 @@ StatementUse::~StatementUse() {
 }
 
 ConnectionState::~ConnectionState() {
-  for (auto& [sql, st] : statements) sqlite3_finalize(st);
-  statements.clear();
+  finalize_statements();
   if (db) sqlite3_close_v2(db);
+}
+
+void ConnectionState::finalize_statements() {
+  for (auto& [sql, e] : statements) sqlite3_finalize(e.st);
+  statements.clear();
+  statement_columns.clear();
 }
 
 void ConnectionState::require_open() const {
@@ -102,10 +107,25 @@ void ConnectionState::fail(int rc, std::string_view sql) const {
 
 sqlite3_stmt* ConnectionState::prepare(const std::string& sql) {
   require_open();
-  if (auto it = statements.find(sql); it != statements.end()) return it->second;
-  if (statements.size() >= 256) {
-    for (auto& [s, st] : statements) sqlite3_finalize(st);
-    statements.clear();
+  if (auto it = statements.find(sql); it != statements.end()) {
+    it->second.used = ++statement_uses;
+    return it->second.st;
+  }
+  constexpr size_t kKept = 512, kDropped = 128;
+  if (statements.size() >= kKept) {
+    // The kDropped least recently used go; none of them is in use, the one in use being the newest.
+    std::vector<std::pair<uint64_t, const std::string*>> by_use;
+    by_use.reserve(statements.size());
+    for (const auto& [s, e] : statements) by_use.emplace_back(e.used, &s);
+    std::nth_element(by_use.begin(), by_use.begin() + kDropped, by_use.end());
+    std::vector<std::string> gone;
+    for (size_t i = 0; i < kDropped; ++i) gone.push_back(*by_use[i].second);
+    for (const std::string& s : gone) {
+      auto it = statements.find(s);
+      statement_columns.erase(it->second.st);
+      sqlite3_finalize(it->second.st);
+      statements.erase(it);
+    }
   }
   sqlite3_stmt* st = nullptr;
   const char* tail = nullptr;
@@ -125,7 +145,7 @@ sqlite3_stmt* ConnectionState::prepare(const std::string& sql) {
                                               std::to_wstring(tail - sql.data() + 1) + L" that would not run.");
     }
   }
-  statements.emplace(sql, st);
+  statements.emplace(sql, CachedStatement{st, ++statement_uses});
   return st;
 }
 
@@ -174,6 +194,7 @@ const std::string& ConnectionState::statement_sql(const dialect::Translation& tr
 void ConnectionState::forget_schema() {
   probes.clear();
   resolved.clear();
+  statement_columns.clear();
 }
 
 // The emulated catalog: one row for the company database, made once and kept in it.
@@ -439,14 +460,17 @@ void settle_column(Table& t, int i) {
 
 }  // namespace
 
-std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std::vector<std::string>* hints,
-                                 const dialect::Translation* tr) {
-  auto t = std::make_shared<Table>();
+namespace {
+
+// The result columns of a statement: names, types (declared, else from the
+// hints), attributes of the base table's columns.
+void describe_columns(ConnectionState& c, sqlite3_stmt* st, const std::vector<std::string>* hints,
+                      const dialect::Translation* tr, ConnectionState::StatementColumns& out) {
   int n = sqlite3_column_count(st);
-  t->columns.resize(static_cast<size_t>(n));
-  std::vector<int> untyped;
+  out.columns.assign(static_cast<size_t>(n), Column{});
+  out.untyped.clear();
   for (int i = 0; i < n; ++i) {
-    Column& col = t->columns[static_cast<size_t>(i)];
+    Column& col = out.columns[static_cast<size_t>(i)];
     const char* name = sqlite3_column_name(st, i);
     col.name = wide(name ? name : "");
     const char* decl = sqlite3_column_decltype(st, i);
@@ -454,7 +478,7 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
     if (col.t.type == adEmpty && hints && tr) {
       if (int h = dialect::hint_index(*hints, i, n); h >= 0) col.t = c.hint_type(*tr, (*hints)[static_cast<size_t>(h)]);
     }
-    if (col.t.type == adEmpty) untyped.push_back(i);
+    if (col.t.type == adEmpty) out.untyped.push_back(i);
     col.attributes = adFldMayBeNull | adFldIsNullable;
     const char* table = sqlite3_column_table_name(st, i);
     const char* origin = sqlite3_column_origin_name(st, i);
@@ -473,14 +497,36 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
     }
     col.attributes |= col.t.attributes;
   }
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  out.hints = hints ? *hints : std::vector<std::string>{};
+  out.reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+}
+
+}  // namespace
+
+std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std::vector<std::string>* hints,
+                                 const dialect::Translation* tr) {
+  auto t = std::make_shared<Table>();
+  // Stepped first: a statement SQLite prepares again for a changed schema
+  // has its new columns from then on.
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st) ? sqlite3_sql(st) : "");
+  static const std::vector<std::string> kNoHints;
+  ConnectionState::StatementColumns& described = c.statement_columns[st];
+  if (described.reprepares != sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) ||
+      described.hints != (hints ? *hints : kNoHints)) {
+    ConnectionState::StatementColumns made;
+    describe_columns(c, st, hints, tr, made);
+    described = std::move(made);
+  }
+  t->columns = described.columns;
+  const int n = static_cast<int>(t->columns.size());
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
     Row& r = t->add_row();
     r.values.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) read_value(c, st, i, t->columns[static_cast<size_t>(i)], r.values[static_cast<size_t>(i)]);
   }
   if (rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st) ? sqlite3_sql(st) : "");
-  for (int i : untyped) settle_column(*t, i);
+  for (int i : described.untyped) settle_column(*t, i);
   t->generation = 0;
   t->index_columns();
   t->choose_key();
@@ -667,8 +713,7 @@ void Connection::Open(std::wstring_view connectionString, std::wstring_view user
 
 void Connection::Close() {
   s_->require_open();
-  for (auto& [sql, st] : s_->statements) sqlite3_finalize(st);
-  s_->statements.clear();
+  s_->finalize_statements();
   s_->forget_schema();
   s_->probe = nullptr;
   s_->catalog_ready = false;
