@@ -535,12 +535,26 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
 
 RunResult ConnectionState::run(std::wstring_view text, const std::vector<const VARIANT*>& params, bool want_rows) {
   require_open();
-  std::shared_ptr<const dialect::Translation> held = dialect::translate_shared(text);
+  // Integer literals after comparisons are bound as parameters of one shared
+  // translation when that gives the same statements.
+  dialect::Lifted lifted = dialect::translate_lifted(text);
+  std::shared_ptr<const dialect::Translation> held =
+      lifted.translation ? lifted.translation : dialect::translate_shared(text);
   const dialect::Translation& tr = *held;
-  if (static_cast<size_t>(tr.param_count) > params.size())
+  const int own_count = tr.param_count - static_cast<int>(lifted.values.size());
+  if (static_cast<size_t>(own_count) > params.size())
     detail::fail(DB_E_PARAMNOTOPTIONAL, L"No value given for one or more required parameters (the text has " +
-                                            std::to_wstring(tr.param_count) + L", " + std::to_wstring(params.size()) +
+                                            std::to_wstring(own_count) + L", " + std::to_wstring(params.size()) +
                                             L" given).");
+  std::vector<com::Variant> literals;
+  std::vector<const VARIANT*> lifted_params;
+  if (lifted.translation) {
+    for (int32_t v : lifted.values) literals.emplace_back(v);
+    for (int place : lifted.places)
+      lifted_params.push_back(place >= 0 ? params[static_cast<size_t>(place)] : &literals[static_cast<size_t>(-1 - place)]);
+  }
+  const std::vector<const VARIANT*>& values = lifted.translation ? lifted_params : params;
+  auto own_index = [&](int p) { return lifted.translation ? lifted.places[static_cast<size_t>(p)] : p; };
   RunResult r;
   bool taken = true;  // the outcome of the last IF test
   for (size_t k = 0; k < tr.statements.size(); ++k) {
@@ -557,9 +571,9 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
     StatementUse use(st);
     for (size_t b = 0; b < s.binds.size(); ++b) {
       int pi = s.binds[b];
-      if (pi < 0 || static_cast<size_t>(pi) >= params.size())
-        detail::fail(DB_E_PARAMNOTOPTIONAL, L"No value given for parameter " + std::to_wstring(pi + 1) + L".");
-      bind_value(*this, st, static_cast<int>(b + 1), *params[static_cast<size_t>(pi)]);
+      if (pi < 0 || static_cast<size_t>(pi) >= values.size())
+        detail::fail(DB_E_PARAMNOTOPTIONAL, L"No value given for parameter " + std::to_wstring(own_index(pi) + 1) + L".");
+      bind_value(*this, st, static_cast<int>(b + 1), *values[static_cast<size_t>(pi)]);
     }
     int ncol = sqlite3_column_count(st);
     if (s.branch == dialect::Branch::test) {
@@ -585,7 +599,7 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
           if (col.t.type == adEmpty && v.vt == VT_I8 && v.llVal >= INT32_MIN && v.llVal <= INT32_MAX)
             v = com::Variant(static_cast<int32_t>(v.llVal));
         }
-        r.outputs.emplace_back(tr.out_params[j], std::move(v));
+        r.outputs.emplace_back(own_index(tr.out_params[j]), std::move(v));
       }
       continue;
     }
