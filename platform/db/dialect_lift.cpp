@@ -41,6 +41,61 @@ bool after_comparison(std::wstring_view s, size_t at) {
   return i > 0 && (s[i - 1] == L'=' || s[i - 1] == L'<' || s[i - 1] == L'>');
 }
 
+void lift(std::wstring_view s, size_t from, size_t to, size_t& copied, Scan& out, int32_t value) {
+  out.text.append(s.substr(copied, from - copied));
+  out.text += L'?';
+  copied = to;
+  out.places.push_back(-1 - static_cast<int>(out.values.size()));
+  out.values.push_back(value);
+  out.written.emplace_back(s.begin() + static_cast<ptrdiff_t>(from), s.begin() + static_cast<ptrdiff_t>(to));
+}
+
+// The digits s[from, to) as an integer that SQL Server types as int; false
+// for more.
+bool int_value(std::wstring_view s, size_t from, size_t to, int32_t* value) {
+  if (to - from > 10) return false;
+  int64_t v = 0;
+  for (size_t k = from; k < to; ++k) v = v * 10 + (s[k] - L'0');
+  if (v > INT32_MAX) return false;
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+// After the word IN at `at`: a list of integers only ("IN (1, -2, 3)") has
+// them all lifted; any other list is left to the scan.
+void lift_list(std::wstring_view s, size_t at, size_t& copied, Scan& out) {
+  size_t i = at;
+  auto skip_blanks = [&] {
+    while (i < s.size() && blank(s[i])) ++i;
+  };
+  skip_blanks();
+  if (i >= s.size() || s[i] != L'(') return;
+  ++i;
+  std::vector<std::pair<size_t, size_t>> items;
+  std::vector<int32_t> values;
+  for (;;) {
+    skip_blanks();
+    if (i < s.size() && s[i] == L'-') {
+      ++i;
+      skip_blanks();
+    }
+    const size_t from = i;
+    while (i < s.size() && digit(s[i])) ++i;
+    int32_t v = 0;
+    if (i == from || (i < s.size() && (name_char(s[i]) || s[i] == L'.')) || !int_value(s, from, i, &v)) return;
+    items.emplace_back(from, i);
+    values.push_back(v);
+    skip_blanks();
+    if (i < s.size() && s[i] == L',') {
+      ++i;
+      continue;
+    }
+    if (i < s.size() && s[i] == L')') break;
+    return;
+  }
+  for (size_t k = 0; k < items.size(); ++k) lift(s, items[k].first, items[k].second, copied, out, values[k]);
+}
+
 // Finds the literals as the translation's lexer reads the text: strings,
 // quoted names, comments and words are passed over. False for a text the
 // lexer would refuse (it is then translated as it stands, and refused).
@@ -88,21 +143,14 @@ bool scan(std::wstring_view s, Scan& out) {
       while (e < s.size() && digit(s[e])) ++e;
       // Only whole integers: not "1.5", ".5", "1e3", "0x1F".
       const bool whole = (e == s.size() || (!name_char(s[e]) && s[e] != L'.')) && (i == 0 || s[i - 1] != L'.');
-      if (whole && e - i <= 10 && after_comparison(s, i)) {
-        int64_t v = 0;
-        for (size_t k = i; k < e; ++k) v = v * 10 + (s[k] - L'0');
-        if (v <= INT32_MAX) {
-          out.text.append(s.substr(copied, i - copied));
-          out.text += L'?';
-          copied = e;
-          out.places.push_back(-1 - static_cast<int>(out.values.size()));
-          out.values.push_back(static_cast<int32_t>(v));
-          out.written.emplace_back(s.begin() + static_cast<ptrdiff_t>(i), s.begin() + static_cast<ptrdiff_t>(e));
-        }
-      }
+      int32_t v = 0;
+      if (i >= copied && whole && after_comparison(s, i) && int_value(s, i, e, &v)) lift(s, i, e, copied, out, v);
       i = e;
     } else if (name_char(c)) {
+      const size_t start = i;
       while (i < s.size() && name_char(s[i])) ++i;
+      if (i - start == 2 && (s[start] == L'I' || s[start] == L'i') && (s[start + 1] == L'N' || s[start + 1] == L'n'))
+        lift_list(s, i, copied, out);
     } else {
       ++i;
     }
@@ -152,6 +200,28 @@ bool write_back(const Statement& st, const Scan& sc, std::string* sql, std::vect
   return j == st.binds.size();
 }
 
+// A FROM clause with its parameters and integers made one mark: the
+// clauses only serve to ask the database for declared types, which values
+// do not change.
+std::string unvalued(const std::string& s) {
+  std::string r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\'' || c == '"') {
+      size_t e = i + 1;
+      while (e < s.size() && !(s[e] == c && (e + 1 >= s.size() || s[e + 1] != c))) e += s[e] == c ? 2 : 1;
+      r.append(s, i, e - i + 1);
+      i = e;
+    } else if (c == '?' || (c >= '0' && c <= '9' && (i == 0 || !name_char(static_cast<unsigned char>(s[i - 1]))))) {
+      while (i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9') ++i;
+      r += '\x1f';
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
 bool same_slot(const Slot& a, const Slot& b) {
   return a.kind == b.kind && a.type == b.type && a.type2 == b.type2 && a.alt == b.alt && a.alt2 == b.alt2 &&
          a.candidates == b.candidates;
@@ -161,8 +231,10 @@ bool same_but_literals(const Translation& own, const Translation& lifted, const 
   if (lifted.param_count != own.param_count + static_cast<int>(sc.values.size()) ||
       sc.places.size() != static_cast<size_t>(lifted.param_count) || own.statements.size() != lifted.statements.size() ||
       own.out_statement != lifted.out_statement || own.out_params.size() != lifted.out_params.size() ||
-      own.sources != lifted.sources || own.derived.size() != lifted.derived.size())
+      own.sources.size() != lifted.sources.size() || own.derived.size() != lifted.derived.size())
     return false;
+  for (size_t i = 0; i < own.sources.size(); ++i)
+    if (own.sources[i] != lifted.sources[i] && unvalued(own.sources[i]) != unvalued(lifted.sources[i])) return false;
   for (size_t k = 0; k < own.statements.size(); ++k) {
     const Statement &a = own.statements[k], &b = lifted.statements[k];
     if (a.branch != b.branch || a.isolation != b.isolation || a.catalog != b.catalog ||
