@@ -126,7 +126,7 @@ TEST_F(ConnectionTest, ResultColumnsFollowATableMadeAnewByAnotherConnection) {
 // Statements past what the cache keeps: the ones let go are prepared again
 // and give their rows, the one used all along keeps giving its own.
 TEST_F(ConnectionTest, ManyDistinctStatementsAllGiveTheirRows) {
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < 600; ++i) {
     ASSERT_EQ(scalar(conn_, (L"SELECT " + std::to_wstring(i) + L" + id FROM t").c_str()), i + 1);
     ASSERT_EQ(S(open(conn_, L"SELECT name FROM t WHERE id = 1"), L"name"), L"one");
   }

@@ -4,7 +4,6 @@
 // translation with the literals written back is the text's own translation.
 #include <cstdint>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -259,14 +258,26 @@ bool same_but_literals(const Translation& own, const Translation& lifted, const 
 }
 
 // Lifted texts and their translations (null: not to be used), kept as the
-// translation cache keeps texts.
+// translation cache keeps texts. A lifted text is checked when it comes the
+// second time: one that comes once costs no second translation.
 class LiftedCache {
  public:
   std::shared_ptr<const Translation> get(std::wstring_view text, const Scan& sc) {
     {
-      std::shared_lock lock(m_);
-      if (auto it = cur_.find(sc.text); it != cur_.end()) return it->second;
-      if (auto it = old_.find(sc.text); it != old_.end()) return it->second;
+      std::unique_lock lock(m_);
+      auto it = cur_.find(sc.text);
+      if (it == cur_.end()) {
+        auto o = old_.find(sc.text);
+        if (o == old_.end()) {
+          put(sc.text, Entry{});
+          return nullptr;
+        }
+        Entry e = std::move(o->second);
+        old_.erase(o);
+        put(sc.text, std::move(e));
+        it = cur_.find(sc.text);
+      }
+      if (it->second.checked) return it->second.translation;
     }
     std::shared_ptr<const Translation> lifted;
     try {
@@ -277,18 +288,29 @@ class LiftedCache {
       lifted.reset();
     }
     std::unique_lock lock(m_);
-    if (cur_.size() >= kGeneration) {
-      old_ = std::move(cur_);
-      cur_.clear();
-    }
-    cur_.emplace(sc.text, lifted);
+    put(sc.text, Entry{lifted, true});
     return lifted;
   }
 
  private:
+  struct Entry {
+    std::shared_ptr<const Translation> translation;
+    bool checked = false;
+  };
+  void put(const std::wstring& key, Entry e) {
+    if (auto it = cur_.find(key); it != cur_.end()) {
+      it->second = std::move(e);
+      return;
+    }
+    if (cur_.size() >= kGeneration) {
+      old_ = std::move(cur_);
+      cur_.clear();
+    }
+    cur_.emplace(key, std::move(e));
+  }
   static constexpr size_t kGeneration = 8192;
-  std::shared_mutex m_;
-  std::unordered_map<std::wstring, std::shared_ptr<const Translation>> cur_, old_;
+  std::mutex m_;
+  std::unordered_map<std::wstring, Entry> cur_, old_;
 };
 
 LiftedCache& lifted_cache() {

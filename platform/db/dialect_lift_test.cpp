@@ -111,13 +111,16 @@ TEST_F(LiftTest, TranslationsAreSharedOnlyWhereTheyAgree) {
       {L"CREATE TABLE k (a int CHECK (a > 0))", {}},
   };
   for (const auto& c : cases) {
+    dialect::translate_lifted(c.sql);  // a lifted text is checked when it comes again
     dialect::Lifted l = dialect::translate_lifted(c.sql);
     EXPECT_EQ(l.values, c.values) << com::to_utf8(c.sql);
     EXPECT_EQ(l.translation != nullptr, !c.values.empty()) << com::to_utf8(c.sql);
   }
-  // Two texts differing in a literal share one translation.
-  EXPECT_EQ(dialect::translate_lifted(L"SELECT id FROM emp WHERE id = 41").translation,
-            dialect::translate_lifted(L"SELECT id FROM emp WHERE id = 42").translation);
+  // Texts differing in a literal share one translation from the second on.
+  EXPECT_FALSE(dialect::translate_lifted(L"SELECT dept AS first_sight FROM emp WHERE id = 40").translation);
+  auto second = dialect::translate_lifted(L"SELECT dept AS first_sight FROM emp WHERE id = 41").translation;
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second, dialect::translate_lifted(L"SELECT dept AS first_sight FROM emp WHERE id = 42").translation);
 }
 
 }  // namespace
