@@ -1,4 +1,4 @@
-#include "nimbex/ui/lists.h"
+#include "nimbex/ui/lists/lists.h"
 
 #include <vector>
 
