@@ -24,7 +24,7 @@ has out "NULL is an empty field"; has out "pN=value"
 run 2 "init without --db" "$pavento" init
 run 2 "init with a stray argument" "$pavento" init --db "$db" extra
 run 0 "init" "$pavento" init --db "$db"
-has out "schema version 6"
+has out "schema version 7"
 [ -f "$db" ] || fail "no database file"
 ls "$work" | grep -q '\.new-' && fail "a work file was left"
 # Every table, in one text: a missing one fails it with its name.
