@@ -91,6 +91,15 @@ HRESULT CalcHolidayPayAmounts(payout::CCoWyplataPQV& w) {
   });
 }
 
+// The absence pay of the payout's own month from its day calculation.
+HRESULT CalcAbsencePay(payout::CCoWyplataPQV& w, LONG mode, payout::AbsencePay& r) {
+  TimeState* t = TimeOf(w);
+  if (!t) return com::set_error_info(E_POINTER, L"Wypłata nie ma danych czasu pracy.");
+  if (mode != 0) return com::set_error_info(E_NOTIMPL, L"Korekty wcześniejszych wypłat nie są jeszcze rozliczane.");
+  t->calc.modeFlag = paytime::kOwnMonthMode;
+  return t->calc.CalcSickBaseDriver(r);
+}
+
 }  // namespace
 
 void Install(payout::PayoutHooks& h) {
@@ -103,6 +112,7 @@ void Install(payout::PayoutHooks& h) {
     return s;
   };
   h.time_data = &CollectTimeData;
+  payout::SetAbsencePayDriver(&CalcAbsencePay);
   h.month_sums = [](payout::CCoWyplataPQV& w) {
     const auto& k = w.PayoutKeys();
     return stages::CalcYearToDateSums(w, k.paymentDate, k.paymentDateValid, false);
