@@ -297,6 +297,8 @@ HRESULT DayCalcState::CalcHolidayBase(LONG method, LONG pass, std::array<CY, 8>&
     int i = -1, monthsLeft = 12;
     CY St3{}, Zm3{}, eqF3{}, eqV3{};
     auto supplemented = [&](CY amount) { return V == 0 ? amount : Scale(amount, Cy(W), Cy(V), 4, L"dni"); };
+    // without the leave-equivalent coefficient there are no equivalent rates
+    const bool equivalents = S.int64 != 0;
     YearMonth current;
     if (!rs->EndOfFile()) {
       current = YearMonthOf(DateOf(Column(rs.get(), L"Miesiac")));
@@ -333,8 +335,10 @@ HRESULT DayCalcState::CalcHolidayBase(LONG method, LONG pass, std::array<CY, 8>&
         St3 = Scale(O, Cy(60), Cy(U), 4, L"minuty podstawy urlopowej");
         Zm3 = Scale(P, Cy(60), Cy(U), 4, L"minuty podstawy urlopowej");
         const CY K = Mul(Mul(Mul(Cy(3), S, 4), Cy(8), 4), Cy(V), 4);
-        eqF3 = Scale(O, Cy(W), K, 4, L"współczynnik ekwiwalentu");
-        eqV3 = Scale(P, Cy(W), K, 4, L"współczynnik ekwiwalentu");
+        if (equivalents && K.int64 != 0) {
+          eqF3 = Scale(O, Cy(W), K, 4, L"współczynnik ekwiwalentu");
+          eqV3 = Scale(P, Cy(W), K, 4, L"współczynnik ekwiwalentu");
+        }
       }
     }
     if (i > 11) i = 11;
@@ -352,8 +356,10 @@ HRESULT DayCalcState::CalcHolidayBase(LONG method, LONG pass, std::array<CY, 8>&
           St3 = Scale(Plus(O, Q), Cy(60), Cy(U), 4, L"minuty podstawy urlopowej");
           Zm3 = Scale(Plus(P, R), Cy(60), Cy(U), 4, L"minuty podstawy urlopowej");
           const CY K = Rounded(Mul(Mul(Cy(3), S, 2), Cy(8), 2), 2);
-          eqF3 = Div(Plus(supplemented(O), Q), K, 2, L"współczynnik ekwiwalentu");
-          eqV3 = Div(Plus(supplemented(P), R), K, 2, L"współczynnik ekwiwalentu");
+          if (equivalents) {
+            eqF3 = Div(Plus(supplemented(O), Q), K, 2, L"współczynnik ekwiwalentu");
+            eqV3 = Div(Plus(supplemented(P), R), K, 2, L"współczynnik ekwiwalentu");
+          }
         }
         --monthsLeft;
         D = AddMonths(D, -1);
@@ -363,8 +369,8 @@ HRESULT DayCalcState::CalcHolidayBase(LONG method, LONG pass, std::array<CY, 8>&
     const CY St12 = Scale(Plus(O, Q), Cy(60), Cy(U), 4, L"minuty podstawy urlopowej");
     const CY Zm12 = Scale(Plus(P, R), Cy(60), Cy(U), 4, L"minuty podstawy urlopowej");
     const CY K = Mul(Mul(Cy(i + 1), S, 2), Cy(8), 2);
-    const CY eqF12 = Div(Plus(supplemented(O), Q), K, 2, L"współczynnik ekwiwalentu");
-    const CY eqV12 = Div(Plus(supplemented(P), R), K, 2, L"współczynnik ekwiwalentu");
+    const CY eqF12 = equivalents ? Div(Plus(supplemented(O), Q), K, 2, L"współczynnik ekwiwalentu") : CY{0};
+    const CY eqV12 = equivalents ? Div(Plus(supplemented(P), R), K, 2, L"współczynnik ekwiwalentu") : CY{0};
     if (i < 2) St3 = St12, Zm3 = Zm12, eqF3 = eqF12, eqV3 = eqV12;
     out = {St3, St12, Zm3, Zm12, eqF3, eqF12, eqV3, eqV12};
     return S_OK;
@@ -433,6 +439,8 @@ HRESULT DayCalcState::CalcLeaveEquivalent(CY* amount) {
                     L"GROUP BY ekw_SkladnStale, ekw_SkladnZmienne, ekw_Wymiar",
                     {com::Variant(int32_t{p.employeeId}), com::Variant::from_date(p.monthFirst),
                      com::Variant::from_date(p.monthLast + 0.99999)});
+    if (!rs->EndOfFile() && reg.Currency(58, kGenRegister).int64 == 0)
+      return com::set_error_info(E_FAIL, L"Brak współczynnika ekwiwalentu za urlop na miesiąc wypłaty.");
     for (; !rs->EndOfFile(); rs->MoveNext()) {
       const LONG fixed = static_cast<LONG>(CyOf(Column(rs.get(), L"ekw_SkladnStale")).int64 / 10000);
       const LONG variable = static_cast<LONG>(CyOf(Column(rs.get(), L"ekw_SkladnZmienne")).int64 / 10000);

@@ -27,6 +27,13 @@ constexpr const wchar_t* kSicknessRate = L"Składka na ubezpieczenie chorobowe";
 // The gross-up of an opening-balance amount: 115.8883 / 100.
 constexpr CY kOpeningGrossUp{1158883};
 
+// The opening balances describe the months before the first-payout month
+// within the contract chain.
+bool OpeningMonth(const payout::GenerationState& g, const ContractChain& chain, DATE month) {
+  return g.firstPayoutMonthValid && month < GetDateOnly(GDO_MONTH_FIRST, g.firstPayoutMonth) &&
+         (!chain.from.valid || month >= GetDateOnly(GDO_MONTH_FIRST, chain.from.date));
+}
+
 }  // namespace
 
 namespace detail {
@@ -177,7 +184,7 @@ HRESULT DayCalcState::CalcSickBaseFromPayouts(CY* base, uint8_t* windowMoved) {
     } else if (!all) {
       DATE D = AddMonths(counted > 0 ? lastCounted : MonthFirst(P), -1);
       LONG visited = read;
-      for (int n = 12; n >= 1 && visited < 12 && (!chain.from.valid || D >= MonthFirst(chain.from.date)); --n) {
+      for (int n = 12; n >= 1 && visited < 12 && OpeningMonth(g, chain, D); --n) {
         const payout::OpeningBalanceMonth& ob = g.openingMonths[static_cast<size_t>(n - 1)];
         if (ob.sickCounts) {
           AddTo(sum, ob.sickAmount);
@@ -303,7 +310,7 @@ HRESULT DayCalcState::CalcSickBase12Months(CY* base) {
     } else if (!all) {
       DATE D = AddMonths(counted > 0 ? first : m.month, -1);
       LONG visited = months;
-      for (int n = 12; n >= 1 && visited < 12 && (!chain.from.valid || D >= MonthFirst(chain.from.date)); --n) {
+      for (int n = 12; n >= 1 && visited < 12 && OpeningMonth(g, chain, D); --n) {
         const payout::OpeningBalanceMonth& ob = g.openingMonths[static_cast<size_t>(n - 1)];
         if (ob.sickCounts) {
           AddTo(total, Scale(ob.sickAmount, kOpeningGrossUp, Cy(100), 2, L"podstawa z bilansu otwarcia"));

@@ -1,0 +1,287 @@
+// The sick-pay base, the holiday-pay base and the absence pay of March 2025
+// (21 working days of 480 minutes) for an employee whose contract began on
+// 1 January 2023, over earlier payouts written to the database.
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "host/data/instance_part.h"
+#include "host/rates_service.h"
+#include "platform/com/classtable.h"
+#include "payroll/time/daycalc_testing.h"
+
+namespace paytime::testing {
+namespace {
+
+using payout::kGenRegister;
+
+class AbsencePayTest : public DayCalcTest {
+ public:
+  static void SetUpTestSuite() {
+    DayCalcTest::SetUpTestSuite();
+    host::data::install();
+    rates = host::register_rates_service();
+  }
+  static void TearDownTestSuite() { com::revoke_class(rates); }
+  static inline DWORD rates = 0;
+
+  void SetUp() override {
+    DayCalcTest::SetUp();
+    employee = Employee();
+    contract = Contract(employee, make_day(2023, 1, 1));
+    payoutId = AddPayout({contract, D(2025, 3, 1)});
+    UsePayout(payoutId, employee, contract, D(2023, 1, 1), D(2025, 3, 1), D(2025, 3, 1), D(2025, 3, 31));
+    auto& r = payout.registers;
+    r.SetLong(188, 33, kGenRegister);
+    r.SetLong(179, 2, kGenRegister);
+    r.SetLong(180, 2, kGenRegister);
+    r.SetLong(10, 1, kGenRegister);
+    r.SetLong(11, 1, kGenRegister);
+    r.SetLong(190, 31, kGenRegister);
+  }
+  // An earlier payout of the month with its sick-pay base amount.
+  LONG Earlier(int y, int m, double sickAmount, bool counts = true, LONG sickDays = 0) {
+    const LONG id = AddPayout({contract, D(y, m, 1)});
+    Exec(L"UPDATE plb_Wyplata SET wyp_KwotaChorobowego = ?, wyp_CzyWchodziDoWyznaczaniaChor = ?, "
+         L"wyp_LiczbaDniWynChorobowego = ? WHERE wyp_Id = ?",
+         {com::Variant::currency(Z(sickAmount)), com::Variant(counts), com::Variant(int32_t{sickDays}),
+          com::Variant(int32_t{id})});
+    return id;
+  }
+  // Twelve months of the same amount before March 2025.
+  void Year(double amount) {
+    for (int k = 0; k < 12; ++k) Earlier(k < 2 ? 2025 : 2024, k < 2 ? 2 - k : 14 - k, amount);
+  }
+  // An earlier payout with the holiday-base amounts and minutes it recorded.
+  void HolidayMonth(int y, int m, double fixed, double variable, LONG minutes) {
+    const LONG id = AddPayout({contract, D(y, m, 1)});
+    Exec(L"UPDATE plb_Wyplata SET wyp_KwotaUrlopowegoStale = ?, wyp_KwotaUrlopowegoZmienne = ?, "
+         L"wyp_LiczbaGodzinUrlopowego = ?, wyp_LiczbaDniUrlopowego = 20, wyp_StatDniDoPrzepr = 20 WHERE wyp_Id = ?",
+         {com::Variant::currency(Z(fixed)), com::Variant::currency(Z(variable)), com::Variant(int32_t{minutes}),
+          com::Variant(int32_t{id})});
+  }
+  void Sick(int from, int to, const wchar_t* code = L"3xx", bool occupational = false) {
+    AddAbsence(employee, D(2025, 3, from), D(2025, 3, to), 0, code, 0, 3, 80);
+    if (occupational) Exec(L"UPDATE ecp_Absencja SET ecpa_Zawodowa = 1 WHERE ecpa_Rodzaj = 0");
+  }
+  CY Slot(LONG slot) { return payout.registers.Currency(slot, kGenRegister); }
+  // A new employee, contract and payout on the same database.
+  void Fresh() {
+    payout = FakePayout{};
+    SetUp();
+  }
+
+  LONG employee = 0, contract = 0, payoutId = 0;
+};
+
+int64_t Cy(const CY& v) { return v.int64; }
+
+// ---- the net sick-pay base ----
+
+struct BaseCase {
+  const char* what;
+  std::function<void(AbsencePayTest&)> setUp;
+  double base;
+  DATE windowFrom, windowTo;
+};
+
+TEST_F(AbsencePayTest, NetSickBase) {
+  const BaseCase cases[] = {
+      {"no earlier payout: the month's own amount", [](AbsencePayTest& t) {
+         t.payout.registers.Set(75, Money(2500), kGenRegister);
+       }, 2500, D(2025, 3, 1), D(2025, 3, 1)},
+      {"a rise in the year: the average of twelve months", [](AbsencePayTest& t) {
+         for (int k = 0; k < 12; ++k) t.Earlier(k < 2 ? 2025 : 2024, k < 2 ? 2 - k : 14 - k, k < 6 ? 3600 : 3000);
+       }, 3300, D(2024, 3, 1), D(2025, 2, 1)},
+      {"thirteen months: only the newest twelve rows, a month that does not count uses one", [](AbsencePayTest& t) {
+         t.Year(3000);
+         t.Exec(L"UPDATE plb_Wyplata SET wyp_CzyWchodziDoWyznaczaniaChor = 0 WHERE wyp_IdListyPlac IN "
+                L"(SELECT lp_Id FROM plb_ListaPlac WHERE lp_Miesiac = '20240601')");
+         t.Earlier(2024, 2, 99000);
+       }, 3000, D(2024, 3, 1), D(2025, 2, 1)},
+      {"an incapacity of January continues: the months before January", [](AbsencePayTest& t) {
+         t.Year(3000);
+         t.Exec(L"UPDATE plb_Wyplata SET wyp_KwotaChorobowego = 6000 WHERE wyp_IdListyPlac IN "
+                L"(SELECT lp_Id FROM plb_ListaPlac WHERE lp_Miesiac = '20250101')");
+         t.AddAbsence(t.employee, D(2025, 1, 10), D(2025, 1, 20), 0, L"3xx");
+         t.Earlier(2024, 2, 3000);
+       }, 3000, D(2024, 2, 1), D(2024, 12, 1)},
+      {"a sickness ended three months and more before: the base is not carried", [](AbsencePayTest& t) {
+         t.Year(3000);
+         t.AddAbsence(t.employee, D(2024, 11, 4), D(2024, 11, 8), 0, L"3xx");
+       }, 3000, D(2024, 3, 1), D(2025, 2, 1)},
+      {"opening balance of two months back within three months", [](AbsencePayTest& t) {
+         t.payout.generation.firstPayoutMonth = D(2025, 2, 1);
+         t.payout.generation.firstPayoutMonthValid = true;
+         t.payout.registers.SetBool(93, 1, kGenRegister);
+         t.payout.registers.SetLong(94, -2, kGenRegister);
+         t.payout.registers.Set(95, Money(2800), kGenRegister);
+         t.Earlier(2025, 2, 3100);
+       }, 2800, D(2024, 12, 1), D(2024, 12, 1)},
+      {"opening-balance months after the payouts", [](AbsencePayTest& t) {
+         t.payout.generation.firstPayoutMonth = D(2025, 2, 1);
+         t.payout.generation.firstPayoutMonthValid = true;
+         for (int n : {12, 11}) t.payout.generation.openingMonths[static_cast<size_t>(n - 1)] = {Money(2900), true};
+         t.Earlier(2025, 2, 3200);
+       }, 3000, D(2024, 3, 1), D(2025, 2, 1)},
+  };
+  for (const BaseCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    c.setUp(*this);
+    DayCalcState state(payout);
+    ASSERT_EQ(state.CollectContractPeriods(), S_OK);
+    CY base{};
+    ASSERT_EQ(state.CalcSickBaseFromPayouts(&base), S_OK);
+    EXPECT_EQ(Cy(base), Z(c.base));
+    EXPECT_EQ(Cy(Slot(75)), Z(c.base));
+    EXPECT_EQ(RowValue(L"wyp_McPodstChorOd").to_date(), c.windowFrom);
+    EXPECT_EQ(RowValue(L"wyp_McPodstChorDo").to_date(), c.windowTo);
+  }
+}
+
+TEST_F(AbsencePayTest, MinimumBase) {
+  struct Case {
+    const char* what;
+    LONG numerator, denominator, apprentice, noTopUp;
+    double expected;
+  } cases[] = {
+      // 4666.00: 455.40 + 69.99 + 114.32 of contributions
+      {"full time", 1, 1, 0, 0, 4026.29},
+      // 2333.00: 227.70 + 35.00 + 57.16
+      {"half time: half the minimum wage less contributions", 1, 2, 0, 0, 2013.14},
+      {"an apprentice not raised to the minimum", 1, 1, 2, 1, 0},
+      {"an apprentice raised to the minimum", 1, 1, 2, 0, 4026.29},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& r = payout.registers;
+    r.Set(14, Money(4666), kGenRegister);
+    r.SetLong(10, c.numerator, kGenRegister);
+    r.SetLong(11, c.denominator, kGenRegister);
+    r.SetLong(231, c.apprentice, kGenRegister);
+    r.SetBool(233, c.noTopUp, kGenRegister);
+    DayCalcState state(payout);
+    EXPECT_EQ(Cy(state.MinimumSickBase()), Z(c.expected));
+  }
+}
+
+TEST_F(AbsencePayTest, GrossBaseGrossesUpByTheRatesOfThePayDate) {
+  // 2588.70 less 13.71 % of contributions is 3000.00 gross; a row whose
+  // component takes no sick base adds nothing.
+  const LONG id = AddPayout({contract, D(2025, 2, 1)});
+  Exec(L"UPDATE plb_Wyplata SET wyp_CzyWchodziDoWyznaczaniaChor = 1 WHERE wyp_Id = ?", {com::Variant(int32_t{id})});
+  Exec(L"INSERT INTO plb_WyplataSkladnik (wyps_Id, wyps_IdWyplaty, wyps_IdSkladnika, wyps_KwotaDoChor) VALUES "
+       L"(9001, ?, 1, 2588.70), (9002, ?, 6, 500)",
+       {com::Variant(int32_t{id}), com::Variant(int32_t{id})});
+  DayCalcState state(payout);
+  ASSERT_EQ(state.CollectContractPeriods(), S_OK);
+  CY gross{};
+  ASSERT_EQ(state.CalcSickBase12Months(&gross), S_OK);
+  EXPECT_EQ(Cy(gross), Z(3000));
+  EXPECT_EQ(Cy(Slot(219)), Z(3000));
+}
+
+// ---- the absence pay of the month ----
+
+struct DriverCase {
+  const char* what;
+  std::function<void(AbsencePayTest&)> setUp;
+  double sickPay, benefit, leavePay;
+  LONG sickDays, benefitDays, firstBenefitDay;
+};
+
+TEST_F(AbsencePayTest, DayByDay) {
+  const DriverCase cases[] = {
+      // base 3000.00 at 80 %: 80.00 a day
+      {"30 of 33 days used: three days of sick pay, then benefit", [](AbsencePayTest& t) {
+         t.Year(3000);
+         t.Exec(L"UPDATE plb_Wyplata SET wyp_LiczbaDniWynChorobowego = 30 WHERE wyp_IdListyPlac IN "
+                L"(SELECT lp_Id FROM plb_ListaPlac WHERE lp_Miesiac = '20250201')");
+         t.Sick(10, 14);
+       }, 240, 160, 0, 3, 2, 13},
+      {"an occupational sickness is benefit from its first day", [](AbsencePayTest& t) {
+         t.Year(3000);
+         t.Exec(L"UPDATE plb_Wyplata SET wyp_LiczbaDniWynChorobowego = 30 WHERE wyp_IdListyPlac IN "
+                L"(SELECT lp_Id FROM plb_ListaPlac WHERE lp_Miesiac = '20250201')");
+         t.Sick(10, 14, L"3xx", true);
+       }, 0, 400, 0, 0, 5, 0},
+      {"code 151 is benefit within the limit", [](AbsencePayTest& t) {
+         t.Year(3000);
+         t.Sick(10, 14, L"151");
+       }, 0, 400, 0, 0, 5, 0},
+      {"sick days at earlier employers of the year count", [](AbsencePayTest& t) {
+         t.Year(3000);
+         t.Exec(L"INSERT INTO pr_Zatrudnienie (pza_Id, pza_IdPracownika, pza_DataOd, pza_DataDo, pza_DniChoroby) "
+                L"VALUES (7001, ?, '20250101', '20250110', 32)",
+                {com::Variant(int32_t{t.employee})});
+         t.Sick(10, 14);
+       }, 80, 320, 0, 1, 4, 11},
+      {"the base raised to the minimum", [](AbsencePayTest& t) {
+         t.Year(1500);
+         t.payout.registers.Set(14, Money(4666), kGenRegister);
+         t.Sick(3, 3);
+       }, 107.37, 0, 0, 1, 0, 0},
+      // three months of 1200.00 variable pay over 160 hours: 7.50 an hour
+      {"a week of holiday at the variable base of three months", [](AbsencePayTest& t) {
+         for (int m : {2, 1}) t.HolidayMonth(2025, m, 0, 1200, 9600);
+         t.HolidayMonth(2024, 12, 0, 1200, 9600);
+         t.HolidayMonth(2024, 11, 0, 6000, 9600);
+         t.AddAbsence(t.employee, D(2025, 3, 10), D(2025, 3, 14), 1, L"", 0, 3);
+       }, 0, 0, 300, 0, 0, 0},
+      // Jan 2025, Jan 2024, Dec 2023: (1200 + 1200 + 2400) / 480 h = 10.00
+      {"a January a year before is a month of its own", [](AbsencePayTest& t) {
+         t.HolidayMonth(2025, 1, 0, 1200, 9600);
+         t.HolidayMonth(2024, 1, 0, 1200, 9600);
+         t.HolidayMonth(2023, 12, 0, 2400, 9600);
+         t.HolidayMonth(2023, 11, 0, 9999, 9600);
+         t.AddAbsence(t.employee, D(2025, 3, 10), D(2025, 3, 14), 1, L"", 0, 3);
+       }, 0, 0, 400, 0, 0, 0},
+      {"leave under leave method 1 is not paid here", [](AbsencePayTest& t) {
+         t.HolidayMonth(2025, 2, 0, 1200, 9600);
+         t.payout.registers.SetLong(85, 1, kGenRegister);
+         t.AddAbsence(t.employee, D(2025, 3, 10), D(2025, 3, 14), 1, L"", 0, 3);
+       }, 0, 0, 0, 0, 0, 0},
+  };
+  for (const DriverCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    c.setUp(*this);
+    DayCalcState state(payout);
+    ASSERT_EQ(state.CollectContractPeriods(), S_OK);
+    AbsencePayResults r;
+    ASSERT_EQ(state.CalcSickBaseDriver(r), S_OK);
+    EXPECT_EQ(Cy(r.sickPay), Z(c.sickPay));
+    EXPECT_EQ(Cy(r.sicknessBenefit), Z(c.benefit));
+    EXPECT_EQ(Cy(r.leavePay), Z(c.leavePay));
+    EXPECT_EQ(r.sickPayDays, c.sickDays);
+    EXPECT_EQ(r.benefitDays, c.benefitDays);
+    EXPECT_EQ(RowValue(L"wyp_PierwDzienZasChor").to_long(), c.firstBenefitDay);
+    const MonthDay& marked = payout.tables.generationCalendar.Day(10);
+    if (c.leavePay > 0) EXPECT_EQ(marked.absenceComponentType, 16);
+    if (c.sickDays > 0 && c.firstBenefitDay == 0 && c.benefit == 0) EXPECT_EQ(marked.absenceComponentType, 0);
+  }
+}
+
+TEST_F(AbsencePayTest, MissingRateFailsTheGrossBaseAndTheDriver) {
+  Year(3000);
+  const LONG id = AddPayout({contract, D(2025, 2, 1)});
+  Exec(L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '18990101' WHERE lp_Id = (SELECT wyp_IdListyPlac FROM plb_Wyplata "
+       L"WHERE wyp_Id = ?)",
+       {com::Variant(int32_t{id})});
+  Exec(L"INSERT INTO plb_WyplataSkladnik (wyps_Id, wyps_IdWyplaty, wyps_IdSkladnika, wyps_KwotaDoChor) VALUES "
+       L"(9101, ?, 1, 1000)",
+       {com::Variant(int32_t{id})});
+  Sick(10, 11);
+  payout.registers.Set(219, Money(1234), kGenRegister);
+  DayCalcState state(payout);
+  ASSERT_EQ(state.CollectContractPeriods(), S_OK);
+  CY gross{};
+  EXPECT_EQ(state.CalcSickBase12Months(&gross), E_FAIL);
+  EXPECT_EQ(Cy(Slot(219)), Z(1234));
+  AbsencePayResults r;
+  EXPECT_EQ(state.CalcSickBaseDriver(r), E_FAIL);
+}
+
+}  // namespace
+}  // namespace paytime::testing
