@@ -97,7 +97,16 @@ HRESULT CalcAbsencePay(payout::CCoWyplataPQV& w, LONG mode, payout::AbsencePay& 
   if (!t) return com::set_error_info(E_POINTER, L"Wypłata nie ma danych czasu pracy.");
   if (mode != 0) return com::set_error_info(E_NOTIMPL, L"Korekty wcześniejszych wypłat nie są jeszcze rozliczane.");
   t->calc.modeFlag = paytime::kOwnMonthMode;
-  return t->calc.CalcSickBaseDriver(r);
+  const HRESULT hr = t->calc.CalcSickBaseDriver(r);
+  if (FAILED(hr)) return hr;
+  // the maternity days with their benefit, for the maternity increase
+  const paytime::MonthCalendar& month = t->adapter.Tables().generationCalendar;
+  for (int d = 1; d <= payout::kDaysInTable; ++d) {
+    payout::PayoutDay& day = w.GenerationDays()[static_cast<size_t>(d - 1)];
+    day.benefitMarker = month.Day(d).absenceComponentType == 15 ? 1 : 0;
+    day.benefitAmount = day.benefitMarker ? month.Day(d).absenceValue : CY{0};
+  }
+  return hr;
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "payroll/payout/sickpay.h"
 
+#include <cmath>
+
+#include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
 #include "host/payroll/itf.h"
 #include "payroll/components/probes.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/error.h"
+#include "varimo/dates.h"
 #include "varimo/money.h"
 #include "varimo/recordset.h"
 
@@ -97,7 +101,187 @@ HRESULT AddToColumn(CCoWyplataPQV& w, const wchar_t* column, LONG add) {
   return w.PutFieldLong(column, v + add, kSetWyplata);
 }
 
+CY Scaled(CY value, CY num, CY den, LONG decimals) {
+  if (den.int64 == 0) com::throw_error(DISP_E_DIVBYZERO, L"Dzielenie przez zero w podstawie składek z budżetu.");
+  CY out{};
+  com::throw_if_failed(ScaleCurrency(&out, value, num, den, decimals));
+  return out;
+}
+
+constexpr CY kHundred{100 * 10000};
+
+// The pension and disability rates the state budget pays on a base: the
+// disability rate of both sides from 1 July 2007 where the host says so.
+void BudgetRates(CCoWyplataPQV& w, DATE at, bool atValid, LONG r, CY* pension, CY* disability) {
+  *pension = w.RegisterBool(slot::kSwitchPension, r) ? w.RegisterCurrency(slot::kPensionRate, r) : CY{0};
+  *disability = CY{0};
+  if (!w.RegisterBool(slot::kSwitchDisability, r)) return;
+  DATE cut = 0;
+  com::date_from_parts(2007, 7, 1, 0, 0, 0, &cut);
+  if (atValid && std::floor(at) >= cut && QueryOperationAllowed(w.GetInstanceUnknown().get(), 37) >= 0)
+    *disability = CY{w.RegisterCurrency(slot::kDisabilityRateEmployee, r).int64 +
+                     w.RegisterCurrency(slot::kDisabilityRateEmployer, r).int64};
+  else
+    *disability = w.RegisterCurrency(slot::kDisabilityRate, r);
+}
+
 }  // namespace
+
+HRESULT CalcMaternityBudgetContributions(CCoWyplataPQV& w, CY base, bool addStoredBase, bool forThisPayout) {
+  return com::guard([&]() -> HRESULT {
+    DATE at = w.PayoutKeys().paymentDate;
+    bool valid = w.PayoutKeys().paymentDateValid;
+    const LONG r = forThisPayout ? kGenRegister : kCalcRegister;
+    if (!forThisPayout) {
+      const GenerationState& g = w.Generation();
+      const WYPL_KORYGOWANE_INFO& k = g.corrected.at(static_cast<size_t>(g.currentCorrected));
+      at = k.paymentDate;
+      valid = k.paymentDateValid;
+    }
+    if (addStoredBase) {
+      CY stored{};
+      com::throw_if_failed(w.GetFieldCurrency(L"wyp_BudzetMacPodstEmRe", &stored, kSetWyplata));
+      base.int64 += stored.int64;
+    }
+    CY pension{}, disability{};
+    BudgetRates(w, at, valid, r, &pension, &disability);
+    com::throw_if_failed(w.PutFieldCurrency(L"wyp_BudzetMacPodstEmRe", base, kSetWyplata));
+    com::throw_if_failed(w.PutFieldCurrency(L"wyp_BudzetMacEmer", Scaled(base, pension, kHundred, 2), kSetWyplata));
+    com::throw_if_failed(w.PutFieldCurrency(L"wyp_BudzetMacRent", Scaled(base, disability, kHundred, 2), kSetWyplata));
+    return S_OK;
+  });
+}
+
+HRESULT CalcChildcareLeaveBudgetContributions(CCoWyplataPQV& w, CY base, CY healthBase, bool withHealth) {
+  return com::guard([&]() -> HRESULT {
+    CY pension{}, disability{};
+    BudgetRates(w, w.PayoutKeys().paymentDate, w.PayoutKeys().paymentDateValid, kGenRegister, &pension, &disability);
+    com::throw_if_failed(w.PutFieldCurrency(L"wyp_BudzetWychPodstEmRe", base, kSetWyplata));
+    com::throw_if_failed(w.PutFieldCurrency(L"wyp_BudzetWychEmer", Scaled(base, pension, kHundred, 2), kSetWyplata));
+    com::throw_if_failed(w.PutFieldCurrency(L"wyp_BudzetWychRent", Scaled(base, disability, kHundred, 2), kSetWyplata));
+    if (!withHealth) return S_OK;
+    const CY rate = w.RegisterBool(slot::kSwitchHealth, kGenRegister)
+                        ? CY{w.RegisterCurrency(slot::kHealthRate, kGenRegister).int64 +
+                             w.RegisterCurrency(slot::kHealthRate2, kGenRegister).int64}
+                        : CY{0};
+    com::throw_if_failed(w.PutFieldCurrency(L"wyp_BudzetWychPodstZdr", healthBase, kSetWyplata));
+    com::throw_if_failed(w.PutFieldCurrency(L"wyp_BudzetWychZdr", Scaled(healthBase, rate, kHundred, 2), kSetWyplata));
+    return S_OK;
+  });
+}
+
+HRESULT ChildcareLeaveBase(CCoWyplataPQV& w, LONG mode, LONG days, CY* base) {
+  if (!base) return E_POINTER;
+  return com::guard([&]() -> HRESULT {
+    const auto& k = w.PayoutKeys();
+    const LONG r = mode == 0 ? kGenRegister : kCalcRegister;
+    const CY monthDays{w.RegisterLong(slot::kCalendarDays, r) * 10000LL};
+    const CY q{days * 10000LL};
+    DATE from2009 = 0, from2012 = 0;
+    com::date_from_parts(2009, 1, 1, 0, 0, 0, &from2009);
+    com::date_from_parts(2012, 1, 1, 0, 0, 0, &from2012);
+    const DATE P = k.paymentDate;
+    if (!k.paymentDateValid) com::throw_error(E_INVALIDARG, L"Wypłata nie ma daty wypłaty.");
+    if (P < from2009) {
+      *base = Scaled(w.RegisterCurrency(slot::kNursingBenefit, kGenRegister), q, monthDays, 2);
+      return S_OK;
+    }
+    if (P < from2012) {
+      *base = Scaled(w.RegisterCurrency(slot::kMinimumWage, kGenRegister), q, monthDays, 2);
+      return S_OK;
+    }
+    DATE first = k.monthFirst, last = k.monthLast;
+    std::wstring onlyCorrections;
+    if (mode != 0) {
+      const GenerationState& g = w.Generation();
+      const WYPL_KORYGOWANE_INFO& c = g.corrected.at(static_cast<size_t>(g.currentCorrected));
+      first = c.periodStart;
+      last = c.periodEnd;
+      onlyCorrections = L" AND ecp_Korekta = 1";
+    }
+    com::ComPtr<db::Recordset> rs;
+    com::throw_if_failed(OpenRS(w.GetDataConnection().get(), rs.put(),
+                                L"SELECT ecpa_PodstawaUrlWych FROM ecp__Zapis INNER JOIN ecp_Absencja ON ecp_Id = "
+                                L"ecpa_IdZapis WHERE ecp_IdPrac = ? AND ecpa_Rodzaj = 3 AND ecp_Data <= ? AND "
+                                L"ecp_DataDo >= ?" + onlyCorrections + L" ORDER BY ecp_Data DESC",
+                                {Variant(int32_t{k.employeeId}), Variant::from_date(last), Variant::from_date(first)}));
+    const Variant stored = rs->EndOfFile() ? Variant::null() : Variant(rs->Fields()->Item(L"ecpa_PodstawaUrlWych")->Value());
+    CY x{};
+    if (!stored.is_empty_or_null()) {
+      x = stored.to_cy();
+    } else {
+      x = w.RegisterCurrency(slot::kSickBaseValue, r);
+      const CY cap = Scaled(w.RegisterCurrency(slot::kAverageWageAtPayment, r), CY{60 * 10000}, kHundred, 2);
+      if (x.int64 >= cap.int64) {
+        x = cap;
+      } else {
+        const CY minimum = w.RegisterCurrency(slot::kMinimumWage, r);
+        const CY share = Scaled(minimum, CY{w.RegisterLong(slot::kFractionNumerator, r) * 10000LL},
+                                CY{w.RegisterLong(slot::kFractionDenominator, r) * 10000LL}, 4);
+        x.int64 = std::max({x.int64, share.int64, Scaled(minimum, CY{75 * 10000}, kHundred, 4).int64});
+      }
+    }
+    *base = Scaled(x, q, monthDays, 2);
+    return S_OK;
+  });
+}
+
+HRESULT EstimateBenefitTax(CCoWyplataPQV& w, CY amount, CY* tax) {
+  *tax = CY{0};
+  return com::guard([&]() -> HRESULT {
+    if (w.RegisterLong(slot::kWhoPaysBenefits, kGenRegister) == 0) {
+      *tax = w.GetAmountField(L"wyp_ZaliczkaNaPodatek");
+    } else if (w.RegisterBool(slot::kCalculateTaxAdvance, kGenRegister)) {
+      CY t = Scaled(amount, w.RegisterCurrency(slot::kTaxRate1, kGenRegister), kHundred, 4);
+      t.int64 -= w.RegisterCurrency(slot::kMonthlyTaxRelief, kGenRegister).int64;
+      com::throw_if_failed(BroRound64C(&t, w.RegisterLong(slot::kTaxRounding, kGenRegister)));
+      *tax = t;
+    }
+    return S_OK;
+  });
+}
+
+HRESULT IncreaseMaternityAllowance(CCoWyplataPQV& w) {
+  if (!w.RegisterBool(slot::kSettleTimeRecords, kGenRegister)) return S_FALSE;
+  return com::guard([&]() -> HRESULT {
+    const auto& k = w.PayoutKeys();
+    com::DateParts from;
+    if (!k.periodStartValid || !com::parts_from_date(k.periodStart, &from))
+      com::throw_error(E_INVALIDARG, L"Wypłata nie ma okresu rozliczenia.");
+    const LONG L = CCalendarUtils::GetLastDayOfMonth(from.year, from.month);
+    LONG i = 0;
+    CY B{};
+    bool wholeMonth = true;
+    for (LONG d = 1; d <= L && d <= kDaysInTable; ++d) {
+      const PayoutDay& day = w.GenerationDays()[static_cast<size_t>(d - 1)];
+      if (day.dayType == 2 && day.benefitMarker) {
+        ++i;
+        B.int64 += day.benefitAmount.int64;
+      } else {
+        wholeMonth = false;
+      }
+    }
+    if (i == 0) return S_OK;
+    const CY R = w.RegisterCurrency(slot::kParentalBenefit, kGenRegister);
+    const CY T = Scaled(B, w.RegisterCurrency(slot::kTaxRate1, kGenRegister), kHundred, 2);
+    CY M = Scaled(CY{B.int64 - T.int64}, CY{L * 10000LL}, CY{i * 10000LL}, 2);
+    if (M.int64 < 0) M = CY{0};
+    if (M.int64 >= R.int64) return S_OK;
+    CY H{};
+    if (wholeMonth) {
+      CY tax{};
+      com::throw_if_failed(EstimateBenefitTax(w, B, &tax));
+      H = CY{R.int64 - (B.int64 - tax.int64)};
+    } else {
+      H = Scaled(CY{R.int64 - M.int64}, CY{i * 10000LL}, CY{L * 10000LL}, 2);
+    }
+    const CY F = Round2(H);
+    if (F.int64 <= 0) return S_OK;
+    if (w.RegisterLong(slot::kWhoPaysBenefits, kGenRegister) != 1)
+      com::throw_if_failed(w.PutComponentValue(ComponentOfType(w, 26), -1, F));
+    return CalcMaternityBudgetContributions(w, F, true, true);
+  });
+}
 
 void SetAbsencePayDriver(AbsencePayDriver driver) { Driver() = std::move(driver); }
 
@@ -208,6 +392,16 @@ HRESULT AddSicknessAndAbsencePay(CCoWyplataPQV& w, LONG mode) {
     benefit(r.careBenefit, 14, L"wyp_ZusZasOp", 8, 0);
     if (r.leaveEquivalent.int64 > 0) put(19, r.leaveEquivalent);
     if (r.otherPaidAbsence.int64 > 0) put(25, r.otherPaidAbsence);
+    if (mode == 2) return S_OK;
+    if (w.CountDaysOfType(2) > 0)
+      com::throw_if_failed(CalcMaternityBudgetContributions(w, r.maternityBenefit, true, mode == 0));
+    const LONG childcare = w.CountDaysOfType(3);
+    if (childcare > 0) {
+      CY base{};
+      com::throw_if_failed(ChildcareLeaveBase(w, mode, childcare, &base));
+      com::throw_if_failed(
+          CalcChildcareLeaveBudgetContributions(w, base, w.RegisterCurrency(slot::kNursingBenefit, kGenRegister), true));
+    }
     return S_OK;
   });
 }
@@ -215,6 +409,7 @@ HRESULT AddSicknessAndAbsencePay(CCoWyplataPQV& w, LONG mode) {
 void InstallSicknessAndAbsencePay(CalcStages& s, CCoWyplataPQV& w) {
   s.CalcSickPayBaseAmount = [&w] { return CalcSickPayBaseAmount(w, kGenRegister); };
   s.AddSicknessAndAbsencePay = [&w] { return AddSicknessAndAbsencePay(w, 0); };
+  s.IncreaseMaternityAllowance = [&w] { return IncreaseMaternityAllowance(w); };
 }
 
 }  // namespace payout

@@ -36,8 +36,23 @@ HRESULT AddSicknessAndAbsencePay(CCoWyplataPQV& w, LONG mode);
 // working days (2 decimals); a failing calendar leaves it.
 HRESULT ReduceForUnexcusedAbsence(CCoWyplataPQV& w, CY* amount);
 
-// The stages CalcSickPayBaseAmount and AddSicknessAndAbsencePay of the
-// payout (own month).
+// Raises a maternity benefit whose monthly net falls short of the parental
+// benefit (slot 234); S_FALSE when the payout does not settle time records.
+HRESULT IncreaseMaternityAllowance(CCoWyplataPQV& w);
+
+// The state budget's pension and disability contributions on the
+// maternity base (plus the stored one), of this payout or of the corrected
+// one; and on the childcare-leave base, with health on its own base.
+HRESULT CalcMaternityBudgetContributions(CCoWyplataPQV& w, CY base, bool addStoredBase, bool forThisPayout);
+HRESULT CalcChildcareLeaveBudgetContributions(CCoWyplataPQV& w, CY base, CY healthBase, bool withHealth);
+// The childcare-leave base of the days by the payment date: the nursing
+// benefit before 2009, the minimum wage until 2011, then the base of the
+// leave's record or one from the gross sick base, capped at 60 % of the
+// average wage and raised to the minimum wage; a share of the month.
+HRESULT ChildcareLeaveBase(CCoWyplataPQV& w, LONG mode, LONG days, CY* base);
+
+// The stages CalcSickPayBaseAmount, AddSicknessAndAbsencePay and
+// IncreaseMaternityAllowance of the payout (own month).
 void InstallSicknessAndAbsencePay(CalcStages& stages, CCoWyplataPQV& w);
 
 }  // namespace payout

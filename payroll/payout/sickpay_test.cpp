@@ -19,6 +19,7 @@ class SickPay : public PayoutRows {
     add({6, L"Wynagrodzenie chorobowe", 12, 0, 0, 1, true, false, false, true});
     add({7, L"Zasiłek chorobowy", 13, 0, 0, 1, true, false, false, false});
     add({8, L"Wynagrodzenie urlopowe", 16, 0, 0, 1, true, true, true, true, true});
+    add({50, L"Podwyższenie zasiłku macierzyńskiego", 26, 0, 0, 1, true, false, false, false});
     SetAbsencePayDriver([this](CCoWyplataPQV&, LONG mode, AbsencePay& r) {
       modes.push_back(mode);
       if (FAILED(driverResult)) return driverResult;
@@ -150,6 +151,80 @@ TEST_F(SickPay, RefusalsAndFailures) {
 
   SetAbsencePayDriver({});
   EXPECT_EQ(AddSicknessAndAbsencePay(w, 0), E_NOTIMPL);
+}
+
+TEST_F(SickPay, MaternityIncreaseToTheParentalBenefit) {
+  struct Case {
+    const char* what;
+    int maternityDays;
+    CY parental;
+    LONG whoPays;
+    CY increase, budgetPension, budgetDisability;
+  } cases[] = {
+      // 31 × 20.00 = 620.00; the payout's stored tax advance is 0: 1000.00 − 620.00
+      {"a whole month", 31, Zl(1000), 0, Zl(380), Zl(74, 18), Zl(5, 70)},
+      // 300.00 less 12 % is 264.00, 545.60 a month; (1000.00 − 545.60) × 15 / 31
+      {"half a month", 15, Zl(1000), 0, Zl(219, 87), Zl(42, 92), Zl(3, 30)},
+      {"a benefit above the parental benefit", 31, Zl(500), 0, Zl(0), Zl(0), Zl(0)},
+      {"paid by the social insurer: the budget base only", 31, Zl(1000), 1, Zl(0), Zl(74, 18), Zl(5, 70)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCoWyplataPQV& w = Fresh();
+    w.SetRegister(slot::kParentalBenefit, c.parental, kGenRegister);
+    w.SetRegister(slot::kTaxRate1, Zl(12), kGenRegister);
+    w.SetRegisterLong(slot::kWhoPaysBenefits, c.whoPays, kGenRegister);
+    for (int d = 0; d < 31; ++d) {
+      PayoutDay& day = w.GenerationDays()[static_cast<size_t>(d)];
+      day = PayoutDay{};
+      if (d < c.maternityDays) {
+        day.dayType = 2;
+        day.benefitMarker = 1;
+        day.benefitAmount = Zl(20);
+      }
+    }
+    ASSERT_EQ(IncreaseMaternityAllowance(w), S_OK);
+    EXPECT_EQ(HasRow(50), c.whoPays == 0 && c.increase.int64 > 0);
+    if (HasRow(50)) EXPECT_EQ(column(kSetSkladnikiOpodatkowane, 50, L"wyps_WartoscFin").int64, c.increase.int64);
+    EXPECT_EQ(Amount(L"wyp_BudzetMacEmer").int64, c.budgetPension.int64);
+    EXPECT_EQ(Amount(L"wyp_BudzetMacRent").int64, c.budgetDisability.int64);
+  }
+}
+
+TEST_F(SickPay, ChildcareLeaveBaseByThePaymentDate) {
+  exec(L"INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu) VALUES "
+       L"(501, 7, '2024-05-01 00:00:00', '2024-05-10 00:00:00', 1)");
+  exec(L"INSERT INTO ecp_Absencja (ecpa_Id, ecpa_IdZapis, ecpa_Rodzaj) VALUES (601, 501, 3)");
+  struct Case {
+    const char* what;
+    DATE paid;
+    const wchar_t* storedBase;
+    CY gross;
+    CY expected;
+  } cases[] = {
+      // each a share of 10 days in 31
+      {"the base of the leave's record", Day(2024, 5, 31), L"3100", Zl(0), Zl(1000)},
+      {"the gross sick base raised to the minimum wage", Day(2024, 5, 31), L"NULL", Zl(2000), Zl(1368, 39)},
+      {"the gross sick base capped at 60 % of the average wage", Day(2024, 5, 31), L"NULL", Zl(5000), Zl(1354, 84)},
+      {"the minimum wage from 2009 to 2011", Day(2010, 5, 31), L"NULL", Zl(0), Zl(424, 84)},
+      {"the nursing benefit before 2009", Day(2008, 5, 31), L"NULL", Zl(0), Zl(135, 48)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec(std::wstring(L"UPDATE ecp_Absencja SET ecpa_PodstawaUrlWych = ") + c.storedBase + L" WHERE ecpa_Id = 601");
+    CCoWyplataPQV& w = Fresh();
+    w.PayoutKeys().paymentDate = c.paid;
+    w.SetRegister(slot::kSickBaseValue, c.gross, kGenRegister);
+    w.SetRegister(slot::kAverageWageAtPayment, Zl(7000), kGenRegister);
+    w.SetRegister(slot::kMinimumWage, c.paid < Day(2012, 1, 1) ? Zl(1317) : Zl(4242), kGenRegister);
+    w.SetRegister(slot::kNursingBenefit, Zl(420), kGenRegister);
+    w.SetRegisterLong(slot::kFractionNumerator, 1, kGenRegister);
+    w.SetRegisterLong(slot::kFractionDenominator, 1, kGenRegister);
+    w.SetRegisterLong(slot::kCalendarDays, 31, kGenRegister);
+    CY base{};
+    ASSERT_EQ(ChildcareLeaveBase(w, 0, 10, &base), S_OK);
+    EXPECT_EQ(base.int64, c.expected.int64);
+  }
 }
 
 }  // namespace
