@@ -263,6 +263,57 @@ TEST_F(AbsencePayTest, DayByDay) {
   }
 }
 
+// A corrected payout of March 2025 calculated again: the first pass from the
+// day records as they are now, the reversal pass from them as they were
+// paid, negated.
+TEST_F(AbsencePayTest, CorrectionPassesAndTheReversal) {
+  Year(3000);
+  for (int m : {2, 1}) HolidayMonth(2025, m, 0, 1200, 9600);
+  HolidayMonth(2024, 12, 0, 1200, 9600);
+  AddAbsence(employee, D(2025, 3, 3), D(2025, 3, 7), 0, L"3xx", 0, 3, 100);
+  AddAbsence(employee, D(2025, 3, 10), D(2025, 3, 14), 1, L"", 0, 3);
+  DayCalcState state(payout);
+  ASSERT_EQ(state.CollectContractPeriods(), S_OK);
+  CorrectedPayout k;
+  k.payoutId = payoutId;
+  k.contractId = contract;
+  k.payrollMonth = {D(2025, 3, 1), true};
+  k.periodFirst = {D(2025, 3, 1), true};
+  k.periodLast = {D(2025, 3, 31), true};
+  payout.tables.corrected = {k};
+  payout.tables.currentCorrected = 0;
+  state.correctionBaseChain = state.baseChain;
+  state.correctionGrossBaseChain = state.grossBaseChain;
+  state.modeFlag = kCorrectionMode;
+  payout.registers.SetLong(188, 33, payout::kCalcRegister);
+  MonthCalendar& month = payout.tables.calculationCalendar;
+  month = payout.tables.generationCalendar;
+  for (int d = 1; d <= 31; ++d) {
+    MonthDay& day = month.Day(d);
+    day.secondAbsenceType = day.absenceType;
+    day.secondAbsenceCode = day.absenceCode;
+    day.secondAbsencePercent = day.sicknessPercent;
+    day.secondHolidayFixed = day.holidayFixed;
+    day.secondHolidayVariable = day.holidayVariable;
+  }
+  // five days at 100 % of 3000.00 / 30; five leave days of 8 hours at 7.50
+  for (LONG reversal : {0, 1}) {
+    SCOPED_TRACE(reversal ? "reversal pass" : "first pass");
+    state.reversalPass = reversal;
+    AbsencePayResults r;
+    r.leaveEquivalent = Money(55);
+    ASSERT_EQ(state.CalcSickBaseDriver(r), S_OK);
+    const int64_t sign = reversal ? -1 : 1;
+    EXPECT_EQ(Cy(r.sickPay), sign * Z(500));
+    EXPECT_EQ(Cy(r.leavePay), sign * Z(300));
+    EXPECT_EQ(Cy(r.leaveEquivalent), 0);
+    EXPECT_EQ(r.sickPayDays, 5);
+    EXPECT_EQ(state.reversalPass, 0);
+    // the first pass keeps the month's holiday bases with the corrected payout
+    EXPECT_EQ(Cy(payout.tables.corrected[0].holidayBases[3]), Z(7.5));
+  }
+}
+
 TEST_F(AbsencePayTest, MissingRateFailsTheGrossBaseAndTheDriver) {
   Year(3000);
   const LONG id = AddPayout({contract, D(2025, 2, 1)});
