@@ -77,10 +77,9 @@ HRESULT CalcHolidayPayAmounts(payout::CCoWyplataPQV& w) {
     com::throw_if_failed(w.SetAmountFieldUnlessFixed(L"wyp_KwotaUrlopowegoStale", CY{0}, TRUE));
     com::throw_if_failed(w.SetAmountFieldUnlessFixed(L"wyp_KwotaUrlopowegoZmienne", CY{0}, TRUE));
     if (w.GetState() != PTX_STATE_NEW) return S_OK;
+    // the days and minutes of work that the amounts are for
     LONG days = 0, minutes = 0;
-    const paytime::MonthCalendar& month = t->adapter.Tables().generationCalendar;
-    for (int d = 1; d <= payout::kDaysInTable; ++d)
-      if (month.Day(d).absenceType == payout::kDayHolidayLeave) ++days, minutes += month.Day(d).norm;
+    com::throw_if_failed(t->calc.CountHolidayBaseTimeOfPayout(&minutes, &days));
     com::throw_if_failed(w.PutFieldLong(L"wyp_LiczbaDniUrlopowego", days, payout::kSetWyplata));
     com::throw_if_failed(w.PutFieldLong(L"wyp_LiczbaGodzinUrlopowego", minutes, payout::kSetWyplata));
     for (auto [column, slot] : {std::pair{L"wyp_PodstUrlopSt0", 76}, {L"wyp_PodstUrlopSt3", 77},

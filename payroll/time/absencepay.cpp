@@ -337,6 +337,8 @@ LONG DayCalcState::CountCorrectionSickPayDays() {
   return n;
 }
 
+// Another payout settling the month's time records has paid them; the
+// payout itself, calculated again, has not.
 bool DayCalcState::HasUnsettledLeaveEquivalents() {
   try {
     const PayoutPeriod& p = payout_.Period();
@@ -349,9 +351,9 @@ bool DayCalcState::HasUnsettledLeaveEquivalents() {
     auto settled = Query(payout_.Connection(),
                          L"SELECT wyp_Id FROM plb_Wyplata INNER JOIN plb_ListaPlac ON lp_Id = wyp_IdListyPlac "
                          L"INNER JOIN plb_Umowa ON up_Id = wyp_IdUmowy WHERE up_IdPracownika = ? AND "
-                         L"wyp_RozliczaECP = 1 AND lp_Miesiac >= ? AND lp_Miesiac <= ?",
+                         L"wyp_RozliczaECP = 1 AND lp_Miesiac >= ? AND lp_Miesiac <= ? AND wyp_Id <> ?",
                          {com::Variant(int32_t{p.employeeId}), com::Variant::from_date(p.monthFirst),
-                          com::Variant::from_date(p.monthLast)});
+                          com::Variant::from_date(p.monthLast), com::Variant(int32_t{Mode().excludedPayout})});
     return settled->EndOfFile();
   } catch (const com::com_error&) {
     return false;

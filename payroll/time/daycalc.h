@@ -285,6 +285,10 @@ class DayCalcState {
   // earlier month has minutes.
   HRESULT CalcHolidayBase(LONG method, LONG pass, std::array<CY, 8>& out);
   HRESULT ComponentFullMonthValue(LONG componentId, CY* value);
+  // A base month's days to work (the row's wyp_StatDniDoPrzepr), counted
+  // again from the host's calendars in the month the contract began on a
+  // day other than the first; the stored count when a calendar fails.
+  LONG CountDaysToWork(db::Recordset* row);
   HRESULT LoadPreviousHolidayBases();
   // 1 when the leave continues from the previous month.
   LONG CheckLeaveContinuation(uint8_t* correction);

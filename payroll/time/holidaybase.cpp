@@ -322,7 +322,7 @@ HRESULT DayCalcState::CalcHolidayBase(LONG method, LONG pass, std::array<CY, 8>&
         minutes = LongOr(Column(rs.get(), L"wyp_LiczbaGodzinUrlopowego"), 0);
         U += minutes;
         V += LongOr(Column(rs.get(), L"wyp_LiczbaDniUrlopowego"), 0);
-        W += LongOr(Column(rs.get(), L"wyp_StatDniDoPrzepr"), 0);
+        W += CountDaysToWork(rs.get());
       }
       if (fillList) {
         payout::HolidayBaseMonth& e = g.holidayMonths[static_cast<size_t>(i)];
@@ -375,6 +375,42 @@ HRESULT DayCalcState::CalcHolidayBase(LONG method, LONG pass, std::array<CY, 8>&
     out = {St3, St12, Zm3, Zm12, eqF3, eqF12, eqV3, eqV12};
     return S_OK;
   });
+}
+
+LONG DayCalcState::CountDaysToWork(db::Recordset* row) {
+  const LONG stored = LongOr(Column(row, L"wyp_StatDniDoPrzepr"), 0);
+  const PayoutPeriod& p = payout_.Period();
+  const MarkedDate month = DateOf(Column(row, L"Miesiac"));
+  com::DateParts start;
+  if (!month.valid || !com::parts_from_date(p.contractStart, &start) || start.day == 1 ||
+      MonthFirst(month.date) != MonthFirst(p.contractStart))
+    return stored;
+  try {
+    auto time = OpenEmployeeTime(payout_.Connection(), p.employeeId);
+    com::ComPtr<IPtxItem> status;
+    com::throw_if_failed(CoCreateInstance(CLSID_HostCalendarObject, nullptr, CLSCTX_ALL, IID_IPtxItem,
+                                          status.put_void()));
+    com::ComPtr<IWorkCalendarDays> days;
+    com::Variant loaded;
+    LONG n = 0;
+    for (DATE d = MonthLast(p.contractStart); d >= DayOnly(p.contractStart); d -= 1.0) {
+      com::Variant code;
+      com::throw_if_failed(time->RegisterCode(d, &code));
+      if (code.vt != VT_NULL && (loaded.vt == VT_EMPTY || LongOr(code, 0) != LongOr(loaded, 0))) {
+        if (FAILED(status->Load(payout_.Connection(), code))) return stored;
+        days.reset();
+        com::throw_if_failed(status->QueryInterface(IID_IWorkCalendarDays, days.put_void()));
+        loaded = code;
+      }
+      if (!days) return stored;
+      LONG flag = 0;
+      com::throw_if_failed(days->DayCovered(d, &flag));
+      if (flag == 0) ++n;
+    }
+    return n;
+  } catch (const com::com_error&) {
+    return stored;
+  }
 }
 
 HRESULT DayCalcState::LoadPreviousHolidayBases() {

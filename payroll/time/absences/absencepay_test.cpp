@@ -314,6 +314,110 @@ TEST_F(AbsencePayTest, CorrectionPassesAndTheReversal) {
   }
 }
 
+TEST_F(AbsencePayTest, DaysToWorkOfTheMonthTheContractBegan) {
+  // a contract from Monday 16 December 2024: 16-20, 23, 24, 27, 30 and 31
+  // December are working days, 25 and 26 holidays
+  const LONG late = Contract(employee, make_day(2024, 12, 16));
+  const LONG december = AddPayout({late, D(2024, 12, 1)});
+  const LONG january = AddPayout({late, D(2025, 1, 1)});
+  Exec(L"UPDATE plb_Wyplata SET wyp_StatDniDoPrzepr = 99 WHERE wyp_Id IN (?, ?)",
+       {com::Variant(int32_t{december}), com::Variant(int32_t{january})});
+  payout.period.contractStart = D(2024, 12, 16);
+  DayCalcState state(payout);
+  struct Case {
+    const char* what;
+    LONG payout;
+    LONG days;
+  } cases[] = {
+      {"the month the contract began: counted again", december, 10},
+      {"a later month: as stored", january, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    com::ComPtr<db::Recordset> rs;
+    ASSERT_EQ(OpenRS(payout.connection.get(), rs.put(),
+                     L"SELECT wyp_StatDniDoPrzepr, lp_Miesiac AS Miesiac FROM plb_Wyplata INNER JOIN plb_ListaPlac ON "
+                     L"lp_Id = wyp_IdListyPlac WHERE wyp_Id = ?",
+                     {com::Variant(int32_t{c.payout})}),
+              S_OK);
+    EXPECT_EQ(state.CountDaysToWork(rs.get()), c.days);
+  }
+}
+
+TEST_F(AbsencePayTest, LeaveEquivalentOfTheMonth) {
+  struct Case {
+    const char* what;
+    LONG fixed, variable, minutes, dimension;
+    double coefficient, expected;
+  } cases[] = {
+      // (20.50 + 4.50) x 960 / 60 = 400.00 for a day of 480 minutes
+      {"3-month fixed and 12-month variable bases", 3, 12, 960, 480, 20.92, 400},
+      {"a dimension of 240 minutes doubles it", 3, 12, 960, 240, 20.92, 800},
+      {"a pair without bases adds nothing", 5, 12, 960, 480, 20.92, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    Exec(L"INSERT INTO ecp_Ekwiwalent (ekw_Id, ekw_IdPrac, ekw_Godziny, ekw_SkladnStale, ekw_SkladnZmienne, ekw_Wymiar, "
+         L"ekw_MiesRozl) VALUES (?, ?, ?, ?, ?, ?, ?)",
+         {com::Variant(int32_t{NextId()}), com::Variant(int32_t{employee}), com::Variant(int32_t{c.minutes}),
+          com::Variant::currency(c.fixed * 10000LL), com::Variant::currency(c.variable * 10000LL),
+          com::Variant(int32_t{c.dimension}), com::Variant::from_date(D(2025, 3, 15))});
+    payout.registers.Set(58, Money(c.coefficient), kGenRegister);
+    payout.registers.Set(67, Money(20.5), kGenRegister);
+    payout.registers.Set(70, Money(4.5), kGenRegister);
+    DayCalcState state(payout);
+    EXPECT_TRUE(state.HasUnsettledLeaveEquivalents());
+    CY amount{};
+    ASSERT_EQ(state.CalcLeaveEquivalent(&amount), S_OK);
+    EXPECT_EQ(Cy(amount), Z(c.expected));
+    EXPECT_EQ(payout.generation.leaveEquivalents.size(), c.expected > 0 ? 1u : 0u);
+  }
+  // without the coefficient no equivalent can be priced
+  payout.registers.Set(58, CY{0}, kGenRegister);
+  DayCalcState state(payout);
+  CY amount{};
+  EXPECT_EQ(state.CalcLeaveEquivalent(&amount), E_FAIL);
+}
+
+TEST_F(AbsencePayTest, FullMonthLeaveBalancing) {
+  struct Case {
+    const char* what;
+    double leave, other, release;
+    double wantLeave, wantOther;
+  } cases[] = {
+      {"1.50 short of the month's pay", 7198.50, 0, 0, 7200, 0},
+      {"1.00 over it", 7201, 0, 0, 7200, 0},
+      {"more than 3.00 over it: left", 7203.01, 0, 0, 7203.01, 0},
+      {"the difference goes to the largest amount", 100, 7099, 0, 100, 7100},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    payout.registers.SetLong(190, 31, kGenRegister);
+    payout.registers.SetLong(82, 21 * 480, kGenRegister);
+    MonthCalendar& month = payout.tables.generationCalendar;
+    month.Reset();
+    for (int d = 1; d <= 31; ++d) {
+      const DATE day = D(2025, 3, d);
+      const int weekday = static_cast<int>(day) % 7;  // 0 Saturday, 1 Sunday
+      if (weekday < 2) continue;
+      month.Day(d).norm = 480;
+      month.Day(d).absenceType = 1;
+      month.Day(d).holidayVariable = 3;
+    }
+    com::ComPtr<db::Recordset> rows;
+    ASSERT_EQ(OpenRS(c.get(), rows.put(),
+                     L"SELECT CAST(7200 AS money) AS wyps_WartoscNom, CAST(0 AS money) AS wyps_WartoscFin", {}),
+              S_OK);
+    payout.componentRows = rows;
+    DayCalcState state(payout);
+    CY leave = Money(k.leave), other = Money(k.other), release = Money(k.release);
+    ASSERT_EQ(state.BalanceFullMonthLeave(&leave, &other, &release), S_OK);
+    EXPECT_EQ(Cy(leave), Z(k.wantLeave));
+    EXPECT_EQ(Cy(other), Z(k.wantOther));
+  }
+}
+
 TEST_F(AbsencePayTest, MissingRateFailsTheGrossBaseAndTheDriver) {
   Year(3000);
   const LONG id = AddPayout({contract, D(2025, 2, 1)});
