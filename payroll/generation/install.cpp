@@ -1,5 +1,6 @@
 #include "payroll/generation/install.h"
 
+#include "payroll/payout/passes.h"
 #include "payroll/stages/stages.h"
 #include "payroll/time/daycalc.h"
 #include "payroll/time/wyplata_adapter.h"
@@ -8,14 +9,11 @@ namespace payroll::generation {
 
 namespace {
 
-// The day calculation of one payout, kept while the payout lives.
-struct TimeState {
-  explicit TimeState(payout::CCoWyplataPQV& w) : adapter(w), calc(adapter) {}
-  paytime::WyplataTimePayout adapter;
-  paytime::DayCalcState calc;
-};
-
-TimeState* TimeOf(payout::CCoWyplataPQV& w) { return static_cast<TimeState*>(w.Generation().timeState.get()); }
+// The day calculation the payout's time evaluation runs on; null before
+// the payout's time data were collected.
+paytime::DayCalcTimeEvaluation* TimeOf(payout::CCoWyplataPQV& w) {
+  return dynamic_cast<paytime::DayCalcTimeEvaluation*>(&w.Time());
+}
 
 // The month calendar into the payout's day table and its tracking days: a
 // day with minutes to work counts for the components' day shares.
@@ -55,23 +53,26 @@ void CopyCalendar(payout::CCoWyplataPQV& w, const paytime::MonthCalendar& month)
 
 HRESULT CollectTimeData(payout::CCoWyplataPQV& w) {
   return com::guard([&]() -> HRESULT {
-    auto state = std::make_shared<TimeState>(w);
-    HRESULT hr = state->calc.CollectContractPeriods();
-    if (FAILED(hr)) return hr;
-    hr = state->calc.CollectTimeRecordCorrections();
-    if (FAILED(hr)) return hr;
-    CopyCalendar(w, state->adapter.Tables().generationCalendar);
-    w.Generation().timeState = state;
+    // The payout's time-based components are evaluated day by day over the
+    // month calendar collected here.
+    paytime::DayCalcTimeEvaluation& time = paytime::AttachDayCalculation(w);
+    HRESULT hr = time.State().CollectContractPeriods();
+    if (SUCCEEDED(hr)) hr = time.State().CollectTimeRecordCorrections();
+    if (FAILED(hr)) {
+      w.SetTimeEvaluation(nullptr);
+      return hr;
+    }
+    CopyCalendar(w, time.View().Tables().generationCalendar);
     return S_OK;
   });
 }
 
 HRESULT CalcHolidayPayAmounts(payout::CCoWyplataPQV& w) {
-  TimeState* t = TimeOf(w);
+  paytime::DayCalcTimeEvaluation* t = TimeOf(w);
   if (!t) return com::set_error_info(E_POINTER, L"Wypłata nie ma danych czasu pracy.");
   return com::guard([&]() -> HRESULT {
     CY fixed{}, variable{};
-    com::throw_if_failed(t->calc.SumHolidayRelevantComponents(&fixed, &variable));
+    com::throw_if_failed(t->State().SumHolidayRelevantComponents(&fixed, &variable));
     com::throw_if_failed(w.PutFieldCurrency(L"wyp_KwotaUrlopowegoZmienne", variable, payout::kSetWyplata));
     com::throw_if_failed(w.PutFieldCurrency(L"wyp_KwotaUrlopowegoStale", fixed, payout::kSetWyplata));
     com::throw_if_failed(w.SetAmountFieldUnlessFixed(L"wyp_KwotaUrlopowegoStale", CY{0}, TRUE));
@@ -79,7 +80,7 @@ HRESULT CalcHolidayPayAmounts(payout::CCoWyplataPQV& w) {
     if (w.GetState() != PTX_STATE_NEW) return S_OK;
     // the days and minutes of work that the amounts are for
     LONG days = 0, minutes = 0;
-    com::throw_if_failed(t->calc.CountHolidayBaseTimeOfPayout(&minutes, &days));
+    com::throw_if_failed(t->State().CountHolidayBaseTimeOfPayout(&minutes, &days));
     com::throw_if_failed(w.PutFieldLong(L"wyp_LiczbaDniUrlopowego", days, payout::kSetWyplata));
     com::throw_if_failed(w.PutFieldLong(L"wyp_LiczbaGodzinUrlopowego", minutes, payout::kSetWyplata));
     for (auto [column, slot] : {std::pair{L"wyp_PodstUrlopSt0", 76}, {L"wyp_PodstUrlopSt3", 77},
@@ -92,14 +93,14 @@ HRESULT CalcHolidayPayAmounts(payout::CCoWyplataPQV& w) {
 
 // The absence pay of the payout's own month from its day calculation.
 HRESULT CalcAbsencePay(payout::CCoWyplataPQV& w, LONG mode, payout::AbsencePay& r) {
-  TimeState* t = TimeOf(w);
+  paytime::DayCalcTimeEvaluation* t = TimeOf(w);
   if (!t) return com::set_error_info(E_POINTER, L"Wypłata nie ma danych czasu pracy.");
   if (mode != 0) return com::set_error_info(E_NOTIMPL, L"Korekty wcześniejszych wypłat nie są jeszcze rozliczane.");
-  t->calc.modeFlag = paytime::kOwnMonthMode;
-  const HRESULT hr = t->calc.CalcSickBaseDriver(r);
+  t->State().modeFlag = paytime::kOwnMonthMode;
+  const HRESULT hr = t->State().CalcSickBaseDriver(r);
   if (FAILED(hr)) return hr;
   // the maternity days with their benefit, for the maternity increase
-  const paytime::MonthCalendar& month = t->adapter.Tables().generationCalendar;
+  const paytime::MonthCalendar& month = t->View().Tables().generationCalendar;
   for (int d = 1; d <= payout::kDaysInTable; ++d) {
     payout::PayoutDay& day = w.GenerationDays()[static_cast<size_t>(d - 1)];
     day.benefitMarker = month.Day(d).absenceComponentType == 15 ? 1 : 0;
@@ -117,6 +118,10 @@ void Install(payout::PayoutHooks& h) {
   h.stages = [before](payout::CCoWyplataPQV& w) {
     payout::CalcStages s = before(w);
     s.CalcHolidayPayAmounts = [&w] { return CalcHolidayPayAmounts(w); };
+    s.SettleRecordedComponents = [&w] {
+      return payout::SettleRecordedComponents(
+          w, [&w](CY amount) { return stages::AddMaternityBudgetBase(w, stages::MakeHostEnv(w), amount); });
+    };
     return s;
   };
   h.time_data = &CollectTimeData;

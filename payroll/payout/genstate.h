@@ -95,8 +95,6 @@ struct GenerationState {
   LONG recalcMode = 1;
   LONG paySetId = 0;
   CY pitExemptBefore{};
-  // What the time-based components keep for the payout.
-  std::shared_ptr<void> timeState;
   // The payroll calculator's "now"; 0 takes the clock.
   DATE calculatorNow = 0;
 };

@@ -85,7 +85,7 @@ void DescribeAbsenceCorrection(CCoWyplataPQV& w, LONG id, LONG mode, CY value) {
 }
 
 // The component of the type (the first one the company has).
-LONG ComponentOfType(CCoWyplataPQV& w, LONG type) {
+LONG AbsenceComponentOfType(CCoWyplataPQV& w, LONG type) {
   LONG id = 0;
   const HRESULT hr = payroll::FindPayComponentOfType(w.GetDataConnection().get(), type, &id);
   if (FAILED(hr) || id == 0)
@@ -94,7 +94,7 @@ LONG ComponentOfType(CCoWyplataPQV& w, LONG type) {
   return id;
 }
 
-HRESULT AddToColumn(CCoWyplataPQV& w, const wchar_t* column, LONG add) {
+HRESULT AddToDayCount(CCoWyplataPQV& w, const wchar_t* column, LONG add) {
   LONG v = 0;
   HRESULT hr = w.GetFieldLong(column, &v, kSetWyplata);
   if (FAILED(hr)) return hr;
@@ -278,7 +278,7 @@ HRESULT IncreaseMaternityAllowance(CCoWyplataPQV& w) {
     const CY F = Round2(H);
     if (F.int64 <= 0) return S_OK;
     if (w.RegisterLong(slot::kWhoPaysBenefits, kGenRegister) != 1)
-      com::throw_if_failed(w.PutComponentValue(ComponentOfType(w, 26), -1, F));
+      com::throw_if_failed(w.PutComponentValue(AbsenceComponentOfType(w, 26), -1, F));
     return CalcMaternityBudgetContributions(w, F, true, true);
   });
 }
@@ -364,11 +364,11 @@ HRESULT AddSicknessAndAbsencePay(CCoWyplataPQV& w, LONG mode) {
           a.year != p.year)
         b = 0;
     }
-    com::throw_if_failed(AddToColumn(w, L"wyp_LiczbaDniWynChorobowego", b * r.sickPayDays));
-    com::throw_if_failed(AddToColumn(w, L"wyp_LiczbaDniZasChorobowego", b * r.benefitDays));
+    com::throw_if_failed(AddToDayCount(w, L"wyp_LiczbaDniWynChorobowego", b * r.sickPayDays));
+    com::throw_if_failed(AddToDayCount(w, L"wyp_LiczbaDniZasChorobowego", b * r.benefitDays));
     const bool institutionPays = w.RegisterLong(slot::kWhoPaysBenefits, kGenRegister) != 0;
     auto put = [&](LONG type, CY value) {
-      const LONG id = ComponentOfType(w, type);
+      const LONG id = AbsenceComponentOfType(w, type);
       com::throw_if_failed(w.PutComponentValue(id, kSetSkladnikiOpodatkowane, value));
       return id;
     };

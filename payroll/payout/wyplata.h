@@ -270,6 +270,13 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
 
   // ---- calculation ----
   HRESULT Recalculate(LONG stage, BOOL full);
+  // Sets the warning flag for kind 1 with a flag; the third argument is not
+  // used. Always S_OK.
+  HRESULT MarkCalcWarning(LONG kind, LONG flag, LONG) {
+    if (kind == 1 && flag != 0) calc_warning_ = true;
+    return S_OK;
+  }
+  bool CalcWarning() const { return calc_warning_; }
   LONG Pass() const { return pass_; }
   CY PitExemptIncomeOfYear() const { return pit_exempt_; }
 
@@ -408,6 +415,7 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   bool employee_in_edit_ = false;
   Keys keys_;
   LONG pass_ = 0;
+  bool calc_warning_ = false;
   CY pit_exempt_{};
   LONG edit_mode_ = wemNormalnie;
   LONG hints_ = whNone;
