@@ -1,6 +1,10 @@
 # LeakSanitizer's walk of the dynamic TLS blocks of modules loaded with dlopen
 # crashes at exit (GCC 12 with glibc 2.36): TLS stays out of its root set.
 set(PAVENTO_LSAN_ENV "LSAN_OPTIONS=use_tls=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+# Test programs keep their settings store (and any other per-user
+# configuration) in the build tree, apart from the user's own, which may
+# name the modules of another build.
+set(PAVENTO_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")
 
 # Build speed. Every target compiles its sources in batches (PAVENTO_UNITY,
 # CMAKE_UNITY_BUILD: one batch per group of files of one folder, never across
@@ -68,7 +72,7 @@ function(pavento_tests name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "PAVENTO_MODULE_DIR=${PAVENTO_MODULE_DIR};PAVENTO_SCHEMA_DIR=${PROJECT_SOURCE_DIR}/schema;${PAVENTO_LSAN_ENV}"
+    ENVIRONMENT "PAVENTO_MODULE_DIR=${PAVENTO_MODULE_DIR};PAVENTO_SCHEMA_DIR=${PROJECT_SOURCE_DIR}/schema;XDG_CONFIG_HOME=${PAVENTO_TEST_HOME};${PAVENTO_LSAN_ENV}"
     TIMEOUT ${PAVENTO_TEST_TIMEOUT})
 endfunction()
 
