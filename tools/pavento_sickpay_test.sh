@@ -4,7 +4,7 @@
 # a week of holiday at the holiday base of three months' variable pay.
 # Steps, each its own test, in three chains; a step keeps its database in
 # the folder given and the next step of its chain goes on from it:
-#   winter, spring, summer, autumn (three months each), year (January);
+#   jan-feb, mar-apr, may-jun, jul-aug, sep-oct, nov-dec (2025), year (January);
 #   before-sickness (two months), november (a sickness), limit (December);
 #   bonus (a month with a bonus), bonus-months (two more), holiday (December).
 # usage: pavento_sickpay_test.sh <pavento> STEP FOLDER
@@ -18,12 +18,6 @@ cd "$work" || exit 1
 
 db=$work/firma.db
 sql() { "$pavento" sql --db "$db" "$@"; }
-money() { awk -F'\t' -v c="$1" '$1 == c { print $2 }' "$work/out"; }
-is_money() {
-  local got
-  got=$(money "$1")
-  [ "$got" = "$2" ] || fail "$1 is \"$got\", expected $2"
-}
 payout() { run 0 "payout of $2" "$pavento" payout --db "$db" --contract "$1" --month "$2"; }
 # the final value of a component on a payout, empty when it has no row
 component() {
@@ -34,14 +28,14 @@ component() {
 # the database as the step before left it, and kept for the next
 keep() { mkdir -p "$kept" && cp "$db" "$kept/firma.db" || fail "the database is not kept in $kept"; }
 case $step in
-  spring | summer | autumn | year | november | limit | bonus-months | holiday) cp "$kept/firma.db" "$db" || exit 1 ;;
+  mar-apr | may-jun | jul-aug | sep-oct | nov-dec | year | november | limit | bonus-months | holiday) cp "$kept/firma.db" "$db" || exit 1 ;;
   *)
   run 0 "init" "$pavento" init --db "$db"
   run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
   ;;
 esac
 
-if [ "$step" = winter ]; then
+if [ "$step" = jan-feb ]; then
 # 6000.00 from January to June, then 7200.00 on the next contract, which
 # continues the first. Each month's sick-pay base amount is the pay less
 # the employee's 9.76 % + 1.5 % + 2.45 %:
@@ -49,32 +43,25 @@ if [ "$step" = winter ]; then
 #   7200.00 - 702.72 - 108.00 - 176.40 = 6212.88
 run 0 "first contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --to 2025-06-30 --salary 6000
 run 0 "second contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-07-01 --salary 7200
-for m in 01 02 03; do payout 1 2025-$m; done
+for m in 01 02; do payout 1 2025-$m; done
 keep
-finish "pavento_sickpay_test.sh winter: January to March"
+finish "pavento_sickpay_test.sh jan-feb: January and February"
 exit 0
 fi
 
-if [ "$step" = spring ]; then
-for m in 04 05 06; do payout 1 2025-$m; done
-keep
-finish "pavento_sickpay_test.sh spring: April to June"
-exit 0
-fi
-
-if [ "$step" = summer ]; then
-for m in 07 08 09; do payout 2 2025-$m; done
-keep
-finish "pavento_sickpay_test.sh summer: July to September after the rise"
-exit 0
-fi
-
-if [ "$step" = autumn ]; then
-for m in 10 11 12; do payout 2 2025-$m; done
-keep
-finish "pavento_sickpay_test.sh autumn: October to December"
-exit 0
-fi
+months() { # <contract> <month> <month>: that contract's payouts of the two months
+  for m in "$2" "$3"; do payout "$1" "2025-$m"; done
+  keep
+  finish "pavento_sickpay_test.sh $step: the payouts of 2025-$2 and 2025-$3"
+  exit 0
+}
+case $step in
+  mar-apr) months 1 03 04 ;;
+  may-jun) months 1 05 06 ;;
+  jul-aug) months 2 07 08 ;;
+  sep-oct) months 2 09 10 ;;
+  nov-dec) months 2 11 12 ;;
+esac
 
 if [ "$step" = year ]; then
 # Sick from 5 to 9 January 2026, the thirteenth month. The base is the

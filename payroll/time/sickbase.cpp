@@ -34,6 +34,33 @@ bool OpeningMonth(const payout::GenerationState& g, const ContractChain& chain, 
          (!chain.from.valid || month >= GetDateOnly(GDO_MONTH_FIRST, chain.from.date));
 }
 
+// The condition on the chain's payouts of the months before `before`, the
+// payout `excluded` left out; its parameters are added to `params`.
+std::wstring ChainPayoutsBefore(const ContractChain& chain, DATE before, LONG excluded,
+                                std::vector<com::Variant>& params) {
+  std::wstring where = L"wyp_IdUmowy IN " + IdList(chain.ids) + L" AND lp_Miesiac < ? AND wyp_Id <> ?";
+  params.push_back(com::Variant::from_date(before));
+  params.push_back(com::Variant(int32_t{excluded}));
+  if (chain.from.valid) {
+    where += L" AND lp_Miesiac >= ?";
+    params.push_back(com::Variant::from_date(GetDateOnly(GDO_MONTH_FIRST, chain.from.date)));
+  }
+  return where;
+}
+
+// Goes back month by month from `month` over the opening balances, while
+// fewer than twelve months are visited; `take(balance, month, visited)`
+// sees each one.
+template <class Take>
+void VisitOpeningMonths(const payout::GenerationState& g, const ContractChain& chain, DATE month, LONG visited,
+                        Take take) {
+  for (int n = 12; n >= 1 && visited < 12 && OpeningMonth(g, chain, month); --n) {
+    take(g.openingMonths[static_cast<size_t>(n - 1)], month, visited);
+    ++visited;
+    month = AddMonths(month, -1);
+  }
+}
+
 }  // namespace
 
 namespace detail {
@@ -150,13 +177,9 @@ HRESULT DayCalcState::CalcSickBaseFromPayouts(CY* base, uint8_t* windowMoved) {
     std::wstring sql =
         L"SELECT SUM(wyp_KwotaChorobowego) AS Chorobowe, lp_Miesiac, MAX(CASE WHEN wyp_CzyWchodziDoWyznaczaniaChor = 1 "
         L"THEN 1 ELSE 0 END) AS CzyWchodzi FROM plb_Wyplata INNER JOIN plb_ListaPlac ON lp_Id = wyp_IdListyPlac "
-        L"WHERE wyp_IdUmowy IN " +
-        IdList(chain.ids) + L" AND lp_Miesiac < ? AND wyp_Id <> ?";
-    std::vector<com::Variant> params{com::Variant::from_date(X), com::Variant(int32_t{m.excludedPayout})};
-    if (chain.from.valid) {
-      sql += L" AND lp_Miesiac >= ?";
-      params.push_back(com::Variant::from_date(MonthFirst(chain.from.date)));
-    }
+        L"WHERE ";
+    std::vector<com::Variant> params;
+    sql += ChainPayoutsBefore(chain, X, m.excludedPayout, params);
     sql += L" GROUP BY lp_Miesiac ORDER BY lp_Miesiac DESC";
     auto rs = Query(payout_.Connection(), sql, params);
 
@@ -182,20 +205,16 @@ HRESULT DayCalcState::CalcSickBaseFromPayouts(CY* base, uint8_t* windowMoved) {
       counted = 1;
       first = last = AddMonths(MonthFirst(g.firstPayoutMonth), -obMonths);
     } else if (!all) {
-      DATE D = AddMonths(counted > 0 ? lastCounted : MonthFirst(P), -1);
-      LONG visited = read;
-      for (int n = 12; n >= 1 && visited < 12 && OpeningMonth(g, chain, D); --n) {
-        const payout::OpeningBalanceMonth& ob = g.openingMonths[static_cast<size_t>(n - 1)];
-        if (ob.sickCounts) {
-          AddTo(sum, ob.sickAmount);
-          if (m.own) g.sickMonths[static_cast<size_t>(visited)] = ob.sickAmount;
-          if (counted == 0) last = D;
-          ++counted;
-        }
-        first = D;
-        ++visited;
-        D = AddMonths(D, -1);
-      }
+      VisitOpeningMonths(g, chain, AddMonths(counted > 0 ? lastCounted : MonthFirst(P), -1), read,
+                         [&](const payout::OpeningBalanceMonth& ob, DATE D, LONG visited) {
+                           if (ob.sickCounts) {
+                             AddTo(sum, ob.sickAmount);
+                             if (m.own) g.sickMonths[static_cast<size_t>(visited)] = ob.sickAmount;
+                             if (counted == 0) last = D;
+                             ++counted;
+                           }
+                           first = D;
+                         });
     }
     CY result{};
     if (counted > 0) {
@@ -235,13 +254,9 @@ HRESULT DayCalcState::CalcSickBase12Months(CY* base) {
         L"SELECT wyps_KwotaDoChor, lp_DataWyplaty, lp_Miesiac, wyp_CzyWchodziDoWyznaczaniaChor, sp_DoPodstEmRe, "
         L"sp_DoPodstChWy, sp_DoKwotyChor FROM plb_WyplataSkladnik LEFT JOIN plb_Wyplata ON wyp_Id = wyps_IdWyplaty "
         L"LEFT JOIN plb_ListaPlac ON lp_Id = wyp_IdListyPlac LEFT JOIN plb_Skladnik ON sp_Id = wyps_IdSkladnika "
-        L"WHERE wyp_IdUmowy IN " +
-        IdList(chain.ids) + L" AND lp_Miesiac < ? AND wyp_Id <> ?";
-    std::vector<com::Variant> params{com::Variant::from_date(X), com::Variant(int32_t{m.excludedPayout})};
-    if (chain.from.valid) {
-      sql += L" AND lp_Miesiac >= ?";
-      params.push_back(com::Variant::from_date(MonthFirst(chain.from.date)));
-    }
+        L"WHERE ";
+    std::vector<com::Variant> params;
+    sql += ChainPayoutsBefore(chain, X, m.excludedPayout, params);
     sql += L" ORDER BY lp_Miesiac DESC";
     auto rs = Query(payout_.Connection(), sql, params);
 
@@ -308,17 +323,13 @@ HRESULT DayCalcState::CalcSickBase12Months(CY* base) {
       total = Scale(reg.Currency(95, kGenRegister), kOpeningGrossUp, Cy(100), 2, L"podstawa z bilansu otwarcia");
       counted = 1;
     } else if (!all) {
-      DATE D = AddMonths(counted > 0 ? first : m.month, -1);
-      LONG visited = months;
-      for (int n = 12; n >= 1 && visited < 12 && OpeningMonth(g, chain, D); --n) {
-        const payout::OpeningBalanceMonth& ob = g.openingMonths[static_cast<size_t>(n - 1)];
-        if (ob.sickCounts) {
-          AddTo(total, Scale(ob.sickAmount, kOpeningGrossUp, Cy(100), 2, L"podstawa z bilansu otwarcia"));
-          ++counted;
-        }
-        ++visited;
-        D = AddMonths(D, -1);
-      }
+      VisitOpeningMonths(g, chain, AddMonths(counted > 0 ? first : m.month, -1), months,
+                         [&](const payout::OpeningBalanceMonth& ob, DATE, LONG) {
+                           if (!ob.sickCounts) return;
+                           AddTo(total,
+                                 Scale(ob.sickAmount, kOpeningGrossUp, Cy(100), 2, L"podstawa z bilansu otwarcia"));
+                           ++counted;
+                         });
     }
     CY result{};
     if (counted > 0) {
