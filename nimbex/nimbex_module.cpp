@@ -10,7 +10,7 @@
 #include "nimbex/sync/classes.h"
 #include "platform/com/classtable.h"
 #include "nimbex/sync/types.h"
-#include "nimbex/ui/lists.h"
+#include "nimbex/ui/lists/lists.h"
 #include "nimbex/ui/settingswnd.h"
 
 namespace {

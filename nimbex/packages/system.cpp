@@ -159,13 +159,9 @@ class CHistoriaRozliczeniaPackage : public ISystemPackageImpl {
     std::wstring history;
     com::Variant home(L""), amount(L""), currency(L"");
     if (const LONG settlement = settlement_of(documentId_)) {
-      auto rs = db::Recordset::Create();
-      rs->CursorLocation(db::adUseClient);
-      rs->Open(HistoryQuery(settlement), SyncConnection().get(), db::adOpenStatic, db::adLockReadOnly, db::adCmdText);
-      if (!rs->EndOfFile()) {
-        rs->ActiveConnection(nullptr);
-        history = RecordsetToText(*rs);
-      }
+      const com::Variant id = LongValue(settlement);
+      auto rs = SyncConnection()->Execute(kHistoryQuery, {id, id, id, id});
+      if (!rs->EndOfFile()) history = RecordsetToText(*rs);
       rs->Close();
       auto row = SyncConnection()->Execute(
           L"SELECT nzf_IdWaluty, nzf_WartoscWaluta, nzf_Wartosc FROM nz__Finanse WHERE nzf_Id = ?",
@@ -252,15 +248,13 @@ class CHistoriaRozliczeniaPackage : public ISystemPackageImpl {
   }
 
   // The settlement rows of the other side of each settlement of the
-  // document's own, without those that travel as objects of their own.
-  static std::wstring HistoryQuery(LONG settlement) {
-    const std::wstring s = std::to_wstring(settlement);
-    return L"SELECT vwFinanseRozSplatyRozliczenia.*, CASE WHEN nzs_IdSplaty = " + s +
-           L" THEN 1 ELSE 0 END AS ToJestSplata FROM vwFinanseRozSplatyRozliczenia LEFT JOIN sy_SyncObjectChange ON "
-           L"syc_ObjectId = nzs_Id AND syc_ObjectType = CASE WHEN nzf_Typ IN (17, 19, 39, 41) THEN -203 WHEN nzf_Typ "
-           L"IN (18, 20, 40, 42) THEN -204 ELSE -1 END WHERE (nzs_IdDlugu = " + s + L" OR nzs_IdSplaty = " + s +
-           L") AND nzf_Id <> " + s + L" AND nzf_IdDokumentAuto IS NULL AND syc_Id IS NULL";
-  }
+  // document's own (the settlement id bound four times), without those
+  // that travel as objects of their own.
+  static constexpr wchar_t kHistoryQuery[] =
+      L"SELECT vwFinanseRozSplatyRozliczenia.*, CASE WHEN nzs_IdSplaty = ? THEN 1 ELSE 0 END AS ToJestSplata FROM "
+      L"vwFinanseRozSplatyRozliczenia LEFT JOIN sy_SyncObjectChange ON syc_ObjectId = nzs_Id AND syc_ObjectType = "
+      L"CASE WHEN nzf_Typ IN (17, 19, 39, 41) THEN -203 WHEN nzf_Typ IN (18, 20, 40, 42) THEN -204 ELSE -1 END "
+      L"WHERE (nzs_IdDlugu = ? OR nzs_IdSplaty = ?) AND nzf_Id <> ? AND nzf_IdDokumentAuto IS NULL AND syc_Id IS NULL";
 
  private:
   static com::ComPtr<db::Recordset> open_empty(const std::wstring& table) {

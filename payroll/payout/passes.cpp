@@ -143,6 +143,7 @@ void InstallGeneration(PayoutHooks& h) {
     s.SplitPensionSchemeContribution = [&w] { return SplitPensionSchemeContribution(w); };
     s.AddOvertimeSupplements = [&w] { return AddOvertimeSupplements(w); };
     InstallSicknessAndAbsencePay(s, w);
+    InstallBailiffDeductions(s, w);
     return s;
   };
 }

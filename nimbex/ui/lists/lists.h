@@ -27,6 +27,7 @@
 #include "base/service/titlewnd.h"
 #include "base/service/service.h"
 #include "nimbex/sms/ui/period.h"
+#include "platform/com/error.h"
 
 namespace nimbex {
 
@@ -79,15 +80,31 @@ class CReceivedFilterDlg : public CPtxFilterDlg {
   CSyncPeriodFilter period_;
 };
 
-class CReceivedSvcView : public CPtxGridView {
+// What both list windows share: their panel's condition and the warning
+// before every reading.
+template <class Panel>
+class CSyncListView : public CPtxGridView {
+ public:
+  using CPtxGridView::CPtxGridView;
+  std::unique_ptr<CPtxFilterDlg> CreateFilterPane() override { return std::make_unique<Panel>(this); }
+  std::wstring GetFilterCondition() override {
+    auto* panel = dynamic_cast<Panel*>(GetFilterPane());
+    return panel ? panel->BuildFilterSql() : std::wstring();
+  }
+  HRESULT RefreshView() override {
+    return com::guard([&] {
+      WarnWithoutSession(this);
+      return CPtxGridView::RefreshView();
+    });
+  }
+};
+
+class CReceivedSvcView : public CSyncListView<CReceivedFilterDlg> {
  public:
   CReceivedSvcView(CComPtxService* service, IUnknown* site, IUnknown* instance);
   std::wstring GetCaptionText() const override;
-  std::unique_ptr<CPtxFilterDlg> CreateFilterPane() override;
-  std::wstring GetFilterCondition() override;
   const varimo::GridFindParam* GetFindParameters() override;
   const varimo::GridFindParam* GetSelectParameters() override;
-  HRESULT RefreshView() override;
 };
 
 class CCoReceivedSvc : public CComPtxService {
@@ -133,15 +150,12 @@ class CSendFilterDlg : public CPtxFilterDlg {
   CConfirmDateFilter confirmed_;
 };
 
-class CSendSvcView : public CPtxGridView {
+class CSendSvcView : public CSyncListView<CSendFilterDlg> {
  public:
   CSendSvcView(CComPtxService* service, IUnknown* site, IUnknown* instance);
   std::wstring GetCaptionText() const override;
-  std::unique_ptr<CPtxFilterDlg> CreateFilterPane() override;
-  std::wstring GetFilterCondition() override;
   const varimo::GridFindParam* GetFindParameters() override;
   const varimo::GridFindParam* GetSelectParameters() override;
-  HRESULT RefreshView() override;
 };
 
 class CCoSendSvc : public CComPtxService {

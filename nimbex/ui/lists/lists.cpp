@@ -1,4 +1,4 @@
-#include "nimbex/ui/lists.h"
+#include "nimbex/ui/lists/lists.h"
 
 #include <vector>
 
@@ -187,13 +187,6 @@ std::vector<varimo::GridFindParam> find_table(const std::vector<Mode>& modes, bo
 Mode mode(std::wstring query, const wchar_t* column, const wchar_t* what) {
   return {std::move(query), std::wstring(column) + L" LIKE '%s%%'", std::wstring(L"według ") + what,
           std::wstring(L"Wyszukaj według ") + what, std::wstring(L"Wybierz według ") + what};
-}
-
-HRESULT refresh_with_warning(CPtxGridView& view, const std::function<HRESULT()>& reload) {
-  return com::guard([&] {
-    WarnWithoutSession(&view);
-    return reload();
-  });
 }
 
 }  // namespace
@@ -391,7 +384,7 @@ const CBroListInfo kReceivedList = list_info(L"Synchronizacja oddział-centrala 
 }  // namespace
 
 CReceivedSvcView::CReceivedSvcView(CComPtxService* service, IUnknown* site, IUnknown* instance)
-    : CPtxGridView(service, site, instance) {
+    : CSyncListView(service, site, instance) {
   const auto& cols = received_columns();
   SetGridConfig(&kReceivedList, cols.data(), static_cast<int>(cols.size()), kReceivedTables,
                 static_cast<int>(std::size(kReceivedTables)), L"Quenby.OdebranePakiety");
@@ -400,13 +393,6 @@ CReceivedSvcView::CReceivedSvcView(CComPtxService* service, IUnknown* site, IUnk
 
 std::wstring CReceivedSvcView::GetCaptionText() const { return L"Synchronizacja oddział-centrala - dane przychodzące"; }
 
-std::unique_ptr<CPtxFilterDlg> CReceivedSvcView::CreateFilterPane() { return std::make_unique<CReceivedFilterDlg>(this); }
-
-std::wstring CReceivedSvcView::GetFilterCondition() {
-  auto* panel = dynamic_cast<CReceivedFilterDlg*>(GetFilterPane());
-  return panel ? panel->BuildFilterSql() : std::wstring();
-}
-
 const varimo::GridFindParam* CReceivedSvcView::GetFindParameters() {
   static const auto table = find_table(received_modes(), false);
   return table.data();
@@ -414,10 +400,6 @@ const varimo::GridFindParam* CReceivedSvcView::GetFindParameters() {
 const varimo::GridFindParam* CReceivedSvcView::GetSelectParameters() {
   static const auto table = find_table(received_modes(), true);
   return table.data();
-}
-
-HRESULT CReceivedSvcView::RefreshView() {
-  return refresh_with_warning(*this, [this] { return CPtxGridView::RefreshView(); });
 }
 
 std::unique_ptr<CPtxServiceView> CCoReceivedSvc::CreateViewObject(IUnknown* site, IUnknown* instance) {
@@ -593,7 +575,7 @@ const CBroListInfo kSendList = list_info(L"Synchronizacja oddział-centrala - da
 }  // namespace
 
 CSendSvcView::CSendSvcView(CComPtxService* service, IUnknown* site, IUnknown* instance)
-    : CPtxGridView(service, site, instance) {
+    : CSyncListView(service, site, instance) {
   const auto& cols = send_columns();
   SetGridConfig(&kSendList, cols.data(), static_cast<int>(cols.size()), kSendTables,
                 static_cast<int>(std::size(kSendTables)), L"Quenby.WyslanePakiety");
@@ -604,13 +586,6 @@ CSendSvcView::CSendSvcView(CComPtxService* service, IUnknown* site, IUnknown* in
 
 std::wstring CSendSvcView::GetCaptionText() const { return L"Synchronizacja oddział-centrala - dane wychodzące"; }
 
-std::unique_ptr<CPtxFilterDlg> CSendSvcView::CreateFilterPane() { return std::make_unique<CSendFilterDlg>(this); }
-
-std::wstring CSendSvcView::GetFilterCondition() {
-  auto* panel = dynamic_cast<CSendFilterDlg*>(GetFilterPane());
-  return panel ? panel->BuildFilterSql() : std::wstring();
-}
-
 const varimo::GridFindParam* CSendSvcView::GetFindParameters() {
   static const auto table = find_table(send_modes(), false);
   return table.data();
@@ -618,10 +593,6 @@ const varimo::GridFindParam* CSendSvcView::GetFindParameters() {
 const varimo::GridFindParam* CSendSvcView::GetSelectParameters() {
   static const auto table = find_table(send_modes(), true);
   return table.data();
-}
-
-HRESULT CSendSvcView::RefreshView() {
-  return refresh_with_warning(*this, [this] { return CPtxGridView::RefreshView(); });
 }
 
 std::unique_ptr<CPtxServiceView> CCoSendSvc::CreateViewObject(IUnknown* site, IUnknown* instance) {

@@ -1,7 +1,7 @@
 // The received and sent data lists opened as the host opens a module, their
 // filter panels run on the company database, their saved state, named
 // commands and search modes.
-#include "nimbex/ui/lists.h"
+#include "nimbex/ui/lists/lists.h"
 
 #include <gtest/gtest.h>
 
