@@ -29,6 +29,14 @@ out_is() {
   want=$(printf "$1")
   [ "$(cat "$work/out")" = "$want" ] || fail "stdout is not: $1"
 }
+# money <column>: the value of a money column in a printed payout (stdout)
+money() { awk -F'\t' -v c="$1" '$1 == c { print $2 }' "$work/out"; }
+# is_money <column> <value>: the printed payout has that value in the column
+is_money() {
+  local got
+  got=$(money "$1")
+  [ "$got" = "$2" ] || fail "$1 is \"$got\", expected $2"
+}
 # finish <message>: exits 1 when a check failed, else prints the message.
 finish() {
   if [ "$fails" != 0 ]; then

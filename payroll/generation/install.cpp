@@ -78,10 +78,9 @@ HRESULT CalcHolidayPayAmounts(payout::CCoWyplataPQV& w) {
     com::throw_if_failed(w.SetAmountFieldUnlessFixed(L"wyp_KwotaUrlopowegoStale", CY{0}, TRUE));
     com::throw_if_failed(w.SetAmountFieldUnlessFixed(L"wyp_KwotaUrlopowegoZmienne", CY{0}, TRUE));
     if (w.GetState() != PTX_STATE_NEW) return S_OK;
+    // the days and minutes of work that the amounts are for
     LONG days = 0, minutes = 0;
-    const paytime::MonthCalendar& month = t->View().Tables().generationCalendar;
-    for (int d = 1; d <= payout::kDaysInTable; ++d)
-      if (month.Day(d).absenceType == payout::kDayHolidayLeave) ++days, minutes += month.Day(d).norm;
+    com::throw_if_failed(t->State().CountHolidayBaseTimeOfPayout(&minutes, &days));
     com::throw_if_failed(w.PutFieldLong(L"wyp_LiczbaDniUrlopowego", days, payout::kSetWyplata));
     com::throw_if_failed(w.PutFieldLong(L"wyp_LiczbaGodzinUrlopowego", minutes, payout::kSetWyplata));
     for (auto [column, slot] : {std::pair{L"wyp_PodstUrlopSt0", 76}, {L"wyp_PodstUrlopSt3", 77},
@@ -90,6 +89,24 @@ HRESULT CalcHolidayPayAmounts(payout::CCoWyplataPQV& w) {
           w.PutFieldCurrency(column, w.RegisterCurrency(slot, payout::kGenRegister), payout::kSetWyplata));
     return S_OK;
   });
+}
+
+// The absence pay of the payout's own month from its day calculation.
+HRESULT CalcAbsencePay(payout::CCoWyplataPQV& w, LONG mode, payout::AbsencePay& r) {
+  paytime::DayCalcTimeEvaluation* t = TimeOf(w);
+  if (!t) return com::set_error_info(E_POINTER, L"Wypłata nie ma danych czasu pracy.");
+  if (mode != 0) return com::set_error_info(E_NOTIMPL, L"Korekty wcześniejszych wypłat nie są jeszcze rozliczane.");
+  t->State().modeFlag = paytime::kOwnMonthMode;
+  const HRESULT hr = t->State().CalcSickBaseDriver(r);
+  if (FAILED(hr)) return hr;
+  // the maternity days with their benefit, for the maternity increase
+  const paytime::MonthCalendar& month = t->View().Tables().generationCalendar;
+  for (int d = 1; d <= payout::kDaysInTable; ++d) {
+    payout::PayoutDay& day = w.GenerationDays()[static_cast<size_t>(d - 1)];
+    day.benefitMarker = month.Day(d).absenceComponentType == 15 ? 1 : 0;
+    day.benefitAmount = day.benefitMarker ? month.Day(d).absenceValue : CY{0};
+  }
+  return hr;
 }
 
 }  // namespace
@@ -108,6 +125,7 @@ void Install(payout::PayoutHooks& h) {
     return s;
   };
   h.time_data = &CollectTimeData;
+  payout::SetAbsencePayDriver(&CalcAbsencePay);
   h.month_sums = [](payout::CCoWyplataPQV& w) {
     const auto& k = w.PayoutKeys();
     return stages::CalcYearToDateSums(w, k.paymentDate, k.paymentDateValid, false);

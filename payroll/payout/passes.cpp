@@ -3,6 +3,7 @@
 #include "payroll/payout/passes.h"
 
 #include "base/object/sqlhelpers.h"
+#include "payroll/payout/sickpay.h"
 #include "varimo/recordset.h"
 
 namespace payout {
@@ -141,6 +142,7 @@ void InstallGeneration(PayoutHooks& h) {
     };
     s.SplitPensionSchemeContribution = [&w] { return SplitPensionSchemeContribution(w); };
     s.AddOvertimeSupplements = [&w] { return AddOvertimeSupplements(w); };
+    InstallSicknessAndAbsencePay(s, w);
     InstallBailiffDeductions(s, w);
     return s;
   };

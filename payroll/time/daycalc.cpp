@@ -231,9 +231,10 @@ DayCalcState::DayCalcState(TimePayout& payout) : payout_(payout) {
   if (FAILED(hr) && hr != E_NOINTERFACE) com::throw_error(hr, L"the work calendar component cannot be created");
   rs_a_ = db::Recordset::Create();
   rs_b_ = db::Recordset::Create();
+  payout_.Attach(this);
 }
 
-DayCalcState::~DayCalcState() = default;
+DayCalcState::~DayCalcState() { payout_.Attach(nullptr); }
 
 IWorkCalendar& DayCalcState::Calendar() {
   if (!calendar_) com::throw_error(E_POINTER, L"no work calendar component");

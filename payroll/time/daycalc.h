@@ -16,7 +16,9 @@
 
 #include "host/payroll/itf.h"
 #include "payroll/payout/days.h"
+#include "payroll/payout/genstate.h"
 #include "payroll/payout/registers.h"
+#include "payroll/payout/sickpay.h"
 #include "platform/com/com.h"
 #include "platform/db/ado.h"
 
@@ -140,6 +142,8 @@ struct TimeTables {
   CY paidAbsenceTotal{};
 };
 
+class DayCalcState;
+
 // What the day calculation uses of its payout.
 class TimePayout {
  public:
@@ -161,10 +165,20 @@ class TimePayout {
   // The holiday-pay rates of the month into slots 76 to 81 of the register
   // of the mode (argument 1: the hourly bases of the overtime pay).
   virtual HRESULT RunHolidayPayDriver(LONG argument) = 0;
+  // The employee's pension/disability and sickness contributions on the two
+  // bases, rounded to the decimals, in the register of the selector.
+  virtual HRESULT ContributionSum(CY emRe, CY chWy, CY* sum, LONG decimals, LONG selector) = 0;
+  // The opening balances, the first-payout month and the base-month lists.
+  virtual payout::GenerationState& Generation() = 0;
+  // Told by the state made over it.
+  virtual void Attach(DayCalcState*) {}
 
  protected:
   ~TimePayout() = default;
 };
+
+// The amounts and day counts of the absences of one month.
+using AbsencePayResults = payout::AbsencePay;
 
 // The day accumulators: the day's shares, the changes of the component's
 // value and of its bases, and the day's overtime and night supplements.
@@ -250,8 +264,63 @@ class DayCalcState {
   // stored tracking document of the payout.
   HRESULT SumCorrectionCommentAmounts(LONG payoutId, const std::wstring& componentName, CY* sum);
 
+  // ---- the sick-pay base ----
+  // The net monthly base into slot 75 (own month: also the base-month list
+  // and wyp_McPodstChorOd, wyp_McPodstChorDo, wyp_PodstChorob30).
+  HRESULT CalcSickBaseFromPayouts(CY* base, uint8_t* windowMoved = nullptr);
+  // The gross monthly base into slot 219; E_FAIL when a rate is missing.
+  HRESULT CalcSickBase12Months(CY* base);
+  // The first day of the month the incapacity chain began in.
+  DATE FindIncapacityChainStart(bool gross);
+  CY SickBaseFromStartMonth(DATE month, bool gross);
+  // The floor of the monthly base; 0 when it does not apply.
+  CY MinimumSickBase();
+
+  // ---- the holiday-pay base ----
+  HRESULT CalcHolidayPayDriver(LONG restore);
+  HRESULT CalcHolidayBases();
+  HRESULT CalcCurrentFixedRates(CY* rate, CY* equivalentRate);
+  HRESULT CalcCurrentVariableRate(CY* rate);
+  // St3, St12, Zm3, Zm12 and the four equivalent rates; S_FALSE (1) when no
+  // earlier month has minutes.
+  HRESULT CalcHolidayBase(LONG method, LONG pass, std::array<CY, 8>& out);
+  HRESULT ComponentFullMonthValue(LONG componentId, CY* value);
+  // A base month's days to work (the row's wyp_StatDniDoPrzepr), counted
+  // again from the host's calendars in the month the contract began on a
+  // day other than the first; the stored count when a calendar fails.
+  LONG CountDaysToWork(db::Recordset* row);
+  HRESULT LoadPreviousHolidayBases();
+  // 1 when the leave continues from the previous month.
+  LONG CheckLeaveContinuation(uint8_t* correction);
+  HRESULT CalcLeaveEquivalent(CY* amount);
+  // The eight hourly rates from the five bases (fixed 0, 3, 12, variable 3, 12).
+  void BuildHolidayRates(const std::array<CY, 5>& bases);
+
+  // ---- the absence pay of the month ----
+  // The results accumulate into what is passed in (its equivalent and day
+  // counts are zeroed first). A failing step fails the calculation.
+  HRESULT CalcSickBaseDriver(AbsencePayResults& r);
+  HRESULT CountSickPayDaysInYear(LONG* days);
+  HRESULT CheckPreviousYearContinuity(LONG* fromDecember, LONG* fromOpeningBalance);
+  LONG CountCorrectionSickPayDays();
+  bool HasUnsettledLeaveEquivalents();
+  HRESULT BalanceFullMonthLeave(CY* leave, CY* other, CY* release);
+  void SetDayAbsenceResult(int day, LONG componentType, CY amount);
+
   // ---- overtime and night supplements of the payout ----
   HRESULT CalcOvertimeSupplements(CY* overtime, CY* night);
+
+  // The dates and keys of the mode: the payout's own month or the current
+  // corrected payout's.
+  struct ModeContext {
+    bool own = true;
+    LONG selector = payout::kGenRegister;
+    DATE month = 0, monthFirst = 0, monthLast = 0, periodFirst = 0, periodLast = 0;
+    LONG excludedPayout = 0;
+    const ContractChain* chain = nullptr;
+    const ContractChain* grossChain = nullptr;
+  };
+  ModeContext Mode();
 
   // The calendar of the current mode.
   MonthCalendar& ActiveCalendar();
@@ -282,6 +351,12 @@ class DayCalcState {
   LONG periodOvertime = 0, periodAbsence = 0, periodTimeOff = 0;
   // not cleared per day or component
   CY runningHolidayLeave{}, runningPaidAbsence{};
+  // the bases of the absence pay
+  CY sickBase{};
+  // fixed f (0, 3, 12) with variable v (3, 12), then variable 3 and 12 alone
+  std::array<CY, 8> holidayRates{};
+  std::array<CY, 5> continuedBases{};  // St0, St3, St12, Zm3, Zm12
+  LONG leaveContinues = 0;
 
  private:
   IWorkCalendar& Calendar();

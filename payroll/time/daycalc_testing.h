@@ -11,6 +11,7 @@
 #include "host/instance_testdb.h"
 #include "host/payroll/calendar.h"
 #include "host/payroll/components.h"
+#include "base/object/sqlhelpers.h"
 #include "host/payroll/records.h"
 #include "payroll/time/daycalc.h"
 #include "varimo/dates.h"
@@ -58,6 +59,18 @@ class FakePayout : public TimePayout {
     holidayDriverRuns.push_back(argument);
     return holidayDriverResult;
   }
+  // The employee's pension (9.76 %), disability (1.5 %) and sickness
+  // (2.45 %) contributions, each rounded.
+  HRESULT ContributionSum(CY emRe, CY chWy, CY* sum, LONG decimals, LONG) override {
+    auto part = [&](CY base, int64_t rate) {
+      CY out{};
+      ScaleCurrency(&out, base, CY{rate}, CY{1000000}, decimals);
+      return out.int64;
+    };
+    sum->int64 = part(emRe, 97600) + part(emRe, 15000) + part(chWy, 24500);
+    return S_OK;
+  }
+  payout::GenerationState& Generation() override { return generation; }
 
   com::ComPtr<db::Connection> connection;
   payout::ValueRegisters registers;
@@ -69,6 +82,7 @@ class FakePayout : public TimePayout {
   std::vector<payout::SP_ABS_INFO> flags;
   std::vector<LONG> holidayDriverRuns;
   HRESULT holidayDriverResult = S_OK;
+  payout::GenerationState generation;
 };
 
 class DayCalcTest : public ::testing::Test {

@@ -68,6 +68,21 @@ inline LONG RangeStart(const HourRange& r) { return static_cast<LONG>((static_ca
 inline LONG RangeEnd(const HourRange& r) { return static_cast<LONG>(static_cast<uint32_t>(r.word) & 0xFFFF); }
 inline bool IsDayTime(const HourRange& r) { return (static_cast<uint32_t>(r.word) & 0x80000000u) != 0; }
 
+// The first and last day of the date's month; the first day n months on.
+DATE MonthFirst(DATE d);
+DATE MonthLast(DATE d);
+DATE AddMonths(DATE d, int n);
+// A contract chain's ids as an SQL list of integers, "(-98765)" when empty.
+std::wstring IdList(const std::wstring& ids);
+
+// The holiday-rate table's entry of a (fixed 0/3/12, variable 3/12) pair;
+// -1 for none.
+inline int HolidayRateIndex(LONG fixed, LONG variable) {
+  const int f = fixed == 0 ? 0 : fixed == 3 ? 1 : fixed == 12 ? 2 : -1;
+  const int v = variable == 3 ? 0 : variable == 12 ? 1 : -1;
+  return f < 0 || v < 0 ? -1 : f * 2 + v;
+}
+
 // The days of the month of a date.
 LONG DaysInMonthOf(DATE d);
 

@@ -72,9 +72,9 @@ payout::DefinitionSet& WyplataTimePayout::ComponentDays(bool generation) {
   return generation ? payout_.GenerationSet() : tables_.calculationComponents;
 }
 
-HRESULT WyplataTimePayout::RunHolidayPayDriver(LONG) {
-  return com::set_error_info(E_NOTIMPL, L"Podstawa wynagrodzenia urlopowego nie jest jeszcze wyliczana; nadgodzin nie "
-                                        L"można wycenić z tej podstawy.");
+HRESULT WyplataTimePayout::RunHolidayPayDriver(LONG argument) {
+  if (!state_) return com::set_error_info(E_POINTER, L"Wypłata nie ma danych czasu pracy.");
+  return state_->CalcHolidayPayDriver(argument);
 }
 
 DayCalcTimeEvaluation::DayCalcTimeEvaluation(payout::CCoWyplataPQV& payout)

@@ -29,9 +29,14 @@ class WyplataTimePayout final : public TimePayout {
   // The generation table is the payout's; the calculation table is kept here.
   payout::DefinitionSet& ComponentDays(bool generation) override;
   std::vector<payout::SP_ABS_INFO>& ComponentFlags() override { return payout_.AbsenceInfo(); }
-  // The holiday-pay driver is not part of the payout yet: a clear failure,
-  // so that no overtime is priced from bases nobody computed.
+  // The holiday-pay driver of the state made over this payout; a clear
+  // failure while there is none.
   HRESULT RunHolidayPayDriver(LONG argument) override;
+  HRESULT ContributionSum(CY emRe, CY chWy, CY* sum, LONG decimals, LONG selector) override {
+    return payout_.GetComponentContributionSum(emRe, chWy, sum, 0, decimals, selector);
+  }
+  payout::GenerationState& Generation() override { return payout_.Generation(); }
+  void Attach(DayCalcState* state) override { state_ = state; }
 
  private:
   payout::CCoWyplataPQV& payout_;
@@ -39,6 +44,7 @@ class WyplataTimePayout final : public TimePayout {
   PayoutPeriod period_;
   TimeTables tables_;
   com::ComPtr<db::Recordset> components_, absences_;
+  DayCalcState* state_ = nullptr;
 };
 
 // The day calculation as the payout's time evaluation: its time-based
