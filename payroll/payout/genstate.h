@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,22 @@ struct EcpDay {
   com::Variant attribute, attributeFactor;
 };
 
+// What the minimum-wage top-up compares the payout with besides its own rows
+// and registers. Hours are in minutes.
+struct MinimumWageFigures {
+  // the employee's other payouts of the month: their taxable rows other than
+  // type 2 of components that count towards the minimum
+  CY othersNominal{}, othersFinal{}, othersPieceworkCommission{}, othersTopUps{};
+  // hours to work and worked on payouts of the employee's other contracts
+  LONG othersMinutesToWork = 0, othersMinutesWorked = 0;
+  // the employee's other contracts in the month: the hours of their
+  // paid-like-leave days, and whether a benefit day falls in them
+  LONG otherContractsPaidLeave = 0;
+  bool otherContractsBenefitDay = false;
+  // the holiday pay and paid absence the time-based components left
+  CY holidayPayOffset{}, paidAbsenceOffset{};
+};
+
 struct GenerationState {
   std::array<EcpDay, 31> ecpDays{};
   std::vector<WYPL_KORYGOWANE_INFO> corrected;
@@ -97,6 +114,9 @@ struct GenerationState {
   CY pitExemptBefore{};
   // What the time-based components keep for the payout.
   std::shared_ptr<void> timeState;
+  // The minimum-wage figures of the payout, from whoever keeps the month
+  // sums and the day calculation; empty: no other payouts and no time data.
+  std::function<HRESULT(MinimumWageFigures&)> minimumWageFigures;
   // The payroll calculator's "now"; 0 takes the clock.
   DATE calculatorNow = 0;
 };

@@ -4,6 +4,7 @@
 // the passes (records, overtime, sickness, the minimum-wage top-up) are not
 // created here.
 #include "base/object/sqlhelpers.h"
+#include "payroll/payout/minwage.h"
 #include "payroll/payout/wyplata.h"
 #include "varimo/recordset.h"
 
@@ -65,6 +66,7 @@ void InstallGeneration(PayoutHooks& h) {
       return com::set_error_info(E_NOTIMPL, L"Korekty wcześniejszych wypłat nie są jeszcze rozliczane.");
     };
     s.EvaluateComponents = [&w](LONG pass) { return EvaluatePass(w, pass); };
+    InstallMinimumWageTopUp(s, w);
     return s;
   };
 }

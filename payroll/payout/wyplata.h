@@ -271,6 +271,12 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   // ---- calculation ----
   HRESULT Recalculate(LONG stage, BOOL full);
   LONG Pass() const { return pass_; }
+  // The payout's warning flag: set by kind 1 with a flag other than 0.
+  HRESULT MarkCalcWarning(LONG kind, LONG flag, LONG) {
+    if (kind == 1 && flag != 0) calc_warning_ = true;
+    return S_OK;
+  }
+  bool CalcWarning() const { return calc_warning_; }
   CY PitExemptIncomeOfYear() const { return pit_exempt_; }
 
   // ---- keys and dates (filled by generation and load) ----
@@ -408,6 +414,7 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   bool employee_in_edit_ = false;
   Keys keys_;
   LONG pass_ = 0;
+  bool calc_warning_ = false;
   CY pit_exempt_{};
   LONG edit_mode_ = wemNormalnie;
   LONG hints_ = whNone;
