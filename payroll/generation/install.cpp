@@ -53,6 +53,29 @@ void CopyCalendar(payout::CCoWyplataPQV& w, const paytime::MonthCalendar& month)
   }
 }
 
+// The minimum-wage figures of the payout: the month sums of the employee's
+// other payouts and what the day calculation found.
+HRESULT ReadMinimumWageFigures(payout::CCoWyplataPQV& w, TimeState& t, payout::MinimumWageFigures& f) {
+  const stages::SumSet& m = stages::State(w).month;
+  if (!m.loaded) {
+    const auto& k = w.PayoutKeys();
+    const HRESULT hr = stages::CalcYearToDateSums(w, k.paymentDate, k.paymentDateValid, false);
+    if (FAILED(hr)) return hr;
+  }
+  f.othersNominal = m[L"WartoscNom"];
+  f.othersFinal = m[L"WartoscFin"];
+  f.othersPieceworkCommission = m[L"WartoscFinAkordProwizja"];
+  f.othersTopUps = m[L"WartoscNomUzupMin"];
+  f.othersMinutesToWork = static_cast<LONG>(m[L"GodzDoPrzeprNaWyplPozaUmowa"].int64 / 10000);
+  f.othersMinutesWorked = static_cast<LONG>(m[L"GodzPrzeprNaWyplPozaUmowa"].int64 / 10000);
+  const paytime::TimeTables& tables = t.adapter.Tables();
+  f.otherContractsPaidLeave = tables.otherContractsPaidAbsenceMinutes;
+  f.otherContractsBenefitDay = tables.otherContractsSickness != 0;
+  f.holidayPayOffset = tables.holidayLeaveTotal;
+  f.paidAbsenceOffset = tables.paidAbsenceTotal;
+  return S_OK;
+}
+
 HRESULT CollectTimeData(payout::CCoWyplataPQV& w) {
   return com::guard([&]() -> HRESULT {
     auto state = std::make_shared<TimeState>(w);
@@ -62,6 +85,9 @@ HRESULT CollectTimeData(payout::CCoWyplataPQV& w) {
     if (FAILED(hr)) return hr;
     CopyCalendar(w, state->adapter.Tables().generationCalendar);
     w.Generation().timeState = state;
+    w.Generation().minimumWageFigures = [&w, t = state.get()](payout::MinimumWageFigures& f) {
+      return ReadMinimumWageFigures(w, *t, f);
+    };
     return S_OK;
   });
 }

@@ -73,9 +73,12 @@ Month SettlementMonth(CCoWyplataPQV& w) {
   return {SqlOkDateW(GetDateOnly(GDO_MONTH_FIRST, end)), SqlOkDateW(GetDateOnly(GDO_MONTH_LAST, end))};
 }
 
-// The contract-id list as it may stand in an SQL IN list; empty when it
-// holds anything but integers.
-std::wstring ContractIdList(const std::wstring& ids) {
+// The contract-id list ("(12, 13)" or "12, 13") as it stands between the
+// parentheses of an SQL IN list; empty when it holds anything but integers.
+std::wstring ContractIdList(const std::wstring& list) {
+  std::wstring ids;
+  for (wchar_t c : list)
+    if (c != L'(' && c != L')') ids += c;
   const bool clean = std::all_of(ids.begin(), ids.end(), [](wchar_t c) {
     return std::iswdigit(c) || c == L',' || c == L' ' || c == L'-';
   });

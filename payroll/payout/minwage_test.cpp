@@ -35,7 +35,7 @@ class MinimumWage : public PayoutRows {
     w.SetRegisterBool(slot::kTopUpToMinimumWage, 1, kGenRegister);
     setSlot(slot::kMinutesToWork, kMonth);
     setSlot(slot::kMinutesWorked, kMonth);
-    w.Generation().contractIds = L"70";
+    w.Generation().contractIds = L"(70)";
     w.Generation().minimumWageFigures = [this](MinimumWageFigures& f) {
       f = figures;
       return S_OK;
