@@ -288,10 +288,12 @@ HRESULT TopUpToMinimumWage(CCoWyplataPQV& w) {
       // No piecework or commission needs no extrapolation (W may then be 0).
       const CY A2 = A.int64 == 0 ? CY{0} : Scaled(A, Minutes(H), Minutes(W), 2, L"godziny przepracowane");
       const CY Y = Sub(Sub(Add(Add(Q, f.othersNominal), A2), A), f.othersTopUps);
-      const CY rate = Scaled(Y, Minutes(60), Minutes(f.othersMinutesToWork + H), 2, L"godziny do przepracowania");
-      const CY minimumRate = Scaled(MW, Minutes(60),
-                                    Minutes(w.RegisterLong(slot::kMinutesToWorkOutside, kGenRegister) + H), 2,
-                                    L"godziny do przepracowania");
+      // Y holds the month's nominal amounts: both rates are per hour of the
+      // whole month, the hours outside the contract's period included.
+      const LONG outside = w.RegisterLong(slot::kMinutesToWorkOutside, kGenRegister);
+      const CY rate =
+          Scaled(Y, Minutes(60), Minutes(f.othersMinutesToWork + outside + H), 2, L"godziny do przepracowania");
+      const CY minimumRate = Scaled(MW, Minutes(60), Minutes(outside + H), 2, L"godziny do przepracowania");
       if (rate.int64 < minimumRate.int64)
         P = Scaled(Sub(minimumRate, rate),
                    Minutes(f.otherContractsPaidLeave + f.othersMinutesWorked + leave + W), Minutes(60), 2, L"godziny");

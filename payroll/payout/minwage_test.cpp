@@ -171,6 +171,19 @@ TEST_F(MinimumWage, EachChangeInTheMonthForcesThePerHourWay) {
   }
 }
 
+TEST_F(MinimumWage, AContractFromTheSecondIsPaidTheMinimumOfItsHours) {
+  // 176 of May's 184 hours to work (one day before the start); the nominal
+  // 4,000.00 is the whole month's: 21.74 an hour against 26.12, 4.38 x 176.
+  exec(L"UPDATE plb_Umowa SET up_DataOd = '2024-05-02 00:00:00' WHERE up_Id = 70");
+  CCoWyplataPQV& w = ready(Zl(4806));
+  setSlot(slot::kMinutesToWork, 176 * 60);
+  setSlot(slot::kMinutesWorked, 176 * 60);
+  setSlot(slot::kMinutesToWorkOutside, 480);
+  pay(kBase, Zl(4000));
+  ASSERT_EQ(TopUpToMinimumWage(w), S_OK);
+  EXPECT_EQ(topUp().int64, Zl(770, 88).int64);
+}
+
 TEST_F(MinimumWage, LeaveForTheHoursNotWorkedKeepsTheWholeMonth) {
   ready();
   payout().GenerationDays()[6] = AbsenceDay(480, kDayHolidayLeave);
