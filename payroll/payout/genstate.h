@@ -15,6 +15,8 @@
 
 namespace payout {
 
+class CorrectionTime;
+
 // An earlier payout that this payout corrects.
 struct WYPL_KORYGOWANE_INFO {
   LONG payoutId = 0;
@@ -28,6 +30,12 @@ struct WYPL_KORYGOWANE_INFO {
   bool firstCountedDayValid = false, lastCountedDayValid = false;
   bool pensionLimitExceeded = false;
   bool fepLimitExceeded = false;
+  // what the settlement of the correction stores: the change of the work
+  // days and work time (minutes), the recomputed day count of each day type
+  // 0 to 14
+  LONG workDayChange = 0, workTimeChange = 0;
+  std::array<LONG, 15> dayCounts{};
+  std::wstring name;  // lp_Numer of its payroll list
 };
 
 // The four read-only record sets of a corrected payout.
@@ -117,6 +125,9 @@ struct GenerationState {
   // The minimum-wage figures of the payout, from whoever keeps the month
   // sums and the day calculation; empty: no other payouts and no time data.
   std::function<HRESULT(MinimumWageFigures&)> minimumWageFigures;
+  // What the settlement of corrected payouts asks of the time-based
+  // evaluation; empty: corrections cannot be settled.
+  std::shared_ptr<CorrectionTime> correctionTime;
   // The payroll calculator's "now"; 0 takes the clock.
   DATE calculatorNow = 0;
 };

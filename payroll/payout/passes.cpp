@@ -4,6 +4,7 @@
 // the passes (records, overtime, sickness, the minimum-wage top-up) are not
 // created here.
 #include "base/object/sqlhelpers.h"
+#include "payroll/payout/corrections.h"
 #include "payroll/payout/minwage.h"
 #include "payroll/payout/wyplata.h"
 #include "varimo/recordset.h"
@@ -59,12 +60,7 @@ void InstallGeneration(PayoutHooks& h) {
   auto before = h.stages;
   h.stages = [before](CCoWyplataPQV& w) {
     CalcStages s = before ? before(w) : CalcStages{};
-    // The settlement of corrected earlier payouts is not built yet: a payout
-    // that corrects one fails rather than pay without the correction.
-    s.PrepareComponentPass = [&w]() -> HRESULT {
-      if (w.RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister) == 0) return S_OK;
-      return com::set_error_info(E_NOTIMPL, L"Korekty wcześniejszych wypłat nie są jeszcze rozliczane.");
-    };
+    s.PrepareComponentPass = [&w] { return PrepareComponentPass(w); };
     s.EvaluateComponents = [&w](LONG pass) { return EvaluatePass(w, pass); };
     InstallMinimumWageTopUp(s, w);
     return s;

@@ -42,14 +42,15 @@ class MinimumWage : public PayoutRows {
     };
     return w;
   }
-  // A fresh fixture for the next case of a table.
+  // The payout afresh, and the month as the fixture made it, for the next
+  // case of a table.
   void reset() {
-    TearDown();
-    for (const wchar_t* t : {L"host_Uzytkownik", L"plb_Umowa", L"plb_ListaPlac", L"plb_Wyplata", L"plb_WyplataSkladnik",
-                             L"plb_UmowaKalendarz"})
-      exec(std::wstring(L"DELETE FROM ") + t);
+    p.reset();
+    for (const wchar_t* sql : {L"DELETE FROM plb_UmowaKalendarz", L"DELETE FROM plb_WyplataSkladnik",
+                               L"DELETE FROM plb_Wyplata WHERE wyp_Id <> 10", L"DELETE FROM plb_Umowa WHERE up_Id <> 70",
+                               L"UPDATE plb_Umowa SET up_DataOd = '2020-01-01 00:00:00', up_DataRozwiazania = NULL"})
+      exec(sql);
     figures = {};
-    SetUp();
   }
   void pay(LONG component, CY value) { ASSERT_EQ(payout().PutComponentValue(component, -1, value), S_OK); }
   // The top-up row's final value; 0 when there is none.
@@ -67,51 +68,53 @@ class MinimumWage : public PayoutRows {
   MinimumWageFigures figures;
 };
 
-TEST_F(MinimumWage, AWholeMonthBelowTheMinimumIsToppedUpWithMessageAndComment) {
-  CCoWyplataPQV& w = ready();
-  pay(kBase, Zl(3000));
-  ASSERT_EQ(TopUpToMinimumWage(w), S_OK);
-  EXPECT_EQ(topUp().int64, Zl(500).int64);
-  EXPECT_EQ(column(kSetSkladnikiOpodatkowane, kTopUp, L"wyps_WartoscNom").int64, Zl(500).int64);
-  EXPECT_EQ(w.m_strCalcMessages, L"Uzupełniono do minimalnej.");
-  EXPECT_TRUE(w.CalcWarning());
-  ASSERT_EQ(w.ComponentComments().size(), 1u);
-  const KOMENTARZ_SP& c = w.ComponentComments()[0];
-  EXPECT_EQ(c.componentId, kTopUp);
-  EXPECT_EQ(c.text, L"Brutto duże (bez uzupełnienia)");
-  ASSERT_EQ(c.value.vt, VT_CY);
-  EXPECT_EQ(c.value.cyVal.int64, Zl(3000).int64);
-}
-
-TEST_F(MinimumWage, TheMinimumIsScaledByTheWorkingTimeFraction) {
-  struct Case {
-    LONG numerator, denominator;
-    CY pay, expected;
-  } cases[] = {
-      {1, 2, Zl(1500), Zl(250)},   // half time: 1,750.00
-      {1, 2, Zl(1800), Zl(0)},     // above the halved minimum
-      {3, 4, Zl(2000), Zl(625)},   // 2,625.00
-      {1, 1, Zl(3500), Zl(0)},     // exactly the minimum
-  };
-  for (const Case& c : cases) {
-    reset();
-    CCoWyplataPQV& w = ready(Zl(3500), c.numerator, c.denominator);
-    pay(kBase, c.pay);
+TEST_F(MinimumWage, AWholeMonthIsToppedUpToTheScaledMinimumWithMessageAndComments) {
+  {
+    CCoWyplataPQV& w = ready();
+    pay(kBase, Zl(3000));
     ASSERT_EQ(TopUpToMinimumWage(w), S_OK);
-    EXPECT_EQ(topUp().int64, c.expected.int64) << c.numerator << "/" << c.denominator;
-    EXPECT_EQ(w.CalcWarning(), c.expected.int64 != 0);
+    EXPECT_EQ(topUp().int64, Zl(500).int64);
+    EXPECT_EQ(column(kSetSkladnikiOpodatkowane, kTopUp, L"wyps_WartoscNom").int64, Zl(500).int64);
+    EXPECT_EQ(w.m_strCalcMessages, L"Uzupełniono do minimalnej.");
+    EXPECT_TRUE(w.CalcWarning());
+    ASSERT_EQ(w.ComponentComments().size(), 1u);
+    const KOMENTARZ_SP& c = w.ComponentComments()[0];
+    EXPECT_EQ(c.componentId, kTopUp);
+    EXPECT_EQ(c.text, L"Brutto duże (bez uzupełnienia)");
+    ASSERT_EQ(c.value.vt, VT_CY);
+    EXPECT_EQ(c.value.cyVal.int64, Zl(3000).int64);
   }
-}
-
-TEST_F(MinimumWage, AnIndividualMinimumAddsItsOwnComment) {
-  CCoWyplataPQV& w = ready(Zl(4000), 1, 2);
-  w.SetRegisterBool(slot::kIndividualMinimumWage, 1, kGenRegister);
-  pay(kBase, Zl(1500));
-  ASSERT_EQ(TopUpToMinimumWage(w), S_OK);
-  EXPECT_EQ(topUp().int64, Zl(500).int64);
-  ASSERT_EQ(w.ComponentComments().size(), 2u);
-  EXPECT_EQ(w.ComponentComments()[1].text, L"Indywidualna wartość dazirizedaror minimalnego");
-  EXPECT_EQ(w.ComponentComments()[1].value.cyVal.int64, Zl(4000).int64);
+  reset();
+  {
+    CCoWyplataPQV& w = ready(Zl(4000), 1, 2);
+    w.SetRegisterBool(slot::kIndividualMinimumWage, 1, kGenRegister);
+    pay(kBase, Zl(1500));
+    ASSERT_EQ(TopUpToMinimumWage(w), S_OK);
+    EXPECT_EQ(topUp().int64, Zl(500).int64);
+    ASSERT_EQ(w.ComponentComments().size(), 2u);
+    EXPECT_EQ(w.ComponentComments()[1].text, L"Indywidualna wartość dazirizedaror minimalnego");
+    EXPECT_EQ(w.ComponentComments()[1].value.cyVal.int64, Zl(4000).int64);
+  }
+  reset();
+  {
+    struct Case {
+      LONG numerator, denominator;
+      CY pay, expected;
+    } cases[] = {
+        {1, 2, Zl(1500), Zl(250)},   // half time: 1,750.00
+        {1, 2, Zl(1800), Zl(0)},     // above the halved minimum
+        {3, 4, Zl(2000), Zl(625)},   // 2,625.00
+        {1, 1, Zl(3500), Zl(0)},     // exactly the minimum
+    };
+    for (const Case& c : cases) {
+      reset();
+      CCoWyplataPQV& w = ready(Zl(3500), c.numerator, c.denominator);
+      pay(kBase, c.pay);
+      ASSERT_EQ(TopUpToMinimumWage(w), S_OK);
+      EXPECT_EQ(topUp().int64, c.expected.int64) << c.numerator << "/" << c.denominator;
+      EXPECT_EQ(w.CalcWarning(), c.expected.int64 != 0);
+    }
+  }
 }
 
 // Each of these leaves the whole-month way for the per-hour one.
@@ -171,19 +174,6 @@ TEST_F(MinimumWage, EachChangeInTheMonthForcesThePerHourWay) {
   }
 }
 
-TEST_F(MinimumWage, AContractFromTheSecondIsPaidTheMinimumOfItsHours) {
-  // 176 of May's 184 hours to work (one day before the start); the nominal
-  // 4,000.00 is the whole month's: 21.74 an hour against 26.12, 4.38 x 176.
-  exec(L"UPDATE plb_Umowa SET up_DataOd = '2024-05-02 00:00:00' WHERE up_Id = 70");
-  CCoWyplataPQV& w = ready(Zl(4806));
-  setSlot(slot::kMinutesToWork, 176 * 60);
-  setSlot(slot::kMinutesWorked, 176 * 60);
-  setSlot(slot::kMinutesToWorkOutside, 480);
-  pay(kBase, Zl(4000));
-  ASSERT_EQ(TopUpToMinimumWage(w), S_OK);
-  EXPECT_EQ(topUp().int64, Zl(770, 88).int64);
-}
-
 TEST_F(MinimumWage, LeaveForTheHoursNotWorkedKeepsTheWholeMonth) {
   ready();
   payout().GenerationDays()[6] = AbsenceDay(480, kDayHolidayLeave);
@@ -222,81 +212,108 @@ TEST_F(MinimumWage, WithTheSwitchOffOnlyAnExcessIsTakenBack) {
   }
 }
 
-TEST_F(MinimumWage, PerHourTheEarlierTopUpsAreSettledAndPieceworkExtrapolated) {
-  // A sickness day: per hour. Earlier top-ups of 100.00 lower this one.
-  figures.othersTopUps = Zl(100);
-  figures.othersNominal = Zl(100);
-  CCoWyplataPQV& w = ready();
-  w.GenerationDays()[2].dayType = kDaySickness;
-  pay(kBase, Zl(3000));
-  ASSERT_EQ(TopUpToMinimumWage(w), S_OK);
-  // Y = 3000 + 100 - 100 = 3000: 498.96, less the 100.00 paid.
-  EXPECT_EQ(topUp().int64, Zl(398, 96).int64);
-
-  // Piecework of 1,000.00 for half the hours counts as 2,000.00.
+TEST_F(MinimumWage, PerHourTheMinimumOfTheHoursIsPaid) {
+  {
+    // A sickness day: per hour. Earlier top-ups of 100.00 lower this one.
+    figures.othersTopUps = Zl(100);
+    figures.othersNominal = Zl(100);
+    CCoWyplataPQV& w = ready();
+    w.GenerationDays()[2].dayType = kDaySickness;
+    pay(kBase, Zl(3000));
+    ASSERT_EQ(TopUpToMinimumWage(w), S_OK);
+    // Y = 3000 + 100 - 100 = 3000: 498.96, less the 100.00 paid.
+    EXPECT_EQ(topUp().int64, Zl(398, 96).int64);
+  
+    // Piecework of 1,000.00 for half the hours counts as 2,000.00.
+    reset();
+    CCoWyplataPQV& v = ready();
+    setSlot(slot::kMinutesWorked, kMonth / 2);
+    pay(kBase, Zl(1000));
+    pay(kPiecework, Zl(1000));
+    ASSERT_EQ(TopUpToMinimumWage(v), S_OK);
+    // Y = 1000 + 1000 + 2000 - 1000 = 3000; 2.97 for the 84 hours worked.
+    EXPECT_EQ(topUp().int64, Zl(249, 48).int64);
+  }
   reset();
-  CCoWyplataPQV& v = ready();
-  setSlot(slot::kMinutesWorked, kMonth / 2);
-  pay(kBase, Zl(1000));
-  pay(kPiecework, Zl(1000));
-  ASSERT_EQ(TopUpToMinimumWage(v), S_OK);
-  // Y = 1000 + 1000 + 2000 - 1000 = 3000; 2.97 for the 84 hours worked.
-  EXPECT_EQ(topUp().int64, Zl(249, 48).int64);
-}
-
-TEST_F(MinimumWage, HolidayPayAndPaidAbsenceCountAsTheWayOfMeasuringSays) {
-  CCoWyplataPQV& w = ready();
-  exec(L"UPDATE plb_Skladnik SET sp_NieUwzglDoMinimalnej = 1 WHERE sp_Id = 4");
-  w.ComponentCache()->Close();
-  fill(w.ComponentCache(), L"SELECT * FROM plb_Skladnik");
-  pay(kBase, Zl(2000));
-  pay(kHoliday, Zl(1000));
-  pay(kAbsence, Zl(500));
-  struct Case {
-    bool leaveRule;
-    CY holidayOffset, absenceOffset, expected;
-  } cases[] = {
-      {false, Zl(400), Zl(100), Zl(3500)},  // whole month: paid absence in full although marked
-      {true, Zl(400), Zl(100), Zl(2600)},   // per hour: holiday pay above its offset, marked absence out
-      {true, Zl(1200), Zl(0), Zl(2000)},    // an offset above the pay counts nothing
-  };
-  for (const Case& c : cases) {
-    CY sum{};
-    ASSERT_EQ(SumMinimumWageComponents(w, &sum, true, false, c.leaveRule, L"wyps_WartoscFin", c.holidayOffset,
-                                       c.absenceOffset),
-              S_OK);
-    EXPECT_EQ(sum.int64, c.expected.int64) << c.leaveRule << " " << c.holidayOffset.int64;
+  {
+    // 176 of May's 184 hours to work (one day before the start); the nominal
+    // 4,000.00 is the whole month's: 21.74 an hour against 26.12, 4.38 x 176.
+    exec(L"UPDATE plb_Umowa SET up_DataOd = '2024-05-02 00:00:00' WHERE up_Id = 70");
+    CCoWyplataPQV& w = ready(Zl(4806));
+    setSlot(slot::kMinutesToWork, 176 * 60);
+    setSlot(slot::kMinutesWorked, 176 * 60);
+    setSlot(slot::kMinutesToWorkOutside, 480);
+    pay(kBase, Zl(4000));
+    ASSERT_EQ(TopUpToMinimumWage(w), S_OK);
+    EXPECT_EQ(topUp().int64, Zl(770, 88).int64);
+  }
+  reset();
+  {
+    // Sick the whole month: nothing to pay per hour.
+    CCoWyplataPQV& w = ready();
+    setSlot(slot::kMinutesWorked, 0);
+    for (LONG d = 0; d < 31; ++d) w.GenerationDays()[d].dayType = kDaySickness;
+    ASSERT_EQ(TopUpToMinimumWage(w), S_OK);
+    EXPECT_EQ(topUp().int64, 0);
+    EXPECT_FALSE(w.CalcWarning());
   }
 }
 
-TEST_F(MinimumWage, ColumnSumsChooseRowsByTheirTaxExemption) {
-  CCoWyplataPQV& w = ready();
-  add({7, L"Potrącenie", 0, 1});
-  w.ComponentCache()->Close();
-  fill(w.ComponentCache(), L"SELECT * FROM plb_Skladnik");
-  pay(kBase, Zl(3000));
-  pay(kBonus, Zl(400));
-  pay(7, Zl(50));
-  ASSERT_EQ(FindInRs(w.GetRecordset(kSetSkladnikiOpodatkowane).get(), L"wyps_IdSkladnika", Variant(int32_t{kBonus})),
-            S_OK);
-  ASSERT_EQ(w.PutFieldBool(L"wyps_ZwolnienieZPodatku", true, kSetSkladnikiOpodatkowane), S_OK);
-  struct Case {
-    bool includeExempt, checkExempt;
-    LONG type;
-    CY expected;
-  } cases[] = {
-      {false, true, -1, Zl(2950)},  // not exempt; the deduction subtracted
-      {true, true, -1, Zl(3350)},   // every row
-      {true, false, -1, Zl(400)},   // only the exempt rows
-      {false, false, -1, Zl(0)},
-      {true, true, 0, Zl(3350)},
-      {true, true, 11, Zl(0)},
-  };
-  for (const Case& c : cases) {
-    CY sum{};
-    ASSERT_EQ(SumComponentColumn(w, &sum, true, false, L"wyps_WartoscFin", c.type, c.includeExempt, c.checkExempt),
+TEST_F(MinimumWage, TheSumsOfTheRowsCountWhatTheWayOfMeasuringSays) {
+  {
+    CCoWyplataPQV& w = ready();
+    exec(L"UPDATE plb_Skladnik SET sp_NieUwzglDoMinimalnej = 1 WHERE sp_Id = 4");
+    w.ComponentCache()->Close();
+    fill(w.ComponentCache(), L"SELECT * FROM plb_Skladnik");
+    pay(kBase, Zl(2000));
+    pay(kHoliday, Zl(1000));
+    pay(kAbsence, Zl(500));
+    struct Case {
+      bool leaveRule;
+      CY holidayOffset, absenceOffset, expected;
+    } cases[] = {
+        {false, Zl(400), Zl(100), Zl(3500)},  // whole month: paid absence in full although marked
+        {true, Zl(400), Zl(100), Zl(2600)},   // per hour: holiday pay above its offset, marked absence out
+        {true, Zl(1200), Zl(0), Zl(2000)},    // an offset above the pay counts nothing
+    };
+    for (const Case& c : cases) {
+      CY sum{};
+      ASSERT_EQ(SumMinimumWageComponents(w, &sum, true, false, c.leaveRule, L"wyps_WartoscFin", c.holidayOffset,
+                                         c.absenceOffset),
+                S_OK);
+      EXPECT_EQ(sum.int64, c.expected.int64) << c.leaveRule << " " << c.holidayOffset.int64;
+    }
+  }
+  reset();
+  {
+    CCoWyplataPQV& w = ready();
+    add({7, L"Potrącenie", 0, 1});
+    w.ComponentCache()->Close();
+    fill(w.ComponentCache(), L"SELECT * FROM plb_Skladnik");
+    pay(kBase, Zl(3000));
+    pay(kBonus, Zl(400));
+    pay(7, Zl(50));
+    ASSERT_EQ(FindInRs(w.GetRecordset(kSetSkladnikiOpodatkowane).get(), L"wyps_IdSkladnika", Variant(int32_t{kBonus})),
               S_OK);
-    EXPECT_EQ(sum.int64, c.expected.int64) << c.includeExempt << c.checkExempt << c.type;
+    ASSERT_EQ(w.PutFieldBool(L"wyps_ZwolnienieZPodatku", true, kSetSkladnikiOpodatkowane), S_OK);
+    struct Case {
+      bool includeExempt, checkExempt;
+      LONG type;
+      CY expected;
+    } cases[] = {
+        {false, true, -1, Zl(2950)},  // not exempt; the deduction subtracted
+        {true, true, -1, Zl(3350)},   // every row
+        {true, false, -1, Zl(400)},   // only the exempt rows
+        {false, false, -1, Zl(0)},
+        {true, true, 0, Zl(3350)},
+        {true, true, 11, Zl(0)},
+    };
+    for (const Case& c : cases) {
+      CY sum{};
+      ASSERT_EQ(SumComponentColumn(w, &sum, true, false, L"wyps_WartoscFin", c.type, c.includeExempt, c.checkExempt),
+                S_OK);
+      EXPECT_EQ(sum.int64, c.expected.int64) << c.includeExempt << c.checkExempt << c.type;
+    }
   }
 }
 
@@ -320,16 +337,6 @@ TEST_F(MinimumWage, FailuresEndTheStep) {
   CCoWyplataPQV& u = ready();
   u.Generation().minimumWageFigures = [](MinimumWageFigures&) { return E_ACCESSDENIED; };
   EXPECT_EQ(TopUpToMinimumWage(u), E_ACCESSDENIED);
-}
-
-TEST_F(MinimumWage, NoHoursWorkedAndNoPieceworkGivesNoTopUp) {
-  // Sick the whole month: nothing to pay per hour.
-  CCoWyplataPQV& w = ready();
-  setSlot(slot::kMinutesWorked, 0);
-  for (LONG d = 0; d < 31; ++d) w.GenerationDays()[d].dayType = kDaySickness;
-  ASSERT_EQ(TopUpToMinimumWage(w), S_OK);
-  EXPECT_EQ(topUp().int64, 0);
-  EXPECT_FALSE(w.CalcWarning());
 }
 
 }  // namespace
