@@ -29,6 +29,13 @@ out_is() {
   want=$(printf "$1")
   [ "$(cat "$work/out")" = "$want" ] || fail "stdout is not: $1"
 }
+# the value of a column in the last payout printed
+money() { awk -F'\t' -v c="$1" '$1 == c { print $2 }' "$work/out"; }
+is_money() {
+  local got
+  got=$(money "$1")
+  [ "$got" = "$2" ] || fail "$1 is \"$got\", expected $2"
+}
 # finish <message>: exits 1 when a check failed, else prints the message.
 finish() {
   if [ "$fails" != 0 ]; then

@@ -11,12 +11,6 @@ cd "$work" || exit 1
 
 db=$work/firma.db
 sql() { "$pavento" sql --db "$db" "$@"; }
-money() { awk -F'\t' -v c="$1" '$1 == c { print $2 }' "$work/out"; }
-is_money() {
-  local got
-  got=$(money "$1")
-  [ "$got" = "$2" ] || fail "$1 is \"$got\", expected $2"
-}
 # the final values of the payout's component rows, "component=value" by id
 rows() {
   sql "SELECT group_concat(wyps_IdSkladnika || '=' || printf('%.2f', wyps_WartoscFin), ' ') AS r FROM \

@@ -13,13 +13,6 @@ cd "$work" || exit 1
 
 db=$work/firma.db
 sql() { "$pavento" sql --db "$db" "$@"; }
-# the value of a column in the last payout printed
-money() { awk -F'\t' -v c="$1" '$1 == c { print $2 }' "$work/out"; }
-is_money() {
-  local got
-  got=$(money "$1")
-  [ "$got" = "$2" ] || fail "$1 is \"$got\", expected $2"
-}
 # the rows a failed command must leave as they were
 counts() {
   sql "SELECT (SELECT COUNT(*) FROM plb_Umowa) AS u, (SELECT COUNT(*) FROM plb_UmowaZestaw) AS z, \
