@@ -1,5 +1,6 @@
 #include "payroll/generation/install.h"
 
+#include "payroll/payout/passes.h"
 #include "payroll/stages/stages.h"
 #include "payroll/time/daycalc.h"
 #include "payroll/time/wyplata_adapter.h"
@@ -8,14 +9,11 @@ namespace payroll::generation {
 
 namespace {
 
-// The day calculation of one payout, kept while the payout lives.
-struct TimeState {
-  explicit TimeState(payout::CCoWyplataPQV& w) : adapter(w), calc(adapter) {}
-  paytime::WyplataTimePayout adapter;
-  paytime::DayCalcState calc;
-};
-
-TimeState* TimeOf(payout::CCoWyplataPQV& w) { return static_cast<TimeState*>(w.Generation().timeState.get()); }
+// The day calculation the payout's time evaluation runs on; null before
+// the payout's time data were collected.
+paytime::DayCalcTimeEvaluation* TimeOf(payout::CCoWyplataPQV& w) {
+  return dynamic_cast<paytime::DayCalcTimeEvaluation*>(&w.Time());
+}
 
 // The month calendar into the payout's day table and its tracking days: a
 // day with minutes to work counts for the components' day shares.
@@ -55,7 +53,9 @@ void CopyCalendar(payout::CCoWyplataPQV& w, const paytime::MonthCalendar& month)
 
 // The minimum-wage figures of the payout: the month sums of the employee's
 // other payouts and what the day calculation found.
-HRESULT ReadMinimumWageFigures(payout::CCoWyplataPQV& w, TimeState& t, payout::MinimumWageFigures& f) {
+HRESULT ReadMinimumWageFigures(payout::CCoWyplataPQV& w, payout::MinimumWageFigures& f) {
+  paytime::DayCalcTimeEvaluation* t = TimeOf(w);
+  if (!t) return com::set_error_info(E_POINTER, L"Wypłata nie ma danych czasu pracy.");
   const stages::SumSet& m = stages::State(w).month;
   if (!m.loaded) {
     const auto& k = w.PayoutKeys();
@@ -68,7 +68,7 @@ HRESULT ReadMinimumWageFigures(payout::CCoWyplataPQV& w, TimeState& t, payout::M
   f.othersTopUps = m[L"WartoscNomUzupMin"];
   f.othersMinutesToWork = static_cast<LONG>(m[L"GodzDoPrzeprNaWyplPozaUmowa"].int64 / 10000);
   f.othersMinutesWorked = static_cast<LONG>(m[L"GodzPrzeprNaWyplPozaUmowa"].int64 / 10000);
-  const paytime::TimeTables& tables = t.adapter.Tables();
+  const paytime::TimeTables& tables = t->View().Tables();
   f.otherContractsPaidLeave = tables.otherContractsPaidAbsenceMinutes;
   f.otherContractsBenefitDay = tables.otherContractsSickness != 0;
   f.holidayPayOffset = tables.holidayLeaveTotal;
@@ -78,33 +78,34 @@ HRESULT ReadMinimumWageFigures(payout::CCoWyplataPQV& w, TimeState& t, payout::M
 
 HRESULT CollectTimeData(payout::CCoWyplataPQV& w) {
   return com::guard([&]() -> HRESULT {
-    auto state = std::make_shared<TimeState>(w);
-    HRESULT hr = state->calc.CollectContractPeriods();
-    if (FAILED(hr)) return hr;
-    hr = state->calc.CollectTimeRecordCorrections();
-    if (FAILED(hr)) return hr;
-    CopyCalendar(w, state->adapter.Tables().generationCalendar);
-    w.Generation().timeState = state;
-    w.Generation().minimumWageFigures = [&w, t = state.get()](payout::MinimumWageFigures& f) {
-      return ReadMinimumWageFigures(w, *t, f);
-    };
+    // The payout's time-based components are evaluated day by day over the
+    // month calendar collected here.
+    paytime::DayCalcTimeEvaluation& time = paytime::AttachDayCalculation(w);
+    HRESULT hr = time.State().CollectContractPeriods();
+    if (SUCCEEDED(hr)) hr = time.State().CollectTimeRecordCorrections();
+    if (FAILED(hr)) {
+      w.SetTimeEvaluation(nullptr);
+      return hr;
+    }
+    CopyCalendar(w, time.View().Tables().generationCalendar);
+    w.Generation().minimumWageFigures = [&w](payout::MinimumWageFigures& f) { return ReadMinimumWageFigures(w, f); };
     return S_OK;
   });
 }
 
 HRESULT CalcHolidayPayAmounts(payout::CCoWyplataPQV& w) {
-  TimeState* t = TimeOf(w);
+  paytime::DayCalcTimeEvaluation* t = TimeOf(w);
   if (!t) return com::set_error_info(E_POINTER, L"Wypłata nie ma danych czasu pracy.");
   return com::guard([&]() -> HRESULT {
     CY fixed{}, variable{};
-    com::throw_if_failed(t->calc.SumHolidayRelevantComponents(&fixed, &variable));
+    com::throw_if_failed(t->State().SumHolidayRelevantComponents(&fixed, &variable));
     com::throw_if_failed(w.PutFieldCurrency(L"wyp_KwotaUrlopowegoZmienne", variable, payout::kSetWyplata));
     com::throw_if_failed(w.PutFieldCurrency(L"wyp_KwotaUrlopowegoStale", fixed, payout::kSetWyplata));
     com::throw_if_failed(w.SetAmountFieldUnlessFixed(L"wyp_KwotaUrlopowegoStale", CY{0}, TRUE));
     com::throw_if_failed(w.SetAmountFieldUnlessFixed(L"wyp_KwotaUrlopowegoZmienne", CY{0}, TRUE));
     if (w.GetState() != PTX_STATE_NEW) return S_OK;
     LONG days = 0, minutes = 0;
-    const paytime::MonthCalendar& month = t->adapter.Tables().generationCalendar;
+    const paytime::MonthCalendar& month = t->View().Tables().generationCalendar;
     for (int d = 1; d <= payout::kDaysInTable; ++d)
       if (month.Day(d).absenceType == payout::kDayHolidayLeave) ++days, minutes += month.Day(d).norm;
     com::throw_if_failed(w.PutFieldLong(L"wyp_LiczbaDniUrlopowego", days, payout::kSetWyplata));
@@ -126,6 +127,10 @@ void Install(payout::PayoutHooks& h) {
   h.stages = [before](payout::CCoWyplataPQV& w) {
     payout::CalcStages s = before(w);
     s.CalcHolidayPayAmounts = [&w] { return CalcHolidayPayAmounts(w); };
+    s.SettleRecordedComponents = [&w] {
+      return payout::SettleRecordedComponents(
+          w, [&w](CY amount) { return stages::AddMaternityBudgetBase(w, stages::MakeHostEnv(w), amount); });
+    };
     return s;
   };
   h.time_data = &CollectTimeData;

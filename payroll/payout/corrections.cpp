@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/object/sqlhelpers.h"
+#include "payroll/payout/passes.h"
 #include "payroll/payout/slots.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/datetime.h"
@@ -33,13 +34,6 @@ LONG DayOf(DATE d, bool valid) {
   if (!valid) return -1;
   com::DateParts p;
   return com::parts_from_date(d, &p) ? p.day : -1;
-}
-
-bool IsSkippedInPass(LONG type) {
-  switch (type) {
-    case 6: case 7: case 11: case 20: case 21: case 22: case 24: return true;
-    default: return false;
-  }
 }
 
 bool IsDefinitionFailure(HRESULT hr) { return hr == WYP_E_DEFINITION || hr == WYP_E_SCRIPT || hr == WYP_E_BLOCKS; }
@@ -81,7 +75,7 @@ void SettleCurrent(CCoWyplataPQV& w, CorrectionTime& time) {
       const LONG id = ReadRecordsetLong(rows, L"sp_Id");
       com::throw_if_failed(FindInRs(sets.components.get(), L"sp_Id", Variant(int32_t{id})));
       const std::wstring name = ReadRecordsetText(sets.components.get(), L"sp_Nazwa");
-      if (IsSkippedInPass(ReadRecordsetLong(sets.components.get(), L"sp_Typ"))) continue;
+      if (IsComponentTypeSkippedInPass(ReadRecordsetLong(sets.components.get(), L"sp_Typ"))) continue;
       const HRESULT hr =
           CorrectComponent(w, time, id, rows, sets.components.get(), sets.definitions.get(), sets.absences.get());
       if (IsDefinitionFailure(hr)) {

@@ -107,6 +107,9 @@ class TimeEvaluation {
  public:
   virtual ~TimeEvaluation() = default;
   virtual HRESULT EvaluateTimeComponent(CCoWyplataPQV& payout, LONG componentId);
+  // The payout's overtime and night supplements; without time records
+  // there are none.
+  virtual HRESULT CalcOvertimeSupplements(CCoWyplataPQV& payout, CY* overtime, CY* night);
 };
 
 }  // namespace payout

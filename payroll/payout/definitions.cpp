@@ -66,6 +66,12 @@ HRESULT TimeEvaluation::EvaluateTimeComponent(CCoWyplataPQV& payout, LONG compon
   return S_OK;
 }
 
+HRESULT TimeEvaluation::CalcOvertimeSupplements(CCoWyplataPQV&, CY* overtime, CY* night) {
+  if (!overtime || !night) return E_POINTER;
+  *overtime = *night = CY{0};
+  return S_OK;
+}
+
 LONG CCoWyplataPQV::EvaluationState(const std::wstring& name) const {
   auto it = eval_states_.find(name);
   return it == eval_states_.end() ? kEvalNone : it->second;
@@ -261,6 +267,12 @@ HRESULT CCoWyplataPQV::EvaluateComponent(LONG id, CY* nominal, CY* final) {
             }
         }
       }
+    }
+    // A component that fills no day of the month (one a special step wrote)
+    // has nothing to spread over the days.
+    if (!matched && gen_set_.IndexOf(id) < 0) {
+      SetEvaluationState(name, kEvalNoDefinition);
+      return S_FALSE;
     }
     hr = time_->EvaluateTimeComponent(*this, id);
     if (FAILED(hr)) return hr;

@@ -120,8 +120,6 @@ struct GenerationState {
   LONG recalcMode = 1;
   LONG paySetId = 0;
   CY pitExemptBefore{};
-  // What the time-based components keep for the payout.
-  std::shared_ptr<void> timeState;
   // The minimum-wage figures of the payout, from whoever keeps the month
   // sums and the day calculation; empty: no other payouts and no time data.
   std::function<HRESULT(MinimumWageFigures&)> minimumWageFigures;

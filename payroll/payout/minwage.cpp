@@ -5,6 +5,7 @@
 
 #include "base/object/sqlhelpers.h"
 #include "payroll/components/probes.h"
+#include "payroll/payout/passes.h"
 #include "payroll/payout/slots.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/error.h"
@@ -229,15 +230,6 @@ HRESULT SumMinimumWageComponents(CCoWyplataPQV& w, CY* sum, bool taxableSet, boo
   });
 }
 
-LONG SumPaidLeaveMinutes(CCoWyplataPQV& w, bool& benefitDay) {
-  LONG minutes = 0;
-  for (const PayoutDay& d : w.GenerationDays()) {
-    if (IsPaidLikeLeave(d.dayType)) minutes += d.hours;
-    if (d.dayType == 0 || d.dayType == 2 || d.dayType == 8) benefitDay = true;
-  }
-  return minutes;
-}
-
 bool IsWholeMonthUnchanged(CCoWyplataPQV& w, const MinimumWageFigures& f, LONG leaveMinutes, bool benefitDay) {
   const LONG H = w.RegisterLong(slot::kMinutesToWork, kGenRegister);
   const LONG W = w.RegisterLong(slot::kMinutesWorked, kGenRegister);
@@ -266,7 +258,8 @@ HRESULT TopUpToMinimumWage(CCoWyplataPQV& w) {
                          Minutes(w.RegisterLong(slot::kFractionDenominator, kGenRegister)), 4, L"wymiar etatu");
 
     bool benefitDay = f.otherContractsBenefitDay;
-    const LONG leave = SumPaidLeaveMinutes(w, benefitDay);
+    LONG leave = 0;
+    SumDayHours(w, &leave, &benefitDay);
     CY G{};
     com::throw_if_failed(SumComponentColumn(w, &G, true, false, L"wyps_WartoscFin", -1, false, true));
 

@@ -39,10 +39,6 @@ HRESULT SumComponentColumn(CCoWyplataPQV& payout, CY* sum, bool taxableSet, bool
 HRESULT SumMinimumWageComponents(CCoWyplataPQV& payout, CY* sum, bool taxableSet, bool parameterSet, bool leaveRule,
                                  const wchar_t* column, CY holidayPayOffset, CY paidAbsenceOffset);
 
-// The hours of the payout's paid-like-leave days (minutes); benefitDay is set
-// (never cleared) when a sickness, maternity or care day is among them.
-LONG SumPaidLeaveMinutes(CCoWyplataPQV& payout, bool& benefitDay);
-
 // Whether the whole month is compared: every active contract of the employee
 // has a time-records payout in the month, the payout's contracts cover the
 // month, no cyclic component is paid in it, the working-time fraction stays

@@ -270,13 +270,14 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
 
   // ---- calculation ----
   HRESULT Recalculate(LONG stage, BOOL full);
-  LONG Pass() const { return pass_; }
-  // The payout's warning flag: set by kind 1 with a flag other than 0.
+  // Sets the warning flag for kind 1 with a flag; the third argument is not
+  // used. Always S_OK.
   HRESULT MarkCalcWarning(LONG kind, LONG flag, LONG) {
     if (kind == 1 && flag != 0) calc_warning_ = true;
     return S_OK;
   }
   bool CalcWarning() const { return calc_warning_; }
+  LONG Pass() const { return pass_; }
   CY PitExemptIncomeOfYear() const { return pit_exempt_; }
 
   // ---- keys and dates (filled by generation and load) ----

@@ -154,6 +154,14 @@ HRESULT GetCurrentTaxRate(payout::CCoWyplataPQV& w, std::shared_ptr<StageEnv> en
   });
 }
 
+HRESULT AddMaternityBudgetBase(payout::CCoWyplataPQV& w, std::shared_ptr<StageEnv> env, CY amount) {
+  return com::guard([&]() -> HRESULT {
+    CY stored{};
+    com::throw_if_failed(w.GetFieldCurrency(L"wyp_BudzetMacPodstEmRe", &stored, payout::kSetWyplata));
+    return Calc(w, std::move(env)).CalcMaternityBudgetContributions(stored.int64 + amount.int64);
+  });
+}
+
 HRESULT CalcDeclaredAnnualCosts(payout::CCoWyplataPQV& w, std::shared_ptr<StageEnv> env) {
   return com::guard([&]() -> HRESULT { return Calc(w, std::move(env)).CalcDeclaredAnnualCosts(); });
 }

@@ -84,6 +84,10 @@ HRESULT GetYearToDateAmount(payout::CCoWyplataPQV& payout, LONG kind, CY* out);
 HRESULT GetCurrentTaxRate(payout::CCoWyplataPQV& payout, std::shared_ptr<StageEnv> env, CY* rate);
 HRESULT CalcDeclaredAnnualCosts(payout::CCoWyplataPQV& payout, std::shared_ptr<StageEnv> env);
 
+// Adds the amount to the stored maternity budget base of the payout and
+// writes the base with its contributions at the payment date.
+HRESULT AddMaternityBudgetBase(payout::CCoWyplataPQV& payout, std::shared_ptr<StageEnv> env, CY amount);
+
 // Appends a line to the payout's calculation messages.
 HRESULT AppendCalcMessage(payout::CCoWyplataPQV& payout, const wchar_t* text);
 

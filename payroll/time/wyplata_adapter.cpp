@@ -85,6 +85,11 @@ HRESULT DayCalcTimeEvaluation::EvaluateTimeComponent(payout::CCoWyplataPQV& payo
   return state_.EvaluateTimeComponent(componentId);
 }
 
+HRESULT DayCalcTimeEvaluation::CalcOvertimeSupplements(payout::CCoWyplataPQV& payout, CY* overtime, CY* night) {
+  if (&payout != &payout_) return E_INVALIDARG;
+  return state_.CalcOvertimeSupplements(overtime, night);
+}
+
 DayCalcTimeEvaluation& AttachDayCalculation(payout::CCoWyplataPQV& payout) {
   auto evaluation = std::make_unique<DayCalcTimeEvaluation>(payout);
   DayCalcTimeEvaluation& attached = *evaluation;

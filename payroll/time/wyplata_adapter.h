@@ -48,6 +48,7 @@ class DayCalcTimeEvaluation final : public payout::TimeEvaluation {
   // As WyplataTimePayout and DayCalcState, whose failures it throws.
   explicit DayCalcTimeEvaluation(payout::CCoWyplataPQV& payout);
   HRESULT EvaluateTimeComponent(payout::CCoWyplataPQV& payout, LONG componentId) override;
+  HRESULT CalcOvertimeSupplements(payout::CCoWyplataPQV& payout, CY* overtime, CY* night) override;
 
   WyplataTimePayout& View() { return view_; }
   DayCalcState& State() { return state_; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "payroll/payout/passes.h"
 #include "payroll/payout/rows_testing.h"
 #include "payroll/payout/slots.h"
 
@@ -35,6 +36,7 @@ class MinimumWage : public PayoutRows {
     w.SetRegisterBool(slot::kTopUpToMinimumWage, 1, kGenRegister);
     setSlot(slot::kMinutesToWork, kMonth);
     setSlot(slot::kMinutesWorked, kMonth);
+    setSlot(slot::kCalendarDays, 31);
     w.Generation().contractIds = L"(70)";
     w.Generation().minimumWageFigures = [this](MinimumWageFigures& f) {
       f = figures;
@@ -62,7 +64,8 @@ class MinimumWage : public PayoutRows {
   }
   bool wholeMonth() {
     bool benefit = figures.otherContractsBenefitDay;
-    const LONG leave = SumPaidLeaveMinutes(payout(), benefit);
+    LONG leave = 0;
+    SumDayHours(payout(), &leave, &benefit);
     return IsWholeMonthUnchanged(payout(), figures, leave, benefit);
   }
   MinimumWageFigures figures;
