@@ -1,6 +1,10 @@
 # LeakSanitizer's walk of the dynamic TLS blocks of modules loaded with dlopen
 # crashes at exit (GCC 12 with glibc 2.36): TLS stays out of its root set.
 set(PAVENTO_LSAN_ENV "LSAN_OPTIONS=use_tls=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+# Test programs keep their settings store (and any other per-user
+# configuration) in the build tree, apart from the user's own, which may
+# name the modules of another build.
+set(PAVENTO_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")
 
 # Build speed. Every target compiles its sources in batches (PAVENTO_UNITY,
 # CMAKE_UNITY_BUILD: one batch per group of files of one folder, never across
@@ -52,10 +56,12 @@ set(PAVENTO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation flag of the test progra
 # two-core machine under the sanitizers (PAVENTO_TEST_TIMEOUT seconds).
 set(PAVENTO_TEST_TIMEOUT 20 CACHE STRING "The time limit of one test program, in seconds")
 
-# pavento_tests(<name> LIBS <libs...>): every *_test.cpp of the calling folder
-# builds into one test program, registered with CTest.
+# pavento_tests(<name> LIBS <libs...> [EACH_SUITE]): every *_test.cpp of the
+# calling folder builds into one test program, registered with CTest; with
+# EACH_SUITE every suite of cases of the program is a test of its own, within
+# the time limit of one.
 function(pavento_tests name)
-  cmake_parse_arguments(T "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "EACH_SUITE" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT tests)
     return()
@@ -66,9 +72,39 @@ function(pavento_tests name)
   if(PAVENTO_PCH)
     target_precompile_headers(${name} PRIVATE ${PAVENTO_PCH_TEST_HEADERS})
   endif()
+  if(T_EACH_SUITE)
+    # One test per suite the sources name, and one for any case of a suite
+    # they were not seen to name (a suite added since the last configure).
+    set(env "PAVENTO_MODULE_DIR=${PAVENTO_MODULE_DIR};PAVENTO_SCHEMA_DIR=${PROJECT_SOURCE_DIR}/schema")
+    if(PAVENTO_TEST_HOME)
+      list(APPEND env "XDG_CONFIG_HOME=${PAVENTO_TEST_HOME}")
+    endif()
+    set(suites)
+    foreach(test ${tests})
+      file(STRINGS ${test} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)\\([ \t]*[A-Za-z0-9_]+")
+      foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*[A-Z_]+\\([ \t]*([A-Za-z0-9_]+).*" "\\1" suite "${line}")
+        list(APPEND suites ${suite})
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    set(seen)
+    foreach(suite ${suites})
+      set(filter "${suite}.*:*/${suite}.*:${suite}/*")
+      string(APPEND seen ":${filter}")
+      add_test(NAME ${name}.${suite} COMMAND ${name} --gtest_filter=${filter})
+      set_tests_properties(${name}.${suite} PROPERTIES
+        ENVIRONMENT "${env};${PAVENTO_LSAN_ENV}" TIMEOUT ${PAVENTO_TEST_TIMEOUT})
+    endforeach()
+    string(SUBSTRING "${seen}" 1 -1 seen)
+    add_test(NAME ${name}.unlisted COMMAND ${name} --gtest_filter=-${seen})
+    set_tests_properties(${name}.unlisted PROPERTIES
+      ENVIRONMENT "${env};${PAVENTO_LSAN_ENV}" TIMEOUT ${PAVENTO_TEST_TIMEOUT})
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "PAVENTO_MODULE_DIR=${PAVENTO_MODULE_DIR};PAVENTO_SCHEMA_DIR=${PROJECT_SOURCE_DIR}/schema;${PAVENTO_LSAN_ENV}"
+    ENVIRONMENT "PAVENTO_MODULE_DIR=${PAVENTO_MODULE_DIR};PAVENTO_SCHEMA_DIR=${PROJECT_SOURCE_DIR}/schema;XDG_CONFIG_HOME=${PAVENTO_TEST_HOME};${PAVENTO_LSAN_ENV}"
     TIMEOUT ${PAVENTO_TEST_TIMEOUT})
 endfunction()
 

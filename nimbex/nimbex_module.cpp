@@ -10,6 +10,8 @@
 #include "nimbex/sync/classes.h"
 #include "platform/com/classtable.h"
 #include "nimbex/sync/types.h"
+#include "nimbex/ui/lists/lists.h"
+#include "nimbex/ui/settingswnd.h"
 
 namespace {
 
@@ -24,6 +26,9 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::UseSessionAccountId();
     // The account window and the account-creation command of the map.
     nimbex::UseAccountClasses();
+    // The synchronisation's settings window and its two list services.
+    nimbex::UseSyncParamsWindow();
+    nimbex::UseSyncListServices();
     cloud_ = nimbex::cloud::RegisterEmbeddedCloudStorage();
     nimbex::InstallPackages();
     nimbex::InstallSyncService();

@@ -16,7 +16,7 @@ UPDATE plb_Parametr SET gp_ZasilkiWyplaca = 1, gp_PrzeliczajSkladkiZUS = 0, gp_W
 -- Working-time parameters, one row (ecpp_Id 1). Percentages are numbers
 -- (50 is 50 %). A new company gets the Labour Code's figures: overtime 50 %
 -- and 100 % at night, on days off and on holidays, night work 20 % of the
--- minimum hourly rate (ecpp_NocneJak 0), sick pay one thirtieth a day, paid
+-- minimum hourly rate (ecpp_NocneJak 1), sick pay one thirtieth a day, paid
 -- by the employer for 33 days, 14 days above the age of 50.
 CREATE TABLE plb_EcpParametr (
   ecpp_Id int NOT NULL,
@@ -50,7 +50,7 @@ INSERT INTO plb_EcpParametr (ecpp_Id, ecpp_NadliczboweGodziny, ecpp_NadliczboweP
     ecpp_GodzinyPonadwymiarowe, ecpp_NocneProcent, ecpp_NocneJak, ecpp_DniWolneDoUrlopowego, ecpp_PotracenieChor,
     ecpp_ZaokrZasilkow, ecpp_ZaokrWynChor, ecpp_LiczbaDniWynChor, ecpp_WiekPracDniWynChorPoLatach,
     ecpp_LiczbaDniWynChorPoLatach, ecpp_ZerujWynGdyMcNieobecnosci, ecpp_UzupPrzeprDzien)
-  VALUES (1, 0, 50, 50, 100, 100, 0, 100, 0, 0, 0, 20, 0, 0, 1, 2, 2, 33, 50, 14, 1, 0);
+  VALUES (1, 0, 50, 50, 100, 100, 1, 100, 1, 0, 0, 20, 1, 0, 1, 2, 2, 33, 50, 14, 1, 0);
 
 -- Payout-calculation parameters: the task a payout generates (-1/0 and its
 -- text), the method of the holiday-pay base, the parameter-register entry

@@ -21,9 +21,11 @@ CREATE TABLE sy_SyncObjectChange (
   CONSTRAINT PK_sy_SyncObjectChange PRIMARY KEY (syc_Id),
   CONSTRAINT CK_sy_SyncObjectChange_ChangeType CHECK (syc_ChangeType IN (0, 1))
 );
--- Received changes are found by their sync id, captured ones by their object.
+-- Received changes are found by their sync id, captured ones by their
+-- object, confirmed ones by their package.
 CREATE INDEX IX_sy_SyncObjectChange_SyncId ON sy_SyncObjectChange (syc_SyncId);
 CREATE INDEX IX_sy_SyncObjectChange_Object ON sy_SyncObjectChange (syc_ObjectId, syc_ObjectType);
+CREATE INDEX IX_sy_SyncObjectChange_PackageId ON sy_SyncObjectChange (syc_PackageId);
 
 -- The state of a change record for one partner division: sent (0 not
 -- synchronised, 1 synchronised, 2 not allowed) and confirmed (0 none, 1

@@ -106,6 +106,8 @@ CREATE TABLE nz__Finanse (
   nzf_IdKasy int NULL,
   nzf_NumerPelny nvarchar(40) NULL,
   nzf_Wartosc money NULL,
+  nzf_IdWaluty int NULL,
+  nzf_WartoscWaluta money NULL,
   CONSTRAINT PK_nz__Finanse PRIMARY KEY (nzf_Id)
 );
 CREATE TABLE nz_FinanseSplata (

@@ -21,8 +21,7 @@ run 0 "hourly pay" sql "UPDATE plb_Skladnik SET sp_Cykl = 2 WHERE sp_Id = 2; \
     UPDATE plb_UmowaSkladnik SET ups_IdSkladnika = 2 WHERE ups_IdUmowy = 1; \
     UPDATE plb_SkladnikDefinicja SET spd_IdSkladnika = 2 WHERE spd_TypObiektu = 1"
 # overtime on a Sunday or a holiday earns 100 % (Labour Code, art. 151^1 s. 1
-# p. 1); the company's parameters say so
-run 0 "holiday overtime" sql "UPDATE plb_EcpParametr SET ecpp_NadliczboweSwiateczneJak = 1"
+# p. 1), as a new company's parameters say
 # time records of March 2026: 8 hours and 2 paid overtime hours on Monday to
 # Wednesday, 2-4 March; 4 paid overtime hours on Sunday, 8 March
 run 0 "time records" sql "INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu, \

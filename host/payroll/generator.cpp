@@ -21,14 +21,16 @@ HRESULT give_long(LONG* out, LONG value) {
 }
 
 class Generator : public com::Object<IGeneratorWyplat_Base, IGeneratorWyplat_FromZP, IGeneratorWyplat_FromSP,
-                                     IHostCalculatorDay> {
+                                     IGeneratorWyplat4, IHostCalculatorDay> {
  public:
   explicit Generator(const GeneratorSettings& s) : s_(s) {}
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     // A generator answers the interface of its way only.
     if (riid == iid_of<IGeneratorWyplat_FromZP>() && s_.way != GeneratorWay::PaySet) return no(ppv);
-    if (riid == iid_of<IGeneratorWyplat_FromSP>() && s_.way != GeneratorWay::ChosenComponents) return no(ppv);
+    if ((riid == iid_of<IGeneratorWyplat_FromSP>() || riid == iid_of<IGeneratorWyplat4>()) &&
+        s_.way != GeneratorWay::ChosenComponents)
+      return no(ppv);
     if (riid == iid_of<IHostCalculatorDay>() && (s_.way != GeneratorWay::Calculator || s_.calculatorDay == 0))
       return no(ppv);
     return Object::QueryInterface(riid, ppv);
@@ -48,6 +50,25 @@ class Generator : public com::Object<IGeneratorWyplat_Base, IGeneratorWyplat_Fro
   }
   HRESULT get_IdListyPlac(LONG* id) override { return give_long(id, s_.list); }
   HRESULT get_PozwolRozliczacECP(VARIANT_BOOL* allowed) override { return give_bool(allowed, s_.allowTimeRecords); }
+  HRESULT putref_Instance(IUnknown* instance) override {
+    instance_ = instance;
+    return S_OK;
+  }
+  HRESULT put_IdListyPlac(LONG id) override {
+    s_.list = id;
+    return S_OK;
+  }
+
+  // IGeneratorWyplat4
+  HRESULT put_IdUmowy(LONG id) override {
+    s_.contract = id;
+    return S_OK;
+  }
+  HRESULT get_IdUmowy(LONG* id) override { return give_long(id, s_.contract); }
+  HRESULT put_Ekzo(IUnknown* runner) override {
+    s_.runner = runner;
+    return S_OK;
+  }
 
   // IGeneratorWyplat_FromSP
   HRESULT get_WybraneSkladniki(IUnknown** recordset) override {
@@ -88,6 +109,7 @@ class Generator : public com::Object<IGeneratorWyplat_Base, IGeneratorWyplat_Fro
     return S_OK;
   }
   GeneratorSettings s_;
+  com::ComPtr<IUnknown> instance_;
 };
 
 std::wstring list_key(LONG id) { return std::to_wstring(id); }
@@ -112,6 +134,15 @@ com::ComPtr<IUnknown> make_payout_generator(const GeneratorSettings& settings) {
     com::throw_error(E_INVALIDARG, L"a generator of chosen components needs its components");
   auto g = com::make<Generator>(settings);
   return com::ComPtr<IUnknown>(static_cast<IGeneratorWyplat_Base*>(g.get()));
+}
+
+HRESULT create_chosen_components_generator(REFIID riid, void** ppv) {
+  return com::guard([&]() -> HRESULT {
+    GeneratorSettings s;
+    s.way = GeneratorWay::ChosenComponents;
+    s.chosen = make_chosen_components();
+    return make_payout_generator(s)->QueryInterface(riid, ppv);
+  });
 }
 
 HRESULT generate_payout(IUnknown* generator, IPtxItem* payout, IUnknown* provider) {

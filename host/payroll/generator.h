@@ -37,6 +37,10 @@ struct GeneratorSettings {
 // without its rows.
 com::ComPtr<IUnknown> make_payout_generator(const GeneratorSettings& settings);
 
+// The generator of chosen components made by its class id, with no
+// components chosen: the payouts it makes hold what their caller puts in.
+HRESULT create_chosen_components_generator(REFIID riid, void** ppv);
+
 // New of the payout with the generator as its creation argument, then Save.
 // Nothing is saved when New fails; the failure of either is returned.
 HRESULT generate_payout(IUnknown* generator, IPtxItem* payout, IUnknown* provider);

@@ -51,23 +51,37 @@ HRESULT CCoCloudStorageClient::SetDataReader(ICloudStorageDataReader* reader) {
 
 HRESULT CCoCloudStorageClient::InitDataReader(LONG type) { return type == 0 || type == 1 ? S_OK : E_INVALIDARG; }
 
+HRESULT CCoCloudStorageClient::route(LONG type, LONG accountId, LONG* account, Direction* dir) {
+  if (type != 0 && type != 1) return E_INVALIDARG;
+  *account = accountId;
+  *dir = Direction::ToBranch;
+  if (hand_.companyType == 2) {
+    *dir = Direction::ToHeadOffice;
+    return own_account(account);
+  }
+  return hand_.companyType == 1 && accountId >= 1 ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CCoCloudStorageClient::check_size(const Bytes& bytes) {
+  if (sizeLimit_ > 0 && bytes.size() > static_cast<size_t>(sizeLimit_))
+    return com::set_error_info(NIMBEX_E_ITEMTOOLARGE, L"Pakiet przekracza limit rozmiaru magazynu.");
+  return S_OK;
+}
+
+int64_t CCoCloudStorageClient::expiry(LONG type) {
+  const LONG life = lifetime_[type];
+  return life > 0 ? now_seconds() + life : 0;
+}
+
 HRESULT CCoCloudStorageClient::SendData(LONG type, LONG accountId, SAFEARRAY* data) {
   if (type != 0 && type != 1) return E_INVALIDARG;
   Bytes bytes;
   if (!BytesFromSafeArray(data, bytes)) return E_INVALIDARG;
-  if (sizeLimit_ > 0 && bytes.size() > static_cast<size_t>(sizeLimit_))
-    return com::set_error_info(NIMBEX_E_ITEMTOOLARGE, L"Pakiet przekracza limit rozmiaru magazynu.");
-  LONG account = accountId;
-  Direction dir = Direction::ToBranch;
-  if (hand_.companyType == 2) {
-    HRESULT hr = own_account(&account);
-    if (FAILED(hr)) return hr;
-    dir = Direction::ToHeadOffice;
-  } else if (hand_.companyType != 1 || accountId < 1) {
-    return E_INVALIDARG;
-  }
-  const LONG life = lifetime_[type];
-  return store()->Append(account, dir, type, bytes, life > 0 ? now_seconds() + life : 0);
+  if (HRESULT hr = check_size(bytes); FAILED(hr)) return hr;
+  LONG account = 0;
+  Direction dir{};
+  if (HRESULT hr = route(type, accountId, &account, &dir); FAILED(hr)) return hr;
+  return store()->Append(account, dir, type, bytes, expiry(type));
 }
 
 HRESULT CCoCloudStorageClient::ReadDataIfAvailable(LONG type) {
@@ -87,6 +101,7 @@ HRESULT CCoCloudStorageClient::ReadDataIfAvailable(LONG type) {
                                 items);
   if (FAILED(hr)) return hr;
   for (const Item& item : items) {
+    ReachCrashPoint("deliver");
     SAFEARRAY* sa = BytesToSafeArray(item.data.data(), item.data.size());
     if (!sa) return E_OUTOFMEMORY;
     VARIANT_BOOL taken = 0;
@@ -122,20 +137,39 @@ HRESULT CCoCloudStorageClient::QueuePackage(ISyncObjectPackage* package) {
 }
 
 HRESULT CCoCloudStorageClient::SendQueuedPackages(LONG type, LONG accountId) {
+  LONG account = 0;
+  Direction dir{};
+  if (HRESULT hr = route(type, accountId, &account, &dir); FAILED(hr)) return hr;
+  // The batch goes to the store in one piece; the packages before the first
+  // that cannot be sent go still.
+  std::vector<ISyncObjectPackage*> packages;
+  std::vector<Bytes> data;
+  HRESULT stopped = S_OK;
   for (auto& package : queue_) {
     VARIANT_BOOL sent = VARIANT_FALSE;
-    HRESULT hr = package->WasSentTo(accountId, &sent);
-    if (FAILED(hr)) return hr;
+    if (FAILED(stopped = package->WasSentTo(accountId, &sent))) break;
     if (sent == VARIANT_TRUE) continue;
     SAFEARRAY* sa = nullptr;
-    if (FAILED(hr = package->GetData(accountId, &sa))) return hr;
+    if (FAILED(stopped = package->GetData(accountId, &sa))) break;
     if (!sa) continue;
-    hr = SendData(type, accountId, sa);
+    Bytes bytes;
+    const bool read = BytesFromSafeArray(sa, bytes);
     SafeArrayDestroy(sa);
-    // Marked sent only once the item is durable.
-    if (FAILED(hr) || FAILED(hr = package->SetSentTo(accountId))) return hr;
+    if (!read) stopped = E_INVALIDARG;
+    else stopped = check_size(bytes);
+    if (FAILED(stopped)) break;
+    packages.push_back(package.get());
+    data.push_back(std::move(bytes));
   }
-  return S_OK;
+  std::wstring why = FAILED(stopped) ? com::take_error_description() : std::wstring();
+  size_t written = 0;
+  HRESULT hr = store()->AppendMany(account, dir, type, data, expiry(type), &written);
+  // Marked sent only once the item is durable.
+  for (size_t i = 0; i < written; ++i)
+    if (HRESULT marked = packages[i]->SetSentTo(accountId); FAILED(marked)) return marked;
+  if (FAILED(hr)) return hr;
+  if (FAILED(stopped) && !why.empty()) return com::set_error_info(stopped, why);
+  return stopped;
 }
 
 HRESULT CCoCloudStorageClient::ClearQueuedPackages() {

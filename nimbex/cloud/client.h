@@ -75,6 +75,10 @@ class CCoCloudStorageClient final
 
  private:
   HRESULT own_account(LONG* account);
+  // Where data of the type for the account goes from this company.
+  HRESULT route(LONG type, LONG accountId, LONG* account, Direction* dir);
+  HRESULT check_size(const Bytes& bytes);
+  int64_t expiry(LONG type);
   // Records a hand-over call and keeps its item.
   template <class T, class V>
   HRESULT hand(const char* call, T& field, V value);

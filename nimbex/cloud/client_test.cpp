@@ -143,15 +143,17 @@ TEST_F(CloudTest, APackageIsMarkedSentOnlyOnceItsItemIsDurableAndAFailureStopsTh
        p3 = com::make<RecordingPackage>("p3", on_sent), p4 = com::make<RecordingPackage>("p4", on_sent);
   p3->fail = true;
   for (auto* p : {p1.get(), p2.get(), p3.get(), p4.get()}) ASSERT_EQ(ho->QueuePackage(p), S_OK);
+  // The part of the batch before the failure is in the store before any of
+  // it is marked.
   EXPECT_EQ(ho->SendQueuedPackages(0, 101), E_FAIL);
-  EXPECT_EQ(visible, (std::vector<size_t>{1, 2}));
+  EXPECT_EQ(visible, (std::vector<size_t>{2, 2}));
   EXPECT_EQ(p1->sentTo, (std::vector<LONG>{101}));
   EXPECT_TRUE(p3->sentTo.empty());
   EXPECT_TRUE(p4->sentTo.empty());
   // Sent again: only what is not marked goes.
   p3->fail = false;
   ASSERT_EQ(ho->SendQueuedPackages(0, 101), S_OK);
-  EXPECT_EQ(visible, (std::vector<size_t>{1, 2, 3, 4}));
+  EXPECT_EQ(visible, (std::vector<size_t>{2, 2, 4, 4}));
   ASSERT_EQ(ho->ClearQueuedPackages(), S_OK);
   ASSERT_EQ(ho->SendQueuedPackages(0, 101), S_OK);
   EXPECT_EQ(visible.size(), 4u);

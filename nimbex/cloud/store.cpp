@@ -35,31 +35,82 @@ bool sync_dir(const fs::path& dir) {
   return ok;
 }
 
-// Writes the bytes to a temporary file beside target, flushes, renames.
-bool write_durable(const fs::path& target, const Bytes& bytes, const char* crash) {
-  const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp");
+fs::path temp_of(const fs::path& target) { return target.parent_path() / ("." + target.filename().string() + ".tmp"); }
+
+// Opens the temporary file of target and writes the bytes; -1 (nothing
+// left behind) on failure.
+int write_temp(const fs::path& target, const Bytes& bytes) {
+  const fs::path tmp = temp_of(target);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) {
       ::close(fd);
       ::unlink(tmp.c_str());
-      return false;
+      return -1;
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    ::unlink(tmp.c_str());
+  return fd;
+}
+
+// Flushes and closes a file of write_temp.
+bool flush_temp(int fd, const fs::path& target) {
+  if (::fdatasync(fd) != 0 || ::close(fd) != 0) {
+    ::unlink(temp_of(target).c_str());
     return false;
   }
+  return true;
+}
+
+bool rename_temp(const fs::path& target) {
+  if (::rename(temp_of(target).c_str(), target.c_str()) == 0) return true;
+  ::unlink(temp_of(target).c_str());
+  return false;
+}
+
+// Writes the bytes to a temporary file beside target, flushes, renames.
+bool write_durable(const fs::path& target, const Bytes& bytes, const char* crash) {
+  int fd = write_temp(target, bytes);
+  if (fd < 0 || !flush_temp(fd, target)) return false;
   if (crash) crash_point(crash);
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
+  return rename_temp(target) && sync_dir(target.parent_path());
+}
+
+// The files of a batch: all written (their write-back started) before any
+// is flushed, then renamed in order, and the folder flushed once. The
+// number durable, counted from the first.
+size_t write_durable_batch(const std::vector<fs::path>& targets, const std::vector<Bytes>& data) {
+  constexpr size_t kOpenAtOnce = 64;
+  size_t flushed = 0;
+  while (flushed < targets.size()) {
+    const size_t start = flushed, end = std::min(targets.size(), start + kOpenAtOnce);
+    std::vector<int> fds;
+    for (size_t i = start; i < end; ++i) {
+      int fd = write_temp(targets[i], data[i]);
+      if (fd < 0) break;
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      fds.push_back(fd);
+    }
+    for (size_t k = 0; k < fds.size(); ++k) {
+      const fs::path& target = targets[start + k];
+      if (flushed == start + k) {
+        if (flush_temp(fds[k], target)) ++flushed;
+      } else {
+        ::close(fds[k]);
+        ::unlink(temp_of(target).c_str());
+      }
+    }
+    if (flushed < end) break;
   }
-  return sync_dir(target.parent_path());
+  if (flushed == 0) return 0;
+  crash_point("append-written");
+  size_t renamed = 0;
+  while (renamed < flushed && rename_temp(targets[renamed])) ++renamed;
+  for (size_t i = renamed + 1; i < flushed; ++i) ::unlink(temp_of(targets[i]).c_str());
+  return sync_dir(targets[0].parent_path()) ? renamed : 0;
 }
 
 bool read_file(const fs::path& p, Bytes& out) {
@@ -93,6 +144,29 @@ class FolderStore final : public CloudStore {
     put_i64(file, expires);
     file.insert(file.end(), data.begin(), data.end());
     if (!write_durable(dir / (next_name() + ".item"), file, "append-written")) return io_error();
+    crash_point("append-durable");
+    return S_OK;
+  }
+
+  HRESULT AppendMany(LONG account, Direction direction, LONG type, const std::vector<Bytes>& data, int64_t expires,
+                     size_t* written) override {
+    *written = 0;
+    if (data.empty()) return S_OK;
+    std::error_code ec;
+    const fs::path dir = channel(account, direction, type);
+    fs::create_directories(dir, ec);
+    if (ec) return io_error();
+    std::vector<fs::path> targets;
+    std::vector<Bytes> files;
+    for (const Bytes& d : data) {
+      targets.push_back(dir / (next_name() + ".item"));
+      Bytes file(kMagic, kMagic + 4);
+      put_i64(file, expires);
+      file.insert(file.end(), d.begin(), d.end());
+      files.push_back(std::move(file));
+    }
+    *written = write_durable_batch(targets, files);
+    if (*written < data.size()) return io_error();
     crash_point("append-durable");
     return S_OK;
   }
@@ -140,8 +214,7 @@ class FolderStore final : public CloudStore {
     std::error_code ec, tries;
     fs::remove(path_of(item), ec);
     fs::remove(tries_of(item), tries);
-    if (ec || tries) return io_error();
-    return sync_dir(path_of(item).parent_path()) ? S_OK : io_error();
+    return ec || tries ? io_error() : S_OK;
   }
 
   HRESULT Refuse(const ItemRef& item) override {
@@ -233,6 +306,8 @@ fs::path DefaultStoreFolder() {
   }
   return settings::default_folder() / "cloudstore";
 }
+
+void ReachCrashPoint(const char* point) { crash_point(point); }
 
 void SetCrashPoint(std::string point) {
   std::lock_guard g(g_crash_mu);

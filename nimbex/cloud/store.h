@@ -3,7 +3,8 @@
 // static data. One interface, so that a store on a server can stand beside
 // the folder on disk that is the embedded default.
 //
-// Contract: Append returns only once the item is durable; an item stays
+// Contract: Append returns only once the item is durable (AppendMany once
+// each item it reports written is); an item stays
 // until Remove (the reader's answer 1) or until it expires; Refuse counts a
 // reader's refusal and after kMaxAttempts moves the item aside as dead, so
 // that it does not hold up the items behind it.
@@ -41,6 +42,17 @@ class CloudStore {
   virtual ~CloudStore() = default;
   // expires: seconds since the epoch (0 never).
   virtual HRESULT Append(LONG account, Direction direction, LONG type, const Bytes& data, int64_t expires) = 0;
+  // The items in order, made durable together; *written: how many of them
+  // (from the first) are durable, also when it fails part way.
+  virtual HRESULT AppendMany(LONG account, Direction direction, LONG type, const std::vector<Bytes>& data,
+                             int64_t expires, size_t* written) {
+    *written = 0;
+    for (const Bytes& d : data) {
+      if (HRESULT hr = Append(account, direction, type, d, expires); FAILED(hr)) return hr;
+      ++*written;
+    }
+    return S_OK;
+  }
   // Up to limit unexpired items of the channel (of every account when account
   // is 0), in append order.
   virtual HRESULT Pending(LONG account, Direction direction, LONG type, size_t limit, int64_t now,
@@ -56,7 +68,9 @@ class CloudStore {
 
 // The folder store: <folder>/<account>/<direction>-<type>/<name>.item, each
 // item written to a temporary file, flushed and renamed into place (the
-// folder flushed too); a removal is one unlink. Named data lives in
+// folder flushed too, once for a batch); a removal is one unlink (one lost
+// to a power failure hands the item over again, which the channel's
+// sequence refuses). Named data lives in
 // <folder>/static as files named by the hexadecimal SHA-256 of the name.
 std::unique_ptr<CloudStore> OpenFolderStore(const std::filesystem::path& folder);
 
@@ -66,7 +80,9 @@ std::filesystem::path DefaultStoreFolder();
 
 // Test hooks: the store kills its process (SIGKILL) on reaching the named
 // point: "append-written" (before the rename), "append-durable" (after it),
-// "remove" (before the unlink).
+// "remove" (before the unlink); the client's "deliver" (an item read, before
+// the reader has it).
 void SetCrashPoint(std::string point);
+void ReachCrashPoint(const char* point);
 
 }  // namespace nimbex::cloud

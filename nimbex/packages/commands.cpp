@@ -129,7 +129,9 @@ bool CSyncCmdRequestPackage::Prepare() {
     LONG pdm = 0;
     com::throw_if_failed(ReadSyncPdmType(&pdm));
     const bool allowed = pdm == pdmBranch && branch_ == 1;
-    const std::wstring response = allowed ? RunSyncCommand(kind_, command_) : std::wstring();
+    const std::wstring response =
+        allowed ? RunSyncCommand(kind_, command_)
+                : CommandErrorResponse(L"Polecenie odrzucone: polecenia wykonuje tylko oddział na polecenie centrali.");
     SyncPackagePtr answer = CreateCmdResponsePackage(id_, response);
     if (answer) {
       ResponseSender sender;
@@ -175,22 +177,45 @@ bool IsSingleSelect(std::wstring_view sql) {
 std::wstring RunSyncCommand(LONG kind, std::wstring_view command) {
   switch (kind) {
     case sckQuery:
+      if (!IsSingleSelect(command))
+        return CommandErrorResponse(L"Polecenie odrzucone: dozwolone jest tylko jedno zapytanie SELECT.");
       try {
-        if (!IsSingleSelect(command)) return {};
         auto c = read_only_connection();
         auto rs = db::Recordset::Create();
         rs->CursorLocation(db::adUseClient);
         rs->Open(command, c.get(), db::adOpenStatic, db::adLockReadOnly, db::adCmdText);
         rs->ActiveConnection(nullptr);
         return RecordsetToText(*rs);
-      } catch (const com::com_error&) {
-        return {};
+      } catch (const com::com_error& e) {
+        return CommandErrorResponse(L"Zapytanie nie powiodło się: " + e.description());
       }
     case sckTest:
       return L"Hello world!";
     default:
-      return {};
+      return CommandErrorResponse(L"Polecenie odrzucone: nieznany rodzaj polecenia " + std::to_wstring(kind) + L".");
   }
+}
+
+constexpr wchar_t kErrorColumn[] = L"Błąd";
+
+std::wstring CommandErrorResponse(std::wstring_view message) {
+  try {
+    auto c = db::Connection::Create();
+    c->Open(L":memory:");
+    auto rs = c->Execute(L"SELECT CAST(? AS nvarchar(4000)) AS [" + std::wstring(kErrorColumn) + L"]",
+                         {com::Variant(message)});
+    return RecordsetToText(*rs);
+  } catch (const com::com_error&) {
+    return {};
+  }
+}
+
+bool IsCommandErrorResponse(db::Recordset& rs, std::wstring* message) {
+  auto f = rs.Fields();
+  if (f->Count() != 1 || f->Item(LONG{0})->Name() != kErrorColumn || rs.RecordCount() != 1) return false;
+  rs.MoveFirst();
+  if (message) *message = f->Item(LONG{0})->Value().to_wstring();
+  return true;
 }
 
 // ---- command response ----

@@ -37,6 +37,16 @@ class CommandTest : public PackageTest {
     ProcessCommandText(from, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     at_head_office();
   }
+  // The message of an error response ("<not an error>" for another).
+  static std::wstring error_of(const std::wstring& response) {
+    std::wstring why = L"<not an error>";
+    try {
+      auto rs = RecordsetFromText(response);
+      if (!rs || !IsCommandErrorResponse(*rs, &why)) return L"<not an error>";
+    } catch (const com::com_error&) {
+    }
+    return why;
+  }
   std::vector<Sent> sent;
   std::wstring request_id;
 };
@@ -59,16 +69,23 @@ TEST_F(CommandTest, QueryRunsOneSelectOnAReadOnlyConnection) {
   ASSERT_FALSE(rs->EndOfFile());
   EXPECT_EQ(rs->Fields()->Item(L"kh_Nazwa")->Value().to_wstring(), L"Łódź");
 
+  EXPECT_EQ(error_of(sent[0].response), L"<not an error>");
+
+  const std::wstring notOne = L"Polecenie odrzucone: dozwolone jest tylko jedno zapytanie SELECT.";
   struct {
     const wchar_t* sql;
-  } refused[] = {{L"DELETE FROM kh__Kontrahent"},  {L"SELECT 1; DELETE FROM kh__Kontrahent"},
-                 {L"select 1 -- ; delete"},        {L"UPDATE kh__Kontrahent SET kh_Nazwa = N'x'"},
-                 {L"selectx from kh__Kontrahent"}, {L"SELECT * FROM no_such_table"}};
+    std::wstring error;  // the start of the error response's message
+  } refused[] = {{L"DELETE FROM kh__Kontrahent", notOne},
+                 {L"SELECT 1; DELETE FROM kh__Kontrahent", notOne},
+                 {L"select 1 -- ; delete", notOne},
+                 {L"UPDATE kh__Kontrahent SET kh_Nazwa = N'x'", notOne},
+                 {L"selectx from kh__Kontrahent", notOne},
+                 {L"SELECT * FROM no_such_table", L"Zapytanie nie powiodło się: "}};
   for (auto& c : refused) {
     sent.clear();
     run_at_branch(sckQuery, c.sql, 1);
     ASSERT_EQ(sent.size(), 1u) << c.sql;
-    EXPECT_EQ(sent[0].response, L"") << c.sql;
+    EXPECT_EQ(error_of(sent[0].response).substr(0, c.error.size()), c.error) << c.sql;
   }
   EXPECT_EQ(btext(L"SELECT kh_Nazwa FROM kh__Kontrahent WHERE kh_Id = 7"), L"Łódź");
 }
@@ -85,10 +102,12 @@ TEST_F(CommandTest, GatedByTheCommandModeAndRefusedFromABranch) {
   EXPECT_TRUE(sent.empty());
   run_at_branch(sckTest, L"", 0);
   EXPECT_TRUE(sent.empty());
-  // A request that did not come from the head office is answered empty.
+  // A request that did not come from the head office gets an error response.
+  const std::wstring notFromHeadOffice =
+      L"Polecenie odrzucone: polecenia wykonuje tylko oddział na polecenie centrali.";
   run_at_branch(sckTest, L"", 1, 3);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].response, L"");
+  EXPECT_EQ(error_of(sent[0].response), notFromHeadOffice);
   // A head office carries out no request.
   sent.clear();
   exec(L"UPDATE sy_SyncParams SET syp_CmdTaskMode = 3");
@@ -96,12 +115,12 @@ TEST_F(CommandTest, GatedByTheCommandModeAndRefusedFromABranch) {
   const std::string bytes = bytes_of(*req);
   ProcessCommandText(2, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].response, L"");
-  // Kinds outside the table answer empty.
+  EXPECT_EQ(error_of(sent[0].response), notFromHeadOffice);
+  // Kinds outside the table get an error response.
   sent.clear();
   run_at_branch(5, L"", 1);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].response, L"");
+  EXPECT_EQ(error_of(sent[0].response), L"Polecenie odrzucone: nieznany rodzaj polecenia 5.");
 }
 
 TEST_F(CommandTest, ResponseIsStoredOnlyWhereCommandsAreSent) {

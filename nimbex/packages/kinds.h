@@ -70,6 +70,10 @@ class CSyncPtxObjectPackage final : public CSyncObjectChangePackageBase {
   HRESULT MarkLocalChangeReceived();
   // A package applied before: its confirmation is sent again.
   HRESULT ConfirmAgain();
+  // Whether the sender may change the object: as it is here (before a
+  // correction by hand) or as it was saved (after it).
+  HRESULT CheckSenderBeforeCorrection();
+  HRESULT CheckSenderOfSaved();
 
   ObjectPackageDecision Decision() const { return decision_; }
   LONG LocalObjectId() const { return localId_; }
@@ -182,11 +186,18 @@ class CSyncCmdResponsePackage final : public CSyncPackageBase {
   std::wstring response_;
 };
 
-// The response text of a command: the query's record set as text (empty
-// when it is refused or fails), "Hello world!" for the test, empty for a
-// kind without an entry. A query runs only as one SELECT on a connection
-// opened for reading alone.
+// The response text of a command: the query's record set as text, "Hello
+// world!" for the test, an error response for a query refused or failed and
+// for a kind without an entry. A query runs only as one SELECT on a
+// connection opened for reading alone.
 std::wstring RunSyncCommand(LONG kind, std::wstring_view command);
+// The error response of a command: a record set of one row with the one
+// column "Błąd" holding the message.
+std::wstring CommandErrorResponse(std::wstring_view message);
+// Whether the record set of a response is an error response; its message.
+bool IsCommandErrorResponse(db::Recordset& rs, std::wstring* message);
+// A command answered with an error response.
+inline constexpr HRESULT NIMBEX_E_COMMANDREFUSED = static_cast<HRESULT>(0x80041876L);
 // Whether the text is one SELECT statement (no second statement after it).
 bool IsSingleSelect(std::wstring_view sql);
 

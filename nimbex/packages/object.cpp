@@ -1,6 +1,8 @@
 // The object package: writing a change of a business object, and applying a
 // received one (the decision table, the business object's reading and save,
 // the local change record marked as received).
+#include <algorithm>
+
 #include "host/sync/itf.h"
 #include "nimbex/packages/kinds.h"
 #include "nimbex/sync/context.h"
@@ -226,6 +228,16 @@ HRESULT CSyncPtxObjectPackage::CheckSender(LONG objectId) {
   return hr;
 }
 
+HRESULT CSyncPtxObjectPackage::CheckSenderBeforeCorrection() { return CheckSender(std::max<LONG>(localId_, 0)); }
+
+HRESULT CSyncPtxObjectPackage::CheckSenderOfSaved() {
+  com::Variant id;
+  HRESULT hr = item_ ? item_.query<IPtxData>()->GetId(&id) : E_FAIL;
+  if (FAILED(hr)) return hr;
+  if (id.vt != VT_I4 || id.lVal <= 0) return E_FAIL;
+  return CheckSender(id.lVal);
+}
+
 HRESULT CSyncPtxObjectPackage::SaveObject() {
   return com::guard(
       [&]() -> HRESULT {
@@ -258,14 +270,9 @@ HRESULT CSyncPtxObjectPackage::SaveObject() {
         }
         inEdit_ = false;
         if (hr == S_FALSE) return hr;
-        if (change_ == socUpdate) {
-          com::Variant id;
-          if (FAILED(hr = item_.query<IPtxData>()->GetId(&id))) return hr;
-          if (id.vt != VT_I4 || id.lVal <= 0) return E_FAIL;
-          // The rows as the save left them: the sender must be one that may
-          // hold the object.
-          if (FAILED(hr = CheckSender(id.lVal))) return hr;
-        }
+        // The rows as the save left them: the sender must be one that may
+        // hold the object.
+        if (change_ == socUpdate && FAILED(hr = CheckSenderOfSaved())) return hr;
         return MarkLocalChangeReceived();
       },
       IID_IPtxItem);

@@ -269,7 +269,9 @@ HRESULT CCoReceived::OpenView(IUnknown* owner, IUnknown* instance) {
           correctionPackage_ = nullptr;
           return com::set_error_info(NIMBEX_E_NOMANUALFIX, L"Nie można poprawić ręcznie", IID_IPtxItem);
         }
-        hr = object->PrepareObject();
+        // A correction by hand is no way round the sender's right.
+        hr = object->CheckSenderBeforeCorrection();
+        if (SUCCEEDED(hr)) hr = object->PrepareObject();
         if (FAILED(hr)) {
           const std::wstring text = object->GetObjectText();
           correction_.reset();
@@ -312,7 +314,8 @@ HRESULT CCoReceived::OnAfterWrite(IUnknown*) {
   if (!correctionPackage_) return E_FAIL;
   return com::guard(
       [&]() -> HRESULT {
-        HRESULT hr = correctionPackage_->MarkLocalChangeReceived();
+        HRESULT hr = correctionPackage_->CheckSenderOfSaved();
+        if (SUCCEEDED(hr)) hr = correctionPackage_->MarkLocalChangeReceived();
         if (FAILED(hr)) return hr;
         Variant id;
         if (FAILED(hr = GetFieldVariant(L"syr_Id", &id))) return hr;

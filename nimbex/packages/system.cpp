@@ -1,5 +1,5 @@
 // System packages: changes of data that are not business objects of their
-// own (order status, stock levels), under the object type -197 with the kind
+// own (order status, settlement history, stock levels), under the object type -197 with the kind
 // as type extension.
 #include <cwctype>
 
@@ -136,6 +136,146 @@ class COrderStatus : public ISystemPackageImpl {
   std::wstring update_;
 };
 
+// ---- settlement history (kind 3) ----
+
+// The settlement of a document: its debt or payment row (0 without one).
+LONG settlement_of(LONG documentId) {
+  auto rs = SyncConnection()->Execute(
+      L"SELECT nzf_Id FROM nz__Finanse WHERE nzf_Typ IN (39, 40) AND nzf_IdDokumentAuto = ? AND nzf_Podtyp = 1",
+      {LongValue(documentId)});
+  if (!rs || rs->EndOfFile()) return 0;
+  com::Variant v = rs->Fields()->Item(LONG{0})->Value();
+  return v.is_empty_or_null() ? 0 : v.to_long();
+}
+
+class CHistoriaRozliczeniaPackage : public ISystemPackageImpl {
+ public:
+  explicit CHistoriaRozliczeniaPackage(LONG documentId) : documentId_(documentId) {}
+  LONG GetObjectId() const override { return documentId_; }
+
+  HRESULT WriteData(IXMLDOMElement* system) override {
+    const std::wstring syncId = sync_id_of(documentId_, ObjectTypeOfDocument(*SyncConnection(), documentId_));
+    if (syncId.empty()) return S_FALSE;
+    std::wstring history;
+    com::Variant home(L""), amount(L""), currency(L"");
+    if (const LONG settlement = settlement_of(documentId_)) {
+      const com::Variant id = LongValue(settlement);
+      auto rs = SyncConnection()->Execute(kHistoryQuery, {id, id, id, id});
+      if (!rs->EndOfFile()) history = RecordsetToText(*rs);
+      rs->Close();
+      auto row = SyncConnection()->Execute(
+          L"SELECT nzf_IdWaluty, nzf_WartoscWaluta, nzf_Wartosc FROM nz__Finanse WHERE nzf_Id = ?",
+          {LongValue(settlement)});
+      if (row && !row->EndOfFile()) {
+        auto stored = [&](LONG i) {
+          com::Variant v = row->Fields()->Item(i)->Value();
+          return v.is_empty_or_null() ? com::Variant(L"") : v;
+        };
+        currency = stored(0), amount = stored(1), home = stored(2);
+      }
+    }
+    add_value(system, L"dokument", com::Variant(syncId));
+    add_value(system, L"historiaRozliczenia", com::Variant(history));
+    add_value(system, L"pozostaloPLN", home);
+    add_value(system, L"pozostalo", amount);
+    add_value(system, L"pozostaloWaluta", currency);
+    return S_OK;
+  }
+
+  HRESULT ReadData(IXMLDOMElement* system) override {
+    documentId_ = -1;
+    com::ComPtr<IXMLDOMNode> nodes[5];
+    const wchar_t* names[] = {L"dokument", L"historiaRozliczenia", L"pozostaloPLN", L"pozostalo", L"pozostaloWaluta"};
+    for (int i = 0; i < 5; ++i)
+      if (!(nodes[i] = SelectNode(system, names[i]))) return S_FALSE;
+    const LONG id = local_id_of(NodeText(nodes[0].get()));
+    if (id < 0) return S_FALSE;
+    documentId_ = id;
+    const std::wstring text = NodeText(nodes[1].get());
+    if (!text.empty()) {
+      history_ = RecordsetFromText(text);
+      if (!history_) return com::set_error_info(E_FAIL, L"Nieprawidłowa historia rozliczenia w pakiecie.");
+    }
+    com::Variant* amounts[] = {&home_, &amount_, &currency_};
+    for (int i = 0; i < 3; ++i) {
+      com::Variant v;
+      if (FAILED(XmlGetElementValue(nodes[2 + i].get(), &v)))
+        return com::set_error_info(E_FAIL, L"Nieprawidłowa kwota rozliczenia w pakiecie.");
+      *amounts[i] = std::move(v);
+    }
+    return S_OK;
+  }
+
+  bool Apply() override {
+    if (documentId_ <= 0) return true;
+    try {
+      auto c = SyncConnection();
+      c->Execute(L"DELETE FROM nz_SyncHistoriaRozliczeniaPozostalo WHERE nzshrp_IdDokumentAuto = ?",
+                 {LongValue(documentId_)}, nullptr, db::adExecuteNoRecords);
+      c->Execute(L"DELETE FROM nz_SyncHistoriaRozliczenia WHERE nzf_IdDokumentAuto = ?", {LongValue(documentId_)},
+                 nullptr, db::adExecuteNoRecords);
+      const LONG settlement = settlement_of(documentId_);
+      if (!settlement) return true;
+      if (home_.vt == VT_CY && amount_.vt == VT_CY) {
+        auto rs = open_empty(L"nz_SyncHistoriaRozliczeniaPozostalo");
+        rs->AddNew();
+        auto f = rs->Fields();
+        f->Item(L"nzshrp_RozrachId")->Value(LongValue(settlement));
+        f->Item(L"nzshrp_IdDokumentAuto")->Value(LongValue(documentId_));
+        f->Item(L"nzshrp_WartoscPLN")->Value(home_);
+        f->Item(L"nzshrp_Wartosc")->Value(amount_);
+        f->Item(L"nzshrp_Waluta")->Value(currency_.vt == VT_BSTR ? com::Variant::null() : currency_);
+        rs->UpdateBatch();
+      }
+      if (history_ && history_->RecordCount() > 0) {
+        auto rs = open_empty(L"nz_SyncHistoriaRozliczenia");
+        auto to = rs->Fields();
+        for (history_->MoveFirst(); !history_->EndOfFile(); history_->MoveNext()) {
+          rs->AddNew();
+          auto from = history_->Fields();
+          for (LONG i = 0; i < from->Count(); ++i) to_field(*to, from->Item(i)->Name())->Value(from->Item(i)->Value());
+          const bool payment = from->Item(L"ToJestSplata")->Value().to_long() == 1;
+          to_field(*to, L"nzs_IdSplaty")->Value(payment ? LongValue(settlement) : com::Variant::null());
+          to_field(*to, L"nzs_IdDlugu")->Value(payment ? com::Variant::null() : LongValue(settlement));
+          to_field(*to, L"nzf_IdDokumentAuto")->Value(LongValue(documentId_));
+        }
+        rs->UpdateBatch();
+      }
+      return true;
+    } catch (const com::com_error&) {
+      return false;
+    }
+  }
+
+  // The settlement rows of the other side of each settlement of the
+  // document's own (the settlement id bound four times), without those
+  // that travel as objects of their own.
+  static constexpr wchar_t kHistoryQuery[] =
+      L"SELECT vwFinanseRozSplatyRozliczenia.*, CASE WHEN nzs_IdSplaty = ? THEN 1 ELSE 0 END AS ToJestSplata FROM "
+      L"vwFinanseRozSplatyRozliczenia LEFT JOIN sy_SyncObjectChange ON syc_ObjectId = nzs_Id AND syc_ObjectType = "
+      L"CASE WHEN nzf_Typ IN (17, 19, 39, 41) THEN -203 WHEN nzf_Typ IN (18, 20, 40, 42) THEN -204 ELSE -1 END "
+      L"WHERE (nzs_IdDlugu = ? OR nzs_IdSplaty = ?) AND nzf_Id <> ? AND nzf_IdDokumentAuto IS NULL AND syc_Id IS NULL";
+
+ private:
+  static com::ComPtr<db::Recordset> open_empty(const std::wstring& table) {
+    auto rs = db::Recordset::Create();
+    rs->CursorLocation(db::adUseClient);
+    rs->Open(L"SELECT * FROM " + table + L" WHERE 1 = 0", SyncConnection().get(), db::adOpenStatic,
+             db::adLockBatchOptimistic, db::adCmdText);
+    return rs;
+  }
+  // The field of exactly that name.
+  static db::Field* to_field(db::Fields& fields, const std::wstring& name) {
+    for (LONG i = 0; i < fields.Count(); ++i)
+      if (fields.Item(i)->Name() == name) return fields.Item(i);
+    com::throw_error(E_INVALIDARG, L"Brak kolumny " + name + L" w historii rozliczenia.");
+  }
+
+  LONG documentId_;
+  com::ComPtr<db::Recordset> history_;
+  com::Variant home_, amount_, currency_;
+};
+
 // ---- stock levels (kind 4) ----
 
 class CTwStanPackage : public ISystemPackageImpl {
@@ -207,11 +347,14 @@ void CSyncSystemPackage::CreateKind() {
     case 2:
       impl_ = std::make_unique<COrderStatus>(typeEx_, objectId_, change_);
       break;
+    case 3:
+      impl_ = std::make_unique<CHistoriaRozliczeniaPackage>(objectId_);
+      break;
     case 4:
       impl_ = std::make_unique<CTwStanPackage>(objectId_);
       break;
     default:
-      break;  // kind 3 (settlement history) is not carried by this version
+      break;
   }
 }
 
@@ -247,7 +390,16 @@ bool CSyncSystemPackage::Apply() {
   if (local_ && dateValid_) {
     DATE local = 0;
     com::throw_if_failed(local_->GetChangeDate(&local));
+    com::Bstr package;
+    com::throw_if_failed(local_->GetPackageId(package.put()));
     if (WholeSeconds(local) > WholeSeconds(date_)) return true;
+    // The same package again, or a tie of two changes in one second: the
+    // head office keeps its own, a branch takes the head office's.
+    if (WholeSeconds(local) == WholeSeconds(date_) && !package.str().empty()) {
+      LONG mode = 0;
+      com::throw_if_failed(ReadSyncPdmType(&mode));
+      if (package.str() == id_ || mode == pdmHeadOffice) return true;
+    }
   }
   const LONG id = KindObjectId();
   if (id < 0) return true;

@@ -1,8 +1,8 @@
 // The exchange end to end: N changes made at the head office reach both
 // branches and are confirmed (rounds of every task until nothing moves),
 // through the folder store with the keys agreed. Reported as changes per
-// second (each change counted once, though it is applied at two branches)
-// and the batches the send limit (500) made.
+// second of wall time (each change counted once, though it is applied at
+// two branches) and the batches the send limit (500) made.
 #include <benchmark/benchmark.h>
 
 #include "nimbex/service/service_testing.h"
@@ -52,7 +52,7 @@ void BM_HeadOfficeToTwoBranches(benchmark::State& state) {
   state.counters["largest_batch"] = static_cast<double>(largest);
   state.counters["cycles"] = cycles;
 }
-BENCHMARK(BM_HeadOfficeToTwoBranches)->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_HeadOfficeToTwoBranches)->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace nimbex::testing

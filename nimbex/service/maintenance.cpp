@@ -38,7 +38,7 @@ ComPtr<db::Recordset> open(const std::wstring& sql) {
   return rs;
 }
 
-bool stopped(com::NamedEvent* stop) { return stop && stop->Wait(1); }
+bool stopped(com::NamedEvent* stop) { return stop && stop->Wait(0); }
 
 ComPtr<IUnknown> create(REFCLSID clsid) {
   ComPtr<IUnknown> unk;

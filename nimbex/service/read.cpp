@@ -33,7 +33,10 @@ bool CSyncServiceDataReadTask::Prepare(CloudStorageClientHolder& holder) {
 
 bool CSyncServiceDataReadTask::DoRound(CloudStorageClientHolder& holder) {
   if (!holder.client()) com::throw_error(E_POINTER);
-  com::throw_if_failed(holder.client()->ReadDataIfAvailable(type_));
+  roundDivisions_.reset();
+  HRESULT hr = holder.client()->ReadDataIfAvailable(type_);
+  roundDivisions_.reset();
+  com::throw_if_failed(hr);
   return true;
 }
 
@@ -41,8 +44,12 @@ bool CSyncServiceDataReadTask::OnPackageRead(LONG accountId, const uint8_t* data
   if (accountId <= 0 || !data || size == 0) return true;
   bool taken = false;
   HRESULT hr = com::guard([&]() -> HRESULT {
-    std::vector<SyncDivision> list;
-    com::throw_if_failed(ListSyncDivisions(list));
+    if (!roundDivisions_) {
+      std::vector<SyncDivision> list;
+      com::throw_if_failed(ListSyncDivisions(list));
+      roundDivisions_ = std::move(list);
+    }
+    const std::vector<SyncDivision>& list = *roundDivisions_;
     auto division = FindPartnerDivision(list, false, accountId);
     if (division == list.end()) {
       Log().Write(L"Pakiet z konta " + std::to_wstring(accountId) + L", które nie jest oddziałem, pominięto.");

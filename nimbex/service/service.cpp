@@ -71,6 +71,7 @@ HRESULT CCoSyncService::SendCommand(LONG divisionId, BSTR command, IDispatch** r
     }
     auto response = WaitForCommandResponse(*SyncConnection(), request->GetId(), wait);
     if (!response) return S_FALSE;
+    if (std::wstring why; IsCommandErrorResponse(*response, &why)) return com::set_error_info(NIMBEX_E_COMMANDREFUSED, why);
     return response->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(result));
   }, iid_of<ICloudSyncCommand>());
 }

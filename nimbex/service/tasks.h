@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,8 +129,9 @@ class CSyncServiceTaskBase : public IServiceTask {
   // Opens the stop event.
   bool Prepare(CloudStorageClientHolder& holder) override;
 
-  // The stop event, polled for the milliseconds.
-  bool StopSignalled(DWORD milliseconds = 1);
+  // The stop event, polled for the milliseconds (before each row it is
+  // only looked at: a wait there would cost every row of a batch).
+  bool StopSignalled(DWORD milliseconds = 0);
   com::NamedEvent* StopEvent() const { return stop_.get(); }
   LONG Mode() const { return mode_; }
   const ServiceLog& Log() const { return log_; }
@@ -234,6 +236,8 @@ class CSyncServiceDataReadTask : public CSyncServiceTaskBase {
   void RunCommandPackage(LONG division, const Bytes& payload);
 
   SyncDataType type_;
+  // The partner list of the round being read (read again in each round).
+  std::optional<std::vector<SyncDivision>> roundDivisions_;
   CommandThreadPool pool_;
 };
 

@@ -141,6 +141,8 @@ void PreparedFloor(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(company.db.path().c_str(), &db);
     sqlite3_busy_timeout(db, 5000);
+    // As durable as the data layer's connections: WAL, synchronous=NORMAL.
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     // The column lists of the two tables but the ids, and statements
     // copying the model rows under new ids.
     auto columns = [&](const char* table, const char* skip) {

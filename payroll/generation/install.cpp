@@ -138,6 +138,7 @@ void Install(payout::PayoutHooks& h) {
     const auto& k = w.PayoutKeys();
     return stages::CalcYearToDateSums(w, k.paymentDate, k.paymentDateValid, false);
   };
+  h.clear_month_sums = &stages::ClearYearToDateSums;
 }
 
 }  // namespace payroll::generation

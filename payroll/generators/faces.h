@@ -8,7 +8,8 @@
 
 struct IGeneratorWyplat_Base : IUnknown {
   virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  // 4: the running host instance the generator works for
+  virtual HRESULT putref_Instance(IUnknown*) { return E_NOTIMPL; }
   virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
   // 6: the current object: the pay set (upz_Id) or the contract (up_Id)
   virtual HRESULT get_IdBiezacegoObiektu(LONG* id) = 0;
@@ -16,7 +17,8 @@ struct IGeneratorWyplat_Base : IUnknown {
   virtual HRESULT get_ScriptsRunner(IUnknown** runner) = 0;
   // 8: the current payroll list
   virtual HRESULT get_IdListyPlac(LONG* id) = 0;
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
+  // 9: the payroll list
+  virtual HRESULT put_IdListyPlac(LONG) { return E_NOTIMPL; }
   virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
@@ -80,3 +82,15 @@ struct IHostCalculatorDay : IUnknown {
   ~IHostCalculatorDay() = default;
 };
 PAVENTO_IID(IHostCalculatorDay, "{3C0B52E4-7A1D-4E5B-9C2F-6D8E41A7B903}");
+
+// The generator of chosen components by its class id: the contract (put and
+// get) and the script runner it hands to the payouts it makes.
+inline constexpr CLSID CLSID_CoGeneratorWyplat4 = make_guid("{051A5B26-5652-4211-9651-12E87BDD7929}");
+struct IGeneratorWyplat4 : IUnknown {
+  virtual HRESULT put_IdUmowy(LONG id) = 0;
+  virtual HRESULT get_IdUmowy(LONG* id) = 0;
+  virtual HRESULT put_Ekzo(IUnknown* runner) = 0;
+ protected:
+  ~IGeneratorWyplat4() = default;
+};
+PAVENTO_IID(IGeneratorWyplat4, "{3FC8188E-C290-4D59-9B2D-4E0A6B2D1F7F}");

@@ -89,4 +89,8 @@ inline constexpr HRESULT WYP_E_DEFINITION = PAVENTO_HR(0x800412DC);
 inline constexpr HRESULT WYP_E_SCRIPT = PAVENTO_HR(0x800412DD);
 inline constexpr HRESULT WYP_E_BLOCKS = PAVENTO_HR(0x800412DE);
 inline constexpr HRESULT WYP_E_COMPONENTONPAYOUT = PAVENTO_HR(0x800412DF);
+// The net-target search: no value hits the target exactly; the target lies
+// out of reach between 0 and three times the target.
+inline constexpr HRESULT WYP_E_TARGETNOTEXACT = PAVENTO_HR(0x8004130D);
+inline constexpr HRESULT WYP_E_TARGETUNREACHABLE = PAVENTO_HR(0x8004130E);
 }  // namespace payout

@@ -139,6 +139,7 @@ void InstallGeneration(PayoutHooks& h) {
     s.SplitPensionSchemeContribution = [&w] { return SplitPensionSchemeContribution(w); };
     s.AddOvertimeSupplements = [&w] { return AddOvertimeSupplements(w); };
     InstallMinimumWageTopUp(s, w);
+    InstallBailiffDeductions(s, w);
     return s;
   };
 }

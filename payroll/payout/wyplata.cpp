@@ -137,12 +137,6 @@ HRESULT CCoWyplataPQV::AfterCancelEdit() {
   return EndEmployeeEdit();
 }
 
-HRESULT CCoWyplataPQV::OnDataWritten() {
-  HRESULT hr = EndEmployeeEdit();
-  if (FAILED(hr)) return hr;
-  return CComPtxObjectPW::OnDataWritten();
-}
-
 HRESULT CCoWyplataPQV::GetClassId(CLSID* clsid) {
   if (!clsid) return E_POINTER;
   *clsid = CLSID_CoWyplataPQV;
@@ -387,8 +381,6 @@ HRESULT CCoWyplataPQV::CheckTimeRecordPayoutUnique() {
 }
 
 // ---- IWyplataPQV ----
-
-HRESULT CCoWyplataPQV::Oscylator(LONG, CY) { return E_NOTIMPL; }
 
 HRESULT CCoWyplataPQV::get_EditMode(WyplataEditMode* pVal) {
   if (!pVal) return E_INVALIDARG;

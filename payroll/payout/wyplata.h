@@ -24,6 +24,7 @@
 #include "payroll/payout/genstate.h"
 #include "payroll/payout/registers.h"
 #include "payroll/payout/tracewriter.h"
+#include "platform/ui/sheet.h"
 
 namespace payout {
 
@@ -52,12 +53,16 @@ struct PayoutHooks {
   std::function<HRESULT(CCoWyplataPQV&)> time_data;
   // The month sums of the employee's other payouts for a new payout.
   std::function<HRESULT(CCoWyplataPQV&)> month_sums;
+  // Those sums cleared but for the declared annual costs and the minutes.
+  std::function<HRESULT(CCoWyplataPQV&)> clear_month_sums;
 };
 // The generation of the payout itself attached to the hooks: a new payout
 // from its generator, a loaded one regenerated from its row.
 void InstallGeneration(PayoutHooks& hooks);
 PayoutHooks& CurrentPayoutHooks();
 void SetPayoutHooks(PayoutHooks hooks);
+// The settlement of bailiff deductions as the payout's stage function.
+void InstallBailiffDeductions(CalcStages& stages, CCoWyplataPQV& payout);
 
 // The edit windows of a payout, chosen by its edit mode.
 enum PayoutWindow : LONG {
@@ -116,9 +121,52 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   // a written payout end it.
   HRESULT OnBeginEdit() override;
   HRESULT AfterCancelEdit() override;
+  // Written: the bailiff and loan positions summarised, the employee's
+  // edit ended.
   HRESULT OnDataWritten() override;
   // The edit window of the edit mode, run modally; 2 when none is attached.
   LONG ShowDialog(HWND parent) override;
+
+  // ---- guards and data callbacks ----
+  // Before a write: the time-records rule, the correction stamp (edit
+  // mode 1), the list and contract, and no negative amount on a stored
+  // payout; the entries stay in the error list.
+  HRESULT Validate() override;
+  // 0x80040FDB closed month, 0x80041557 not the last payout of the month,
+  // 0x80041306 a correction of the last one; S_FALSE with a warning on an
+  // approved or booked list, S_OK with one on a list passed to accounting.
+  HRESULT CanEdit() override;
+  // 0x80040FDC approved list, 0x80040FDD booked list, 0x80040FDE closed
+  // month, 0x80041556 not the employee's latest payout.
+  HRESULT CanDelete() override;
+  // Deleted: the time records, the settled records and the bailiff and
+  // loan positions given back; then the list's accounting status.
+  HRESULT OnDataDeleted() override;
+  // Added: the time records and the records of the payout settled; then
+  // the list's accounting status.
+  HRESULT OnAfterWrite() override;
+  // Each accounting status of the list moves from 1 to 2 (S_FALSE when the
+  // object's follow-up option is off; nothing with NieZmieniajStatusuKsiegowego).
+  HRESULT UpdateListAccountingStatus();
+  // @UmowaId for SQL-computed custom fields, after the base's declarations.
+  HRESULT GetSqlCalcPrefix(std::wstring& prefix, db::Command* command) override;
+
+  // ---- bailiff and loan settlement positions (kp_PozycjaDefinicji) ----
+  // After a write: positions made for a new payout, changes of a stored
+  // one spread over its positions by priority.
+  HRESULT SummarizeSettlements();
+  // On delete: every position the payout settled removed under locks;
+  // 0x80041470 when one is locked elsewhere (nothing removed).
+  HRESULT LockSettlementPositions();
+  HRESULT SettleBailiffAndLoanPositions(LONG component, CY amount, CY deductedBefore, CY computedBefore,
+                                        bool notFound, const VARIANT& payoutId);
+  // The payout's bailiff row of the component (data set 2): its final
+  // value, or notFound; the data set's filter and row are kept.
+  HRESULT SumBailiffDeductions(CY* amount, LONG component, bool* notFound);
+  HRESULT UpdateSettlementPositionAmount(LONG positionId, CY deducted, bool joinTransaction);
+  HRESULT DeleteSettlementPosition(const VARIANT& positionId, bool joinTransaction);
+  // The same, also setting the computed amount when one is given.
+  HRESULT WriteSettlementPosition(LONG positionId, CY deducted, const CY* computed, bool joinTransaction);
 
   // ---- the employee object (set by generation) ----
   void SetEmployeeObject(IUnknown* employee) { employee_ = employee; }
@@ -277,6 +325,50 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
     return S_OK;
   }
   bool CalcWarning() const { return calc_warning_; }
+
+  // ---- bailiff deductions and the amount free from them ----
+  // S_FALSE when the payout does not settle them (generation slot 200).
+  HRESULT SettleBailiffDeductions();
+  // The employee's social contributions on an amount.
+  HRESULT CalcEmployeeSocialContributions(CY amount, CY* total);
+  // The health contribution on an amount: the part deducted from the tax
+  // and the other part.
+  HRESULT SplitHealthContribution(CY amount, CY* deductible, CY* other);
+  // The tax advance and health contribution on an amount (the health parts
+  // as the tax limits them, handed back).
+  HRESULT CalcTaxAndHealthOnAmount(CY* deductible, CY* other, CY amount, CY* result);
+  // 1 when every day of the month is a maternity, care or listed benefit
+  // day; else those days / 30, to 2 decimals.
+  HRESULT GetBenefitDaysFraction(CY* fraction);
+  // The tax rate (percent) the income falls into.
+  HRESULT GetTaxRateForIncome(CY income, CY* rate);
+  HRESULT CalcMaternityBudgetContributions(CY base, bool addStoredBase, bool forThisPayout);
+
+  // ---- components paid by other payers ----
+  // What the payer's components make on their own, from a temporary payout
+  // that is never saved: net pay less the health contribution not deducted
+  // from tax, and big gross; reliefUsed grows by the relief it used.
+  HRESULT SettleComponentsPaidByOthers(LONG payer, CY* reliefUsed, CY* net, CY* bigGross);
+  HRESULT PutComponentValueForward(LONG id, LONG set, CY value) { return PutComponentValue(id, set, value); }
+  HRESULT ClearYearToDateSums();
+  // Set on a temporary payout of other payers' components when the payout
+  // it serves settles time records: the costs and relief stages then apply.
+  bool PaidByOthers() const { return paid_by_others_; }
+  void SetPaidByOthers(bool on) { paid_by_others_ = on; }
+
+  // ---- edits of the payout editor ----
+  // A new final value of the row wypsId of data set 1, 2 or 3; mode 2
+  // rescales the base parts (baseMode) and the sick-pay part (sickMode).
+  // Recalculates from stage 2 (set 1) or 10 (set 2); set 3 is not.
+  HRESULT SetComponentValue(LONG set, LONG wypsId, CY value, LONG baseMode, LONG sickMode);
+  // Deletes the row with its component's cached row and absence rows, and
+  // recalculates from stage 2.
+  HRESULT DeleteComponent(LONG set, LONG wypsId);
+  // The amount typed into the page's control into the column of the payout
+  // row, then a recalculation from the stage; failures are shown to the
+  // user through the provider, never returned.
+  void EditValueFromPage(ui::CPropertyPage* page, UINT control, const wchar_t* column, LONG stage,
+                         bool allowNegative);
   LONG Pass() const { return pass_; }
   CY PitExemptIncomeOfYear() const { return pit_exempt_; }
 
@@ -420,6 +512,7 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   LONG edit_mode_ = wemNormalnie;
   LONG hints_ = whNone;
   bool keep_accounting_status_ = false;
+  bool paid_by_others_ = false;
   std::shared_ptr<void> stage_data_;
   GenerationState gen_;
   com::ComPtr<IUnknown> list_object_, contract_object_;

@@ -539,7 +539,7 @@ HRESULT Calc::CalcZusTotals() {
   w_.Put(L"wyp_KosztUzyskMc", 0);
   w_.Put(L"wyp_KosztUzyskDeklRoczne", 0);
   Money costs = 0;
-  if (!w_.RB(slot::kSettleTimeRecords) && w_.RB(slot::kIncludeCostsAndRelief)) {
+  if (!w_.RB(slot::kSettleTimeRecords) && w_.RB(slot::kIncludeCostsAndRelief) && !w_.object().PaidByOthers()) {
     costs = 0;
   } else if (w_.RB(slot::kIndividualTaxScale)) {
     costs = w_.R(slot::kIndividualCosts);
@@ -698,9 +698,9 @@ HRESULT Calc::CalcDeclaredAnnualCosts() {
 HRESULT Calc::CalcTaxRelief() {
   bool allowed = true;
   if (w_.RB(slot::kNoReliefAfterRelease)) allowed = ContractInForceInPaymentMonth();
-  // The settlement of components paid by other payers keeps no flag yet.
-  const bool applies =
-      allowed && w_.RB(slot::kDeductRelief) && (w_.RB(slot::kSettleTimeRecords) || !w_.RB(slot::kIncludeCostsAndRelief));
+  const bool applies = allowed && w_.RB(slot::kDeductRelief) &&
+                       (w_.RB(slot::kSettleTimeRecords) || !w_.RB(slot::kIncludeCostsAndRelief) ||
+                        w_.object().PaidByOthers());
   w_.Put(L"wyp_Odliczenia", applies ? Max0(w_.R(slot::kMonthlyTaxRelief) - m(L"Odliczenia")) : 0);
   return S_OK;
 }

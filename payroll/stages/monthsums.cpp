@@ -130,8 +130,10 @@ HRESULT CalcYearToDateSums(payout::CCoWyplataPQV& w, DATE date, bool dateValid, 
                L"wyps_WartoscFin END) ELSE 0 END),0) AS WartoscFinAkordProwizja, "
                L"ISNULL(SUM(CASE WHEN sp_Typ = %d THEN (CASE WHEN sp_Rodzaj = %d THEN -wyps_WartoscNom ELSE "
                L"wyps_WartoscNom END) ELSE 0 END),0) AS WartoscNomUzupMin "
-               L"FROM plb_WyplataSkladnik LEFT JOIN plb_Skladnik ON wyps_IdSkladnika = sp_Id LEFT JOIN plb_Wyplata "
-               L"ON wyps_IdWyplaty = wyp_Id LEFT JOIN plb_ListaPlac ON wyp_IdListyPlac = lp_Id LEFT JOIN plb_Umowa "
+               // Inner joins: the conditions below need a row of every table, and the employee's
+               // contracts lead the plan instead of a scan of every payout's components.
+               L"FROM plb_WyplataSkladnik INNER JOIN plb_Skladnik ON wyps_IdSkladnika = sp_Id INNER JOIN plb_Wyplata "
+               L"ON wyps_IdWyplaty = wyp_Id INNER JOIN plb_ListaPlac ON wyp_IdListyPlac = lp_Id INNER JOIN plb_Umowa "
                L"ON wyp_IdUmowy = up_Id WHERE wyps_Opodatkowany = 1 AND wyps_Typ <> 2 AND up_IdPracownika = %ld "
                L"AND lp_DataWyplaty BETWEEN %ls AND %ls AND sp_NieUwzglDoMinimalnej = 0",
                20, 21, 1, 11, 1, employee, first, last) +
@@ -152,6 +154,14 @@ HRESULT CalcYearToDateSums(payout::CCoWyplataPQV& w, DATE date, bool dateValid, 
     set.loaded = true;
     return S_OK;
   });
+}
+
+HRESULT ClearYearToDateSums(payout::CCoWyplataPQV& w) {
+  for (auto& [alias, value] : State(w).month.values)
+    if (alias != L"KosztUzyskDeklRoczne" && alias != L"GodzDoPrzeprNaWyplPozaUmowa" &&
+        alias != L"GodzPrzeprNaWyplPozaUmowa")
+      value = CY{0};
+  return S_OK;
 }
 
 HRESULT RefreshYearToDateSums(payout::CCoWyplataPQV& w) {

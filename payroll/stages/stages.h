@@ -74,6 +74,8 @@ void Install(payout::PayoutHooks& hooks,
 // the date; a set loads once in the life of the payout.
 HRESULT CalcYearToDateSums(payout::CCoWyplataPQV& payout, DATE date, bool dateValid, bool earlier);
 HRESULT RefreshYearToDateSums(payout::CCoWyplataPQV& payout);
+// The month sums all 0 but the declared annual costs and the two minute sums.
+HRESULT ClearYearToDateSums(payout::CCoWyplataPQV& payout);
 // 2 when an earlier payout of the month was corrected, else 1.
 HRESULT FindEarlierPayoutsInMonth(payout::CCoWyplataPQV& payout, LONG* out);
 // Kinds 1 to 39; E_FAIL for a null out, unloaded earlier sums or another kind.

@@ -893,5 +893,17 @@ TEST_F(Stages, CalcMessagesAreAppendedAsLines) {
   EXPECT_EQ(p->m_strCalcMessages, L"A\nB");
 }
 
+// A charge of component 50 that the component passes settle adds to the
+// stored maternity budget base: 1000 + 300 = 1300; pension 19.52 % = 253.76,
+// disability 6.5 % + 1.5 % (the split rates of switch 37) = 104.00.
+TEST_F(Stages, AMaternityChargeAddsToTheStoredBudgetBase) {
+  ComPtr<CCoWyplataPQV> p = Open(Payout(List(L"2024-05-31"), 70, {{1, Zl(1000)}}));
+  ASSERT_EQ(p->PutFieldCurrency(L"wyp_BudzetMacPodstEmRe", Cy(Zl(1000)), payout::kSetWyplata), S_OK);
+  ASSERT_EQ(AddMaternityBudgetBase(*p, env, Cy(Zl(300))), S_OK);
+  EXPECT_EQ(Amount(*p, L"wyp_BudzetMacPodstEmRe"), Zl(1300));
+  EXPECT_EQ(Amount(*p, L"wyp_BudzetMacEmer"), Zl(253, 76));
+  EXPECT_EQ(Amount(*p, L"wyp_BudzetMacRent"), Zl(104));
+}
+
 }  // namespace
 }  // namespace stages

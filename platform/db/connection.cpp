@@ -57,9 +57,14 @@ StatementUse::~StatementUse() {
 }
 
 ConnectionState::~ConnectionState() {
-  for (auto& [sql, st] : statements) sqlite3_finalize(st);
-  statements.clear();
+  finalize_statements();
   if (db) sqlite3_close_v2(db);
+}
+
+void ConnectionState::finalize_statements() {
+  for (auto& [sql, e] : statements) sqlite3_finalize(e.st);
+  statements.clear();
+  statement_columns.clear();
 }
 
 void ConnectionState::require_open() const {
@@ -102,10 +107,25 @@ void ConnectionState::fail(int rc, std::string_view sql) const {
 
 sqlite3_stmt* ConnectionState::prepare(const std::string& sql) {
   require_open();
-  if (auto it = statements.find(sql); it != statements.end()) return it->second;
-  if (statements.size() >= 256) {
-    for (auto& [s, st] : statements) sqlite3_finalize(st);
-    statements.clear();
+  if (auto it = statements.find(sql); it != statements.end()) {
+    it->second.used = ++statement_uses;
+    return it->second.st;
+  }
+  constexpr size_t kKept = 512, kDropped = 128;
+  if (statements.size() >= kKept) {
+    // The kDropped least recently used go; none of them is in use, the one in use being the newest.
+    std::vector<std::pair<uint64_t, const std::string*>> by_use;
+    by_use.reserve(statements.size());
+    for (const auto& [s, e] : statements) by_use.emplace_back(e.used, &s);
+    std::nth_element(by_use.begin(), by_use.begin() + kDropped, by_use.end());
+    std::vector<std::string> gone;
+    for (size_t i = 0; i < kDropped; ++i) gone.push_back(*by_use[i].second);
+    for (const std::string& s : gone) {
+      auto it = statements.find(s);
+      statement_columns.erase(it->second.st);
+      sqlite3_finalize(it->second.st);
+      statements.erase(it);
+    }
   }
   sqlite3_stmt* st = nullptr;
   const char* tail = nullptr;
@@ -125,7 +145,7 @@ sqlite3_stmt* ConnectionState::prepare(const std::string& sql) {
                                               std::to_wstring(tail - sql.data() + 1) + L" that would not run.");
     }
   }
-  statements.emplace(sql, st);
+  statements.emplace(sql, CachedStatement{st, ++statement_uses});
   return st;
 }
 
@@ -174,6 +194,7 @@ const std::string& ConnectionState::statement_sql(const dialect::Translation& tr
 void ConnectionState::forget_schema() {
   probes.clear();
   resolved.clear();
+  statement_columns.clear();
 }
 
 // The emulated catalog: one row for the company database, made once and kept in it.
@@ -439,14 +460,17 @@ void settle_column(Table& t, int i) {
 
 }  // namespace
 
-std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std::vector<std::string>* hints,
-                                 const dialect::Translation* tr) {
-  auto t = std::make_shared<Table>();
+namespace {
+
+// The result columns of a statement: names, types (declared, else from the
+// hints), attributes of the base table's columns.
+void describe_columns(ConnectionState& c, sqlite3_stmt* st, const std::vector<std::string>* hints,
+                      const dialect::Translation* tr, ConnectionState::StatementColumns& out) {
   int n = sqlite3_column_count(st);
-  t->columns.resize(static_cast<size_t>(n));
-  std::vector<int> untyped;
+  out.columns.assign(static_cast<size_t>(n), Column{});
+  out.untyped.clear();
   for (int i = 0; i < n; ++i) {
-    Column& col = t->columns[static_cast<size_t>(i)];
+    Column& col = out.columns[static_cast<size_t>(i)];
     const char* name = sqlite3_column_name(st, i);
     col.name = wide(name ? name : "");
     const char* decl = sqlite3_column_decltype(st, i);
@@ -454,7 +478,7 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
     if (col.t.type == adEmpty && hints && tr) {
       if (int h = dialect::hint_index(*hints, i, n); h >= 0) col.t = c.hint_type(*tr, (*hints)[static_cast<size_t>(h)]);
     }
-    if (col.t.type == adEmpty) untyped.push_back(i);
+    if (col.t.type == adEmpty) out.untyped.push_back(i);
     col.attributes = adFldMayBeNull | adFldIsNullable;
     const char* table = sqlite3_column_table_name(st, i);
     const char* origin = sqlite3_column_origin_name(st, i);
@@ -473,14 +497,36 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
     }
     col.attributes |= col.t.attributes;
   }
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  out.hints = hints ? *hints : std::vector<std::string>{};
+  out.reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+}
+
+}  // namespace
+
+std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std::vector<std::string>* hints,
+                                 const dialect::Translation* tr) {
+  auto t = std::make_shared<Table>();
+  // Stepped first: a statement SQLite prepares again for a changed schema
+  // has its new columns from then on.
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st) ? sqlite3_sql(st) : "");
+  static const std::vector<std::string> kNoHints;
+  ConnectionState::StatementColumns& described = c.statement_columns[st];
+  if (described.reprepares != sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) ||
+      described.hints != (hints ? *hints : kNoHints)) {
+    ConnectionState::StatementColumns made;
+    describe_columns(c, st, hints, tr, made);
+    described = std::move(made);
+  }
+  t->columns = described.columns;
+  const int n = static_cast<int>(t->columns.size());
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
     Row& r = t->add_row();
     r.values.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) read_value(c, st, i, t->columns[static_cast<size_t>(i)], r.values[static_cast<size_t>(i)]);
   }
   if (rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st) ? sqlite3_sql(st) : "");
-  for (int i : untyped) settle_column(*t, i);
+  for (int i : described.untyped) settle_column(*t, i);
   t->generation = 0;
   t->index_columns();
   t->choose_key();
@@ -489,12 +535,26 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
 
 RunResult ConnectionState::run(std::wstring_view text, const std::vector<const VARIANT*>& params, bool want_rows) {
   require_open();
-  std::shared_ptr<const dialect::Translation> held = dialect::translate_shared(text);
+  // Integer literals after comparisons are bound as parameters of one shared
+  // translation when that gives the same statements.
+  dialect::Lifted lifted = dialect::translate_lifted(text);
+  std::shared_ptr<const dialect::Translation> held =
+      lifted.translation ? lifted.translation : dialect::translate_shared(text);
   const dialect::Translation& tr = *held;
-  if (static_cast<size_t>(tr.param_count) > params.size())
+  const int own_count = tr.param_count - static_cast<int>(lifted.values.size());
+  if (static_cast<size_t>(own_count) > params.size())
     detail::fail(DB_E_PARAMNOTOPTIONAL, L"No value given for one or more required parameters (the text has " +
-                                            std::to_wstring(tr.param_count) + L", " + std::to_wstring(params.size()) +
+                                            std::to_wstring(own_count) + L", " + std::to_wstring(params.size()) +
                                             L" given).");
+  std::vector<com::Variant> literals;
+  std::vector<const VARIANT*> lifted_params;
+  if (lifted.translation) {
+    for (int32_t v : lifted.values) literals.emplace_back(v);
+    for (int place : lifted.places)
+      lifted_params.push_back(place >= 0 ? params[static_cast<size_t>(place)] : &literals[static_cast<size_t>(-1 - place)]);
+  }
+  const std::vector<const VARIANT*>& values = lifted.translation ? lifted_params : params;
+  auto own_index = [&](int p) { return lifted.translation ? lifted.places[static_cast<size_t>(p)] : p; };
   RunResult r;
   bool taken = true;  // the outcome of the last IF test
   for (size_t k = 0; k < tr.statements.size(); ++k) {
@@ -511,9 +571,9 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
     StatementUse use(st);
     for (size_t b = 0; b < s.binds.size(); ++b) {
       int pi = s.binds[b];
-      if (pi < 0 || static_cast<size_t>(pi) >= params.size())
-        detail::fail(DB_E_PARAMNOTOPTIONAL, L"No value given for parameter " + std::to_wstring(pi + 1) + L".");
-      bind_value(*this, st, static_cast<int>(b + 1), *params[static_cast<size_t>(pi)]);
+      if (pi < 0 || static_cast<size_t>(pi) >= values.size())
+        detail::fail(DB_E_PARAMNOTOPTIONAL, L"No value given for parameter " + std::to_wstring(own_index(pi) + 1) + L".");
+      bind_value(*this, st, static_cast<int>(b + 1), *values[static_cast<size_t>(pi)]);
     }
     int ncol = sqlite3_column_count(st);
     if (s.branch == dialect::Branch::test) {
@@ -539,7 +599,7 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
           if (col.t.type == adEmpty && v.vt == VT_I8 && v.llVal >= INT32_MIN && v.llVal <= INT32_MAX)
             v = com::Variant(static_cast<int32_t>(v.llVal));
         }
-        r.outputs.emplace_back(tr.out_params[j], std::move(v));
+        r.outputs.emplace_back(own_index(tr.out_params[j]), std::move(v));
       }
       continue;
     }
@@ -667,8 +727,7 @@ void Connection::Open(std::wstring_view connectionString, std::wstring_view user
 
 void Connection::Close() {
   s_->require_open();
-  for (auto& [sql, st] : s_->statements) sqlite3_finalize(st);
-  s_->statements.clear();
+  s_->finalize_statements();
   s_->forget_schema();
   s_->probe = nullptr;
   s_->catalog_ready = false;

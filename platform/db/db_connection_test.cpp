@@ -98,6 +98,41 @@ TEST_F(ConnectionTest, FailuresGiveTheirCodes) {
   EXPECT_EQ(hr_of([&] { rs->MoveFirst(); }), ADO_E_OBJECTCLOSED);
 }
 
+// A statement read again after another connection made its table anew
+// gives the new table's columns, types and attributes.
+TEST_F(ConnectionTest, ResultColumnsFollowATableMadeAnewByAnotherConnection) {
+  conn_->Execute(L"CREATE TABLE u (a int NOT NULL, b nvarchar(5) NULL)");
+  conn_->Execute(L"INSERT INTO u VALUES (1, 'x')");
+  for (int pass = 0; pass < 2; ++pass) {
+    auto rs = conn_->Execute(L"SELECT * FROM u");
+    ASSERT_EQ(rs->Fields()->Count(), 2);
+    EXPECT_EQ(rs->Fields()->Item(L"a")->Type(), adInteger);
+    EXPECT_FALSE(rs->Fields()->Item(L"a")->Attributes() & adFldIsNullable);
+  }
+  auto other = connect(path_);
+  other->Execute(L"DROP TABLE u");
+  other->Execute(L"CREATE TABLE u (a nvarchar(5) NULL, b int NOT NULL, c money NULL)");
+  other->Execute(L"INSERT INTO u VALUES ('y', 2, 3.5)");
+  auto rs = conn_->Execute(L"SELECT * FROM u");
+  ASSERT_EQ(rs->Fields()->Count(), 3);
+  EXPECT_EQ(rs->Fields()->Item(L"a")->Type(), adVarWChar);
+  EXPECT_TRUE(rs->Fields()->Item(L"a")->Attributes() & adFldIsNullable);
+  EXPECT_FALSE(rs->Fields()->Item(L"b")->Attributes() & adFldIsNullable);
+  EXPECT_EQ(rs->Fields()->Item(L"c")->Type(), adCurrency);
+  EXPECT_EQ(S(rs, L"a"), L"y");
+  EXPECT_EQ(rs->Fields()->Item(L"c")->Value().cyVal.int64, 35000);
+}
+
+// Statements past what the cache keeps: the ones let go are prepared again
+// and give their rows, the one used all along keeps giving its own.
+TEST_F(ConnectionTest, ManyDistinctStatementsAllGiveTheirRows) {
+  for (int i = 0; i < 600; ++i) {
+    ASSERT_EQ(scalar(conn_, (L"SELECT " + std::to_wstring(i) + L" + id FROM t").c_str()), i + 1);
+    ASSERT_EQ(S(open(conn_, L"SELECT name FROM t WHERE id = 1"), L"name"), L"one");
+  }
+  EXPECT_EQ(scalar(conn_, L"SELECT 7 + id FROM t"), 8);
+}
+
 TEST_F(ConnectionTest, PropertiesAndSession) {
   auto c = Connection::Create();
   c->Open(L"Provider=Pavento;Data Source=" + path_ + L";User ID=jan;Password=tajne");

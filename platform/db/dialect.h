@@ -117,6 +117,18 @@ PAVENTO_API std::string column_type(const Translation& tr, const std::string& hi
 PAVENTO_API const Translation& translate(std::wstring_view tsql);
 PAVENTO_API std::shared_ptr<const Translation> translate_shared(std::wstring_view tsql);
 
+// A text whose integer literals standing after a comparison ("= 12", "<> -1") are taken out as
+// parameters, so that texts differing only in them share one translation and one prepared
+// statement. A lifted text is used only when its translation, with the literals put back,
+// is the text's own translation (checked once per lifted text); otherwise, and for texts
+// without such literals, `translation` is null and the text is translated as it stands.
+struct Lifted {
+  std::shared_ptr<const Translation> translation;  // of the lifted text
+  std::vector<int> places;  // each "?" of the lifted text in order: the text's parameter index, or -1 - k for literal k
+  std::vector<int32_t> values;  // the literals, in order
+};
+PAVENTO_API Lifted translate_lifted(std::wstring_view tsql);
+
 // Registers on a SQLite connection the functions the translations call (SQL Server's
 // semantics; dates as ISO text 'YYYY-MM-DD HH:MM:SS' in and out), overrides upper, lower and
 // LIKE with SQL Server's case-insensitive forms, gives the connection its session id (@@SPID)

@@ -190,7 +190,24 @@ struct ConnectionState {
   LONG busy_ms = 5000;
   LONG cursor_location = adUseServer;
   LONG session_id = 0;
-  std::unordered_map<std::string, sqlite3_stmt*> statements;
+  // Prepared statements by SQLite text; the least recently used are let go
+  // when there are too many.
+  struct CachedStatement {
+    sqlite3_stmt* st = nullptr;
+    uint64_t used = 0;
+  };
+  std::unordered_map<std::string, CachedStatement> statements;
+  uint64_t statement_uses = 0;
+  // The result columns of a cached statement as read_rows makes them, kept
+  // while the statement is neither re-prepared by SQLite nor let go.
+  struct StatementColumns {
+    std::vector<Column> columns;
+    std::vector<int> untyped;                 // typed by their values
+    std::vector<std::string> hints;           // the hints they were made with
+    int reprepares = -1;
+  };
+  std::unordered_map<sqlite3_stmt*, StatementColumns> statement_columns;
+  void finalize_statements();
   // Declared types the translations asked for, and statements with their slots filled in; both
   // let go when this connection changes the schema.
   std::unordered_map<std::string, std::pair<bool, std::string>> probes;

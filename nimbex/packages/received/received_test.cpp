@@ -216,6 +216,23 @@ TEST_F(ReceivedTest, SavingTheCorrectedObjectTakesTheRowAlong) {
   at_head_office();
 }
 
+// A branch takes changes from its head office alone, also by hand: a row
+// another branch sent cannot be corrected into a save.
+TEST_F(ReceivedTest, CorrectionByHandIsRefusedForASenderThatMayNotChangeTheObject) {
+  const std::string bytes = failing_package();
+  at_branch();
+  auto row = store_received(bytes, 3);
+  EXPECT_EQ(row.query<IPtxItemView>()->OpenView(nullptr, branch()->unknown()), E_ACCESSDENIED);
+  EXPECT_EQ(Window::saved, E_UNEXPECTED);  // the window was not opened
+  EXPECT_EQ(bscalar(L"SELECT COUNT(*) FROM kh__Kontrahent"), 0);
+  EXPECT_EQ(bscalar(L"SELECT COUNT(*) FROM sy_SyncReceived"), 1);
+  // From the head office the same row is corrected.
+  auto fromHeadOffice = store_received(bytes, 1);
+  EXPECT_EQ(fromHeadOffice.query<IPtxItemView>()->OpenView(nullptr, branch()->unknown()), S_OK);
+  EXPECT_EQ(btext(L"SELECT kh_Symbol FROM kh__Kontrahent"), L"POPRAWIONY");
+  at_head_office();
+}
+
 TEST_F(ReceivedTest, CorrectionOfAnObjectDeletedHereRemovesTheDeletionRecord) {
   auto item = new_contractor(L"KH-D");
   const LONG id = id_of(item);

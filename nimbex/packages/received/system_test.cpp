@@ -1,5 +1,5 @@
-// System packages: order status and stock levels, from the head office to
-// its branch.
+// System packages: order status, settlement history and stock levels,
+// from the head office to its branch.
 #include "nimbex/packages/packages_testing.h"
 
 namespace nimbex::testing {
@@ -20,6 +20,19 @@ class SystemTest : public PackageTest {
     auto p = CreateSystemPackage(kind, id, {}, {});
     EXPECT_TRUE(p);
     return p ? bytes_of(*p) : std::string();
+  }
+  // Every row of a query at the branch as "a|b|c;".
+  std::wstring brows(const std::wstring& sql) {
+    std::wstring out;
+    for (auto rs = bconn()->Execute(sql); !rs->EndOfFile(); rs->MoveNext()) {
+      auto f = rs->Fields();
+      for (LONG i = 0; i < f->Count(); ++i) {
+        Variant v = f->Item(i)->Value();
+        out += (v.is_empty_or_null() ? std::wstring(L"-") : v.to_wstring()) + L"|";
+      }
+      out += L";";
+    }
+    return out;
   }
   HRESULT apply_at_branch(const std::string& bytes, std::wstring* error = nullptr) {
     at_branch();
@@ -57,10 +70,14 @@ TEST_F(SystemTest, OrderStatusTravelsAsItsOwnUpdateWithBoundValues) {
   EXPECT_EQ(bscalar(L"SELECT COUNT(*) FROM sy_SyncObjectChange WHERE syc_ObjectType = -197 AND syc_ObjectId = 20 AND "
                     L"syc_ChangeOwner = 1"),
             1);
-  // Received again it finds no order in the expected status: a failure
-  // with its text, and the row stays.
+  // The same package again is applied already: acknowledged, nothing run.
+  EXPECT_EQ(apply_at_branch(bytes, &why), S_OK) << why;
+  EXPECT_EQ(bscalar(L"SELECT COUNT(*) FROM sy_SyncReceived"), 0);
+  // Another change finds no order in the expected status: a failure with
+  // its text, and the row stays.
+  const std::string later = system_package(2, 10);
   std::wstring error;
-  EXPECT_EQ(apply_at_branch(bytes, &error), E_FAIL);
+  EXPECT_EQ(apply_at_branch(later, &error), E_FAIL);
   EXPECT_EQ(error, L"Pakiet nie został zastosowany.");
   EXPECT_EQ(bscalar(L"SELECT COUNT(*) FROM sy_SyncReceived"), 1);
 }
@@ -100,6 +117,57 @@ TEST_F(SystemTest, UpdateOfAnotherShapeIsNotRun) {
   at_head_office();
 }
 
+// The head office's document 10 has its debt 50, paid by 60 and itself
+// paying the debt 61; an automatic payment (62) and a settlement that
+// travels as an object of its own (73) stay out. The branch's copy is 20
+// with its own debt 80 and an old history that the package replaces.
+TEST_F(SystemTest, SettlementHistoryReplacesTheBranchCopyWithItsOwnSettlementOnEachSide) {
+  for (const wchar_t* sql : {
+           L"INSERT INTO dok__Dokument (dok_Id, dok_Typ, dok_Podtyp, dok_NrPelny) VALUES (10, 2, 0, N'FS 1')",
+           L"INSERT INTO dok__Dokument (dok_Id, dok_Typ, dok_Podtyp, dok_NrPelny) VALUES (11, 2, 0, N'FS 2')",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_Podtyp, nzf_IdDokumentAuto, nzf_Wartosc, nzf_IdWaluty, "
+           L"nzf_WartoscWaluta) VALUES (50, 39, 1, 10, 100.5, 3, 25.25)",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_NumerPelny, nzf_Wartosc) VALUES (60, 17, N'KP 1', 40)",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_NumerPelny, nzf_Wartosc) VALUES (61, 40, N'ZOB 1', 7)",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_IdDokumentAuto) VALUES (62, 17, 99)",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ) VALUES (63, 17)",
+           L"INSERT INTO nz_FinanseSplata VALUES (70, 60, 50)", L"INSERT INTO nz_FinanseSplata VALUES (71, 50, 61)",
+           L"INSERT INTO nz_FinanseSplata VALUES (72, 62, 50)", L"INSERT INTO nz_FinanseSplata VALUES (73, 63, 50)"})
+    exec(sql);
+  record(*conn(), 100, -2, 0, 10, L"{DOC-1}");
+  record(*conn(), 101, -2, 0, 11, L"{DOC-2}");
+  record(*conn(), 102, -203, 0, 73, L"{SPL-73}");
+  const std::string settled = system_package(3, 10);
+  const std::string unsettled = system_package(3, 11);
+  EXPECT_NE(com::from_cp1250(unsettled.c_str())
+                .find(L"<system><dokument>{DOC-2}</dokument><historiaRozliczenia/><pozostaloPLN/><pozostalo/>"
+                      L"<pozostaloWaluta/></system>"),
+            std::wstring::npos)
+      << unsettled;
+
+  for (const wchar_t* sql : {
+           L"INSERT INTO dok__Dokument (dok_Id, dok_Typ, dok_Podtyp) VALUES (20, 2, 0)",
+           L"INSERT INTO dok__Dokument (dok_Id, dok_Typ, dok_Podtyp) VALUES (21, 2, 0)",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_Podtyp, nzf_IdDokumentAuto) VALUES (80, 39, 1, 20)",
+           L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_Podtyp, nzf_IdDokumentAuto) VALUES (81, 39, 1, 21)",
+           L"INSERT INTO nz_SyncHistoriaRozliczenia (nzs_Id, nzf_Id, nzf_IdDokumentAuto) VALUES (1, 1, 20)",
+           L"INSERT INTO nz_SyncHistoriaRozliczenia (nzs_Id, nzf_Id, nzf_IdDokumentAuto) VALUES (2, 2, 21)",
+           L"INSERT INTO nz_SyncHistoriaRozliczeniaPozostalo VALUES (81, 21, 1, 1, NULL)"})
+    bconn()->Execute(sql, nullptr, db::adExecuteNoRecords);
+  record(*bconn(), 200, -2, 0, 20, L"{DOC-1}");
+  record(*bconn(), 201, -2, 0, 21, L"{DOC-2}");
+  std::wstring why;
+  ASSERT_EQ(apply_at_branch(settled, &why), S_OK) << why;
+  ASSERT_EQ(apply_at_branch(unsettled, &why), S_OK) << why;
+  EXPECT_EQ(brows(L"SELECT nzs_Id, nzs_IdSplaty, nzs_IdDlugu, nzf_Id, nzf_Typ, nzf_NumerPelny, nzf_Wartosc, "
+                  L"ToJestSplata, nzf_IdDokumentAuto FROM nz_SyncHistoriaRozliczenia ORDER BY nzs_Id"),
+            L"70|-|80|60|17|KP 1|40|0|20|;71|80|-|61|40|ZOB 1|7|1|20|;");
+  EXPECT_EQ(brows(L"SELECT * FROM nz_SyncHistoriaRozliczeniaPozostalo"), L"80|20|100.5|25.25|3|;");
+  EXPECT_EQ(bscalar(L"SELECT COUNT(*) FROM sy_SyncObjectChange WHERE syc_ObjectType = -197 AND syc_ObjectTypeEx = 3 "
+                    L"AND syc_ChangeOwner = 1"),
+            2);
+}
+
 TEST_F(SystemTest, StockLevelsGoToTheStockComponent) {
   exec(L"INSERT INTO tw__Towar (tw_Id, tw_Symbol) VALUES (3, N'T3')");
   exec(L"INSERT INTO tw__Towar (tw_Id, tw_Symbol) VALUES (4, N'T4')");
@@ -136,6 +204,45 @@ TEST_F(SystemTest, StockLevelsGoToTheStockComponent) {
   EXPECT_EQ(apply_at_branch(with), S_OK);
   EXPECT_EQ(host::sync::stock_calls().size(), 2u);
   EXPECT_EQ(bscalar(L"SELECT COUNT(*) FROM tw_Stan"), 0);
+}
+
+// Changes of one product's stock in one second: the same package is taken
+// once; of two packages, the head office keeps its own and a branch takes
+// the head office's, so both sides end alike; an older one is passed over.
+TEST_F(SystemTest, StockChangesOfOneSecondAreDecidedAlikeOnBothSides) {
+  auto package = [](const wchar_t* id, const wchar_t* date) {
+    return bytes_of(com::to_cp1250(
+        L"<package type=\"4\" version=\"1\" id=\"" + std::wstring(id) +
+        L"\"><objectHeader><type>-197</type><typeEx>4</typeEx><remoteId>3</remoteId><syncId>{SYS}</syncId>"
+        L"<changeType>0</changeType><changeDate>" + date +
+        L"</changeDate></objectHeader><system><towar>{TW3}</towar><twStan/></system></package>"));
+  };
+  struct {
+    LONG mode, from;
+    const wchar_t* id;
+    const wchar_t* date;
+    bool applied;
+  } cases[] = {
+      {2, 1, L"{P1}", L"2026-03-05 10:00:00", true},   {2, 1, L"{P1}", L"2026-03-05 10:00:00", false},
+      {2, 1, L"{P2}", L"2026-03-05 10:00:00", true},   {2, 1, L"{P3}", L"2026-03-05 09:59:59", false},
+      {1, 2, L"{P4}", L"2026-03-05 10:00:00", false},  {1, 2, L"{P5}", L"2026-03-05 10:00:01", true},
+  };
+  bconn()->Execute(L"INSERT INTO tw__Towar (tw_Id, tw_Symbol) VALUES (9, N'T')", nullptr, db::adExecuteNoRecords);
+  bconn()->Execute(L"INSERT INTO sl_Oddzialy VALUES (2, N'B2', N'Oddział 2', 102, 1)", nullptr,
+                   db::adExecuteNoRecords);
+  record(*bconn(), 200, -14, 0, 9, L"{TW3}");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::wstring(c.id) + L" " + c.date);
+    bconn()->Execute(L"UPDATE sy_SyncParams SET syp_PdmType = " + std::to_wstring(c.mode), nullptr,
+                     db::adExecuteNoRecords);
+    host::sync::stock_calls().clear();
+    at_branch();
+    auto row = store_received(package(c.id, c.date), c.from);
+    std::wstring why;
+    EXPECT_EQ(ApplyReceivedPackage(row, why), S_OK) << why;
+    at_head_office();
+    EXPECT_EQ(host::sync::stock_calls().size(), c.applied ? 1u : 0u);
+  }
 }
 
 // The sending round asks a stock change's record for kind 4; an object's

@@ -2,11 +2,17 @@
 // quiescence with nothing lost: lost, doubled and reordered deliveries, a
 // branch away for days, the states a killed process leaves behind, saves
 // while sending, same-second and skewed conflicts, items that cannot be
-// read ahead of good ones, a stop before the apply, and a deletion after a
-// move.
+// read ahead of good ones, a stop before the apply, a deletion after a
+// move, and a service process killed in its reading, in its apply and
+// before its confirmations.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <functional>
 
 #include "base/object/lock.h"
+#include "nimbex/sync/change.h"
 #include "nimbex/service/service_testing.h"
 #include "platform/db/transaction.h"
 
@@ -125,6 +131,70 @@ TEST_F(FaultTest, ABranchAwayForDaysCatchesUpWhileBothSidesChanged) {
   EXPECT_EQ(contractors(B3), 7);
   EXPECT_EQ(w.text(B2, L"SELECT kh_Nazwa FROM kh__Kontrahent WHERE kh_Symbol = 'O-4'"), L"oddział 3");
   EXPECT_EQ(w.text(B3, L"SELECT kh_Nazwa FROM kh__Kontrahent WHERE kh_Symbol = 'O-1'"), L"dzień 1");
+}
+
+// A change manager that kills its process when a business save records its
+// change: the object's rows are written, the transaction is open.
+class CKillingChangeManager : public CCoSyncObjectChangeManager {
+ public:
+  HRESULT PutLocalChange(LONG, LONG, LONG, SyncObjectChangeType, VARIANT_BOOL) override {
+    ::kill(::getpid(), SIGKILL);
+    return E_FAIL;
+  }
+};
+
+// Runs one round of a task on the database in a child process of its own
+// (its own connections), set up by arm; how the child ended: the signal
+// that killed it, or minus its exit code.
+int round_in_killed_process(SyncWorld& w, int d, LONG kind, const std::function<void()>& arm) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    auto instance = host::HostInstance::Open(w.path(d), 1);
+    CRtInstance::SetInstance(instance.get());
+    arm();
+    RunServiceTaskRound(kind);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
+}
+
+TEST_F(FaultTest, AServiceKilledInItsReadingInItsApplyOrBeforeItsConfirmationsLosesNothing) {
+  for (const wchar_t* s : {L"X-1", L"X-2", L"X-3"}) w.contractor(HO, s, L"x");
+  ASSERT_EQ(w.round(HO, cssTaskDataProcess), S_OK);
+  // Killed with an item read from the store and not yet stored: nothing
+  // is kept, the store hands it over again.
+  EXPECT_EQ(round_in_killed_process(w, B2, cssTaskDataRead, [] { cloud::SetCrashPoint("deliver"); }), SIGKILL);
+  EXPECT_EQ(w.scalar(B2, L"SELECT COUNT(*) FROM sy_SyncReceived"), 0);
+  EXPECT_EQ(pending(102).size(), 3u);
+  ASSERT_EQ(w.round(B2, cssTaskDataRead), S_OK);
+  ASSERT_EQ(w.scalar(B2, L"SELECT COUNT(*) FROM sy_SyncReceived"), 3);
+  // Killed in the apply, the business rows written and not committed: the
+  // rows wait, nothing of the apply stays.
+  EXPECT_EQ(round_in_killed_process(w, B2, cssTaskDataProcess,
+                                    [] {
+                                      com::register_class(CLSID_CoSyncObjectChangeManager, L"", L"",
+                                                          [](REFIID riid, void** ppv) {
+                                                            return com::create_instance<CKillingChangeManager>(
+                                                                nullptr, riid, ppv);
+                                                          });
+                                    }),
+            SIGKILL);
+  EXPECT_EQ(contractors(B2), 0);
+  EXPECT_EQ(w.scalar(B2, L"SELECT COUNT(*) FROM sy_SyncReceived"), 3);
+  EXPECT_EQ(w.scalar(B2, L"SELECT COUNT(*) FROM sy_SyncObjectChange"), 0);
+  // Killed after the applies, before its first confirmation is in the
+  // store: the applies stay and the confirmations go in a later round.
+  EXPECT_EQ(round_in_killed_process(w, B2, cssTaskDataProcess, [] { cloud::SetCrashPoint("append-written"); }),
+            SIGKILL);
+  EXPECT_EQ(contractors(B2), 3);
+  EXPECT_EQ(w.scalar(B2, L"SELECT COUNT(*) FROM sy_SyncReceived"), 0);
+  EXPECT_TRUE(pending(102, cloud::Direction::ToHeadOffice).empty());
+  w.settle();
+  EXPECT_EQ(w.quiescence_faults(), L"");
+  EXPECT_EQ(names(B2), names(HO));
+  EXPECT_EQ(names(B3), names(HO));
 }
 
 TEST_F(FaultTest, LocksOfAKilledServiceAreTakenOverAndARolledBackSaveRecordsNothing) {

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "platform/db/dialect.h"
+#include "platform/db/db_testing.h"
+
+namespace db::testing {
+namespace {
+
+class LiftTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    com::ComPtr<Connection> c = connect(L":memory:");
+    conn_.swap(c);
+    conn_->Execute(L"CREATE TABLE emp (id int PRIMARY KEY, name nvarchar(30), dept int, salary money)");
+    conn_->Execute(L"INSERT INTO emp VALUES (1, 'Anna', 1, 100.5), (2, 'Bartek', 1, 45.25), (3, 'Celina', 2, 250), "
+                   L"(4, 'a = 5', -1, 3000000000)");
+  }
+  std::vector<int32_t> ids(const std::wstring& sql) { return column_ints(open(conn_, sql.c_str()), L"id"); }
+  com::ComPtr<Connection> conn_;
+};
+
+// Texts that differ only in literals, run one after another on one
+// connection, each giving its own rows.
+TEST_F(LiftTest, EachLiteralGivesItsOwnRows) {
+  const struct {
+    const wchar_t* sql;
+    std::vector<int32_t> ids;
+  } cases[] = {
+      {L"SELECT id FROM emp WHERE id = 1", {1}},
+      {L"SELECT id FROM emp WHERE id = 3", {3}},
+      {L"SELECT id FROM emp WHERE id=2", {2}},
+      {L"SELECT id FROM emp WHERE id >= 2 AND dept = 1 ORDER BY id", {2}},
+      {L"SELECT id FROM emp WHERE id >= 1 AND dept = 1 ORDER BY id", {1, 2}},
+      {L"SELECT id FROM emp WHERE dept <> -1 AND id <= 2 ORDER BY id", {1, 2}},
+      {L"SELECT id FROM emp WHERE dept = -1", {4}},
+      {L"SELECT id FROM emp WHERE dept = - 1", {4}},
+      {L"SELECT id FROM emp WHERE dept != 1 ORDER BY id", {3, 4}},
+      {L"SELECT id FROM emp WHERE name = 'a = 5'", {4}},           // inside a string: text
+      {L"SELECT id FROM emp WHERE name = N'a = 5'", {4}},
+      {L"SELECT id FROM emp WHERE salary = 3000000000", {4}},      // past int: as written
+      {L"SELECT id FROM emp WHERE salary = 250.0", {3}},
+      {L"SELECT id FROM emp WHERE salary > 100.5", {3, 4}},
+      {L"SELECT id FROM emp WHERE id = 0x02", {2}},
+      {L"SELECT id FROM emp WHERE id = 1 -- = 3\n OR id = 2 ORDER BY id", {1, 2}},
+      {L"SELECT id FROM emp WHERE id = 1 /* = 3 /* = 4 */ */ OR id = 3 ORDER BY id", {1, 3}},
+      {L"SELECT id FROM emp WHERE 1 = 0", {}},
+      {L"SELECT id FROM emp WHERE 1 = 1 ORDER BY 1 DESC", {4, 3, 2, 1}},
+      {L"SELECT id FROM emp WHERE id IN (2, 3) AND dept = 2", {3}},
+      {L"SELECT id FROM emp WHERE id IN (1, 3) ORDER BY id", {1, 3}},
+      {L"SELECT id FROM emp WHERE id IN (4,2) ORDER BY id", {2, 4}},
+      {L"SELECT id FROM emp WHERE dept IN (-1, 2) ORDER BY id", {3, 4}},
+      {L"SELECT id FROM emp WHERE id NOT IN (1, 2, 3)", {4}},
+      {L"SELECT id FROM emp WHERE id IN (3, dept) ORDER BY id", {1, 3}},
+      {L"SELECT id FROM emp WHERE id IN (SELECT id FROM emp WHERE dept = 2)", {3}},
+      {L"SELECT id FROM emp WHERE name IN ('1', 'Anna')", {1}},
+      {L"SELECT q.id FROM (SELECT id FROM emp WHERE dept = 1) AS q WHERE q.id <> 1", {2}},
+      {L"SELECT q.id FROM (SELECT id FROM emp WHERE dept = 2) AS q WHERE q.id <> 1", {3}},
+      {L"SELECT e.id FROM emp e INNER JOIN emp f ON f.id = e.id AND f.dept = 2", {3}},
+      {L"SELECT e.id FROM emp e INNER JOIN emp f ON f.id = e.id AND f.dept = -1", {4}},
+      {L"SELECT id FROM emp WHERE (SELECT COUNT(*) FROM emp WHERE dept = 1) = 2 AND id = 4", {4}},
+      {L"SELECT id FROM emp WHERE id = 2 UNION ALL SELECT id FROM emp WHERE id = 3", {2, 3}},
+      {L"SELECT TOP 1 id FROM emp WHERE dept = 1 ORDER BY id DESC", {2}},
+      {L"SELECT id FROM emp WHERE CASE WHEN dept = 2 THEN 1 ELSE 0 END = 1", {3}},
+      {L"SELECT id FROM emp WHERE dept * 2 = 5 / 2", {1, 2}},      // integer division kept
+      {L"SELECT id FROM emp WHERE 2 = 5 / 2 AND id < 3 ORDER BY id", {1, 2}},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases) EXPECT_EQ(ids(c.sql), c.ids) << round << ": " << com::to_utf8(c.sql);
+}
+
+// Literals between the text's own parameters: each value reaches its place,
+// outputs too.
+TEST_F(LiftTest, ParametersAroundLiteralsKeepTheirPlaces) {
+  for (int dept : {1, 2}) {
+    com::ComPtr<Command> cmd = Command::Create();
+    cmd->ActiveConnection(conn_);
+    cmd->CommandText(L"SELECT ?=COUNT(*), ?=MAX(name) FROM emp WHERE id >= 2 AND dept = ? AND id <> 9 AND name <> ?");
+    auto params = cmd->Parameters();
+    params->Append(cmd->CreateParameter(L"count", adInteger, adParamOutput));
+    params->Append(cmd->CreateParameter(L"name", adVarWChar, adParamOutput, 30));
+    params->Append(cmd->CreateParameter(L"dept", adInteger, adParamInput, 0, com::Variant(dept)));
+    params->Append(cmd->CreateParameter(L"not", adVarWChar, adParamInput, 30, com::Variant(L"Anna")));
+    cmd->Execute(nullptr, adExecuteNoRecords);
+    EXPECT_EQ(params->Item(L"count")->Value().lVal, 1) << dept;
+    EXPECT_EQ(params->Item(L"name")->Value().to_wstring(), dept == 1 ? L"Bartek" : L"Celina");
+  }
+  auto rs = conn_->Execute(L"SELECT id FROM emp WHERE dept = ? AND id > 1 AND name <> ? ORDER BY id",
+                           {com::Variant(1), com::Variant(L"x")});
+  EXPECT_EQ(column_ints(rs, L"id"), (std::vector<int32_t>{2}));
+  // Too few values: counted without the literals.
+  EXPECT_EQ(hr_of([&] { conn_->Execute(L"SELECT id FROM emp WHERE id = 1 AND dept = ?"); }), DB_E_PARAMNOTOPTIONAL);
+}
+
+// The literals of a written text are bound only where the translation is
+// the same with them; one whose translation depends on them keeps its own.
+TEST_F(LiftTest, TranslationsAreSharedOnlyWhereTheyAgree) {
+  const struct {
+    const wchar_t* sql;
+    std::vector<int32_t> values;  // empty: translated as it stands
+  } cases[] = {
+      {L"SELECT id FROM emp WHERE id = 12 AND dept <> -3", {12, 3}},
+      {L"SELECT id FROM emp WHERE id = ? AND dept=7", {7}},
+      {L"SELECT id FROM emp WHERE id IN (1, -2)", {1, 2}},
+      {L"SELECT id FROM emp WHERE id IN (1, dept)", {}},
+      {L"SELECT id FROM emp WHERE id IN (1, 2.5)", {}},
+      {L"SELECT q.id FROM (SELECT id FROM emp WHERE dept = 1) AS q", {1}},
+      {L"SELECT id FROM emp WHERE name = 'x = 5'", {}},
+      {L"SELECT id FROM emp WHERE salary = 1.5", {}},
+      {L"SELECT id FROM emp WHERE salary = 3000000000", {}},
+      {L"SELECT id FROM emp WHERE dept * 2 = 5 / 2", {}},
+      {L"CREATE TABLE k (a int CHECK (a > 0))", {}},
+  };
+  for (const auto& c : cases) {
+    dialect::translate_lifted(c.sql);  // a lifted text is checked when it comes again
+    dialect::Lifted l = dialect::translate_lifted(c.sql);
+    EXPECT_EQ(l.values, c.values) << com::to_utf8(c.sql);
+    EXPECT_EQ(l.translation != nullptr, !c.values.empty()) << com::to_utf8(c.sql);
+  }
+  // Texts differing in a literal share one translation from the second on.
+  EXPECT_FALSE(dialect::translate_lifted(L"SELECT dept AS first_sight FROM emp WHERE id = 40").translation);
+  auto second = dialect::translate_lifted(L"SELECT dept AS first_sight FROM emp WHERE id = 41").translation;
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second, dialect::translate_lifted(L"SELECT dept AS first_sight FROM emp WHERE id = 42").translation);
+}
+
+}  // namespace
+}  // namespace db::testing

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# pavento payout with a bailiff attachment: the payout deducts what the law
+# allows and keeps exactly the amount free from deductions, and the
+# deduction is recorded as a settlement position of the payout.
+# usage: pavento_bailiff_test.sh <pavento>
+set -u
+pavento=$1
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
+unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
+cd "$work" || exit 1
+
+db=$work/firma.db
+sql() { "$pavento" sql --db "$db" "$@"; }
+money() { awk -F'\t' -v c="$1" '$1 == c { print $2 }' "$work/out"; }
+is_money() {
+  local got
+  got=$(money "$1")
+  [ "$got" = "$2" ] || fail "$1 is \"$got\", expected $2"
+}
+
+run 0 "init" "$pavento" init --db "$db"
+run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
+run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --salary 6000
+# A bailiff's attachment of 5000.00, settled by the contract's pay set.
+run 0 "bailiff component" sql "INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_NazwaNaWydruku, sp_Aktywny, sp_Typ, \
+    sp_Rodzaj, sp_Opodatkowany, sp_PlatnyPrzez, sp_DoPodstEmRe, sp_DoPodstChWy, sp_DoPodstZdr, sp_DoKwotyChor, \
+    sp_DoKwotyUrl) VALUES (60, 'Potrącenie komornicze', 'Potrącenie komornicze', 1, 24, 1, 0, 0, 0, 0, 0, 0, 0)"
+run 0 "attachment" sql "INSERT INTO kp_KomornikPozyczkaDefinicja (kp_Id, kp_IdPracownika, kp_Rodzaj, \
+    kp_IdSkladnika, kp_PriorytetPotracenia, kp_Kwota, kp_KwotaRaty) VALUES (1, 1, 0, 60, 1, 5000, 0)"
+run 0 "settle it" sql "UPDATE plb_UmowaZestaw SET upz_RozliczacPotraceniaKomornicze = 1"
+
+# February 2026, 6000.00 full time: the employee receives 4420.43 before the
+# deduction (pavento_payout_test.sh). Free from deductions is the net pay of
+# the minimum wage of 2026, 4806.00: ZUS 9.76 % 469.07 + 1.5 % 72.09 +
+# 2.45 % 117.75 = 658.91; health 9 % of 4147.09 = 373.24; tax (4147.09 - 250
+# = 3897) x 12 % = 467.64 - 300 = 167.64 -> 168; 4806.00 - 658.91 - 373.24 -
+# 168 = 3605.85. Half of 4420.43 (2210.21) would be more than 4420.43 -
+# 3605.85 = 814.58, so 814.58 is deducted and 3605.85 paid out.
+run 0 "payout" "$pavento" payout --db "$db" --contract 1 --month 2026-02
+is_money wyp_BruttoDuze 6000.00
+is_money wyp_PracownikOtrzymuje 3605.85
+run 0 "the deduction row" sql "SELECT wyps_IdSkladnika, wyps_WartoscFin, wyps_WartoscNom, wyps_CzyPotracenieKomornicze \
+    FROM plb_WyplataSkladnik WHERE wyps_IdSkladnika = 60"
+out_is "wyps_IdSkladnika\twyps_WartoscFin\twyps_WartoscNom\twyps_CzyPotracenieKomornicze\n60\t814.5800\t5000.0000\t1"
+run 0 "its settlement position" sql "SELECT kpp_IdDefinicji, kpp_KwotaPotracona, kpp_KwotaWyliczona, \
+    kpp_IdDokumentRozliczajacy, kpp_Opis FROM kp_PozycjaDefinicji"
+out_is "kpp_IdDefinicji\tkpp_KwotaPotracona\tkpp_KwotaWyliczona\tkpp_IdDokumentRozliczajacy\tkpp_Opis\n1\t814.5800\t5000.0000\t1\tRozliczona przez: LP/2026/02"
+
+finish "pavento bailiff: the free amount kept, the deduction recorded"
