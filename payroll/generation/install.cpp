@@ -51,6 +51,31 @@ void CopyCalendar(payout::CCoWyplataPQV& w, const paytime::MonthCalendar& month)
   }
 }
 
+// The minimum-wage figures of the payout: the month sums of the employee's
+// other payouts and what the day calculation found.
+HRESULT ReadMinimumWageFigures(payout::CCoWyplataPQV& w, payout::MinimumWageFigures& f) {
+  paytime::DayCalcTimeEvaluation* t = TimeOf(w);
+  if (!t) return com::set_error_info(E_POINTER, L"Wypłata nie ma danych czasu pracy.");
+  const stages::SumSet& m = stages::State(w).month;
+  if (!m.loaded) {
+    const auto& k = w.PayoutKeys();
+    const HRESULT hr = stages::CalcYearToDateSums(w, k.paymentDate, k.paymentDateValid, false);
+    if (FAILED(hr)) return hr;
+  }
+  f.othersNominal = m[L"WartoscNom"];
+  f.othersFinal = m[L"WartoscFin"];
+  f.othersPieceworkCommission = m[L"WartoscFinAkordProwizja"];
+  f.othersTopUps = m[L"WartoscNomUzupMin"];
+  f.othersMinutesToWork = static_cast<LONG>(m[L"GodzDoPrzeprNaWyplPozaUmowa"].int64 / 10000);
+  f.othersMinutesWorked = static_cast<LONG>(m[L"GodzPrzeprNaWyplPozaUmowa"].int64 / 10000);
+  const paytime::TimeTables& tables = t->View().Tables();
+  f.otherContractsPaidLeave = tables.otherContractsPaidAbsenceMinutes;
+  f.otherContractsBenefitDay = tables.otherContractsSickness != 0;
+  f.holidayPayOffset = tables.holidayLeaveTotal;
+  f.paidAbsenceOffset = tables.paidAbsenceTotal;
+  return S_OK;
+}
+
 HRESULT CollectTimeData(payout::CCoWyplataPQV& w) {
   return com::guard([&]() -> HRESULT {
     // The payout's time-based components are evaluated day by day over the
@@ -63,6 +88,7 @@ HRESULT CollectTimeData(payout::CCoWyplataPQV& w) {
       return hr;
     }
     CopyCalendar(w, time.View().Tables().generationCalendar);
+    w.Generation().minimumWageFigures = [&w](payout::MinimumWageFigures& f) { return ReadMinimumWageFigures(w, f); };
     return S_OK;
   });
 }

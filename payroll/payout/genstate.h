@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "platform/db/ado.h"
 
 namespace payout {
+
+class CorrectionTime;
 
 // An earlier payout that this payout corrects.
 struct WYPL_KORYGOWANE_INFO {
@@ -27,6 +30,12 @@ struct WYPL_KORYGOWANE_INFO {
   bool firstCountedDayValid = false, lastCountedDayValid = false;
   bool pensionLimitExceeded = false;
   bool fepLimitExceeded = false;
+  // what the settlement of the correction stores: the change of the work
+  // days and work time (minutes), the recomputed day count of each day type
+  // 0 to 14
+  LONG workDayChange = 0, workTimeChange = 0;
+  std::array<LONG, 15> dayCounts{};
+  std::wstring name;  // lp_Numer of its payroll list
 };
 
 // The four read-only record sets of a corrected payout.
@@ -79,6 +88,22 @@ struct EcpDay {
   com::Variant attribute, attributeFactor;
 };
 
+// What the minimum-wage top-up compares the payout with besides its own rows
+// and registers. Hours are in minutes.
+struct MinimumWageFigures {
+  // the employee's other payouts of the month: their taxable rows other than
+  // type 2 of components that count towards the minimum
+  CY othersNominal{}, othersFinal{}, othersPieceworkCommission{}, othersTopUps{};
+  // hours to work and worked on payouts of the employee's other contracts
+  LONG othersMinutesToWork = 0, othersMinutesWorked = 0;
+  // the employee's other contracts in the month: the hours of their
+  // paid-like-leave days, and whether a benefit day falls in them
+  LONG otherContractsPaidLeave = 0;
+  bool otherContractsBenefitDay = false;
+  // the holiday pay and paid absence the time-based components left
+  CY holidayPayOffset{}, paidAbsenceOffset{};
+};
+
 struct GenerationState {
   std::array<EcpDay, 31> ecpDays{};
   std::vector<WYPL_KORYGOWANE_INFO> corrected;
@@ -95,6 +120,12 @@ struct GenerationState {
   LONG recalcMode = 1;
   LONG paySetId = 0;
   CY pitExemptBefore{};
+  // The minimum-wage figures of the payout, from whoever keeps the month
+  // sums and the day calculation; empty: no other payouts and no time data.
+  std::function<HRESULT(MinimumWageFigures&)> minimumWageFigures;
+  // What the settlement of corrected payouts asks of the time-based
+  // evaluation; empty: corrections cannot be settled.
+  std::shared_ptr<CorrectionTime> correctionTime;
   // The payroll calculator's "now"; 0 takes the clock.
   DATE calculatorNow = 0;
 };

@@ -3,6 +3,8 @@
 #include "payroll/payout/passes.h"
 
 #include "base/object/sqlhelpers.h"
+#include "payroll/payout/corrections.h"
+#include "payroll/payout/minwage.h"
 #include "payroll/payout/sickpay.h"
 #include "varimo/recordset.h"
 
@@ -129,12 +131,7 @@ void InstallGeneration(PayoutHooks& h) {
   auto before = h.stages;
   h.stages = [before](CCoWyplataPQV& w) {
     CalcStages s = before ? before(w) : CalcStages{};
-    // The settlement of corrected earlier payouts is not built yet: a payout
-    // that corrects one fails rather than pay without the correction.
-    s.PrepareComponentPass = [&w]() -> HRESULT {
-      if (w.RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister) == 0) return S_OK;
-      return com::set_error_info(E_NOTIMPL, L"Korekty wcześniejszych wypłat nie są jeszcze rozliczane.");
-    };
+    s.PrepareComponentPass = [&w] { return PrepareComponentPass(w); };
     // The pass runs the special steps of the stages as finally installed.
     s.EvaluateComponents = [&w](LONG pass) {
       const PayoutHooks& hooks = CurrentPayoutHooks();
@@ -143,6 +140,7 @@ void InstallGeneration(PayoutHooks& h) {
     s.SplitPensionSchemeContribution = [&w] { return SplitPensionSchemeContribution(w); };
     s.AddOvertimeSupplements = [&w] { return AddOvertimeSupplements(w); };
     InstallSicknessAndAbsencePay(s, w);
+    InstallMinimumWageTopUp(s, w);
     InstallBailiffDeductions(s, w);
     return s;
   };
