@@ -5,11 +5,12 @@
 #include "base/object/app.h"
 #include "base/object/connection.h"
 #include "base/object/errorlist.h"
+#include "base/object/sqlhelpers.h"
 #include "host/itf/parameters.h"
 #include "place/rates_binding.h"
 #include "platform/com/error.h"
-#include "platform/ui/controls.h"
 #include "platform/db/ado.h"
+#include "platform/ui/controls.h"
 #include "varimo/dates.h"
 #include "varimo/dlg_tips.h"
 #include "varimo/fillers.h"
@@ -71,13 +72,7 @@ com::ComPtr<IUnknown> provider_of(IUnknown* object) {
 
 // The object's recordset of data set 0, for the exchanges.
 com::ComPtr<db::Recordset> record_of(IUnknown* object) {
-  com::ComPtr<IPtxData> data;
-  com::throw_if_failed(object->QueryInterface(IID_IPtxData, data.put_void()));
-  com::ComPtr<IUnknown> unk;
-  com::throw_if_failed(data->GetRecordset(0, unk.put()));
-  auto rs = unk.query<db::Recordset>();
-  if (!rs) com::throw_error(E_NOINTERFACE, L"data set 0 is no recordset");
-  return rs;
+  return DataSetRecordset(object, 0, L"data set 0 is no recordset");
 }
 
 void enable(ui::CWnd& dlg, UINT id, bool on) {

@@ -158,3 +158,13 @@ LONG QuerySkin(IUnknown* host, LONG key, LONG defaultValue) {
   if (!skin || FAILED(skin->GetValue(key, &v))) return defaultValue;
   return v;
 }
+
+com::ComPtr<db::Recordset> DataSetRecordset(IUnknown* object, LONG set, const wchar_t* missing) {
+  com::ComPtr<IPtxData> data;
+  com::throw_if_failed(object->QueryInterface(IID_IPtxData, data.put_void()));
+  com::ComPtr<IUnknown> unk;
+  com::throw_if_failed(data->GetRecordset(set, unk.put()));
+  auto rs = unk.query<db::Recordset>();
+  if (!rs) com::throw_error(E_NOINTERFACE, missing);
+  return rs;
+}

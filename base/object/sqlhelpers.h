@@ -9,6 +9,10 @@
 #include "base/object/errorlist.h"
 #include "platform/db/ado.h"
 
+// The recordset of an object's data set; E_NOINTERFACE with `missing` as
+// its description when the set is no recordset. Failures are raised.
+com::ComPtr<db::Recordset> DataSetRecordset(IUnknown* object, LONG set, const wchar_t* missing);
+
 // An ADO command of text type with one output parameter "Output" of a VARIANT
 // type (VT_I4, VT_CY, VT_BOOL, VT_BSTR, VT_R8, VT_DATE, VT_I2) and size, on a
 // connection. The SQL text assigns one value to its only "?"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/object/sqlhelpers.h"
 #include "host/sync/itf.h"
 #include "nimbex/account/session.h"
 #include "nimbex/sync/classes.h"
@@ -95,13 +96,7 @@ UINT registered(UINT id) {
 
 // The parameter object's row (data set 0).
 com::ComPtr<db::Recordset> record_of(IUnknown* object) {
-  com::ComPtr<IPtxData> data;
-  com::throw_if_failed(object->QueryInterface(IID_IPtxData, data.put_void()));
-  com::ComPtr<IUnknown> unk;
-  com::throw_if_failed(data->GetRecordset(0, unk.put()));
-  auto rs = unk.query<db::Recordset>();
-  if (!rs) com::throw_error(E_NOINTERFACE, L"data set 0 is no recordset");
-  return rs;
+  return DataSetRecordset(object, 0, L"data set 0 is no recordset");
 }
 
 void enable(::ui::CWnd& page, UINT id, bool on) {

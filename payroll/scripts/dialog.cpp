@@ -1,6 +1,7 @@
 #include "payroll/scripts/dialog.h"
 
 #include "base/object/connection.h"
+#include "base/object/sqlhelpers.h"
 #include "payroll/components/probes.h"
 #include "payroll/scripts/settings.h"
 #include "platform/ui/controls.h"
@@ -19,13 +20,7 @@ constexpr const wchar_t* kPartNames[] = {L"Kod w klasie", L"Kod poza klasą (w n
                                          L"Kod poza klasą (poza namespace)"};
 
 com::ComPtr<db::Recordset> record_of(IUnknown* object) {
-  com::ComPtr<IPtxData> data;
-  com::throw_if_failed(object->QueryInterface(IID_IPtxData, data.put_void()));
-  com::ComPtr<IUnknown> unk;
-  com::throw_if_failed(data->GetRecordset(0, unk.put()));
-  auto rs = unk.query<db::Recordset>();
-  if (!rs) com::throw_error(E_NOINTERFACE, L"Brak rekordu ustawień skryptów.");
-  return rs;
+  return DataSetRecordset(object, 0, L"Brak rekordu ustawień skryptów.");
 }
 
 CCoParametrySkrypty* settings_of(IUnknown* object) {
