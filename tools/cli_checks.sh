@@ -45,3 +45,20 @@ finish() {
   fi
   echo "$1"
 }
+
+# sql TEXT [--param VALUE]...: pavento sql on the script's database ($db)
+sql() { "$pavento" sql --db "$db" "$@"; }
+# counts: the payroll rows a failed command must leave as they were
+counts() {
+  sql "SELECT (SELECT COUNT(*) FROM plb_Umowa) AS u, (SELECT COUNT(*) FROM plb_UmowaZestaw) AS z, \
+       (SELECT COUNT(*) FROM plb_SkladnikDefinicja) AS d, (SELECT COUNT(*) FROM plb_ListaPlac) AS l, \
+       (SELECT COUNT(*) FROM plb_Wyplata) AS w, (SELECT COUNT(*) FROM plb_WyplataSkladnik) AS s, \
+       (SELECT COUNT(*) FROM host_Uzytkownik) AS h, (SELECT COUNT(*) FROM plb_Skladnik) AS k, \
+       (SELECT group_concat(pvn_Tabela || '=' || pvn_NastepnyId) FROM pv_NastepnyId) AS n"
+}
+# component PAYOUT COMPONENT: the final value of a component on a payout,
+# empty when it has no row
+component() {
+  sql "SELECT wyps_WartoscFin FROM plb_WyplataSkladnik WHERE wyps_IdWyplaty = $1 AND wyps_IdSkladnika = $2" |
+    tail -n +2
+}

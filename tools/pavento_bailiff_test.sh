@@ -10,13 +10,6 @@ unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
 cd "$work" || exit 1
 
 db=$work/firma.db
-sql() { "$pavento" sql --db "$db" "$@"; }
-money() { awk -F'\t' -v c="$1" '$1 == c { print $2 }' "$work/out"; }
-is_money() {
-  local got
-  got=$(money "$1")
-  [ "$got" = "$2" ] || fail "$1 is \"$got\", expected $2"
-}
 
 run 0 "init" "$pavento" init --db "$db"
 run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10

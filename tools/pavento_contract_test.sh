@@ -9,15 +9,6 @@ unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
 cd "$work" || exit 1
 
 db=$work/firma.db
-sql() { "$pavento" sql --db "$db" "$@"; }
-# the rows a failed command must leave as they were
-counts() {
-  sql "SELECT (SELECT COUNT(*) FROM plb_Umowa) AS u, (SELECT COUNT(*) FROM plb_UmowaZestaw) AS z, \
-       (SELECT COUNT(*) FROM plb_SkladnikDefinicja) AS d, (SELECT COUNT(*) FROM plb_ListaPlac) AS l, \
-       (SELECT COUNT(*) FROM plb_Wyplata) AS w, (SELECT COUNT(*) FROM plb_WyplataSkladnik) AS s, \
-       (SELECT COUNT(*) FROM host_Uzytkownik) AS h, (SELECT COUNT(*) FROM plb_Skladnik) AS k, \
-       (SELECT group_concat(pvn_Tabela || '=' || pvn_NastepnyId) FROM pv_NastepnyId) AS n"
-}
 
 run 0 "init" "$pavento" init --db "$db"
 run 0 "help" "$pavento" --help

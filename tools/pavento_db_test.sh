@@ -11,7 +11,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 unset PAVENTO_SCHEMA_DIR
 cd "$work" || exit 1
 
-sql() { "$pavento" sql --db "$db" "$@"; }
 
 db=$work/firma.db
 if [ "$part" = init ]; then

@@ -10,11 +10,6 @@ unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
 cd "$work" || exit 1
 
 db=$work/firma.db
-sql() { "$pavento" sql --db "$db" "$@"; }
-component() {
-  sql "SELECT printf('%.2f', wyps_WartoscFin) AS v FROM plb_WyplataSkladnik \
-       WHERE wyps_IdWyplaty = $1 AND wyps_IdSkladnika = $2" | tail -n +2
-}
 
 run 0 "init" "$pavento" init --db "$db"
 run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
@@ -41,7 +36,7 @@ is_money wyp_ZUSPrac 549.09
 is_money wyp_UbezpZdrowotne2 360.80
 is_money wyp_ZaliczkaNaPodatek 151.00
 is_money wyp_PracownikOtrzymuje 3497.06
-[ "$(component "$id" 1)" = 4005.00 ] || fail "the salary is \"$(component "$id" 1)\", expected 4005.00"
-[ "$(component "$id" 6)" = 552.95 ] || fail "the sick pay is \"$(component "$id" 6)\", expected 552.95"
+[ "$(component "$id" 1)" = 4005.0000 ] || fail "the salary is \"$(component "$id" 1)\", expected 4005.0000"
+[ "$(component "$id" 6)" = 552.9500 ] || fail "the sick pay is \"$(component "$id" 6)\", expected 552.9500"
 [ -z "$(component "$id" 10)" ] || fail "a top-up of \"$(component "$id" 10)\" was paid"
 finish "pavento_minwage_sick_test.sh: the minimum wage and five days of sickness"

@@ -10,7 +10,6 @@ unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
 cd "$work" || exit 1
 
 db=$work/firma.db
-sql() { "$pavento" sql --db "$db" "$@"; }
 # the final values of the payout's component rows, "component=value" by id
 rows() {
   sql "SELECT group_concat(wyps_IdSkladnika || '=' || printf('%.2f', wyps_WartoscFin), ' ') AS r FROM \

@@ -10,7 +10,6 @@ unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
 cd "$work" || exit 1
 
 db=$work/firma.db
-sql() { "$pavento" sql --db "$db" "$@"; }
 
 run 0 "init" "$pavento" init --db "$db"
 run 0 "employee" "$pavento" employee add --db "$db" --name "Anna Kowal" --born 1990-03-15

@@ -11,7 +11,6 @@ unset PAVENTO_SCHEMA_DIR
 cd "$work" || exit 1
 
 db=$work/firma.db
-sql() { "$pavento" sql --db "$db" "$@"; }
 run 0 "init" "$pavento" init --db "$db"
 
 if [ "$part" = employee ]; then

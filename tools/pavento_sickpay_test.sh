@@ -17,13 +17,7 @@ unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
 cd "$work" || exit 1
 
 db=$work/firma.db
-sql() { "$pavento" sql --db "$db" "$@"; }
 payout() { run 0 "payout of $2" "$pavento" payout --db "$db" --contract "$1" --month "$2"; }
-# the final value of a component on a payout, empty when it has no row
-component() {
-  sql "SELECT wyps_WartoscFin FROM plb_WyplataSkladnik WHERE wyps_IdWyplaty = $1 AND wyps_IdSkladnika = $2" |
-    tail -n +2
-}
 
 # the database as the step before left it, and kept for the next
 keep() { mkdir -p "$kept" && cp "$db" "$kept/firma.db" || fail "the database is not kept in $kept"; }
