@@ -72,13 +72,10 @@ function(pavento_tests name)
   if(PAVENTO_PCH)
     target_precompile_headers(${name} PRIVATE ${PAVENTO_PCH_TEST_HEADERS})
   endif()
+  set(env "PAVENTO_MODULE_DIR=${PAVENTO_MODULE_DIR};PAVENTO_SCHEMA_DIR=${PROJECT_SOURCE_DIR}/schema;XDG_CONFIG_HOME=${PAVENTO_TEST_HOME}")
   if(T_EACH_SUITE)
     # One test per suite the sources name, and one for any case of a suite
     # they were not seen to name (a suite added since the last configure).
-    set(env "PAVENTO_MODULE_DIR=${PAVENTO_MODULE_DIR};PAVENTO_SCHEMA_DIR=${PROJECT_SOURCE_DIR}/schema")
-    if(PAVENTO_TEST_HOME)
-      list(APPEND env "XDG_CONFIG_HOME=${PAVENTO_TEST_HOME}")
-    endif()
     set(suites)
     foreach(test ${tests})
       file(STRINGS ${test} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)\\([ \t]*[A-Za-z0-9_]+")
@@ -104,7 +101,7 @@ function(pavento_tests name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "PAVENTO_MODULE_DIR=${PAVENTO_MODULE_DIR};PAVENTO_SCHEMA_DIR=${PROJECT_SOURCE_DIR}/schema;XDG_CONFIG_HOME=${PAVENTO_TEST_HOME};${PAVENTO_LSAN_ENV}"
+    ENVIRONMENT "${env};${PAVENTO_LSAN_ENV}"
     TIMEOUT ${PAVENTO_TEST_TIMEOUT})
 endfunction()
 
