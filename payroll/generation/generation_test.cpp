@@ -14,6 +14,7 @@
 #include "payroll/generators/faces.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
+#include "platform/settings/registry.h"
 #include "platform/xml/dom.h"
 #include "base/object/sqlhelpers.h"
 #include "varimo/recordset.h"
@@ -394,6 +395,39 @@ TEST_F(Generation, ALoadedPayoutKeepsItsTrackingAndLosesTheTopUpSwitch) {
   EXPECT_EQ(Column(*loaded, L"wyp_PracownikOtrzymuje"), Column(*p, L"wyp_PracownikOtrzymuje"));
   auto rs = connection->Execute(L"SELECT wyp_Sledz FROM plb_Wyplata WHERE wyp_Id = " + std::to_wstring(id.to_long()));
   EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_wstring(), before.to_wstring());
+}
+
+// The user's recalculation mode is stored when the payout is made; a load
+// refreshes only the payout's own copy of it.
+TEST_F(Generation, TheRecalculationModeIsStoredAtCreationOnly) {
+  const wchar_t* path = L"SOFTWARE\\Brontel\\Brontel Qv\\Pavento Qv";
+  auto set = [&](DWORD mode) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, L"SposobPrzeliczaniaWyplat", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
+                             sizeof mode),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  };
+  set(2);
+  ComPtr<CCoWyplataPQV> p;
+  const HRESULT made = Generate(PaySet(List(2026, 5, 29), contract), p);
+  set(1);
+  ASSERT_EQ(made, S_OK) << LastError();
+  EXPECT_EQ(p->Generation().recalcMode, 2);
+  Variant id;
+  ASSERT_EQ(p->GetId(&id), S_OK);
+  const std::wstring stored = L"SELECT wyp_SposobPrzeliczania FROM plb_Wyplata WHERE wyp_Id = " +
+                              std::to_wstring(id.to_long());
+  EXPECT_EQ(Scalar(stored.c_str()), 2);
+  ComPtr<CCoWyplataPQV> loaded = Fresh();
+  ASSERT_EQ(loaded->GetItem()->Load(provider(), id), S_OK);
+  EXPECT_EQ(loaded->Generation().recalcMode, 1);
+  ASSERT_EQ(loaded->GetItem()->Edit(), S_OK);
+  ASSERT_EQ(loaded->Recalculate(2, FALSE), S_OK);
+  ASSERT_EQ(loaded->GetItem()->Save(), S_OK) << loaded->Errors().Text();
+  EXPECT_EQ(Scalar(stored.c_str()), 2);
 }
 
 // The rates and the contract's data around their legal dates and switches.
