@@ -51,7 +51,7 @@ class FakePayout : public TimePayout {
     return S_OK;
   }
   payout::DefinitionSet& ComponentDays(bool generation) override {
-    return generation ? generationDays : tables.calculationComponents;
+    return generation ? generationDays : correctedDays;
   }
   std::vector<payout::SP_ABS_INFO>& ComponentFlags() override { return flags; }
   // Counts the runs; the test sets the slots the driver leaves.
@@ -79,6 +79,7 @@ class FakePayout : public TimePayout {
   com::ComPtr<db::Recordset> row, componentRows, components, absences;
   HRESULT rowResult = S_OK;
   payout::DefinitionSet generationDays;
+  payout::DefinitionSet correctedDays;  // the corrected payout's set A
   std::vector<payout::SP_ABS_INFO> flags;
   std::vector<LONG> holidayDriverRuns;
   HRESULT holidayDriverResult = S_OK;

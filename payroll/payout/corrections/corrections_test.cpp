@@ -249,7 +249,7 @@ TEST_F(Corrections, APayoutWithCorrectionsIsNeverPaidWithoutThem) {
   w.SetRegisterBool(slot::kCorrectsEarlierPayouts, 0, kGenRegister);
   EXPECT_EQ(PrepareComponentPass(w), S_OK);
   w.SetRegisterBool(slot::kCorrectsEarlierPayouts, 1, kGenRegister);
-  EXPECT_EQ(PrepareComponentPass(w), E_NOTIMPL);
+  EXPECT_EQ(PrepareComponentPass(w), E_POINTER);
 }
 
 }  // namespace
