@@ -504,7 +504,7 @@ TEST_F(Generation, TheContextOfACorrectedPayoutFollowsItsDates) {
 // month: each corrected month's salary loses 1/30 a day, 200.00, and gets
 // sick pay at 80 % of a thirtieth of the base of the months before it,
 // 6000.00 less the employee's 13.71 %, 5177.40: 138.064 -> 138.06 a day.
-constexpr LONG kSalaryType = 0, kSickPayType = 12, kSalary = 1;
+constexpr LONG kSalaryType = 0, kSickPayType = 12, kSalary = 1, kSickPay = 6;
 
 class Corrections : public Generation {
  protected:
@@ -574,6 +574,12 @@ class Corrections : public Generation {
         L"WYPŁATA KORYGUJĄCA: ", L"- Wartość: 6000", L"- Podstawa ubezpieczenia Em-Re: 6000",
         L"- Podstawa ubezpieczenia Ch-Wy: 6000", L"- Kwota do chorobowego: 5177.4", L"- Kwota do urlopowego: 6000"};
     EXPECT_EQ(Comments(*p, kSalary), salary);
+    // the sick pay of the corrected month under its heading, with its days
+    const std::vector<std::wstring> sick = Comments(*p, kSickPay);
+    ASSERT_EQ(sick.size(), 5u);
+    EXPECT_EQ(sick[0], L"WYPŁATA KORYGOWANA " + list + L": ");
+    EXPECT_EQ(sick[3], L"- Liczba dni 5");
+    EXPECT_EQ(sick[4], L"- Wartość 690.3");
     ComPtr<CCoWyplataPQV> next;
     const LONG later = Pay(c.year + (c.month + 2) / 12, (c.month + 2) % 12 + 1, next);
     EXPECT_EQ(Row(later, kSalaryType), Zl(6000));

@@ -92,6 +92,38 @@ TEST_F(SickPay, TheBaseAmountIsTheSickRelevantPayLessContributions) {
   }
 }
 
+// The base amount of a corrected payout from its own rows and components,
+// into the calculation register only; its non-taxable rows do not count.
+TEST_F(SickPay, TheBaseAmountOfACorrectedPayoutTakesItsTaxableRows) {
+  CCoWyplataPQV& w = Fresh();
+  w.SetRegister(slot::kPensionRate, Cy4(195200), kCalcRegister);
+  w.SetRegister(slot::kDisabilityRateEmployee, Cy4(15000), kCalcRegister);
+  w.SetRegister(slot::kSicknessRate, Cy4(24500), kCalcRegister);
+  for (LONG s : {slot::kSwitchPension, slot::kSwitchDisability, slot::kSwitchSickness})
+    w.SetRegisterBool(s, 1, kCalcRegister);
+  w.SetRegister(slot::kAnnualBaseLimit, Zl(234720), kCalcRegister);
+  w.SetCorrectionReferenceDate(Day(2024, 4, 30), true);
+  exec(L"INSERT INTO plb_WyplataSkladnik (wyps_Id, wyps_IdWyplaty, wyps_IdSkladnika, wyps_Typ, wyps_Opodatkowany, "
+       L"wyps_WartoscNom, wyps_WartoscFin) VALUES (700, 11, 1, 0, 1, 5000, 5000), (701, 11, 2, 0, 1, 700, 700), "
+       L"(702, 11, 1, 0, 0, 900, 900)");
+  const auto open = [&](const wchar_t* sql) {
+    ComPtr<db::Recordset> rs = db::Recordset::Create();
+    EXPECT_EQ(OpenRS(connection.get(), rs.get(), sql), S_OK);
+    return rs;
+  };
+  ComPtr<db::Recordset> rows = open(L"SELECT * FROM plb_WyplataSkladnik WHERE wyps_IdWyplaty = 11 ORDER BY wyps_Id");
+  ComPtr<db::Recordset> components = open(L"SELECT * FROM plb_Skladnik ORDER BY sp_Id");
+  EXPECT_EQ(CalcSickPayBaseAmount(w, kCalcRegister), E_POINTER);
+  ASSERT_EQ(CalcSickPayBaseAmount(w, kCalcRegister, rows.get(), components.get()), S_OK);
+  // 5000.00 less 488.00 + 75.00 + 122.50, as for the payout's own rows
+  EXPECT_EQ(w.RegisterCurrency(slot::kSickBase, kCalcRegister).int64, Zl(4314, 50).int64);
+  EXPECT_EQ(w.RegisterCurrency(slot::kSickBaseValue, kCalcRegister).int64, Zl(5000).int64);
+  EXPECT_EQ(w.RegisterCurrency(slot::kSickBase, kGenRegister).int64, 0);
+  EXPECT_EQ(Amount(L"wyp_KwotaChorobowego").int64, 0);
+  // the rows keep their filter
+  EXPECT_EQ(rows->RecordCount(), 3);
+}
+
 TEST_F(SickPay, AmountsBecomeRowsAndBenefitsPaidByTheInstitutionOnlyColumns) {
   struct Case {
     const char* what;
