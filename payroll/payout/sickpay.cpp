@@ -394,6 +394,7 @@ HRESULT AddSicknessAndAbsencePay(CCoWyplataPQV& w, LONG mode) {
     com::throw_if_failed(AddToDayCount(w, L"wyp_LiczbaDniWynChorobowego", b * r.sickPayDays));
     com::throw_if_failed(AddToDayCount(w, L"wyp_LiczbaDniZasChorobowego", b * r.benefitDays));
     const bool institutionPays = w.RegisterLong(slot::kWhoPaysBenefits, kGenRegister) != 0;
+    const bool correcting = w.RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister) != 0;
     auto put = [&](LONG type, CY value) {
       const LONG id = AbsenceComponentOfType(w, type);
       com::throw_if_failed(w.PutComponentValue(id, kSetSkladnikiOpodatkowane, value));
@@ -407,7 +408,15 @@ HRESULT AddSicknessAndAbsencePay(CCoWyplataPQV& w, LONG mode) {
         com::throw_if_failed(w.PutFieldCurrency(column, CY{0}, kSetWyplata));
         DescribeSickCorrection(w, id, dayKind, days, mode, value);
       } else {
-        com::throw_if_failed(w.PutFieldCurrency(column, value, kSetWyplata));
+        // A correcting payout's column sums what each corrected payout and
+        // its own month add, so no amount replaces another.
+        CY sum = value;
+        if (correcting) {
+          CY before{};
+          com::throw_if_failed(w.GetFieldCurrency(column, &before, kSetWyplata));
+          sum.int64 += before.int64;
+        }
+        com::throw_if_failed(w.PutFieldCurrency(column, sum, kSetWyplata));
       }
     };
     if (r.sickPay.int64 != 0) DescribeSickCorrection(w, put(12, r.sickPay), -1, r.sickPayDays, mode, r.sickPay);

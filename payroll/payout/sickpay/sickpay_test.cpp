@@ -166,6 +166,58 @@ TEST_F(SickPay, AmountsBecomeRowsAndBenefitsPaidByTheInstitutionOnlyColumns) {
   }
 }
 
+// A payout that corrects an earlier one adds its recomputed amounts (mode
+// 1), takes back those paid (mode 2, negated) and adds its own (mode 0);
+// the days count only for a corrected payout of the payout's year.
+TEST_F(SickPay, ACorrectingPayoutAddsTheRecomputedLessThePaid) {
+  struct Case {
+    const char* what;
+    DATE correctedMonth;
+    LONG sickPayDays;  // after the three modes, from the stored 0
+  } cases[] = {
+      {"same year", Day(2024, 4, 1), 3 - 1 + 1},
+      {"the year before", Day(2023, 12, 1), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCoWyplataPQV& w = Fresh();
+    w.PayoutKeys().payoutMonth = Day(2024, 5, 1);
+    w.SetRegisterLong(slot::kWhoPaysBenefits, 1, kGenRegister);
+    w.SetRegisterBool(slot::kCorrectsEarlierPayouts, 1, kGenRegister);
+    WYPL_KORYGOWANE_INFO k;
+    k.payoutMonth = c.correctedMonth;
+    k.payoutMonthValid = true;
+    k.name = L"L/4";
+    w.Generation().corrected = {k};
+    w.Generation().currentCorrected = 0;
+    struct Step {
+      LONG mode;
+      CY sickPay, benefit;
+      LONG sickDays, benefitDays;
+    } steps[] = {{1, Zl(240), Zl(160), 3, 2}, {2, Zl(-100), Zl(-60), 1, 1}, {0, Zl(50), Zl(40), 1, 1}};
+    for (const Step& s : steps) {
+      amounts = AbsencePay{};
+      amounts.sickPay = s.sickPay, amounts.sicknessBenefit = s.benefit;
+      amounts.sickPayDays = s.sickDays, amounts.benefitDays = s.benefitDays;
+      ASSERT_EQ(AddSicknessAndAbsencePay(w, s.mode), S_OK) << s.mode;
+    }
+    EXPECT_EQ(column(kSetSkladnikiOpodatkowane, 6, L"wyps_WartoscFin").int64, Zl(190).int64);
+    // the benefit the institution pays: no amount replaces another
+    EXPECT_EQ(Amount(L"wyp_ZusZasChor").int64, Zl(140).int64);
+    EXPECT_EQ(Long(L"wyp_LiczbaDniWynChorobowego"), c.sickPayDays);
+    const WYPL_KORYGOWANE_INFO& r = w.Generation().corrected[0];
+    EXPECT_EQ(r.sickPayDays, 3);
+    EXPECT_EQ(r.sickPayDaysAsPaid, 1);
+    EXPECT_EQ(r.benefitDays, 2);
+    EXPECT_EQ(r.benefitDaysAsPaid, 1);
+    std::vector<std::wstring> headings;
+    for (const KOMENTARZ_SP& x : w.ComponentComments())
+      if (x.componentId == 6 && x.text.rfind(L"WYPŁATA", 0) == 0) headings.push_back(x.text);
+    EXPECT_EQ(headings, (std::vector<std::wstring>{L"WYPŁATA KORYGOWANA L/4:", L"WYPŁATA KORYGOWANA L/4:",
+                                                    L"WYPŁATA KORYGUJĄCA:"}));
+  }
+}
+
 TEST_F(SickPay, RefusalsAndFailures) {
   CCoWyplataPQV& w = Fresh();
   w.SetRegisterBool(slot::kSettleTimeRecords, 0, kGenRegister);
