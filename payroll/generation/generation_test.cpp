@@ -604,6 +604,28 @@ TEST_F(Corrections, ACorrectedMonthOfTheYearBeforeAddsNoSickPayDays) {
   SettleLateSickness({2025, 11, Day(2025, 12, 8), Day(2025, 12, 12), 0});
 }
 
+// Sick 23 February to 4 March, entered after February was paid: March pays
+// its own four days (1/30 less a day and sick pay for each), April only
+// February's six, 6 x 200.00 off the salary and 6 x 138.06 of sick pay.
+TEST_F(Corrections, ACorrectionReachingIntoTheNextMonthIsPaidOnce) {
+  RatesSince2000();
+  ComPtr<CCoWyplataPQV> january, february, march, april;
+  Pay(2026, 1, january);
+  const LONG feb = Pay(2026, 2, february);
+  Sick(Day(2026, 2, 23), Day(2026, 3, 4));
+  const LONG mar = Pay(2026, 3, march);
+  EXPECT_TRUE(march->Generation().corrected.empty());
+  EXPECT_EQ(Row(mar, kSalaryType), Zl(5200));
+  EXPECT_EQ(Row(mar, kSickPayType), Zl(552, 24));
+  const LONG apr = Pay(2026, 4, april);
+  ASSERT_EQ(april->Generation().corrected.size(), 1u);
+  EXPECT_EQ(april->Generation().corrected[0].payoutId, feb);
+  EXPECT_EQ(Row(apr, kSalaryType), Zl(4800));
+  EXPECT_EQ(Row(apr, kSickPayType), Zl(828, 36));
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM ecp__Zapis WHERE ecp_KorektaIdRozliczajacejWyplaty = " + std::to_wstring(apr)),
+            1);
+}
+
 TEST_F(Corrections, TwoCorrectedPayoutsKeepTheirOwnDayCounts) {
   RatesSince2000();
   ComPtr<CCoWyplataPQV> january, february, march, p;

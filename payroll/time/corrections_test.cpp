@@ -70,6 +70,20 @@ TEST_F(Corrections, EachCorrectionReopensEveryPayoutWhosePeriodItOverlaps) {
   }
 }
 
+// A correction reaching into a month whose payout was generated with it
+// among the time records was paid there: only the months before reopen.
+TEST_F(Corrections, APayoutThatPaidACorrectionsDaysIsNotReopenedByIt) {
+  AddCorrection(employee, D(2025, 3, 18), D(2025, 4, 2), false, apr_);
+  DayCalcState state(payout);
+  ASSERT_EQ(state.CollectTimeRecordCorrections(), S_OK);
+  EXPECT_EQ(Corrected(), std::vector<LONG>{mar_});
+  Exec(L"DELETE FROM ecp__Zapis");
+  AddCorrection(employee, D(2025, 4, 10), D(2025, 4, 11), false, apr_);
+  ASSERT_EQ(state.CollectTimeRecordCorrections(), S_OK);
+  EXPECT_TRUE(Corrected().empty());
+  EXPECT_EQ(Reg(199), 0);
+}
+
 TEST_F(Corrections, RecordsCarryTheLockedPayoutsData) {
   AddCorrection(employee, D(2025, 1, 10), D(2025, 1, 10));
   AddCorrection(employee, D(2025, 4, 10), D(2025, 4, 10));

@@ -141,11 +141,13 @@ class DayCalcTest : public ::testing::Test {
          {com::Variant(int32_t{NextId()}), com::Variant(int32_t{id}), com::Variant(int32_t{kind}), com::Variant(code),
           com::Variant::currency(percent * 10000LL), com::Variant(int32_t{fixed}), com::Variant(int32_t{variable})});
   }
-  void AddCorrection(LONG employee, DATE from, DATE to, bool settled = false) {
+  // paidBy: the payout that settled the time records with the correction among them
+  void AddCorrection(LONG employee, DATE from, DATE to, bool settled = false, LONG paidBy = 0) {
     Exec(L"INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu, ecp_Minuty, ecp_Korekta, "
-         L"ecp_KorektaRozliczWyplata, ecp_KorektaIdRozliczajacejWyplaty) VALUES (?, ?, ?, ?, 0, 60, 1, 1, ?)",
+         L"ecp_KorektaRozliczWyplata, ecp_KorektaIdRozliczajacejWyplaty, ecp_IdWyplaty) VALUES (?, ?, ?, ?, 0, 60, 1, 1, ?, ?)",
          {com::Variant(int32_t{NextId()}), com::Variant(int32_t{employee}), com::Variant::from_date(from),
-          com::Variant::from_date(to), settled ? com::Variant(int32_t{999}) : com::Variant::null()});
+          com::Variant::from_date(to), settled ? com::Variant(int32_t{999}) : com::Variant::null(),
+          paidBy ? com::Variant(int32_t{paidBy}) : com::Variant::null()});
   }
   struct PayoutData {
     LONG contract = 0;
