@@ -504,7 +504,7 @@ TEST_F(Generation, TheContextOfACorrectedPayoutFollowsItsDates) {
 // month: each corrected month's salary loses 1/30 a day, 200.00, and gets
 // sick pay at 80 % of a thirtieth of the base of the months before it,
 // 6000.00 less the employee's 13.71 %, 5177.40: 138.064 -> 138.06 a day.
-constexpr LONG kSalaryType = 0, kSickPayType = 12, kSalary = 1, kSickPay = 6;
+constexpr LONG kSalaryType = 0, kSickPayType = 12, kHolidayPayType = 16, kSalary = 1, kSickPay = 6;
 
 class Corrections : public Generation {
  protected:
@@ -624,6 +624,28 @@ TEST_F(Corrections, ACorrectionReachingIntoTheNextMonthIsPaidOnce) {
   EXPECT_EQ(Row(apr, kSickPayType), Zl(828, 36));
   EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM ecp__Zapis WHERE ecp_KorektaIdRozliczajacejWyplaty = " + std::to_wstring(apr)),
             1);
+}
+
+// February paid with a week of holiday leave, its sickness entered late:
+// March recomputes February with both and takes back what was paid, so the
+// holiday pay is not paid again.
+TEST_F(Corrections, AnAbsencePaidInTheCorrectedMonthIsNotPaidAgain) {
+  RatesSince2000();
+  ComPtr<CCoWyplataPQV> january, february, march;
+  Pay(2026, 1, january);
+  host::payroll::AbsenceData holiday;
+  holiday.employee = employee;
+  holiday.from = host::payroll::day_of(Day(2026, 2, 16));
+  holiday.to = host::payroll::day_of(Day(2026, 2, 20));
+  holiday.kind = host::payroll::find_absence_kind("holiday");
+  host::payroll::add_absence(*connection, holiday);
+  const LONG feb = Pay(2026, 2, february);
+  ASSERT_NE(Row(feb, kHolidayPayType), 0);
+  Sick(Day(2026, 2, 9), Day(2026, 2, 13));
+  const LONG mar = Pay(2026, 3, march);
+  ASSERT_EQ(march->Generation().corrected.size(), 1u);
+  EXPECT_EQ(Row(mar, kHolidayPayType), 0);
+  EXPECT_EQ(Row(mar, kSickPayType), Zl(690, 30));
 }
 
 TEST_F(Corrections, TwoCorrectedPayoutsKeepTheirOwnDayCounts) {

@@ -130,12 +130,14 @@ class DayCalcTest : public ::testing::Test {
           com::Variant(int32_t{w.toDeduct}), com::Variant(int32_t{w.absenceToSettle}), opt(w.start), opt(w.end),
           opt(w.attribute)});
   }
+  // correction: entered for months already paid, not yet settled
   void AddAbsence(LONG employee, DATE from, DATE to, LONG kind, const wchar_t* code = L"", LONG fixed = 0,
-                  LONG variable = 3, LONG percent = 100) {
+                  LONG variable = 3, LONG percent = 100, bool correction = false) {
     const LONG id = NextId();
-    Exec(L"INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu) VALUES (?, ?, ?, ?, 1)",
+    Exec(L"INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu, ecp_Korekta, "
+         L"ecp_KorektaRozliczWyplata) VALUES (?, ?, ?, ?, 1, ?, ?)",
          {com::Variant(int32_t{id}), com::Variant(int32_t{employee}), com::Variant::from_date(from),
-          com::Variant::from_date(to)});
+          com::Variant::from_date(to), com::Variant(correction), com::Variant(correction)});
     Exec(L"INSERT INTO ecp_Absencja (ecpa_Id, ecpa_IdZapis, ecpa_Rodzaj, ecpa_Kod, ecpa_Procent, ecpa_UrlJakStale, "
          L"ecpa_UrlJakZmienne) VALUES (?, ?, ?, ?, ?, ?, ?)",
          {com::Variant(int32_t{NextId()}), com::Variant(int32_t{id}), com::Variant(int32_t{kind}), com::Variant(code),
