@@ -163,9 +163,17 @@ class EmployeeCalendar {
     LONG minutes, night, paid, paid_night, to_settle, to_deduct, absence_to_settle, time_off;
     std::optional<LONG> start, end, attribute;
     std::optional<Absence> absence;
+    // a correction of paid months not yet settled, and the payout that
+    // settled the time records while the record was among them
+    bool open_correction = false;
+    LONG paid_by = 0;
+  };
+  struct Lock {
+    Day from, to;
+    LONG payout;
   };
   std::vector<Record> records_;
-  std::vector<std::pair<Day, Day>> settled_;
+  std::vector<Lock> settled_;
 };
 
 // Minutes a share of a norm gives: norm * n / d, rounded half up.

@@ -51,9 +51,9 @@ class Reductions : public DayCalcTest {
     last = GetDateOnly(GDO_MONTH_LAST, month);
     ASSERT_EQ(state->FillCorrectionCalendar(first, last, first, last), S_OK);
     for (const auto& [id, value] : values) {
-      payout.tables.calculationComponents.Append(id);
+      payout.correctedDays.Append(id);
       for (LONG d = 1; d <= 31; ++d) {
-        SPD_INFO* e = payout.tables.calculationComponents.Entry(id, d);
+        SPD_INFO* e = payout.correctedDays.Entry(id, d);
         e->definitionId = 1;
         e->computed = Money(value);
       }
@@ -63,7 +63,7 @@ class Reductions : public DayCalcTest {
     return state->ApplyAbsenceReductions(corrected, id, payout.components.get(), payout.absences.get(), first, last,
                                          first, first);
   }
-  const SPD_INFO& Record(LONG id, LONG d) { return *payout.tables.calculationComponents.Entry(id, d); }
+  const SPD_INFO& Record(LONG id, LONG d) { return *payout.correctedDays.Entry(id, d); }
   MonthDay& CalendarDay(LONG d) { return payout.tables.calculationCalendar.Day(d); }
   int64_t SumDec(LONG id) {
     int64_t s = 0;
