@@ -628,7 +628,8 @@ TEST_F(Corrections, ACorrectionReachingIntoTheNextMonthIsPaidOnce) {
 
 // February paid with a week of holiday leave, its sickness entered late:
 // March recomputes February with both and takes back what was paid, so the
-// holiday pay is not paid again.
+// holiday pay is not paid again, and the salary loses 1/30 of the month's
+// 6000.00 a sick day as it would have in February, 1000.00.
 TEST_F(Corrections, AnAbsencePaidInTheCorrectedMonthIsNotPaidAgain) {
   RatesSince2000();
   ComPtr<CCoWyplataPQV> january, february, march;
@@ -646,6 +647,7 @@ TEST_F(Corrections, AnAbsencePaidInTheCorrectedMonthIsNotPaidAgain) {
   ASSERT_EQ(march->Generation().corrected.size(), 1u);
   EXPECT_EQ(Row(mar, kHolidayPayType), 0);
   EXPECT_EQ(Row(mar, kSickPayType), Zl(690, 30));
+  EXPECT_EQ(Row(mar, kSalaryType), Zl(5000));
 }
 
 TEST_F(Corrections, TwoCorrectedPayoutsKeepTheirOwnDayCounts) {
