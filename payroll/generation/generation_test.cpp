@@ -662,7 +662,8 @@ TEST_F(Corrections, ACorrectionReachingIntoTheNextMonthIsPaidOnce) {
 
 // February paid with a week of holiday leave, its sickness entered late:
 // March recomputes February with both and takes back what was paid, so the
-// holiday pay is not paid again.
+// holiday pay is not paid again, and the salary loses 1/30 of the month's
+// 6000.00 a sick day as it would have in February, 1000.00.
 TEST_F(Corrections, AnAbsencePaidInTheCorrectedMonthIsNotPaidAgain) {
   RatesSince2000();
   ComPtr<CCoWyplataPQV> january, february, march;
@@ -680,6 +681,31 @@ TEST_F(Corrections, AnAbsencePaidInTheCorrectedMonthIsNotPaidAgain) {
   ASSERT_EQ(march->Generation().corrected.size(), 1u);
   EXPECT_EQ(Row(mar, kHolidayPayType), 0);
   EXPECT_EQ(Row(mar, kSickPayType), Zl(690, 30));
+  EXPECT_EQ(Row(mar, kSalaryType), Zl(5000));
+}
+
+// The correcting payout loaded again still corrects the month it settled:
+// calculated anew it pays what it paid when it was made.
+TEST_F(Corrections, ALoadedCorrectingPayoutKeepsItsCorrections) {
+  RatesSince2000();
+  ComPtr<CCoWyplataPQV> january, february, march;
+  Pay(2026, 1, january);
+  Pay(2026, 2, february);
+  Sick(Day(2026, 2, 9), Day(2026, 2, 13));
+  const LONG mar = Pay(2026, 3, march);
+  ComPtr<CCoWyplataPQV> loaded = Fresh();
+  ASSERT_EQ(loaded->GetItem()->Load(provider(), Variant(int32_t{mar})), S_OK) << LastError();
+  ASSERT_EQ(loaded->Generation().corrected.size(), 1u);
+  EXPECT_EQ(Slot(*loaded, 199), 10000);
+  ASSERT_EQ(loaded->GetItem()->Edit(), S_OK);
+  ASSERT_EQ(loaded->Recalculate(0, TRUE), S_OK) << LastError();
+  ASSERT_EQ(loaded->GetItem()->Save(), S_OK) << loaded->Errors().Text();
+  EXPECT_EQ(Row(mar, kSalaryType), Zl(5000));
+  EXPECT_EQ(Row(mar, kSickPayType), Zl(690, 30));
+  EXPECT_EQ(Column(*loaded, L"wyp_PracownikOtrzymuje"), Column(*march, L"wyp_PracownikOtrzymuje"));
+  LONG days = 0;
+  ASSERT_EQ(loaded->GetFieldLong(L"wyp_LiczbaDniWynChorobowego", &days, payout::kSetWyplata), S_OK);
+  EXPECT_EQ(days, 5);
 }
 
 TEST_F(Corrections, TwoCorrectedPayoutsKeepTheirOwnDayCounts) {

@@ -73,8 +73,12 @@ HRESULT DayCalcCorrectionTime::ApplyAbsenceReductions(LONG componentId, db::Reco
     const LONG payoutId = g.corrected.at(static_cast<size_t>(g.currentCorrected)).payoutId;
     // the pay components the correction mode was given; the rows carry theirs too
     db::Recordset* components = t.State().RecordsetB() ? t.State().RecordsetB() : rows;
+    // The row's nominal value is the month's amount before the absences the
+    // payout paid, which its final value has already taken off.
+    const com::Variant nominal = rows ? rows->Fields()->Item(L"wyps_WartoscNom")->Value() : com::Variant();
+    const CY amount = nominal.is_empty_or_null() ? CY{} : nominal.to_cy();
     return t.State().ApplyAbsenceReductions(payoutId, componentId, components, absences, from, to, monthFirst,
-                                            monthLast);
+                                            monthLast, nominal.is_empty_or_null() ? nullptr : &amount);
   });
 }
 

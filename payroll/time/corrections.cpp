@@ -43,11 +43,15 @@ HRESULT DayCalcState::CollectTimeRecordCorrections() {
     if (!row || row->EndOfFile()) return com::set_error_info(E_FAIL, L"Brak wiersza wypłaty.");
     if (!IsTrue(Column(row.get(), L"wyp_RozliczaECP"))) return S_OK;
 
+    // The corrections no payout settled yet, and those this payout settled
+    // when it was made (it is loaded again and calculated anew).
+    const LONG own = LongOr(Column(row.get(), L"wyp_Id"), 0);
     auto corrections = Query(c,
                              L"SELECT ecp_Data AS DataOd, ecp_DataDo AS DataDo, ecp_IdWyplaty FROM ecp__Zapis WHERE ecp_Korekta=1 AND "
-                             L"ecp_KorektaRozliczWyplata=1 AND ecp_KorektaIdRozliczajacejWyplaty IS NULL AND ecp_IdPrac = ? "
-                             L"AND ecp_DataDo < ? ORDER BY ecp_Data",
-                             {com::Variant(int32_t{p.employeeId}), com::Variant::from_date(DayOnly(p.periodFirst))});
+                             L"ecp_KorektaRozliczWyplata=1 AND (ecp_KorektaIdRozliczajacejWyplaty IS NULL OR "
+                             L"ecp_KorektaIdRozliczajacejWyplaty = ?) AND ecp_IdPrac = ? AND ecp_DataDo < ? ORDER BY ecp_Data",
+                             {com::Variant(int32_t{own}), com::Variant(int32_t{p.employeeId}),
+                              com::Variant::from_date(DayOnly(p.periodFirst))});
     std::vector<Span> spans;
     for (; corrections && !corrections->EndOfFile(); corrections->MoveNext())
       spans.push_back({DayOnly(Column(corrections.get(), L"DataOd").to_date()),

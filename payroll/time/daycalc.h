@@ -244,9 +244,12 @@ class DayCalcState {
   LONG MonthWorkingDays();
 
   // ---- absence reductions of a corrected payout's component ----
+  // monthAmount, when given, is the month amount of a month-cycle component
+  // before the paid month's absences; the day shares are of it, as in the
+  // payout's own month, not of the paid value reduced once more.
   HRESULT ApplyAbsenceReductions(LONG correctedPayoutId, LONG componentId, db::Recordset* components,
                                  db::Recordset* absenceAttributes, DATE periodFirst, DATE periodLast, DATE yearDate,
-                                 DATE monthDate);
+                                 DATE monthDate, const CY* monthAmount = nullptr);
   // The month value after the period's absences (components on the
   // component's row).
   HRESULT ReducedMonthValue(LONG componentId, CY value, db::Recordset* components, db::Recordset* attributes,
