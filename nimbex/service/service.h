@@ -45,8 +45,11 @@ class CCoSyncService final : public com::Object<ICloudSyncService, ICloudSyncCom
 
   HRESULT StartServiceTask(CloudSyncServiceTask task, SyncServiceStartup startup) override;
   HRESULT LoggingEnabled(VARIANT_BOOL* enabled) override;
-  // Not built: the notice to users needs the host's user notification.
-  HRESULT NotifyOnErrorsUI() override { return E_NOTIMPL; }
+  // Tells the users named in the settings of the received documents that
+  // failed: a balloon of the host with the first four, or the errors window
+  // with all of them. Where no user sits at the windows (the service's
+  // process) the whole list goes to the host's notice: no window opens.
+  HRESULT NotifyOnErrorsUI() override;
   HRESULT SendCommand(LONG divisionId, BSTR command, IDispatch** result) override;
 
   bool Active() const;
@@ -57,6 +60,10 @@ class CCoSyncService final : public com::Object<ICloudSyncService, ICloudSyncCom
   LONG startTasks_ = 0;
   LONG mode_ = 0;
 };
+
+// The text of the failed received documents for a notice of that type (1:
+// at most four lines); syp_ErrorInfoText follows. Empty when none failed.
+std::wstring FailedDocumentsText(db::Connection& connection, LONG infoType, const std::wstring& extra);
 
 // Serves CoCloudSyncService from the module's class map.
 void InstallSyncService();

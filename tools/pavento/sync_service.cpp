@@ -62,6 +62,8 @@ PAVENTO_COMMAND(cmd_sync_service, "sync-service", "--db FILE --task data|read|co
 
   host::data::install();
   com::ComPtr<host::HostInstance> instance = host::HostInstance::Open(file, 1);
+  // Nobody sits at the windows of the service's process.
+  instance->set_attended(false);
   CRtInstance::SetInstance(instance.get());
   int rc = 0;
   {
