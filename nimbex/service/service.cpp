@@ -96,8 +96,8 @@ std::vector<uint8_t> stream_bytes(IStream* stream) {
 
 std::wstring text_or_empty(const com::Variant& v) { return v.is_empty_or_null() ? std::wstring() : v.to_wstring(); }
 
-}  // namespace
-
+// The text of the failed received documents for a notice of that type (1:
+// at most four lines); syp_ErrorInfoText follows. Empty when none failed.
 std::wstring FailedDocumentsText(db::Connection& connection, LONG infoType, const std::wstring& extra) {
   auto rs = connection.Execute(
       L"select distinct syr_ChangeType, syr_InternalText, syr_SyncId, so_Nazwa from sy_SyncReceived left join "
@@ -119,6 +119,8 @@ std::wstring FailedDocumentsText(db::Connection& connection, LONG infoType, cons
   return text + extra;
 }
 
+}  // namespace
+
 HRESULT CCoSyncService::NotifyOnErrorsUI() {
   return com::guard([&]() -> HRESULT {
     auto instance = CRtInstance::GetInstance();
@@ -133,17 +135,18 @@ HRESULT CCoSyncService::NotifyOnErrorsUI() {
     const LONG infoType = type.is_empty_or_null() ? 0 : type.to_long();
     if (infoType == 0) return S_OK;
 
+    // No stored list (NULL) or an empty one: everybody is told.
     com::ComPtr<IStream> stream;
     hr = StreamFromRs(rs.get(), L"syp_ErrorInfoUsers", stream.put());
     if (FAILED(hr)) return hr;
-    const std::vector<LONG> users = stream ? ReadErrorInfoUsers(stream_bytes(stream.get())) : std::vector<LONG>();
-    if (!users.empty()) {
+    if (hr == S_OK) {
+      const std::vector<LONG> users = ReadErrorInfoUsers(stream_bytes(stream.get()));
       auto who = instance.query<IHostUserInfo>();
       if (!who) return E_NOINTERFACE;
       LONG me = 0;
       hr = who->GetUserId(&me);
       if (FAILED(hr)) return hr;
-      if (std::find(users.begin(), users.end(), me) == users.end()) return S_OK;
+      if (!users.empty() && std::find(users.begin(), users.end(), me) == users.end()) return S_OK;
     }
 
     const std::wstring text = FailedDocumentsText(*CRtInstance::GetConnection(), infoType,

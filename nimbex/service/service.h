@@ -61,10 +61,6 @@ class CCoSyncService final : public com::Object<ICloudSyncService, ICloudSyncCom
   LONG mode_ = 0;
 };
 
-// The text of the failed received documents for a notice of that type (1:
-// at most four lines); syp_ErrorInfoText follows. Empty when none failed.
-std::wstring FailedDocumentsText(db::Connection& connection, LONG infoType, const std::wstring& extra);
-
 // Serves CoCloudSyncService from the module's class map.
 void InstallSyncService();
 
