@@ -118,6 +118,9 @@ fi
 
 # Three times a task killed at a random moment and started again.
 if [ "$part" = random ]; then
+  # One whole round of the head office's data task registers its contractors.
+  run 0 "one round" "$pavento" sync-service --db "$ho" --task data --once
+  [ "$(q "$ho" "SELECT COUNT(*) FROM sy_SyncObjectChange")" = 20 ] || fail "one round did not register the contractors"
   for name in "${names[@]}"; do start "$name"; done
   for round in 1 2 3; do
     sleep "0.$((RANDOM % 8 + 2))"
