@@ -227,7 +227,7 @@ HRESULT ChildcareLeaveBase(CCoWyplataPQV& w, LONG mode, LONG days, CY* base) {
     } else {
       x = w.RegisterCurrency(slot::kSickBaseValue, r);
       const CY cap = Scaled(w.RegisterCurrency(slot::kAverageWageAtPayment, r), CY{60 * 10000}, kHundred, 2);
-      if (x.int64 >= cap.int64) {
+      if (x.int64 > cap.int64) {
         x = cap;
       } else {
         const CY minimum = w.RegisterCurrency(slot::kMinimumWage, r);

@@ -290,6 +290,8 @@ TEST_F(SickPay, ChildcareLeaveBaseByThePaymentDate) {
       {"the base of the leave's record", Day(2024, 5, 31), L"3100", Zl(0), Zl(1000)},
       {"the gross sick base raised to the minimum wage", Day(2024, 5, 31), L"NULL", Zl(2000), Zl(1368, 39)},
       {"the gross sick base capped at 60 % of the average wage", Day(2024, 5, 31), L"NULL", Zl(5000), Zl(1354, 84)},
+      // at the cap it did not exceed it: raised like any base below it
+      {"the gross sick base at the cap raised to the minimum wage", Day(2024, 5, 31), L"NULL", Zl(4200), Zl(1368, 39)},
       {"the minimum wage from 2009 to 2011", Day(2010, 5, 31), L"NULL", Zl(0), Zl(424, 84)},
       {"the nursing benefit before 2009", Day(2008, 5, 31), L"NULL", Zl(0), Zl(135, 48)},
   };
