@@ -293,7 +293,7 @@ HRESULT IncreaseMaternityAllowance(CCoWyplataPQV& w) {
     const CY F = Round2(H);
     if (F.int64 <= 0) return S_OK;
     if (w.RegisterLong(slot::kWhoPaysBenefits, kGenRegister) != 1)
-      com::throw_if_failed(w.PutComponentValue(AbsenceComponentOfType(w, 26), -1, F));
+      com::throw_if_failed(w.PutComponentValue(AbsenceComponentOfType(w, 26), kSetSkladnikiNieopodatkowane, F));
     return CalcMaternityBudgetContributions(w, F, true, true);
   });
 }

@@ -19,7 +19,7 @@ class SickPay : public PayoutRows {
     add({6, L"Wynagrodzenie chorobowe", 12, 0, 0, 1, true, false, false, true});
     add({7, L"Zasiłek chorobowy", 13, 0, 0, 1, true, false, false, false});
     add({8, L"Wynagrodzenie urlopowe", 16, 0, 0, 1, true, true, true, true, true});
-    add({50, L"Podwyższenie zasiłku macierzyńskiego", 26, 0, 0, 1, true, false, false, false});
+    add({50, L"Podwyższenie zasiłku macierzyńskiego", 26, 0, 0, 1, false, false, false, false});
     SetAbsencePayDriver([this](CCoWyplataPQV&, LONG mode, AbsencePay& r) {
       modes.push_back(mode);
       if (FAILED(driverResult)) return driverResult;
@@ -268,11 +268,33 @@ TEST_F(SickPay, MaternityIncreaseToTheParentalBenefit) {
       }
     }
     ASSERT_EQ(IncreaseMaternityAllowance(w), S_OK);
-    EXPECT_EQ(HasRow(50), c.whoPays == 0 && c.increase.int64 > 0);
-    if (HasRow(50)) EXPECT_EQ(column(kSetSkladnikiOpodatkowane, 50, L"wyps_WartoscFin").int64, c.increase.int64);
+    // the increase is a net amount: a row of the untaxed components
+    EXPECT_FALSE(HasRow(50));
+    const bool row = SUCCEEDED(FindInRs(payout().GetRecordset(kSetSkladnikiNieopodatkowane).get(), L"wyps_IdSkladnika",
+                                        Variant(int32_t{50})));
+    EXPECT_EQ(row, c.whoPays == 0 && c.increase.int64 > 0);
+    if (row) EXPECT_EQ(column(kSetSkladnikiNieopodatkowane, 50, L"wyps_WartoscFin").int64, c.increase.int64);
     EXPECT_EQ(Amount(L"wyp_BudzetMacEmer").int64, c.budgetPension.int64);
     EXPECT_EQ(Amount(L"wyp_BudzetMacRent").int64, c.budgetDisability.int64);
   }
+}
+
+TEST_F(SickPay, AMaternityIncreaseMarkedTaxableIsRefused) {
+  // The tax is worked out before the increase: a taxable row of it would
+  // go untaxed.
+  exec(L"UPDATE plb_Skladnik SET sp_Opodatkowany = 1 WHERE sp_Id = 50");
+  CCoWyplataPQV& w = Fresh();
+  w.SetRegister(slot::kParentalBenefit, Zl(1000), kGenRegister);
+  w.SetRegister(slot::kTaxRate1, Zl(12), kGenRegister);
+  for (int d = 0; d < 31; ++d) {
+    PayoutDay& day = w.GenerationDays()[static_cast<size_t>(d)];
+    day = PayoutDay{};
+    day.dayType = 2;
+    day.benefitMarker = 1;
+    day.benefitAmount = Zl(20);
+  }
+  EXPECT_TRUE(FAILED(IncreaseMaternityAllowance(w)));
+  EXPECT_FALSE(HasRow(50));
 }
 
 TEST_F(SickPay, ChildcareLeaveBaseByThePaymentDate) {
