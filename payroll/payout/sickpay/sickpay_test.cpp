@@ -297,6 +297,33 @@ TEST_F(SickPay, AMaternityIncreaseMarkedTaxableIsRefused) {
   EXPECT_FALSE(HasRow(50));
 }
 
+TEST_F(SickPay, UnexcusedAbsenceCutsTheAmountByItsShareOfTheWorkingDays) {
+  struct Case {
+    int unexcusedDays;
+    CY amount, expected;
+  } cases[] = {
+      {0, Zl(1000), Zl(1000)},
+      // May 2024 has 20 working days: 2.0002 / 20.0002 rounds to 0.10
+      {2, Zl(1000), Zl(900)},
+      // 3.0002 / 20.0002 = 0.15001 -> 0.15, 0.15 x 1234.57 = 185.1855 -> 185.19
+      {3, Zl(1234, 57), Zl(1049, 38)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unexcusedDays);
+    CCoWyplataPQV& w = Fresh();
+    w.SetRegisterLong(189, 1, kGenRegister);
+    w.SetRegisterLong(slot::kCalendarDays, 31, kGenRegister);
+    for (int d = 0; d < 31; ++d) {
+      PayoutDay& day = w.GenerationDays()[static_cast<size_t>(d)];
+      day = PayoutDay{};
+      if (d < c.unexcusedDays) day.dayType = 9;
+    }
+    CY amount = c.amount;
+    ASSERT_EQ(ReduceForUnexcusedAbsence(w, &amount), S_OK);
+    EXPECT_EQ(amount.int64, c.expected.int64);
+  }
+}
+
 TEST_F(SickPay, ChildcareLeaveBaseByThePaymentDate) {
   exec(L"INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu) VALUES "
        L"(501, 7, '2024-05-01 00:00:00', '2024-05-10 00:00:00', 1)");
