@@ -307,6 +307,10 @@ HRESULT ReduceForUnexcusedAbsence(CCoWyplataPQV& w, CY* amount) {
   LONG d = 0;
   HRESULT hr = CountWorkCalendarDays(w, &d);
   if (FAILED(hr)) return hr;
+  // Without working days the share would be thousands of times the amount.
+  if (d <= 0)
+    return com::set_error_info(DISP_E_DIVBYZERO,
+                               L"Kalendarz pracy nie ma dni roboczych w miesiącu, w którym są nieobecności nieusprawiedliwione.");
   CY ratio{}, part{};
   hr = BroDivRound64C(CY{n * 10000LL + 2}, CY{d * 10000LL + 2}, &ratio, 2);
   if (SUCCEEDED(hr)) hr = BroMulRound64C(*amount, ratio, &part, 2);

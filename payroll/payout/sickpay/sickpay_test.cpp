@@ -322,6 +322,16 @@ TEST_F(SickPay, UnexcusedAbsenceCutsTheAmountByItsShareOfTheWorkingDays) {
     ASSERT_EQ(ReduceForUnexcusedAbsence(w, &amount), S_OK);
     EXPECT_EQ(amount.int64, c.expected.int64);
   }
+  // a calendar without a working day in the month: an error, the amount kept
+  exec(L"INSERT INTO kal_Kalendarz (kal_Id, kal_Nazwa, kal_Norma, kal_NormaNocna, kal_Tydzien) "
+       L"VALUES (2, N'Bez normy', 0, 0, N'0000012')");
+  CCoWyplataPQV& w = Fresh();
+  w.SetRegisterLong(189, 2, kGenRegister);
+  w.SetRegisterLong(slot::kCalendarDays, 31, kGenRegister);
+  w.GenerationDays()[0].dayType = 9;
+  CY amount = Zl(1000);
+  EXPECT_EQ(ReduceForUnexcusedAbsence(w, &amount), DISP_E_DIVBYZERO);
+  EXPECT_EQ(amount.int64, Zl(1000).int64);
 }
 
 TEST_F(SickPay, ChildcareLeaveBaseByThePaymentDate) {
