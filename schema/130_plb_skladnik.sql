@@ -149,7 +149,7 @@ INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_NazwaNaWydruku, sp_Opis, sp_Aktywn
   (10, N'Uzupełnienie do płacy minimalnej', N'Wyrównanie do minimalnego', NULL, 1, 11, 0,
    1, 0, 0, 0, 1,  1, 1, 1, 1, 1, 1,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 0,  0, 0, 0, 0),
   (50, N'Podwyższenie zasiłku macierzyńskiego', N'Podwyższenie zasiłku macierzyńskiego', NULL, 1, 26, 0,
-   1, 0, 1, 0, 1,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 0,  0, 1, 0, 0);
+   0, 0, 1, 0, 1,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 0,  0, 1, 0, 0);
 
 -- Fifteen absence rows each: an ordinary accrual (type 0) is reduced by every
 -- absence; the others are computed for the absence itself.

@@ -525,7 +525,7 @@ TEST_F(ComponentObject, TheStandardComponentsAreThereWithTheirLegalAttributes) {
   };
   for (const Case& c : {Case{1, 0, true, true, true, true, 0}, Case{6, 12, true, false, true, false, 0},
                         Case{7, 13, true, false, false, false, 1}, Case{8, 16, true, true, true, true, 0},
-                        Case{50, 26, true, false, false, false, 1}}) {
+                        Case{50, 26, false, false, false, false, 1}}) {
     auto o = load(c.id);
     EXPECT_EQ(number(*o, L"sp_Typ"), c.type) << c.id;
     EXPECT_EQ(flag(*o, L"sp_Opodatkowany"), c.taxable) << c.id;

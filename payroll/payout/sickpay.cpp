@@ -227,7 +227,7 @@ HRESULT ChildcareLeaveBase(CCoWyplataPQV& w, LONG mode, LONG days, CY* base) {
     } else {
       x = w.RegisterCurrency(slot::kSickBaseValue, r);
       const CY cap = Scaled(w.RegisterCurrency(slot::kAverageWageAtPayment, r), CY{60 * 10000}, kHundred, 2);
-      if (x.int64 >= cap.int64) {
+      if (x.int64 > cap.int64) {
         x = cap;
       } else {
         const CY minimum = w.RegisterCurrency(slot::kMinimumWage, r);
@@ -293,7 +293,7 @@ HRESULT IncreaseMaternityAllowance(CCoWyplataPQV& w) {
     const CY F = Round2(H);
     if (F.int64 <= 0) return S_OK;
     if (w.RegisterLong(slot::kWhoPaysBenefits, kGenRegister) != 1)
-      com::throw_if_failed(w.PutComponentValue(AbsenceComponentOfType(w, 26), -1, F));
+      com::throw_if_failed(w.PutComponentValue(AbsenceComponentOfType(w, 26), kSetSkladnikiNieopodatkowane, F));
     return CalcMaternityBudgetContributions(w, F, true, true);
   });
 }
@@ -307,6 +307,10 @@ HRESULT ReduceForUnexcusedAbsence(CCoWyplataPQV& w, CY* amount) {
   LONG d = 0;
   HRESULT hr = CountWorkCalendarDays(w, &d);
   if (FAILED(hr)) return hr;
+  // Without working days the share would be thousands of times the amount.
+  if (d <= 0)
+    return com::set_error_info(DISP_E_DIVBYZERO,
+                               L"Kalendarz pracy nie ma dni roboczych w miesiącu, w którym są nieobecności nieusprawiedliwione.");
   CY ratio{}, part{};
   hr = BroDivRound64C(CY{n * 10000LL + 2}, CY{d * 10000LL + 2}, &ratio, 2);
   if (SUCCEEDED(hr)) hr = BroMulRound64C(*amount, ratio, &part, 2);

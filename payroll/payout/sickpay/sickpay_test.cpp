@@ -19,7 +19,7 @@ class SickPay : public PayoutRows {
     add({6, L"Wynagrodzenie chorobowe", 12, 0, 0, 1, true, false, false, true});
     add({7, L"Zasiłek chorobowy", 13, 0, 0, 1, true, false, false, false});
     add({8, L"Wynagrodzenie urlopowe", 16, 0, 0, 1, true, true, true, true, true});
-    add({50, L"Podwyższenie zasiłku macierzyńskiego", 26, 0, 0, 1, true, false, false, false});
+    add({50, L"Podwyższenie zasiłku macierzyńskiego", 26, 0, 0, 1, false, false, false, false});
     SetAbsencePayDriver([this](CCoWyplataPQV&, LONG mode, AbsencePay& r) {
       modes.push_back(mode);
       if (FAILED(driverResult)) return driverResult;
@@ -268,11 +268,70 @@ TEST_F(SickPay, MaternityIncreaseToTheParentalBenefit) {
       }
     }
     ASSERT_EQ(IncreaseMaternityAllowance(w), S_OK);
-    EXPECT_EQ(HasRow(50), c.whoPays == 0 && c.increase.int64 > 0);
-    if (HasRow(50)) EXPECT_EQ(column(kSetSkladnikiOpodatkowane, 50, L"wyps_WartoscFin").int64, c.increase.int64);
+    // the increase is a net amount: a row of the untaxed components
+    EXPECT_FALSE(HasRow(50));
+    const bool row = SUCCEEDED(FindInRs(payout().GetRecordset(kSetSkladnikiNieopodatkowane).get(), L"wyps_IdSkladnika",
+                                        Variant(int32_t{50})));
+    EXPECT_EQ(row, c.whoPays == 0 && c.increase.int64 > 0);
+    if (row) EXPECT_EQ(column(kSetSkladnikiNieopodatkowane, 50, L"wyps_WartoscFin").int64, c.increase.int64);
     EXPECT_EQ(Amount(L"wyp_BudzetMacEmer").int64, c.budgetPension.int64);
     EXPECT_EQ(Amount(L"wyp_BudzetMacRent").int64, c.budgetDisability.int64);
   }
+}
+
+TEST_F(SickPay, AMaternityIncreaseMarkedTaxableIsRefused) {
+  // The tax is worked out before the increase: a taxable row of it would
+  // go untaxed.
+  exec(L"UPDATE plb_Skladnik SET sp_Opodatkowany = 1 WHERE sp_Id = 50");
+  CCoWyplataPQV& w = Fresh();
+  w.SetRegister(slot::kParentalBenefit, Zl(1000), kGenRegister);
+  w.SetRegister(slot::kTaxRate1, Zl(12), kGenRegister);
+  for (int d = 0; d < 31; ++d) {
+    PayoutDay& day = w.GenerationDays()[static_cast<size_t>(d)];
+    day = PayoutDay{};
+    day.dayType = 2;
+    day.benefitMarker = 1;
+    day.benefitAmount = Zl(20);
+  }
+  EXPECT_TRUE(FAILED(IncreaseMaternityAllowance(w)));
+  EXPECT_FALSE(HasRow(50));
+}
+
+TEST_F(SickPay, UnexcusedAbsenceCutsTheAmountByItsShareOfTheWorkingDays) {
+  struct Case {
+    int unexcusedDays;
+    CY amount, expected;
+  } cases[] = {
+      {0, Zl(1000), Zl(1000)},
+      // May 2024 has 20 working days: 2.0002 / 20.0002 rounds to 0.10
+      {2, Zl(1000), Zl(900)},
+      // 3.0002 / 20.0002 = 0.15001 -> 0.15, 0.15 x 1234.57 = 185.1855 -> 185.19
+      {3, Zl(1234, 57), Zl(1049, 38)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unexcusedDays);
+    CCoWyplataPQV& w = Fresh();
+    w.SetRegisterLong(189, 1, kGenRegister);
+    w.SetRegisterLong(slot::kCalendarDays, 31, kGenRegister);
+    for (int d = 0; d < 31; ++d) {
+      PayoutDay& day = w.GenerationDays()[static_cast<size_t>(d)];
+      day = PayoutDay{};
+      if (d < c.unexcusedDays) day.dayType = 9;
+    }
+    CY amount = c.amount;
+    ASSERT_EQ(ReduceForUnexcusedAbsence(w, &amount), S_OK);
+    EXPECT_EQ(amount.int64, c.expected.int64);
+  }
+  // a calendar without a working day in the month: an error, the amount kept
+  exec(L"INSERT INTO kal_Kalendarz (kal_Id, kal_Nazwa, kal_Norma, kal_NormaNocna, kal_Tydzien) "
+       L"VALUES (2, N'Bez normy', 0, 0, N'0000012')");
+  CCoWyplataPQV& w = Fresh();
+  w.SetRegisterLong(189, 2, kGenRegister);
+  w.SetRegisterLong(slot::kCalendarDays, 31, kGenRegister);
+  w.GenerationDays()[0].dayType = 9;
+  CY amount = Zl(1000);
+  EXPECT_EQ(ReduceForUnexcusedAbsence(w, &amount), DISP_E_DIVBYZERO);
+  EXPECT_EQ(amount.int64, Zl(1000).int64);
 }
 
 TEST_F(SickPay, ChildcareLeaveBaseByThePaymentDate) {
@@ -290,6 +349,8 @@ TEST_F(SickPay, ChildcareLeaveBaseByThePaymentDate) {
       {"the base of the leave's record", Day(2024, 5, 31), L"3100", Zl(0), Zl(1000)},
       {"the gross sick base raised to the minimum wage", Day(2024, 5, 31), L"NULL", Zl(2000), Zl(1368, 39)},
       {"the gross sick base capped at 60 % of the average wage", Day(2024, 5, 31), L"NULL", Zl(5000), Zl(1354, 84)},
+      // at the cap it did not exceed it: raised like any base below it
+      {"the gross sick base at the cap raised to the minimum wage", Day(2024, 5, 31), L"NULL", Zl(4200), Zl(1368, 39)},
       {"the minimum wage from 2009 to 2011", Day(2010, 5, 31), L"NULL", Zl(0), Zl(424, 84)},
       {"the nursing benefit before 2009", Day(2008, 5, 31), L"NULL", Zl(0), Zl(135, 48)},
   };
