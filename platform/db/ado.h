@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,7 +157,10 @@ class PAVENTO_API Connection final : public RefCounted {
     uint64_t own = 0;         // changes through this one
     bool operator==(const TablesStamp&) const = default;
   };
-  TablesStamp StampOf(std::initializer_list<std::wstring_view> tables) const;
+  TablesStamp StampOf(std::span<const std::wstring_view> tables) const;
+  TablesStamp StampOf(std::initializer_list<std::wstring_view> tables) const {
+    return StampOf(std::span<const std::wstring_view>(tables.begin(), tables.size()));
+  }
 
   detail::ConnectionState& state() const { return *s_; }
 

@@ -828,7 +828,7 @@ void Connection::RollbackTrans() {
 
 bool Connection::InTransaction() const { return s_->in_transaction(); }
 
-Connection::TablesStamp Connection::StampOf(std::initializer_list<std::wstring_view> tables) const {
+Connection::TablesStamp Connection::StampOf(std::span<const std::wstring_view> tables) const {
   s_->require_open();
   TablesStamp stamp;
   stamp.connection = s_->serial;
