@@ -9,6 +9,7 @@
 #include "host/savedfilters.h"
 #include "platform/com/error.h"
 #include "platform/ui/types.h"
+#include "varimo/dlg_tips.h"
 
 namespace host {
 
@@ -209,6 +210,19 @@ HRESULT HostInstance::ShowMessage(BSTR title, BSTR text, HWND owner) {
                            MB_OK | MB_ICONINFORMATION});
     return S_OK;
   HR_CATCH
+}
+
+HRESULT HostInstance::NotifyUser(BSTR title, BSTR text) {
+  HR_TRY
+    TipMsgBox(&window_->window(), com::Bstr(text).str(), com::Bstr(title).str(), MB_ICONERROR);
+    return S_OK;
+  HR_CATCH
+}
+
+HRESULT HostInstance::HasUser(VARIANT_BOOL* attended) {
+  if (!attended) return E_POINTER;
+  *attended = attended_ ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
 }
 
 HRESULT HostInstance::GetHostObject(IUnknown** object) {

@@ -1,6 +1,7 @@
 // The running host instance: the object the host hands to the modules. It
 // answers IPtxInstance, the user information (IHostUserInfo), the product
-// (IHostProduct), IPtxSkin, IPtxPayrollPeriod, IPtxProgress, the users'
+// (IHostProduct), IPtxSkin, IPtxPayrollPeriod, IPtxProgress, the notices
+// to the user (IHostUserNotify), the users'
 // saved grid filters (IHostSavedFilters, offered at first) and, when
 // offered, the rights bypass (IHostRightsBypass). Its write connection and
 // read connection are open on one company database; rights, switches,
@@ -107,10 +108,10 @@ struct ComponentState {
 
 class HostInstance
     : public com::Object<IPtxInstance, IHostUserInfo, IHostProduct, IPtxSkin, IPtxPayrollPeriod, IPtxProgress,
-                         IHostRightsBypass, IHostSavedFilters,
+                         IHostRightsBypass, IHostSavedFilters, IHostUserNotify,
                          com::SupportErrorInfo<IPtxInstance, IHostUserInfo, IHostProduct, IPtxSkin,
                                                IPtxPayrollPeriod, IPtxProgress, IHostRightsBypass,
-                                               IHostSavedFilters>> {
+                                               IHostSavedFilters, IHostUserNotify>> {
  public:
   // Opens the instance on a company database file for a user of
   // host_Uzytkownik. Throws com::com_error: the data layer's failure to open
@@ -141,6 +142,9 @@ class HostInstance
   void offer_rights_bypass(bool offer) { bypass_ = offer; }
   // Whether the instance answers IHostSavedFilters (on at first).
   void offer_saved_filters(bool offer) { saved_filters_ = offer; }
+  // Whether a user sits at the instance's windows (at first yes; not in a
+  // service's process).
+  void set_attended(bool attended) { attended_ = attended; }
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
@@ -192,6 +196,11 @@ class HostInstance
   // IHostSavedFilters: the signed-in user's rows of host_FiltrZapisany.
   HRESULT GetSavedFilter(BSTR section, BSTR name, BSTR* condition) override;
 
+  // IHostUserNotify: the notice is a balloon at the main window (in its
+  // shown log).
+  HRESULT NotifyUser(BSTR title, BSTR text) override;
+  HRESULT HasUser(VARIANT_BOOL* attended) override;
+
 
   // Made by Open.
   HostInstance() = default;
@@ -214,6 +223,7 @@ class HostInstance
   std::unique_ptr<InstancePart> faces_;
   bool bypass_ = false;
   bool saved_filters_ = true;
+  bool attended_ = true;
 
   struct Watcher {
     DWORD cookie;

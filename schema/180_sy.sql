@@ -22,10 +22,12 @@ CREATE TABLE sy_SyncObjectChange (
   CONSTRAINT CK_sy_SyncObjectChange_ChangeType CHECK (syc_ChangeType IN (0, 1))
 );
 -- Received changes are found by their sync id, captured ones by their
--- object, confirmed ones by their package.
+-- object, confirmed ones by their package; the upkeep of the state rows
+-- reads the updates of one object type.
 CREATE INDEX IX_sy_SyncObjectChange_SyncId ON sy_SyncObjectChange (syc_SyncId);
 CREATE INDEX IX_sy_SyncObjectChange_Object ON sy_SyncObjectChange (syc_ObjectId, syc_ObjectType);
 CREATE INDEX IX_sy_SyncObjectChange_PackageId ON sy_SyncObjectChange (syc_PackageId);
+CREATE INDEX IX_sy_SyncObjectChange_Type ON sy_SyncObjectChange (syc_ObjectType, syc_ChangeType);
 
 -- The state of a change record for one partner division: sent (0 not
 -- synchronised, 1 synchronised, 2 not allowed) and confirmed (0 none, 1
@@ -45,6 +47,10 @@ CREATE TABLE sy_SyncObjectChangeStatus (
   CONSTRAINT CK_sy_SyncObjectChangeStatus_Sync CHECK (sycs_SyncStatus IN (0, 1, 2)),
   CONSTRAINT CK_sy_SyncObjectChangeStatus_Confirmation CHECK (sycs_ConfirmationStatus IN (0, 1, 2, 3))
 );
+-- Each round looks for the rows still to send, confirm or send again: by
+-- their state, then their division.
+CREATE INDEX IX_sy_SyncObjectChangeStatus_State
+  ON sy_SyncObjectChangeStatus (sycs_SyncStatus, sycs_ConfirmationStatus, sycs_DivisionId);
 
 -- Packages received from partner divisions, waiting to be applied, with the
 -- values of their headers (ids reserved as every table's); syr_SyncStatus 2

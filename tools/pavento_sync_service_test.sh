@@ -27,6 +27,10 @@ has out "the read task ended"
 run 1 "the data task without keys" "$pavento" sync-service --db "$db" --task data --once --log "$work/data.log"
 has err "0x80041808"
 grep -q "Przygotowanie zadania nie powiodło się" "$work/data.log" || fail "the failure is not in the log"
+# Nor can a branch's account be kept in the session.
+run 1 "the account without keys" "$pavento" sync-account --db "$db" --account 102
+has err "store key ClientAccountStore is not configured"
+run 2 "no account" "$pavento" sync-account --db "$db"
 
 # Until SIGTERM: the task runs rounds and ends cleanly on the signal, its
 # lock released.

@@ -10,6 +10,7 @@
 #include "host/itf/instance.h"
 #include "host/itf/item.h"
 #include "host/itf/lookup.h"
+#include "host/itf/notify.h"
 #include "host/itf/product.h"
 #include "host/itf/project_iids.h"
 #include "host/itf/rates.h"

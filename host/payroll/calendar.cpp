@@ -225,6 +225,9 @@ EmployeeCalendar::Source EmployeeCalendar::read(db::Connection& c, LONG employee
                integer(r, L"ecp_NadgodzinyDoRozl"), integer(r, L"ecp_NieobecnoscDoPotr"),
                integer(r, L"ecp_NieobecnoscDoRozl"), integer(r, L"ecp_CzasWolny"), optional_long(r, L"ecp_GodzOd"), optional_long(r, L"ecp_GodzDo"),
                optional_long(r, L"ecp_IdAtrybutu"), std::nullopt};
+    rec.open_correction = value(r, L"ecp_Korekta").to_bool() && value(r, L"ecp_KorektaRozliczWyplata").to_bool() &&
+                          value(r, L"ecp_KorektaIdRozliczajacejWyplaty").is_empty_or_null();
+    rec.paid_by = optional_long(r, L"ecp_IdWyplaty").value_or(0);
     if (rec.kind == 1 && !value(r, L"ecpa_Id").is_empty_or_null()) {
       Absence a;
       a.record = rec.id;
@@ -243,8 +246,11 @@ EmployeeCalendar::Source EmployeeCalendar::read(db::Connection& c, LONG employee
     }
     s.records.push_back(std::move(rec));
   }
-  auto b = open_rows(c, L"SELECT ecpb_Od, ecpb_Do FROM ecp_Blokada WHERE ecpb_IdPrac = " + id);
-  for (; !b->EndOfFile(); b->MoveNext()) s.settled.emplace_back(day_of(date(b, L"ecpb_Od")), day_of(date(b, L"ecpb_Do")));
+  auto b = open_rows(c, L"SELECT ecpb_Od, ecpb_Do, ecpb_IdObiektu, ecpb_RodzajObiektu FROM ecp_Blokada WHERE ecpb_IdPrac = " +
+                          id);
+  for (; !b->EndOfFile(); b->MoveNext())
+    s.settled.push_back(Lock{day_of(date(b, L"ecpb_Od")), day_of(date(b, L"ecpb_Do")),
+                             integer(b, L"ecpb_RodzajObiektu") == 0 ? integer(b, L"ecpb_IdObiektu") : 0});
   return s;
 }
 
@@ -304,6 +310,16 @@ DayRecord EmployeeCalendar::make(Day d) {
     r.planned_ranges.push_back(Range{start, std::min<LONG>(start + r.norm, 24 * 60), CY{100 * 10000LL}});
   }
   bool work_record = false;
+  LONG locked_by = 0;
+  for (const Lock& l : src_->settled)
+    if (l.from <= d && d <= l.to) {
+      r.settled = true;
+      if (!locked_by) locked_by = l.payout;
+    }
+  // On a day a payout paid, the second absence is the one it paid; a
+  // correction it did not see yet is the day's absence now.
+  std::optional<Absence> open, paid;
+  std::vector<const Absence*> all;
   for (const Record& rec : src_->records) {
     if (rec.from > d || rec.to < d) continue;
     r.changed = true;
@@ -328,17 +344,27 @@ DayRecord EmployeeCalendar::make(Day d) {
         r.worked_ranges.push_back(Range{*rec.start, *rec.end, factor});
       }
     } else if (rec.absence) {
-      if (!r.absence) r.absence = rec.absence;
-      else if (!r.second_absence) r.second_absence = rec.absence;
+      const bool unseen = rec.open_correction && (!locked_by || rec.paid_by != locked_by);
+      if (unseen && !open) open = rec.absence;
+      if (!unseen && !paid) paid = rec.absence;
+      all.push_back(&*rec.absence);
     }
+  }
+  if (!all.empty()) r.absence = open ? *open : *all.front();
+  if (r.settled) {
+    r.second_absence = paid;
+  } else {
+    for (const Absence* a : all)
+      if (a->record != r.absence->record) {
+        r.second_absence = *a;
+        break;
+      }
   }
   if (k && !work_record && !r.absence) {
     r.worked = r.norm;
     r.night_worked = r.night_norm;
     r.worked_ranges = r.planned_ranges;
   }
-  for (const auto& [from, to] : src_->settled)
-    if (from <= d && d <= to) r.settled = true;
   return r;
 }
 

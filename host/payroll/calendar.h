@@ -163,13 +163,21 @@ class EmployeeCalendar {
     LONG minutes, night, paid, paid_night, to_settle, to_deduct, absence_to_settle, time_off;
     std::optional<LONG> start, end, attribute;
     std::optional<Absence> absence;
+    // a correction of paid months not yet settled, and the payout that
+    // settled the time records while the record was among them
+    bool open_correction = false;
+    LONG paid_by = 0;
+  };
+  struct Lock {
+    Day from, to;
+    LONG payout;
   };
   // The employee's rows as read.
   struct Source {
     std::vector<Contract> contracts;
     std::vector<TermRow> terms;
     std::vector<Record> records;
-    std::vector<std::pair<Day, Day>> settled;
+    std::vector<Lock> settled;
   };
   static Source read(db::Connection& c, LONG employee);
   std::shared_ptr<const Source> src_;

@@ -347,6 +347,33 @@ TEST_F(Components, TimeRecordsAreSettledByOnePayoutAtATime) {
   EXPECT_EQ(calls(CLSID_HostWorkCalendar, IID_ITimeRecordsSettlement, 5).size(), 2u);
 }
 
+// A payout that corrects earlier ones marks the corrections of months
+// before its period settled, and only those; deleting it opens them again.
+TEST_F(Components, ACorrectingPayoutSettlesTheCorrectionsBeforeItsPeriod) {
+  const LONG e = employee(L"Ola", make_day(1990, 2, 2));
+  contract(e, make_day(2024, 1, 1));
+  const std::wstring who = std::to_wstring(e);
+  c->Execute(L"INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu, ecp_Korekta, "
+             L"ecp_KorektaRozliczWyplata) VALUES (901, " + who + L", '2024-12-02', '2024-12-06', 1, 1, 1), (902, " + who +
+                 L", '2024-12-30', '2025-01-03', 1, 1, 1), (903, " + who + L", '2025-01-13', '2025-01-14', 1, 1, 1), "
+                 L"(904, " + who + L", '2024-11-04', '2024-11-05', 1, 1, 0)",
+             nullptr, db::adExecuteNoRecords);
+  auto settle = make<IWorkCalendar>(CLSID_HostWorkCalendar).query<ITimeRecordsSettlement>();
+  ASSERT_EQ(settle->Open(provider(), e), S_OK);
+  const auto settledBy = [&](LONG id) {
+    auto rs = open_rows(*c, L"SELECT ecp_KorektaIdRozliczajacejWyplaty AS k FROM ecp__Zapis WHERE ecp_Id = " +
+                                std::to_wstring(id));
+    const com::Variant v = rs->Fields()->Item(L"k")->Value();
+    return v.is_empty_or_null() ? LONG{0} : v.to_long();
+  };
+  ASSERT_EQ(settle->Settle(D(2025, 1, 1), D(2025, 1, 31), 0, 77, 0, 0, 0, com::Bstr(L""), VARIANT_TRUE, nullptr), S_OK);
+  // one ending in the payout's month and one not to be settled by a payout stay open
+  const std::pair<LONG, LONG> expected[] = {{901, 77}, {902, 0}, {903, 0}, {904, 0}};
+  for (auto [id, by] : expected) EXPECT_EQ(settledBy(id), by) << id;
+  ASSERT_EQ(settle->Unsettle(0, 77), S_OK);
+  EXPECT_EQ(settledBy(901), 0);
+}
+
 TEST_F(Components, TheEmployeeTimeComponentFollowsTheContracts) {
   const LONG e = employee(L"Nina", make_day(1975, 5, 5));
   const LONG k1 = contract(e, make_day(2024, 1, 1), make_day(2024, 6, 30));

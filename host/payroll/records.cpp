@@ -96,8 +96,10 @@ LONG add_absence(db::Connection& c, const AbsenceData& a) {
                                            L" of the employee");
     }
     id = db::reserve_ids(c, L"ecp__Zapis", 1);
-    exec(c, L"INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu) VALUES (?, ?, ?, ?, 1)",
-         {long_value(id), long_value(a.employee), day_value(a.from), day_value(a.to)});
+    exec(c, L"INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu, ecp_Korekta, "
+            L"ecp_KorektaRozliczWyplata) VALUES (?, ?, ?, ?, 1, ?, ?)",
+         {long_value(id), long_value(a.employee), day_value(a.from), day_value(a.to), com::Variant(a.correction),
+          com::Variant(a.correction)});
     exec(c, L"INSERT INTO ecp_Absencja (ecpa_Id, ecpa_IdZapis, ecpa_Rodzaj, ecpa_Kod, ecpa_Procent) VALUES (?, ?, ?, ?, ?)",
          {long_value(db::reserve_ids(c, L"ecp_Absencja", 1)), long_value(id), long_value(a.kind->kind),
           a.kind->code ? com::Variant(a.kind->code) : com::Variant::null(),

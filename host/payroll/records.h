@@ -52,6 +52,9 @@ struct AbsenceData {
   LONG employee = 0;
   Day from = 0, to = 0;
   const AbsenceKind* kind = nullptr;
+  // a correction of time records already paid, to be settled by the
+  // employee's next payout
+  bool correction = false;
 };
 // An ecp__Zapis absence record with its ecp_Absencja row; the new ecp_Id.
 // Refused: an unknown employee, to before from, a period that meets another

@@ -325,10 +325,11 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
                   L"AND ecp_Data <= ? AND ecp_DataDo >= ?",
                   {key[1], key[0], com::Variant::from_date(date_of(l)), com::Variant::from_date(date_of(f))}, nullptr,
                   db::adExecuteNoRecords);
+        // the corrections of months before the period, which the payout settled
         if (corrects)
           c.Execute(L"UPDATE ecp__Zapis SET ecp_KorektaIdRozliczajacejWyplaty = ? WHERE ecp_IdPrac = ? AND ecp_Korekta = 1 "
-                    L"AND ecp_KorektaRozliczWyplata = 1 AND ecp_KorektaIdRozliczajacejWyplaty IS NULL",
-                    {key[1], key[0]}, nullptr, db::adExecuteNoRecords);
+                    L"AND ecp_KorektaRozliczWyplata = 1 AND ecp_KorektaIdRozliczajacejWyplaty IS NULL AND ecp_DataDo < ?",
+                    {key[1], key[0], com::Variant::from_date(date_of(f))}, nullptr, db::adExecuteNoRecords);
       });
       cal_ = std::make_unique<EmployeeCalendar>(connection_, employee_);
       return S_OK;

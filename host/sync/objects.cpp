@@ -11,17 +11,22 @@ namespace host::sync {
 
 namespace {
 
-const std::vector<ObjectKind> kKinds = {
-    {CLSID_Kontrahent, -12, 12, L"Kontrahent", L"kh__Kontrahent", L"kh_Id", L"kh_Symbol",
-     L"Należy podać symbol kontrahenta."},
-    {CLSID_Towar, -14, 14, L"Towar", L"tw__Towar", L"tw_Id", L"tw_Symbol", L"Należy podać symbol towaru."},
-    {CLSID_Uzytkownik, -139, 139, L"Uzytkownik", L"pd_Uzytkownik", L"uz_Id", L"uz_Identyfikator",
-     L"Należy podać identyfikator użytkownika."},
-    {CLSID_Magazyn, -150, 150, L"Magazyn", L"sl_Magazyn", L"mag_Id", L"mag_Symbol", L"Należy podać symbol magazynu."},
-    {CLSID_StawkaVat, -166, 166, L"StawkaVAT", L"sl_StawkaVAT", L"vat_Id", L"vat_Nazwa",
-     L"Należy podać nazwę stawki VAT."},
-    {CLSID_Kasa, -186, 186, L"Kasa", L"dks_Kasa", L"ks_Id", L"ks_Symbol", L"Należy podać symbol kasy."},
-};
+// Made at first use, so that the classes can be registered while the
+// program's statics are made.
+const std::vector<ObjectKind>& kinds() {
+  static const std::vector<ObjectKind> k = {
+      {CLSID_Kontrahent, -12, 12, L"Kontrahent", L"kh__Kontrahent", L"kh_Id", L"kh_Symbol",
+       L"Należy podać symbol kontrahenta."},
+      {CLSID_Towar, -14, 14, L"Towar", L"tw__Towar", L"tw_Id", L"tw_Symbol", L"Należy podać symbol towaru."},
+      {CLSID_Uzytkownik, -139, 139, L"Uzytkownik", L"pd_Uzytkownik", L"uz_Id", L"uz_Identyfikator",
+       L"Należy podać identyfikator użytkownika."},
+      {CLSID_Magazyn, -150, 150, L"Magazyn", L"sl_Magazyn", L"mag_Id", L"mag_Symbol", L"Należy podać symbol magazynu."},
+      {CLSID_StawkaVat, -166, 166, L"StawkaVAT", L"sl_StawkaVAT", L"vat_Id", L"vat_Nazwa",
+       L"Należy podać nazwę stawki VAT."},
+      {CLSID_Kasa, -186, 186, L"Kasa", L"dks_Kasa", L"ks_Id", L"ks_Symbol", L"Należy podać symbol kasy."},
+  };
+  return k;
+}
 
 const PTX_TABLE_DESCRIPTOR kDocumentTables[] = {
     {.index = 0, .kind = PTX_DATASET_MAIN, .alias = L"Dokument", .table = L"dok__Dokument", .key = L"dok_Id",
@@ -43,10 +48,10 @@ HRESULT make(REFIID riid, void** ppv, Args&&... args) {
 
 }  // namespace
 
-const std::vector<ObjectKind>& object_kinds() { return kKinds; }
+const std::vector<ObjectKind>& object_kinds() { return kinds(); }
 
 const ObjectKind* find_kind(LONG type) {
-  for (const ObjectKind& k : kKinds)
+  for (const ObjectKind& k : kinds())
     if (k.type == type) return &k;
   return nullptr;
 }
@@ -234,9 +239,11 @@ HRESULT CHostStock::UpdateProductStock(LONG productId, IUnknown* recordset) {
   }, iid_of<IHostStock>());
 }
 
+bool is_synchronised(LONG type) { return type == kDocumentType || find_kind(type) != nullptr; }
+
 std::vector<DWORD> register_objects() {
   std::vector<DWORD> cookies;
-  for (const ObjectKind& k : kKinds) {
+  for (const ObjectKind& k : kinds()) {
     const ObjectKind* kind = &k;
     cookies.push_back(com::register_class(k.clsid, L"", L"", [kind](REFIID riid, void** ppv) {
       return make<CHostObject>(riid, ppv, *kind);

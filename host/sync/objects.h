@@ -38,6 +38,10 @@ struct ObjectKind {
 // The kinds, contractors first; documents are not among them.
 const std::vector<ObjectKind>& object_kinds();
 const ObjectKind* find_kind(LONG type);
+// Whether objects of the type are the host's synchronised objects (a kind
+// or the document): the type test of the change notification in a process
+// that makes them.
+bool is_synchronised(LONG type);
 
 inline constexpr CLSID CLSID_Dokument = make_guid("{5B0C1E0A-6D3E-4C1B-9E51-2F8A7C3D9A11}");
 inline constexpr LONG kDocumentKind = 2;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
@@ -18,7 +19,11 @@ namespace fs = std::filesystem;
 namespace {
 
 std::mutex g_crash_mu;
-std::string g_crash;
+// A process started with PAVENTO_SYNC_CRASH_POINT set dies at that point.
+std::string g_crash = [] {
+  const char* p = std::getenv("PAVENTO_SYNC_CRASH_POINT");
+  return std::string(p ? p : "");
+}();
 
 void crash_point(const char* point) {
   std::lock_guard g(g_crash_mu);

@@ -81,7 +81,8 @@ std::filesystem::path DefaultStoreFolder();
 // Test hooks: the store kills its process (SIGKILL) on reaching the named
 // point: "append-written" (before the rename), "append-durable" (after it),
 // "remove" (before the unlink); the client's "deliver" (an item read, before
-// the reader has it).
+// the reader has it). The point a process starts with is the environment's
+// PAVENTO_SYNC_CRASH_POINT.
 void SetCrashPoint(std::string point);
 void ReachCrashPoint(const char* point);
 

@@ -45,8 +45,11 @@ class CCoSyncService final : public com::Object<ICloudSyncService, ICloudSyncCom
 
   HRESULT StartServiceTask(CloudSyncServiceTask task, SyncServiceStartup startup) override;
   HRESULT LoggingEnabled(VARIANT_BOOL* enabled) override;
-  // Not built: the notice to users needs the host's user notification.
-  HRESULT NotifyOnErrorsUI() override { return E_NOTIMPL; }
+  // Tells the users named in the settings of the received documents that
+  // failed: a balloon of the host with the first four, or the errors window
+  // with all of them. Where no user sits at the windows (the service's
+  // process) the whole list goes to the host's notice: no window opens.
+  HRESULT NotifyOnErrorsUI() override;
   HRESULT SendCommand(LONG divisionId, BSTR command, IDispatch** result) override;
 
   bool Active() const;

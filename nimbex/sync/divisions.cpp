@@ -9,21 +9,31 @@
 namespace nimbex {
 
 namespace {
-std::mutex g_account_mu;
-AccountIdSource g_account;
+// Made at first use: the module sets it while the module's statics are
+// still being made.
+struct AccountSource {
+  std::mutex mu;
+  AccountIdSource source;
+};
+AccountSource& account_source() {
+  static AccountSource s;
+  return s;
+}
 }  // namespace
 
 void SetSessionAccountIdSource(AccountIdSource source) {
-  std::lock_guard g(g_account_mu);
-  g_account = std::move(source);
+  AccountSource& a = account_source();
+  std::lock_guard g(a.mu);
+  a.source = std::move(source);
 }
 
 HRESULT GetSessionAccountId(LONG* accountId) {
   if (!accountId) return E_POINTER;
   AccountIdSource source;
   {
-    std::lock_guard g(g_account_mu);
-    source = g_account;
+    AccountSource& a = account_source();
+    std::lock_guard g(a.mu);
+    source = a.source;
   }
   if (!source) return com::set_error_info(E_FAIL, L"Brak sesji Konta Brontel.", GUID_NULL);
   return source(accountId);

@@ -95,6 +95,7 @@ std::vector<LONG> ReadErrorInfoUsers(const std::vector<uint8_t>& bytes) {
   };
   if (bytes.size() < 4) com::throw_error(E_INVALIDARG, L"Niepoprawna lista użytkowników.");
   const uint32_t n = get(0);
+  if (static_cast<int32_t>(n) <= 0) return users;
   if (bytes.size() != 4 + 4 * static_cast<size_t>(n)) com::throw_error(E_INVALIDARG, L"Niepoprawna lista użytkowników.");
   for (uint32_t i = 0; i < n; ++i) users.push_back(static_cast<LONG>(get(4 + 4 * static_cast<size_t>(i))));
   return users;

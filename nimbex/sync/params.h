@@ -64,8 +64,8 @@ struct SyncSettings {
 SyncSettings ReadSyncSettings(db::Connection& connection);
 
 // syp_ErrorInfoUsers: a 32-bit count N, then N 32-bit user ids,
-// little-endian; an empty value is no user. Reading a value of another
-// length than 4 + 4 * N raises E_INVALIDARG.
+// little-endian; an empty value or a count of 0 or less is no user. Reading
+// a value of another length than 4 + 4 * N raises E_INVALIDARG.
 std::vector<uint8_t> WriteErrorInfoUsers(const std::vector<LONG>& users);
 std::vector<LONG> ReadErrorInfoUsers(const std::vector<uint8_t>& bytes);
 

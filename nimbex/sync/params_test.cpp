@@ -136,6 +136,8 @@ TEST(ErrorInfoUsers, CountThenIdsAndNothingElse) {
   EXPECT_EQ(WriteErrorInfoUsers({}), (std::vector<uint8_t>{0, 0, 0, 0}));
   EXPECT_TRUE(ReadErrorInfoUsers({0, 0, 0, 0}).empty());
   EXPECT_TRUE(ReadErrorInfoUsers({}).empty());
+  // A negative count is no user, whatever follows.
+  EXPECT_TRUE(ReadErrorInfoUsers({0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0}).empty());
   const auto b = WriteErrorInfoUsers({3, 258});
   EXPECT_EQ(b, (std::vector<uint8_t>{2, 0, 0, 0, 3, 0, 0, 0, 2, 1, 0, 0}));
   EXPECT_EQ(ReadErrorInfoUsers(b), (std::vector<LONG>{3, 258}));

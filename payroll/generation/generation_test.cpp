@@ -14,6 +14,7 @@
 #include "payroll/generators/faces.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
+#include "platform/settings/registry.h"
 #include "platform/xml/dom.h"
 #include "base/object/sqlhelpers.h"
 #include "varimo/recordset.h"
@@ -396,6 +397,39 @@ TEST_F(Generation, ALoadedPayoutKeepsItsTrackingAndLosesTheTopUpSwitch) {
   EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_wstring(), before.to_wstring());
 }
 
+// The user's recalculation mode is stored when the payout is made; a load
+// refreshes only the payout's own copy of it.
+TEST_F(Generation, TheRecalculationModeIsStoredAtCreationOnly) {
+  const wchar_t* path = L"SOFTWARE\\Brontel\\Brontel Qv\\Pavento Qv";
+  auto set = [&](DWORD mode) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, L"SposobPrzeliczaniaWyplat", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
+                             sizeof mode),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  };
+  set(2);
+  ComPtr<CCoWyplataPQV> p;
+  const HRESULT made = Generate(PaySet(List(2026, 5, 29), contract), p);
+  set(1);
+  ASSERT_EQ(made, S_OK) << LastError();
+  EXPECT_EQ(p->Generation().recalcMode, 2);
+  Variant id;
+  ASSERT_EQ(p->GetId(&id), S_OK);
+  const std::wstring stored = L"SELECT wyp_SposobPrzeliczania FROM plb_Wyplata WHERE wyp_Id = " +
+                              std::to_wstring(id.to_long());
+  EXPECT_EQ(Scalar(stored.c_str()), 2);
+  ComPtr<CCoWyplataPQV> loaded = Fresh();
+  ASSERT_EQ(loaded->GetItem()->Load(provider(), id), S_OK);
+  EXPECT_EQ(loaded->Generation().recalcMode, 1);
+  ASSERT_EQ(loaded->GetItem()->Edit(), S_OK);
+  ASSERT_EQ(loaded->Recalculate(2, FALSE), S_OK);
+  ASSERT_EQ(loaded->GetItem()->Save(), S_OK) << loaded->Errors().Text();
+  EXPECT_EQ(Scalar(stored.c_str()), 2);
+}
+
 // The rates and the contract's data around their legal dates and switches.
 TEST_F(Generation, RatesAndContractDataFollowTheirDatesAndSwitches) {
   RatesSince2000();
@@ -498,6 +532,211 @@ TEST_F(Generation, TheContextOfACorrectedPayoutFollowsItsDates) {
   EXPECT_EQ(Slot(*p, 11, payout::kCalcRegister), 0);
   p->Generation().currentCorrected = 1;
   EXPECT_THROW(p->LoadCalcContext(&sets), std::invalid_argument);
+}
+
+// Sickness entered late for days of months already paid, at 6000.00 a
+// month: each corrected month's salary loses 1/30 a day, 200.00, and gets
+// sick pay at 80 % of a thirtieth of the base of the months before it,
+// 6000.00 less the employee's 13.71 %, 5177.40: 138.064 -> 138.06 a day.
+constexpr LONG kSalaryType = 0, kSickPayType = 12, kHolidayPayType = 16, kSalary = 1, kSickPay = 6;
+
+class Corrections : public Generation {
+ protected:
+  LONG Pay(int y, int m, ComPtr<CCoWyplataPQV>& p) {
+    p = nullptr;
+    EXPECT_EQ(Generate(PaySet(List(y, m, 28), contract), p), S_OK) << LastError();
+    LONG id = 0;
+    EXPECT_EQ(p->GetFieldLong(L"wyp_Id", &id, payout::kSetWyplata), S_OK);
+    return id;
+  }
+  void Sick(DATE from, DATE to) {
+    host::payroll::AbsenceData a;
+    a.employee = employee;
+    a.from = host::payroll::day_of(from);
+    a.to = host::payroll::day_of(to);
+    a.kind = host::payroll::find_absence_kind("sickness");
+    a.correction = true;
+    host::payroll::add_absence(*connection, a);
+  }
+  // The final value of the payout's row of the component type; 0 without one.
+  int64_t Row(LONG payoutId, LONG type) {
+    auto rs = connection->Execute(L"SELECT SUM(wyps_WartoscFin) FROM plb_WyplataSkladnik INNER JOIN plb_Skladnik ON "
+                                  L"wyps_IdSkladnika = sp_Id WHERE sp_Typ = " + std::to_wstring(type) +
+                                  L" AND wyps_IdWyplaty = " + std::to_wstring(payoutId));
+    const Variant v = rs->Fields()->Item(LONG{0})->Value();
+    return v.is_empty_or_null() ? 0 : v.to_cy().int64;
+  }
+  // Sick Monday to Friday of the second of three months, entered after it
+  // was paid; the third settles it, and the fourth finds nothing left.
+  struct LateSickness {
+    int year, month;  // the first of the months
+    DATE from, to;
+    LONG sickDaysCounted;  // into the third month's sick-pay day count
+  };
+  void SettleLateSickness(const LateSickness& c) {
+    RatesSince2000();
+    ComPtr<CCoWyplataPQV> first, second, p;
+    Pay(c.year, c.month, first);
+    const LONG paid = Pay(c.year + c.month / 12, c.month % 12 + 1, second);
+    Sick(c.from, c.to);
+    const LONG id = Pay(c.year + (c.month + 1) / 12, (c.month + 1) % 12 + 1, p);
+    // recomputed 5000.00 less paid 6000.00 with this month's 6000.00
+    EXPECT_EQ(Row(id, kSalaryType), Zl(5000));
+    EXPECT_EQ(Row(id, kSickPayType), Zl(690, 30));
+    EXPECT_EQ(Column(*p, L"wyp_BruttoDuze"), Zl(5690, 30));
+    // contributions on 5000.00: 488.00 + 75.00 + 122.50
+    EXPECT_EQ(Column(*p, L"wyp_ZUSPrac"), Zl(685, 50));
+    LONG days = -1;
+    ASSERT_EQ(p->GetFieldLong(L"wyp_LiczbaDniWynChorobowego", &days, payout::kSetWyplata), S_OK);
+    EXPECT_EQ(days, c.sickDaysCounted);
+    ASSERT_EQ(p->Generation().corrected.size(), 1u);
+    const payout::WYPL_KORYGOWANE_INFO& k = p->Generation().corrected[0];
+    EXPECT_EQ(k.payoutId, paid);
+    EXPECT_EQ(k.dayCounts[payout::kDaySickness], 5);
+    EXPECT_EQ(k.sickPayDays, 5);
+    EXPECT_EQ(k.sickPayDaysAsPaid, 0);
+    // five work days of eight hours fewer
+    EXPECT_EQ(k.workDayChange, -5);
+    EXPECT_EQ(k.workTimeChange, -5 * 480);
+    // the correction is settled by this payout, and the next finds none
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM ecp__Zapis WHERE ecp_KorektaIdRozliczajacejWyplaty = " +
+                     std::to_wstring(id)), 1);
+    const std::wstring list = L"LP/" + std::to_wstring(lists - 1);
+    const std::vector<std::wstring> salary = {
+        L"WYPŁATA KORYGOWANA " + list + L": ", L"- Wartość: -1000", L"- Podstawa ubezpieczenia Em-Re: -1000",
+        L"- Podstawa ubezpieczenia Ch-Wy: -1000", L"- Kwota do chorobowego: 0", L"- Kwota do urlopowego: -1000",
+        L"WYPŁATA KORYGUJĄCA: ", L"- Wartość: 6000", L"- Podstawa ubezpieczenia Em-Re: 6000",
+        L"- Podstawa ubezpieczenia Ch-Wy: 6000", L"- Kwota do chorobowego: 5177.4", L"- Kwota do urlopowego: 6000"};
+    EXPECT_EQ(Comments(*p, kSalary), salary);
+    // the sick pay of the corrected month under its heading, with its days
+    const std::vector<std::wstring> sick = Comments(*p, kSickPay);
+    ASSERT_EQ(sick.size(), 5u);
+    EXPECT_EQ(sick[0], L"WYPŁATA KORYGOWANA " + list + L": ");
+    EXPECT_EQ(sick[3], L"- Liczba dni 5");
+    EXPECT_EQ(sick[4], L"- Wartość 690.3");
+    ComPtr<CCoWyplataPQV> next;
+    const LONG later = Pay(c.year + (c.month + 2) / 12, (c.month + 2) % 12 + 1, next);
+    EXPECT_EQ(Row(later, kSalaryType), Zl(6000));
+    EXPECT_EQ(Row(later, kSickPayType), 0);
+    EXPECT_TRUE(next->Generation().corrected.empty());
+  }
+  // The comment texts of the payout's component of the type, in order.
+  static std::vector<std::wstring> Comments(CCoWyplataPQV& p, LONG componentId) {
+    std::vector<std::wstring> out;
+    for (const payout::KOMENTARZ_SP& c : p.ComponentComments())
+      if (c.componentId == componentId) out.push_back(c.text + L" " + Variant(c.value).to_wstring());
+    return out;
+  }
+};
+
+TEST_F(Corrections, TheNextPayoutPaysTheDifferenceOfACorrectedMonth) {
+  SettleLateSickness({2026, 1, Day(2026, 2, 9), Day(2026, 2, 13), 5});
+}
+
+// A month of another year leaves this year's sick-pay day count as it is.
+TEST_F(Corrections, ACorrectedMonthOfTheYearBeforeAddsNoSickPayDays) {
+  SettleLateSickness({2025, 11, Day(2025, 12, 8), Day(2025, 12, 12), 0});
+}
+
+// Sick 23 February to 4 March, entered after February was paid: March pays
+// its own four days (1/30 less a day and sick pay for each), April only
+// February's six, 6 x 200.00 off the salary and 6 x 138.06 of sick pay.
+TEST_F(Corrections, ACorrectionReachingIntoTheNextMonthIsPaidOnce) {
+  RatesSince2000();
+  ComPtr<CCoWyplataPQV> january, february, march, april;
+  Pay(2026, 1, january);
+  const LONG feb = Pay(2026, 2, february);
+  Sick(Day(2026, 2, 23), Day(2026, 3, 4));
+  const LONG mar = Pay(2026, 3, march);
+  EXPECT_TRUE(march->Generation().corrected.empty());
+  EXPECT_EQ(Row(mar, kSalaryType), Zl(5200));
+  EXPECT_EQ(Row(mar, kSickPayType), Zl(552, 24));
+  const LONG apr = Pay(2026, 4, april);
+  ASSERT_EQ(april->Generation().corrected.size(), 1u);
+  EXPECT_EQ(april->Generation().corrected[0].payoutId, feb);
+  EXPECT_EQ(Row(apr, kSalaryType), Zl(4800));
+  EXPECT_EQ(Row(apr, kSickPayType), Zl(828, 36));
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM ecp__Zapis WHERE ecp_KorektaIdRozliczajacejWyplaty = " + std::to_wstring(apr)),
+            1);
+}
+
+// February paid with a week of holiday leave, its sickness entered late:
+// March recomputes February with both and takes back what was paid, so the
+// holiday pay is not paid again, and the salary loses 1/30 of the month's
+// 6000.00 a sick day as it would have in February, 1000.00.
+TEST_F(Corrections, AnAbsencePaidInTheCorrectedMonthIsNotPaidAgain) {
+  RatesSince2000();
+  ComPtr<CCoWyplataPQV> january, february, march;
+  Pay(2026, 1, january);
+  host::payroll::AbsenceData holiday;
+  holiday.employee = employee;
+  holiday.from = host::payroll::day_of(Day(2026, 2, 16));
+  holiday.to = host::payroll::day_of(Day(2026, 2, 20));
+  holiday.kind = host::payroll::find_absence_kind("holiday");
+  host::payroll::add_absence(*connection, holiday);
+  const LONG feb = Pay(2026, 2, february);
+  ASSERT_NE(Row(feb, kHolidayPayType), 0);
+  Sick(Day(2026, 2, 9), Day(2026, 2, 13));
+  const LONG mar = Pay(2026, 3, march);
+  ASSERT_EQ(march->Generation().corrected.size(), 1u);
+  EXPECT_EQ(Row(mar, kHolidayPayType), 0);
+  EXPECT_EQ(Row(mar, kSickPayType), Zl(690, 30));
+  EXPECT_EQ(Row(mar, kSalaryType), Zl(5000));
+}
+
+// The correcting payout loaded again still corrects the month it settled:
+// calculated anew it pays what it paid when it was made.
+TEST_F(Corrections, ALoadedCorrectingPayoutKeepsItsCorrections) {
+  RatesSince2000();
+  ComPtr<CCoWyplataPQV> january, february, march;
+  Pay(2026, 1, january);
+  Pay(2026, 2, february);
+  Sick(Day(2026, 2, 9), Day(2026, 2, 13));
+  const LONG mar = Pay(2026, 3, march);
+  ComPtr<CCoWyplataPQV> loaded = Fresh();
+  ASSERT_EQ(loaded->GetItem()->Load(provider(), Variant(int32_t{mar})), S_OK) << LastError();
+  ASSERT_EQ(loaded->Generation().corrected.size(), 1u);
+  EXPECT_EQ(Slot(*loaded, 199), 10000);
+  ASSERT_EQ(loaded->GetItem()->Edit(), S_OK);
+  ASSERT_EQ(loaded->Recalculate(0, TRUE), S_OK) << LastError();
+  ASSERT_EQ(loaded->GetItem()->Save(), S_OK) << loaded->Errors().Text();
+  EXPECT_EQ(Row(mar, kSalaryType), Zl(5000));
+  EXPECT_EQ(Row(mar, kSickPayType), Zl(690, 30));
+  EXPECT_EQ(Column(*loaded, L"wyp_PracownikOtrzymuje"), Column(*march, L"wyp_PracownikOtrzymuje"));
+  LONG days = 0;
+  ASSERT_EQ(loaded->GetFieldLong(L"wyp_LiczbaDniWynChorobowego", &days, payout::kSetWyplata), S_OK);
+  EXPECT_EQ(days, 5);
+}
+
+TEST_F(Corrections, TwoCorrectedPayoutsKeepTheirOwnDayCounts) {
+  RatesSince2000();
+  ComPtr<CCoWyplataPQV> january, february, march, p;
+  Pay(2026, 1, january);
+  const LONG feb = Pay(2026, 2, february);
+  const LONG mar = Pay(2026, 3, march);
+  Sick(Day(2026, 2, 9), Day(2026, 2, 13));  // five days
+  Sick(Day(2026, 3, 2), Day(2026, 3, 4));   // three days
+  const LONG id = Pay(2026, 4, p);
+  const auto& corrected = p->Generation().corrected;
+  ASSERT_EQ(corrected.size(), 2u);
+  EXPECT_EQ(corrected[0].payoutId, feb);
+  EXPECT_EQ(corrected[1].payoutId, mar);
+  EXPECT_EQ(corrected[0].dayCounts[payout::kDaySickness], 5);
+  EXPECT_EQ(corrected[1].dayCounts[payout::kDaySickness], 3);
+  EXPECT_EQ(corrected[0].workDayChange, -5);
+  EXPECT_EQ(corrected[1].workDayChange, -3);
+  LONG statistics = 0, days = 0;
+  ASSERT_EQ(p->GetFieldLong(L"wyp_StatDniDoPodstChorWyplKoryg", &statistics, payout::kSetWyplata), S_OK);
+  EXPECT_EQ(statistics, 8);
+  ASSERT_EQ(p->GetFieldLong(L"wyp_LiczbaDniWynChorobowego", &days, payout::kSetWyplata), S_OK);
+  EXPECT_EQ(days, 8);
+  // 6000.00 - 5 x 200.00 - 3 x 200.00; 8 x 138.06
+  EXPECT_EQ(Row(id, kSalaryType), Zl(4400));
+  EXPECT_EQ(Row(id, kSickPayType), Zl(1104, 48));
+  // each corrected payout opens its own comments
+  LONG headings = 0;
+  for (const std::wstring& t : Comments(*p, kSalary)) headings += t.rfind(L"WYPŁATA KORYGOWANA LP/", 0) == 0;
+  EXPECT_EQ(headings, 2);
 }
 
 // The FP age test and the employer's sick days by the employee's age.

@@ -2,6 +2,7 @@
 
 #include "payroll/payout/passes.h"
 #include "payroll/stages/stages.h"
+#include "payroll/time/correction_time.h"
 #include "payroll/time/daycalc.h"
 #include "payroll/time/wyplata_adapter.h"
 
@@ -85,8 +86,12 @@ HRESULT CollectTimeData(payout::CCoWyplataPQV& w) {
     if (SUCCEEDED(hr)) hr = time.State().CollectTimeRecordCorrections();
     if (FAILED(hr)) {
       w.SetTimeEvaluation(nullptr);
+      w.Generation().correctionTime.reset();
       return hr;
     }
+    // the earlier payouts the corrections reopen, settled over this day calculation
+    paytime::CopyCorrectedPayouts(time.View().Tables(), w.Generation());
+    w.Generation().correctionTime = std::make_shared<paytime::DayCalcCorrectionTime>(w);
     CopyCalendar(w, time.View().Tables().generationCalendar);
     w.Generation().minimumWageFigures = [&w](payout::MinimumWageFigures& f) { return ReadMinimumWageFigures(w, f); };
     return S_OK;
@@ -117,11 +122,17 @@ HRESULT CalcHolidayPayAmounts(payout::CCoWyplataPQV& w) {
   });
 }
 
-// The absence pay of the payout's own month from its day calculation.
+// The absence pay from the payout's day calculation: of its own month (mode
+// 0), or of the corrected payout being settled (modes 1 and 2, in
+// correction mode; mode 2 after the negation switch).
 HRESULT CalcAbsencePay(payout::CCoWyplataPQV& w, LONG mode, payout::AbsencePay& r) {
   paytime::DayCalcTimeEvaluation* t = TimeOf(w);
   if (!t) return com::set_error_info(E_POINTER, L"Wypłata nie ma danych czasu pracy.");
-  if (mode != 0) return com::set_error_info(E_NOTIMPL, L"Korekty wcześniejszych wypłat nie są jeszcze rozliczane.");
+  if (mode != 0) {
+    if (t->State().modeFlag != paytime::kCorrectionMode)
+      return com::set_error_info(E_UNEXPECTED, L"Korygowana wypłata nie jest wyliczana.");
+    return t->State().CalcSickBaseDriver(r);
+  }
   t->State().modeFlag = paytime::kOwnMonthMode;
   const HRESULT hr = t->State().CalcSickBaseDriver(r);
   if (FAILED(hr)) return hr;

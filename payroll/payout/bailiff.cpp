@@ -21,8 +21,6 @@ constexpr LONG kScale2017Switch = 184;
 constexpr LONG kMaternityBudgetComponent = 50;
 constexpr LONG kDeductionKindMask = 8;
 constexpr LONG kBenefitsKind = 1;
-constexpr LONG kDayMaternityLeave = 2;
-constexpr LONG kDayCare = 8;
 
 CY Scale(CY value, CY rate, CY by) {
   CY out{};
@@ -197,7 +195,7 @@ HRESULT CCoWyplataPQV::GetBenefitDaysFraction(CY* fraction) {
     LONG count = 0;
     for (LONG d = 0; d < n; ++d) {
       const PayoutDay& day = gen_days_[static_cast<size_t>(d)];
-      if (day.dayType == kDayMaternityLeave || day.dayType == kDayCare ||
+      if (day.dayType == kDayMaternity || day.dayType == kDayCare ||
           (day.dayType == kDaySickness && IsBenefitCode(day.zusCode)))
         ++count;
     }

@@ -100,8 +100,7 @@ void SettleCurrent(CCoWyplataPQV& w, CorrectionTime& time) {
 HRESULT PrepareComponentPass(CCoWyplataPQV& w) {
   if (w.RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister) == 0) return S_OK;
   const std::shared_ptr<CorrectionTime> time = w.Generation().correctionTime;
-  if (!time)
-    return com::set_error_info(E_NOTIMPL, L"Korekty wcześniejszych wypłat nie są jeszcze rozliczane.");
+  if (!time) return com::set_error_info(E_POINTER, L"Wypłata nie ma danych czasu pracy do rozliczenia korekt.");
   GenerationState& g = w.Generation();
   for (g.currentCorrected = 0; static_cast<size_t>(g.currentCorrected) < g.corrected.size(); ++g.currentCorrected) {
     const HRESULT hr = com::guard([&]() -> HRESULT {

@@ -47,7 +47,7 @@ class CorrectionTime {
 };
 
 // Settles every corrected payout of the payout; S_OK at once when slot 199
-// is clear. Without a CorrectionTime the payout is refused (E_NOTIMPL): it
+// is clear. Without a CorrectionTime the payout is refused (E_POINTER): it
 // is never paid without its corrections.
 HRESULT PrepareComponentPass(CCoWyplataPQV& payout);
 

@@ -74,6 +74,8 @@ struct DefinitionSet {
 inline constexpr LONG kDayNoAbsence = -1;
 inline constexpr LONG kDaySickness = 0;
 inline constexpr LONG kDayHolidayLeave = 1;
+inline constexpr LONG kDayMaternity = 2;
+inline constexpr LONG kDayCare = 8;
 // The paid-like-leave group: 1, 5, 6, 7, 10, 11, 14.
 bool IsPaidLikeLeave(LONG dayType);
 

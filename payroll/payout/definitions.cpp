@@ -5,6 +5,7 @@
 
 #include "base/object/sqlhelpers.h"
 #include "payroll/components/types.h"
+#include "payroll/payout/corrections.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/datetime.h"
 #include "varimo/messages.h"
@@ -286,11 +287,13 @@ HRESULT CCoWyplataPQV::EvaluateComponent(LONG id, CY* nominal, CY* final) {
     const CY F{V.int64 + dV.int64};
     if (nominal) *nominal = N;
     if (final) *final = F;
-    hr = PutComponentAmounts(id, set, N, F, chor ? CY{V.int64 + dS.int64} : CY{0},
-                             emRe ? CY{V.int64 + dE.int64} : CY{0}, chWy ? CY{V.int64 + dC.int64} : CY{0},
-                             zdr ? CY{V.int64 + dH.int64} : CY{0}, emRe ? P : CY{0});
+    const CY sick = chor ? CY{V.int64 + dS.int64} : CY{0}, pension = emRe ? CY{V.int64 + dE.int64} : CY{0};
+    const CY sickness = chWy ? CY{V.int64 + dC.int64} : CY{0};
+    hr = PutComponentAmounts(id, set, N, F, sick, pension, sickness, zdr ? CY{V.int64 + dH.int64} : CY{0},
+                             emRe ? P : CY{0});
     if (FAILED(hr)) return hr;
     SetEvaluationState(name, kEvalDone);
+    DescribeComponentCorrection(*this, id, 1, F, sick, pension, sickness);
     return S_OK;
   });
 }

@@ -30,6 +30,13 @@ struct WYPL_KORYGOWANE_INFO {
   bool firstCountedDayValid = false, lastCountedDayValid = false;
   bool pensionLimitExceeded = false;
   bool fepLimitExceeded = false;
+  // the sick-pay and benefit days of its month recomputed and as paid, the
+  // day of the month its sickness benefit began on when recomputed (0
+  // none), and its benefit days continuing from the year before
+  LONG sickPayDays = 0, sickPayDaysAsPaid = 0;
+  LONG benefitDays = 0, benefitDaysAsPaid = 0;
+  LONG firstBenefitDay = 0;
+  LONG continuationDays = 0;
   // what the settlement of the correction stores: the change of the work
   // days and work time (minutes), the recomputed day count of each day type
   // 0 to 14

@@ -2,6 +2,8 @@
 // edit and delete guards, the data callbacks of a write, an addition and a
 // deletion, the payroll list's accounting status, and the SQL context of
 // computed custom fields.
+#include <optional>
+
 #include "base/object/sqlhelpers.h"
 #include "host/payroll/itf.h"
 #include "payroll/components/probes.h"
@@ -197,6 +199,45 @@ HRESULT CCoWyplataPQV::OnDataDeleted() {
   return UpdateListAccountingStatus();
 }
 
+void CCoWyplataPQV::AppendCorrectedBenefitGroups(db::Recordset* continuity, LONG* benefitDays) {
+  com::DateParts end;
+  const bool endValid = keys_.periodEndValid && com::parts_from_date(keys_.periodEnd, &end);
+  // one row per run of records whose periods end in the same year
+  struct Group {
+    DATE from = 0, to = 0;
+    DATE firstBenefitDay = 0;
+    LONG days = 0, continued = 0;
+    int year = 0;
+  };
+  auto append = [&](const Group& g) {
+    continuity->AddNew();
+    ComPtr<db::Fields> f = continuity->Fields();
+    f->Item(L"DataOd")->Value(Variant::from_date(g.from));
+    f->Item(L"DataDo")->Value(Variant::from_date(g.to));
+    f->Item(L"PierDzienZas")->Value(Variant::from_date(g.firstBenefitDay));
+    f->Item(L"LiczbaDniZas")->Value(Variant(int32_t{g.days}));
+    f->Item(L"LiczbaDniZasCiagloscPoprzRok")->Value(Variant(int32_t{g.continued}));
+    continuity->Update();
+  };
+  std::optional<Group> group;
+  for (const WYPL_KORYGOWANE_INFO& k : gen_.corrected) {
+    com::DateParts to;
+    if (!k.periodEndValid || !com::parts_from_date(k.periodEnd, &to))
+      com::throw_error(E_INVALIDARG, L"Korygowana wypłata " + k.name + L" nie ma końca okresu.");
+    if (group && group->year != to.year) append(*group), group.reset();
+    if (!group) group = Group{k.periodStart, k.periodEnd, 0, 0, 0, to.year};
+    group->to = k.periodEnd;
+    group->days += k.benefitDays;
+    group->continued += k.continuationDays;
+    if (endValid && to.year == end.year) *benefitDays += k.benefitDaysAsPaid - k.benefitDays;
+    com::DateParts start;
+    if (group->firstBenefitDay == 0 && k.firstBenefitDay > 0 && k.periodStartValid &&
+        com::parts_from_date(k.periodStart, &start))
+      com::date_from_parts(start.year, start.month, k.firstBenefitDay, 0, 0, 0, &group->firstBenefitDay);
+  }
+  if (group) append(*group);
+}
+
 HRESULT CCoWyplataPQV::OnAfterWrite() {
   HRESULT hr = CComPtxObjectPW::OnAfterWrite();
   if (FAILED(hr)) return hr;
@@ -215,11 +256,8 @@ HRESULT CCoWyplataPQV::OnAfterWrite() {
     f->Append(L"LiczbaDniZasCiagloscPoprzRok", db::adInteger, 4, db::adFldMayBeNull);
     continuity->Open();
     if (RegisterBool(slot::kSettleTimeRecords, kGenRegister)) {
-      // Payouts that correct earlier ones are refused by the calculation
-      // before they can be written, so no corrected-payout groups arise.
       const bool corrects = RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister) != 0;
-      if (corrects)
-        return com::set_error_info(E_NOTIMPL, L"Korekty wcześniejszych wypłat nie są jeszcze rozliczane.");
+      if (corrects) AppendCorrectedBenefitGroups(continuity.get(), &benefitDays);
       ComPtr<db::Recordset> list;
       com::throw_if_failed(OpenRS(GetReadConnection().get(), list.put(),
                                   L"SELECT lp_Tytul FROM plb_ListaPlac WHERE lp_Id = ?", {Variant(int32_t{keys_.listId})}));

@@ -41,10 +41,10 @@ HRESULT AddDimensionComment(CCoWyplataPQV& payout, LONG componentId);
 // component has sp_WartoscZero.
 HRESULT RemoveZeroComponentRows(CCoWyplataPQV& payout);
 
-// The day statistics columns of the payout row. The sickness-base days of
-// the corrected payouts are written only when the payout corrects earlier
-// ones, from correctedDays; without it such a payout fails.
-HRESULT CalcDayStatistics(CCoWyplataPQV& payout, const std::function<LONG()>& correctedDays = {});
+// The day statistics columns of the payout row. The sickness, maternity and
+// care days of the corrected payouts are written only when the payout
+// corrects earlier ones.
+HRESULT CalcDayStatistics(CCoWyplataPQV& payout);
 // The hours of the paid-like-leave records; benefit is set (never cleared)
 // by a record of type 0, 2 or 8.
 void SumDayHours(CCoWyplataPQV& payout, LONG* hours, bool* benefit);

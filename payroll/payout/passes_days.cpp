@@ -1,5 +1,6 @@
 // The day statistics of a payout and the counters over its day table.
 #include "payroll/payout/passes.h"
+#include "payroll/payout/corrections.h"
 #include "payroll/payout/slots.h"
 #include "platform/com/datetime.h"
 
@@ -55,7 +56,7 @@ bool IsWholeMonthPeriod(CCoWyplataPQV& w) {
   return start.day == 1 && end.day == com::days_in_month(start.year, start.month);
 }
 
-HRESULT CalcDayStatistics(CCoWyplataPQV& w, const std::function<LONG()>& correctedDays) {
+HRESULT CalcDayStatistics(CCoWyplataPQV& w) {
   return com::guard([&]() -> HRESULT {
     const auto R = [&](LONG s) { return w.RegisterLong(s, kGenRegister); };
     const CCoWyplataPQV::Keys& k = w.PayoutKeys();
@@ -97,9 +98,9 @@ HRESULT CalcDayStatistics(CCoWyplataPQV& w, const std::function<LONG()>& correct
       if (FAILED(hr)) return hr;
     }
     if (w.RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister) == 0) return S_OK;
-    if (!correctedDays)
-      return com::set_error_info(E_NOTIMPL, L"Dni korygowanych wypłat do podstawy chorobowej nie są jeszcze liczone.");
-    return w.PutFieldLong(L"wyp_StatDniDoPodstChorWyplKoryg", correctedDays(), kSetWyplata);
+    LONG corrected = 0;
+    for (LONG kind : {kDaySickness, kDayMaternity, kDayCare}) corrected += CountDaysOfKind(w, kind, true, false);
+    return w.PutFieldLong(L"wyp_StatDniDoPodstChorWyplKoryg", corrected, kSetWyplata);
   });
 }
 

@@ -6,6 +6,7 @@
 #include "base/object/sqlhelpers.h"
 #include "host/payroll/itf.h"
 #include "payroll/components/probes.h"
+#include "payroll/payout/corrections.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/error.h"
 #include "varimo/dates.h"
@@ -59,11 +60,25 @@ void AddComment(CCoWyplataPQV& w, LONG id, std::wstring text, Variant value) {
 
 // The comments of a sick-pay or benefit component: the base, the daily
 // rate and the days (and the heading and value in a correcting payout).
+// The heading of a component's comments in a correcting payout: its own
+// month (mode 0) or the corrected payout being calculated.
+std::wstring CorrectionHeading(CCoWyplataPQV& w, LONG mode) {
+  if (mode == 0) return L"WYPŁATA KORYGUJĄCA:";
+  const GenerationState& g = w.Generation();
+  return L"WYPŁATA KORYGOWANA " + g.corrected.at(static_cast<size_t>(g.currentCorrected)).name + L":";
+}
+
+// The days of a type: the payout's own in mode 0, else those of the
+// calculation day table (as paid, by the second day type, in mode 2).
+LONG DaysOfMode(CCoWyplataPQV& w, LONG type, LONG mode) {
+  return mode == 0 ? w.CountDaysOfType(type) : CountDaysOfKind(w, type, false, mode == 2);
+}
+
 void DescribeSickCorrection(CCoWyplataPQV& w, LONG id, LONG dayKind, LONG days, LONG mode, CY value) {
   const bool correcting = w.RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister) != 0;
   const std::wstring prefix = correcting ? L"- " : L"";
   const LONG r = mode == 0 ? kGenRegister : kCalcRegister;
-  if (correcting) AddComment(w, id, mode == 0 ? L"WYPŁATA KORYGUJĄCA:" : L"WYPŁATA KORYGOWANA :", Variant(L""));
+  if (correcting) AddComment(w, id, CorrectionHeading(w, mode), Variant(L""));
   std::wstring suffix;
   if (w.RegisterBool(slot::kSickBaseFlagTb, r)) suffix = L" (kontynuacja z poprzedniej choroby)";
   else if (w.RegisterCurrency(slot::kSickBaseValueTb, kGenRegister).int64 != 0) suffix = L" (uzupełniona do minimalnej)";
@@ -72,16 +87,16 @@ void DescribeSickCorrection(CCoWyplataPQV& w, LONG id, LONG dayKind, LONG days, 
   CY rate{};
   com::throw_if_failed(BroDivRound64C(base, CY{30 * 10000}, &rate, 2));
   AddComment(w, id, prefix + L"Stawka dzienna", Variant(rate));
-  const LONG n = dayKind == -1 ? days : w.CountDaysOfType(dayKind);
+  const LONG n = dayKind == -1 ? days : DaysOfMode(w, dayKind, mode);
   AddComment(w, id, prefix + L"Liczba dni", Variant(int32_t{n}));
   if (correcting) AddComment(w, id, prefix + L"Wartość", Variant(value));
 }
 
 void DescribeAbsenceCorrection(CCoWyplataPQV& w, LONG id, LONG mode, CY value) {
   if (!w.RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister)) return;
-  AddComment(w, id, mode == 0 ? L"WYPŁATA KORYGUJĄCA:" : L"WYPŁATA KORYGOWANA :", Variant(L""));
+  AddComment(w, id, CorrectionHeading(w, mode), Variant(L""));
   AddComment(w, id, L"- Wartość", Variant(value));
-  AddComment(w, id, L"- Liczba dni", Variant(int32_t{w.CountDaysOfType(kDayHolidayLeave)}));
+  AddComment(w, id, L"- Liczba dni", Variant(int32_t{DaysOfMode(w, kDayHolidayLeave, mode)}));
 }
 
 // The component of the type (the first one the company has).
@@ -300,48 +315,58 @@ HRESULT ReduceForUnexcusedAbsence(CCoWyplataPQV& w, CY* amount) {
   return S_OK;
 }
 
-HRESULT CalcSickPayBaseAmount(CCoWyplataPQV& w, LONG selector) {
-  if (selector != kGenRegister)
-    return com::set_error_info(E_NOTIMPL, L"Kwota do chorobowego korygowanej wypłaty nie jest jeszcze wyliczana.");
+HRESULT CalcSickPayBaseAmount(CCoWyplataPQV& w, LONG selector, db::Recordset* correctedRows,
+                              db::Recordset* correctedComponents) {
+  const bool own = selector == kGenRegister;
+  if (!own && (!correctedRows || !correctedComponents)) return E_POINTER;
   return com::guard([&]() -> HRESULT {
-    com::ComPtr<db::Recordset> rows;
-    com::throw_if_failed(w.TryGetRecordset(kSetSkladnikiOpodatkowane, rows));
-    db::Recordset* cache = w.ComponentCache();
+    com::ComPtr<db::Recordset> ownRows;
+    db::Recordset* rows = correctedRows;
+    db::Recordset* components = correctedComponents;
+    if (own) {
+      com::throw_if_failed(w.TryGetRecordset(kSetSkladnikiOpodatkowane, ownRows));
+      rows = ownRows.get();
+      components = w.ComponentCache();
+    }
     const CY prior{w.RegisterCurrency(slot::kOtherIncomesOfYear, selector).int64 +
                    w.RegisterCurrency(slot::kPensionBaseOfYear, selector).int64};
     const CY limit = w.RegisterCurrency(slot::kAnnualBaseLimit, selector);
     const int64_t U = prior.int64 >= limit.int64 ? 0 : limit.int64 - prior.int64;
     int64_t V = 0, S = 0, Gs = 0;
-    if (rows && rows->State() != db::adStateClosed && rows->RecordCount() > 0) {
-      CBroRsPosKeeper keepRows(rows.get()), keepCache(cache);
-      for (rows->MoveFirst(); !rows->EndOfFile(); rows->MoveNext()) {
-        com::throw_if_failed(w.FindCachedComponent(ReadRecordsetLong(rows.get(), L"wyps_IdSkladnika")));
-        if (!IsSetFlag(cache, L"sp_DoKwotyChor")) continue;
-        CY N = ValueOf(rows.get(), L"wyps_WartoscNom");
-        CY E = IsSetFlag(cache, L"sp_DoPodstEmRe") ? N : CY{0};
-        CY C = IsSetFlag(cache, L"sp_DoPodstChWy") ? N : CY{0};
-        for (CY* x : {&E, &C, &N}) com::throw_if_failed(ReduceForUnexcusedAbsence(w, x));
-        if (V <= U && V + E.int64 > U) {
-          const int64_t old = E.int64;
-          E.int64 = U - V;
-          V += old;
-        } else if (V > U) {
-          V += E.int64;
-          E.int64 = 0;
-        } else {
-          V += E.int64;
+    if (rows && rows->State() != db::adStateClosed) {
+      CBroRsPosKeeper keepRows(rows), keepComponents(components, 0);
+      if (!own) rows->Filter(Variant(L"wyps_Opodatkowany=1"));
+      if (!(rows->BOF() && rows->EndOfFile())) {
+        for (rows->MoveFirst(); !rows->EndOfFile(); rows->MoveNext()) {
+          const LONG id = ReadRecordsetLong(rows, L"wyps_IdSkladnika");
+          com::throw_if_failed(own ? w.FindCachedComponent(id) : FindInRs(components, L"sp_Id", Variant(int32_t{id})));
+          if (!IsSetFlag(components, L"sp_DoKwotyChor")) continue;
+          CY N = ValueOf(rows, L"wyps_WartoscNom");
+          CY E = IsSetFlag(components, L"sp_DoPodstEmRe") ? N : CY{0};
+          CY C = IsSetFlag(components, L"sp_DoPodstChWy") ? N : CY{0};
+          for (CY* x : {&E, &C, &N}) com::throw_if_failed(ReduceForUnexcusedAbsence(w, x));
+          if (V <= U && V + E.int64 > U) {
+            const int64_t old = E.int64;
+            E.int64 = U - V;
+            V += old;
+          } else if (V > U) {
+            V += E.int64;
+            E.int64 = 0;
+          } else {
+            V += E.int64;
+          }
+          CY pension{}, disability{}, sickness{};
+          com::throw_if_failed(w.SplitComponentBases(E, C, &pension, &disability, &sickness, 0, 4, selector));
+          Gs += N.int64;
+          S += N.int64 - pension.int64 - disability.int64 - sickness.int64;
         }
-        CY pension{}, disability{}, sickness{};
-        com::throw_if_failed(w.SplitComponentBases(E, C, &pension, &disability, &sickness, 0, 4, selector));
-        Gs += N.int64;
-        S += N.int64 - pension.int64 - disability.int64 - sickness.int64;
       }
     }
     CY small{};
     com::throw_if_failed(w.GetFieldCurrency(L"wyp_BruttoMale", &small, kSetWyplata));
     if (S - small.int64 == 50) S = small.int64;
     const CY base = Round2(CY{S}), gross = Round2(CY{Gs});
-    com::throw_if_failed(w.PutFieldCurrency(L"wyp_KwotaChorobowego", base, kSetWyplata));
+    if (own) com::throw_if_failed(w.PutFieldCurrency(L"wyp_KwotaChorobowego", base, kSetWyplata));
     com::throw_if_failed(w.SetRegister(slot::kSickBase, base, selector));
     com::throw_if_failed(w.SetRegister(slot::kSickBaseValue, gross, selector));
     return S_OK;
@@ -358,7 +383,9 @@ HRESULT AddSicknessAndAbsencePay(CCoWyplataPQV& w, LONG mode) {
     LONG b = mode == 2 ? -1 : 1;
     if (mode != 0) {
       GenerationState& g = w.Generation();
-      const auto& k = g.corrected.at(static_cast<size_t>(g.currentCorrected));
+      auto& k = g.corrected.at(static_cast<size_t>(g.currentCorrected));
+      (mode == 1 ? k.sickPayDays : k.sickPayDaysAsPaid) = r.sickPayDays;
+      (mode == 1 ? k.benefitDays : k.benefitDaysAsPaid) = r.benefitDays;
       com::DateParts a, p;
       if (!com::parts_from_date(k.payoutMonth, &a) || !com::parts_from_date(w.PayoutKeys().payoutMonth, &p) ||
           a.year != p.year)
@@ -367,6 +394,7 @@ HRESULT AddSicknessAndAbsencePay(CCoWyplataPQV& w, LONG mode) {
     com::throw_if_failed(AddToDayCount(w, L"wyp_LiczbaDniWynChorobowego", b * r.sickPayDays));
     com::throw_if_failed(AddToDayCount(w, L"wyp_LiczbaDniZasChorobowego", b * r.benefitDays));
     const bool institutionPays = w.RegisterLong(slot::kWhoPaysBenefits, kGenRegister) != 0;
+    const bool correcting = w.RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister) != 0;
     auto put = [&](LONG type, CY value) {
       const LONG id = AbsenceComponentOfType(w, type);
       com::throw_if_failed(w.PutComponentValue(id, kSetSkladnikiOpodatkowane, value));
@@ -380,7 +408,15 @@ HRESULT AddSicknessAndAbsencePay(CCoWyplataPQV& w, LONG mode) {
         com::throw_if_failed(w.PutFieldCurrency(column, CY{0}, kSetWyplata));
         DescribeSickCorrection(w, id, dayKind, days, mode, value);
       } else {
-        com::throw_if_failed(w.PutFieldCurrency(column, value, kSetWyplata));
+        // A correcting payout's column sums what each corrected payout and
+        // its own month add, so no amount replaces another.
+        CY sum = value;
+        if (correcting) {
+          CY before{};
+          com::throw_if_failed(w.GetFieldCurrency(column, &before, kSetWyplata));
+          sum.int64 += before.int64;
+        }
+        com::throw_if_failed(w.PutFieldCurrency(column, sum, kSetWyplata));
       }
     };
     if (r.sickPay.int64 != 0) DescribeSickCorrection(w, put(12, r.sickPay), -1, r.sickPayDays, mode, r.sickPay);
@@ -393,9 +429,9 @@ HRESULT AddSicknessAndAbsencePay(CCoWyplataPQV& w, LONG mode) {
     if (r.leaveEquivalent.int64 > 0) put(19, r.leaveEquivalent);
     if (r.otherPaidAbsence.int64 > 0) put(25, r.otherPaidAbsence);
     if (mode == 2) return S_OK;
-    if (w.CountDaysOfType(2) > 0)
+    if (DaysOfMode(w, kDayMaternity, mode) > 0)
       com::throw_if_failed(CalcMaternityBudgetContributions(w, r.maternityBenefit, true, mode == 0));
-    const LONG childcare = w.CountDaysOfType(3);
+    const LONG childcare = DaysOfMode(w, 3, mode);
     if (childcare > 0) {
       CY base{};
       com::throw_if_failed(ChildcareLeaveBase(w, mode, childcare, &base));

@@ -8,6 +8,7 @@
 
 #include "payroll/payout/driver.h"
 #include "platform/com/com.h"
+#include "platform/db/ado.h"
 
 namespace payout {
 
@@ -27,9 +28,12 @@ using AbsencePayDriver = std::function<HRESULT(CCoWyplataPQV&, LONG mode, Absenc
 void SetAbsencePayDriver(AbsencePayDriver driver);
 
 // The sum of the taxable sick-relevant rows less the employee's
-// contributions on them into wyp_KwotaChorobowego and slot 75, their gross
-// into slot 219. Selector 1 only (the payout's own rows).
-HRESULT CalcSickPayBaseAmount(CCoWyplataPQV& w, LONG selector);
+// contributions on them into slot 75 of the selector's register, their
+// gross into its slot 219. Selector 1: the payout's own rows, the sum also
+// into wyp_KwotaChorobowego. Selector 0: the corrected payout's rows and
+// pay components (E_POINTER without them).
+HRESULT CalcSickPayBaseAmount(CCoWyplataPQV& w, LONG selector, db::Recordset* correctedRows = nullptr,
+                              db::Recordset* correctedComponents = nullptr);
 // S_FALSE when the payout does not settle time records.
 HRESULT AddSicknessAndAbsencePay(CCoWyplataPQV& w, LONG mode);
 // The amount less the share of unexcused-absence days among the month's

@@ -145,6 +145,10 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   // Added: the time records and the records of the payout settled; then
   // the list's accounting status.
   HRESULT OnAfterWrite() override;
+  // The sickness-benefit continuity of the corrected payouts: a row per run
+  // of records whose periods end in the same year; the benefit days of the
+  // payout's own year lose what the corrections added. Throws a com_error.
+  void AppendCorrectedBenefitGroups(db::Recordset* continuity, LONG* benefitDays);
   // Each accounting status of the list moves from 1 to 2 (S_FALSE when the
   // object's follow-up option is off; nothing with NieZmieniajStatusuKsiegowego).
   HRESULT UpdateListAccountingStatus();

@@ -13,8 +13,11 @@ using payout::kGenRegister;
 
 namespace {
 
+// A correction's days, and the payout that settled the time records while
+// the correction was already among them (0 none): that payout paid its days.
 struct Span {
   DATE from, to;
+  LONG paidBy;
 };
 
 CY CurrencyOr0(const VARIANT& v) {
@@ -40,15 +43,20 @@ HRESULT DayCalcState::CollectTimeRecordCorrections() {
     if (!row || row->EndOfFile()) return com::set_error_info(E_FAIL, L"Brak wiersza wypłaty.");
     if (!IsTrue(Column(row.get(), L"wyp_RozliczaECP"))) return S_OK;
 
+    // The corrections no payout settled yet, and those this payout settled
+    // when it was made (it is loaded again and calculated anew).
+    const LONG own = LongOr(Column(row.get(), L"wyp_Id"), 0);
     auto corrections = Query(c,
-                             L"SELECT ecp_Data AS DataOd, ecp_DataDo AS DataDo FROM ecp__Zapis WHERE ecp_Korekta=1 AND "
-                             L"ecp_KorektaRozliczWyplata=1 AND ecp_KorektaIdRozliczajacejWyplaty IS NULL AND ecp_IdPrac = ? "
-                             L"AND ecp_DataDo < ? ORDER BY ecp_Data",
-                             {com::Variant(int32_t{p.employeeId}), com::Variant::from_date(DayOnly(p.periodFirst))});
+                             L"SELECT ecp_Data AS DataOd, ecp_DataDo AS DataDo, ecp_IdWyplaty FROM ecp__Zapis WHERE ecp_Korekta=1 AND "
+                             L"ecp_KorektaRozliczWyplata=1 AND (ecp_KorektaIdRozliczajacejWyplaty IS NULL OR "
+                             L"ecp_KorektaIdRozliczajacejWyplaty = ?) AND ecp_IdPrac = ? AND ecp_DataDo < ? ORDER BY ecp_Data",
+                             {com::Variant(int32_t{own}), com::Variant(int32_t{p.employeeId}),
+                              com::Variant::from_date(DayOnly(p.periodFirst))});
     std::vector<Span> spans;
     for (; corrections && !corrections->EndOfFile(); corrections->MoveNext())
       spans.push_back({DayOnly(Column(corrections.get(), L"DataOd").to_date()),
-                       DayOnly(Column(corrections.get(), L"DataDo").to_date())});
+                       DayOnly(Column(corrections.get(), L"DataDo").to_date()),
+                       LongOr(Column(corrections.get(), L"ecp_IdWyplaty"), 0)});
     if (spans.empty()) return S_OK;
 
     auto locks = Query(c,
@@ -59,15 +67,17 @@ HRESULT DayCalcState::CollectTimeRecordCorrections() {
                        L"plb_ListaPlac ON plb_Wyplata.wyp_IdListyPlac = plb_ListaPlac.lp_Id\tWHERE ecpb_IdPrac = ? AND "
                        L"ecpb_RodzajObiektu = 0 \tAND ecpb_Do >= ?    ORDER BY ecpb_Od ",
                        {com::Variant(int32_t{p.employeeId}), com::Variant::from_date(spans.front().from)});
-    // A lock's payout is corrected when a correction overlaps its period.
+    // A lock's payout is corrected when a correction overlaps its period,
+    // unless that payout already paid the correction's days.
     for (; locks && !locks->EndOfFile(); locks->MoveNext()) {
       db::Recordset* l = locks.get();
       const DATE from = DayOnly(Column(l, L"ecpb_Od").to_date()), to = DayOnly(Column(l, L"ecpb_Do").to_date());
+      const LONG lockedBy = Column(l, L"ecpb_IdObiektu").to_long();
       bool hit = false;
-      for (const Span& s : spans) hit = hit || (s.from <= to && s.to >= from);
+      for (const Span& s : spans) hit = hit || (s.from <= to && s.to >= from && s.paidBy != lockedBy);
       if (!hit) continue;
       CorrectedPayout r;
-      r.payoutId = Column(l, L"ecpb_IdObiektu").to_long();
+      r.payoutId = lockedBy;
       r.contractId = LongOr(Column(l, L"wyp_IdUmowy"), 0);
       const com::Variant set = Column(l, L"wyp_IdZestawu");
       r.paySetId = set.vt == VT_I4 ? set.lVal : 0;

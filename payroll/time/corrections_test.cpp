@@ -70,6 +70,20 @@ TEST_F(Corrections, EachCorrectionReopensEveryPayoutWhosePeriodItOverlaps) {
   }
 }
 
+// A correction reaching into a month whose payout was generated with it
+// among the time records was paid there: only the months before reopen.
+TEST_F(Corrections, APayoutThatPaidACorrectionsDaysIsNotReopenedByIt) {
+  AddCorrection(employee, D(2025, 3, 18), D(2025, 4, 2), false, apr_);
+  DayCalcState state(payout);
+  ASSERT_EQ(state.CollectTimeRecordCorrections(), S_OK);
+  EXPECT_EQ(Corrected(), std::vector<LONG>{mar_});
+  Exec(L"DELETE FROM ecp__Zapis");
+  AddCorrection(employee, D(2025, 4, 10), D(2025, 4, 11), false, apr_);
+  ASSERT_EQ(state.CollectTimeRecordCorrections(), S_OK);
+  EXPECT_TRUE(Corrected().empty());
+  EXPECT_EQ(Reg(199), 0);
+}
+
 TEST_F(Corrections, RecordsCarryTheLockedPayoutsData) {
   AddCorrection(employee, D(2025, 1, 10), D(2025, 1, 10));
   AddCorrection(employee, D(2025, 4, 10), D(2025, 4, 10));
@@ -111,8 +125,10 @@ TEST_F(Corrections, NothingWhenThePayoutSettlesNoTimeRecordsOrCorrectionsAreSett
 TEST_F(Corrections, CorrectionPassSwitchesToTheCorrectedPayoutAndBack) {
   AddCorrection(employee, D(2025, 2, 12), D(2025, 2, 12));
   AddAbsence(employee, D(2025, 2, 10), D(2025, 2, 12), 0, L"331", 0, 3, 80);
-  AddAbsence(employee, D(2025, 2, 17), D(2025, 2, 17), 1, L"", 12, 12);
-  AddAbsence(employee, D(2025, 2, 17), D(2025, 2, 17), 5);  // a second absence that day
+  // holiday leave entered late over the paid leave of the 17th, and sickness over the 20th
+  AddAbsence(employee, D(2025, 2, 17), D(2025, 2, 17), 5);
+  AddAbsence(employee, D(2025, 2, 17), D(2025, 2, 17), 1, L"", 12, 12, 100, true);
+  AddAbsence(employee, D(2025, 2, 20), D(2025, 2, 20), 0, L"331", 0, 3, 80, true);
   DayCalcState state(payout);
   EXPECT_EQ(state.modeFlag, kOwnMonthMode);
   EXPECT_EQ(state.runOnce, 1);
@@ -146,7 +162,9 @@ TEST_F(Corrections, CorrectionPassSwitchesToTheCorrectedPayoutAndBack) {
   EXPECT_EQ(cal.Day(10).absenceType, 0);
   EXPECT_EQ(cal.Day(10).absenceCode, L"331");
   EXPECT_EQ(cal.Day(10).sicknessPercent, 80);
-  EXPECT_EQ(cal.Day(10).secondAbsenceType, -1);
+  EXPECT_EQ(cal.Day(10).secondAbsenceType, 0);  // as paid
+  EXPECT_EQ(cal.Day(20).absenceType, 0);
+  EXPECT_EQ(cal.Day(20).secondAbsenceType, -1);  // nothing paid that day
   EXPECT_EQ(cal.Day(17).absenceType, 1);
   EXPECT_EQ(cal.Day(17).holidayFixed, 12);
   EXPECT_EQ(cal.Day(17).holidayVariable, 12);
@@ -159,7 +177,7 @@ TEST_F(Corrections, CorrectionPassSwitchesToTheCorrectedPayoutAndBack) {
 
   LONG n = 0;
   EXPECT_EQ(state.CountAbsenceDays(0, &n), S_OK);  // the calculation calendar
-  EXPECT_EQ(n, 3);
+  EXPECT_EQ(n, 4);
   EXPECT_EQ(state.CountAbsenceDays(1, &n), S_OK);
   EXPECT_EQ(n, 1);
 

@@ -134,8 +134,6 @@ struct TimeTables {
   uint8_t otherContractsSickness = 0;
   std::vector<CorrectedPayout> corrected;
   LONG currentCorrected = -1;
-  // the component-day table of the corrected payout being calculated
-  payout::DefinitionSet calculationComponents;
   // the running holiday-leave and paid-absence amounts after the last
   // time-based component (the minimum-wage top-up reads them)
   CY holidayLeaveTotal{};
@@ -158,8 +156,9 @@ class TimePayout {
   virtual HRESULT Components(com::ComPtr<db::Recordset>& rs) = 0;
   // The plb_SkladnikAbsencja rows of the payout's components.
   virtual HRESULT AbsenceAttributes(com::ComPtr<db::Recordset>& rs) = 0;
-  // The generation (own month) or calculation (corrected payout)
-  // component-day table, and the flags of the generation table's components.
+  // The generation (own month) component-day table or the corrected
+  // payout's (definition set A), and the flags of the generation table's
+  // components.
   virtual payout::DefinitionSet& ComponentDays(bool generation) = 0;
   virtual std::vector<payout::SP_ABS_INFO>& ComponentFlags() = 0;
   // The holiday-pay rates of the month into slots 76 to 81 of the register
@@ -245,9 +244,12 @@ class DayCalcState {
   LONG MonthWorkingDays();
 
   // ---- absence reductions of a corrected payout's component ----
+  // monthAmount, when given, is the month amount of a month-cycle component
+  // before the paid month's absences; the day shares are of it, as in the
+  // payout's own month, not of the paid value reduced once more.
   HRESULT ApplyAbsenceReductions(LONG correctedPayoutId, LONG componentId, db::Recordset* components,
                                  db::Recordset* absenceAttributes, DATE periodFirst, DATE periodLast, DATE yearDate,
-                                 DATE monthDate);
+                                 DATE monthDate, const CY* monthAmount = nullptr);
   // The month value after the period's absences (components on the
   // component's row).
   HRESULT ReducedMonthValue(LONG componentId, CY value, db::Recordset* components, db::Recordset* attributes,

@@ -51,7 +51,7 @@ class FakePayout : public TimePayout {
     return S_OK;
   }
   payout::DefinitionSet& ComponentDays(bool generation) override {
-    return generation ? generationDays : tables.calculationComponents;
+    return generation ? generationDays : correctedDays;
   }
   std::vector<payout::SP_ABS_INFO>& ComponentFlags() override { return flags; }
   // Counts the runs; the test sets the slots the driver leaves.
@@ -79,6 +79,7 @@ class FakePayout : public TimePayout {
   com::ComPtr<db::Recordset> row, componentRows, components, absences;
   HRESULT rowResult = S_OK;
   payout::DefinitionSet generationDays;
+  payout::DefinitionSet correctedDays;  // the corrected payout's set A
   std::vector<payout::SP_ABS_INFO> flags;
   std::vector<LONG> holidayDriverRuns;
   HRESULT holidayDriverResult = S_OK;
@@ -129,22 +130,26 @@ class DayCalcTest : public ::testing::Test {
           com::Variant(int32_t{w.toDeduct}), com::Variant(int32_t{w.absenceToSettle}), opt(w.start), opt(w.end),
           opt(w.attribute)});
   }
+  // correction: entered for months already paid, not yet settled
   void AddAbsence(LONG employee, DATE from, DATE to, LONG kind, const wchar_t* code = L"", LONG fixed = 0,
-                  LONG variable = 3, LONG percent = 100) {
+                  LONG variable = 3, LONG percent = 100, bool correction = false) {
     const LONG id = NextId();
-    Exec(L"INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu) VALUES (?, ?, ?, ?, 1)",
+    Exec(L"INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu, ecp_Korekta, "
+         L"ecp_KorektaRozliczWyplata) VALUES (?, ?, ?, ?, 1, ?, ?)",
          {com::Variant(int32_t{id}), com::Variant(int32_t{employee}), com::Variant::from_date(from),
-          com::Variant::from_date(to)});
+          com::Variant::from_date(to), com::Variant(correction), com::Variant(correction)});
     Exec(L"INSERT INTO ecp_Absencja (ecpa_Id, ecpa_IdZapis, ecpa_Rodzaj, ecpa_Kod, ecpa_Procent, ecpa_UrlJakStale, "
          L"ecpa_UrlJakZmienne) VALUES (?, ?, ?, ?, ?, ?, ?)",
          {com::Variant(int32_t{NextId()}), com::Variant(int32_t{id}), com::Variant(int32_t{kind}), com::Variant(code),
           com::Variant::currency(percent * 10000LL), com::Variant(int32_t{fixed}), com::Variant(int32_t{variable})});
   }
-  void AddCorrection(LONG employee, DATE from, DATE to, bool settled = false) {
+  // paidBy: the payout that settled the time records with the correction among them
+  void AddCorrection(LONG employee, DATE from, DATE to, bool settled = false, LONG paidBy = 0) {
     Exec(L"INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu, ecp_Minuty, ecp_Korekta, "
-         L"ecp_KorektaRozliczWyplata, ecp_KorektaIdRozliczajacejWyplaty) VALUES (?, ?, ?, ?, 0, 60, 1, 1, ?)",
+         L"ecp_KorektaRozliczWyplata, ecp_KorektaIdRozliczajacejWyplaty, ecp_IdWyplaty) VALUES (?, ?, ?, ?, 0, 60, 1, 1, ?, ?)",
          {com::Variant(int32_t{NextId()}), com::Variant(int32_t{employee}), com::Variant::from_date(from),
-          com::Variant::from_date(to), settled ? com::Variant(int32_t{999}) : com::Variant::null()});
+          com::Variant::from_date(to), settled ? com::Variant(int32_t{999}) : com::Variant::null(),
+          paidBy ? com::Variant(int32_t{paidBy}) : com::Variant::null()});
   }
   struct PayoutData {
     LONG contract = 0;

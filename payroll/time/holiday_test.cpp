@@ -45,6 +45,10 @@ TEST_F(HolidayTime, CountsByMode) {
     };
   };
   auto absence = [](LONG kind) { return [=](HolidayTime& t) { t.AddAbsence(t.employee, D(2025, 3, 12), D(2025, 3, 12), kind); }; };
+  // entered after the month was paid: the day's absence now, not as paid
+  auto correction = [](LONG kind) {
+    return [=](HolidayTime& t) { t.AddAbsence(t.employee, D(2025, 3, 12), D(2025, 3, 12), kind, L"", 0, 3, 100, true); };
+  };
   auto reg = [](LONG slot, LONG value, LONG selector = kGenRegister) {
     return [=](HolidayTime& t) { t.payout.registers.SetLong(slot, value, selector); };
   };
@@ -77,8 +81,10 @@ TEST_F(HolidayTime, CountsByMode) {
       {"correction run: holiday leave, calculation slot 85 set", 1,
        both(both(locked, absence(1)), reg(85, 1, kCalcRegister)), 0, -480},
       {"reversal run: a second absence of holiday leave", 2,
-       both(both(locked, absence(0)), absence(1)), -1, -480},
-      {"reversal run: no second absence", 2, both(locked, absence(0)), 0, 0},
+       both(both(locked, correction(0)), absence(1)), -1, -480},
+      {"reversal run: no second absence", 2, both(locked, correction(0)), 0, 0},
+      // as paid the day had the sickness
+      {"reversal run: the paid sickness", 2, both(locked, absence(0)), -1, -480},
   };
   for (const TimeCase& k : cases) {
     Exec(L"DELETE FROM ecp__Zapis");

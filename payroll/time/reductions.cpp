@@ -236,7 +236,7 @@ HRESULT DayCalcState::SumCorrectionCommentAmounts(LONG payoutId, const std::wstr
 
 HRESULT DayCalcState::ApplyAbsenceReductions(LONG correctedPayoutId, LONG componentId, db::Recordset* components,
                                              db::Recordset* absenceAttributes, DATE periodFirst, DATE periodLast,
-                                             DATE yearDate, DATE monthDate) {
+                                             DATE yearDate, DATE monthDate, const CY* monthAmount) {
   if (!components || !absenceAttributes) return E_POINTER;
   return com::guard([&]() -> HRESULT {
     payout::DefinitionSet& table = payout_.ComponentDays(false);
@@ -286,10 +286,12 @@ HRESULT DayCalcState::ApplyAbsenceReductions(LONG correctedPayoutId, LONG compon
       r.nominal = nominal;
       const LONG minutes = day.norm;
       switch (cycle) {
-        case 0:
-          acc.share4 = Scale(nominal, Div(Cy(minutes), Cy(60), 4, L""), normHours, 4, L"norma składnika " + name);
-          acc.share2 = Div(nominal, Cy(monthDays), 2, L"");
+        case 0: {
+          const CY base = monthAmount ? *monthAmount : nominal;
+          acc.share4 = Scale(base, Div(Cy(minutes), Cy(60), 4, L""), normHours, 4, L"norma składnika " + name);
+          acc.share2 = Div(base, Cy(monthDays), 2, L"");
           break;
+        }
         case 1: {
           const LONG workDays = slot(83) + (ignoreDates ? slot(87) : 0);
           acc.share4 = Div(nominal, Cy(workDays), 4, L"dni robocze składnika " + name);

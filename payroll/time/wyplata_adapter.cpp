@@ -69,7 +69,7 @@ HRESULT WyplataTimePayout::AbsenceAttributes(com::ComPtr<db::Recordset>& rs) {
 }
 
 payout::DefinitionSet& WyplataTimePayout::ComponentDays(bool generation) {
-  return generation ? payout_.GenerationSet() : tables_.calculationComponents;
+  return generation ? payout_.GenerationSet() : payout_.DefinitionSetA();
 }
 
 HRESULT WyplataTimePayout::RunHolidayPayDriver(LONG argument) {

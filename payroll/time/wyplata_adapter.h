@@ -26,7 +26,8 @@ class WyplataTimePayout final : public TimePayout {
   HRESULT Components(com::ComPtr<db::Recordset>& rs) override;
   // Every plb_SkladnikAbsencja row, read once.
   HRESULT AbsenceAttributes(com::ComPtr<db::Recordset>& rs) override;
-  // The generation table is the payout's; the calculation table is kept here.
+  // The payout's generation set, and its definition set A for the corrected
+  // payout being settled.
   payout::DefinitionSet& ComponentDays(bool generation) override;
   std::vector<payout::SP_ABS_INFO>& ComponentFlags() override { return payout_.AbsenceInfo(); }
   // The holiday-pay driver of the state made over this payout; a clear

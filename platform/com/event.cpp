@@ -19,6 +19,7 @@ void NamedEvent::Reset() {
 }
 
 bool NamedEvent::Wait(DWORD milliseconds) {
+  if (milliseconds > 0 && set_at_wait_.load()) Set();
   using clock = std::chrono::steady_clock;
   const auto end = clock::now() + std::chrono::milliseconds(milliseconds);
   std::unique_lock l(mu_);

@@ -33,9 +33,14 @@ class PAVENTO_API NamedEvent {
   bool Wait(DWORD milliseconds);
   // Only an atomic store; a waiter notices it within its poll (10 ms).
   void SetFromSignal() { set_.store(true); }
+  // The event sets itself at the first wait for a time (a Wait(0) only
+  // looks): a task that looks at it before each row and waits on it between
+  // rounds ends after its first round.
+  void SetAtFirstWait() { set_at_wait_.store(true); }
 
  private:
   std::atomic<bool> set_{false};
+  std::atomic<bool> set_at_wait_{false};
   std::mutex mu_;
   std::condition_variable cv_;
 };

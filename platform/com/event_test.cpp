@@ -44,4 +44,15 @@ TEST(NamedEvent, AWaiterWakesWhenAnotherThreadOrASignalSetsIt) {
   }
 }
 
+TEST(NamedEvent, OneSetAtTheFirstWaitOnlyLooksUntilThen) {
+  auto e = com::CreateNamedEvent(L"");
+  e->SetAtFirstWait();
+  EXPECT_FALSE(e->Wait(0));
+  EXPECT_FALSE(e->IsSet());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(e->Wait(60000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(e->Wait(0));
+}
+
 }  // namespace

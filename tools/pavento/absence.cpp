@@ -1,6 +1,8 @@
 // pavento absence add --db FILE --employee ID --from YYYY-MM-DD --to
-// YYYY-MM-DD --kind KIND: records an absence of an employee in the time
-// records; KIND is one of host::payroll::absence_kinds().
+// YYYY-MM-DD --kind KIND [--correction]: records an absence of an employee
+// in the time records; KIND is one of host::payroll::absence_kinds().
+// --correction marks it a correction of a month already paid, which the
+// employee's next payout settles.
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,7 +13,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "(usage: absence add --db FILE --employee ID --from YYYY-MM-DD --to YYYY-MM-DD --kind KIND)";
+    "(usage: absence add --db FILE --employee ID --from YYYY-MM-DD --to YYYY-MM-DD --kind KIND [--correction])";
 
 std::string kind_list() {
   std::string r;
@@ -21,11 +23,12 @@ std::string kind_list() {
 
 }  // namespace
 
-PAVENTO_COMMAND(cmd_absence, "absence", "add --db FILE --employee ID --from YYYY-MM-DD --to YYYY-MM-DD --kind KIND",
+PAVENTO_COMMAND(cmd_absence, "absence",
+                "add --db FILE --employee ID --from YYYY-MM-DD --to YYYY-MM-DD --kind KIND [--correction]",
                 "records an absence and prints \"absence ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
-                                  {"--db", "--employee", "--from", "--to", "--kind"}, {}, kUsage);
+                                  {"--db", "--employee", "--from", "--to", "--kind"}, {"--correction"}, kUsage);
   for (const char* required : {"--db", "--employee", "--from", "--to", "--kind"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
 
@@ -39,6 +42,7 @@ PAVENTO_COMMAND(cmd_absence, "absence", "add --db FILE --employee ID --from YYYY
   a.to = pavento::parse_day(o["--to"], "the last day");
   a.kind = host::payroll::find_absence_kind(o["--kind"]);
   if (!a.kind) throw pavento::usage_error("unknown kind \"" + o["--kind"] + "\" (one of " + kind_list() + ")");
+  a.correction = o.count("--correction") != 0;
 
   auto connection = pavento::open_database(o["--db"]);
   LONG record = 0;

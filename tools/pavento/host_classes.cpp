@@ -1,10 +1,13 @@
 // The host's own classes, registered in the program's class table when the
-// program starts.
+// program starts; the host's synchronised objects tell the synchronisation
+// of their saves.
+#include "base/object/sync.h"
 #include "host/params/institution.h"
 #include "host/params/update.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
 #include "host/rates_service.h"
+#include "host/sync/objects.h"
 
 namespace {
 
@@ -14,6 +17,8 @@ namespace {
   host::params::register_institution();
   host::payroll::register_payroll_classes();
   host::payroll::record_calls(false);
+  host::sync::register_objects();
+  pavento::sync::SetSyncTypePredicate(&host::sync::is_synchronised);
   return true;
 }();
 

@@ -62,6 +62,8 @@ PAVENTO_COMMAND(cmd_sync_service, "sync-service", "--db FILE --task data|read|co
 
   host::data::install();
   com::ComPtr<host::HostInstance> instance = host::HostInstance::Open(file, 1);
+  // Nobody sits at the windows of the service's process.
+  instance->set_attended(false);
   CRtInstance::SetInstance(instance.get());
   int rc = 0;
   {
@@ -75,7 +77,9 @@ PAVENTO_COMMAND(cmd_sync_service, "sync-service", "--db FILE --task data|read|co
     }
     const std::wstring stopName = L"pavento-sync-" + com::from_utf8(task) + L"-" + std::to_wstring(::getpid());
     auto stop = com::CreateNamedEvent(stopName);
-    if (once) stop->Set();
+    // One round: the task looks at the event before each row, and the event
+    // sets itself when the task first waits on it between rounds.
+    if (once) stop->SetAtFirstWait();
     g_stop = stop.get();
     std::signal(SIGTERM, on_stop_signal);
     std::signal(SIGINT, on_stop_signal);

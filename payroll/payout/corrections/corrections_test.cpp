@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/object/sqlhelpers.h"
 #include "payroll/payout/rows_testing.h"
 #include "payroll/payout/slots.h"
 
@@ -244,12 +245,73 @@ TEST_F(Corrections, EachCorrectedPayoutKeepsItsOwnDayCounts) {
   EXPECT_EQ(CountDaysOfKind(w, 15, true, false), 0);
 }
 
+// The sickness-benefit continuity handed to the time records when the
+// payout is written: a row per run of corrected payouts ending in one year.
+TEST_F(Corrections, BenefitContinuityGroupsTheCorrectedPayoutsByYear) {
+  CCoWyplataPQV& w = ready();
+  w.PayoutKeys().periodEnd = Day(2026, 2, 28);
+  w.PayoutKeys().periodEndValid = true;
+  const auto record = [](DATE from, DATE to, LONG benefit, LONG asPaid, LONG firstDay) {
+    WYPL_KORYGOWANE_INFO k;
+    k.periodStart = from, k.periodEnd = to;
+    k.periodStartValid = k.periodEndValid = true;
+    k.benefitDays = benefit, k.benefitDaysAsPaid = asPaid, k.firstBenefitDay = firstDay;
+    return k;
+  };
+  struct Row {
+    DATE from, to, firstBenefitDay;
+    LONG days;
+  };
+  struct Case {
+    const char* what;
+    std::vector<WYPL_KORYGOWANE_INFO> corrected;
+    std::vector<Row> rows;
+    LONG benefitDays;  // of the payout's own 10
+  } cases[] = {
+      // none: no row, nothing read past the end
+      {"none", {}, {}, 10},
+      {"two years",
+       {record(Day(2025, 11, 1), Day(2025, 11, 30), 4, 1, 20), record(Day(2025, 12, 1), Day(2025, 12, 31), 3, 3, 0),
+        record(Day(2026, 1, 1), Day(2026, 1, 31), 2, 0, 5)},
+       {{Day(2025, 11, 1), Day(2025, 12, 31), Day(2025, 11, 20), 7}, {Day(2026, 1, 1), Day(2026, 1, 31), Day(2026, 1, 5), 2}},
+       // only the payout's own year gives back what the corrections added
+       8},
+      // the first record of a run with a first benefit day names it
+      {"first day of the second",
+       {record(Day(2026, 1, 1), Day(2026, 1, 31), 0, 0, 0), record(Day(2026, 2, 1), Day(2026, 2, 10), 6, 2, 3)},
+       {{Day(2026, 1, 1), Day(2026, 2, 10), Day(2026, 2, 3), 6}},
+       6},
+  };
+  for (const Case& c : cases) {
+    w.Generation().corrected = c.corrected;
+    ComPtr<db::Recordset> rows = db::Recordset::Create();
+    ComPtr<db::Fields> f = rows->Fields();
+    for (const wchar_t* date : {L"DataOd", L"DataDo", L"PierDzienZas"}) f->Append(date, db::adDate, 8, db::adFldMayBeNull);
+    for (const wchar_t* count : {L"LiczbaDniZas", L"LiczbaDniZasCiagloscPoprzRok"})
+      f->Append(count, db::adInteger, 4, db::adFldMayBeNull);
+    rows->Open();
+    LONG benefitDays = 10;
+    w.AppendCorrectedBenefitGroups(rows.get(), &benefitDays);
+    EXPECT_EQ(benefitDays, c.benefitDays) << c.what;
+    ASSERT_EQ(rows->RecordCount(), static_cast<LONG>(c.rows.size())) << c.what;
+    if (c.rows.empty()) continue;
+    rows->MoveFirst();
+    for (const Row& r : c.rows) {
+      EXPECT_EQ(ReadRecordsetVariant(rows.get(), L"DataOd").to_date(), r.from) << c.what;
+      EXPECT_EQ(ReadRecordsetVariant(rows.get(), L"DataDo").to_date(), r.to) << c.what;
+      EXPECT_EQ(ReadRecordsetVariant(rows.get(), L"PierDzienZas").to_date(), r.firstBenefitDay) << c.what;
+      EXPECT_EQ(ReadRecordsetLong(rows.get(), L"LiczbaDniZas"), r.days) << c.what;
+      rows->MoveNext();
+    }
+  }
+}
+
 TEST_F(Corrections, APayoutWithCorrectionsIsNeverPaidWithoutThem) {
   CCoWyplataPQV& w = ready();
   w.SetRegisterBool(slot::kCorrectsEarlierPayouts, 0, kGenRegister);
   EXPECT_EQ(PrepareComponentPass(w), S_OK);
   w.SetRegisterBool(slot::kCorrectsEarlierPayouts, 1, kGenRegister);
-  EXPECT_EQ(PrepareComponentPass(w), E_NOTIMPL);
+  EXPECT_EQ(PrepareComponentPass(w), E_POINTER);
 }
 
 }  // namespace

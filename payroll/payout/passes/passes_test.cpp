@@ -396,10 +396,14 @@ TEST_F(Passes, DayStatisticsCountTheDayTypesAndCopyTheTimeSlots) {
   };
   for (auto [name, value] : expected) EXPECT_EQ(longColumn(name), value) << name;
 
-  // A payout that corrects earlier ones needs their day count.
+  // A payout that corrects earlier ones: their sickness, maternity and care
+  // days, summed over the corrected payouts; their other days do not count.
   payout().SetRegisterBool(slot::kCorrectsEarlierPayouts, 1, kGenRegister);
-  EXPECT_EQ(CalcDayStatistics(payout()), E_NOTIMPL);
-  EXPECT_EQ(CalcDayStatistics(payout(), [] { return LONG{12}; }), S_OK);
+  WYPL_KORYGOWANE_INFO a, b;
+  a.dayCounts[kDaySickness] = 5, a.dayCounts[kDayHolidayLeave] = 3, a.dayCounts[kDayCare] = 2;
+  b.dayCounts[kDaySickness] = 4, b.dayCounts[kDayMaternity] = 1, b.dayCounts[9] = 6;
+  payout().Generation().corrected = {a, b};
+  ASSERT_EQ(CalcDayStatistics(payout()), S_OK);
   EXPECT_EQ(longColumn(L"wyp_StatDniDoPodstChorWyplKoryg"), 12);
 }
 

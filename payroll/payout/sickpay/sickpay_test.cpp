@@ -92,6 +92,38 @@ TEST_F(SickPay, TheBaseAmountIsTheSickRelevantPayLessContributions) {
   }
 }
 
+// The base amount of a corrected payout from its own rows and components,
+// into the calculation register only; its non-taxable rows do not count.
+TEST_F(SickPay, TheBaseAmountOfACorrectedPayoutTakesItsTaxableRows) {
+  CCoWyplataPQV& w = Fresh();
+  w.SetRegister(slot::kPensionRate, Cy4(195200), kCalcRegister);
+  w.SetRegister(slot::kDisabilityRateEmployee, Cy4(15000), kCalcRegister);
+  w.SetRegister(slot::kSicknessRate, Cy4(24500), kCalcRegister);
+  for (LONG s : {slot::kSwitchPension, slot::kSwitchDisability, slot::kSwitchSickness})
+    w.SetRegisterBool(s, 1, kCalcRegister);
+  w.SetRegister(slot::kAnnualBaseLimit, Zl(234720), kCalcRegister);
+  w.SetCorrectionReferenceDate(Day(2024, 4, 30), true);
+  exec(L"INSERT INTO plb_WyplataSkladnik (wyps_Id, wyps_IdWyplaty, wyps_IdSkladnika, wyps_Typ, wyps_Opodatkowany, "
+       L"wyps_WartoscNom, wyps_WartoscFin) VALUES (700, 11, 1, 0, 1, 5000, 5000), (701, 11, 2, 0, 1, 700, 700), "
+       L"(702, 11, 1, 0, 0, 900, 900)");
+  const auto open = [&](const wchar_t* sql) {
+    ComPtr<db::Recordset> rs = db::Recordset::Create();
+    EXPECT_EQ(OpenRS(connection.get(), rs.get(), sql), S_OK);
+    return rs;
+  };
+  ComPtr<db::Recordset> rows = open(L"SELECT * FROM plb_WyplataSkladnik WHERE wyps_IdWyplaty = 11 ORDER BY wyps_Id");
+  ComPtr<db::Recordset> components = open(L"SELECT * FROM plb_Skladnik ORDER BY sp_Id");
+  EXPECT_EQ(CalcSickPayBaseAmount(w, kCalcRegister), E_POINTER);
+  ASSERT_EQ(CalcSickPayBaseAmount(w, kCalcRegister, rows.get(), components.get()), S_OK);
+  // 5000.00 less 488.00 + 75.00 + 122.50, as for the payout's own rows
+  EXPECT_EQ(w.RegisterCurrency(slot::kSickBase, kCalcRegister).int64, Zl(4314, 50).int64);
+  EXPECT_EQ(w.RegisterCurrency(slot::kSickBaseValue, kCalcRegister).int64, Zl(5000).int64);
+  EXPECT_EQ(w.RegisterCurrency(slot::kSickBase, kGenRegister).int64, 0);
+  EXPECT_EQ(Amount(L"wyp_KwotaChorobowego").int64, 0);
+  // the rows keep their filter
+  EXPECT_EQ(rows->RecordCount(), 3);
+}
+
 TEST_F(SickPay, AmountsBecomeRowsAndBenefitsPaidByTheInstitutionOnlyColumns) {
   struct Case {
     const char* what;
@@ -131,6 +163,58 @@ TEST_F(SickPay, AmountsBecomeRowsAndBenefitsPaidByTheInstitutionOnlyColumns) {
     EXPECT_EQ(values[0].to_cy().int64, Zl(3000).int64);
     EXPECT_EQ(values[1].to_cy().int64, Zl(100).int64);
     EXPECT_EQ(values[2].to_long(), 3);
+  }
+}
+
+// A payout that corrects an earlier one adds its recomputed amounts (mode
+// 1), takes back those paid (mode 2, negated) and adds its own (mode 0);
+// the days count only for a corrected payout of the payout's year.
+TEST_F(SickPay, ACorrectingPayoutAddsTheRecomputedLessThePaid) {
+  struct Case {
+    const char* what;
+    DATE correctedMonth;
+    LONG sickPayDays;  // after the three modes, from the stored 0
+  } cases[] = {
+      {"same year", Day(2024, 4, 1), 3 - 1 + 1},
+      {"the year before", Day(2023, 12, 1), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCoWyplataPQV& w = Fresh();
+    w.PayoutKeys().payoutMonth = Day(2024, 5, 1);
+    w.SetRegisterLong(slot::kWhoPaysBenefits, 1, kGenRegister);
+    w.SetRegisterBool(slot::kCorrectsEarlierPayouts, 1, kGenRegister);
+    WYPL_KORYGOWANE_INFO k;
+    k.payoutMonth = c.correctedMonth;
+    k.payoutMonthValid = true;
+    k.name = L"L/4";
+    w.Generation().corrected = {k};
+    w.Generation().currentCorrected = 0;
+    struct Step {
+      LONG mode;
+      CY sickPay, benefit;
+      LONG sickDays, benefitDays;
+    } steps[] = {{1, Zl(240), Zl(160), 3, 2}, {2, Zl(-100), Zl(-60), 1, 1}, {0, Zl(50), Zl(40), 1, 1}};
+    for (const Step& s : steps) {
+      amounts = AbsencePay{};
+      amounts.sickPay = s.sickPay, amounts.sicknessBenefit = s.benefit;
+      amounts.sickPayDays = s.sickDays, amounts.benefitDays = s.benefitDays;
+      ASSERT_EQ(AddSicknessAndAbsencePay(w, s.mode), S_OK) << s.mode;
+    }
+    EXPECT_EQ(column(kSetSkladnikiOpodatkowane, 6, L"wyps_WartoscFin").int64, Zl(190).int64);
+    // the benefit the institution pays: no amount replaces another
+    EXPECT_EQ(Amount(L"wyp_ZusZasChor").int64, Zl(140).int64);
+    EXPECT_EQ(Long(L"wyp_LiczbaDniWynChorobowego"), c.sickPayDays);
+    const WYPL_KORYGOWANE_INFO& r = w.Generation().corrected[0];
+    EXPECT_EQ(r.sickPayDays, 3);
+    EXPECT_EQ(r.sickPayDaysAsPaid, 1);
+    EXPECT_EQ(r.benefitDays, 2);
+    EXPECT_EQ(r.benefitDaysAsPaid, 1);
+    std::vector<std::wstring> headings;
+    for (const KOMENTARZ_SP& x : w.ComponentComments())
+      if (x.componentId == 6 && x.text.rfind(L"WYPŁATA", 0) == 0) headings.push_back(x.text);
+    EXPECT_EQ(headings, (std::vector<std::wstring>{L"WYPŁATA KORYGOWANA L/4:", L"WYPŁATA KORYGOWANA L/4:",
+                                                    L"WYPŁATA KORYGUJĄCA:"}));
   }
 }
 

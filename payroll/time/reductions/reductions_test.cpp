@@ -51,9 +51,9 @@ class Reductions : public DayCalcTest {
     last = GetDateOnly(GDO_MONTH_LAST, month);
     ASSERT_EQ(state->FillCorrectionCalendar(first, last, first, last), S_OK);
     for (const auto& [id, value] : values) {
-      payout.tables.calculationComponents.Append(id);
+      payout.correctedDays.Append(id);
       for (LONG d = 1; d <= 31; ++d) {
-        SPD_INFO* e = payout.tables.calculationComponents.Entry(id, d);
+        SPD_INFO* e = payout.correctedDays.Entry(id, d);
         e->definitionId = 1;
         e->computed = Money(value);
       }
@@ -63,7 +63,7 @@ class Reductions : public DayCalcTest {
     return state->ApplyAbsenceReductions(corrected, id, payout.components.get(), payout.absences.get(), first, last,
                                          first, first);
   }
-  const SPD_INFO& Record(LONG id, LONG d) { return *payout.tables.calculationComponents.Entry(id, d); }
+  const SPD_INFO& Record(LONG id, LONG d) { return *payout.correctedDays.Entry(id, d); }
   MonthDay& CalendarDay(LONG d) { return payout.tables.calculationCalendar.Day(d); }
   int64_t SumDec(LONG id) {
     int64_t s = 0;
@@ -180,6 +180,40 @@ TEST_F(Reductions, ReducedMonthValueOfPartAndOfAllTheNorm) {
                                      last),
             S_OK);
   EXPECT_EQ(reduced.int64, 0);
+}
+
+// A month paid 2325.00 of a 3100.00 salary after 40 of its 160 hours of
+// holiday leave, its sickness of the 6th entered late: the sick day's share
+// is 1/31 of the month's 3100.00, not of the paid value reduced once more,
+// and the leave, unchanged, takes as much as it gives back.
+TEST_F(Reductions, TheSharesOfAMonthAmountAreOfTheMonthBeforeItsPaidAbsences) {
+  AddComponent(kMonthly, 0, L"Pensja");
+  struct Case {
+    const char* what;
+    bool monthAmount;
+    int64_t sickDay;
+  } cases[] = {
+      {"the month's amount", true, Z(100)},
+      // 2325.00 x (1 - 40 / 160) / 31
+      {"the paid value", false, Z(56.25)},
+  };
+  for (const Case& c : cases) {
+    Exec(L"DELETE FROM plb_Wyplata");
+    Exec(L"DELETE FROM plb_ListaPlac");
+    state.reset();
+    payout.correctedDays.Clear();
+    Prepare(D(2025, 5, 1), {{kMonthly, 2325}});
+    for (LONG d = 12; d <= 16; ++d) CalendarDay(d).absenceType = CalendarDay(d).secondAbsenceType = 1;
+    CalendarDay(6).absenceType = 0;
+    const CY month = Money(3100);
+    ASSERT_EQ(state->ApplyAbsenceReductions(corrected, kMonthly, payout.components.get(), payout.absences.get(), first,
+                                            last, first, first, c.monthAmount ? &month : nullptr),
+              S_OK)
+        << c.what;
+    EXPECT_EQ(Record(kMonthly, 6).valueDec.int64, c.sickDay) << c.what;
+    for (LONG d = 12; d <= 16; ++d)
+      EXPECT_EQ(Record(kMonthly, d).valueInc.int64, Record(kMonthly, d).valueDec.int64) << c.what << " " << d;
+  }
 }
 
 TEST_F(Reductions, UnpaidLeaveOfTheWholeMonthTakesTheWholeValueOffThroughTheDays) {
