@@ -377,6 +377,32 @@ TEST_F(HostFixture, FeaturesAreOfferedOnlyByARow) {
   EXPECT_EQ(info->QueryFeature(16), S_OK);
 }
 
+// A right asked again after its row changed answers by the change, whoever
+// made it: the instance's own connection or another one.
+TEST_F(HostFixture, ARightAskedAgainSeesItsRowChanged) {
+  auto other = db.connect();
+  struct Case {
+    const char* what;
+    db::Connection* on;
+    const wchar_t* sql;
+    HRESULT then;
+  } cases[] = {
+      {"a refusing row added", c.get(), L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (0, 40, 0)",
+       E_ACCESSDENIED},
+      {"allowed by another connection", other.get(), L"UPDATE host_Uprawnienie SET hu_Dozwolone = 1 WHERE hu_Numer = 40",
+       S_OK},
+      {"refused through the instance's connection", &instance->connection(),
+       L"UPDATE host_Uprawnienie SET hu_Dozwolone = 0 WHERE hu_Numer = 40", E_ACCESSDENIED},
+      {"the row removed", other.get(), L"DELETE FROM host_Uprawnienie", S_OK},
+  };
+  EXPECT_EQ(instance->QueryRight(40, nullptr), S_OK);
+  for (const Case& k : cases) {
+    k.on->Execute(k.sql, nullptr, db::adExecuteNoRecords);
+    EXPECT_EQ(instance->QueryRight(40, nullptr), k.then) << k.what;
+    EXPECT_EQ(instance->QueryRight(40, nullptr), k.then) << k.what << ", asked twice";
+  }
+}
+
 namespace {
 
 class StatusCommand : public com::Object<IErpAppCmd> {

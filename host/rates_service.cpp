@@ -8,6 +8,7 @@
 #include "platform/com/classtable.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error.h"
+#include "platform/db/stamped_cache.h"
 #include "platform/db/transaction.h"
 
 namespace host {
@@ -253,8 +254,8 @@ class RatesService : public com::Object<IStatutoryRates, IPtxView, com::SupportE
     if (!rate_) return no_name();
     if (!connection_) return no_connection();
     HR_TRY
-      const DatedValues values = current();
-      const DatedValue* v = value_on(values, date);
+      const auto values = current();
+      const DatedValue* v = value_on(*values, date);
       if (!v) return S_FALSE;
       return VariantCopy(value, &v->value);
     HR_CATCH
@@ -266,7 +267,7 @@ class RatesService : public com::Object<IStatutoryRates, IPtxView, com::SupportE
     if (!rate_) return no_name();
     if (!connection_) return no_connection();
     HR_TRY
-      auto l = make_rate_value_list(*rate_, current());
+      auto l = make_rate_value_list(*rate_, *current());
       return l->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(list));
     HR_CATCH
   }
@@ -302,7 +303,7 @@ class RatesService : public com::Object<IStatutoryRates, IPtxView, com::SupportE
       if (owner && SUCCEEDED(owner->QueryInterface(IID_IOleWindow, window.put_void())) &&
           SUCCEEDED(window->GetWindow(&hwnd)))
         parent = ui::CWnd::FromHandle(hwnd);
-      DatedValues values = current();
+      DatedValues values = *current();
       if (!edit_rate_values(setup_, values, parent, [this](ui::CDialog* d) { editor_ = d; })) return S_FALSE;
       staged_[std::wstring(rate_->name)] = std::move(values);
       return S_OK;
@@ -315,10 +316,10 @@ class RatesService : public com::Object<IStatutoryRates, IPtxView, com::SupportE
   HRESULT no_connection() { return fail(E_UNEXPECTED, L"no connection has been put"); }
 
   // The values of the current name: the changes kept, else the database's.
-  DatedValues current() const {
+  std::shared_ptr<const DatedValues> current() const {
     auto it = staged_.find(std::wstring(rate_->name));
-    if (it != staged_.end()) return it->second;
-    return read_rate_values(*connection_, rate_->name);
+    if (it != staged_.end()) return std::make_shared<const DatedValues>(it->second);
+    return stored_rate_values(*connection_, rate_->name);
   }
 
   static void write(db::Connection& c, const std::wstring& name, const DatedValues& values) {
@@ -396,6 +397,11 @@ DatedValues read_rate_values(db::Connection& connection, std::wstring_view name)
     out.push_back(DatedValue{from, std::move(value)});
   }
   return out;
+}
+
+std::shared_ptr<const DatedValues> stored_rate_values(db::Connection& connection, std::wstring_view name) {
+  static db::StampedCache<std::wstring, DatedValues> kept({L"host_Stawka"});
+  return kept.get(connection, std::wstring(name), [&] { return read_rate_values(connection, name); });
 }
 
 const DatedValue* value_on(const DatedValues& values, DATE when) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "host/instance_testdb.h"
 #include "host/rates/seed.h"
 #include "host/rates_service.h"
@@ -251,6 +253,62 @@ TEST_F(RatesFixture, ChangesDroppedWithZeroAndSaveJoinsTheCallersTransaction) {
   EXPECT_TRUE(c->InTransaction());
   c->RollbackTrans();
   EXPECT_EQ(read(kMinimumWage, make_date(2024, 1, 1)).cyVal.int64, zl(4242).int64) << "rolled back with the caller";
+}
+
+// Readings are kept between services on a connection: every way a stored
+// value changes is seen by the next reading, of a new service or of one
+// that read before.
+TEST_F(RatesFixture, AReadingSeesEveryChangeOfTheStoredValues) {
+  const DATE day = make_date(2027, 3, 1);
+  auto put = [&](IStatutoryRates* s, int64_t units) {
+    ASSERT_EQ(s->PutName(com::Bstr(kMinimumWage)), S_OK);
+    com::ComPtr<IUnknown> unknown;
+    ASSERT_EQ(s->GetValueList(unknown.put()), S_OK);
+    auto list = unknown.query<IRateValueList>();
+    ASSERT_EQ(list->Add(make_date(2027, 1, 1), com::Variant(zl(units))), S_OK);
+    ASSERT_EQ(s->PutValueList(list.get()), S_OK);
+    ASSERT_EQ(s->Commit(1), S_OK);
+  };
+  auto sql = [&](db::Connection& on, int64_t units) {
+    on.Execute(L"UPDATE host_Stawka SET hs_Kwota = ? WHERE hs_Nazwa = ? AND hs_DataOd = '2027-01-01'",
+               {com::Variant(zl(units)), com::Variant(kMinimumWage)});
+  };
+  struct Case {
+    const char* what;
+    std::function<void(int64_t)> change;
+  };
+  com::ComPtr<db::Connection> other = db.connect();
+  const Case cases[] = {
+      {"saved by another service", [&](int64_t u) { put(service().get(), u); }},
+      {"written by SQL on the connection", [&](int64_t u) { sql(*c, u); }},
+      {"committed by another connection", [&](int64_t u) { sql(*other, u); }},
+      {"saved inside a transaction", [&](int64_t u) {
+         c->BeginTrans();
+         put(service().get(), u);
+         c->CommitTrans();
+       }},
+  };
+  auto reader = service();
+  put(reader.get(), 5000);
+  int64_t units = 5000;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(read(kMinimumWage, day).cyVal.int64, zl(units).int64);
+    com::Variant v;
+    ASSERT_EQ(read(reader.get(), kMinimumWage, day, &v), S_OK);
+    EXPECT_EQ(v.cyVal.int64, zl(units).int64);
+    k.change(++units);
+    EXPECT_EQ(read(kMinimumWage, day).cyVal.int64, zl(units).int64) << "a new service";
+    ASSERT_EQ(read(reader.get(), kMinimumWage, day, &v), S_OK);
+    EXPECT_EQ(v.cyVal.int64, zl(units).int64) << "a service that read before";
+  }
+
+  // Taken back: the value read inside the transaction is not kept after it.
+  c->BeginTrans();
+  put(service().get(), 7000);
+  EXPECT_EQ(read(kMinimumWage, day).cyVal.int64, zl(7000).int64);
+  c->RollbackTrans();
+  EXPECT_EQ(read(kMinimumWage, day).cyVal.int64, zl(units).int64) << "rolled back";
 }
 
 TEST_F(RatesFixture, ValueListIsAnAutomationObject) {

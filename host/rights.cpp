@@ -1,13 +1,35 @@
 #include "host/rights.h"
 
+#include <memory>
+#include <utility>
+
+#include "platform/db/stamped_cache.h"
+
 namespace host {
 
 namespace {
 
-// The row of kind and number: allowed and text; empty when there is none.
-com::ComPtr<db::Recordset> row_of(db::Connection& c, RightKind kind, LONG number) {
-  return c.Execute(L"SELECT hu_Dozwolone, hu_Komunikat FROM host_Uprawnienie WHERE hu_Rodzaj = ? AND hu_Numer = ?",
-                   {com::Variant(static_cast<int32_t>(kind)), com::Variant(number)});
+// The row of kind and number as read.
+struct Row {
+  bool exists = false, allowed = false;
+  std::wstring text;  // empty also for NULL
+};
+
+// The row, kept per connection while host_Uprawnienie is unchanged.
+std::shared_ptr<const Row> row_of(db::Connection& c, RightKind kind, LONG number) {
+  static db::StampedCache<std::pair<LONG, LONG>, Row> kept({L"host_Uprawnienie"});
+  return kept.get(c, {static_cast<LONG>(kind), number}, [&] {
+    Row r;
+    auto rs = c.Execute(L"SELECT hu_Dozwolone, hu_Komunikat FROM host_Uprawnienie WHERE hu_Rodzaj = ? AND hu_Numer = ?",
+                        {com::Variant(static_cast<int32_t>(kind)), com::Variant(number)});
+    if (!rs || rs->EndOfFile()) return r;
+    auto fields = rs->Fields();
+    r.exists = true;
+    r.allowed = fields->Item(L"hu_Dozwolone")->Value().to_bool();
+    com::Variant text = fields->Item(L"hu_Komunikat")->Value();
+    if (!text.is_empty_or_null()) r.text = text.to_wstring();
+    return r;
+  });
 }
 
 }  // namespace
@@ -23,18 +45,15 @@ std::wstring default_refusal(RightKind kind, LONG number) {
 }
 
 std::optional<std::wstring> refusal(db::Connection& connection, RightKind kind, LONG number) {
-  auto rs = row_of(connection, kind, number);
-  if (!rs || rs->EndOfFile()) return std::nullopt;
-  auto fields = rs->Fields();
-  if (fields->Item(L"hu_Dozwolone")->Value().to_bool()) return std::nullopt;
-  com::Variant text = fields->Item(L"hu_Komunikat")->Value();
-  if (text.is_empty_or_null() || text.to_wstring().empty()) return default_refusal(kind, number);
-  return text.to_wstring();
+  const auto r = row_of(connection, kind, number);
+  if (!r->exists || r->allowed) return std::nullopt;
+  if (r->text.empty()) return default_refusal(kind, number);
+  return r->text;
 }
 
 bool feature_offered(db::Connection& connection, LONG feature) {
-  auto rs = row_of(connection, RightKind::Feature, feature);
-  return rs && !rs->EndOfFile() && rs->Fields()->Item(L"hu_Dozwolone")->Value().to_bool();
+  const auto r = row_of(connection, RightKind::Feature, feature);
+  return r->exists && r->allowed;
 }
 
 }  // namespace host

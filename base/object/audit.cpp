@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cwctype>
 
 #include "platform/com/datetime.h"
@@ -63,14 +64,26 @@ void end(ISAXContentHandler* w, const std::wstring& name) {
   check(w->endElement(L"", 0, name.c_str(), static_cast<int>(name.size()), name.c_str(), static_cast<int>(name.size())));
 }
 
-std::wstring text_of(const VARIANT& v) {
-  if (v.vt == VT_EMPTY || v.vt == VT_NULL) return {};
-  Variant t;
-  if (FAILED(VariantChangeType(&t, &v, VARIANT_NOVALUEPROP, VT_BSTR))) return {};
-  std::wstring s(t.bstrVal ? t.bstrVal : L"", t.bstrVal ? SysStringLen(t.bstrVal) : 0);
-  for (wchar_t& c : s)
+// Writes a value as the text of an element: characters XML cannot hold
+// become U+FFFD.
+void write_text(ISAXContentHandler* w, const VARIANT& v) {
+  if (v.vt == VT_EMPTY || v.vt == VT_NULL) return;
+  Variant converted;
+  const VARIANT* t = &v;
+  if (v.vt != VT_BSTR) {
+    if (FAILED(VariantChangeType(&converted, &v, VARIANT_NOVALUEPROP, VT_BSTR))) return;
+    t = &converted;
+  }
+  std::wstring_view s(t->bstrVal ? t->bstrVal : L"", t->bstrVal ? SysStringLen(t->bstrVal) : 0);
+  if (s.empty()) return;
+  if (std::all_of(s.begin(), s.end(), xml_char)) {
+    check(w->characters(s.data(), static_cast<int>(s.size())));
+    return;
+  }
+  std::wstring mended(s);
+  for (wchar_t& c : mended)
     if (!xml_char(c)) c = 0xFFFD;
-  return s;
+  check(w->characters(mended.c_str(), static_cast<int>(mended.size())));
 }
 
 std::wstring attribute(IXMLDOMElement* e, const wchar_t* name) {
@@ -209,7 +222,7 @@ void write_entry(db::Connection& c, LONG objectType, LONG objectId, LONG operati
              Variant(static_cast<int16_t>(operation)), Variant::from_date(com::local_now()), userId,
              Variant(std::wstring(user)), Variant(com::from_utf8(host)),
              description.empty() ? Variant::null() : Variant(std::wstring(description)),
-             snapshotText.empty() ? Variant::null() : Variant(std::wstring(snapshotText))},
+             snapshotText.empty() ? Variant::null() : Variant(snapshotText)},
             nullptr, db::adExecuteNoRecords);
 }
 
@@ -231,9 +244,8 @@ void WriteAuditTablesXml(ISAXContentHandler* writer, db::Recordset* recordset, s
     for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
       start(writer, rowName);
       for (LONG i = 0; i < count; ++i) {
-        std::wstring value = text_of(fields->Item(i)->Value());
         start(writer, names[static_cast<size_t>(i)]);
-        if (!value.empty()) check(writer->characters(value.c_str(), static_cast<int>(value.size())));
+        write_text(writer, fields->Item(i)->Value());
         end(writer, names[static_cast<size_t>(i)]);
       }
       end(writer, rowName);

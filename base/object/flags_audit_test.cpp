@@ -128,6 +128,24 @@ TEST_F(ObjectData, TablesAndColumnsThatAreNoXmlNamesReadBack) {
     EXPECT_EQ(audit::decode_name(audit::encode_name(name)), name) << com::to_utf8(name);
 }
 
+// The stored form, byte for byte: values as text, markup escaped, NULL an
+// empty element, characters XML cannot hold as U+FFFD.
+TEST_F(ObjectData, SnapshotTextIsExact) {
+  c()->Execute(L"CREATE TABLE t (id int PRIMARY KEY, v nvarchar(20), k money, d datetime)", nullptr,
+               db::adExecuteNoRecords);
+  c()->Execute(L"INSERT INTO t VALUES (1, ?, 12.5, '2026-02-28 00:00:00'), (2, ?, NULL, NULL), (3, ?, 0, NULL)",
+               {com::Variant(L"a<b & \"c\"\r"), com::Variant(std::wstring(L"x\x01y\x1f")), com::Variant(L"")},
+               nullptr, db::adExecuteNoRecords);
+  auto rs = db::Recordset::Create();
+  rs->CursorLocation(db::adUseClient);
+  rs->Open(L"SELECT * FROM t ORDER BY id", c(), db::adOpenStatic, db::adLockReadOnly);
+  EXPECT_EQ(audit::snapshot(5, 6, {{L"t", rs.get()}}),
+            L"<obiekt typ=\"5\" id=\"6\" wersja=\"1\"><t>"
+            L"<wiersz><id>1</id><v>a&lt;b &amp; \"c\"&#13;</v><k>12.5</k><d>2026-02-28</d></wiersz>"
+            L"<wiersz><id>2</id><v>x\uFFFDy\uFFFD</v><k/><d/></wiersz>"
+            L"<wiersz><id>3</id><v/><k>0</k><d/></wiersz></t></obiekt>");
+}
+
 // A change manager of the synchronisation module, registered by its CLSID.
 class FakeChangeManager final : public com::Object<ISyncObjectChangeManager> {
  public:

@@ -6,6 +6,7 @@
 #include "host/payroll/sql.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
+#include "platform/db/stamped_cache.h"
 
 namespace host::payroll {
 
@@ -72,10 +73,18 @@ int month_of(Day d) {
   return p.month;
 }
 
+// The holidays of a year, worked out once a thread.
+const std::vector<Holiday>& holidays_of(int year) {
+  thread_local std::map<int, std::vector<Holiday>> known;
+  auto it = known.find(year);
+  if (it == known.end()) it = known.emplace(year, public_holidays(year)).first;
+  return it->second;
+}
+
 }  // namespace
 
 bool is_public_holiday(Day day) {
-  for (const Holiday& h : public_holidays(year_of(day)))
+  for (const Holiday& h : holidays_of(year_of(day)))
     if (h.day == day) return true;
   return false;
 }
@@ -130,7 +139,7 @@ CalendarDay Calendar::day(Day d) const {
   if (cd.type != kWorkingDay) return cd;
   // Is this the day off given for a holiday on a free day of its month?
   const int month = month_of(d);
-  for (const Holiday& h : public_holidays(year_of(d))) {
+  for (const Holiday& h : holidays_of(year_of(d))) {
     if (month_of(h.day) != month || week_[weekday(h.day)] != L'1') continue;
     Day given = 0;
     for (Day x = h.day - 1; month_of(x) == month && !given; --x)
@@ -183,24 +192,31 @@ std::optional<LONG> optional_long(db::Recordset* rs, const wchar_t* column) {
 EmployeeCalendar::EmployeeCalendar(com::ComPtr<db::Connection> connection, LONG employee)
     : c_(std::move(connection)), employee_(employee) {
   if (!c_) com::throw_error(E_POINTER, L"no database connection");
+  static db::StampedCache<LONG, Source> kept(
+      {L"pr_Pracownik", L"plb_Umowa", L"plb_UmowaKalendarz", L"ecp__Zapis", L"ecp_Absencja", L"ecp_Blokada"}, 256);
+  src_ = kept.get(*c_, employee, [&] { return read(*c_, employee); });
+}
+
+EmployeeCalendar::Source EmployeeCalendar::read(db::Connection& c, LONG employee) {
+  Source s;
   const std::wstring id = std::to_wstring(employee);
-  if (open_rows(*c_, L"SELECT pr_Id FROM pr_Pracownik WHERE pr_Id = " + id)->EndOfFile())
+  if (open_rows(c, L"SELECT pr_Id FROM pr_Pracownik WHERE pr_Id = " + id)->EndOfFile())
     com::throw_error(E_INVALIDARG, L"Brak pracownika o identyfikatorze " + id + L".");
-  auto u = open_rows(*c_, L"SELECT up_Id, up_DataOd, up_DataDo, up_DataRozwiazania FROM plb_Umowa WHERE up_IdPracownika = " +
+  auto u = open_rows(c, L"SELECT up_Id, up_DataOd, up_DataDo, up_DataRozwiazania FROM plb_Umowa WHERE up_IdPracownika = " +
                               id + L" ORDER BY up_DataOd, up_Id");
   for (; !u->EndOfFile(); u->MoveNext()) {
     Contract k{integer(u, L"up_Id"), day_of(date(u, L"up_DataOd")), optional_day(u, L"up_DataDo")};
     if (auto t = optional_day(u, L"up_DataRozwiazania"); t && (!k.to || *t < *k.to)) k.to = t;
-    contracts_.push_back(k);
+    s.contracts.push_back(k);
   }
-  auto t = open_rows(*c_, L"SELECT uk_IdUmowy, uk_IdKalendarza, uk_WymiarLicznik, uk_WymiarMianownik, uk_DataOd, uk_DataDo "
+  auto t = open_rows(c, L"SELECT uk_IdUmowy, uk_IdKalendarza, uk_WymiarLicznik, uk_WymiarMianownik, uk_DataOd, uk_DataDo "
                           L"FROM plb_UmowaKalendarz INNER JOIN plb_Umowa ON uk_IdUmowy = up_Id WHERE up_IdPracownika = " +
                               id + L" ORDER BY uk_DataOd, uk_Id");
   for (; !t->EndOfFile(); t->MoveNext())
-    terms_.push_back(TermRow{integer(t, L"uk_IdUmowy"), integer(t, L"uk_IdKalendarza"), integer(t, L"uk_WymiarLicznik"),
+    s.terms.push_back(TermRow{integer(t, L"uk_IdUmowy"), integer(t, L"uk_IdKalendarza"), integer(t, L"uk_WymiarLicznik"),
                              integer(t, L"uk_WymiarMianownik"), day_of(date(t, L"uk_DataOd")),
                              optional_day(t, L"uk_DataDo")});
-  auto r = open_rows(*c_, L"SELECT * FROM ecp__Zapis LEFT JOIN ecp_Absencja ON ecpa_IdZapis = ecp_Id WHERE ecp_IdPrac = " +
+  auto r = open_rows(c, L"SELECT * FROM ecp__Zapis LEFT JOIN ecp_Absencja ON ecpa_IdZapis = ecp_Id WHERE ecp_IdPrac = " +
                               id + L" ORDER BY ecp_Data, ecp_Id");
   for (; !r->EndOfFile(); r->MoveNext()) {
     Record rec{integer(r, L"ecp_Id"), integer(r, L"ecp_RodzajZapisu"), day_of(date(r, L"ecp_Data")),
@@ -228,28 +244,29 @@ EmployeeCalendar::EmployeeCalendar(com::ComPtr<db::Connection> connection, LONG 
       a.to = rec.to;
       rec.absence = a;
     }
-    records_.push_back(std::move(rec));
+    s.records.push_back(std::move(rec));
   }
-  auto b = open_rows(*c_, L"SELECT ecpb_Od, ecpb_Do, ecpb_IdObiektu, ecpb_RodzajObiektu FROM ecp_Blokada WHERE ecpb_IdPrac = " +
+  auto b = open_rows(c, L"SELECT ecpb_Od, ecpb_Do, ecpb_IdObiektu, ecpb_RodzajObiektu FROM ecp_Blokada WHERE ecpb_IdPrac = " +
                           id);
   for (; !b->EndOfFile(); b->MoveNext())
-    settled_.push_back(Lock{day_of(date(b, L"ecpb_Od")), day_of(date(b, L"ecpb_Do")),
-                            integer(b, L"ecpb_RodzajObiektu") == 0 ? integer(b, L"ecpb_IdObiektu") : 0});
+    s.settled.push_back(Lock{day_of(date(b, L"ecpb_Od")), day_of(date(b, L"ecpb_Do")),
+                             integer(b, L"ecpb_RodzajObiektu") == 0 ? integer(b, L"ecpb_IdObiektu") : 0});
+  return s;
 }
 
 const Contract* EmployeeCalendar::contract_on(Day d) const {
   const Contract* found = nullptr;
-  for (const Contract& k : contracts_)
+  for (const Contract& k : src_->contracts)
     if (k.covers(d)) found = &k;  // the latest begun
   return found;
 }
 
 EmployeeCalendar::Terms EmployeeCalendar::terms(LONG contract, Day d) {
   const TermRow* found = nullptr;
-  for (const TermRow& t : terms_)
+  for (const TermRow& t : src_->terms)
     if (t.contract == contract && t.from <= d && (!t.to || *t.to >= d)) found = &t;
   if (!found)  // outside every row: the contract's first one
-    for (const TermRow& t : terms_)
+    for (const TermRow& t : src_->terms)
       if (t.contract == contract) {
         found = &t;
         break;
@@ -259,9 +276,11 @@ EmployeeCalendar::Terms EmployeeCalendar::terms(LONG contract, Day d) {
 }
 
 const Calendar& EmployeeCalendar::calendar(LONG id) {
+  static db::StampedCache<LONG, Calendar> kept({L"kal_Kalendarz", L"kal_Dzien"}, 64);
   auto it = calendars_.find(id);
-  if (it == calendars_.end()) it = calendars_.emplace(id, Calendar::load(*c_, id)).first;
-  return it->second;
+  if (it == calendars_.end())
+    it = calendars_.emplace(id, kept.get(*c_, id, [&] { return Calendar::load(*c_, id); })).first;
+  return *it->second;
 }
 
 const DayRecord& EmployeeCalendar::day(Day d) {
@@ -292,7 +311,7 @@ DayRecord EmployeeCalendar::make(Day d) {
   }
   bool work_record = false;
   LONG locked_by = 0;
-  for (const Lock& l : settled_)
+  for (const Lock& l : src_->settled)
     if (l.from <= d && d <= l.to) {
       r.settled = true;
       if (!locked_by) locked_by = l.payout;
@@ -301,7 +320,7 @@ DayRecord EmployeeCalendar::make(Day d) {
   // correction it did not see yet is the day's absence now.
   std::optional<Absence> open, paid;
   std::vector<const Absence*> all;
-  for (const Record& rec : records_) {
+  for (const Record& rec : src_->records) {
     if (rec.from > d || rec.to < d) continue;
     r.changed = true;
     if (rec.kind == 0) {

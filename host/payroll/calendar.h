@@ -7,6 +7,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,11 +125,12 @@ struct Contract {
 class EmployeeCalendar {
  public:
   // Reads the employee's contracts; throws E_INVALIDARG for an employee
-  // pr_Pracownik lacks.
+  // pr_Pracownik lacks. What it reads, and the calendars, are kept for the
+  // next one of the connection while their tables are unchanged.
   EmployeeCalendar(com::ComPtr<db::Connection> connection, LONG employee);
 
   LONG employee() const { return employee_; }
-  const std::vector<Contract>& contracts() const { return contracts_; }
+  const std::vector<Contract>& contracts() const { return src_->contracts; }
   const Contract* contract_on(Day d) const;
   // The calendar and fraction of a contract on a day (its row of
   // plb_UmowaKalendarz, else the first calendar at full time).
@@ -148,15 +150,13 @@ class EmployeeCalendar {
   DayRecord make(Day d);
   com::ComPtr<db::Connection> c_;
   LONG employee_;
-  std::vector<Contract> contracts_;
   std::map<Day, DayRecord> days_;
-  std::map<LONG, Calendar> calendars_;
+  std::map<LONG, std::shared_ptr<const Calendar>> calendars_;
   struct TermRow {
     LONG contract, calendar, n, d;
     Day from;
     std::optional<Day> to;
   };
-  std::vector<TermRow> terms_;
   struct Record {
     LONG id, kind;
     Day from, to;
@@ -172,8 +172,15 @@ class EmployeeCalendar {
     Day from, to;
     LONG payout;
   };
-  std::vector<Record> records_;
-  std::vector<Lock> settled_;
+  // The employee's rows as read.
+  struct Source {
+    std::vector<Contract> contracts;
+    std::vector<TermRow> terms;
+    std::vector<Record> records;
+    std::vector<Lock> settled;
+  };
+  static Source read(db::Connection& c, LONG employee);
+  std::shared_ptr<const Source> src_;
 };
 
 // Minutes a share of a norm gives: norm * n / d, rounded half up.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "host/instance_testdb.h"
 #include "host/payroll/records.h"
 #include "platform/com/datetime.h"
@@ -156,6 +158,66 @@ TEST_F(EmployeeDays, WorkRecordsReplaceThePlannedDay) {
   ASSERT_EQ(d.worked_ranges.size(), 1u);
   EXPECT_EQ(d.worked_ranges[0].start, 720);
   EXPECT_EQ(cal.day(make_day(2025, 1, 8)).worked, 480);
+}
+
+// What one employee's calendar read is kept for the next ones of the
+// connection: each change of the rows it is made of shows in the next.
+TEST_F(EmployeeDays, ANewCalendarSeesEveryChangeOfItsRows) {
+  const LONG e = add_employee(*c, person(L"Jan", L"Kowalski", make_day(1985, 7, 1), false));
+  const LONG k = add_contract(*c, contract(e, L"4/2025", make_day(2025, 1, 1)));
+  auto other = db.connect();
+  const Day day = make_day(2025, 1, 7);
+  const com::Variant on = com::Variant::from_date(date_of(day));
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool(const DayRecord&)> seen;
+  };
+  const Case cases[] = {
+      {"a work record added",
+       [&] {
+         c->Execute(L"INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu, ecp_Minuty) "
+                    L"VALUES (901, ?, ?, ?, 0, 300)",
+                    {com::Variant(int32_t{e}), on, on}, nullptr, db::adExecuteNoRecords);
+       },
+       [](const DayRecord& d) { return d.worked == 300; }},
+      {"the record changed by another connection",
+       [&] { other->Execute(L"UPDATE ecp__Zapis SET ecp_Minuty = 200 WHERE ecp_Id = 901"); },
+       [](const DayRecord& d) { return d.worked == 200; }},
+      {"the record made an absence",
+       [&] {
+         c->Execute(L"UPDATE ecp__Zapis SET ecp_RodzajZapisu = 1 WHERE ecp_Id = 901");
+         c->Execute(L"INSERT INTO ecp_Absencja (ecpa_Id, ecpa_IdZapis, ecpa_Rodzaj) VALUES (1, 901, 1)");
+       },
+       [](const DayRecord& d) { return d.absence && d.absence->kind == 1; }},
+      {"the days settled", [&] {
+         c->Execute(L"INSERT INTO ecp_Blokada (ecpb_Id, ecpb_IdPrac, ecpb_IdObiektu, ecpb_RodzajObiektu, ecpb_Od, ecpb_Do) "
+                    L"VALUES (1, ?, 1, 1, ?, ?)",
+                    {com::Variant(int32_t{e}), on, on}, nullptr, db::adExecuteNoRecords);
+       },
+       [](const DayRecord& d) { return d.settled; }},
+      {"the contract ended before the day",
+       [&] {
+         c->Execute(L"UPDATE plb_Umowa SET up_DataRozwiazania = '2025-01-05' WHERE up_Id = ?", {com::Variant(int32_t{k})},
+                    nullptr, db::adExecuteNoRecords);
+       },
+       [](const DayRecord& d) { return d.contract == 0; }},
+      {"the calendar's day changed",
+       [&] {
+         c->Execute(L"UPDATE plb_Umowa SET up_DataRozwiazania = NULL WHERE up_Id = ?", {com::Variant(int32_t{k})},
+                    nullptr, db::adExecuteNoRecords);
+         c->Execute(L"DELETE FROM ecp_Absencja");
+         c->Execute(L"DELETE FROM ecp__Zapis");
+         other->Execute(L"INSERT INTO kal_Dzien (kald_IdKalendarza, kald_Data, kald_Typ) VALUES (1, '2025-01-07', 1)");
+       },
+       [](const DayRecord& d) { return d.type == kFreeDay && d.worked == 0; }},
+  };
+  for (const Case& x : cases) {
+    SCOPED_TRACE(x.what);
+    EXPECT_FALSE(x.seen(EmployeeCalendar(c, e).day(day)));
+    x.change();
+    EXPECT_TRUE(x.seen(EmployeeCalendar(c, e).day(day)));
+  }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
+#include "host/memory.h"
+#include "host/payroll/calls.h"
 #include "host/payroll/components.h"
 #include "host/payroll/contractpay.h"
 #include "host/payroll/generator.h"
@@ -70,6 +72,9 @@ struct Host {
   DWORD rates = 0;
   std::vector<DWORD> classes;
   Host() {
+    // As the program runs: the components' call log is for tests.
+    host::payroll::record_calls(false);
+    host::keep_freed_memory();
     host::data::install();
     rates = host::register_rates_service();
     classes = host::payroll::register_payroll_classes();

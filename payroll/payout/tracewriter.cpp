@@ -24,6 +24,14 @@ struct Text {
   BSTR b;
 };
 
+// The empty text of the attributes' namespace, local name and type.
+BSTR EmptyText() {
+  static const Text empty(L"");
+  return empty.b;
+}
+
+int Length(const wchar_t* s) { return s ? static_cast<int>(std::wcslen(s)) : 0; }
+
 std::wstring CurrencyText(CY value) {
   BSTR out = nullptr;
   com::throw_if_failed(VarBstrFromCy(value, kLocaleEnUs, 0, &out));
@@ -73,7 +81,7 @@ HRESULT CalcTraceXmlWriter::Begin() {
       com::throw_error(E_POINTER);
     }
     com::throw_if_failed(writer_->put_indent(VARIANT_TRUE));
-    handler_ = writer_.query<IVBSAXContentHandler>();
+    handler_ = writer_.query<ISAXContentHandler>();
     if (!handler_) com::throw_error(E_NOINTERFACE);
     attributes_.reset();
     attributeView_.reset();
@@ -81,7 +89,7 @@ HRESULT CalcTraceXmlWriter::Begin() {
       attributes_.reset();
       com::throw_error(E_POINTER);
     }
-    attributeView_ = attributes_.query<IVBSAXAttributes>();
+    attributeView_ = attributes_.query<ISAXAttributes>();
     if (!attributeView_) com::throw_error(E_NOINTERFACE);
     open_.clear();
     com::throw_if_failed(handler_->startDocument());
@@ -92,10 +100,9 @@ HRESULT CalcTraceXmlWriter::Begin() {
 
 HRESULT CalcTraceXmlWriter::AddAttributeString(const wchar_t* name, const wchar_t* text) {
   if (!collecting_) return S_FALSE;
-  Text empty(L"");
   Text qname(name);
   Text value(text);
-  com::throw_if_failed(attributes_->addAttribute(empty.b, empty.b, qname.b, empty.b, value.b));
+  com::throw_if_failed(attributes_->addAttribute(EmptyText(), EmptyText(), qname.b, EmptyText(), value.b));
   return S_OK;
 }
 
@@ -131,10 +138,8 @@ HRESULT CalcTraceXmlWriter::AddAttributeVariant(const wchar_t* name, VARIANT* va
 
 HRESULT CalcTraceXmlWriter::StartElement(const wchar_t* name) {
   if (!collecting_) return S_FALSE;
-  Text uri(L"");
-  Text local(name);
-  Text qname(name);
-  com::throw_if_failed(handler_->startElement(&uri.b, &local.b, &qname.b, attributeView_.get()));
+  const int n = Length(name);
+  com::throw_if_failed(handler_->startElement(L"", 0, name, n, name, n, attributeView_.get()));
   com::throw_if_failed(attributes_->clear());
   open_.emplace_back(name ? name : L"");
   return S_OK;
@@ -147,10 +152,9 @@ HRESULT CalcTraceXmlWriter::EndElement() {
 
 HRESULT CalcTraceXmlWriter::CloseInnermost() {
   if (open_.empty()) return E_FAIL;
-  Text uri(L"");
-  Text local(open_.back().c_str());
-  Text qname(open_.back().c_str());
-  com::throw_if_failed(handler_->endElement(&uri.b, &local.b, &qname.b));
+  const std::wstring& name = open_.back();
+  const int n = static_cast<int>(name.size());
+  com::throw_if_failed(handler_->endElement(L"", 0, name.c_str(), n, name.c_str(), n));
   open_.pop_back();
   return S_OK;
 }

@@ -50,9 +50,9 @@ class CalcTraceXmlWriter {
   HRESULT CloseInnermost();
 
   com::ComPtr<IMXWriter> writer_;
-  com::ComPtr<IVBSAXContentHandler> handler_;
+  com::ComPtr<ISAXContentHandler> handler_;
   com::ComPtr<IMXAttributes> attributes_;
-  com::ComPtr<IVBSAXAttributes> attributeView_;
+  com::ComPtr<ISAXAttributes> attributeView_;
   std::vector<std::wstring> open_;
   LONG collecting_ = 0;
   std::shared_ptr<const std::wstring> text_;

@@ -88,6 +88,7 @@ bool Variant::to_bool() const { return convert(*this, VT_BOOL).boolVal != VARIAN
 CY Variant::to_cy() const { return convert(*this, VT_CY).cyVal; }
 DATE Variant::to_date() const { return convert(*this, VT_DATE).date; }
 std::wstring Variant::to_wstring() const {
+  if (vt == VT_BSTR) return bstrVal ? std::wstring(bstrVal, SysStringLen(bstrVal)) : std::wstring();
   Variant s = convert(*this, VT_BSTR);
   return s.bstrVal ? std::wstring(s.bstrVal, SysStringLen(s.bstrVal)) : std::wstring();
 }

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,6 +147,20 @@ class PAVENTO_API Connection final : public RefCounted {
   LONG SessionId() const;
 
   void RegisterProcedure(std::wstring_view name, Procedure procedure);
+
+  // What values read from tables are kept with: two stamps of the same
+  // tables are equal only if no row of them changed between, through this
+  // connection or by a commit of another one. Names are case-insensitive.
+  struct TablesStamp {
+    uint64_t connection = 0;  // unique to each opening of a connection
+    uint64_t others = 0;      // commits of other connections seen
+    uint64_t own = 0;         // changes through this one
+    bool operator==(const TablesStamp&) const = default;
+  };
+  TablesStamp StampOf(std::span<const std::wstring_view> tables) const;
+  TablesStamp StampOf(std::initializer_list<std::wstring_view> tables) const {
+    return StampOf(std::span<const std::wstring_view>(tables.begin(), tables.size()));
+  }
 
   detail::ConnectionState& state() const { return *s_; }
 

@@ -204,6 +204,7 @@ void write_rows(ConnectionState& c, Table& t, const std::vector<Row*>& rows) {
       if (r->status == RowStatus::added) w.insert(*r);
     c.exec(own ? "COMMIT" : "RELEASE pavento_batch");
   } catch (...) {
+    c.note_unsorted_change();
     if (own) {
       if (c.in_transaction()) sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
     } else {

@@ -42,6 +42,14 @@ std::wstring folded(std::wstring_view s) {
   return r;
 }
 std::atomic<LONG> g_sessions{50};
+std::atomic<uint64_t> g_openings{0};
+
+std::string lower_ascii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
 }  // namespace
 
 void RegisterProcedure(std::wstring_view name, Procedure procedure) {
@@ -151,10 +159,34 @@ sqlite3_stmt* ConnectionState::prepare(const std::string& sql) {
 
 void ConnectionState::exec(const char* sql) {
   require_open();
+  if (std::strncmp(sql, "ROLLBACK", 8) == 0) note_unsorted_change();  // ROLLBACK TO is told to no hook
+  const int64_t before = sqlite3_total_changes64(db);
+  const uint64_t hooked = rows_hooked;
   char* err = nullptr;
   int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
   sqlite3_free(err);
+  note_unhooked_rows(before, hooked);
   if (rc != SQLITE_OK) fail(rc, sql);
+}
+
+// Rows changed since that no hook was told of: a table emptied at once, a
+// table without rowids.
+void ConnectionState::note_unhooked_rows(int64_t total_before, uint64_t hooked_before) {
+  if (static_cast<uint64_t>(sqlite3_total_changes64(db) - total_before) > rows_hooked - hooked_before)
+    note_unsorted_change();
+}
+
+void ConnectionState::install_change_hooks() {
+  serial = ++g_openings;
+  sqlite3_update_hook(
+      db,
+      [](void* self, int, const char*, const char* table, sqlite3_int64) {
+        auto* c = static_cast<ConnectionState*>(self);
+        ++c->rows_hooked;
+        ++c->table_changes[lower_ascii(table)];
+      },
+      this);
+  sqlite3_rollback_hook(db, [](void* self) { static_cast<ConnectionState*>(self)->note_unsorted_change(); }, this);
 }
 
 TypeInfo ConnectionState::hint_type(const dialect::Translation& tr, const std::string& hint) {
@@ -192,6 +224,7 @@ const std::string& ConnectionState::statement_sql(const dialect::Translation& tr
 }
 
 void ConnectionState::forget_schema() {
+  note_unsorted_change();
   probes.clear();
   resolved.clear();
   statement_columns.clear();
@@ -607,14 +640,17 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
       r.rows = read_rows(*this, st, &s.column_hints, &tr);
       continue;
     }
-    const bool ddl = sql.rfind("CREATE", 0) == 0 || sql.rfind("DROP", 0) == 0 ||
+    const bool ddl = sql.rfind("CREATE", 0) == 0 || sql.rfind("DROP", 0) == 0 || sql.rfind("ALTER", 0) == 0 ||
                      sql.rfind("INSERT INTO temp.pv_sink", 0) == 0;
+    if (sql.rfind("ROLLBACK", 0) == 0) note_unsorted_change();
     int64_t before = sqlite3_total_changes64(db);
+    const uint64_t hooked = rows_hooked;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) fail(rc, s.sql);
     if (ncol == 0 && sqlite3_total_changes64(db) != before) r.affected += static_cast<LONG>(sqlite3_changes64(db));
+    note_unhooked_rows(before, hooked);
     if (ddl) forget_schema();
   }
   return r;
@@ -708,6 +744,7 @@ void Connection::Open(std::wstring_view connectionString, std::wstring_view user
       s_->exec("PRAGMA synchronous=NORMAL");
     }
     dialect::register_functions(db);
+    s_->install_change_hooks();
   } catch (...) {
     sqlite3_close_v2(db);
     s_->db = nullptr;
@@ -790,6 +827,23 @@ void Connection::RollbackTrans() {
 }
 
 bool Connection::InTransaction() const { return s_->in_transaction(); }
+
+Connection::TablesStamp Connection::StampOf(std::span<const std::wstring_view> tables) const {
+  s_->require_open();
+  TablesStamp stamp;
+  stamp.connection = s_->serial;
+  // Inside a transaction, the version of its snapshot.
+  sqlite3_stmt* st = s_->prepare("PRAGMA main.data_version");
+  detail::StatementUse use(st);
+  if (int rc = sqlite3_step(st); rc != SQLITE_ROW) s_->fail(rc, "PRAGMA main.data_version");
+  stamp.others = static_cast<uint64_t>(sqlite3_column_int64(st, 0));
+  stamp.own = s_->all_changes;
+  for (std::wstring_view t : tables) {
+    auto it = s_->table_changes.find(lower_ascii(detail::utf8(t)));
+    if (it != s_->table_changes.end()) stamp.own += it->second;
+  }
+  return stamp;
+}
 LONG Connection::IsolationLevel() const { return s_->isolation; }
 void Connection::IsolationLevel(LONG level) { s_->isolation = level; }
 LONG Connection::CommandTimeout() const { return s_->command_timeout; }

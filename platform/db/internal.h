@@ -215,6 +215,16 @@ struct ConnectionState {
   dialect::ProbeFn probe;
   bool catalog_ready = false;
   std::map<std::wstring, Procedure> procedures;  // folded names
+  // Rows changed through this connection by table (lower-case names), and
+  // changes not told by table (a rollback, a schema change), which count in
+  // every table; what TablesStamp is made of.
+  uint64_t serial = 0;  // unique to each opening
+  std::unordered_map<std::string, uint64_t> table_changes;
+  uint64_t all_changes = 0;
+  uint64_t rows_hooked = 0;  // rows the update hook was told of
+  void install_change_hooks();
+  void note_unsorted_change() { ++all_changes; }
+  void note_unhooked_rows(int64_t total_before, uint64_t hooked_before);
 
   ~ConnectionState();
   void require_open() const;

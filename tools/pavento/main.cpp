@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/memory.h"
 #include "platform/settings/settings.h"
 #include "tools/pavento/command.h"
 
@@ -98,6 +99,7 @@ std::string hr_text(HRESULT hr) {
 
 int main(int argc, char** argv) {
   using namespace pavento;
+  host::keep_freed_memory();
   std::string name = argc > 1 ? argv[1] : "";
   if (name == "--help" || name == "-h" || name == "help") {
     print_help(stdout);

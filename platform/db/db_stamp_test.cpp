@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/db/db_testing.h"
+#include "platform/db/transaction.h"
+
+namespace db::testing {
+namespace {
+
+// Each change is made on a fresh database with table r (watched) and o:
+// the stamp of r must move exactly when rows of r may have changed.
+TEST(TablesStamp, MovesWhenTheTableMayHaveChangedAndOnlyThen) {
+  struct Case {
+    const char* what;
+    std::function<void(Connection& c, Connection& other)> change;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"insert", [](Connection& c, Connection&) { c.Execute(L"INSERT INTO r VALUES (3, 'c')"); }, true},
+      {"update", [](Connection& c, Connection&) { c.Execute(L"UPDATE R SET v = 'x' WHERE id = 1"); }, true},
+      {"delete by key", [](Connection& c, Connection&) { c.Execute(L"DELETE FROM r WHERE id = 1"); }, true},
+      {"delete of every row", [](Connection& c, Connection&) { c.Execute(L"DELETE FROM r"); }, true},
+      {"rows written by a recordset",
+       [](Connection& c, Connection&) {
+         auto rs = Recordset::Create();
+         rs->CursorLocation(adUseClient);
+         rs->Open(L"SELECT * FROM r", &c, adOpenStatic, adLockBatchOptimistic);
+         rs->Fields()->Item(L"v")->Value(com::Variant(L"w"));
+         rs->UpdateBatch();
+       },
+       true},
+      {"a commit of another connection",
+       [](Connection&, Connection& other) { other.Execute(L"INSERT INTO r VALUES (4, 'd')"); }, true},
+      {"the table made anew",
+       [](Connection& c, Connection&) {
+         c.Execute(L"DROP TABLE r");
+         c.Execute(L"CREATE TABLE r (id int PRIMARY KEY, v nvarchar(10))");
+       },
+       true},
+      {"a table without rowids emptied",
+       [](Connection& c, Connection&) {
+         c.Execute(L"DROP TABLE r");
+         c.Execute(L"CREATE TABLE r (id int PRIMARY KEY, v nvarchar(10)) WITHOUT ROWID");
+         c.Execute(L"INSERT INTO r VALUES (1, 'a')");
+       },
+       true},
+      {"another table written", [](Connection& c, Connection&) { c.Execute(L"INSERT INTO o VALUES (8)"); }, false},
+      {"another connection's work not committed",
+       [](Connection&, Connection& other) {
+         other.BeginTrans();
+         other.Execute(L"INSERT INTO r VALUES (5, 'e')");
+       },
+       false},
+      {"a read", [](Connection& c, Connection&) { c.Execute(L"SELECT * FROM r WHERE id = 1"); }, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempFolder folder;
+    auto c = connect(folder.file("firma.db"));
+    c->Execute(L"CREATE TABLE r (id int PRIMARY KEY, v nvarchar(10))");
+    c->Execute(L"CREATE TABLE o (id int PRIMARY KEY)");
+    c->Execute(L"INSERT INTO r VALUES (1, 'a'), (2, 'b')");
+    auto other = connect(folder.file("firma.db"));
+    const Connection::TablesStamp before = c->StampOf({L"r"});
+    k.change(*c, *other);
+    EXPECT_EQ(c->StampOf({L"R"}) != before, k.moves);
+    if (other->InTransaction()) other->RollbackTrans();
+  }
+}
+
+// Work taken back leaves a stamp unlike the one seen while it was there:
+// a rollback, a savepoint's rollback, a failed batch of rows.
+TEST(TablesStamp, WorkTakenBackMovesIt) {
+  TempFolder folder;
+  auto c = connect(folder.file("firma.db"));
+  c->Execute(L"CREATE TABLE r (id int PRIMARY KEY, v nvarchar(10))");
+  std::vector<Connection::TablesStamp> seen{c->StampOf({L"r"})};
+  auto differs = [&] {
+    const Connection::TablesStamp now = c->StampOf({L"r"});
+    for (const auto& s : seen)
+      if (s == now) return false;
+    seen.push_back(now);
+    return true;
+  };
+  c->BeginTrans();
+  c->Execute(L"INSERT INTO r VALUES (1, 'a')");
+  EXPECT_TRUE(differs());
+  c->RollbackTrans();
+  EXPECT_TRUE(differs()) << "a rollback";
+
+  c->BeginTrans();
+  {
+    TransactionScope inner(*c);
+    c->Execute(L"INSERT INTO r VALUES (2, 'b')");
+    EXPECT_TRUE(differs());
+    inner.Rollback();
+  }
+  EXPECT_TRUE(differs()) << "a savepoint's rollback";
+  c->CommitTrans();
+}
+
+// Stamps of two connections, or of one connection opened again, never match.
+TEST(TablesStamp, DiffersBetweenOpenings) {
+  TempFolder folder;
+  auto a = connect(folder.file("firma.db"));
+  a->Execute(L"CREATE TABLE r (id int PRIMARY KEY)");
+  auto b = connect(folder.file("firma.db"));
+  EXPECT_NE(a->StampOf({L"r"}), b->StampOf({L"r"}));
+  const Connection::TablesStamp first = b->StampOf({L"r"});
+  b->Close();
+  b->Open(folder.file("firma.db"));
+  EXPECT_NE(b->StampOf({L"r"}), first);
+}
+
+}  // namespace
+}  // namespace db::testing
