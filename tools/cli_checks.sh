@@ -46,6 +46,14 @@ finish() {
   echo "$1"
 }
 
+# new_company: the modules and schema of the build the program finds beside
+# itself, the work folder as the current one, and a new company database $db
+new_company() {
+  unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
+  cd "$work" || exit 1
+  db=$work/firma.db
+  run 0 "init" "$pavento" init --db "$db"
+}
 # sql TEXT [--param VALUE]...: pavento sql on the script's database ($db)
 sql() { "$pavento" sql --db "$db" "$@"; }
 # counts: the payroll rows a failed command must leave as they were

@@ -5,12 +5,8 @@
 set -u
 pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
-unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
-cd "$work" || exit 1
+new_company
 
-db=$work/firma.db
-
-run 0 "init" "$pavento" init --db "$db"
 run 0 "help" "$pavento" --help
 has out "contract add --db FILE"; has out "payout --db FILE --contract ID --month YYYY-MM"
 run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10

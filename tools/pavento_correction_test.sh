@@ -5,12 +5,8 @@
 set -u
 pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
-unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
-cd "$work" || exit 1
+new_company
 
-db=$work/firma.db
-
-run 0 "init" "$pavento" init --db "$db"
 run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
 run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2026-06-01 --salary 6000
 run 0 "June" "$pavento" payout --db "$db" --contract 1 --month 2026-06

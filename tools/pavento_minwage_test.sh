@@ -6,17 +6,14 @@
 set -u
 pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
-unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
-cd "$work" || exit 1
+new_company
 
-db=$work/firma.db
 # the final values of the payout's component rows, "component=value" by id
 rows() {
   sql "SELECT group_concat(wyps_IdSkladnika || '=' || printf('%.2f', wyps_WartoscFin), ' ') AS r FROM \
        (SELECT * FROM plb_WyplataSkladnik WHERE wyps_IdWyplaty = $1 ORDER BY wyps_IdSkladnika)" | tail -1
 }
 
-run 0 "init" "$pavento" init --db "$db"
 run 0 "employee" "$pavento" employee add --db "$db" --name "Anna Lis" --born 1990-03-01
 run 0 "second employee" "$pavento" employee add --db "$db" --name "Jan Kos" --born 1988-11-20
 run 0 "full time" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --salary 4000

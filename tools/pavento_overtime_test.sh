@@ -6,12 +6,8 @@
 set -u
 pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
-unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
-cd "$work" || exit 1
+new_company
 
-db=$work/firma.db
-
-run 0 "init" "$pavento" init --db "$db"
 run 0 "employee" "$pavento" employee add --db "$db" --name "Anna Kowal" --born 1990-03-15
 run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2026-01-01 --salary 40
 # contract add pays a monthly salary: its pay set takes the hourly component
