@@ -13,6 +13,8 @@ CREATE INDEX IX_plb_SkladnikDefinicja_SkladnikNaUmowie ON plb_SkladnikDefinicja 
 CREATE INDEX IX_plb_SkladnikDefinicjaKlocek_Definicja ON plb_SkladnikDefinicjaKlocek (spdk_IdDefinicji);
 CREATE INDEX IX_plb_Wyplata_Umowa ON plb_Wyplata (wyp_IdUmowy);
 CREATE INDEX IX_plb_Wyplata_ListaPlac ON plb_Wyplata (wyp_IdListyPlac);
+-- a contract's payouts on one list: searched by both, not by the list's every payout
+CREATE INDEX IX_plb_Wyplata_UmowaLista ON plb_Wyplata (wyp_IdUmowy, wyp_IdListyPlac);
 CREATE INDEX IX_plb_WyplataSkladnik_Wyplata ON plb_WyplataSkladnik (wyps_IdWyplaty);
 CREATE INDEX IX_plb_UmowaCP_Pracownik ON plb_UmowaCP (ucp_IdPracownika);
 CREATE INDEX IX_plb_RachunekDoUmowyCP_Umowa ON plb_RachunekDoUmowyCP (ru_IdUmowy);
