@@ -43,14 +43,6 @@ void AppendMessage(CCoWyplataPQV& w, const std::wstring& text) {
   w.m_strCalcMessages += text;
 }
 
-void AppendComment(CCoWyplataPQV& w, LONG component, std::wstring text, Variant value) {
-  KOMENTARZ_SP c;
-  c.componentId = component;
-  c.text = std::move(text);
-  c.value = std::move(value);
-  w.ComponentComments().push_back(std::move(c));
-}
-
 CY Rounded(CY v) {
   com::throw_if_failed(BroRound64C(&v, 2));
   return v;
@@ -271,18 +263,18 @@ HRESULT AddCorrectedWorkTime(CCoWyplataPQV& w, CorrectionTime& time) {
 void DescribeComponentCorrection(CCoWyplataPQV& w, LONG id, LONG mode, CY value, CY sick, CY emRe, CY chWy) {
   if (w.RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister) == 0) return;
   if (mode == 0) {
-    AppendComment(w, id, L"WYPŁATA KORYGOWANA " + Current(w).name + L":", Variant(L""));
+    w.AddComponentComment(id, L"WYPŁATA KORYGOWANA " + Current(w).name + L":", Variant(L""));
   } else {
     bool corrected = false;
     for (const KOMENTARZ_SP& c : w.ComponentComments())
       corrected = corrected || (c.componentId == id && c.text.find(L"WYPŁATA KORYGOWANA") != std::wstring::npos);
     if (!corrected) return;
-    AppendComment(w, id, L"WYPŁATA KORYGUJĄCA:", Variant(L""));
+    w.AddComponentComment(id, L"WYPŁATA KORYGUJĄCA:", Variant(L""));
   }
   for (auto [text, amount] : {std::pair{L"- Wartość:", value}, {L"- Podstawa ubezpieczenia Em-Re:", emRe},
                               {L"- Podstawa ubezpieczenia Ch-Wy:", chWy}, {L"- Kwota do chorobowego:", sick},
                               {L"- Kwota do urlopowego:", value}})
-    AppendComment(w, id, text, Variant::currency(amount.int64));
+    w.AddComponentComment(id, text, Variant::currency(amount.int64));
 }
 
 }  // namespace payout

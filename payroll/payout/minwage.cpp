@@ -162,14 +162,6 @@ bool Holds(Test test) {
   }
 }
 
-void AppendComment(CCoWyplataPQV& w, LONG component, const wchar_t* text, CY value) {
-  KOMENTARZ_SP c;
-  c.componentId = component;
-  c.text = text;
-  c.value = Variant::currency(value.int64);
-  w.ComponentComments().push_back(std::move(c));
-}
-
 // Writes P as the type-11 component of data set 1, with the warning, the
 // message and the comments.
 void WriteTopUp(CCoWyplataPQV& w, CY P, CY G) {
@@ -179,10 +171,10 @@ void WriteTopUp(CCoWyplataPQV& w, CY P, CY G) {
   com::throw_if_failed(w.MarkCalcWarning(1, 1, 1));
   if (!w.m_strCalcMessages.empty()) w.m_strCalcMessages += L"\n";
   w.m_strCalcMessages += L"Uzupełniono do minimalnej.";
-  AppendComment(w, id, L"Brutto duże (bez uzupełnienia)", G);
+  w.AddComponentComment(id, L"Brutto duże (bez uzupełnienia)", Variant(G));
   if (w.RegisterBool(slot::kIndividualMinimumWage, kGenRegister))
-    AppendComment(w, id, L"Indywidualna wartość dazirizedaror minimalnego",
-                  w.RegisterCurrency(slot::kMinimumWage, kGenRegister));
+    w.AddComponentComment(id, L"Indywidualna wartość dazirizedaror minimalnego",
+                          Variant(w.RegisterCurrency(slot::kMinimumWage, kGenRegister)));
 }
 
 }  // namespace

@@ -116,11 +116,7 @@ HRESULT AddOvertimeSupplements(CCoWyplataPQV& w) {
 HRESULT AddDimensionComment(CCoWyplataPQV& w, LONG componentId) {
   const CY unscaled = w.RegisterCurrency(slot::kNightSupplementUnscaled, kGenRegister);
   if (unscaled.int64 == 0) return S_OK;
-  KOMENTARZ_SP c;
-  c.componentId = componentId;
-  c.text = kDimensionComment;
-  c.value = Variant(unscaled);
-  w.ComponentComments().push_back(std::move(c));
+  w.AddComponentComment(componentId, kDimensionComment, Variant(unscaled));
   return S_OK;
 }
 

@@ -378,11 +378,7 @@ HRESULT CCoWyplataPQV::ApplyAutoDeductions() {
         if (FAILED(hr)) return hr;
         nominalSum = Add(nominalSum, nominal);
         finalSum = Add(finalSum, final);
-        KOMENTARZ_SP c;
-        c.componentId = id;
-        c.text = name;
-        c.value = Variant(final);
-        comments_.push_back(std::move(c));
+        AddComponentComment(id, name, Variant(final));
       }
     }
     if (finalSum.int64 <= 0) return S_OK;

@@ -50,14 +50,6 @@ HRESULT CountWorkCalendarDays(CCoWyplataPQV& w, LONG* count) {
   });
 }
 
-void AddComment(CCoWyplataPQV& w, LONG id, std::wstring text, Variant value) {
-  KOMENTARZ_SP c;
-  c.componentId = id;
-  c.text = std::move(text);
-  c.value = std::move(value);
-  w.ComponentComments().push_back(std::move(c));
-}
-
 // The comments of a sick-pay or benefit component: the base, the daily
 // rate and the days (and the heading and value in a correcting payout).
 // The heading of a component's comments in a correcting payout: its own
@@ -78,25 +70,25 @@ void DescribeSickCorrection(CCoWyplataPQV& w, LONG id, LONG dayKind, LONG days, 
   const bool correcting = w.RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister) != 0;
   const std::wstring prefix = correcting ? L"- " : L"";
   const LONG r = mode == 0 ? kGenRegister : kCalcRegister;
-  if (correcting) AddComment(w, id, CorrectionHeading(w, mode), Variant(L""));
+  if (correcting) w.AddComponentComment(id, CorrectionHeading(w, mode), Variant(L""));
   std::wstring suffix;
   if (w.RegisterBool(slot::kSickBaseFlagTb, r)) suffix = L" (kontynuacja z poprzedniej choroby)";
   else if (w.RegisterCurrency(slot::kSickBaseValueTb, kGenRegister).int64 != 0) suffix = L" (uzupełniona do minimalnej)";
   const CY base = w.RegisterCurrency(slot::kSickBase, r);
-  AddComment(w, id, prefix + L"Podstawa do chorobowego" + suffix, Variant(base));
+  w.AddComponentComment(id, prefix + L"Podstawa do chorobowego" + suffix, Variant(base));
   CY rate{};
   com::throw_if_failed(BroDivRound64C(base, CY{30 * 10000}, &rate, 2));
-  AddComment(w, id, prefix + L"Stawka dzienna", Variant(rate));
+  w.AddComponentComment(id, prefix + L"Stawka dzienna", Variant(rate));
   const LONG n = dayKind == -1 ? days : DaysOfMode(w, dayKind, mode);
-  AddComment(w, id, prefix + L"Liczba dni", Variant(int32_t{n}));
-  if (correcting) AddComment(w, id, prefix + L"Wartość", Variant(value));
+  w.AddComponentComment(id, prefix + L"Liczba dni", Variant(int32_t{n}));
+  if (correcting) w.AddComponentComment(id, prefix + L"Wartość", Variant(value));
 }
 
 void DescribeAbsenceCorrection(CCoWyplataPQV& w, LONG id, LONG mode, CY value) {
   if (!w.RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister)) return;
-  AddComment(w, id, CorrectionHeading(w, mode), Variant(L""));
-  AddComment(w, id, L"- Wartość", Variant(value));
-  AddComment(w, id, L"- Liczba dni", Variant(int32_t{DaysOfMode(w, kDayHolidayLeave, mode)}));
+  w.AddComponentComment(id, CorrectionHeading(w, mode), Variant(L""));
+  w.AddComponentComment(id, L"- Wartość", Variant(value));
+  w.AddComponentComment(id, L"- Liczba dni", Variant(int32_t{DaysOfMode(w, kDayHolidayLeave, mode)}));
 }
 
 // The component of the type (the first one the company has).

@@ -282,6 +282,13 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   DayTable& GenerationDays() { return gen_days_; }
   DayTable& CalculationDays() { return calc_days_; }
   std::vector<KOMENTARZ_SP>& ComponentComments() { return comments_; }
+  void AddComponentComment(LONG component, std::wstring text, com::Variant value) {
+    KOMENTARZ_SP c;
+    c.componentId = component;
+    c.text = std::move(text);
+    c.value = std::move(value);
+    comments_.push_back(std::move(c));
+  }
   // The time evaluation; a null one puts the default back.
   void SetTimeEvaluation(std::unique_ptr<TimeEvaluation> time);
   TimeEvaluation& Time() { return *time_; }
