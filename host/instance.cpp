@@ -62,8 +62,9 @@ com::ComPtr<HostInstance> HostInstance::Open(const std::filesystem::path& databa
   }
   self->connection_ = db::Connection::Create();
   self->connection_->Open(source);
-  self->select_ = db::Connection::Create();
-  self->select_->Open(source);
+  // The read connection reads uncommitted rows: here it is the writing one,
+  // which also keeps one page cache and its table stamps for both.
+  self->select_ = self->connection_;
 
   auto rs = self->connection_->Execute(L"SELECT hus_Id FROM host_Uzytkownik WHERE hus_Id = ?", {com::Variant(user)});
   if (!rs || rs->EndOfFile())

@@ -119,7 +119,8 @@ class HostInstance
   static com::ComPtr<HostInstance> Open(const std::filesystem::path& database, LONG user);
   ~HostInstance() override;
 
-  // The connections of the instance: writing and reading. The data provider
+  // The connections of the instance: writing and reading (one connection,
+  // so reads see the instance's own uncommitted rows). The data provider
   // hands out these.
   db::Connection& connection() const { return *connection_; }
   db::Connection& connection_select() const { return *select_; }

@@ -272,7 +272,6 @@ TEST(HostDataProvider, IsAPartOfTheInstance) {
     CRtInstance::SetInstance(instance.get());
     EXPECT_EQ(CRtInstance::GetConnection().get(), &instance->connection());
     EXPECT_EQ(CRtInstance::GetConnectionSelect().get(), &instance->connection_select());
-    EXPECT_NE(&instance->connection(), &instance->connection_select());
     EXPECT_TRUE(CRtInstance::GetDataFactory());
     CRtInstance::SetInstance(nullptr);
   }
@@ -290,6 +289,21 @@ TEST_F(HostFixture, ConnectionsShareOneDatabase) {
   EXPECT_EQ(instance->GetValue(30010, &v), S_OK);
   EXPECT_EQ(v, 5);
   EXPECT_EQ(instance->GetValue(30011, &v), E_INVALIDARG);
+}
+
+// The read connection reads uncommitted: it sees the rows of the writing
+// connection's open transaction, and not once they are rolled back.
+TEST_F(HostFixture, TheReadConnectionSeesUncommittedRows) {
+  auto count = [&] {
+    auto rs = instance->connection_select().Execute(L"SELECT COUNT(*) FROM host_Skorka WHERE hsk_Klucz = 30020");
+    return rs->Fields()->Item(LONG{0})->Value().to_long();
+  };
+  instance->connection().BeginTrans();
+  instance->connection().Execute(L"INSERT INTO host_Skorka (hsk_Klucz, hsk_Wartosc) VALUES (30020, 1)", nullptr,
+                                 db::adExecuteNoRecords);
+  EXPECT_EQ(count(), 1);
+  instance->connection().RollbackTrans();
+  EXPECT_EQ(count(), 0);
 }
 
 TEST_F(HostFixture, PayrollPeriod) {
