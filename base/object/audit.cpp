@@ -106,10 +106,14 @@ std::vector<ComPtr<IXMLDOMNode>> elements(IXMLDOMNode* parent) {
 
 }  // namespace
 
-std::wstring encode_name(std::wstring_view name) {
-  if (name.empty()) return L"_x0000_";
-  std::wstring r;
-  r.reserve(name.size());
+namespace {
+
+// Appends the encoded name to r.
+void append_name(std::wstring& r, std::wstring_view name) {
+  if (name.empty()) {
+    r += L"_x0000_";
+    return;
+  }
   for (size_t i = 0; i < name.size(); ++i) {
     wchar_t c = name[i];
     bool ok = i == 0 ? name_start(c) : name_char(c);
@@ -123,6 +127,14 @@ std::wstring encode_name(std::wstring_view name) {
     else
       append_hex(r, static_cast<uint32_t>(c));
   }
+}
+
+}  // namespace
+
+std::wstring encode_name(std::wstring_view name) {
+  std::wstring r;
+  r.reserve(name.size());
+  append_name(r, name);
   return r;
 }
 
@@ -191,14 +203,21 @@ void write_entry(db::Connection& c, LONG objectType, LONG objectId, LONG operati
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0 || !host[0]) std::snprintf(host, sizeof host, "localhost");
   LONG id = db::reserve_ids(c, L"bro_Szpieg", 1);
+  std::vector<Variant> values;  // moved in: the snapshot's text is not copied again
+  values.reserve(10);
+  values.push_back(Variant(int32_t{id}));
+  values.push_back(Variant(int32_t{objectType}));
+  values.push_back(Variant(int32_t{objectId}));
+  values.push_back(Variant(static_cast<int16_t>(operation)));
+  values.push_back(Variant::from_date(com::local_now()));
+  values.push_back(userId);
+  values.push_back(Variant(std::wstring(user)));
+  values.push_back(Variant(com::from_utf8(host)));
+  values.push_back(description.empty() ? Variant::null() : Variant(std::wstring(description)));
+  values.push_back(snapshotText.empty() ? Variant::null() : Variant(snapshotText));
   c.Execute(L"INSERT INTO bro_Szpieg (bsz_Id, bsz_TypObiektu, bsz_IdObiektu, bsz_Operacja, bsz_Czas, "
             L"bsz_IdUzytkownika, bsz_Uzytkownik, bsz_Stanowisko, bsz_Opis, bsz_Dane) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {Variant(int32_t{id}), Variant(int32_t{objectType}), Variant(int32_t{objectId}),
-             Variant(static_cast<int16_t>(operation)), Variant::from_date(com::local_now()), userId,
-             Variant(std::wstring(user)), Variant(com::from_utf8(host)),
-             description.empty() ? Variant::null() : Variant(std::wstring(description)),
-             snapshotText.empty() ? Variant::null() : Variant(snapshotText)},
-            nullptr, db::adExecuteNoRecords);
+            values, nullptr, db::adExecuteNoRecords);
 }
 
 }  // namespace pavento::audit
@@ -213,14 +232,23 @@ void WriteAuditTablesXml(xml::TextWriter& writer, db::Recordset* recordset, std:
   com::ComPtr<db::Recordset> rs = recordset->Clone();
   com::ComPtr<db::Fields> fields = rs->Fields();
   const LONG count = fields->Count();
-  std::vector<std::wstring> names;
-  names.reserve(static_cast<size_t>(count));
-  for (LONG i = 0; i < count; ++i) names.push_back(encode_name(fields->Item(i)->Name()));
+  // The columns' encoded names one after another, and where each ends.
+  std::wstring names;
+  std::vector<size_t> ends;
+  ends.reserve(static_cast<size_t>(count));
+  for (LONG i = 0; i < count; ++i) {
+    append_name(names, fields->Item(i)->Name());
+    ends.push_back(names.size());
+  }
+  auto name = [&](LONG i) {
+    const size_t from = i ? ends[static_cast<size_t>(i - 1)] : 0;
+    return std::wstring_view(names).substr(from, ends[static_cast<size_t>(i)] - from);
+  };
   if (rs->RecordCount() > 0) {
     for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
       check(writer.start(rowName));
       for (LONG i = 0; i < count; ++i) {
-        check(writer.start(names[static_cast<size_t>(i)]));
+        check(writer.start(name(i)));
         write_text(writer, fields->Item(i)->Value());
         check(writer.end());
       }

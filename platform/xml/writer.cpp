@@ -11,36 +11,59 @@ namespace {
 
 using com::ComPtr;
 
+// The escaped form of a character, or empty when it stands as it is; "?"
+// for a character XML cannot hold.
+inline std::wstring_view escaped(wchar_t c, bool attribute) {
+  switch (c) {
+    case L'&': return L"&amp;";
+    case L'<': return L"&lt;";
+    case L'>': return L"&gt;";
+    case L'\r': return L"&#13;";
+    case L'"': return attribute ? L"&quot;" : L"";
+    case L'\'': return attribute ? L"&apos;" : L"";
+    case L'\t': return attribute ? L"&#9;" : L"";
+    case L'\n': return attribute ? L"&#10;" : L"";
+    default: return valid_char(static_cast<uint32_t>(c)) ? L"" : L"?";
+  }
+}
+
+// Every escaped character is at most '>'; those past it and before the
+// surrogates stand as they are.
+inline bool plain(wchar_t c) { return c > L'>' && c < 0xD800; }
+
 // Appends t with its markup escaped; in an attribute value also the quotes
 // and the white space that parsing would normalise. A character XML cannot
-// hold is written as U+FFFD when mend, else the append stops: false.
+// hold is written as U+FFFD when mend, else nothing is appended: false.
 bool escape(std::wstring& o, std::wstring_view t, bool attribute, bool mend = false) {
+  size_t extra = 0;
+  bool any = false;
+  for (wchar_t c : t) {
+    if (plain(c)) continue;
+    std::wstring_view rep = escaped(c, attribute);
+    if (rep.empty()) continue;
+    if (rep[0] == L'?' && !mend) return false;
+    any = true;
+    if (rep[0] != L'?') extra += rep.size() - 1;
+  }
+  if (!any) {
+    o.append(t);
+    return true;
+  }
+  const size_t at = o.size();
+  o.resize(at + t.size() + extra);
+  wchar_t* w = o.data() + at;
   const wchar_t* run = t.data();
   const wchar_t* const e = run + t.size();
   for (const wchar_t* p = run; p != e; ++p) {
-    const wchar_t c = *p;
-    if (c > L'>' && c < 0xD800) continue;  // every escaped character is at most '>'
-    std::wstring_view rep;
-    switch (c) {
-      case L'&': rep = L"&amp;"; break;
-      case L'<': rep = L"&lt;"; break;
-      case L'>': rep = L"&gt;"; break;
-      case L'\r': rep = L"&#13;"; break;
-      case L'"': if (attribute) rep = L"&quot;"; break;
-      case L'\'': if (attribute) rep = L"&apos;"; break;
-      case L'\t': if (attribute) rep = L"&#9;"; break;
-      case L'\n': if (attribute) rep = L"&#10;"; break;
-      default:
-        if (valid_char(static_cast<uint32_t>(c))) continue;
-        if (!mend) return false;
-        rep = L"\uFFFD";
-    }
+    if (plain(*p)) continue;
+    std::wstring_view rep = escaped(*p, attribute);
     if (rep.empty()) continue;
-    o.append(run, static_cast<size_t>(p - run));
-    o.append(rep);
+    if (rep[0] == L'?') rep = L"\uFFFD";
+    w = std::copy(run, p, w);
+    w = std::copy(rep.begin(), rep.end(), w);
     run = p + 1;
   }
-  o.append(run, static_cast<size_t>(e - run));
+  std::copy(run, e, w);
   return true;
 }
 
