@@ -5,6 +5,7 @@
 // through one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,8 @@ class PAVENTO_API TextWriter {
   // the first check that failed among them.
   std::wstring attributes_;
   std::vector<Span> attribute_names_;
+  uint64_t seen_[16] = {};        // names' hashes marked
+  bool maybe_repeated_ = false;  // a hash marked twice
   HRESULT attribute_error_ = S_OK;
   std::wstring bad_attribute_;  // the name or value refused
 };

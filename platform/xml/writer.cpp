@@ -1,5 +1,6 @@
 // The SAX attribute collection and the streaming writer.
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -11,25 +12,36 @@ namespace {
 
 using com::ComPtr;
 
-// The escaped form of a character, or empty when it stands as it is; "?"
-// for a character XML cannot hold.
-inline std::wstring_view escaped(wchar_t c, bool attribute) {
-  switch (c) {
-    case L'&': return L"&amp;";
-    case L'<': return L"&lt;";
-    case L'>': return L"&gt;";
-    case L'\r': return L"&#13;";
-    case L'"': return attribute ? L"&quot;" : L"";
-    case L'\'': return attribute ? L"&apos;" : L"";
-    case L'\t': return attribute ? L"&#9;" : L"";
-    case L'\n': return attribute ? L"&#10;" : L"";
-    default: return valid_char(static_cast<uint32_t>(c)) ? L"" : L"?";
+// The escaped forms of the characters up to '>', in text [0] and in an
+// attribute value [1]: empty for one that stands as it is, "?" for one XML
+// cannot hold.
+struct Escapes {
+  std::wstring_view rep[2][L'>' + 1];
+  constexpr Escapes() {
+    for (int a = 0; a < 2; ++a) {
+      for (int c = 0; c < 0x20; ++c) rep[a][c] = L"?";
+      rep[a][L'&'] = L"&amp;";
+      rep[a][L'<'] = L"&lt;";
+      rep[a][L'>'] = L"&gt;";
+      rep[a][L'\r'] = L"&#13;";
+    }
+    rep[0][L'\t'] = rep[0][L'\n'] = L"";
+    rep[1][L'"'] = L"&quot;";
+    rep[1][L'\''] = L"&apos;";
+    rep[1][L'\t'] = L"&#9;";
+    rep[1][L'\n'] = L"&#10;";
   }
-}
+};
+constexpr Escapes kEscapes;
 
 // Every escaped character is at most '>'; those past it and before the
 // surrogates stand as they are.
 inline bool plain(wchar_t c) { return c > L'>' && c < 0xD800; }
+
+inline std::wstring_view escaped(wchar_t c, bool attribute) {
+  if (c <= L'>' && c >= 0) return kEscapes.rep[attribute][c];
+  return valid_char(static_cast<uint32_t>(c)) ? std::wstring_view() : std::wstring_view(L"?");
+}
 
 // Appends t with its markup escaped; in an attribute value also the quotes
 // and the white space that parsing would normalise. A character XML cannot
@@ -51,19 +63,21 @@ bool escape(std::wstring& o, std::wstring_view t, bool attribute, bool mend = fa
   }
   const size_t at = o.size();
   o.resize(at + t.size() + extra);
+  // Character by character: the runs between escapes are short.
   wchar_t* w = o.data() + at;
-  const wchar_t* run = t.data();
-  const wchar_t* const e = run + t.size();
-  for (const wchar_t* p = run; p != e; ++p) {
-    if (plain(*p)) continue;
-    std::wstring_view rep = escaped(*p, attribute);
-    if (rep.empty()) continue;
+  for (wchar_t c : t) {
+    if (plain(c)) {
+      *w++ = c;
+      continue;
+    }
+    std::wstring_view rep = escaped(c, attribute);
+    if (rep.empty()) {
+      *w++ = c;
+      continue;
+    }
     if (rep[0] == L'?') rep = L"\uFFFD";
-    w = std::copy(run, p, w);
-    w = std::copy(rep.begin(), rep.end(), w);
-    run = p + 1;
+    for (wchar_t r : rep) *w++ = r;
   }
-  std::copy(run, e, w);
   return true;
 }
 
@@ -237,6 +251,17 @@ void TextWriter::attribute(std::wstring_view name, std::wstring_view value) {
     attribute_error_ = XML_E_INVALIDNAME;
     bad_attribute_.assign(name);
   }
+  // A rough hash of the name marks it seen; a name marked before may be a
+  // repeated one.
+  if (!name.empty()) {
+    const size_t h = (name.size() * 131 + static_cast<size_t>(name[0]) * 31 +
+                      static_cast<size_t>(name[name.size() / 2]) * 7 + static_cast<size_t>(name.back())) %
+                     (64 * std::size(seen_));
+    uint64_t& word = seen_[h / 64];
+    const uint64_t bit = uint64_t{1} << (h % 64);
+    if (word & bit) maybe_repeated_ = true;
+    word |= bit;
+  }
   attributes_ += L' ';
   attribute_names_.push_back(Span{attributes_.size(), name.size()});
   attributes_ += name;
@@ -249,12 +274,15 @@ void TextWriter::attribute(std::wstring_view name, std::wstring_view value) {
 }
 
 void TextWriter::clear_attributes() {
+  if (maybe_repeated_ || !attribute_names_.empty()) std::fill(std::begin(seen_), std::end(seen_), 0);
+  maybe_repeated_ = false;
   attributes_.clear();
   attribute_names_.clear();
   attribute_error_ = S_OK;
 }
 
 std::wstring_view TextWriter::repeated_attribute() const {
+  if (!maybe_repeated_) return {};
   const size_t n = attribute_names_.size();
   if (n <= 64) {
     // Few names: compared pairwise, the lengths first.

@@ -281,6 +281,9 @@ TEST(TextWriter, MendedTextAndClosingTheInnermost) {
   w.clear_attributes();
   std::vector<std::wstring> names;
   for (int i = 0; i < 70; ++i) names.push_back(L"n" + std::to_wstring(i));
+  for (const auto& n : names) w.attribute(n, L"");
+  ASSERT_EQ(w.start(L"g"), S_OK);  // many names alike, none twice
+  ASSERT_EQ(w.end(), S_OK);
   names.push_back(L"n3");
   for (const auto& n : names) w.attribute(n, L"");
   EXPECT_EQ(w.start(L"f"), E_INVALIDARG);  // many attributes, one given twice
@@ -289,6 +292,8 @@ TEST(TextWriter, MendedTextAndClosingTheInnermost) {
   EXPECT_EQ(w.end(), S_OK);
   EXPECT_EQ(w.end(), xml::XML_E_WRITERSTATE);
   EXPECT_EQ(w.end_document(), S_OK);
-  EXPECT_EQ(w.output(), L"<r a=\"1\"><e>x\uFFFDy&lt;\uFFFD\uFFFD\U0001F600</e></r>");
+  const std::wstring output = w.output();
+  EXPECT_EQ(output.substr(0, 40), L"<r a=\"1\"><e>x\uFFFDy&lt;\uFFFD\uFFFD\U0001F600</e><g n0=\"\" n1=\"\"");
+  EXPECT_EQ(output.substr(output.size() - 12), L"n69=\"\"/></r>");
   com::take_error_description();
 }
