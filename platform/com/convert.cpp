@@ -655,16 +655,15 @@ HRESULT VarBstrFromDate(DATE value, LCID, ULONG, BSTR* out) {
   *out = nullptr;
   com::DateParts p;
   if (!com::parts_from_date(value, &p)) return E_INVALIDARG;
-  wchar_t buf[40];
+  const std::wstring iso = com::date_to_iso(value);  // "yyyy-mm-dd hh:mm:ss"
   const bool no_date = p.year == 1899 && p.month == 12 && p.day == 30;
   const bool no_time = p.hour == 0 && p.minute == 0 && p.second == 0;
+  std::wstring_view text(iso);
   if (no_date)
-    std::swprintf(buf, 40, L"%02d:%02d:%02d", p.hour, p.minute, p.second);
+    text = text.substr(11);
   else if (no_time)
-    std::swprintf(buf, 40, L"%04d-%02d-%02d", p.year, p.month, p.day);
-  else
-    std::swprintf(buf, 40, L"%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
-  return alloc_text(buf, out);
+    text = text.substr(0, 10);
+  return alloc_text(text, out);
 }
 
 }  // extern "C"

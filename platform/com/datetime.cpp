@@ -99,9 +99,22 @@ bool parts_from_date(DATE date, DateParts* out) {
 std::wstring date_to_iso(DATE date) {
   DateParts p;
   if (!parts_from_date(date, &p)) return {};
-  wchar_t buf[32];
-  std::swprintf(buf, 32, L"%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
-  return buf;
+  wchar_t text[19];
+  auto put = [&](size_t at, int value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) text[at + size_t(i)] = wchar_t(L'0' + value % 10);
+  };
+  put(0, p.year, 4);
+  text[4] = L'-';
+  put(5, p.month, 2);
+  text[7] = L'-';
+  put(8, p.day, 2);
+  text[10] = L' ';
+  put(11, p.hour, 2);
+  text[13] = L':';
+  put(14, p.minute, 2);
+  text[16] = L':';
+  put(17, p.second, 2);
+  return std::wstring(text, 19);
 }
 
 bool date_from_iso(std::wstring_view s, DATE* out) {

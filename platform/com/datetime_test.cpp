@@ -70,6 +70,10 @@ TEST(DateTime, IsoTextBothWays) {
                              L"2019-08-01 10:00", L" 2019-08-01", L"", L"20190801"})
     EXPECT_FALSE(com::date_from_iso(bad, &d)) << com::date_to_iso(d);
   EXPECT_EQ(com::date_to_iso(1e9), L"");
+  ASSERT_TRUE(com::date_from_iso(L"0100-01-01 00:00:00", &d));
+  EXPECT_EQ(com::date_to_iso(d), L"0100-01-01 00:00:00");
+  ASSERT_TRUE(com::date_from_iso(L"9999-12-31 23:59:59", &d));
+  EXPECT_EQ(com::date_to_iso(d), L"9999-12-31 23:59:59");
   // Every day of a span round-trips through its text.
   for (int day = -800; day < 800; day += 7) {
     DATE v = day >= 0 ? day + 0.75 : day - 0.75;
