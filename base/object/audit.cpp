@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 
 #include "platform/com/datetime.h"
@@ -152,10 +153,17 @@ std::wstring decode_name(std::wstring_view name) {
   return r;
 }
 
+namespace {
+// The length of the last snapshot, reserved for the next one so that its
+// text does not grow step by step.
+std::atomic<size_t> lastLength{0};
+}  // namespace
+
 std::wstring snapshot(LONG objectType, LONG objectId, const std::vector<std::pair<std::wstring, db::Recordset*>>& tables) {
   xml::TextWriter w;
   w.set_declaration(false);
   w.start_document();
+  w.output().reserve(std::min<size_t>(lastLength.load(std::memory_order_relaxed), size_t{1} << 20));
   w.attribute(L"typ", std::to_wstring(objectType));
   w.attribute(L"id", std::to_wstring(objectId));
   w.attribute(L"wersja", std::to_wstring(kSnapshotVersion));
@@ -164,6 +172,7 @@ std::wstring snapshot(LONG objectType, LONG objectId, const std::vector<std::pai
     if (rs && rs->State() == db::adStateOpen && rs->RecordCount() > 0) WriteAuditTablesXml(w, rs, name);
   check(w.end(L"obiekt"));
   check(w.end_document());
+  lastLength.store(w.output().size(), std::memory_order_relaxed);
   return std::move(w.output());
 }
 

@@ -1,5 +1,7 @@
 #include "payroll/payout/tracewriter.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/com/datetime.h"
@@ -36,6 +38,10 @@ size_t DurationText(LONG minutes, wchar_t* out) {
 // Stored XML keeps one date form whatever the user's locale: ISO.
 std::wstring DateText(DATE value) { return com::date_to_iso(value); }
 
+// The length of the last tracking text, reserved for the next one so that
+// its text does not grow step by step: the payouts' texts are of a size.
+std::atomic<size_t> lastLength{0};
+
 std::wstring_view View(const wchar_t* s) { return s ? std::wstring_view(s) : std::wstring_view(); }
 
 }  // namespace
@@ -70,6 +76,7 @@ CalcTraceXmlWriter::CalcTraceXmlWriter() : text_(std::make_shared<const std::wst
 
 HRESULT CalcTraceXmlWriter::Begin() {
   xml_.start_document();
+  xml_.output().reserve(std::min<size_t>(lastLength.load(std::memory_order_relaxed), size_t{1} << 20));
   begun_ = true;
   collecting_ = 1;
   return S_OK;
@@ -153,6 +160,7 @@ HRESULT CalcTraceXmlWriter::Finish() {
     if (!begun_) com::throw_error(E_POINTER);
     while (xml_.depth()) com::throw_if_failed(CloseInnermost());
     com::throw_if_failed(xml_.end_document());
+    lastLength.store(xml_.output().size(), std::memory_order_relaxed);
     text_ = std::make_shared<const std::wstring>(std::move(xml_.output()));
     xml_.output().clear();
     begun_ = false;
