@@ -157,14 +157,24 @@ sqlite3_stmt* ConnectionState::prepare(const std::string& sql) {
   return st;
 }
 
-void ConnectionState::exec(const char* sql) {
+void ConnectionState::exec(const char* sql, bool keep_prepared) {
   require_open();
   if (std::strncmp(sql, "ROLLBACK", 8) == 0) note_unsorted_change();  // ROLLBACK TO is told to no hook
   const int64_t before = sqlite3_total_changes64(db);
   const uint64_t hooked = rows_hooked;
-  char* err = nullptr;
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-  sqlite3_free(err);
+  int rc;
+  if (keep_prepared && !std::strchr(sql, ';')) {
+    // One statement, run again and again (BEGIN, COMMIT...): prepared once.
+    sqlite3_stmt* st = prepare(sql);
+    StatementUse use(st);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  } else {
+    char* err = nullptr;
+    rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    sqlite3_free(err);
+  }
   note_unhooked_rows(before, hooked);
   if (rc != SQLITE_OK) fail(rc, sql);
 }

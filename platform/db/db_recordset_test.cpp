@@ -257,6 +257,33 @@ TEST_F(RecordsetTest, KeyLeftToTheDatabaseIsReadBack) {
   EXPECT_EQ(S(open(conn_, (L"SELECT text FROM note WHERE id = " + std::to_wstring(id)).c_str()), L"text"), L"changed");
 }
 
+// New rows of one shape, batch after batch, from recordsets since gone, and
+// after the table is made anew with its columns in another order.
+TEST_F(RecordsetTest, LaterBatchesOfTheSameShapeWriteTheirOwnValues) {
+  conn_->Execute(L"CREATE TABLE pair (id int PRIMARY KEY, a nvarchar(20), b nvarchar(20))");
+  auto add = [&](int id, const wchar_t* a, const wchar_t* b) {
+    auto rs = open(conn_, L"SELECT * FROM pair", adLockBatchOptimistic);
+    rs->AddNew();
+    rs->Fields()->Item(L"id")->Value(id);
+    rs->Fields()->Item(L"a")->Value(a);
+    rs->Fields()->Item(L"b")->Value(b);
+    rs->UpdateBatch();
+  };
+  auto row = [&](int id) {
+    auto rs = open(conn_, (L"SELECT a, b FROM pair WHERE id = " + std::to_wstring(id)).c_str());
+    return S(rs, L"a") + L"|" + S(rs, L"b");
+  };
+  add(1, L"first a", L"first b");
+  add(2, L"second", L"b of the second row");
+  EXPECT_EQ(row(1), L"first a|first b");
+  EXPECT_EQ(row(2), L"second|b of the second row");
+  conn_->Execute(L"DROP TABLE pair");
+  conn_->Execute(L"CREATE TABLE pair (b nvarchar(20), id int PRIMARY KEY, a nvarchar(20))");
+  add(3, L"third a", L"third b");
+  EXPECT_EQ(row(3), L"third a|third b");
+  EXPECT_EQ(scalar(conn_, L"SELECT COUNT(*) FROM pair"), 1);
+}
+
 TEST_F(RecordsetTest, ConcurrencyViolationRollsBackTheWholeBatch) {
   struct Case {
     const char* what;

@@ -230,7 +230,8 @@ struct ConnectionState {
   void require_open() const;
   bool in_transaction() const;
   sqlite3_stmt* prepare(const std::string& sql);  // cached; reset by StatementUse
-  void exec(const char* sql);
+  // keep_prepared: a single statement is kept prepared for the next run of the same text.
+  void exec(const char* sql, bool keep_prepared = true);
   [[noreturn]] void fail(int rc, std::string_view sql) const;
   TypeInfo hint_type(const dialect::Translation& tr, const std::string& hint);
   const std::string& statement_sql(const dialect::Translation& tr, const dialect::Statement& s);
