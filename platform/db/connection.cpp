@@ -483,7 +483,7 @@ void settle_column(Table& t, int i) {
       default: any_blob = true; break;
     }
   }
-  Column& c = t.columns[i];
+  Column& c = t.columns.edit()[static_cast<size_t>(i)];
   if (any_blob && !any_int && !any_real && !any_text) c.t = type_from_ado(adLongVarBinary, 0);
   else if (any_text || any_blob) c.t = TypeInfo{adVarWChar, VT_BSTR, kLongSize, 0};
   else if (any_real) c.t = type_from_ado(adDouble, 0);
@@ -510,10 +510,11 @@ namespace {
 void describe_columns(ConnectionState& c, sqlite3_stmt* st, const std::vector<std::string>* hints,
                       const dialect::Translation* tr, ConnectionState::StatementColumns& out) {
   int n = sqlite3_column_count(st);
-  out.columns.assign(static_cast<size_t>(n), Column{});
+  std::vector<Column>& cols = out.columns.edit();
+  cols.assign(static_cast<size_t>(n), Column{});
   out.untyped.clear();
   for (int i = 0; i < n; ++i) {
-    Column& col = out.columns[static_cast<size_t>(i)];
+    Column& col = cols[static_cast<size_t>(i)];
     const char* name = sqlite3_column_name(st, i);
     col.name = wide(name ? name : "");
     const char* decl = sqlite3_column_decltype(st, i);
@@ -540,6 +541,7 @@ void describe_columns(ConnectionState& c, sqlite3_stmt* st, const std::vector<st
     }
     col.attributes |= col.t.attributes;
   }
+  out.columns.reindex();
   out.hints = hints ? *hints : std::vector<std::string>{};
   out.reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
 }
@@ -555,11 +557,13 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st) ? sqlite3_sql(st) : "");
   static const std::vector<std::string> kNoHints;
   ConnectionState::StatementColumns& described = c.statement_columns[st];
+  bool fresh = false;
   if (described.reprepares != sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) ||
       described.hints != (hints ? *hints : kNoHints)) {
     ConnectionState::StatementColumns made;
     describe_columns(c, st, hints, tr, made);
     described = std::move(made);
+    fresh = true;
   }
   t->columns = described.columns;
   const int n = static_cast<int>(t->columns.size());
@@ -571,8 +575,8 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
   if (rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st) ? sqlite3_sql(st) : "");
   for (int i : described.untyped) settle_column(*t, i);
   t->generation = 0;
-  t->index_columns();
   t->choose_key();
+  if (fresh && described.untyped.empty()) described.columns = t->columns;  // kept with their key
   return t;
 }
 

@@ -257,6 +257,29 @@ TEST_F(RecordsetTest, KeyLeftToTheDatabaseIsReadBack) {
   EXPECT_EQ(S(open(conn_, (L"SELECT text FROM note WHERE id = " + std::to_wstring(id)).c_str()), L"text"), L"changed");
 }
 
+// Recordsets of one text share their column descriptions; a column typed by
+// its values is typed for each recordset by its own rows.
+TEST_F(RecordsetTest, ColumnsTypedByValuesAreEachRecordsetsOwn) {
+  conn_->Execute(L"CREATE TABLE loose (id int PRIMARY KEY, v)");
+  conn_->Execute(L"INSERT INTO loose VALUES (1, 7)");
+  const wchar_t* sql = L"SELECT id, v FROM loose ORDER BY id";
+  auto ints = open(conn_, sql);
+  conn_->Execute(L"UPDATE loose SET v = 'siedem'");
+  auto texts = open(conn_, sql, adLockBatchOptimistic);
+  auto again = open(conn_, sql);
+  for (const auto& rs : {texts, again}) {
+    EXPECT_EQ(rs->Fields()->Item(L"v")->Type(), adVarWChar);
+    EXPECT_EQ(S(rs, L"v"), L"siedem");
+  }
+  EXPECT_EQ(ints->Fields()->Item(L"v")->Type(), adInteger);
+  EXPECT_EQ(V(ints, L"v").vt, VT_I4);
+  EXPECT_EQ(I(ints, L"v"), 7);
+  EXPECT_EQ(ints->Fields()->Item(L"id")->Attributes() & adFldKeyColumn, adFldKeyColumn);
+  texts->Fields()->Item(L"v")->Value(L"osiem");
+  texts->UpdateBatch();
+  EXPECT_EQ(S(open(conn_, sql), L"v"), L"osiem");
+}
+
 // New rows of one shape, batch after batch, from recordsets since gone, and
 // after the table is made anew with its columns in another order.
 TEST_F(RecordsetTest, LaterBatchesOfTheSameShapeWriteTheirOwnValues) {

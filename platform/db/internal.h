@@ -58,26 +58,47 @@ struct Row {
   const std::vector<com::Variant>& originals() const { return original ? *original : values; }
 };
 
+// The columns of a table with their index by name. The tables read by one
+// statement share one set until a table changes its columns (copied then).
+class Columns {
+ public:
+  size_t size() const { return set_ ? set_->cols.size() : 0; }
+  bool empty() const { return size() == 0; }
+  const Column& operator[](size_t i) const { return set_->cols[i]; }
+  std::vector<Column>::const_iterator begin() const { return set_ ? set_->cols.cbegin() : kNone.cbegin(); }
+  std::vector<Column>::const_iterator end() const { return set_ ? set_->cols.cend() : kNone.cend(); }
+  int find(std::wstring_view name) const;  // case-insensitive; -1 when none
+  // The columns to change, this table's own from then on; reindex() after
+  // a change of names or of their number.
+  std::vector<Column>& edit();
+  void reindex();
+
+ private:
+  struct Hash { size_t operator()(std::wstring_view s) const; };
+  struct Eq { bool operator()(std::wstring_view a, std::wstring_view b) const; };
+  struct Set {
+    std::vector<Column> cols;
+    std::unordered_map<std::wstring_view, int, Hash, Eq> by_name;  // views of cols' names
+  };
+  static const std::vector<Column> kNone;
+  std::shared_ptr<Set> set_;
+};
+
 // Columns and rows; shared by a recordset and its clones.
 struct Table {
-  std::vector<Column> columns;
+  Columns columns;
   std::vector<std::unique_ptr<Row>> rows;  // ascending ids
   uint64_t next_id = 1;
   uint64_t generation = 0;  // bumped when rows are added, deleted or dropped
   std::string base_db, base_table;
   std::vector<std::unique_ptr<Row>> removed;  // kept while clones may still point at them
 
-  int find_column(std::wstring_view name) const;  // case-insensitive; -1 when none
+  int find_column(std::wstring_view name) const { return columns.find(name); }
   Row* find_row(uint64_t id) const;
   Row& add_row();
   void remove_finished();  // discarded rows go to `removed`
-  void index_columns();
+  void index_columns() { columns.reindex(); }
   void choose_key();  // primary key columns of the base table, else its first column
-
- private:
-  struct Hash { size_t operator()(std::wstring_view s) const; };
-  struct Eq { bool operator()(std::wstring_view a, std::wstring_view b) const; };
-  std::unordered_map<std::wstring_view, int, Hash, Eq> by_name_;
 };
 
 // Case folding of names and texts (Latin letters, Polish ones included).
@@ -201,7 +222,7 @@ struct ConnectionState {
   // The result columns of a cached statement as read_rows makes them, kept
   // while the statement is neither re-prepared by SQLite nor let go.
   struct StatementColumns {
-    std::vector<Column> columns;
+    Columns columns;  // indexed, their key chosen
     std::vector<int> untyped;                 // typed by their values
     std::vector<std::string> hints;           // the hints they were made with
     int reprepares = -1;
