@@ -580,14 +580,24 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
   return t;
 }
 
-RunResult ConnectionState::run(std::wstring_view text, const std::vector<const VARIANT*>& params, bool want_rows) {
-  require_open();
+std::shared_ptr<const ConnectionState::TextTranslation> ConnectionState::translation_of(std::wstring_view text) {
+  if (auto it = translations.find(text); it != translations.end()) return it->second;
   // Integer literals after comparisons are bound as parameters of one shared
   // translation when that gives the same statements.
-  dialect::Lifted lifted = dialect::translate_lifted(text);
-  std::shared_ptr<const dialect::Translation> held =
-      lifted.translation ? lifted.translation : dialect::translate_shared(text);
-  const dialect::Translation& tr = *held;
+  auto t = std::make_shared<TextTranslation>();
+  t->lifted = dialect::translate_lifted(text);
+  t->held = t->lifted.translation ? t->lifted.translation : dialect::translate_shared(text);
+  if (!t->lifted.settled) return t;  // asked again next time, when the lifted text may be found good
+  if (translations.size() >= 1024) translations.clear();
+  translations.emplace(std::wstring(text), t);
+  return t;
+}
+
+RunResult ConnectionState::run(std::wstring_view text, const std::vector<const VARIANT*>& params, bool want_rows) {
+  require_open();
+  const std::shared_ptr<const TextTranslation> found = translation_of(text);
+  const dialect::Lifted& lifted = found->lifted;
+  const dialect::Translation& tr = *found->held;
   const int own_count = tr.param_count - static_cast<int>(lifted.values.size());
   if (static_cast<size_t>(own_count) > params.size())
     detail::fail(DB_E_PARAMNOTOPTIONAL, L"No value given for one or more required parameters (the text has " +

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cwctype>
+
 #include "platform/db/db_testing.h"
 
 namespace db::testing {
@@ -646,6 +648,22 @@ TEST_F(RecordsetTest, OptimisticLockWritesEachRowAtUpdate) {
   EXPECT_EQ(scalar(conn_, L"SELECT dept FROM emp WHERE id = 2"), 5);
   rs->Delete();
   EXPECT_EQ(ids_in_db(), (Ids{1, 2, 4, 5, 6}));
+}
+
+// Fields appended one by one, short names and long, each found by its name in
+// any case after many more were appended.
+TEST(FabricatedRecordset, EveryAppendedFieldIsFoundByName) {
+  auto rs = Recordset::Create();
+  com::ComPtr<Fields> f = rs->Fields();
+  auto name = [](int i) { return (i % 2 ? L"f" : L"kolumna_dluga_") + std::to_wstring(i); };
+  for (int i = 0; i < 70; ++i) f->Append(name(i), adInteger);
+  EXPECT_EQ(hr_of([&] { f->Append(L"F1", adInteger); }), ADO_E_ILLEGALOPERATION);
+  rs->Open();
+  for (int i = 0; i < 70; ++i) {
+    std::wstring upper = name(i);
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+    EXPECT_EQ(f->Item(upper)->Name(), name(i));
+  }
 }
 
 TEST(FabricatedRecordset, HoldsRowsInMemory) {

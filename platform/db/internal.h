@@ -72,6 +72,8 @@ class Columns {
   // a change of names or of their number.
   std::vector<Column>& edit();
   void reindex();
+  void append(Column c);  // indexed with the others
+
 
  private:
   struct Hash { size_t operator()(std::wstring_view s) const; };
@@ -234,6 +236,18 @@ struct ConnectionState {
   std::unordered_map<std::string, std::pair<bool, std::string>> probes;
   std::unordered_map<std::string, std::string> resolved;
   dialect::ProbeFn probe;
+  // Texts run on this connection with their translations, found again without
+  // lifting the text anew.
+  struct TextTranslation {
+    std::shared_ptr<const dialect::Translation> held;
+    dialect::Lifted lifted;
+  };
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::wstring_view s) const { return std::hash<std::wstring_view>{}(s); }
+  };
+  std::unordered_map<std::wstring, std::shared_ptr<const TextTranslation>, TextHash, std::equal_to<>> translations;
+  std::shared_ptr<const TextTranslation> translation_of(std::wstring_view text);
   bool catalog_ready = false;
   std::map<std::wstring, Procedure> procedures;  // folded names
   // Rows changed through this connection by table (lower-case names), and

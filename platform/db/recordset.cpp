@@ -42,6 +42,14 @@ std::vector<Column>& Columns::edit() {
   return set_->cols;
 }
 
+void Columns::append(Column c) {
+  std::vector<Column>& cols = edit();
+  const bool moved = cols.size() == cols.capacity();  // the names indexed move with the columns
+  cols.push_back(std::move(c));
+  if (moved) reindex();
+  else set_->by_name.emplace(cols.back().name, static_cast<int>(cols.size() - 1));
+}
+
 void Columns::reindex() {
   if (!set_) return;
   set_->by_name.clear();
@@ -855,8 +863,7 @@ void Fields::Append(std::wstring_view name, LONG type, LONG definedSize, LONG at
   c.t = detail::type_from_ado(type, definedSize);
   c.attributes = (attributes == adFldUnspecified ? (adFldUpdatable | adFldMayBeNull | adFldIsNullable) : attributes) |
                  c.t.attributes;
-  s.table->columns.edit().push_back(std::move(c));
-  s.table->index_columns();
+  s.table->columns.append(std::move(c));
 }
 
 HRESULT Field::QueryInterface(REFIID riid, void** ppv) {
