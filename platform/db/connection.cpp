@@ -548,6 +548,25 @@ void describe_columns(ConnectionState& c, sqlite3_stmt* st, const std::vector<st
 
 }  // namespace
 
+namespace {
+// The columns of a stepped statement, described again only when SQLite
+// prepared it anew or the hints differ.
+ConnectionState::StatementColumns& described_columns(ConnectionState& c, sqlite3_stmt* st,
+                                                     const std::vector<std::string>* hints,
+                                                     const dialect::Translation* tr, bool* fresh) {
+  static const std::vector<std::string> kNoHints;
+  ConnectionState::StatementColumns& described = c.statement_columns[st];
+  if (described.reprepares != sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) ||
+      described.hints != (hints ? *hints : kNoHints)) {
+    ConnectionState::StatementColumns made;
+    describe_columns(c, st, hints, tr, made);
+    described = std::move(made);
+    *fresh = true;
+  }
+  return described;
+}
+}  // namespace
+
 std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std::vector<std::string>* hints,
                                  const dialect::Translation* tr) {
   auto t = std::make_shared<Table>();
@@ -555,16 +574,8 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
   // has its new columns from then on.
   int rc = sqlite3_step(st);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st) ? sqlite3_sql(st) : "");
-  static const std::vector<std::string> kNoHints;
-  ConnectionState::StatementColumns& described = c.statement_columns[st];
   bool fresh = false;
-  if (described.reprepares != sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) ||
-      described.hints != (hints ? *hints : kNoHints)) {
-    ConnectionState::StatementColumns made;
-    describe_columns(c, st, hints, tr, made);
-    described = std::move(made);
-    fresh = true;
-  }
+  ConnectionState::StatementColumns& described = described_columns(c, st, hints, tr, &fresh);
   t->columns = described.columns;
   const int n = static_cast<int>(t->columns.size());
   for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
@@ -645,13 +656,8 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
       for (size_t j = 0; j < tr.out_params.size() && static_cast<int>(j) < ncol; ++j) {
         com::Variant v = com::Variant::null();
         if (rc == SQLITE_ROW) {
-          Column col;
-          col.name = wide(sqlite3_column_name(st, static_cast<int>(j)));
-          if (const char* decl = sqlite3_column_decltype(st, static_cast<int>(j))) col.t = type_from_decl(decl);
-          if (col.t.type == adEmpty) {
-            if (int h = dialect::hint_index(s.column_hints, static_cast<int>(j), ncol); h >= 0)
-              col.t = hint_type(tr, s.column_hints[static_cast<size_t>(h)]);
-          }
+          bool fresh = false;
+          const Column& col = described_columns(*this, st, &s.column_hints, &tr, &fresh).columns[j];
           read_value(*this, st, static_cast<int>(j), col, v);
           if (col.t.type == adEmpty && v.vt == VT_I8 && v.llVal >= INT32_MIN && v.llVal <= INT32_MAX)
             v = com::Variant(static_cast<int32_t>(v.llVal));
