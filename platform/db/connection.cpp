@@ -196,7 +196,21 @@ void ConnectionState::install_change_hooks() {
         ++c->table_changes[lower_ascii(table)];
       },
       this);
-  sqlite3_rollback_hook(db, [](void* self) { static_cast<ConnectionState*>(self)->note_unsorted_change(); }, this);
+  sqlite3_rollback_hook(
+      db,
+      [](void* self) {
+        auto* c = static_cast<ConnectionState*>(self);
+        c->note_unsorted_change();
+        ++c->writes_ended;
+      },
+      this);
+  sqlite3_commit_hook(
+      db,
+      [](void* self) {
+        ++static_cast<ConnectionState*>(self)->writes_ended;
+        return 0;
+      },
+      this);
 }
 
 TypeInfo ConnectionState::hint_type(const dialect::Translation& tr, const std::string& hint) {
@@ -769,6 +783,9 @@ void Connection::Open(std::wstring_view connectionString, std::wstring_view user
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, s_->busy_ms);
     s_->exec("PRAGMA foreign_keys=ON");
+    // Statement journals and work tables in memory: they serve a statement's
+    // undo and this connection only, never recovery.
+    s_->exec("PRAGMA temp_store=MEMORY");
     if (p.data_source != L":memory:" && !p.read_only) {
       s_->exec("PRAGMA journal_mode=WAL");
       s_->exec("PRAGMA synchronous=NORMAL");
@@ -862,11 +879,18 @@ Connection::TablesStamp Connection::StampOf(std::span<const std::wstring_view> t
   s_->require_open();
   TablesStamp stamp;
   stamp.connection = s_->serial;
-  // Inside a transaction, the version of its snapshot.
-  sqlite3_stmt* st = s_->prepare("PRAGMA main.data_version");
-  detail::StatementUse use(st);
-  if (int rc = sqlite3_step(st); rc != SQLITE_ROW) s_->fail(rc, "PRAGMA main.data_version");
-  stamp.others = static_cast<uint64_t>(sqlite3_column_int64(st, 0));
+  // Inside a transaction, the version of its snapshot; read once in a write transaction.
+  const bool writing = sqlite3_txn_state(s_->db, "main") == SQLITE_TXN_WRITE;
+  if (writing && s_->version_in == s_->writes_ended) {
+    stamp.others = s_->version;
+  } else {
+    sqlite3_stmt* st = s_->prepare("PRAGMA main.data_version");
+    detail::StatementUse use(st);
+    if (int rc = sqlite3_step(st); rc != SQLITE_ROW) s_->fail(rc, "PRAGMA main.data_version");
+    stamp.others = static_cast<uint64_t>(sqlite3_column_int64(st, 0));
+    s_->version = stamp.others;
+    s_->version_in = writing ? s_->writes_ended : UINT64_MAX;
+  }
   stamp.own = s_->all_changes;
   for (std::wstring_view t : tables) {
     auto it = s_->table_changes.find(lower_ascii(detail::utf8(t)));

@@ -257,6 +257,12 @@ struct ConnectionState {
   std::unordered_map<std::string, uint64_t> table_changes;
   uint64_t all_changes = 0;
   uint64_t rows_hooked = 0;  // rows the update hook was told of
+  // Write transactions ended (committed or rolled back), and the data version
+  // read inside the one open then: no other connection commits while this
+  // one holds the write lock.
+  uint64_t writes_ended = 0;
+  uint64_t version_in = UINT64_MAX;  // writes_ended when version was read
+  uint64_t version = 0;
   void install_change_hooks();
   void note_unsorted_change() { ++all_changes; }
   void note_unhooked_rows(int64_t total_before, uint64_t hooked_before);
