@@ -1,5 +1,6 @@
 #include "host/payroll/calls.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -37,6 +38,8 @@ Log& log() {
   return l;
 }
 
+std::atomic<bool> recording_now{true};  // log().recording, read without the lock
+
 // The injected answer of the call, if any; uses one of its count.
 bool injected(REFCLSID component, REFIID itf, int slot, HRESULT* code) {
   Log& l = log();
@@ -73,7 +76,10 @@ void record_calls(bool on) {
   Log& l = log();
   std::lock_guard g(l.m);
   l.recording = on;
+  recording_now = on;
 }
+
+bool recording_calls() { return recording_now; }
 
 void clear_calls() {
   Log& l = log();

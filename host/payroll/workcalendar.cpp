@@ -331,7 +331,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
                     L"AND ecp_KorektaRozliczWyplata = 1 AND ecp_KorektaIdRozliczajacejWyplaty IS NULL AND ecp_DataDo < ?",
                     {key[1], key[0], com::Variant::from_date(date_of(f))}, nullptr, db::adExecuteNoRecords);
       });
-      cal_ = std::make_unique<EmployeeCalendar>(connection_, employee_);
+      cal_.reset();  // the days are read again when next asked
       return S_OK;
     });
   }
@@ -348,13 +348,14 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
                   L"AND ecp_KorektaIdRozliczajacejWyplaty = ?",
                   key, nullptr, db::adExecuteNoRecords);
       });
-      cal_ = std::make_unique<EmployeeCalendar>(connection_, employee_);
+      cal_.reset();  // the days are read again when next asked
       return S_OK;
     });
   }
 
  private:
   EmployeeCalendar& cal() {
+    if (!cal_ && connection_) cal_ = std::make_unique<EmployeeCalendar>(connection_, employee_);
     if (!cal_) com::throw_error(E_UNEXPECTED, L"the work calendar is not opened");
     return *cal_;
   }
@@ -373,13 +374,15 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
   }
   HRESULT day_call(int slot, DATE day, const std::function<void(const DayRecord&, std::wstring&)>& body,
                    std::wstring extra = {}) {
-    return cal_call(slot, extra.empty() ? arg(day) : args({arg(day), extra}), [&](std::wstring& a) -> HRESULT {
+    std::wstring text = recording_calls() ? (extra.empty() ? arg(day) : args({arg(day), extra})) : std::wstring();
+    return cal_call(slot, std::move(text), [&](std::wstring& a) -> HRESULT {
       body(cal().day(day_of(day)), a);
       return S_OK;
     });
   }
   HRESULT range_call(int slot, DATE first, DATE last, const std::function<void(Day, Day, std::wstring&)>& body) {
-    return cal_call(slot, args({arg(first), arg(last)}), [&](std::wstring& a) -> HRESULT {
+    std::wstring text = recording_calls() ? args({arg(first), arg(last)}) : std::wstring();
+    return cal_call(slot, std::move(text), [&](std::wstring& a) -> HRESULT {
       if (day_of(last) < day_of(first)) com::throw_error(E_INVALIDARG, L"the period ends before it begins");
       body(day_of(first), day_of(last), a);
       return S_OK;
