@@ -7,6 +7,7 @@
 
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
+#include "platform/xml/xml.h"
 #include "schema/ids.h"
 
 namespace pavento::audit {
@@ -31,11 +32,6 @@ bool name_char(wchar_t wc) {
          (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-bool xml_char(wchar_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (static_cast<uint32_t>(c) >= 0x10000 && static_cast<uint32_t>(c) <= 0x10FFFF);
-}
-
 bool hex4(std::wstring_view s, size_t at) {
   if (s.size() < at + 4) return false;
   for (size_t i = at; i < at + 4; ++i)
@@ -48,25 +44,19 @@ bool escape_at(std::wstring_view s, size_t i) {
   return i + 6 < s.size() && s[i] == L'_' && s[i + 1] == L'x' && hex4(s, i + 2) && s[i + 6] == L'_';
 }
 
-std::wstring hex(uint32_t c) {
-  wchar_t buf[16];
-  std::swprintf(buf, 16, L"_x%04X_", c & 0xFFFF);
-  return buf;
+// Appends c as "_xHHHH_".
+void append_hex(std::wstring& r, uint32_t c) {
+  static constexpr wchar_t digits[] = L"0123456789ABCDEF";
+  r += L"_x";
+  for (int shift = 12; shift >= 0; shift -= 4) r += digits[(c >> shift) & 0xF];
+  r += L'_';
 }
 
 void check(HRESULT hr) { com::throw_if_failed(hr); }
 
-void start(ISAXContentHandler* w, const std::wstring& name, ISAXAttributes* attributes = nullptr) {
-  check(w->startElement(L"", 0, name.c_str(), static_cast<int>(name.size()), name.c_str(), static_cast<int>(name.size()),
-                        attributes));
-}
-void end(ISAXContentHandler* w, const std::wstring& name) {
-  check(w->endElement(L"", 0, name.c_str(), static_cast<int>(name.size()), name.c_str(), static_cast<int>(name.size())));
-}
-
 // Writes a value as the text of an element: characters XML cannot hold
 // become U+FFFD.
-void write_text(ISAXContentHandler* w, const VARIANT& v) {
+void write_text(xml::TextWriter& w, const VARIANT& v) {
   if (v.vt == VT_EMPTY || v.vt == VT_NULL) return;
   Variant converted;
   const VARIANT* t = &v;
@@ -74,16 +64,8 @@ void write_text(ISAXContentHandler* w, const VARIANT& v) {
     if (FAILED(VariantChangeType(&converted, &v, VARIANT_NOVALUEPROP, VT_BSTR))) return;
     t = &converted;
   }
-  std::wstring_view s(t->bstrVal ? t->bstrVal : L"", t->bstrVal ? SysStringLen(t->bstrVal) : 0);
-  if (s.empty()) return;
-  if (std::all_of(s.begin(), s.end(), xml_char)) {
-    check(w->characters(s.data(), static_cast<int>(s.size())));
-    return;
-  }
-  std::wstring mended(s);
-  for (wchar_t& c : mended)
-    if (!xml_char(c)) c = 0xFFFD;
-  check(w->characters(mended.c_str(), static_cast<int>(mended.size())));
+  if (!t->bstrVal) return;
+  check(w.text_mended(std::wstring_view(t->bstrVal, SysStringLen(t->bstrVal))));
 }
 
 std::wstring attribute(IXMLDOMElement* e, const wchar_t* name) {
@@ -124,9 +106,14 @@ std::vector<ComPtr<IXMLDOMNode>> elements(IXMLDOMNode* parent) {
 
 }  // namespace
 
-std::wstring encode_name(std::wstring_view name) {
-  if (name.empty()) return L"_x0000_";
-  std::wstring r;
+namespace {
+
+// Appends the encoded name to r.
+void append_name(std::wstring& r, std::wstring_view name) {
+  if (name.empty()) {
+    r += L"_x0000_";
+    return;
+  }
   for (size_t i = 0; i < name.size(); ++i) {
     wchar_t c = name[i];
     bool ok = i == 0 ? name_start(c) : name_char(c);
@@ -135,8 +122,19 @@ std::wstring encode_name(std::wstring_view name) {
     if (i == 0 && (c == L'x' || c == L'X') && name.size() >= 3 && (name[1] == L'm' || name[1] == L'M') &&
         (name[2] == L'l' || name[2] == L'L'))
       ok = false;  // names starting with "xml" are reserved
-    r += ok ? std::wstring(1, c) : hex(static_cast<uint32_t>(c));
+    if (ok)
+      r += c;
+    else
+      append_hex(r, static_cast<uint32_t>(c));
   }
+}
+
+}  // namespace
+
+std::wstring encode_name(std::wstring_view name) {
+  std::wstring r;
+  r.reserve(name.size());
+  append_name(r, name);
   return r;
 }
 
@@ -155,29 +153,18 @@ std::wstring decode_name(std::wstring_view name) {
 }
 
 std::wstring snapshot(LONG objectType, LONG objectId, const std::vector<std::pair<std::wstring, db::Recordset*>>& tables) {
-  ComPtr<IMXWriter> writer;
-  check(xml::CreateMXWriter(writer.put()));
-  check(writer->put_omitXMLDeclaration(VARIANT_TRUE));
-  auto sax = writer.query<ISAXContentHandler>();
-  if (!sax) com::throw_error(E_NOINTERFACE);
-  ComPtr<IMXAttributes> attrs;
-  check(xml::CreateSAXAttributes(attrs.put()));
-  auto add = [&](const wchar_t* name, LONG value) {
-    com::Bstr n(name), v(std::to_wstring(value)), empty(L"");
-    check(attrs->addAttribute(empty, n, n, nullptr, v));
-  };
-  add(L"typ", objectType);
-  add(L"id", objectId);
-  add(L"wersja", kSnapshotVersion);
-  check(sax->startDocument());
-  start(sax, L"obiekt", attrs.query<ISAXAttributes>());
+  xml::TextWriter w;
+  w.set_declaration(false);
+  w.start_document();
+  w.attribute(L"typ", std::to_wstring(objectType));
+  w.attribute(L"id", std::to_wstring(objectId));
+  w.attribute(L"wersja", std::to_wstring(kSnapshotVersion));
+  check(w.start(L"obiekt"));
   for (const auto& [name, rs] : tables)
-    if (rs && rs->State() == db::adStateOpen && rs->RecordCount() > 0) WriteAuditTablesXml(sax, rs, name);
-  end(sax, L"obiekt");
-  check(sax->endDocument());
-  Variant out;
-  check(writer->get_output(&out));
-  return out.to_wstring();
+    if (rs && rs->State() == db::adStateOpen && rs->RecordCount() > 0) WriteAuditTablesXml(w, rs, name);
+  check(w.end(L"obiekt"));
+  check(w.end_document());
+  return std::move(w.output());
 }
 
 Snapshot read_snapshot(std::wstring_view text) {
@@ -216,40 +203,57 @@ void write_entry(db::Connection& c, LONG objectType, LONG objectId, LONG operati
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0 || !host[0]) std::snprintf(host, sizeof host, "localhost");
   LONG id = db::reserve_ids(c, L"bro_Szpieg", 1);
+  std::vector<Variant> values;  // moved in: the snapshot's text is not copied again
+  values.reserve(10);
+  values.push_back(Variant(int32_t{id}));
+  values.push_back(Variant(int32_t{objectType}));
+  values.push_back(Variant(int32_t{objectId}));
+  values.push_back(Variant(static_cast<int16_t>(operation)));
+  values.push_back(Variant::from_date(com::local_now()));
+  values.push_back(userId);
+  values.push_back(Variant(std::wstring(user)));
+  values.push_back(Variant(com::from_utf8(host)));
+  values.push_back(description.empty() ? Variant::null() : Variant(std::wstring(description)));
+  values.push_back(snapshotText.empty() ? Variant::null() : Variant(snapshotText));
   c.Execute(L"INSERT INTO bro_Szpieg (bsz_Id, bsz_TypObiektu, bsz_IdObiektu, bsz_Operacja, bsz_Czas, "
             L"bsz_IdUzytkownika, bsz_Uzytkownik, bsz_Stanowisko, bsz_Opis, bsz_Dane) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {Variant(int32_t{id}), Variant(int32_t{objectType}), Variant(int32_t{objectId}),
-             Variant(static_cast<int16_t>(operation)), Variant::from_date(com::local_now()), userId,
-             Variant(std::wstring(user)), Variant(com::from_utf8(host)),
-             description.empty() ? Variant::null() : Variant(std::wstring(description)),
-             snapshotText.empty() ? Variant::null() : Variant(snapshotText)},
-            nullptr, db::adExecuteNoRecords);
+            values, nullptr, db::adExecuteNoRecords);
 }
 
 }  // namespace pavento::audit
 
-void WriteAuditTablesXml(ISAXContentHandler* writer, db::Recordset* recordset, std::wstring_view table,
+void WriteAuditTablesXml(xml::TextWriter& writer, db::Recordset* recordset, std::wstring_view table,
                          std::wstring_view row) {
   using namespace pavento::audit;
-  if (!writer || !recordset) com::throw_error(E_POINTER);
+  if (!recordset) com::throw_error(E_POINTER);
   const std::wstring tableName = encode_name(table), rowName = encode_name(row);
-  start(writer, tableName);
+  check(writer.start(tableName));
   // A clone walks the rows: the caller's position and filter stay.
   com::ComPtr<db::Recordset> rs = recordset->Clone();
   com::ComPtr<db::Fields> fields = rs->Fields();
   const LONG count = fields->Count();
-  std::vector<std::wstring> names;
-  for (LONG i = 0; i < count; ++i) names.push_back(encode_name(fields->Item(i)->Name()));
+  // The columns' encoded names one after another, and where each ends.
+  std::wstring names;
+  std::vector<size_t> ends;
+  ends.reserve(static_cast<size_t>(count));
+  for (LONG i = 0; i < count; ++i) {
+    append_name(names, fields->Item(i)->Name());
+    ends.push_back(names.size());
+  }
+  auto name = [&](LONG i) {
+    const size_t from = i ? ends[static_cast<size_t>(i - 1)] : 0;
+    return std::wstring_view(names).substr(from, ends[static_cast<size_t>(i)] - from);
+  };
   if (rs->RecordCount() > 0) {
     for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
-      start(writer, rowName);
+      check(writer.start(rowName));
       for (LONG i = 0; i < count; ++i) {
-        start(writer, names[static_cast<size_t>(i)]);
+        check(writer.start(name(i)));
         write_text(writer, fields->Item(i)->Value());
-        end(writer, names[static_cast<size_t>(i)]);
+        check(writer.end());
       }
-      end(writer, rowName);
+      check(writer.end());
     }
   }
-  end(writer, tableName);
+  check(writer.end());
 }

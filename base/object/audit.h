@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "platform/db/ado.h"
-#include "platform/xml/sax.h"
+#include "platform/xml/textwriter.h"
 
 // Appends one table to the writer: an element named by the table with one
 // row element per row of the recordset, from the first; the recordset's
 // position is kept. Failures are raised as com::com_error.
-void WriteAuditTablesXml(ISAXContentHandler* writer, db::Recordset* recordset, std::wstring_view table,
+void WriteAuditTablesXml(xml::TextWriter& writer, db::Recordset* recordset, std::wstring_view table,
                          std::wstring_view row = L"wiersz");
 
 namespace pavento::audit {

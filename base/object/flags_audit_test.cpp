@@ -146,6 +146,41 @@ TEST_F(ObjectData, SnapshotTextIsExact) {
             L"<wiersz><id>3</id><v/><k>0</k><d/></wiersz></t></obiekt>");
 }
 
+// Each kind of column's text as stored, and several tables in their order.
+TEST_F(ObjectData, SnapshotTextOfEachColumnKind) {
+  c()->Execute(L"CREATE TABLE k (id int PRIMARY KEY, b bit, s smallint, g bigint, f float, m money, "
+               L"d datetime, t nvarchar(40))",
+               nullptr, db::adExecuteNoRecords);
+  c()->Execute(L"INSERT INTO k VALUES (-7, 1, -32768, 9007199254740993, 0.1, ?, '2026-02-28 13:05:09', ?), "
+               L"(2147483647, 0, 5, -1, -2.5e-7, ?, '1899-12-30 07:08:09', ?), "
+               L"(0, NULL, 0, 0, 1e300, ?, '2024-02-29 00:00:00', ?)",
+               {com::Variant::currency(-987654321234), com::Variant(L"tab\tline\nend]]>'"),
+                com::Variant::currency(123456789012345), com::Variant(L"\U0001F600 \u00a0\ufffe"),
+                com::Variant::currency(-1), com::Variant(L"_x0041_")},
+               nullptr, db::adExecuteNoRecords);
+  c()->Execute(L"CREATE TABLE [x y] (a int)", nullptr, db::adExecuteNoRecords);
+  c()->Execute(L"INSERT INTO [x y] VALUES (1)", nullptr, db::adExecuteNoRecords);
+  auto open = [&](const wchar_t* sql) {
+    auto rs = db::Recordset::Create();
+    rs->CursorLocation(db::adUseClient);
+    rs->Open(sql, c(), db::adOpenStatic, db::adLockReadOnly);
+    return rs;
+  };
+  auto k = open(L"SELECT * FROM k ORDER BY id");
+  auto xy = open(L"SELECT a AS [1a], a AS [xmlA], a AS [b_x0020_] FROM [x y]");
+  auto none = open(L"SELECT * FROM [x y] WHERE a = 2");
+  EXPECT_EQ(audit::snapshot(-3, 0, {{L"k", k.get()}, {L"pusta", none.get()}, {L"x y", xy.get()}, {L"n", nullptr}}),
+            L"<obiekt typ=\"-3\" id=\"0\" wersja=\"1\"><k>"
+            L"<wiersz><id>-7</id><b>-1</b><s>-32768</s><g>9007199254740993</g><f>0.1</f><m>-98765432.1234</m>"
+            L"<d>2026-02-28 13:05:09</d><t>tab\tline\nend]]&gt;'</t></wiersz>"
+            L"<wiersz><id>0</id><b/><s>0</s><g>0</g><f>1E+300</f><m>-0.0001</m><d>2024-02-29</d>"
+            L"<t>_x0041_</t></wiersz>"
+            L"<wiersz><id>2147483647</id><b>0</b><s>5</s><g>-1</g><f>-2.5E-07</f><m>12345678901.2345</m>"
+            L"<d>07:08:09</d><t>\U0001F600 \u00a0\ufffd</t></wiersz></k>"
+            L"<x_x0020_y><wiersz><_x0031_a>1</_x0031_a><_x0078_mlA>1</_x0078_mlA><b_x005F_x0020_>1</b_x005F_x0020_>"
+            L"</wiersz></x_x0020_y></obiekt>");
+}
+
 // A change manager of the synchronisation module, registered by its CLSID.
 class FakeChangeManager final : public com::Object<ISyncObjectChangeManager> {
  public:

@@ -2,57 +2,54 @@
 
 #include <cstdlib>
 
-#include <cwchar>
-
 #include "platform/com/datetime.h"
 
 namespace payout {
 
 namespace {
 
-constexpr LCID kLocaleEnUs = 0x409;
-
-// An owned BSTR.
-struct Text {
-  explicit Text(const wchar_t* s) : b(SysAllocString(s ? s : L"")) {
-    if (!b) com::throw_error(E_OUTOFMEMORY);
-  }
-  explicit Text(BSTR taken) : b(taken) {}
-  ~Text() { SysFreeString(b); }
-  Text(const Text&) = delete;
-  Text& operator=(const Text&) = delete;
-  BSTR b;
-};
-
-// The empty text of the attributes' namespace, local name and type.
-BSTR EmptyText() {
-  static const Text empty(L"");
-  return empty.b;
+// Decimal digits of a number into out (room for 21); gives their count.
+size_t NumberText(long long value, wchar_t* out) {
+  unsigned long long a = value < 0 ? 0ull - static_cast<unsigned long long>(value) : value;
+  wchar_t digits[20];
+  wchar_t* p = digits + 20;
+  do {
+    *--p = static_cast<wchar_t>(L'0' + static_cast<int>(a % 10));
+    a /= 10;
+  } while (a);
+  wchar_t* o = out;
+  if (value < 0) *o++ = L'-';
+  while (p != digits + 20) *o++ = *p++;
+  return static_cast<size_t>(o - out);
 }
 
-int Length(const wchar_t* s) { return s ? static_cast<int>(std::wcslen(s)) : 0; }
-
-std::wstring CurrencyText(CY value) {
-  BSTR out = nullptr;
-  com::throw_if_failed(VarBstrFromCy(value, kLocaleEnUs, 0, &out));
-  Text t(out);
-  return std::wstring(t.b, SysStringLen(t.b));
+// "h:mm"; the hours keep their sign, the minutes are written without one.
+size_t DurationText(LONG minutes, wchar_t* out) {
+  size_t n = NumberText(minutes / 60, out);
+  const long rest = std::labs(static_cast<long>(minutes % 60));
+  out[n++] = L':';
+  out[n++] = static_cast<wchar_t>(L'0' + rest / 10);
+  out[n++] = static_cast<wchar_t>(L'0' + rest % 10);
+  return n;
 }
 
 // Stored XML keeps one date form whatever the user's locale: ISO.
 std::wstring DateText(DATE value) { return com::date_to_iso(value); }
+
+std::wstring_view View(const wchar_t* s) { return s ? std::wstring_view(s) : std::wstring_view(); }
 
 }  // namespace
 
 std::wstring VariantToTraceText(const VARIANT& value) {
   switch (value.vt) {
     case VT_I4: {
-      wchar_t buf[16];
-      std::swprintf(buf, 16, L"%ld", static_cast<long>(value.lVal));
-      return buf;
+      wchar_t text[24];
+      return std::wstring(text, NumberText(value.lVal, text));
     }
-    case VT_CY:
-      return CurrencyText(value.cyVal);
+    case VT_CY: {
+      wchar_t text[com::kCurrencyTextSize];
+      return std::wstring(text, com::currency_text(value.cyVal, text));
+    }
     case VT_DATE:
       return DateText(value.date);
     case VT_BSTR:
@@ -64,66 +61,56 @@ std::wstring VariantToTraceText(const VARIANT& value) {
   }
 }
 
-CalcTraceXmlWriter::CalcTraceXmlWriter() : text_(std::make_shared<const std::wstring>()) {}
-
-void CalcTraceXmlWriter::Release() {
-  attributeView_.reset();
-  attributes_.reset();
-  handler_.reset();
-  writer_.reset();
+std::wstring TraceDuration(LONG minutes) {
+  wchar_t text[32];
+  return std::wstring(text, DurationText(minutes, text));
 }
 
+CalcTraceXmlWriter::CalcTraceXmlWriter() : text_(std::make_shared<const std::wstring>()) { xml_.set_indent(true); }
+
 HRESULT CalcTraceXmlWriter::Begin() {
-  return com::guard([&]() -> HRESULT {
-    writer_.reset();
-    if (FAILED(xml::CreateMXWriter(writer_.put())) || !writer_) {
-      writer_.reset();
-      com::throw_error(E_POINTER);
-    }
-    com::throw_if_failed(writer_->put_indent(VARIANT_TRUE));
-    handler_ = writer_.query<ISAXContentHandler>();
-    if (!handler_) com::throw_error(E_NOINTERFACE);
-    attributes_.reset();
-    attributeView_.reset();
-    if (FAILED(xml::CreateSAXAttributes(attributes_.put())) || !attributes_) {
-      attributes_.reset();
-      com::throw_error(E_POINTER);
-    }
-    attributeView_ = attributes_.query<ISAXAttributes>();
-    if (!attributeView_) com::throw_error(E_NOINTERFACE);
-    open_.clear();
-    com::throw_if_failed(handler_->startDocument());
-    collecting_ = 1;
-    return S_OK;
-  });
+  xml_.start_document();
+  begun_ = true;
+  collecting_ = 1;
+  return S_OK;
+}
+
+HRESULT CalcTraceXmlWriter::Attribute(const wchar_t* name, std::wstring_view text) {
+  xml_.attribute(View(name), text);
+  return S_OK;
 }
 
 HRESULT CalcTraceXmlWriter::AddAttributeString(const wchar_t* name, const wchar_t* text) {
   if (!collecting_) return S_FALSE;
-  Text qname(name);
-  Text value(text);
-  com::throw_if_failed(attributes_->addAttribute(EmptyText(), EmptyText(), qname.b, EmptyText(), value.b));
-  return S_OK;
+  return Attribute(name, View(text));
 }
 
 HRESULT CalcTraceXmlWriter::AddAttributeLong(const wchar_t* name, LONG value) {
   if (!collecting_) return S_FALSE;
-  return AddAttributeString(name, std::to_wstring(value).c_str());
+  wchar_t text[24];
+  return Attribute(name, std::wstring_view(text, NumberText(value, text)));
 }
 
 HRESULT CalcTraceXmlWriter::AddAttributeCurrency(const wchar_t* name, CY value) {
   if (!collecting_) return S_FALSE;
-  return AddAttributeString(name, CurrencyText(value).c_str());
+  wchar_t text[com::kCurrencyTextSize];
+  return Attribute(name, std::wstring_view(text, com::currency_text(value, text)));
 }
 
 HRESULT CalcTraceXmlWriter::AddAttributeDate(const wchar_t* name, DATE value) {
   if (!collecting_) return S_FALSE;
-  return AddAttributeString(name, DateText(value).c_str());
+  return Attribute(name, DateText(value));
 }
 
 HRESULT CalcTraceXmlWriter::AddAttributeBool(const wchar_t* name, BOOL value) {
   if (!collecting_) return S_FALSE;
-  return AddAttributeString(name, value ? L"true" : L"false");
+  return Attribute(name, value ? L"true" : L"false");
+}
+
+HRESULT CalcTraceXmlWriter::AddAttributeDuration(const wchar_t* name, LONG minutes) {
+  if (!collecting_) return S_FALSE;
+  wchar_t text[32];
+  return Attribute(name, std::wstring_view(text, DurationText(minutes, text)));
 }
 
 HRESULT CalcTraceXmlWriter::AddAttributeVariant(const wchar_t* name, VARIANT* value) {
@@ -133,15 +120,12 @@ HRESULT CalcTraceXmlWriter::AddAttributeVariant(const wchar_t* name, VARIANT* va
   } clear{value};
   if (!collecting_) return S_FALSE;
   if (!value) com::throw_error(E_POINTER);
-  return AddAttributeString(name, VariantToTraceText(*value).c_str());
+  return Attribute(name, VariantToTraceText(*value));
 }
 
 HRESULT CalcTraceXmlWriter::StartElement(const wchar_t* name) {
   if (!collecting_) return S_FALSE;
-  const int n = Length(name);
-  com::throw_if_failed(handler_->startElement(L"", 0, name, n, name, n, attributeView_.get()));
-  com::throw_if_failed(attributes_->clear());
-  open_.emplace_back(name ? name : L"");
+  com::throw_if_failed(xml_.start(View(name)));
   return S_OK;
 }
 
@@ -151,11 +135,8 @@ HRESULT CalcTraceXmlWriter::EndElement() {
 }
 
 HRESULT CalcTraceXmlWriter::CloseInnermost() {
-  if (open_.empty()) return E_FAIL;
-  const std::wstring& name = open_.back();
-  const int n = static_cast<int>(name.size());
-  com::throw_if_failed(handler_->endElement(L"", 0, name.c_str(), n, name.c_str(), n));
-  open_.pop_back();
+  if (!xml_.depth()) return E_FAIL;
+  com::throw_if_failed(xml_.end());
   return S_OK;
 }
 
@@ -169,24 +150,15 @@ HRESULT CalcTraceXmlWriter::AddElement(const wchar_t* name) {
 
 HRESULT CalcTraceXmlWriter::Finish() {
   return com::guard([&]() -> HRESULT {
-    if (!handler_ || !writer_) com::throw_error(E_POINTER);
-    while (!open_.empty()) com::throw_if_failed(CloseInnermost());
-    com::throw_if_failed(handler_->endDocument());
-    com::Variant out;
-    com::throw_if_failed(writer_->get_output(&out));
-    text_ = std::make_shared<const std::wstring>(out.vt == VT_BSTR && out.bstrVal
-                                                    ? std::wstring(out.bstrVal, SysStringLen(out.bstrVal))
-                                                    : std::wstring());
-    Release();
+    if (!begun_) com::throw_error(E_POINTER);
+    while (xml_.depth()) com::throw_if_failed(CloseInnermost());
+    com::throw_if_failed(xml_.end_document());
+    text_ = std::make_shared<const std::wstring>(std::move(xml_.output()));
+    xml_.output().clear();
+    begun_ = false;
     collecting_ = 0;
     return S_OK;
   });
-}
-
-std::wstring TraceDuration(LONG minutes) {
-  wchar_t text[32];
-  swprintf(text, 32, L"%ld:%02ld", static_cast<long>(minutes / 60), static_cast<long>(std::labs(minutes % 60)));
-  return text;
 }
 
 }  // namespace payout

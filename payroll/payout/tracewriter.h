@@ -1,14 +1,14 @@
 // The streaming writer of a payout's tracking document, over the XML
-// layer's SAX writer. Attributes are collected for the element opened next;
+// layer's text writer. Attributes are collected for the element opened next;
 // while collection is off every writing call does nothing and gives S_FALSE.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/com/com.h"
-#include "platform/xml/sax.h"
+#include "platform/xml/textwriter.h"
 
 namespace payout {
 
@@ -30,6 +30,8 @@ class CalcTraceXmlWriter {
   HRESULT AddAttributeCurrency(const wchar_t* name, CY value);
   HRESULT AddAttributeDate(const wchar_t* name, DATE value);
   HRESULT AddAttributeBool(const wchar_t* name, BOOL value);
+  // Minutes as TraceDuration writes them.
+  HRESULT AddAttributeDuration(const wchar_t* name, LONG minutes);
   // The VARIANT is cleared on return, also when collection is off.
   HRESULT AddAttributeVariant(const wchar_t* name, VARIANT* value);
   HRESULT StartElement(const wchar_t* name);
@@ -46,14 +48,11 @@ class CalcTraceXmlWriter {
   void set_collecting(bool on) { collecting_ = on ? 1 : 0; }
 
  private:
-  void Release();
+  HRESULT Attribute(const wchar_t* name, std::wstring_view text);
   HRESULT CloseInnermost();
 
-  com::ComPtr<IMXWriter> writer_;
-  com::ComPtr<ISAXContentHandler> handler_;
-  com::ComPtr<IMXAttributes> attributes_;
-  com::ComPtr<ISAXAttributes> attributeView_;
-  std::vector<std::wstring> open_;
+  xml::TextWriter xml_;
+  bool begun_ = false;  // Begin called and the document not finished
   LONG collecting_ = 0;
   std::shared_ptr<const std::wstring> text_;
 };

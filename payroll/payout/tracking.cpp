@@ -79,7 +79,7 @@ HRESULT CCoWyplataPQV::WriteAmountComments(const wchar_t* name, LONG durationFla
     switch (v.vt) {
       case VT_I4:
         if (durationFlag & 1)
-          trace_.AddAttributeString(L"Wartosc", TraceDuration(v.lVal).c_str());
+          trace_.AddAttributeDuration(L"Wartosc", v.lVal);
         else
           trace_.AddAttributeLong(L"Wartosc", v.lVal);
         break;
@@ -208,7 +208,7 @@ HRESULT CCoWyplataPQV::WriteCalculationTrace() {
       trace_.AddAttributeLong(L"McyWstecz", m);
       trace_.AddAttributeCurrency(L"WartoscSklStalych", h.fixedAmount);
       trace_.AddAttributeCurrency(L"WartoscSklZmiennych", h.variableAmount);
-      trace_.AddAttributeString(L"Godziny", TraceDuration(h.minutes).c_str());
+      trace_.AddAttributeDuration(L"Godziny", h.minutes);
       trace_.AddElement(L"KwotaUrlZMiesiaca");
     }
     trace_.EndElement();
@@ -248,19 +248,18 @@ HRESULT CCoWyplataPQV::WriteCalculationTrace() {
       trace_.AddAttributeLong(L"TypDniaWgKalendarza", e.dayType);
       for (auto [name, minutes] : {std::pair{L"MinutyDoPrzepr", e.norm}, {L"MinutyDoPrzeprNocne", e.nightNorm},
                                    {L"MinutyPrzepr", e.worked}, {L"MinutyPrzeprNocne", e.nightWorked}})
-        trace_.AddAttributeString(name, TraceDuration(minutes).c_str());
-      if (e.dayType == 2) trace_.AddAttributeString(L"MinutyPrzeprNadliczboweSwieta", TraceDuration(e.overtime).c_str());
-      if (e.dayType == 1) trace_.AddAttributeString(L"MinutyPrzeprNadliczboweWolne", TraceDuration(e.overtime).c_str());
+        trace_.AddAttributeDuration(name, minutes);
+      if (e.dayType == 2) trace_.AddAttributeDuration(L"MinutyPrzeprNadliczboweSwieta", e.overtime);
+      if (e.dayType == 1) trace_.AddAttributeDuration(L"MinutyPrzeprNadliczboweWolne", e.overtime);
       if (e.dayType == 0) {
-        trace_.AddAttributeString(L"MinutyPrzeprNadliczbowePlatnePierwsze", TraceDuration(std::min(e.overtime, L)).c_str());
-        trace_.AddAttributeString(L"MinutyPrzeprNadliczbowePlatneKolejne",
-                                  TraceDuration(e.overtime > L ? e.overtime - L : 0).c_str());
+        trace_.AddAttributeDuration(L"MinutyPrzeprNadliczbowePlatnePierwsze", std::min(e.overtime, L));
+        trace_.AddAttributeDuration(L"MinutyPrzeprNadliczbowePlatneKolejne", e.overtime > L ? e.overtime - L : 0);
       }
       for (auto [name, minutes] : {std::pair{L"MinutyPrzeprNadliczbowePlatneNocne", e.nightOvertime},
                                    {L"MinutyPrzeprNadliczboweDoRozl", e.overtimeToSettle},
                                    {L"MinutyPrzeprAbsencjeDoPotr", e.absenceToDeduct},
                                    {L"MinutyPrzeprAbsencjeDoRozl", e.absenceToSettle}})
-        trace_.AddAttributeString(name, TraceDuration(minutes).c_str());
+        trace_.AddAttributeDuration(name, minutes);
       trace_.AddAttributeLong(L"TypAbsencji", e.absenceType);
       trace_.AddAttributeLong(L"AbsChorProcentNaliczania", e.sicknessPercent);
       trace_.AddAttributeBool(L"AbsChorZawodowa", e.occupational);
@@ -279,7 +278,7 @@ HRESULT CCoWyplataPQV::WriteCalculationTrace() {
     if (!gen_.leaveEquivalents.empty()) {
       trace_.StartElement(L"EkwiwalentZaUrlop");
       for (const ECP_EKWIWALENT& q : gen_.leaveEquivalents) {
-        trace_.AddAttributeString(L"Godziny", TraceDuration(q.minutes).c_str());
+        trace_.AddAttributeDuration(L"Godziny", q.minutes);
         trace_.AddAttributeLong(L"JakRozliczacStale", q.fixedWay);
         trace_.AddAttributeLong(L"JakRozliczacZmienne", q.variableWay);
         trace_.AddAttributeCurrency(L"PodstawaZeStalych", q.fixedBase);
@@ -300,7 +299,7 @@ HRESULT CCoWyplataPQV::WriteCalculationTrace() {
     for (const Entry& e : kEntries) {
       if (e.kind == '+') {
         trace_.AddAttributeString(L"Nazwa", e.name);
-        trace_.AddAttributeString(L"Wartosc", TraceDuration(registers_.Long(e.slot, g)).c_str());
+        trace_.AddAttributeDuration(L"Wartosc", registers_.Long(e.slot, g));
         trace_.AddElement(L"ElementWyplaty");
         continue;
       }

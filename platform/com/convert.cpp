@@ -640,19 +640,8 @@ HRESULT VarCyFromStr(const OLECHAR* text, LCID, ULONG, CY* out) {
 HRESULT VarBstrFromCy(CY value, LCID, ULONG, BSTR* out) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;
-  const bool neg = value.int64 < 0;
-  const uint64_t a = neg ? uint64_t(0) - uint64_t(value.int64) : uint64_t(value.int64);
-  std::wstring s = (neg ? L"-" : L"") + std::to_wstring(a / CY_SCALE);
-  uint64_t frac = a % CY_SCALE;
-  if (frac) {
-    wchar_t digits[8];
-    std::swprintf(digits, 8, L"%04u", unsigned(frac));
-    std::wstring f = digits;
-    f.erase(f.find_last_not_of(L'0') + 1);
-    s += kDecimalSeparator;
-    s += f;
-  }
-  return alloc_text(s, out);
+  wchar_t text[com::kCurrencyTextSize];
+  return alloc_text(std::wstring_view(text, com::currency_text(value, text)), out);
 }
 
 HRESULT VarDateFromStr(const OLECHAR* text, LCID, ULONG, DATE* out) {
@@ -679,3 +668,31 @@ HRESULT VarBstrFromDate(DATE value, LCID, ULONG, BSTR* out) {
 }
 
 }  // extern "C"
+
+namespace com {
+
+size_t currency_text(CY value, wchar_t* out) {
+  const bool neg = value.int64 < 0;
+  uint64_t a = neg ? uint64_t(0) - uint64_t(value.int64) : uint64_t(value.int64);
+  uint64_t frac = a % CY_SCALE;
+  a /= CY_SCALE;
+  wchar_t digits[24];
+  wchar_t* p = digits + 24;
+  do {
+    *--p = wchar_t(L'0' + int(a % 10));
+    a /= 10;
+  } while (a);
+  wchar_t* o = out;
+  if (neg) *o++ = L'-';
+  while (p != digits + 24) *o++ = *p++;
+  if (frac) {
+    *o++ = kDecimalSeparator;
+    for (uint64_t unit = CY_SCALE / 10; frac; unit /= 10) {
+      *o++ = wchar_t(L'0' + int(frac / unit));
+      frac %= unit;
+    }
+  }
+  return static_cast<size_t>(o - out);
+}
+
+}  // namespace com

@@ -89,6 +89,11 @@ TEST(VariantChangeType, TableOfCases) {
       {"CY 12.5 to text", cy(125000), VT_BSTR, S_OK, str(L"12.5")},
       {"CY -3 to text", cy(-30000), VT_BSTR, S_OK, str(L"-3")},
       {"CY -0.0001 to text", cy(-1), VT_BSTR, S_OK, str(L"-0.0001")},
+      {"CY 0 to text", cy(0), VT_BSTR, S_OK, str(L"0")},
+      {"CY 0.0005 to text", cy(5), VT_BSTR, S_OK, str(L"0.0005")},
+      {"CY 100.001 to text", cy(1000010), VT_BSTR, S_OK, str(L"100.001")},
+      {"CY largest to text", cy(INT64_MAX), VT_BSTR, S_OK, str(L"922337203685477.5807")},
+      {"CY least to text", cy(INT64_MIN), VT_BSTR, S_OK, str(L"-922337203685477.5808")},
       // Integers.
       {"I4 40000 to I2", i4(40000), VT_I2, DISP_E_OVERFLOW, {}},
       {"I4 -32768 to I2", i4(-32768), VT_I2, S_OK, i2(-32768)},

@@ -98,4 +98,10 @@ static_assert(sizeof(Variant) == sizeof(VARIANT));
 // element by element.
 PAVENTO_API bool operator==(const Variant& a, const Variant& b);
 
+// A currency amount's text as the conversions to text write it: "." before
+// the decimals, trailing zeros dropped, no grouping ("-1234.5"). Writes at
+// most kCurrencyTextSize characters, no terminating zero; gives their count.
+constexpr size_t kCurrencyTextSize = 24;
+PAVENTO_API size_t currency_text(CY value, wchar_t* out);
+
 }  // namespace com

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -25,7 +26,12 @@ inline const xmlChar* xc(const std::string& s) { return reinterpret_cast<const x
 inline std::wstring_view in(BSTR s) { return s ? std::wstring_view(s, std::wcslen(s)) : std::wstring_view(); }
 HRESULT out(BSTR* target, std::wstring_view text);
 
-// Every character allowed by XML 1.0 (Char production)?
+// A character allowed by XML 1.0 (Char production)?
+inline bool valid_char(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+// Every character allowed?
 bool valid_chars(std::wstring_view text);
 // An XML Name?
 bool valid_name(std::wstring_view name);

@@ -1,38 +1,84 @@
 // The SAX attribute collection and the streaming writer.
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "platform/xml/attributes.h"
+#include "platform/xml/textwriter.h"
 
 namespace xml::detail {
 namespace {
 
 using com::ComPtr;
 
-// Appends t with its markup escaped; in an attribute value also the quotes
-// and the white space that parsing would normalise.
-void escape(std::wstring& o, std::wstring_view t, bool attribute) {
-  size_t from = 0;
-  for (size_t i = 0; i < t.size(); ++i) {
-    const wchar_t* rep = nullptr;
-    switch (t[i]) {
-      case L'&': rep = L"&amp;"; break;
-      case L'<': rep = L"&lt;"; break;
-      case L'>': rep = L"&gt;"; break;
-      case L'\r': rep = L"&#13;"; break;
-      case L'"': if (attribute) rep = L"&quot;"; break;
-      case L'\'': if (attribute) rep = L"&apos;"; break;
-      case L'\t': if (attribute) rep = L"&#9;"; break;
-      case L'\n': if (attribute) rep = L"&#10;"; break;
-      default: break;
+// The escaped forms of the characters up to '>', in text [0] and in an
+// attribute value [1]: empty for one that stands as it is, "?" for one XML
+// cannot hold.
+struct Escapes {
+  std::wstring_view rep[2][L'>' + 1];
+  constexpr Escapes() {
+    for (int a = 0; a < 2; ++a) {
+      for (int c = 0; c < 0x20; ++c) rep[a][c] = L"?";
+      rep[a][L'&'] = L"&amp;";
+      rep[a][L'<'] = L"&lt;";
+      rep[a][L'>'] = L"&gt;";
+      rep[a][L'\r'] = L"&#13;";
     }
-    if (!rep) continue;
-    o.append(t.substr(from, i - from));
-    o.append(rep);
-    from = i + 1;
+    rep[0][L'\t'] = rep[0][L'\n'] = L"";
+    rep[1][L'"'] = L"&quot;";
+    rep[1][L'\''] = L"&apos;";
+    rep[1][L'\t'] = L"&#9;";
+    rep[1][L'\n'] = L"&#10;";
   }
-  o.append(t.substr(from));
+};
+constexpr Escapes kEscapes;
+
+// Every escaped character is at most '>'; those past it and before the
+// surrogates stand as they are.
+inline bool plain(wchar_t c) { return c > L'>' && c < 0xD800; }
+
+inline std::wstring_view escaped(wchar_t c, bool attribute) {
+  if (c <= L'>' && c >= 0) return kEscapes.rep[attribute][c];
+  return valid_char(static_cast<uint32_t>(c)) ? std::wstring_view() : std::wstring_view(L"?");
+}
+
+// Appends t with its markup escaped; in an attribute value also the quotes
+// and the white space that parsing would normalise. A character XML cannot
+// hold is written as U+FFFD when mend, else nothing is appended: false.
+bool escape(std::wstring& o, std::wstring_view t, bool attribute, bool mend = false) {
+  size_t extra = 0;
+  bool any = false;
+  for (wchar_t c : t) {
+    if (plain(c)) continue;
+    std::wstring_view rep = escaped(c, attribute);
+    if (rep.empty()) continue;
+    if (rep[0] == L'?' && !mend) return false;
+    any = true;
+    if (rep[0] != L'?') extra += rep.size() - 1;
+  }
+  if (!any) {
+    o.append(t);
+    return true;
+  }
+  const size_t at = o.size();
+  o.resize(at + t.size() + extra);
+  // Character by character: the runs between escapes are short.
+  wchar_t* w = o.data() + at;
+  for (wchar_t c : t) {
+    if (plain(c)) {
+      *w++ = c;
+      continue;
+    }
+    std::wstring_view rep = escaped(c, attribute);
+    if (rep.empty()) {
+      *w++ = c;
+      continue;
+    }
+    if (rep[0] == L'?') rep = L"\uFFFD";
+    for (wchar_t r : rep) *w++ = r;
+  }
+  return true;
 }
 
 bool white(std::wstring_view t) {
@@ -59,7 +105,7 @@ class Writer final : public Counted<IMXWriter, ISAXContentHandler, IVBSAXContent
     } else {
       return fail(E_INVALIDARG, L"The output must be empty (text) or a stream.");
     }
-    buf_.clear();
+    xml_.output().clear();
     return S_OK;
   }
   HRESULT get_output(VARIANT* dest) override {
@@ -72,29 +118,30 @@ class Writer final : public Counted<IMXWriter, ISAXContentHandler, IVBSAXContent
       return S_OK;
     }
     dest->vt = VT_BSTR;
-    return out(&dest->bstrVal, buf_);
+    return out(&dest->bstrVal, xml_.output());
   }
   HRESULT get_indent(VARIANT_BOOL* indent) override {
     if (!indent) return E_POINTER;
-    *indent = indent_ ? VARIANT_TRUE : VARIANT_FALSE;
+    *indent = xml_.indent() ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
   HRESULT put_indent(VARIANT_BOOL indent) override {
-    indent_ = indent != VARIANT_FALSE;
+    xml_.set_indent(indent != VARIANT_FALSE);
     return S_OK;
   }
   HRESULT get_omitXMLDeclaration(VARIANT_BOOL* omit) override {
     if (!omit) return E_POINTER;
-    *omit = omit_decl_ ? VARIANT_TRUE : VARIANT_FALSE;
+    *omit = xml_.declaration() ? VARIANT_FALSE : VARIANT_TRUE;
     return S_OK;
   }
   HRESULT put_omitXMLDeclaration(VARIANT_BOOL omit) override {
-    omit_decl_ = omit != VARIANT_FALSE;
+    xml_.set_declaration(omit == VARIANT_FALSE);
     return S_OK;
   }
   HRESULT flush() override {
-    if (!stream_ || buf_.empty()) return S_OK;
-    std::string bytes = to_utf8(buf_);
+    std::wstring& buf = xml_.output();
+    if (!stream_ || buf.empty()) return S_OK;
+    std::string bytes = to_utf8(buf);
     size_t done = 0;
     while (done < bytes.size()) {
       ULONG written = 0;
@@ -104,24 +151,18 @@ class Writer final : public Counted<IMXWriter, ISAXContentHandler, IVBSAXContent
       if (written == 0) return fail(STG_E_WRITEFAULT, L"The stream took no bytes.");
       done += written;
     }
-    buf_.clear();
+    buf.clear();
     return S_OK;
   }
 
   // ISAXContentHandler
   HRESULT putDocumentLocator(ISAXLocator*) override { return S_OK; }
   HRESULT startDocument() override {
-    open_.clear();
-    pending_ = false;
-    root_done_ = false;
-    if (!stream_) buf_.clear();
-    if (!omit_decl_) buf_ += L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    started_ = !omit_decl_;
+    xml_.start_document(stream_.get() != nullptr);
     return S_OK;
   }
   HRESULT endDocument() override {
-    if (!open_.empty())
-      return fail(XML_E_WRITERSTATE, L"The document ends while the element \"" + open_.back().name + L"\" is open.");
+    if (HRESULT hr = xml_.end_document(); FAILED(hr)) return hr;
     return flush();
   }
   HRESULT startPrefixMapping(const wchar_t*, int, const wchar_t*, int) override { return not_written(); }
@@ -129,7 +170,7 @@ class Writer final : public Counted<IMXWriter, ISAXContentHandler, IVBSAXContent
   HRESULT startElement(const wchar_t*, int, const wchar_t* local, int cl, const wchar_t* qname, int cq,
                        ISAXAttributes* attributes) override {
     std::wstring_view name = cq > 0 ? sv(qname, cq) : sv(local, cl);
-    views_.clear();
+    xml_.clear_attributes();
     if (attributes) {
       int n = 0;
       if (HRESULT hr = attributes->getLength(&n); FAILED(hr)) return hr;
@@ -138,16 +179,16 @@ class Writer final : public Counted<IMXWriter, ISAXContentHandler, IVBSAXContent
         int nq = 0, nv = 0;
         if (HRESULT hr = attributes->getQName(i, &q, &nq); FAILED(hr)) return hr;
         if (HRESULT hr = attributes->getValue(i, &v, &nv); FAILED(hr)) return hr;
-        views_.emplace_back(sv(q, nq), sv(v, nv));
+        xml_.attribute(sv(q, nq), sv(v, nv));
       }
     }
-    return start(name);
+    return written(xml_.start(name));
   }
   HRESULT endElement(const wchar_t*, int, const wchar_t* local, int cl, const wchar_t* qname, int cq) override {
-    return end(cq > 0 ? sv(qname, cq) : sv(local, cl));
+    return written(xml_.end(cq > 0 ? sv(qname, cq) : sv(local, cl)));
   }
-  HRESULT characters(const wchar_t* chars, int n) override { return text(sv(chars, n)); }
-  HRESULT ignorableWhitespace(const wchar_t* chars, int n) override { return text(sv(chars, n)); }
+  HRESULT characters(const wchar_t* chars, int n) override { return written(xml_.text(sv(chars, n))); }
+  HRESULT ignorableWhitespace(const wchar_t* chars, int n) override { return written(xml_.text(sv(chars, n))); }
   HRESULT processingInstruction(const wchar_t*, int, const wchar_t*, int) override { return not_written(); }
   HRESULT skippedEntity(const wchar_t*, int) override { return not_written(); }
 
@@ -157,132 +198,213 @@ class Writer final : public Counted<IMXWriter, ISAXContentHandler, IVBSAXContent
   HRESULT endPrefixMapping(BSTR*) override { return not_written(); }
   HRESULT startElement(BSTR*, BSTR* local, BSTR* qname, IVBSAXAttributes* attributes) override {
     std::wstring_view name = qname && !in(*qname).empty() ? in(*qname) : local ? in(*local) : std::wstring_view();
-    views_.clear();
-    if (attributes) {
-      // The attribute texts must live until the element is written.
-      ComPtr<ISAXAttributes> direct;
-      if (FAILED(attributes->QueryInterface(iid_of<ISAXAttributes>(), direct.put_void())))
-        return fail(E_INVALIDARG, L"The attributes object is not of this XML layer.");
-      return startElement(nullptr, 0, nullptr, 0, name.data(), static_cast<int>(name.size()), direct.get());
-    }
-    return start(name);
+    ComPtr<ISAXAttributes> direct;
+    if (attributes && FAILED(attributes->QueryInterface(iid_of<ISAXAttributes>(), direct.put_void())))
+      return fail(E_INVALIDARG, L"The attributes object is not of this XML layer.");
+    return startElement(nullptr, 0, nullptr, 0, name.data(), static_cast<int>(name.size()), direct.get());
   }
   HRESULT endElement(BSTR*, BSTR* local, BSTR* qname) override {
-    return end(qname && !in(*qname).empty() ? in(*qname) : local ? in(*local) : std::wstring_view());
+    return written(xml_.end(qname && !in(*qname).empty() ? in(*qname) : local ? in(*local) : std::wstring_view()));
   }
-  HRESULT characters(BSTR* chars) override { return text(chars ? in(*chars) : std::wstring_view()); }
-  HRESULT ignorableWhitespace(BSTR* chars) override { return text(chars ? in(*chars) : std::wstring_view()); }
+  HRESULT characters(BSTR* chars) override { return written(xml_.text(chars ? in(*chars) : std::wstring_view())); }
+  HRESULT ignorableWhitespace(BSTR* chars) override {
+    return written(xml_.text(chars ? in(*chars) : std::wstring_view()));
+  }
   HRESULT processingInstruction(BSTR*, BSTR*) override { return not_written(); }
   HRESULT skippedEntity(BSTR*) override { return not_written(); }
 
  private:
-  struct Level {
-    std::wstring name;
-    bool has_elements = false;
-    bool has_text = false;
-  };
-
   static HRESULT not_written() { return fail(E_NOTIMPL, L"The XML writer does not write this event."); }
 
-  void newline(size_t depth) {
-    buf_ += L'\n';
-    buf_.append(depth * 2, L' ');
-  }
-  void close_pending() {
-    if (pending_) {
-      buf_ += L'>';
-      pending_ = false;
-    }
-  }
-  HRESULT maybe_flush() { return stream_ && buf_.size() > (1u << 15) ? flush() : S_OK; }
-
-  HRESULT start(std::wstring_view name) {
-    if (HRESULT hr = check_name(name); FAILED(hr)) return hr;
-    if (open_.empty() && root_done_)
-      return fail(XML_E_WRITERSTATE, L"A document has one root element; \"" + std::wstring(name) + L"\" would be a second.");
-    sorted_.clear();
-    for (const auto& [q, v] : views_) {
-      if (HRESULT hr = check_name(q); FAILED(hr)) return hr;
-      if (HRESULT hr = check_text(v); FAILED(hr)) return hr;
-      sorted_.push_back(q);
-    }
-    std::sort(sorted_.begin(), sorted_.end());
-    if (auto twice = std::adjacent_find(sorted_.begin(), sorted_.end()); twice != sorted_.end())
-      return fail(E_INVALIDARG, L"The attribute \"" + std::wstring(*twice) + L"\" is given twice.");
-    close_pending();
-    if (indent_) {
-      if (!open_.empty() && !open_.back().has_text)
-        newline(open_.size());
-      else if (open_.empty() && started_)
-        newline(0);
-    }
-    if (!open_.empty()) open_.back().has_elements = true;
-    buf_ += L'<';
-    buf_ += name;
-    for (const auto& [q, v] : views_) {
-      buf_ += L' ';
-      buf_ += q;
-      buf_ += L"=\"";
-      escape(buf_, v, true);
-      buf_ += L'"';
-    }
-    pending_ = true;
-    started_ = true;
-    open_.push_back(Level{std::wstring(name)});
-    return maybe_flush();
+  // After an event: a stream writer passes on what has gathered.
+  HRESULT written(HRESULT hr) {
+    if (FAILED(hr)) return hr;
+    return stream_ && xml_.output().size() > (1u << 15) ? flush() : S_OK;
   }
 
-  HRESULT end(std::wstring_view name) {
-    if (open_.empty())
-      return fail(XML_E_WRITERSTATE, L"The end of \"" + std::wstring(name) + L"\" comes with no element open.");
-    Level& top = open_.back();
-    if (top.name != name)
-      return fail(XML_E_WRITERSTATE,
-                  L"The end of \"" + std::wstring(name) + L"\" comes while \"" + top.name + L"\" is open.");
-    if (pending_) {
-      buf_ += L"/>";
-      pending_ = false;
-    } else {
-      if (indent_ && top.has_elements && !top.has_text) newline(open_.size() - 1);
-      buf_ += L"</";
-      buf_ += top.name;
-      buf_ += L'>';
-    }
-    open_.pop_back();
-    if (open_.empty()) root_done_ = true;
-    return maybe_flush();
-  }
-
-  HRESULT text(std::wstring_view t) {
-    if (t.empty()) return S_OK;
-    if (HRESULT hr = check_text(t); FAILED(hr)) return hr;
-    if (open_.empty()) {
-      if (!white(t)) return fail(XML_E_WRITERSTATE, L"Text outside the root element.");
-      buf_ += t;
-      return S_OK;
-    }
-    close_pending();
-    open_.back().has_text = true;
-    escape(buf_, t, false);
-    return maybe_flush();
-  }
-
-  std::wstring buf_;
+  TextWriter xml_;
   ComPtr<ISequentialStream> stream_;
-  bool indent_ = false;
-  bool omit_decl_ = false;
-  bool pending_ = false;    // a start tag waits for its '>' or "/>"
-  bool root_done_ = false;  // the root element is closed
-  bool started_ = false;    // something written in this document
-  std::vector<Level> open_;
-  std::vector<std::pair<std::wstring_view, std::wstring_view>> views_;
-  std::vector<std::wstring_view> sorted_;  // attribute names, for the duplicate check
 };
 
 }  // namespace
 }  // namespace xml::detail
 
 namespace xml {
+
+using detail::check_name;
+using detail::check_text;
+using detail::fail;
+
+void TextWriter::start_document(bool keep_text) {
+  open_.clear();
+  names_.clear();
+  clear_attributes();
+  pending_ = false;
+  root_done_ = false;
+  if (!keep_text) out_.clear();
+  if (declaration_) out_ += L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  started_ = declaration_;
+}
+
+void TextWriter::attribute(std::wstring_view name, std::wstring_view value) {
+  if (attribute_error_ == S_OK && !detail::valid_name(name)) {
+    attribute_error_ = XML_E_INVALIDNAME;
+    bad_attribute_.assign(name);
+  }
+  // A rough hash of the name marks it seen; a name marked before may be a
+  // repeated one.
+  if (!name.empty()) {
+    const size_t h = (name.size() * 131 + static_cast<size_t>(name[0]) * 31 +
+                      static_cast<size_t>(name[name.size() / 2]) * 7 + static_cast<size_t>(name.back())) %
+                     (64 * std::size(seen_));
+    uint64_t& word = seen_[h / 64];
+    const uint64_t bit = uint64_t{1} << (h % 64);
+    if (word & bit) maybe_repeated_ = true;
+    word |= bit;
+  }
+  attributes_ += L' ';
+  attribute_names_.push_back(Span{attributes_.size(), name.size()});
+  attributes_ += name;
+  attributes_ += L"=\"";
+  if (!detail::escape(attributes_, value, true) && attribute_error_ == S_OK) {
+    attribute_error_ = XML_E_INVALIDCHAR;
+    bad_attribute_.assign(value);
+  }
+  attributes_ += L'"';
+}
+
+void TextWriter::clear_attributes() {
+  if (maybe_repeated_ || !attribute_names_.empty()) std::fill(std::begin(seen_), std::end(seen_), 0);
+  maybe_repeated_ = false;
+  attributes_.clear();
+  attribute_names_.clear();
+  attribute_error_ = S_OK;
+}
+
+std::wstring_view TextWriter::repeated_attribute() const {
+  if (!maybe_repeated_) return {};
+  const size_t n = attribute_names_.size();
+  if (n <= 64) {
+    // Few names: compared pairwise, the lengths first.
+    bool any = false;
+    for (size_t i = 0; i < n && !any; ++i)
+      for (size_t j = i + 1; j < n; ++j)
+        if (attribute_names_[i].n == attribute_names_[j].n &&
+            attribute_name(attribute_names_[i]) == attribute_name(attribute_names_[j])) {
+          any = true;
+          break;
+        }
+    if (!any) return {};
+  }
+  std::vector<std::wstring_view> sorted;
+  sorted.reserve(n);
+  for (Span s : attribute_names_) sorted.push_back(attribute_name(s));
+  std::sort(sorted.begin(), sorted.end());
+  auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+  return twice == sorted.end() ? std::wstring_view() : *twice;
+}
+
+void TextWriter::newline(size_t depth) {
+  out_ += L'\n';
+  out_.append(depth * 2, L' ');
+}
+
+void TextWriter::close_pending() {
+  if (pending_) {
+    out_ += L'>';
+    pending_ = false;
+  }
+}
+
+HRESULT TextWriter::start(std::wstring_view name) {
+  if (HRESULT hr = check_name(name); FAILED(hr)) return hr;
+  if (open_.empty() && root_done_)
+    return fail(XML_E_WRITERSTATE, L"A document has one root element; \"" + std::wstring(name) + L"\" would be a second.");
+  if (attribute_error_ == XML_E_INVALIDNAME) return check_name(bad_attribute_);
+  if (attribute_error_ == XML_E_INVALIDCHAR) return check_text(bad_attribute_);
+  if (std::wstring_view twice = repeated_attribute(); !twice.empty())
+    return fail(E_INVALIDARG, L"The attribute \"" + std::wstring(twice) + L"\" is given twice.");
+  close_pending();
+  if (indent_) {
+    if (!open_.empty() && !open_.back().has_text)
+      newline(open_.size());
+    else if (open_.empty() && started_)
+      newline(0);
+  }
+  if (!open_.empty()) open_.back().has_elements = true;
+  out_ += L'<';
+  out_ += name;
+  out_ += attributes_;
+  pending_ = true;
+  started_ = true;
+  open_.push_back(Level{names_.size(), name.size()});
+  names_ += name;
+  clear_attributes();
+  return S_OK;
+}
+
+std::wstring_view TextWriter::innermost() const {
+  return open_.empty() ? std::wstring_view() : name_of(open_.back());
+}
+
+HRESULT TextWriter::end(std::wstring_view name) {
+  if (open_.empty())
+    return fail(XML_E_WRITERSTATE, L"The end of \"" + std::wstring(name) + L"\" comes with no element open.");
+  if (name_of(open_.back()) != name)
+    return fail(XML_E_WRITERSTATE, L"The end of \"" + std::wstring(name) + L"\" comes while \"" +
+                                       std::wstring(innermost()) + L"\" is open.");
+  return end();
+}
+
+HRESULT TextWriter::end() {
+  if (open_.empty()) return fail(XML_E_WRITERSTATE, L"An element ends with no element open.");
+  const Level top = open_.back();
+  if (pending_) {
+    out_ += L"/>";
+    pending_ = false;
+  } else {
+    if (indent_ && top.has_elements && !top.has_text) newline(open_.size() - 1);
+    out_ += L"</";
+    out_ += name_of(top);
+    out_ += L'>';
+  }
+  open_.pop_back();
+  names_.resize(top.at);
+  if (open_.empty()) root_done_ = true;
+  return S_OK;
+}
+
+HRESULT TextWriter::text(std::wstring_view t) { return write_text(t, false); }
+
+HRESULT TextWriter::text_mended(std::wstring_view t) { return write_text(t, true); }
+
+HRESULT TextWriter::write_text(std::wstring_view t, bool mend) {
+  if (t.empty()) return S_OK;
+  if (open_.empty()) {
+    if (HRESULT hr = mend ? S_OK : check_text(t); FAILED(hr)) return hr;
+    if (!detail::white(t)) return fail(XML_E_WRITERSTATE, L"Text outside the root element.");
+    out_ += t;
+    return S_OK;
+  }
+  const size_t at = out_.size();
+  const bool was_pending = pending_;
+  close_pending();
+  if (!detail::escape(out_, t, false, mend)) {
+    out_.resize(at);
+    pending_ = was_pending;
+    return check_text(t);
+  }
+  open_.back().has_text = true;
+  return S_OK;
+}
+
+HRESULT TextWriter::end_document() {
+  if (!open_.empty())
+    return fail(XML_E_WRITERSTATE,
+                L"The document ends while the element \"" + std::wstring(innermost()) + L"\" is open.");
+  return S_OK;
+}
+
 
 HRESULT CreateMXWriter(IMXWriter** writer) {
   if (!writer) return E_POINTER;

@@ -259,3 +259,41 @@ TEST(SaxWriter, BstrFlavoursOfHandlerAndAttributes) {
   EXPECT_EQ(view->get_length(&length), S_OK);
   EXPECT_EQ(length, 0);
 }
+
+TEST(TextWriter, MendedTextAndClosingTheInnermost) {
+  xml::TextWriter w;
+  w.set_declaration(false);
+  w.start_document();
+  w.attribute(L"a", L"1");
+  ASSERT_EQ(w.start(L"r"), S_OK);
+  ASSERT_EQ(w.start(L"e"), S_OK);
+  const std::wstring bad = std::wstring(L"x\x01y<") + wchar_t(0xDC00) + L"\uFFFE\U0001F600";
+  EXPECT_EQ(w.text(bad), xml::XML_E_INVALIDCHAR);
+  EXPECT_EQ(w.output(), L"<r a=\"1\"><e") << "nothing written by a refused text";
+  EXPECT_EQ(w.text_mended(bad), S_OK);
+  EXPECT_EQ(w.innermost(), L"e");
+  EXPECT_EQ(w.end(), S_OK);
+  EXPECT_EQ(w.depth(), 1u);
+  // Attributes refused at the start they were given for, and kept for it.
+  w.attribute(L"v", L"\x02");
+  EXPECT_EQ(w.start(L"f"), xml::XML_E_INVALIDCHAR);
+  EXPECT_EQ(w.start(L"f"), xml::XML_E_INVALIDCHAR);
+  w.clear_attributes();
+  std::vector<std::wstring> names;
+  for (int i = 0; i < 70; ++i) names.push_back(L"n" + std::to_wstring(i));
+  for (const auto& n : names) w.attribute(n, L"");
+  ASSERT_EQ(w.start(L"g"), S_OK);  // many names alike, none twice
+  ASSERT_EQ(w.end(), S_OK);
+  names.push_back(L"n3");
+  for (const auto& n : names) w.attribute(n, L"");
+  EXPECT_EQ(w.start(L"f"), E_INVALIDARG);  // many attributes, one given twice
+  w.clear_attributes();
+  EXPECT_EQ(w.end(L"x"), xml::XML_E_WRITERSTATE);
+  EXPECT_EQ(w.end(), S_OK);
+  EXPECT_EQ(w.end(), xml::XML_E_WRITERSTATE);
+  EXPECT_EQ(w.end_document(), S_OK);
+  const std::wstring output = w.output();
+  EXPECT_EQ(output.substr(0, 40), L"<r a=\"1\"><e>x\uFFFDy&lt;\uFFFD\uFFFD\U0001F600</e><g n0=\"\" n1=\"\"");
+  EXPECT_EQ(output.substr(output.size() - 12), L"n69=\"\"/></r>");
+  com::take_error_description();
+}

@@ -69,3 +69,61 @@ static void BM_WriteElementWith200AttributesReused(benchmark::State& state) {
   state.counters["chars"] = static_cast<double>(chars);
 }
 BENCHMARK(BM_WriteElementWith200AttributesReused);
+
+namespace {
+
+// A document shaped as a payout's tracking text: nested elements of about
+// sixteen amount attributes each.
+void WriteTraceShaped(xml::TextWriter& w) {
+  static const std::wstring names[] = {L"WartoscWyliczona", L"WartoscNom", L"StawkaGodzinowa", L"StawkaNocna",
+                                       L"PotrChor", L"PotrUrl", L"WartoscZwiekszenie", L"WartoscZmniejszenie",
+                                       L"EmReZwiekszenie", L"EmReZmniejszenie", L"ChWyZwiekszenie",
+                                       L"ChWyZmniejszenie", L"KwotaChZwiekszenie", L"KwotaChZmniejszenie",
+                                       L"Nocne", L"Nadliczbowe"};
+  w.start_document();
+  w.start(L"Sledz");
+  w.start(L"SkladnikoDni");
+  for (int e = 0; e < 180; ++e) {
+    w.attribute(L"Skladnik", L"Płaca zasadnicza");
+    w.attribute(L"Dzien", std::to_wstring(e % 31 + 1));
+    for (const auto& n : names) w.attribute(n, e % 3 ? L"0" : L"1234.5678");
+    w.start(L"SkladnikoDzien");
+    w.end();
+  }
+  w.end();
+  w.end();
+  w.end_document();
+}
+
+}  // namespace
+
+// The tracking text written through the text writer.
+static void BM_TextWriterTraceShapedDocument(benchmark::State& state) {
+  xml::TextWriter w;
+  w.set_indent(true);
+  for (auto _ : state) {
+    WriteTraceShaped(w);
+    benchmark::DoNotOptimize(w.output().data());
+  }
+  state.counters["chars"] = static_cast<double>(w.output().size());
+}
+BENCHMARK(BM_TextWriterTraceShapedDocument);
+
+// That text as the escaped text of one element, as the audit snapshot holds it.
+static void BM_TextWriterTraceAsText(benchmark::State& state) {
+  xml::TextWriter trace;
+  trace.set_indent(true);
+  WriteTraceShaped(trace);
+  const std::wstring text = trace.output();
+  xml::TextWriter w;
+  w.set_declaration(false);
+  for (auto _ : state) {
+    w.start_document();
+    w.start(L"wyp_Sledz");
+    w.text_mended(text);
+    w.end();
+    benchmark::DoNotOptimize(w.output().data());
+  }
+  state.counters["chars"] = static_cast<double>(w.output().size());
+}
+BENCHMARK(BM_TextWriterTraceAsText);
