@@ -8,7 +8,9 @@ CREATE INDEX IX_plb_UmowaDzialStanowisko_Umowa ON plb_UmowaDzialStanowisko (udz_
 CREATE INDEX IX_plb_UmowaZestaw_Umowa ON plb_UmowaZestaw (upz_IdUmowy);
 CREATE INDEX IX_plb_UmowaZestawSkladnik_Zestaw ON plb_UmowaZestawSkladnik (upzs_IdZestawu);
 CREATE INDEX IX_plb_UmowaSkladnik_Umowa ON plb_UmowaSkladnik (ups_IdUmowy);
-CREATE INDEX IX_plb_SkladnikDefinicja_Skladnik ON plb_SkladnikDefinicja (spd_IdSkladnika);
+-- with the object type: a component's own definitions (type 0) are found
+-- without walking its definitions on every contract
+CREATE INDEX IX_plb_SkladnikDefinicja_Skladnik ON plb_SkladnikDefinicja (spd_IdSkladnika, spd_TypObiektu);
 CREATE INDEX IX_plb_SkladnikDefinicja_SkladnikNaUmowie ON plb_SkladnikDefinicja (spd_IdSkladnikaNaUmowie);
 CREATE INDEX IX_plb_SkladnikDefinicjaKlocek_Definicja ON plb_SkladnikDefinicjaKlocek (spdk_IdDefinicji);
 CREATE INDEX IX_plb_Wyplata_Umowa ON plb_Wyplata (wyp_IdUmowy);

@@ -1,5 +1,6 @@
 #include "host/payroll/calls.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -37,6 +38,9 @@ Log& log() {
   return l;
 }
 
+std::atomic<bool> recording_now{true};  // log().recording, read without the lock
+std::atomic<bool> any_failures{false};  // whether log().failures has any
+
 // The injected answer of the call, if any; uses one of its count.
 bool injected(REFCLSID component, REFIID itf, int slot, HRESULT* code) {
   Log& l = log();
@@ -45,6 +49,7 @@ bool injected(REFCLSID component, REFIID itf, int slot, HRESULT* code) {
     if (!(it->first == Log::Key{component, itf, slot})) continue;
     *code = it->second.code;
     if (it->second.count > 0 && --it->second.count == 0) l.failures.erase(it);
+    any_failures = !l.failures.empty();
     return true;
   }
   return false;
@@ -73,7 +78,10 @@ void record_calls(bool on) {
   Log& l = log();
   std::lock_guard g(l.m);
   l.recording = on;
+  recording_now = on;
 }
+
+bool recording_calls() { return recording_now; }
 
 void clear_calls() {
   Log& l = log();
@@ -85,17 +93,20 @@ void fail_call(REFCLSID component, REFIID itf, int slot, HRESULT code, int count
   Log& l = log();
   std::lock_guard g(l.m);
   l.failures.push_back({Log::Key{component, itf, slot}, Failure{code, count}});
+  any_failures = true;
 }
 
 void clear_failures() {
   Log& l = log();
   std::lock_guard g(l.m);
   l.failures.clear();
+  any_failures = false;
 }
 
 HRESULT run_call(REFCLSID component, REFIID itf, int slot, std::wstring arguments,
                  const std::function<HRESULT(std::wstring& answer)>& body) {
   std::wstring answer;
+  if (!any_failures && !recording_now) return com::guard([&] { return body(answer); });
   HRESULT hr = S_OK;
   if (!injected(component, itf, slot, &hr)) hr = com::guard([&] { return body(answer); });
   Log& l = log();

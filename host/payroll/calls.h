@@ -24,6 +24,9 @@ struct Call {
 // Whether calls are logged: on at first; a program that is not a test turns
 // it off so that the log does not grow for as long as it runs.
 void record_calls(bool on);
+// Whether they are logged now: a caller may skip making the texts of a call
+// that no log keeps.
+bool recording_calls();
 
 // The calls made since the last clear_calls, of one component or of all
 // (GUID_NULL).

@@ -463,6 +463,10 @@ TEST_F(Components, SettlementRecordsGiveChargesPieceWorkAndCommissions) {
   record_calls(false);
   const size_t logged = calls().size();
   rec->StartCharges();
+  // Unlogged calls still take their injected failures, each once.
+  fail_call(CLSID_HostSettlementRecords, IID_ISettlementRecords, 3, E_FAIL);
+  EXPECT_EQ(rec->Prepare(provider(), 1, k, 0, D(2025, 1, 31), 7), E_FAIL);
+  EXPECT_EQ(rec->Prepare(provider(), 1, k + 50, 0, D(2025, 1, 31), 7), E_INVALIDARG);
   EXPECT_EQ(calls().size(), logged);
   record_calls(true);
   fail_call(CLSID_HostSettlementRecords, IID_ISettlementRecords, 3, E_FAIL);

@@ -1,5 +1,10 @@
 #include "host/payroll/generator.h"
 
+#include <optional>
+
+#include "base/object/connection.h"
+#include "platform/db/transaction.h"
+
 #include "host/payroll/components.h"
 #include "host/payroll/objects.h"
 #include "payroll/generators/faces.h"
@@ -150,8 +155,26 @@ HRESULT generate_payout(IUnknown* generator, IPtxItem* payout, IUnknown* provide
   VARIANT creation;
   creation.vt = VT_UNKNOWN;
   creation.punkVal = generator;
-  HRESULT hr = payout->New(provider, creation);
+  // The payout is made inside a transaction of the company's connection, so
+  // that its many reads see one state of the database and take no lock
+  // each; making it writes nothing. It is saved in its own transaction.
+  com::ComPtr<db::Connection> c = pavento::FactoryConnection(provider);
+  std::optional<db::TransactionScope> reading;
+  HRESULT hr = com::guard([&] {
+    if (c) reading.emplace(*c);
+    return S_OK;
+  });
   if (FAILED(hr)) return hr;
+  hr = payout->New(provider, creation);
+  if (FAILED(hr)) return hr;
+  if (reading) {
+    hr = com::guard([&] {
+      reading->Commit();
+      return S_OK;
+    });
+    if (FAILED(hr)) return hr;
+    reading.reset();
+  }
   return payout->Save();
 }
 

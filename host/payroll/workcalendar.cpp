@@ -84,13 +84,13 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
     return day_call(4, day, [&](const DayRecord& r, std::wstring& a) {
       put(norm, r.norm);
       put(nightNorm, r.night_norm);
-      a = args({arg(r.norm), arg(r.night_norm)});
+      if (recording_calls()) a = args({arg(r.norm), arg(r.night_norm)});
     });
   }
   HRESULT DayType(DATE day, LONG* type) override {
     return day_call(5, day, [&](const DayRecord& r, std::wstring& a) {
       put(type, r.type);
-      a = arg(r.type);
+      if (recording_calls()) a = arg(r.type);
     });
   }
   HRESULT DayWork(DATE day, LONG* worked, LONG* nightWorked, LONG* paidOvertime, LONG* paidNightOvertime,
@@ -115,9 +115,10 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
         }
       }
       put_bool(halving, r.halving);
-      a = args({arg(r.worked), arg(r.night_worked), arg(r.paid_overtime), arg(r.paid_night_overtime),
-                arg(r.overtime_to_settle), arg(r.absence_to_deduct), arg(r.absence_to_settle),
-                r.changed ? L"true" : L"false"});
+      if (recording_calls())
+        a = args({arg(r.worked), arg(r.night_worked), arg(r.paid_overtime), arg(r.paid_night_overtime),
+                  arg(r.overtime_to_settle), arg(r.absence_to_deduct), arg(r.absence_to_settle),
+                  r.changed ? L"true" : L"false"});
     });
   }
   HRESULT DayRanges(DATE day, VARIANT* rangesA, VARIANT* factorsA, LONG* countA, VARIANT* rangesB, VARIANT* factorsB,
@@ -133,7 +134,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       put_array(rangesB, VT_I4, wb);
       put_array(factorsB, VT_CY, fb);
       put(countB, static_cast<LONG>(wb.size()));
-      a = args({arg(static_cast<LONG>(wa.size())), arg(static_cast<LONG>(wb.size()))});
+      if (recording_calls()) a = args({arg(static_cast<LONG>(wa.size())), arg(static_cast<LONG>(wb.size()))});
     });
   }
   HRESULT HasAbsence(DATE day, LONG kind, VARIANT_BOOL* has) override {
@@ -141,13 +142,13 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       const bool yes = (r.absence && (kind == -1 || r.absence->kind == kind)) ||
                        (r.second_absence && (kind == -1 || r.second_absence->kind == kind));
       put_bool(has, yes);
-      a = yes ? L"true" : L"false";
+      if (recording_calls()) a = yes ? L"true" : L"false";
     }, arg(kind));
   }
   HRESULT DayAbsence(DATE day, LONG* kind) override {
     return day_call(9, day, [&](const DayRecord& r, std::wstring& a) {
       put(kind, r.absence ? r.absence->kind : -1);
-      a = arg(r.absence ? r.absence->kind : -1);
+      if (recording_calls()) a = arg(r.absence ? r.absence->kind : -1);
     });
   }
   HRESULT AbsenceHolidayMode(DATE day, LONG* fixedPart, LONG* variablePart, LONG* third) override {
@@ -157,13 +158,13 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
     return day_call(11, day, [&](const DayRecord& r, std::wstring& a) {
       put(s1, r.contract ? LONG{1} : LONG{0});
       put(s2, r.changed ? LONG{1} : LONG{0});
-      a = args({arg(r.contract ? LONG{1} : LONG{0}), arg(r.changed ? LONG{1} : LONG{0})});
+      if (recording_calls()) a = args({arg(r.contract ? LONG{1} : LONG{0}), arg(r.changed ? LONG{1} : LONG{0})});
     });
   }
   HRESULT SecondAbsence(DATE day, LONG* kind) override {
     return day_call(12, day, [&](const DayRecord& r, std::wstring& a) {
       put(kind, r.second_absence ? r.second_absence->kind : -1);
-      a = arg(r.second_absence ? r.second_absence->kind : -1);
+      if (recording_calls()) a = arg(r.second_absence ? r.second_absence->kind : -1);
     });
   }
   HRESULT SecondAbsenceDetails(DATE day, LONG* result, BSTR* code, CY* percentage) override {
@@ -171,7 +172,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       put(result, r.second_absence ? LONG{0} : LONG{1});
       put_text(code, r.second_absence ? r.second_absence->code : L"");
       put(percentage, r.second_absence ? r.second_absence->percentage : CY{0});
-      a = r.second_absence ? args({L"0", arg(r.second_absence->percentage)}) : L"1";
+      if (recording_calls()) a = r.second_absence ? args({L"0", arg(r.second_absence->percentage)}) : L"1";
     });
   }
   HRESULT SecondAbsenceHolidayMode(DATE day, LONG* fixedPart, LONG* variablePart, LONG* third) override {
@@ -187,13 +188,13 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       }
       put(workingDays, n);
       put(minutes, m);
-      a = args({arg(n), arg(m)});
+      if (recording_calls()) a = args({arg(n), arg(m)});
     });
   }
   HRESULT DayFlag(DATE day, LONG* flag) override {
     return day_call(16, day, [&](const DayRecord& r, std::wstring& a) {
       put(flag, r.settled ? LONG{1} : LONG{0});
-      a = arg(r.settled ? LONG{1} : LONG{0});
+      if (recording_calls()) a = arg(r.settled ? LONG{1} : LONG{0});
     });
   }
   HRESULT NeedsHolidayBases1(DATE first, DATE last, LONG, LONG, LONG, VARIANT_BOOL* found) override {
@@ -217,7 +218,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       }
       put(days, n);
       put(other, r.absence ? r.absence->kind : LONG{-1});
-      a = arg(n);
+      if (recording_calls()) a = arg(n);
     });
   }
   HRESULT AbsenceDetails(DATE day, LONG* result, BSTR* code, BSTR* text1, BSTR* text2, BSTR* text3, CY* percentage,
@@ -234,7 +235,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       put_bool(flag, x && x->flag);
       put(amount, x ? x->amount : CY{0});
       put_bool(maternity, x && x->maternity);
-      a = x ? args({L"0", L"\"" + x->code + L"\"", arg(x->percentage)}) : L"1";
+      if (recording_calls()) a = x ? args({L"0", L"\"" + x->code + L"\"", arg(x->percentage)}) : L"1";
     });
   }
   HRESULT SicknessInPeriod(DATE first, DATE last, VARIANT_BOOL* found) override {
@@ -255,7 +256,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       put(overtime, o);
       put(absence, ab);
       put(timeOff, t);
-      a = args({arg(o), arg(ab), arg(t)});
+      if (recording_calls()) a = args({arg(o), arg(ab), arg(t)});
     });
   }
   HRESULT NormBetween(DATE first, DATE last, DATE contractDate, LONG* minutes, LONG* workingDays) override {
@@ -265,7 +266,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       cal().norm_between(day_of(first), day_of(last), day_of(contractDate), &m, &n);
       put(minutes, m);
       put(workingDays, n);
-      a = args({arg(m), arg(n)});
+      if (recording_calls()) a = args({arg(m), arg(n)});
       return S_OK;
     });
   }
@@ -275,7 +276,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       for (Day d = f; d <= l && cal().day(d).absence; ++d) ++n;
       put(days, n);
       put(other, LONG{0});
-      a = arg(n);
+      if (recording_calls()) a = arg(n);
     });
   }
   HRESULT NeedsHolidayBases1Reversal(DATE first, DATE last, LONG, LONG, LONG, VARIANT_BOOL* found) override {
@@ -331,7 +332,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
                     L"AND ecp_KorektaRozliczWyplata = 1 AND ecp_KorektaIdRozliczajacejWyplaty IS NULL AND ecp_DataDo < ?",
                     {key[1], key[0], com::Variant::from_date(date_of(f))}, nullptr, db::adExecuteNoRecords);
       });
-      cal_ = std::make_unique<EmployeeCalendar>(connection_, employee_);
+      cal_.reset();  // the days are read again when next asked
       return S_OK;
     });
   }
@@ -348,13 +349,14 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
                   L"AND ecp_KorektaIdRozliczajacejWyplaty = ?",
                   key, nullptr, db::adExecuteNoRecords);
       });
-      cal_ = std::make_unique<EmployeeCalendar>(connection_, employee_);
+      cal_.reset();  // the days are read again when next asked
       return S_OK;
     });
   }
 
  private:
   EmployeeCalendar& cal() {
+    if (!cal_ && connection_) cal_ = std::make_unique<EmployeeCalendar>(connection_, employee_);
     if (!cal_) com::throw_error(E_UNEXPECTED, L"the work calendar is not opened");
     return *cal_;
   }
@@ -373,13 +375,15 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
   }
   HRESULT day_call(int slot, DATE day, const std::function<void(const DayRecord&, std::wstring&)>& body,
                    std::wstring extra = {}) {
-    return cal_call(slot, extra.empty() ? arg(day) : args({arg(day), extra}), [&](std::wstring& a) -> HRESULT {
+    std::wstring text = recording_calls() ? (extra.empty() ? arg(day) : args({arg(day), extra})) : std::wstring();
+    return cal_call(slot, std::move(text), [&](std::wstring& a) -> HRESULT {
       body(cal().day(day_of(day)), a);
       return S_OK;
     });
   }
   HRESULT range_call(int slot, DATE first, DATE last, const std::function<void(Day, Day, std::wstring&)>& body) {
-    return cal_call(slot, args({arg(first), arg(last)}), [&](std::wstring& a) -> HRESULT {
+    std::wstring text = recording_calls() ? args({arg(first), arg(last)}) : std::wstring();
+    return cal_call(slot, std::move(text), [&](std::wstring& a) -> HRESULT {
       if (day_of(last) < day_of(first)) com::throw_error(E_INVALIDARG, L"the period ends before it begins");
       body(day_of(first), day_of(last), a);
       return S_OK;
@@ -393,7 +397,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
         yes = (r.absence && match(*r.absence)) || (r.second_absence && match(*r.second_absence));
       }
       put_bool(found, yes);
-      a = yes ? L"true" : L"false";
+      if (recording_calls()) a = yes ? L"true" : L"false";
     });
   }
   static void holiday_mode(const std::optional<Absence>& x, LONG* fixedPart, LONG* variablePart, LONG* third,
@@ -401,7 +405,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
     put(fixedPart, x ? x->holiday_fixed : LONG{0});
     put(variablePart, x ? x->holiday_variable : LONG{0});
     put(third, LONG{0});
-    a = x ? args({arg(x->holiday_fixed), arg(x->holiday_variable)}) : L"0, 0";
+    if (recording_calls()) a = x ? args({arg(x->holiday_fixed), arg(x->holiday_variable)}) : L"0, 0";
   }
 
   std::unique_ptr<EmployeeCalendar> cal_;

@@ -16,6 +16,7 @@
 #include "platform/com/datetime.h"
 #include "platform/settings/registry.h"
 #include "platform/xml/dom.h"
+#include "base/object/connection.h"
 #include "base/object/sqlhelpers.h"
 #include "varimo/recordset.h"
 
@@ -315,15 +316,48 @@ TEST_F(Generation, ARefusedCreationWritesNothing) {
          return Generate(PaySet(list, 999), p);
        }, varimo::BRO_E_DB_NORECORD},
   };
+  ComPtr<db::Connection> own = pavento::FactoryConnection(provider());
+  ASSERT_TRUE(own);
   for (const Case& c : cases) {
     EXPECT_EQ(c.run(), c.want) << c.label;
     EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_Wyplata"), 0) << c.label;
+    EXPECT_FALSE(own->InTransaction()) << c.label;
   }
   // A second payout settling the month's time records is refused too.
   ComPtr<CCoWyplataPQV> first, second;
   ASSERT_EQ(Generate(PaySet(list, contract), first), S_OK);
   EXPECT_EQ(Generate(PaySet(List(2026, 3, 20), contract), second), static_cast<HRESULT>(0x80041048));
   EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_Wyplata"), 1);
+}
+
+// A payout is made in one transaction of the company's connection and saved
+// in one of its own, committed for every other connection to see; inside a
+// caller's transaction both are the caller's.
+TEST_F(Generation, APayoutIsSavedInItsOwnTransactionOrTheCallers) {
+  const LONG list = List(2026, 3, 31);
+  ComPtr<db::Connection> own = pavento::FactoryConnection(provider());
+  ASSERT_TRUE(own);
+  ComPtr<CCoWyplataPQV> p;
+  ASSERT_EQ(Generate(PaySet(list, contract), p), S_OK) << LastError();
+  EXPECT_FALSE(own->InTransaction());
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_Wyplata"), 1);
+
+  host::payroll::EmployeeData e;
+  e.first_name = L"Anna";
+  e.surname = L"Kowalska";
+  e.born = host::payroll::day_of(Day(1990, 2, 3));
+  employee = host::payroll::add_employee(*connection, e);
+  const LONG second = AddContract(Day(2025, 1, 1), L"NULL", Zl(5000));
+  own->BeginTrans();
+  ComPtr<CCoWyplataPQV> q;
+  ASSERT_EQ(Generate(PaySet(list, second), q), S_OK) << LastError();
+  EXPECT_TRUE(own->InTransaction());
+  own->RollbackTrans();
+  auto rows = own->Execute(L"SELECT COUNT(*) FROM plb_Wyplata");
+  EXPECT_EQ(rows->Fields()->Item(LONG{0})->Value().to_long(), 1);
+  ComPtr<CCoWyplataPQV> r;
+  ASSERT_EQ(Generate(PaySet(list, second), r), S_OK) << LastError();
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_Wyplata"), 2);
 }
 
 // A contract from the 10th: the typed value covers the 10th to the 28th; a

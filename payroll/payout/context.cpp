@@ -387,10 +387,12 @@ HRESULT CCoWyplataPQV::WriteContractData() {
 
     IUnknown* instance = GetInstanceUnknown().get();
     const DATE P = keys_.paymentDate;
-    const bool fp = col(L"up_CzyNaliczacFP").to_long() != 0 && IsFpFgspDue(keys_.employeeId, P, g);
+    const bool fpOn = col(L"up_CzyNaliczacFP").to_long() != 0, fgspOn = col(L"up_CzyNaliczacFGSP").to_long() != 0;
+    const bool due = (fpOn || fgspOn) && IsFpFgspDue(keys_.employeeId, P, g);
+    const bool fp = fpOn && due;
     r.SetBool(49, fp ? 1 : 0, g);
     r.SetBool(244, fp && QueryOperationAllowed(instance, 198) >= 0 && flag(L"up_CzyLiczycAutoFP") ? 1 : 0, g);
-    r.SetBool(50, col(L"up_CzyNaliczacFGSP").to_long() != 0 && IsFpFgspDue(keys_.employeeId, P, g) ? 1 : 0, g);
+    r.SetBool(50, fgspOn && due ? 1 : 0, g);
     r.SetBool(206, flag(L"up_CzyNaliczacFEP"), g);
 
     const LONG apprentice = col(L"up_Uczen").to_long();

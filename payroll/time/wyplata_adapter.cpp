@@ -1,9 +1,11 @@
 #include "payroll/time/wyplata_adapter.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "payroll/time/internal.h"
 #include "platform/com/error.h"
+#include "platform/db/stamped_cache.h"
 #include "varimo/dates.h"
 #include "varimo/recordset.h"
 
@@ -46,23 +48,46 @@ HRESULT WyplataTimePayout::ComponentRows(com::ComPtr<db::Recordset>& rs) {
   return payout_.TryGetRecordset(payout::kSetSkladnikiOpodatkowane, rs);
 }
 
+namespace {
+
+// A whole table's rows kept while the table is unchanged, one copy a
+// connection.
+using KeptTable = db::StampedCache<int, com::ComPtr<db::Recordset>>;
+
+// The kept rows of the text, read now when the table changed; the caller
+// gets a read-only clone with its own position and filter.
+HRESULT CloneOfKept(KeptTable& kept, db::Connection* c, const wchar_t* sql, com::ComPtr<db::Recordset>& out) {
+  static std::mutex cloning;
+  return com::guard([&]() -> HRESULT {
+    auto all = kept.get(*c, 0, [&] {
+      com::ComPtr<db::Recordset> rs = db::Recordset::Create();
+      com::throw_if_failed(OpenRS(c, rs.get(), sql));
+      rs->ActiveConnection(nullptr);  // the kept rows hold no connection open
+      return rs;
+    });
+    std::lock_guard lock(cloning);
+    out = (*all)->Clone(db::adLockReadOnly);
+    return S_OK;
+  });
+}
+
+}  // namespace
+
 HRESULT WyplataTimePayout::Components(com::ComPtr<db::Recordset>& rs) {
+  static KeptTable kept({L"plb_Skladnik"}, 64);
   if (!components_) {
-    com::ComPtr<db::Recordset> all = db::Recordset::Create();
-    HRESULT hr = OpenRS(connection_.get(), all.get(), L"SELECT * FROM plb_Skladnik ORDER BY sp_Id");
+    HRESULT hr = CloneOfKept(kept, connection_.get(), L"SELECT * FROM plb_Skladnik ORDER BY sp_Id", components_);
     if (FAILED(hr)) return hr;
-    components_ = all;
   }
   rs = components_;
   return S_OK;
 }
 
 HRESULT WyplataTimePayout::AbsenceAttributes(com::ComPtr<db::Recordset>& rs) {
+  static KeptTable kept({L"plb_SkladnikAbsencja"}, 64);
   if (!absences_) {
-    com::ComPtr<db::Recordset> all = db::Recordset::Create();
-    HRESULT hr = OpenRS(connection_.get(), all.get(), L"SELECT * FROM plb_SkladnikAbsencja ORDER BY spa_Id");
+    HRESULT hr = CloneOfKept(kept, connection_.get(), L"SELECT * FROM plb_SkladnikAbsencja ORDER BY spa_Id", absences_);
     if (FAILED(hr)) return hr;
-    absences_ = all;
   }
   rs = absences_;
   return S_OK;

@@ -22,9 +22,10 @@ class WyplataTimePayout final : public TimePayout {
   TimeTables& Tables() override { return tables_; }
   HRESULT PayoutRow(com::ComPtr<db::Recordset>& rs) override;
   HRESULT ComponentRows(com::ComPtr<db::Recordset>& rs) override;
-  // Every plb_Skladnik row, read once.
+  // Every plb_Skladnik row, read once a payout (kept while the table is
+  // unchanged); read-only.
   HRESULT Components(com::ComPtr<db::Recordset>& rs) override;
-  // Every plb_SkladnikAbsencja row, read once.
+  // Every plb_SkladnikAbsencja row, as Components.
   HRESULT AbsenceAttributes(com::ComPtr<db::Recordset>& rs) override;
   // The payout's generation set, and its definition set A for the corrected
   // payout being settled.

@@ -130,6 +130,75 @@ TEST_F(InsidePayout, LabourCodeSupplementsOfTenOvertimeHours) {
   EXPECT_EQ(days.Entry(kHourly, 11)->overtime.int64, 60 * 10000);
 }
 
+// The component tables are kept between payouts while unchanged: a change
+// through either connection is seen by the next payout, and each payout
+// walks rows of its own that it cannot change.
+TEST_F(InsidePayout, TheComponentTablesOfANewPayoutShowEveryChange) {
+  const LONG e = Employee();
+  const LONG u = Contract(e, make_day(2025, 1, 1));
+  const LONG id = AddPayout({u, D(2025, 5, 1)});
+  auto p = Edit(id);
+  const auto rows = [](db::Recordset* rs) {
+    std::vector<std::wstring> out;
+    for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
+      std::wstring row;
+      for (LONG i = 0; i < rs->Fields()->Count(); ++i) {
+        const com::Variant v = rs->Fields()->Item(i)->Value();
+        row += (v.is_empty_or_null() ? std::wstring(L"NULL") : v.to_wstring()) + L"|";
+      }
+      out.push_back(row);
+    }
+    return out;
+  };
+  const auto read = [&] {
+    WyplataTimePayout view(*p);
+    com::ComPtr<db::Recordset> components, absences;
+    EXPECT_EQ(view.Components(components), S_OK);
+    EXPECT_EQ(view.AbsenceAttributes(absences), S_OK);
+    return std::pair{rows(components.get()), rows(absences.get())};
+  };
+  const auto start = read();
+  ASSERT_EQ(read(), start);
+
+  Exec(L"INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_Typ, sp_Rodzaj, sp_PlatnyPrzez, sp_Cykl, sp_Opodatkowany) "
+       L"VALUES (9001, N'Dodatek', 0, 0, 0, 0, 1)");
+  const auto added = read();
+  EXPECT_EQ(added.first.size(), start.first.size() + 1);
+  EXPECT_EQ(added.second, start.second);
+
+  db::Connection* own = p->GetDataConnection().get();
+  own->Execute(L"INSERT INTO plb_SkladnikAbsencja (spa_Id, spa_IdSkladnika, spa_TypAbsencji, spa_Pomniejszaj) "
+               L"VALUES (9001, 9001, 0, 1)",
+               nullptr, db::adExecuteNoRecords);
+  const auto attributes = read();
+  EXPECT_EQ(attributes.first, added.first);
+  ASSERT_EQ(attributes.second.size(), start.second.size() + 1);
+
+  own->Execute(L"UPDATE plb_Skladnik SET sp_Nazwa = N'Dodatek stały' WHERE sp_Id = 9001", nullptr, db::adExecuteNoRecords);
+  Exec(L"UPDATE plb_SkladnikAbsencja SET spa_Pomniejszaj = 0 WHERE spa_Id = 9001");
+  const auto renamed = read();
+  EXPECT_NE(renamed.first, attributes.first);
+  EXPECT_NE(renamed.second, attributes.second);
+  Exec(L"DELETE FROM plb_SkladnikAbsencja WHERE spa_Id = 9001");
+  EXPECT_EQ(read().second, start.second);
+
+  WyplataTimePayout one(*p), two(*p);
+  com::ComPtr<db::Recordset> a, b;
+  ASSERT_EQ(one.Components(a), S_OK);
+  ASSERT_EQ(two.Components(b), S_OK);
+  const LONG all = a->RecordCount();
+  ASSERT_GE(all, 2);
+  b->Filter(com::Variant(L"sp_Id = 9001"));
+  EXPECT_EQ(b->RecordCount(), 1);
+  EXPECT_EQ(a->RecordCount(), all);
+  ASSERT_FALSE(a->EndOfFile());
+  EXPECT_NE(a->Fields()->Item(L"sp_Id")->Value().to_long(), 9001);
+  EXPECT_THROW(a->Fields()->Item(L"sp_Nazwa")->Value(com::Variant(L"x")), com::com_error);
+  com::ComPtr<db::Recordset> again;
+  ASSERT_EQ(WyplataTimePayout(*p).Components(again), S_OK);
+  EXPECT_EQ(rows(again.get()), renamed.first);
+}
+
 TEST_F(InsidePayout, AContractOutsideThePayoutMonthIsRefused) {
   const LONG e = Employee();
   const LONG u = Contract(e, make_day(2025, 6, 2));

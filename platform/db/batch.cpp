@@ -58,15 +58,12 @@ struct Writer {
   std::string table;            // quoted, with its schema when not "main"
   std::vector<size_t> columns;  // columns of the base table
   std::vector<size_t> keys;
-  std::unordered_map<std::string, sqlite3_stmt*> inserts;  // by the columns a new row gives
+  std::unordered_map<std::string, std::string> inserts;  // statements by the columns a new row gives
   std::string shape;
   BindBuffers buffers;
 
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
-  ~Writer() {
-    for (auto& [shape, st] : inserts) sqlite3_finalize(st);
-  }
   Writer(ConnectionState& conn, Table& tab) : c(conn), t(tab) {
     table = (t.base_db.empty() || t.base_db == "main" ? std::string() : quote(t.base_db) + ".") + quote(t.base_table);
     for (size_t i = 0; i < t.columns.size(); ++i) {
@@ -132,8 +129,7 @@ struct Writer {
       else if (t.columns[i].key) keys_given = false;
     }
     auto found = inserts.find(shape);
-    sqlite3_stmt* st = found == inserts.end() ? nullptr : found->second;
-    if (!st) {
+    if (found == inserts.end()) {
       std::string names, marks;
       for (size_t j = 0; j < columns.size(); ++j) {
         if (shape[j] != '1') continue;
@@ -141,21 +137,21 @@ struct Writer {
         names += quote(t.columns[columns[j]].base_column);
         marks += marks.empty() ? "?" : ", ?";
       }
-      std::string sql = names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                                      : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
-      int rc = sqlite3_prepare_v3(c.db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-      if (rc != SQLITE_OK) {
-        sqlite3_finalize(st);
-        c.fail(rc, sql);
-      }
-      inserts.emplace(shape, st);
+      found = inserts
+                  .emplace(shape, names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                                                : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")")
+                  .first;
     }
-    int place = 0;
-    for (size_t j = 0; j < columns.size(); ++j)
-      if (shape[j] == '1') bind_value(c, st, ++place, r.values[columns[j]], &buffers);
-    int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st));
+    // Kept by the connection, so that the next batch of the same shape is not prepared again.
+    sqlite3_stmt* st = c.prepare(found->second);
+    {
+      StatementUse use(st);
+      int place = 0;
+      for (size_t j = 0; j < columns.size(); ++j)
+        if (shape[j] == '1') bind_value(c, st, ++place, r.values[columns[j]], &buffers);
+      int rc = sqlite3_step(st);
+      if (rc != SQLITE_DONE) c.fail(rc, found->second);
+    }
     if (!keys_given) read_back_keys(r);
   }
 

@@ -157,14 +157,24 @@ sqlite3_stmt* ConnectionState::prepare(const std::string& sql) {
   return st;
 }
 
-void ConnectionState::exec(const char* sql) {
+void ConnectionState::exec(const char* sql, bool keep_prepared) {
   require_open();
   if (std::strncmp(sql, "ROLLBACK", 8) == 0) note_unsorted_change();  // ROLLBACK TO is told to no hook
   const int64_t before = sqlite3_total_changes64(db);
   const uint64_t hooked = rows_hooked;
-  char* err = nullptr;
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-  sqlite3_free(err);
+  int rc;
+  if (keep_prepared && !std::strchr(sql, ';')) {
+    // One statement, run again and again (BEGIN, COMMIT...): prepared once.
+    sqlite3_stmt* st = prepare(sql);
+    StatementUse use(st);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  } else {
+    char* err = nullptr;
+    rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    sqlite3_free(err);
+  }
   note_unhooked_rows(before, hooked);
   if (rc != SQLITE_OK) fail(rc, sql);
 }
@@ -186,7 +196,21 @@ void ConnectionState::install_change_hooks() {
         ++c->table_changes[lower_ascii(table)];
       },
       this);
-  sqlite3_rollback_hook(db, [](void* self) { static_cast<ConnectionState*>(self)->note_unsorted_change(); }, this);
+  sqlite3_rollback_hook(
+      db,
+      [](void* self) {
+        auto* c = static_cast<ConnectionState*>(self);
+        c->note_unsorted_change();
+        ++c->writes_ended;
+      },
+      this);
+  sqlite3_commit_hook(
+      db,
+      [](void* self) {
+        ++static_cast<ConnectionState*>(self)->writes_ended;
+        return 0;
+      },
+      this);
 }
 
 TypeInfo ConnectionState::hint_type(const dialect::Translation& tr, const std::string& hint) {
@@ -473,7 +497,7 @@ void settle_column(Table& t, int i) {
       default: any_blob = true; break;
     }
   }
-  Column& c = t.columns[i];
+  Column& c = t.columns.edit()[static_cast<size_t>(i)];
   if (any_blob && !any_int && !any_real && !any_text) c.t = type_from_ado(adLongVarBinary, 0);
   else if (any_text || any_blob) c.t = TypeInfo{adVarWChar, VT_BSTR, kLongSize, 0};
   else if (any_real) c.t = type_from_ado(adDouble, 0);
@@ -500,10 +524,11 @@ namespace {
 void describe_columns(ConnectionState& c, sqlite3_stmt* st, const std::vector<std::string>* hints,
                       const dialect::Translation* tr, ConnectionState::StatementColumns& out) {
   int n = sqlite3_column_count(st);
-  out.columns.assign(static_cast<size_t>(n), Column{});
+  std::vector<Column>& cols = out.columns.edit();
+  cols.assign(static_cast<size_t>(n), Column{});
   out.untyped.clear();
   for (int i = 0; i < n; ++i) {
-    Column& col = out.columns[static_cast<size_t>(i)];
+    Column& col = cols[static_cast<size_t>(i)];
     const char* name = sqlite3_column_name(st, i);
     col.name = wide(name ? name : "");
     const char* decl = sqlite3_column_decltype(st, i);
@@ -530,10 +555,30 @@ void describe_columns(ConnectionState& c, sqlite3_stmt* st, const std::vector<st
     }
     col.attributes |= col.t.attributes;
   }
+  out.columns.reindex();
   out.hints = hints ? *hints : std::vector<std::string>{};
   out.reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
 }
 
+}  // namespace
+
+namespace {
+// The columns of a stepped statement, described again only when SQLite
+// prepared it anew or the hints differ.
+ConnectionState::StatementColumns& described_columns(ConnectionState& c, sqlite3_stmt* st,
+                                                     const std::vector<std::string>* hints,
+                                                     const dialect::Translation* tr, bool* fresh) {
+  static const std::vector<std::string> kNoHints;
+  ConnectionState::StatementColumns& described = c.statement_columns[st];
+  if (described.reprepares != sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) ||
+      described.hints != (hints ? *hints : kNoHints)) {
+    ConnectionState::StatementColumns made;
+    describe_columns(c, st, hints, tr, made);
+    described = std::move(made);
+    *fresh = true;
+  }
+  return described;
+}
 }  // namespace
 
 std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std::vector<std::string>* hints,
@@ -543,14 +588,8 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
   // has its new columns from then on.
   int rc = sqlite3_step(st);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st) ? sqlite3_sql(st) : "");
-  static const std::vector<std::string> kNoHints;
-  ConnectionState::StatementColumns& described = c.statement_columns[st];
-  if (described.reprepares != sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) ||
-      described.hints != (hints ? *hints : kNoHints)) {
-    ConnectionState::StatementColumns made;
-    describe_columns(c, st, hints, tr, made);
-    described = std::move(made);
-  }
+  bool fresh = false;
+  ConnectionState::StatementColumns& described = described_columns(c, st, hints, tr, &fresh);
   t->columns = described.columns;
   const int n = static_cast<int>(t->columns.size());
   for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
@@ -561,19 +600,29 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
   if (rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st) ? sqlite3_sql(st) : "");
   for (int i : described.untyped) settle_column(*t, i);
   t->generation = 0;
-  t->index_columns();
   t->choose_key();
+  if (fresh && described.untyped.empty()) described.columns = t->columns;  // kept with their key
+  return t;
+}
+
+std::shared_ptr<const ConnectionState::TextTranslation> ConnectionState::translation_of(std::wstring_view text) {
+  if (auto it = translations.find(text); it != translations.end()) return it->second;
+  // Integer literals after comparisons are bound as parameters of one shared
+  // translation when that gives the same statements.
+  auto t = std::make_shared<TextTranslation>();
+  t->lifted = dialect::translate_lifted(text);
+  t->held = t->lifted.translation ? t->lifted.translation : dialect::translate_shared(text);
+  if (!t->lifted.settled) return t;  // asked again next time, when the lifted text may be found good
+  if (translations.size() >= 1024) translations.clear();
+  translations.emplace(std::wstring(text), t);
   return t;
 }
 
 RunResult ConnectionState::run(std::wstring_view text, const std::vector<const VARIANT*>& params, bool want_rows) {
   require_open();
-  // Integer literals after comparisons are bound as parameters of one shared
-  // translation when that gives the same statements.
-  dialect::Lifted lifted = dialect::translate_lifted(text);
-  std::shared_ptr<const dialect::Translation> held =
-      lifted.translation ? lifted.translation : dialect::translate_shared(text);
-  const dialect::Translation& tr = *held;
+  const std::shared_ptr<const TextTranslation> found = translation_of(text);
+  const dialect::Lifted& lifted = found->lifted;
+  const dialect::Translation& tr = *found->held;
   const int own_count = tr.param_count - static_cast<int>(lifted.values.size());
   if (static_cast<size_t>(own_count) > params.size())
     detail::fail(DB_E_PARAMNOTOPTIONAL, L"No value given for one or more required parameters (the text has " +
@@ -621,13 +670,8 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
       for (size_t j = 0; j < tr.out_params.size() && static_cast<int>(j) < ncol; ++j) {
         com::Variant v = com::Variant::null();
         if (rc == SQLITE_ROW) {
-          Column col;
-          col.name = wide(sqlite3_column_name(st, static_cast<int>(j)));
-          if (const char* decl = sqlite3_column_decltype(st, static_cast<int>(j))) col.t = type_from_decl(decl);
-          if (col.t.type == adEmpty) {
-            if (int h = dialect::hint_index(s.column_hints, static_cast<int>(j), ncol); h >= 0)
-              col.t = hint_type(tr, s.column_hints[static_cast<size_t>(h)]);
-          }
+          bool fresh = false;
+          const Column& col = described_columns(*this, st, &s.column_hints, &tr, &fresh).columns[j];
           read_value(*this, st, static_cast<int>(j), col, v);
           if (col.t.type == adEmpty && v.vt == VT_I8 && v.llVal >= INT32_MIN && v.llVal <= INT32_MAX)
             v = com::Variant(static_cast<int32_t>(v.llVal));
@@ -739,6 +783,9 @@ void Connection::Open(std::wstring_view connectionString, std::wstring_view user
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, s_->busy_ms);
     s_->exec("PRAGMA foreign_keys=ON");
+    // Statement journals and work tables in memory: they serve a statement's
+    // undo and this connection only, never recovery.
+    s_->exec("PRAGMA temp_store=MEMORY");
     if (p.data_source != L":memory:" && !p.read_only) {
       s_->exec("PRAGMA journal_mode=WAL");
       s_->exec("PRAGMA synchronous=NORMAL");
@@ -832,11 +879,18 @@ Connection::TablesStamp Connection::StampOf(std::span<const std::wstring_view> t
   s_->require_open();
   TablesStamp stamp;
   stamp.connection = s_->serial;
-  // Inside a transaction, the version of its snapshot.
-  sqlite3_stmt* st = s_->prepare("PRAGMA main.data_version");
-  detail::StatementUse use(st);
-  if (int rc = sqlite3_step(st); rc != SQLITE_ROW) s_->fail(rc, "PRAGMA main.data_version");
-  stamp.others = static_cast<uint64_t>(sqlite3_column_int64(st, 0));
+  // Inside a transaction, the version of its snapshot; read once in a write transaction.
+  const bool writing = sqlite3_txn_state(s_->db, "main") == SQLITE_TXN_WRITE;
+  if (writing && s_->version_in == s_->writes_ended) {
+    stamp.others = s_->version;
+  } else {
+    sqlite3_stmt* st = s_->prepare("PRAGMA main.data_version");
+    detail::StatementUse use(st);
+    if (int rc = sqlite3_step(st); rc != SQLITE_ROW) s_->fail(rc, "PRAGMA main.data_version");
+    stamp.others = static_cast<uint64_t>(sqlite3_column_int64(st, 0));
+    s_->version = stamp.others;
+    s_->version_in = writing ? s_->writes_ended : UINT64_MAX;
+  }
   stamp.own = s_->all_changes;
   for (std::wstring_view t : tables) {
     auto it = s_->table_changes.find(lower_ascii(detail::utf8(t)));

@@ -79,6 +79,30 @@ TEST_F(CommandTest, OutputAssignmentsSetTheOutputParameters) {
   EXPECT_EQ(hr_of([&] { wrong->Execute(); }), DB_E_CANTCONVERTVALUE);
 }
 
+// One output statement run again and again, after its table was made anew
+// with other types and after a value of no declared type changed its kind.
+TEST_F(CommandTest, OutputsTakeTheirTypesAsEachRunFindsThem) {
+  conn_->Execute(L"CREATE TABLE loose (id int PRIMARY KEY, v)");
+  conn_->Execute(L"INSERT INTO loose VALUES (1, 7)");
+  auto run = [&] {
+    auto cmd = command(L"SELECT ?=v FROM loose WHERE id = 1");
+    cmd->Parameters()->Append(cmd->CreateParameter(L"v", adVariant, adParamOutput));
+    cmd->Execute(nullptr, adExecuteNoRecords);
+    return cmd->Parameters()->Item(L"v")->Value();
+  };
+  com::Variant v = run();
+  EXPECT_EQ(v.vt, VT_I4);
+  EXPECT_EQ(v.lVal, 7);
+  conn_->Execute(L"UPDATE loose SET v = 'siedem'");
+  EXPECT_EQ(run().to_wstring(), L"siedem");
+  conn_->Execute(L"DROP TABLE loose");
+  conn_->Execute(L"CREATE TABLE loose (id int PRIMARY KEY, v money)");
+  conn_->Execute(L"INSERT INTO loose VALUES (1, 2.5)");
+  v = run();
+  EXPECT_EQ(v.vt, VT_CY);
+  EXPECT_EQ(v.cyVal.int64, 25000);
+}
+
 TEST_F(CommandTest, StoredProceduresAreCppFunctions) {
   conn_->Execute(L"CREATE TABLE flags (obj int, flag int)");
   conn_->RegisterProcedure(L"spFlaguj", [](Connection& c, Parameters& p) -> com::ComPtr<Recordset> {

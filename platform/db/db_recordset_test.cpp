@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cwctype>
+
 #include "platform/db/db_testing.h"
 
 namespace db::testing {
@@ -255,6 +257,56 @@ TEST_F(RecordsetTest, KeyLeftToTheDatabaseIsReadBack) {
   rs->Fields()->Item(L"text")->Value(L"changed");
   rs->UpdateBatch();
   EXPECT_EQ(S(open(conn_, (L"SELECT text FROM note WHERE id = " + std::to_wstring(id)).c_str()), L"text"), L"changed");
+}
+
+// Recordsets of one text share their column descriptions; a column typed by
+// its values is typed for each recordset by its own rows.
+TEST_F(RecordsetTest, ColumnsTypedByValuesAreEachRecordsetsOwn) {
+  conn_->Execute(L"CREATE TABLE loose (id int PRIMARY KEY, v)");
+  conn_->Execute(L"INSERT INTO loose VALUES (1, 7)");
+  const wchar_t* sql = L"SELECT id, v FROM loose ORDER BY id";
+  auto ints = open(conn_, sql);
+  conn_->Execute(L"UPDATE loose SET v = 'siedem'");
+  auto texts = open(conn_, sql, adLockBatchOptimistic);
+  auto again = open(conn_, sql);
+  for (const auto& rs : {texts, again}) {
+    EXPECT_EQ(rs->Fields()->Item(L"v")->Type(), adVarWChar);
+    EXPECT_EQ(S(rs, L"v"), L"siedem");
+  }
+  EXPECT_EQ(ints->Fields()->Item(L"v")->Type(), adInteger);
+  EXPECT_EQ(V(ints, L"v").vt, VT_I4);
+  EXPECT_EQ(I(ints, L"v"), 7);
+  EXPECT_EQ(ints->Fields()->Item(L"id")->Attributes() & adFldKeyColumn, adFldKeyColumn);
+  texts->Fields()->Item(L"v")->Value(L"osiem");
+  texts->UpdateBatch();
+  EXPECT_EQ(S(open(conn_, sql), L"v"), L"osiem");
+}
+
+// New rows of one shape, batch after batch, from recordsets since gone, and
+// after the table is made anew with its columns in another order.
+TEST_F(RecordsetTest, LaterBatchesOfTheSameShapeWriteTheirOwnValues) {
+  conn_->Execute(L"CREATE TABLE pair (id int PRIMARY KEY, a nvarchar(20), b nvarchar(20))");
+  auto add = [&](int id, const wchar_t* a, const wchar_t* b) {
+    auto rs = open(conn_, L"SELECT * FROM pair", adLockBatchOptimistic);
+    rs->AddNew();
+    rs->Fields()->Item(L"id")->Value(id);
+    rs->Fields()->Item(L"a")->Value(a);
+    rs->Fields()->Item(L"b")->Value(b);
+    rs->UpdateBatch();
+  };
+  auto row = [&](int id) {
+    auto rs = open(conn_, (L"SELECT a, b FROM pair WHERE id = " + std::to_wstring(id)).c_str());
+    return S(rs, L"a") + L"|" + S(rs, L"b");
+  };
+  add(1, L"first a", L"first b");
+  add(2, L"second", L"b of the second row");
+  EXPECT_EQ(row(1), L"first a|first b");
+  EXPECT_EQ(row(2), L"second|b of the second row");
+  conn_->Execute(L"DROP TABLE pair");
+  conn_->Execute(L"CREATE TABLE pair (b nvarchar(20), id int PRIMARY KEY, a nvarchar(20))");
+  add(3, L"third a", L"third b");
+  EXPECT_EQ(row(3), L"third a|third b");
+  EXPECT_EQ(scalar(conn_, L"SELECT COUNT(*) FROM pair"), 1);
 }
 
 TEST_F(RecordsetTest, ConcurrencyViolationRollsBackTheWholeBatch) {
@@ -596,6 +648,22 @@ TEST_F(RecordsetTest, OptimisticLockWritesEachRowAtUpdate) {
   EXPECT_EQ(scalar(conn_, L"SELECT dept FROM emp WHERE id = 2"), 5);
   rs->Delete();
   EXPECT_EQ(ids_in_db(), (Ids{1, 2, 4, 5, 6}));
+}
+
+// Fields appended one by one, short names and long, each found by its name in
+// any case after many more were appended.
+TEST(FabricatedRecordset, EveryAppendedFieldIsFoundByName) {
+  auto rs = Recordset::Create();
+  com::ComPtr<Fields> f = rs->Fields();
+  auto name = [](int i) { return (i % 2 ? L"f" : L"kolumna_dluga_") + std::to_wstring(i); };
+  for (int i = 0; i < 70; ++i) f->Append(name(i), adInteger);
+  EXPECT_EQ(hr_of([&] { f->Append(L"F1", adInteger); }), ADO_E_ILLEGALOPERATION);
+  rs->Open();
+  for (int i = 0; i < 70; ++i) {
+    std::wstring upper = name(i);
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+    EXPECT_EQ(f->Item(upper)->Name(), name(i));
+  }
 }
 
 TEST(FabricatedRecordset, HoldsRowsInMemory) {

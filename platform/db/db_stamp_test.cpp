@@ -100,6 +100,31 @@ TEST(TablesStamp, WorkTakenBackMovesIt) {
   c->CommitTrans();
 }
 
+// Inside a write transaction no other connection commits; once it ends,
+// another's commit is seen by the next transaction's stamp.
+TEST(TablesStamp, SeesAnotherCommitBetweenWriteTransactions) {
+  TempFolder folder;
+  auto c = connect(folder.file("firma.db"));
+  c->Execute(L"CREATE TABLE r (id int PRIMARY KEY)");
+  c->Execute(L"CREATE TABLE o (id int PRIMARY KEY)");
+  auto other = connect(folder.file("firma.db"));
+  for (bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "committed" : "rolled back");
+    c->BeginTrans();
+    const Connection::TablesStamp inside = c->StampOf({L"r"});
+    EXPECT_EQ(c->StampOf({L"r"}), inside);
+    c->Execute(L"INSERT INTO o VALUES (1)");
+    EXPECT_EQ(c->StampOf({L"r"}), inside);
+    if (commit) c->CommitTrans();
+    else c->RollbackTrans();
+    other->Execute(L"INSERT INTO r SELECT COUNT(*) FROM r");
+    c->BeginTrans();
+    EXPECT_NE(c->StampOf({L"r"}), inside);
+    c->RollbackTrans();
+    c->Execute(L"DELETE FROM o");
+  }
+}
+
 // Stamps of two connections, or of one connection opened again, never match.
 TEST(TablesStamp, DiffersBetweenOpenings) {
   TempFolder folder;

@@ -49,6 +49,27 @@ TEST(TransactionScope, OwnOrSavepointAndOnlyItsOwnWorkGoesBack) {
   EXPECT_EQ(count(c), 1);
 }
 
+// A statement failing inside a transaction takes back only its own rows,
+// also when they changed more pages than a statement journal keeps small.
+TEST(TransactionScope, FailedStatementGoesBackAloneWhateverItsSize) {
+  TempFolder folder;
+  auto c = connect(folder.file("firma.db"));
+  c->Execute(L"CREATE TABLE big (id int PRIMARY KEY, text ntext)");
+  c->Execute(L"INSERT INTO big VALUES (1, 'kept')");
+  const std::wstring large(30000, L'x');
+  c->BeginTrans();
+  c->Execute(L"UPDATE big SET text = ? WHERE id = 1", {com::Variant(large)});
+  for (int id = 2; id <= 40; ++id) c->Execute(L"INSERT INTO big VALUES (?, ?)", {com::Variant(id), com::Variant(large)});
+  // Every row changed, then a key taken twice: the whole statement goes back.
+  EXPECT_EQ(hr_of([&] { c->Execute(L"INSERT INTO big SELECT id + 100, text || text FROM big UNION ALL SELECT 1, 'twice'"); }),
+            DB_E_INTEGRITYVIOLATION);
+  EXPECT_TRUE(c->InTransaction());
+  c->CommitTrans();
+  auto other = connect(folder.file("firma.db"));
+  EXPECT_EQ(scalar(other, L"SELECT COUNT(*) FROM big"), 40);
+  EXPECT_EQ(scalar(other, L"SELECT COUNT(*) FROM big WHERE length(text) = 30000"), 40);
+}
+
 // Recordsets put back as they were: pending rows, original values, filter
 // and position.
 TEST(RecordsetSnapshot, RestoresPendingRowsAndPosition) {

@@ -126,6 +126,7 @@ struct Lifted {
   std::shared_ptr<const Translation> translation;  // of the lifted text
   std::vector<int> places;  // each "?" of the lifted text in order: the text's parameter index, or -1 - k for literal k
   std::vector<int32_t> values;  // the literals, in order
+  bool settled = true;  // false: the text may be lifted when it comes again
 };
 PAVENTO_API Lifted translate_lifted(std::wstring_view tsql);
 

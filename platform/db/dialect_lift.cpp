@@ -262,7 +262,7 @@ bool same_but_literals(const Translation& own, const Translation& lifted, const 
 // second time: one that comes once costs no second translation.
 class LiftedCache {
  public:
-  std::shared_ptr<const Translation> get(std::wstring_view text, const Scan& sc) {
+  std::shared_ptr<const Translation> get(std::wstring_view text, const Scan& sc, bool* settled) {
     {
       std::unique_lock lock(m_);
       auto it = cur_.find(sc.text);
@@ -270,6 +270,7 @@ class LiftedCache {
         auto o = old_.find(sc.text);
         if (o == old_.end()) {
           put(sc.text, Entry{});
+          *settled = false;
           return nullptr;
         }
         Entry e = std::move(o->second);
@@ -324,7 +325,7 @@ Lifted translate_lifted(std::wstring_view tsql) {
   Lifted r;
   Scan sc;
   if (!scan(tsql, sc) || sc.values.empty()) return r;
-  r.translation = lifted_cache().get(tsql, sc);
+  r.translation = lifted_cache().get(tsql, sc, &r.settled);
   if (r.translation) {
     r.places = std::move(sc.places);
     r.values = std::move(sc.values);

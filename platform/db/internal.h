@@ -58,26 +58,49 @@ struct Row {
   const std::vector<com::Variant>& originals() const { return original ? *original : values; }
 };
 
+// The columns of a table with their index by name. The tables read by one
+// statement share one set until a table changes its columns (copied then).
+class Columns {
+ public:
+  size_t size() const { return set_ ? set_->cols.size() : 0; }
+  bool empty() const { return size() == 0; }
+  const Column& operator[](size_t i) const { return set_->cols[i]; }
+  std::vector<Column>::const_iterator begin() const { return set_ ? set_->cols.cbegin() : kNone.cbegin(); }
+  std::vector<Column>::const_iterator end() const { return set_ ? set_->cols.cend() : kNone.cend(); }
+  int find(std::wstring_view name) const;  // case-insensitive; -1 when none
+  // The columns to change, this table's own from then on; reindex() after
+  // a change of names or of their number.
+  std::vector<Column>& edit();
+  void reindex();
+  void append(Column c);  // indexed with the others
+
+
+ private:
+  struct Hash { size_t operator()(std::wstring_view s) const; };
+  struct Eq { bool operator()(std::wstring_view a, std::wstring_view b) const; };
+  struct Set {
+    std::vector<Column> cols;
+    std::unordered_map<std::wstring_view, int, Hash, Eq> by_name;  // views of cols' names
+  };
+  static const std::vector<Column> kNone;
+  std::shared_ptr<Set> set_;
+};
+
 // Columns and rows; shared by a recordset and its clones.
 struct Table {
-  std::vector<Column> columns;
+  Columns columns;
   std::vector<std::unique_ptr<Row>> rows;  // ascending ids
   uint64_t next_id = 1;
   uint64_t generation = 0;  // bumped when rows are added, deleted or dropped
   std::string base_db, base_table;
   std::vector<std::unique_ptr<Row>> removed;  // kept while clones may still point at them
 
-  int find_column(std::wstring_view name) const;  // case-insensitive; -1 when none
+  int find_column(std::wstring_view name) const { return columns.find(name); }
   Row* find_row(uint64_t id) const;
   Row& add_row();
   void remove_finished();  // discarded rows go to `removed`
-  void index_columns();
+  void index_columns() { columns.reindex(); }
   void choose_key();  // primary key columns of the base table, else its first column
-
- private:
-  struct Hash { size_t operator()(std::wstring_view s) const; };
-  struct Eq { bool operator()(std::wstring_view a, std::wstring_view b) const; };
-  std::unordered_map<std::wstring_view, int, Hash, Eq> by_name_;
 };
 
 // Case folding of names and texts (Latin letters, Polish ones included).
@@ -201,7 +224,7 @@ struct ConnectionState {
   // The result columns of a cached statement as read_rows makes them, kept
   // while the statement is neither re-prepared by SQLite nor let go.
   struct StatementColumns {
-    std::vector<Column> columns;
+    Columns columns;  // indexed, their key chosen
     std::vector<int> untyped;                 // typed by their values
     std::vector<std::string> hints;           // the hints they were made with
     int reprepares = -1;
@@ -213,6 +236,18 @@ struct ConnectionState {
   std::unordered_map<std::string, std::pair<bool, std::string>> probes;
   std::unordered_map<std::string, std::string> resolved;
   dialect::ProbeFn probe;
+  // Texts run on this connection with their translations, found again without
+  // lifting the text anew.
+  struct TextTranslation {
+    std::shared_ptr<const dialect::Translation> held;
+    dialect::Lifted lifted;
+  };
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::wstring_view s) const { return std::hash<std::wstring_view>{}(s); }
+  };
+  std::unordered_map<std::wstring, std::shared_ptr<const TextTranslation>, TextHash, std::equal_to<>> translations;
+  std::shared_ptr<const TextTranslation> translation_of(std::wstring_view text);
   bool catalog_ready = false;
   std::map<std::wstring, Procedure> procedures;  // folded names
   // Rows changed through this connection by table (lower-case names), and
@@ -222,6 +257,12 @@ struct ConnectionState {
   std::unordered_map<std::string, uint64_t> table_changes;
   uint64_t all_changes = 0;
   uint64_t rows_hooked = 0;  // rows the update hook was told of
+  // Write transactions ended (committed or rolled back), and the data version
+  // read inside the one open then: no other connection commits while this
+  // one holds the write lock.
+  uint64_t writes_ended = 0;
+  uint64_t version_in = UINT64_MAX;  // writes_ended when version was read
+  uint64_t version = 0;
   void install_change_hooks();
   void note_unsorted_change() { ++all_changes; }
   void note_unhooked_rows(int64_t total_before, uint64_t hooked_before);
@@ -230,7 +271,8 @@ struct ConnectionState {
   void require_open() const;
   bool in_transaction() const;
   sqlite3_stmt* prepare(const std::string& sql);  // cached; reset by StatementUse
-  void exec(const char* sql);
+  // keep_prepared: a single statement is kept prepared for the next run of the same text.
+  void exec(const char* sql, bool keep_prepared = true);
   [[noreturn]] void fail(int rc, std::string_view sql) const;
   TypeInfo hint_type(const dialect::Translation& tr, const std::string& hint);
   const std::string& statement_sql(const dialect::Translation& tr, const dialect::Statement& s);

@@ -200,8 +200,9 @@ std::shared_ptr<Table> load_table(const uint8_t* data, size_t size) {
   auto t = std::make_shared<Table>();
   uint32_t ncols = in.u32();
   if (ncols == 0 || ncols > 4096) in.bad();
-  t->columns.resize(ncols);
-  for (Column& c : t->columns) {
+  std::vector<Column>& cols = t->columns.edit();
+  cols.resize(ncols);
+  for (Column& c : cols) {
     c.name = in.wstr();
     c.t.type = static_cast<LONG>(in.u32());
     c.t.vt = in.u16();

@@ -15,21 +15,45 @@ namespace detail {
 
 // ---- Table
 
-size_t Table::Hash::operator()(std::wstring_view s) const {
+const std::vector<Column> Columns::kNone;
+
+size_t Columns::Hash::operator()(std::wstring_view s) const {
   size_t h = 1469598103934665603ull;
   for (wchar_t c : s) h = (h ^ static_cast<size_t>(fold(c))) * 1099511628211ull;
   return h;
 }
-bool Table::Eq::operator()(std::wstring_view a, std::wstring_view b) const { return iequal(a, b); }
+bool Columns::Eq::operator()(std::wstring_view a, std::wstring_view b) const { return iequal(a, b); }
 
-void Table::index_columns() {
-  by_name_.clear();
-  for (size_t i = 0; i < columns.size(); ++i) by_name_.emplace(columns[i].name, static_cast<int>(i));
+int Columns::find(std::wstring_view name) const {
+  if (!set_) return -1;
+  auto it = set_->by_name.find(name);
+  return it == set_->by_name.end() ? -1 : it->second;
 }
 
-int Table::find_column(std::wstring_view name) const {
-  auto it = by_name_.find(name);
-  return it == by_name_.end() ? -1 : it->second;
+std::vector<Column>& Columns::edit() {
+  if (!set_) {
+    set_ = std::make_shared<Set>();
+  } else if (set_.use_count() > 1) {
+    auto own = std::make_shared<Set>();
+    own->cols = set_->cols;
+    set_ = std::move(own);
+    reindex();
+  }
+  return set_->cols;
+}
+
+void Columns::append(Column c) {
+  std::vector<Column>& cols = edit();
+  const bool moved = cols.size() == cols.capacity();  // the names indexed move with the columns
+  cols.push_back(std::move(c));
+  if (moved) reindex();
+  else set_->by_name.emplace(cols.back().name, static_cast<int>(cols.size() - 1));
+}
+
+void Columns::reindex() {
+  if (!set_) return;
+  set_->by_name.clear();
+  for (size_t i = 0; i < set_->cols.size(); ++i) set_->by_name.emplace(set_->cols[i].name, static_cast<int>(i));
 }
 
 Row* Table::find_row(uint64_t id) const {
@@ -46,21 +70,29 @@ Row& Table::add_row() {
 void Table::choose_key() {
   base_db.clear();
   base_table.clear();
-  for (auto& c : columns) {
-    c.key = false;
-    if (base_table.empty() && !c.base_table.empty()) {
+  for (const auto& c : columns)
+    if (!c.base_table.empty()) {
       base_db = c.base_db;
       base_table = c.base_table;
+      break;
     }
-  }
-  if (base_table.empty()) return;
+  auto of_base = [&](const Column& c) { return !base_table.empty() && c.base_table == base_table && c.base_db == base_db; };
   bool any = false;
-  for (auto& c : columns)
-    if (c.base_table == base_table && c.base_db == base_db && (c.attributes & adFldKeyColumn)) c.key = any = true;
-  if (any) return;
-  for (auto& c : columns)
-    if (c.base_table == base_table && c.base_db == base_db) {
-      c.key = true;
+  for (const auto& c : columns)
+    if (of_base(c) && (c.attributes & adFldKeyColumn)) any = true;
+  // Which columns are the key; the columns are changed only when that differs.
+  std::vector<bool> key(columns.size(), false);
+  bool first = true;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!of_base(columns[i])) continue;
+    if (any) key[i] = (columns[i].attributes & adFldKeyColumn) != 0;
+    else if (first) key[i] = true;
+    first = false;
+  }
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].key != key[i]) {
+      std::vector<Column>& cols = columns.edit();
+      for (size_t j = 0; j < cols.size(); ++j) cols[j].key = key[j];
       return;
     }
 }
@@ -831,8 +863,7 @@ void Fields::Append(std::wstring_view name, LONG type, LONG definedSize, LONG at
   c.t = detail::type_from_ado(type, definedSize);
   c.attributes = (attributes == adFldUnspecified ? (adFldUpdatable | adFldMayBeNull | adFldIsNullable) : attributes) |
                  c.t.attributes;
-  s.table->columns.push_back(std::move(c));
-  s.table->index_columns();
+  s.table->columns.append(std::move(c));
 }
 
 HRESULT Field::QueryInterface(REFIID riid, void** ppv) {

@@ -15,7 +15,7 @@ TransactionScope::TransactionScope(Connection& connection) : c_(connection), own
     c_.BeginTrans();
   } else {
     savepoint_ = "pavento_scope_" + std::to_string(++g_savepoints);
-    c_.state().exec(("SAVEPOINT " + savepoint_).c_str());
+    c_.state().exec(("SAVEPOINT " + savepoint_).c_str(), false);
   }
 }
 
@@ -25,7 +25,7 @@ void TransactionScope::Commit() {
   if (done_) return;
   try {
     if (own_) c_.CommitTrans();
-    else c_.state().exec(("RELEASE " + savepoint_).c_str());
+    else c_.state().exec(("RELEASE " + savepoint_).c_str(), false);
   } catch (...) {
     Rollback();
     throw;
