@@ -5,6 +5,7 @@
 #include "base/object/sqlhelpers.h"
 #include "base/object/sync.h"
 #include "platform/com/error.h"
+#include "platform/db/stamped_cache.h"
 #include "varimo/sqltext.h"
 
 using com::ComPtr;
@@ -202,24 +203,28 @@ HRESULT CComPtxObjectPW::QueryExtraInterface(REFIID riid, void** ppv) {
 }
 
 std::vector<CComPtxObjectPW::Field> CComPtxObjectPW::ReadFields() {
-  std::vector<Field> r;
+  // The fields of an object type, kept while pw_Pole is unchanged.
+  static db::StampedCache<LONG, std::vector<Field>> kept({L"pw_Pole"}, 256);
   ComPtr<db::Connection> c = GetReadConnection();
-  if (!c) return r;
-  auto rs = c->Execute(L"SELECT pwp_Id, pwp_Typ, pwp_Numer, pwp_Nazwa, pwp_Wymagane, pwp_Domyslna FROM pw_Pole "
-                       L"WHERE pwp_TypObiektu = ? ORDER BY pwp_Lp, pwp_Id",
-                       {Variant(int32_t{FieldType()})});
-  for (; rs && !rs->EndOfFile(); rs->MoveNext()) {
-    Field f;
-    f.id = ReadRecordsetLong(rs, L"pwp_Id");
-    f.kind = ReadRecordsetLong(rs, L"pwp_Typ");
-    f.number = ReadRecordsetLong(rs, L"pwp_Numer");
-    f.name = ReadRecordsetText(rs, L"pwp_Nazwa");
-    f.required = ReadRecordsetBool(rs, L"pwp_Wymagane");
-    f.defaultText = ReadRecordsetText(rs, L"pwp_Domyslna");
-    f.column = slot_column(f.kind, f.number);
-    if (!f.column.empty()) r.push_back(std::move(f));
-  }
-  return r;
+  if (!c) return {};
+  return *kept.get(*c, FieldType(), [&] {
+    std::vector<Field> r;
+    auto rs = c->Execute(L"SELECT pwp_Id, pwp_Typ, pwp_Numer, pwp_Nazwa, pwp_Wymagane, pwp_Domyslna FROM pw_Pole "
+                         L"WHERE pwp_TypObiektu = ? ORDER BY pwp_Lp, pwp_Id",
+                         {Variant(int32_t{FieldType()})});
+    for (; rs && !rs->EndOfFile(); rs->MoveNext()) {
+      Field f;
+      f.id = ReadRecordsetLong(rs, L"pwp_Id");
+      f.kind = ReadRecordsetLong(rs, L"pwp_Typ");
+      f.number = ReadRecordsetLong(rs, L"pwp_Numer");
+      f.name = ReadRecordsetText(rs, L"pwp_Nazwa");
+      f.required = ReadRecordsetBool(rs, L"pwp_Wymagane");
+      f.defaultText = ReadRecordsetText(rs, L"pwp_Domyslna");
+      f.column = slot_column(f.kind, f.number);
+      if (!f.column.empty()) r.push_back(std::move(f));
+    }
+    return r;
+  });
 }
 
 void CComPtxObjectPW::EnsureFieldRow() {

@@ -147,6 +147,48 @@ TEST_F(CustomFields, CopyAsNewCopiesTheValuesOntoItsOwnRow) {
   EXPECT_EQ(scalar(host_->write(), L"SELECT COUNT(*) FROM pw_Dane"), 3);
 }
 
+// The fields are read again after pw_Pole changed, whichever connection
+// changed it: the one the objects read through or another.
+TEST_F(CustomFields, FieldsAskedAgainSeeTheirTableChanged) {
+  auto other = connect(path_);
+  struct Case {
+    const char* what;
+    db::Connection* on;
+    const wchar_t* sql;
+    const wchar_t* name;  // a field there is then, and its default text
+    const wchar_t* value;
+    const wchar_t* gone;  // a field there is no longer, if any
+  } cases[] = {
+      {"a field added", host_->read(),
+       L"INSERT INTO pw_Pole (pwp_Id, pwp_TypObiektu, pwp_Typ, pwp_Numer, pwp_Nazwa, pwp_Wymagane, pwp_Domyslna, pwp_Lp) "
+       L"VALUES (4, -901, 1, 3, 'Nowe', 0, 'tak', 3)",
+       L"Nowe", L"tak", nullptr},
+      {"a field renamed by another connection", other.get(),
+       L"UPDATE pw_Pole SET pwp_Nazwa = 'Zmienione', pwp_Domyslna = 'nie' WHERE pwp_Id = 4", L"Zmienione", L"nie", L"Nowe"},
+      {"a field removed", host_->read(), L"DELETE FROM pw_Pole WHERE pwp_Id = 4", L"Uwagi", L"brak", L"Zmienione"},
+  };
+  com::Bstr uwagi(L"Uwagi");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ComPtr<FieldsDoc> before(new FieldsDoc);  // fields read before the change
+    ASSERT_EQ(before->GetItem()->New(host_->unknown(), Variant()), S_OK);
+    Variant v;
+    ASSERT_EQ(before->GetCustomField(uwagi, &v), S_OK);
+    k.on->Execute(k.sql, nullptr, db::adExecuteNoRecords);
+    ComPtr<FieldsDoc> doc(new FieldsDoc);
+    ASSERT_EQ(doc->GetItem()->New(host_->unknown(), Variant()), S_OK);
+    com::Bstr name(k.name);
+    ASSERT_EQ(doc->GetCustomField(name, &v), S_OK);
+    EXPECT_EQ(v.to_wstring(), k.value);
+    if (k.gone) {
+      com::Bstr gone(k.gone);
+      EXPECT_EQ(doc->GetCustomField(gone, &v), E_INVALIDARG);
+      EXPECT_EQ(before->GetCustomField(gone, &v), E_INVALIDARG);
+      com::take_error_description();
+    }
+  }
+}
+
 TEST_F(CustomFields, TagsBecomeSqlLiteralsInAnErpHost) {
   ComPtr<FieldsDoc> doc(new FieldsDoc);
   ASSERT_EQ(doc->GetItem()->New(host_->unknown(), Variant()), S_OK);

@@ -74,6 +74,7 @@ class FixtureHost final : public com::Object<IPtxInstance, IHostUserInfo> {
       throw std::runtime_error("provider");
   }
   db::Connection* write() const { return write_.get(); }
+  db::Connection* read() const { return read_.get(); }
 
   struct Message {
     std::wstring title, text;
