@@ -101,5 +101,73 @@ TEST(RecordsetSnapshot, RestoresPendingRowsAndPosition) {
             2);
 }
 
+// Put back, a recordset holds what it held: the same rows of every state,
+// values, original values, filter and position, with or without an edit
+// under way when it was kept.
+TEST(RecordsetSnapshot, RestoresTheRowsExactlyAsTheyWere) {
+  TempFolder folder;
+  auto c = connect(folder.file("firma.db"));
+  c->Execute(L"CREATE TABLE t (id int PRIMARY KEY, name nvarchar(10), flag bit, amount money, at datetime, "
+             L"ratio float, note ntext)");
+  c->Execute(L"INSERT INTO t VALUES (1, 'a', 1, 1.25, '2026-02-10', 0.5, NULL), (2, '', 0, NULL, NULL, NULL, 'x'), "
+             L"(3, 'c', NULL, 3, '2026-02-11 10:00:00', -1, ''), (4, 'd', 1, 4, NULL, 2, 'y')");
+  const std::wstring long_text(50000, L'\u0105');
+  for (const bool editing : {false, true}) {
+    SCOPED_TRACE(editing ? "an edit under way" : "no edit under way");
+    auto rs = Recordset::Create();
+    rs->CursorLocation(adUseClient);
+    rs->Open(L"SELECT * FROM t ORDER BY id", c, adOpenStatic, adLockBatchOptimistic, adCmdText);
+    rs->MoveFirst();
+    rs->Fields()->Item(L"note")->Value(com::Variant(long_text));  // modified: originals kept
+    rs->Fields()->Item(L"flag")->Value(com::Variant(false));
+    rs->Update();
+    rs->MoveNext();
+    rs->Delete();  // deleted
+    rs->AddNew();  // discarded
+    rs->Fields()->Item(L"id")->Value(com::Variant(int32_t{-1}));
+    rs->Update();
+    rs->Delete();
+    rs->AddNew();  // added
+    rs->Fields()->Item(L"id")->Value(com::Variant(int32_t{-2}));
+    rs->Fields()->Item(L"amount")->Value(com::Variant::currency(12345));
+    rs->Update();
+    if (editing) {
+      rs->Filter(com::Variant(L"id = 3"));
+      rs->MoveFirst();
+      rs->Fields()->Item(L"name")->Value(com::Variant(L"e"));
+    } else {
+      rs->Filter(static_cast<int32_t>(adFilterPendingRecords));
+      rs->MoveLast();
+    }
+    const com::Variant filter = rs->Filter();
+    const LONG id = rs->Fields()->Item(L"id")->Value().to_long();
+
+    auto copy = rs->Clone();  // the saved form the recordset has when kept
+    std::vector<uint8_t> kept;
+    RecordsetSnapshot before({rs});
+    copy->Save(kept);
+    c->BeginTrans();
+    rs->Filter(static_cast<int32_t>(adFilterNone));
+    rs->MoveFirst();
+    rs->Fields()->Item(L"name")->Value(com::Variant(L"z"));
+    rs->UpdateBatch();
+    c->RollbackTrans();
+    before.Restore();
+
+    std::vector<uint8_t> now;
+    rs->Save(now);
+    EXPECT_EQ(now, kept);
+    EXPECT_EQ(rs->Filter().vt, filter.vt);
+    EXPECT_EQ(rs->Filter().to_wstring(), filter.to_wstring());
+    EXPECT_EQ(rs->Fields()->Item(L"id")->Value().to_long(), id);
+    if (editing) EXPECT_EQ(rs->Fields()->Item(L"name")->Value().to_wstring(), L"e");
+    EXPECT_EQ(rs->ActiveConnection().get(), c.get());
+    rs->Filter(static_cast<int32_t>(adFilterNone));
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Fields()->Item(L"note")->Value().to_wstring(), long_text);
+    EXPECT_EQ(rs->Fields()->Item(L"note")->OriginalValue().vt, VT_NULL);
+  }
+}
+
 }  // namespace
 }  // namespace db::testing

@@ -10,6 +10,7 @@
 // back on Restore: what a failed write leaves of the recordsets it worked on.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -69,7 +70,8 @@ class PAVENTO_API RecordsetSnapshot {
   struct Entry {
     com::ComPtr<Recordset> rs;
     bool open = false;
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<detail::Table> table;  // the rows as copied, else
+    std::vector<uint8_t> bytes;            // as saved
     com::Variant filter;
     com::Variant bookmark;
     com::ComPtr<Connection> connection;
