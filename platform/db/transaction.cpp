@@ -109,9 +109,11 @@ RecordsetSnapshot::RecordsetSnapshot(const std::vector<com::ComPtr<Recordset>>& 
     if (e.open) {
       e.filter = rs->Filter();
       e.connection = rs->ActiveConnection();
-      const detail::RecordsetState& s = rs->state();
+      detail::RecordsetState& s = rs->state();
+      const bool writes_at_once = (s.lock_type == adLockOptimistic || s.lock_type == adLockPessimistic) && s.connection;
+      if (s.editing && !writes_at_once) s.finish_edit();  // as saving does
       if (!s.editing) e.table = copy_table(*s.table);
-      if (!e.table) rs->Save(e.bytes);  // ends an edit under way
+      if (!e.table) rs->Save(e.bytes);  // writes an edit under way
       if (rs->RecordCount() > 0 && !rs->EndOfFile() && !rs->BOF()) e.bookmark = rs->Bookmark();
     }
     entries_.push_back(std::move(e));
