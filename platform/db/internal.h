@@ -174,6 +174,8 @@ struct RecordsetState {
   std::unordered_map<const Row*, size_t> view_index;  // built on demand for sorted views
 
   void require_open() const;
+  // Opens on rows of no connection, as a saved recordset opens.
+  void open_detached(std::shared_ptr<Table> rows);
   void sync();  // rebuild the view when the rows changed through a clone
   void rebuild(bool keep_position);
   bool visible(const Row& r) const;

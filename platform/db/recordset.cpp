@@ -351,16 +351,20 @@ void Recordset::Open() {
   s.rebuild(false);
 }
 
+void detail::RecordsetState::open_detached(std::shared_ptr<Table> rows) {
+  table = std::move(rows);
+  connection = nullptr;
+  lock_type = adLockBatchOptimistic;
+  cursor_type = adOpenStatic;
+  cursor_location = adUseClient;
+  open = true;
+  rebuild(false);
+}
+
 void Recordset::Open(const std::vector<uint8_t>& bytes) {
   RecordsetState& s = *s_;
   if (s.open) fail(ADO_E_ILLEGALOPERATION, L"Operation is not allowed when the recordset is open.");
-  s.table = detail::load_table(bytes.data(), bytes.size());
-  s.connection = nullptr;
-  s.lock_type = adLockBatchOptimistic;
-  s.cursor_type = adOpenStatic;
-  s.cursor_location = adUseClient;
-  s.open = true;
-  s.rebuild(false);
+  s.open_detached(detail::load_table(bytes.data(), bytes.size()));
 }
 
 void Recordset::Open(IStream* stream) {

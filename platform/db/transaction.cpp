@@ -126,15 +126,7 @@ void RecordsetSnapshot::Restore() noexcept {
       if (e.rs->State() == adStateOpen) e.rs->Close();
       if (!e.open) continue;
       if (e.table) {
-        // As opening the saved form does.
-        detail::RecordsetState& s = e.rs->state();
-        s.table = copy_table(*e.table);
-        s.connection = nullptr;
-        s.lock_type = adLockBatchOptimistic;
-        s.cursor_type = adOpenStatic;
-        s.cursor_location = adUseClient;
-        s.open = true;
-        s.rebuild(false);
+        e.rs->state().open_detached(copy_table(*e.table));  // as opening the saved form does
       } else {
         e.rs->Open(e.bytes);
       }
