@@ -12,17 +12,10 @@ namespace {
 
 // Decimal digits of a number into out (room for 21); gives their count.
 size_t NumberText(long long value, wchar_t* out) {
-  unsigned long long a = value < 0 ? 0ull - static_cast<unsigned long long>(value) : value;
-  wchar_t digits[20];
-  wchar_t* p = digits + 20;
-  do {
-    *--p = static_cast<wchar_t>(L'0' + static_cast<int>(a % 10));
-    a /= 10;
-  } while (a);
-  wchar_t* o = out;
-  if (value < 0) *o++ = L'-';
-  while (p != digits + 20) *o++ = *p++;
-  return static_cast<size_t>(o - out);
+  const uint64_t a = value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  size_t n = 0;
+  if (value < 0) out[n++] = L'-';
+  return n + com::digits_text(a, out + n);
 }
 
 // "h:mm"; the hours keep their sign, the minutes are written without one.

@@ -1,5 +1,6 @@
 // VariantChangeType and the currency and date conversions, under the fixed
 // locale described in api.h.
+#include <algorithm>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
@@ -670,20 +671,25 @@ HRESULT VarBstrFromDate(DATE value, LCID, ULONG, BSTR* out) {
 
 namespace com {
 
+size_t digits_text(uint64_t value, wchar_t* out) {
+  wchar_t digits[20];
+  wchar_t* p = digits + 20;
+  do {
+    *--p = wchar_t(L'0' + int(value % 10));
+    value /= 10;
+  } while (value);
+  const size_t n = static_cast<size_t>(digits + 20 - p);
+  std::copy(p, digits + 20, out);
+  return n;
+}
+
 size_t currency_text(CY value, wchar_t* out) {
   const bool neg = value.int64 < 0;
   uint64_t a = neg ? uint64_t(0) - uint64_t(value.int64) : uint64_t(value.int64);
   uint64_t frac = a % CY_SCALE;
-  a /= CY_SCALE;
-  wchar_t digits[24];
-  wchar_t* p = digits + 24;
-  do {
-    *--p = wchar_t(L'0' + int(a % 10));
-    a /= 10;
-  } while (a);
   wchar_t* o = out;
   if (neg) *o++ = L'-';
-  while (p != digits + 24) *o++ = *p++;
+  o += digits_text(a / CY_SCALE, o);
   if (frac) {
     *o++ = kDecimalSeparator;
     for (uint64_t unit = CY_SCALE / 10; frac; unit /= 10) {

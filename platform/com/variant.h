@@ -1,6 +1,7 @@
 // Bstr and Variant: owning wrappers of BSTR and VARIANT.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -98,6 +99,8 @@ static_assert(sizeof(Variant) == sizeof(VARIANT));
 // element by element.
 PAVENTO_API bool operator==(const Variant& a, const Variant& b);
 
+// The decimal digits of a number into out (room for 20); gives their count.
+PAVENTO_API size_t digits_text(uint64_t value, wchar_t* out);
 // A currency amount's text as the conversions to text write it: "." before
 // the decimals, trailing zeros dropped, no grouping ("-1234.5"). Writes at
 // most kCurrencyTextSize characters, no terminating zero; gives their count.
