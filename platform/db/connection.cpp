@@ -11,6 +11,7 @@
 
 #include "platform/db/dialect.h"
 #include "platform/db/internal.h"
+#include "platform/db/vfs.h"
 
 namespace db {
 
@@ -772,7 +773,7 @@ void Connection::Open(std::wstring_view connectionString, std::wstring_view user
   std::string path = detail::utf8(p.data_source);
   sqlite3* db = nullptr;
   const int flags = p.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, detail::coalescing_vfs());
   if (rc != SQLITE_OK) {
     std::wstring msg = detail::wide(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
