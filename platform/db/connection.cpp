@@ -790,6 +790,9 @@ void Connection::Open(std::wstring_view connectionString, std::wstring_view user
     if (p.data_source != L":memory:" && !p.read_only) {
       s_->exec("PRAGMA journal_mode=WAL");
       s_->exec("PRAGMA synchronous=NORMAL");
+      // No memory map of the file: the reads that cost are the checkpoint's reads
+      // of the log, which a map does not cover, and a failed read through a map is
+      // a signal instead of an error.
     }
     dialect::register_functions(db);
     s_->install_change_hooks();
