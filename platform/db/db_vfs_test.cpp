@@ -278,6 +278,19 @@ TEST_F(CoalescingFiles, ABigTransactionAndARollbackBetweenOtherWriters) {
     EXPECT_EQ(reader.summary(), expected(rows)) << k;
   }
   EXPECT_EQ(writer.summary(), expected(rows));
+
+  // Frames spilled after a savepoint, rolled back to it: the next ones are written over them.
+  writer.exec("BEGIN");
+  writer.insert(4000, 5, 4000);
+  writer.exec("SAVEPOINT s");
+  writer.insert(6000, 40, 4000);
+  writer.exec("ROLLBACK TO s");
+  writer.insert(4100, 20, 2000);
+  writer.exec("RELEASE s");
+  writer.exec("COMMIT");
+  add(rows, 4000, 5, 4000);
+  add(rows, 4100, 20, 2000);
+  EXPECT_EQ(reader.summary(), expected(rows));
 }
 
 TEST_F(CoalescingFiles, CheckpointsAndALogWrittenFromItsStartAgain) {
