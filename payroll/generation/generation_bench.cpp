@@ -24,6 +24,7 @@
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
+#include "platform/db/vfs.h"
 
 namespace {
 
@@ -149,7 +150,8 @@ void PreparedFloor(benchmark::State& state) {
       }
     }
     sqlite3* db = nullptr;
-    sqlite3_open(company->db.path().c_str(), &db);
+    // Through the data layer's own file layer, as the payouts are written.
+    sqlite3_open_v2(company->db.path().c_str(), &db, SQLITE_OPEN_READWRITE, db::detail::coalescing_vfs());
     sqlite3_busy_timeout(db, 5000);
     // As durable as the data layer's connections: WAL, synchronous=NORMAL.
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
