@@ -803,46 +803,56 @@ TEST_F(Generation, EveryTableOfTheYearsFiguresAndParametersIsReadAgainAfterAChan
   Exec(L"INSERT INTO plb_UmowaCP (ucp_Id, ucp_IdPracownika, ucp_RodzajUmowy) VALUES (77, " + std::to_wstring(employee) +
        L", 2)");
   struct Figures {
-    int64_t tax, pensionBase, fepBase;
+    int64_t tax, pensionBase, fepBase, insurerPaid;
     LONG nightWay, benefitsPaidBy;
     bool operator==(const Figures&) const = default;
+  };
+  // Changed through the payout's own connection, whose stamps tell each table apart.
+  const auto Change = [&](const std::wstring& sql) {
+    instance->connection().Execute(sql, nullptr, db::adExecuteNoRecords);
   };
   const auto make = [&] {
     ComPtr<CCoWyplataPQV> p;
     EXPECT_EQ(Generate(PaySet(list, contract), p, false), S_OK) << LastError();
-    return Figures{Column(*p, L"wyp_ZaliczkaNaPodatek"), Slot(*p, 64), Slot(*p, 65), p->RegisterLong(169, kGenRegister),
-                   p->RegisterLong(181, kGenRegister)};
+    return Figures{Column(*p, L"wyp_ZaliczkaNaPodatek"), Slot(*p, 64), Slot(*p, 65), Column(*p, L"wyp_ZUSZasilkiBr"),
+                   p->RegisterLong(169, kGenRegister), p->RegisterLong(181, kGenRegister)};
   };
   const Figures base = make();
-  Exec(L"UPDATE plb_Wyplata SET wyp_PodstawaOpodatkowania = 200000 WHERE wyp_Id = 900");
+  Change(L"UPDATE plb_Wyplata SET wyp_PodstawaOpodatkowania = 200000 WHERE wyp_Id = 900");
   const Figures high = make();
   EXPECT_GT(high.tax, base.tax);  // past the first threshold
-  Exec(L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '2025-12-30 00:00:00' WHERE lp_Id = " + std::to_wstring(earlierList));
+  Change(L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '2025-12-30 00:00:00' WHERE lp_Id = " + std::to_wstring(earlierList));
   EXPECT_EQ(make(), base);
-  Exec(L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '2026-01-30 00:00:00' WHERE lp_Id = " + std::to_wstring(earlierList));
+  Change(L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '2026-01-30 00:00:00' WHERE lp_Id = " + std::to_wstring(earlierList));
   EXPECT_EQ(make(), high);
-  Exec(L"UPDATE plb_Umowa SET up_IdPracownika = 0 WHERE up_Id = " + std::to_wstring(other));
+  Change(L"UPDATE plb_Umowa SET up_IdPracownika = 0 WHERE up_Id = " + std::to_wstring(other));
   EXPECT_EQ(make(), base);
 
-  Exec(L"INSERT INTO plb_RachunekDoUmowyCP (ru_Id, ru_IdUmowy, ru_DataWystawienia, ru_PodstUbEmerRent) VALUES "
+  Change(L"INSERT INTO plb_RachunekDoUmowyCP (ru_Id, ru_IdUmowy, ru_DataWystawienia, ru_PodstUbEmerRent) VALUES "
        L"(5, 77, '2026-02-10 00:00:00', 1000)");
   Figures billed = base;
   billed.pensionBase += Zl(1000);
   billed.fepBase += Zl(1000);
   EXPECT_EQ(make(), billed);
-  Exec(L"UPDATE plb_RachunekDoUmowyCP SET ru_PodstUbEmerRent = 0");
+  Change(L"UPDATE plb_RachunekDoUmowyCP SET ru_PodstUbEmerRent = 0");
   EXPECT_EQ(make(), base);
-  Exec(L"UPDATE plb_RachunekDoUmowyCP SET ru_PodstUbEmerRent = 1000");
+  Change(L"UPDATE plb_RachunekDoUmowyCP SET ru_PodstUbEmerRent = 1000");
   EXPECT_EQ(make(), billed);
-  Exec(L"UPDATE plb_UmowaCP SET ucp_IdPracownika = 0");
+  Change(L"UPDATE plb_UmowaCP SET ucp_IdPracownika = 0");
   EXPECT_EQ(make(), base);
 
   Figures changed = base;
   changed.nightWay = base.nightWay == 1 ? 0 : 1;
-  Exec(L"UPDATE plb_EcpParametr SET ecpp_NocneJak = " + std::to_wstring(changed.nightWay));
+  Change(L"UPDATE plb_EcpParametr SET ecpp_NocneJak = " + std::to_wstring(changed.nightWay));
   EXPECT_EQ(make(), changed);
   changed.benefitsPaidBy = base.benefitsPaidBy + 1;
-  Exec(L"UPDATE plb_Parametr SET gp_ZasilkiWyplaca = " + std::to_wstring(changed.benefitsPaidBy));
+  Change(L"UPDATE plb_Parametr SET gp_ZasilkiWyplaca = " + std::to_wstring(changed.benefitsPaidBy));
+  EXPECT_EQ(make(), changed);
+  // The components' kinds: the salary paid by the insurer.
+  EXPECT_EQ(changed.insurerPaid, 0);
+  Change(L"UPDATE plb_Skladnik SET sp_PlatnyPrzez = 1 WHERE sp_Id = 1");
+  EXPECT_EQ(make().insurerPaid, Zl(6000));
+  Change(L"UPDATE plb_Skladnik SET sp_PlatnyPrzez = 0 WHERE sp_Id = 1");
   EXPECT_EQ(make(), changed);
 }
 
