@@ -166,12 +166,16 @@ TEST_F(Components, TheEmployeesRowIsReadAgainAfterAChange) {
   VARIANT_BOOL b = VARIANT_FALSE;
   EXPECT_EQ(young->IsExempt(D(2026, 5, 10), &b), S_OK);
   EXPECT_EQ(b, VARIANT_TRUE);
-  sql(L"UPDATE pr_Pracownik SET pr_DataUrodzenia = '1990-05-10 00:00:00'");
+  // Changed through the objects' own connection, whose stamps tell each table apart.
+  const auto change = [&](const wchar_t* text) {
+    instance->connection().Execute(text, nullptr, db::adExecuteNoRecords);
+  };
+  change(L"UPDATE pr_Pracownik SET pr_DataUrodzenia = '1990-05-10 00:00:00'");
   EXPECT_EQ(young->IsExempt(D(2026, 5, 10), &b), S_OK);
   EXPECT_EQ(b, VARIANT_FALSE);
   auto time = make<IEmployeeTime>(CLSID_HostEmployeeTime);
   EXPECT_EQ(time->Open(provider(), e), S_OK);
-  sql(L"DELETE FROM pr_Pracownik");
+  change(L"DELETE FROM pr_Pracownik");
   EXPECT_TRUE(FAILED(young->IsExempt(D(2026, 5, 10), &b)));
   EXPECT_EQ(make<IPtxItem>(CLSID_HostEmployee)->Load(provider(), com::Variant(int32_t{e})), E_INVALIDARG);
   EXPECT_EQ(make<IEmployeeTime>(CLSID_HostEmployeeTime)->Open(provider(), e), E_INVALIDARG);

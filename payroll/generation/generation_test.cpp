@@ -804,7 +804,8 @@ TEST_F(Generation, EveryTableOfTheYearsFiguresAndParametersIsReadAgainAfterAChan
        L", 2)");
   struct Figures {
     int64_t tax, pensionBase, fepBase, insurerPaid;
-    LONG nightWay, benefitsPaidBy;
+    LONG nightWay, benefitsPaidBy, holidayBaseWay;
+    DATE firstPayout;
     bool operator==(const Figures&) const = default;
   };
   // Changed through the payout's own connection, whose stamps tell each table apart.
@@ -815,15 +816,18 @@ TEST_F(Generation, EveryTableOfTheYearsFiguresAndParametersIsReadAgainAfterAChan
     ComPtr<CCoWyplataPQV> p;
     EXPECT_EQ(Generate(PaySet(list, contract), p, false), S_OK) << LastError();
     return Figures{Column(*p, L"wyp_ZaliczkaNaPodatek"), Slot(*p, 64), Slot(*p, 65), Column(*p, L"wyp_ZUSZasilkiBr"),
-                   p->RegisterLong(169, kGenRegister), p->RegisterLong(181, kGenRegister)};
+                   p->RegisterLong(169, kGenRegister), p->RegisterLong(181, kGenRegister),
+                   p->RegisterLong(72, kGenRegister),
+                   p->Generation().firstPayoutMonthValid ? p->Generation().firstPayoutMonth : -1};
   };
   const Figures base = make();
   Change(L"UPDATE plb_Wyplata SET wyp_PodstawaOpodatkowania = 200000 WHERE wyp_Id = 900");
   const Figures high = make();
   EXPECT_GT(high.tax, base.tax);  // past the first threshold
-  Change(L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '2025-12-30 00:00:00' WHERE lp_Id = " + std::to_wstring(earlierList));
+  const std::wstring earlier = std::to_wstring(earlierList);
+  Change(L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '2025-12-30 00:00:00' WHERE lp_Id = " + earlier);
   EXPECT_EQ(make(), base);
-  Change(L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '2026-01-30 00:00:00' WHERE lp_Id = " + std::to_wstring(earlierList));
+  Change(L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '2026-01-30 00:00:00' WHERE lp_Id = " + earlier);
   EXPECT_EQ(make(), high);
   Change(L"UPDATE plb_Umowa SET up_IdPracownika = 0 WHERE up_Id = " + std::to_wstring(other));
   EXPECT_EQ(make(), base);
@@ -848,6 +852,24 @@ TEST_F(Generation, EveryTableOfTheYearsFiguresAndParametersIsReadAgainAfterAChan
   changed.benefitsPaidBy = base.benefitsPaidBy + 1;
   Change(L"UPDATE plb_Parametr SET gp_ZasilkiWyplaca = " + std::to_wstring(changed.benefitsPaidBy));
   EXPECT_EQ(make(), changed);
+  changed.holidayBaseWay = base.holidayBaseWay == 1 ? 0 : 1;
+  Change(L"UPDATE plb_ParametrWyplaty SET gp_SpNalPodstWynUrl = " + std::to_wstring(changed.holidayBaseWay));
+  EXPECT_EQ(make(), changed);
+  changed.firstPayout = Day(2026, 3, 1);
+  Change(L"UPDATE plb_Parametr SET gp_McPierwszejWyplaty = '2026-03-01 00:00:00'");
+  EXPECT_EQ(make(), changed);
+  // The employee's age: the employer's sick days.
+  {
+    ComPtr<CCoWyplataPQV> p;
+    ASSERT_EQ(Generate(PaySet(list, contract), p, false), S_OK);
+    p->SetRegisterLong(213, 50, kGenRegister);
+    p->SetRegisterLong(212, 14, kGenRegister);
+    p->SetRegisterLong(188, 33, kGenRegister);
+    EXPECT_EQ(p->EmployerSickDays(employee, 2026, kGenRegister), 33);  // 41 years old
+    Change(L"UPDATE pr_Pracownik SET pr_DataUrodzenia = '1960-03-15 00:00:00'");
+    EXPECT_EQ(p->EmployerSickDays(employee, 2026, kGenRegister), 14);
+    Change(L"UPDATE pr_Pracownik SET pr_DataUrodzenia = '1985-05-10 00:00:00'");
+  }
   // The components' kinds: the salary paid by the insurer.
   EXPECT_EQ(changed.insurerPaid, 0);
   Change(L"UPDATE plb_Skladnik SET sp_PlatnyPrzez = 1 WHERE sp_Id = 1");

@@ -227,7 +227,8 @@ struct BirthAndSex {
 
 std::shared_ptr<const BirthAndSex> BirthAndSexOf(db::Connection* c, LONG employeeId) {
   const auto read = [&] {
-    auto rs = Open(c, L"SELECT pr_DataUrodzenia, pr_Plec FROM pr_Pracownik WHERE pr_Id = " + std::to_wstring(employeeId));
+    auto rs =
+        Open(c, L"SELECT pr_DataUrodzenia, pr_Plec FROM pr_Pracownik WHERE pr_Id = " + std::to_wstring(employeeId));
     BirthAndSex b;
     b.found = !rs->EndOfFile();
     if (b.found) {

@@ -99,7 +99,8 @@ HRESULT CCoWyplataPQV::WriteOpeningBalances() {
       ComPtr<db::Recordset> gp = db::Recordset::Create();
       com::throw_if_failed(OpenRS(c.get(), gp.get(), L"SELECT gp_McPierwszejWyplaty, gp_RokStartu FROM plb_Parametr"));
       if (!gp->EndOfFile())
-        found.emplace(ReadRecordsetVariant(gp.get(), L"gp_McPierwszejWyplaty"), ReadRecordsetVariant(gp.get(), L"gp_RokStartu"));
+        found.emplace(ReadRecordsetVariant(gp.get(), L"gp_McPierwszejWyplaty"),
+                      ReadRecordsetVariant(gp.get(), L"gp_RokStartu"));
       return found;
     };
     static db::StampedCache<int, Row> kept({L"plb_Parametr"}, 4);
