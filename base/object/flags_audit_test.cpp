@@ -181,6 +181,50 @@ TEST_F(ObjectData, SnapshotTextOfEachColumnKind) {
             L"</wiersz></x_x0020_y></obiekt>");
 }
 
+// Values of every kind, their extremes among them, as VariantChangeType
+// writes them.
+TEST_F(ObjectData, SnapshotValuesAreTheirTextsAsConverted) {
+  auto make = [](VARTYPE vt, auto set) {
+    Variant v;
+    v.vt = vt;
+    set(v);
+    return v;
+  };
+  const Variant values[] = {
+      make(VT_I2, [](Variant& v) { v.iVal = -32768; }),
+      make(VT_I4, [](Variant& v) { v.lVal = INT32_MIN; }),
+      make(VT_I4, [](Variant& v) { v.lVal = 0; }),
+      make(VT_INT, [](Variant& v) { v.intVal = INT32_MAX; }),
+      make(VT_I8, [](Variant& v) { v.llVal = INT64_MIN; }),
+      make(VT_I8, [](Variant& v) { v.llVal = INT64_MAX; }),
+      make(VT_UI1, [](Variant& v) { v.bVal = 255; }),
+      make(VT_UI4, [](Variant& v) { v.ulVal = 4000000000u; }),
+      make(VT_BOOL, [](Variant& v) { v.boolVal = VARIANT_TRUE; }),
+      make(VT_BOOL, [](Variant& v) { v.boolVal = VARIANT_FALSE; }),
+      make(VT_CY, [](Variant& v) { v.cyVal.int64 = INT64_MIN; }),
+      make(VT_CY, [](Variant& v) { v.cyVal.int64 = 10001; }),
+      make(VT_R8, [](Variant& v) { v.dblVal = -0.125; }),
+      make(VT_DATE, [](Variant& v) { v.date = 46081.5; }),
+      Variant(L"a<b"),
+  };
+  auto rs = db::Recordset::Create();
+  rs->Fields()->Append(L"v", db::adVariant);
+  rs->Open();
+  std::wstring expected = L"<obiekt typ=\"1\" id=\"2\" wersja=\"1\"><t>";
+  for (const Variant& v : values) {
+    rs->AddNew();
+    rs->Fields()->Item(L"v")->Value(v);
+    rs->Update();
+    Variant text;
+    ASSERT_EQ(VariantChangeType(&text, &v, VARIANT_NOVALUEPROP, VT_BSTR), S_OK);
+    std::wstring t = text.to_wstring();
+    if (t == L"a<b") t = L"a&lt;b";
+    expected += L"<wiersz><v>" + t + L"</v></wiersz>";
+  }
+  expected += L"</t></obiekt>";
+  EXPECT_EQ(audit::snapshot(1, 2, {{L"t", rs.get()}}), expected);
+}
+
 // A change manager of the synchronisation module, registered by its CLSID.
 class FakeChangeManager final : public com::Object<ISyncObjectChangeManager> {
  public:

@@ -896,7 +896,9 @@ LONG Field::Type() const { return column_of(*owner_->s_, index_).t.type; }
 LONG Field::DefinedSize() const { return column_of(*owner_->s_, index_).t.size; }
 LONG Field::Attributes() const { return column_of(*owner_->s_, index_).attributes; }
 
-com::Variant Field::Value() const {
+com::Variant Field::Value() const { return ValueRef(); }
+
+const VARIANT& Field::ValueRef() const {
   RecordsetState& s = *owner_->s_;
   s.require_open();
   column_of(s, index_);
