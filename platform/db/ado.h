@@ -205,7 +205,7 @@ class PAVENTO_API Fields final : public IUnknown {
   LONG Count() const;
   // A field lives as long as its recordset; hold a ComPtr<Field> to keep both.
   Field* Item(LONG index) const;
-  Field* Item(const wchar_t* name) const { return Item(std::wstring_view(name)); }
+  Field* Item(const wchar_t* name) const;
   Field* Item(std::wstring_view name) const;
   Field* Item(const std::wstring& name) const { return Item(std::wstring_view(name)); }
   Field* Item(const VARIANT& index) const;

@@ -666,6 +666,29 @@ TEST(FabricatedRecordset, EveryAppendedFieldIsFoundByName) {
   }
 }
 
+// Names found in any case, Polish letters too, given as a view or as a text
+// ending with a zero; a name given twice is its first column.
+TEST_F(RecordsetTest, FieldsAreFoundByNameInAnyCase) {
+  auto rs = open(conn_, L"SELECT id AS \"Łączna_Kwota\", name AS x, salary AS X, id AS \"Zażółć\" FROM emp ORDER BY id");
+  com::ComPtr<Fields> f = rs->Fields();
+  struct Case {
+    const wchar_t* name;
+    LONG column;  // -1: none
+  } cases[] = {
+      {L"Łączna_Kwota", 0}, {L"łĄCZNA_kWOTA", 0}, {L"ŁĄCZNA_KWOTA", 0}, {L"x", 1},  {L"X", 1},
+      {L"ZAŻÓŁĆ", 3},       {L"zażółć", 3},       {L"Łączna_Kwot", -1},  {L"", -1}, {L"Zażółć ", -1},
+  };
+  for (const Case& c : cases) {
+    if (c.column < 0) {
+      EXPECT_EQ(hr_of([&] { f->Item(c.name); }), ADO_E_ITEMNOTFOUND) << c.name;
+      EXPECT_EQ(hr_of([&] { f->Item(std::wstring_view(c.name)); }), ADO_E_ITEMNOTFOUND) << c.name;
+      continue;
+    }
+    EXPECT_EQ(f->Item(c.name), f->Item(c.column)) << c.name;
+    EXPECT_EQ(f->Item(std::wstring_view(c.name)), f->Item(c.column)) << c.name;
+  }
+}
+
 TEST(FabricatedRecordset, HoldsRowsInMemory) {
   auto rs = Recordset::Create();
   com::ComPtr<Fields> f = rs->Fields();

@@ -68,6 +68,7 @@ class Columns {
   std::vector<Column>::const_iterator begin() const { return set_ ? set_->cols.cbegin() : kNone.cbegin(); }
   std::vector<Column>::const_iterator end() const { return set_ ? set_->cols.cend() : kNone.cend(); }
   int find(std::wstring_view name) const;  // case-insensitive; -1 when none
+  int find(const wchar_t* name) const;      // the same, of a text ending with a zero
   // The columns to change, this table's own from then on; reindex() after
   // a change of names or of their number.
   std::vector<Column>& edit();
@@ -76,12 +77,16 @@ class Columns {
 
 
  private:
-  struct Hash { size_t operator()(std::wstring_view s) const; };
-  struct Eq { bool operator()(std::wstring_view a, std::wstring_view b) const; };
+  // The names by the hashes of their folded characters, open addressing:
+  // a slot holds a column's index + 1, 0 when free; a name given twice is
+  // found as its first column.
   struct Set {
     std::vector<Column> cols;
-    std::unordered_map<std::wstring_view, int, Hash, Eq> by_name;  // views of cols' names
+    std::vector<uint32_t> slots;   // a power of two, at most half full
+    std::vector<uint32_t> hashes;  // of each column's name
   };
+  void index(size_t i);
+  int lookup(uint32_t hash, std::wstring_view name) const;
   static const std::vector<Column> kNone;
   std::shared_ptr<Set> set_;
 };

@@ -17,43 +17,90 @@ namespace detail {
 
 const std::vector<Column> Columns::kNone;
 
-size_t Columns::Hash::operator()(std::wstring_view s) const {
-  size_t h = 1469598103934665603ull;
-  for (wchar_t c : s) h = (h ^ static_cast<size_t>(fold(c))) * 1099511628211ull;
-  return h;
-}
-bool Columns::Eq::operator()(std::wstring_view a, std::wstring_view b) const { return iequal(a, b); }
+namespace {
 
-int Columns::find(std::wstring_view name) const {
-  if (!set_) return -1;
-  auto it = set_->by_name.find(name);
-  return it == set_->by_name.end() ? -1 : it->second;
+// Folds as fold() does, Latin letters without a call.
+inline uint32_t folded(wchar_t c) {
+  if (static_cast<uint32_t>(c) < 0x80)
+    return static_cast<uint32_t>(c) + (static_cast<uint32_t>(c - L'A') < 26u ? 32u : 0u);
+  return static_cast<uint32_t>(fold(c));
+}
+
+inline uint32_t mix(uint32_t h, wchar_t c) { return h * 31u + folded(c); }
+
+inline uint32_t finish(uint32_t h, size_t n) {
+  h ^= static_cast<uint32_t>(n);
+  h ^= h >> 16;
+  h *= 0x45D9F3Bu;
+  return h ^ (h >> 16);
+}
+
+uint32_t name_hash(std::wstring_view s) {
+  uint32_t h = 0;
+  for (wchar_t c : s) h = mix(h, c);
+  return finish(h, s.size());
+}
+
+}  // namespace
+
+int Columns::lookup(uint32_t hash, std::wstring_view name) const {
+  if (!set_ || set_->slots.empty()) return -1;
+  const size_t mask = set_->slots.size() - 1;
+  for (size_t i = hash & mask; set_->slots[i]; i = (i + 1) & mask) {
+    const uint32_t c = set_->slots[i] - 1;
+    if (set_->hashes[c] == hash && iequal(set_->cols[c].name, name)) return static_cast<int>(c);
+  }
+  return -1;
+}
+
+int Columns::find(std::wstring_view name) const { return lookup(name_hash(name), name); }
+
+int Columns::find(const wchar_t* name) const {
+  if (!name) return -1;
+  uint32_t h = 0;
+  const wchar_t* p = name;
+  for (; *p; ++p) h = mix(h, *p);  // hashed while its end is looked for
+  const std::wstring_view view(name, static_cast<size_t>(p - name));
+  return lookup(finish(h, view.size()), view);
+}
+
+void Columns::index(size_t i) {
+  Set& s = *set_;
+  const uint32_t h = name_hash(s.cols[i].name);
+  if (s.hashes.size() <= i) s.hashes.resize(i + 1);
+  s.hashes[i] = h;
+  if (lookup(h, s.cols[i].name) >= 0) return;  // the first of a name stays
+  const size_t mask = s.slots.size() - 1;
+  size_t at = h & mask;
+  while (s.slots[at]) at = (at + 1) & mask;
+  s.slots[at] = static_cast<uint32_t>(i + 1);
 }
 
 std::vector<Column>& Columns::edit() {
   if (!set_) {
     set_ = std::make_shared<Set>();
   } else if (set_.use_count() > 1) {
-    auto own = std::make_shared<Set>();
-    own->cols = set_->cols;
+    auto own = std::make_shared<Set>(*set_);
     set_ = std::move(own);
-    reindex();
   }
   return set_->cols;
 }
 
 void Columns::append(Column c) {
   std::vector<Column>& cols = edit();
-  const bool moved = cols.size() == cols.capacity();  // the names indexed move with the columns
   cols.push_back(std::move(c));
-  if (moved) reindex();
-  else set_->by_name.emplace(cols.back().name, static_cast<int>(cols.size() - 1));
+  if (set_->slots.size() < 2 * cols.size()) reindex();
+  else index(cols.size() - 1);
 }
 
 void Columns::reindex() {
   if (!set_) return;
-  set_->by_name.clear();
-  for (size_t i = 0; i < set_->cols.size(); ++i) set_->by_name.emplace(set_->cols[i].name, static_cast<int>(i));
+  Set& s = *set_;
+  size_t n = 8;
+  while (n < 2 * s.cols.size()) n *= 2;
+  s.slots.assign(n, 0);
+  s.hashes.assign(s.cols.size(), 0);
+  for (size_t i = 0; i < s.cols.size(); ++i) index(i);
 }
 
 Row* Table::find_row(uint64_t id) const {
@@ -846,6 +893,12 @@ Field* Fields::Item(std::wstring_view name) const {
   int i = t ? t->find_column(name) : -1;
   if (i < 0) fail(ADO_E_ITEMNOTFOUND, L"Item cannot be found in the collection: there is no field '" + std::wstring(name) + L"'.");
   return at(i);
+}
+
+Field* Fields::Item(const wchar_t* name) const {
+  const auto& t = owner_->s_->table;
+  int i = t ? t->columns.find(name) : -1;
+  return i < 0 ? Item(std::wstring_view(name ? name : L"")) : at(i);  // the failure as for a view
 }
 
 Field* Fields::Item(const VARIANT& index) const {
