@@ -259,6 +259,28 @@ TEST_F(RecordsetTest, KeyLeftToTheDatabaseIsReadBack) {
   EXPECT_EQ(S(open(conn_, (L"SELECT text FROM note WHERE id = " + std::to_wstring(id)).c_str()), L"text"), L"changed");
 }
 
+// New rows of one batch bind their texts through the same buffers: long and
+// short ones in turn are each stored as given.
+TEST_F(RecordsetTest, TextsOfOneBatchAreStoredAsGiven) {
+  conn_->Execute(L"CREATE TABLE txt (id int PRIMARY KEY, a ntext, b ntext)");
+  const std::wstring texts[] = {std::wstring(5000, L'x') + L"ł", L"", L"zażółć gęślą jaźń", std::wstring(300, L'\u20AC'),
+                                L"a", std::wstring(9000, L'y')};
+  auto rs = open(conn_, L"SELECT * FROM txt", adLockBatchOptimistic);
+  for (int i = 0; i < 6; ++i) {
+    rs->AddNew();
+    rs->Fields()->Item(L"id")->Value(com::Variant(int32_t{i}));
+    rs->Fields()->Item(L"a")->Value(texts[i]);
+    rs->Fields()->Item(L"b")->Value(texts[5 - i]);
+  }
+  rs->UpdateBatch();
+  auto back = open(conn_, L"SELECT * FROM txt ORDER BY id");
+  for (int i = 0; i < 6; ++i, back->MoveNext()) {
+    ASSERT_FALSE(back->EndOfFile());
+    EXPECT_EQ(S(back, L"a"), texts[i]) << i;
+    EXPECT_EQ(S(back, L"b"), texts[5 - i]) << i;
+  }
+}
+
 // Recordsets of one text share their column descriptions; a column typed by
 // its values is typed for each recordset by its own rows.
 TEST_F(RecordsetTest, ColumnsTypedByValuesAreEachRecordsetsOwn) {
