@@ -128,8 +128,27 @@ std::vector<ComPtr<IXMLDOMNode>> elements(IXMLDOMNode* parent) {
 
 namespace {
 
+// A name of ASCII letters, digits and underscores, starting with a letter or
+// an underscore, with no "_xHHHH_" and not starting with "xml": written as
+// it is. Most columns' names are such.
+bool plain_ascii_name(std::wstring_view name) {
+  auto letter = [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); };
+  if (name.empty() || !(letter(name[0]) || name[0] == L'_')) return false;
+  if (name.size() >= 3 && (name[0] | 0x20) == L'x' && (name[1] | 0x20) == L'm' && (name[2] | 0x20) == L'l') return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const wchar_t c = name[i];
+    if (letter(c) || (c >= L'0' && c <= L'9')) continue;
+    if (c != L'_' || escape_at(name, i)) return false;
+  }
+  return true;
+}
+
 // Appends the encoded name to r.
 void append_name(std::wstring& r, std::wstring_view name) {
+  if (plain_ascii_name(name)) {
+    r += name;
+    return;
+  }
   if (name.empty()) {
     r += L"_x0000_";
     return;

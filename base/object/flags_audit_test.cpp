@@ -128,6 +128,24 @@ TEST_F(ObjectData, TablesAndColumnsThatAreNoXmlNamesReadBack) {
     EXPECT_EQ(audit::decode_name(audit::encode_name(name)), name) << com::to_utf8(name);
 }
 
+// Names as they are written: those that are XML names as they stand, the
+// others with each character that may not stand there as _xHHHH_.
+TEST(AuditNames, EncodedExactly) {
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* encoded;
+  } cases[] = {
+      {L"wyp_Sledz", L"wyp_Sledz"},     {L"_", L"_"},                   {L"a1_2", L"a1_2"},
+      {L"xm", L"xm"},                   {L"xmz", L"xmz"},               {L"XmL1", L"_x0058_mL1"},
+      {L"xml", L"_x0078_ml"},           {L"9a", L"_x0039_a"},           {L"", L"_x0000_"},
+      {L"_x0041_", L"_x005F_x0041_"},   {L"a_x00e1_b", L"a_x005F_x00e1_b"}, {L"_x004", L"_x004"},
+      {L"_x004G_", L"_x004G_"},         {L"a-b.c", L"a-b.c"},           {L"-a", L"_x002D_a"},
+      {L"a b", L"a_x0020_b"},           {L"a:b", L"a_x003A_b"},         {L"Żółw", L"Żółw"},
+      {L"kwota×2", L"kwota_x00D7_2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(audit::encode_name(c.name), c.encoded) << com::to_utf8(c.name);
+}
+
 // The stored form, byte for byte: values as text, markup escaped, NULL an
 // empty element, characters XML cannot hold as U+FFFD.
 TEST_F(ObjectData, SnapshotTextIsExact) {
