@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/db/internal.h"
+
 #include <cwctype>
 
 #include "platform/db/db_testing.h"
@@ -257,6 +259,33 @@ TEST_F(RecordsetTest, KeyLeftToTheDatabaseIsReadBack) {
   rs->Fields()->Item(L"text")->Value(L"changed");
   rs->UpdateBatch();
   EXPECT_EQ(S(open(conn_, (L"SELECT text FROM note WHERE id = " + std::to_wstring(id)).c_str()), L"text"), L"changed");
+}
+
+// The statements UpdateBatch keeps with a table's columns go with any change
+// of the columns: rows are written to the columns as they are then.
+TEST_F(RecordsetTest, BatchStatementsKeptWithColumnsGoWithTheirChange) {
+  conn_->Execute(L"CREATE TABLE t (id int PRIMARY KEY, a int, b money)");
+  auto rs = open(conn_, L"SELECT * FROM t", adLockBatchOptimistic);
+  auto write = [&](int32_t id) {
+    rs->AddNew();
+    rs->Fields()->Item(LONG{0})->Value(com::Variant(id));
+    rs->Fields()->Item(LONG{1})->Value(com::Variant(int32_t{10 * id}));
+    rs->UpdateBatch();
+    rs->Fields()->Item(LONG{1})->Value(com::Variant(int32_t{10 * id + 1}));
+    rs->UpdateBatch();
+  };
+  write(1);
+  // The second and third columns trade places, with their types.
+  std::vector<detail::Column>& cols = rs->state().table->columns.edit();
+  std::swap(cols[1], cols[2]);
+  rs->state().table->columns.reindex();
+  write(2);
+  auto back = open(conn_, L"SELECT id, a, b FROM t ORDER BY id");
+  EXPECT_EQ(I(back, L"a"), 11);
+  EXPECT_TRUE(V(back, L"b").is_null());
+  back->MoveNext();
+  EXPECT_TRUE(V(back, L"a").is_null());
+  EXPECT_EQ(I(back, L"b"), 21);
 }
 
 // New rows of one batch bind their texts through the same buffers: long and

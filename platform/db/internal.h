@@ -60,7 +60,7 @@ struct Row {
 
 // The columns of a table with their index by name. The tables read by one
 // statement share one set until a table changes its columns (copied then).
-class Columns {
+class PAVENTO_API Columns {
  public:
   size_t size() const { return set_ ? set_->cols.size() : 0; }
   bool empty() const { return size() == 0; }
@@ -74,7 +74,9 @@ class Columns {
   std::vector<Column>& edit();
   void reindex();
   void append(Column c);  // indexed with the others
-
+  // SQL made for these columns by what it was made for (UpdateBatch's
+  // statements); let go with every change of the columns.
+  std::unordered_map<std::string, std::string>& statements() const { return set_->statements; }
 
  private:
   // The names by the hashes of their folded characters, open addressing:
@@ -84,6 +86,7 @@ class Columns {
     std::vector<Column> cols;
     std::vector<uint32_t> slots;   // a power of two, at most half full
     std::vector<uint32_t> hashes;  // of each column's name
+    std::unordered_map<std::string, std::string> statements;
   };
   void index(size_t i);
   int lookup(uint32_t hash, std::wstring_view name) const;

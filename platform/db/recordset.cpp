@@ -83,6 +83,7 @@ std::vector<Column>& Columns::edit() {
     auto own = std::make_shared<Set>(*set_);
     set_ = std::move(own);
   }
+  set_->statements.clear();
   return set_->cols;
 }
 
