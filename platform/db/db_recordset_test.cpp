@@ -691,6 +691,35 @@ TEST_F(RecordsetTest, CancelUpdateUndoesTheCurrentEdit) {
   EXPECT_EQ(S(rs, L"name"), L"Anna");
 }
 
+// A second edit of a row already added or modified, cancelled: the values
+// and changed columns of the first edit stay, and only they are written.
+TEST_F(RecordsetTest, CancelUpdateOfALaterEditKeepsTheEarlierOne) {
+  auto rs = emp(adLockBatchOptimistic);
+  rs->AddNew();
+  rs->Fields()->Item(L"id")->Value(30);
+  rs->Fields()->Item(L"name")->Value(L"Nowy");
+  rs->Update();
+  rs->MoveFirst();
+  rs->Fields()->Item(L"name")->Value(L"Anka");
+  rs->Update();
+  for (int id : {30, 1}) {
+    rs->MoveFirst();
+    rs->Find(L"id = " + std::to_wstring(id));
+    ASSERT_FALSE(rs->EndOfFile()) << id;
+    rs->Fields()->Item(L"name")->Value(L"x");
+    rs->Fields()->Item(L"name")->Value(L"y");
+    rs->Fields()->Item(L"salary")->Value(999);
+    rs->CancelUpdate();
+    EXPECT_EQ(S(rs, L"name"), id == 30 ? L"Nowy" : L"Anka") << id;
+    EXPECT_EQ(rs->Status(), id == 30 ? adRecNew : adRecModified) << id;
+  }
+  rs->UpdateBatch();
+  EXPECT_EQ(scalar(conn_, L"SELECT count(*) FROM emp WHERE id = 30 AND name = 'Nowy' AND salary IS NULL"), 1);
+  auto first = open(conn_, L"SELECT name, salary FROM emp WHERE id = 1");
+  EXPECT_EQ(S(first, L"name"), L"Anka");
+  EXPECT_EQ(V(first, L"salary").to_double(), 100.5);
+}
+
 TEST_F(RecordsetTest, OptimisticLockWritesEachRowAtUpdate) {
   auto rs = emp(adLockOptimistic);
   rs->Find(L"id = 2");

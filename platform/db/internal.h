@@ -171,7 +171,11 @@ struct RecordsetState {
 
   Row* editing = nullptr;  // row of an edit since the last Update
   RowStatus edit_status = RowStatus::unchanged;
-  std::vector<com::Variant> edit_backup;  // values before the edit of an already modified row
+  // In the edit of a row already added or modified: the values the edit
+  // replaced, each column's from before its first change (which edit_saved
+  // marks), and the row's changed columns before the edit.
+  std::vector<std::pair<size_t, com::Variant>> edit_backup;
+  std::vector<bool> edit_saved;
   std::vector<bool> edit_changed;
 
   com::Variant filter;  // as set: VT_BSTR criteria, or VT_I4 group

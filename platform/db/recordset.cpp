@@ -250,6 +250,7 @@ ptrdiff_t RecordsetState::index_of(const Row* r) {
 void RecordsetState::finish_edit() {
   editing = nullptr;
   edit_backup.clear();
+  edit_saved.clear();
   edit_changed.clear();
 }
 
@@ -286,7 +287,7 @@ void begin_edit(RecordsetState& s, Row& r) {
   s.editing = &r;
   s.edit_status = r.status;
   if (r.status == RowStatus::modified || r.status == RowStatus::added) {
-    s.edit_backup = r.values;
+    s.edit_saved.assign(r.values.size(), false);
     s.edit_changed = r.changed;
   }
 }
@@ -315,7 +316,12 @@ void put_value(RecordsetState& s, int index, const com::Variant* value, com::Var
     r.status = RowStatus::modified;
   }
   if (r.changed.size() != n) r.changed.assign(n, false);
-  r.values[static_cast<size_t>(index)] = std::move(v);
+  const auto i = static_cast<size_t>(index);
+  if (i < s.edit_saved.size() && !s.edit_saved[i]) {  // kept for CancelUpdate
+    s.edit_saved[i] = true;
+    s.edit_backup.emplace_back(i, std::move(r.values[i]));
+  }
+  r.values[i] = std::move(v);
   r.changed[static_cast<size_t>(index)] = true;
 }
 
@@ -761,7 +767,7 @@ void Recordset::CancelUpdate() {
       r.status = RowStatus::unchanged;
       break;
     default:
-      r.values = std::move(s.edit_backup);
+      for (auto& [i, v] : s.edit_backup) r.values[i] = std::move(v);
       r.changed = std::move(s.edit_changed);
       r.status = s.edit_status;
       break;
