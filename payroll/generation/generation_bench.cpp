@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -94,14 +95,14 @@ void GeneratePayouts(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    Company company(n);
-    ComPtr<host::HostInstance> instance = host::HostInstance::Open(company.db.path(), 1);
+    auto company = std::make_unique<Company>(n);
+    ComPtr<host::HostInstance> instance = host::HostInstance::Open(company->db.path(), 1);
     IUnknown* provider = static_cast<IPtxInstance*>(instance.get());
     state.ResumeTiming();
-    for (LONG set : company.paySets) {
+    for (LONG set : company->paySets) {
       host::payroll::GeneratorSettings s;
       s.way = host::payroll::GeneratorWay::PaySet;
-      s.list = company.list;
+      s.list = company->list;
       s.paySet = set;
       ComPtr<CCoWyplataPQV> p(new CPtxComObject<CCoWyplataPQV>());
       auto g = host::payroll::make_payout_generator(s);
@@ -111,9 +112,13 @@ void GeneratePayouts(benchmark::State& state) {
       }
     }
     state.PauseTiming();
-    auto rs = company.connection->Execute(L"SELECT COUNT(*) FROM plb_Wyplata");
+    auto rs = company->connection->Execute(L"SELECT COUNT(*) FROM plb_Wyplata");
     if (rs->Fields()->Item(LONG{0})->Value().to_long() != n) state.SkipWithError("not every payout saved");
+    rs.reset();
     instance.reset();
+    // Closing the company (its last checkpoint) and removing its files is
+    // no part of the payouts.
+    company.reset();
     state.ResumeTiming();
   }
   // seconds per (employees / 1000): milliseconds per employee
@@ -130,12 +135,12 @@ void PreparedFloor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    Company company(1);
+    auto company = std::make_unique<Company>(1);
     {
-      ComPtr<host::HostInstance> instance = host::HostInstance::Open(company.db.path(), 1);
+      ComPtr<host::HostInstance> instance = host::HostInstance::Open(company->db.path(), 1);
       host::payroll::GeneratorSettings s;
-      s.list = company.list;
-      s.paySet = company.paySets[0];
+      s.list = company->list;
+      s.paySet = company->paySets[0];
       ComPtr<CCoWyplataPQV> p(new CPtxComObject<CCoWyplataPQV>());
       auto g = host::payroll::make_payout_generator(s);
       if (FAILED(host::payroll::generate_payout(g.get(), p->GetItem(), static_cast<IPtxInstance*>(instance.get())))) {
@@ -144,7 +149,7 @@ void PreparedFloor(benchmark::State& state) {
       }
     }
     sqlite3* db = nullptr;
-    sqlite3_open(company.db.path().c_str(), &db);
+    sqlite3_open(company->db.path().c_str(), &db);
     sqlite3_busy_timeout(db, 5000);
     // As durable as the data layer's connections: WAL, synchronous=NORMAL.
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
@@ -232,6 +237,7 @@ void PreparedFloor(benchmark::State& state) {
     for (auto& r : srows)
       for (auto* v : r) sqlite3_value_free(v);
     sqlite3_close(db);
+    company.reset();
     state.ResumeTiming();
   }
   // seconds per (employees / 1000): milliseconds per employee
