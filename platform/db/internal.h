@@ -82,10 +82,15 @@ class PAVENTO_API Columns {
   // The names by the hashes of their folded characters, open addressing:
   // a slot holds a column's index + 1, 0 when free; a name given twice is
   // found as its first column.
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t column = 0;  // index + 1; 0: free
+  };
   struct Set {
     std::vector<Column> cols;
-    std::vector<uint32_t> slots;   // a power of two, at most half full
-    std::vector<uint32_t> hashes;  // of each column's name
+    std::vector<Slot> slots;     // a power of two, at most half full
+    std::wstring names;          // the indexed names one after another,
+    std::vector<uint32_t> ends;  // where each column's ends
     std::unordered_map<std::string, std::string> statements;
   };
   void index(size_t i);

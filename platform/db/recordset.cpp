@@ -45,10 +45,14 @@ uint32_t name_hash(std::wstring_view s) {
 
 int Columns::lookup(uint32_t hash, std::wstring_view name) const {
   if (!set_ || set_->slots.empty()) return -1;
-  const size_t mask = set_->slots.size() - 1;
-  for (size_t i = hash & mask; set_->slots[i]; i = (i + 1) & mask) {
-    const uint32_t c = set_->slots[i] - 1;
-    if (set_->hashes[c] == hash && iequal(set_->cols[c].name, name)) return static_cast<int>(c);
+  const Set& s = *set_;
+  const size_t mask = s.slots.size() - 1;
+  for (size_t i = hash & mask; s.slots[i].column; i = (i + 1) & mask) {
+    if (s.slots[i].hash != hash) continue;
+    const uint32_t c = s.slots[i].column - 1;
+    const uint32_t from = c ? s.ends[c - 1] : 0;
+    const std::wstring_view indexed(s.names.data() + from, s.ends[c] - from);
+    if (indexed == name || iequal(indexed, name)) return static_cast<int>(c);
   }
   return -1;
 }
@@ -66,14 +70,16 @@ int Columns::find(const wchar_t* name) const {
 
 void Columns::index(size_t i) {
   Set& s = *set_;
-  const uint32_t h = name_hash(s.cols[i].name);
-  if (s.hashes.size() <= i) s.hashes.resize(i + 1);
-  s.hashes[i] = h;
-  if (lookup(h, s.cols[i].name) >= 0) return;  // the first of a name stays
+  const std::wstring& name = s.cols[i].name;
+  const uint32_t h = name_hash(name);
+  const bool known = lookup(h, name) >= 0;  // the first of a name stays
+  s.names += name;
+  s.ends.push_back(static_cast<uint32_t>(s.names.size()));
+  if (known) return;
   const size_t mask = s.slots.size() - 1;
   size_t at = h & mask;
-  while (s.slots[at]) at = (at + 1) & mask;
-  s.slots[at] = static_cast<uint32_t>(i + 1);
+  while (s.slots[at].column) at = (at + 1) & mask;
+  s.slots[at] = Slot{h, static_cast<uint32_t>(i + 1)};
 }
 
 std::vector<Column>& Columns::edit() {
@@ -90,7 +96,7 @@ std::vector<Column>& Columns::edit() {
 void Columns::append(Column c) {
   std::vector<Column>& cols = edit();
   cols.push_back(std::move(c));
-  if (set_->slots.size() < 2 * cols.size()) reindex();
+  if (set_->slots.size() < 2 * cols.size() || set_->ends.size() + 1 != cols.size()) reindex();
   else index(cols.size() - 1);
 }
 
@@ -99,8 +105,9 @@ void Columns::reindex() {
   Set& s = *set_;
   size_t n = 8;
   while (n < 2 * s.cols.size()) n *= 2;
-  s.slots.assign(n, 0);
-  s.hashes.assign(s.cols.size(), 0);
+  s.slots.assign(n, Slot{});
+  s.names.clear();
+  s.ends.clear();
   for (size_t i = 0; i < s.cols.size(); ++i) index(i);
 }
 
