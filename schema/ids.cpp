@@ -30,7 +30,7 @@ LONG reserve_ids(Connection& connection, std::wstring_view table, LONG count) {
   const std::wstring key = key_of(table);
   // Every transaction of the data layer takes the database's write lock at its
   // start, so the read and the write below see no other connection between them.
-  return db::InTransactionScope(connection, [&] {
+  auto reserve = [&] {
     auto rs = connection.Execute(L"SELECT pvn_NastepnyId FROM pv_NastepnyId WHERE pvn_Tabela = ?",
                                  {com::Variant(key)});
     const bool known = rs && !rs->EndOfFile();
@@ -46,7 +46,11 @@ LONG reserve_ids(Connection& connection, std::wstring_view table, LONG count) {
       connection.Execute(L"INSERT INTO pv_NastepnyId (pvn_Tabela, pvn_NastepnyId) VALUES (?, ?)",
                          {com::Variant(key), com::Variant(next)}, nullptr, adExecuteNoRecords);
     return first;
-  });
+  };
+  // In the caller's transaction no savepoint is needed: a failure comes before
+  // the one statement that writes, or is that statement's and undoes it.
+  if (connection.InTransaction()) return reserve();
+  return db::InTransactionScope(connection, reserve);
 }
 
 }  // namespace db

@@ -72,6 +72,20 @@ TEST_F(ReserveIdsTest, TheCallersTransactionHoldsTheIds) {
   EXPECT_EQ(db::reserve_ids(*second, L"bro_Szpieg", 1), 6);
 }
 
+// A reservation refused in the caller's transaction changes nothing and
+// leaves the transaction to go on.
+TEST_F(ReserveIdsTest, ARefusalInTheCallersTransactionChangesNothing) {
+  first->Execute(L"INSERT INTO pv_NastepnyId (pvn_Tabela, pvn_NastepnyId) VALUES ('pl_lista', 2147483640)");
+  first->BeginTrans();
+  EXPECT_EQ(db::reserve_ids(*first, L"pl_Wyplata", 3), 1);
+  EXPECT_EQ(hr_of([&] { db::reserve_ids(*first, L"pl_Lista", 8); }), db::DB_E_DATAOVERFLOW);
+  EXPECT_TRUE(first->InTransaction());
+  EXPECT_EQ(db::reserve_ids(*first, L"pl_Lista", 2), 2147483640);
+  first->CommitTrans();
+  EXPECT_EQ(db::reserve_ids(*second, L"pl_Lista", 1), 2147483642);
+  EXPECT_EQ(db::reserve_ids(*second, L"pl_Wyplata", 1), 4);
+}
+
 TEST_F(ReserveIdsTest, BadArgumentsAndTheEndOfTheRange) {
   EXPECT_EQ(hr_of([&] { db::reserve_ids(*first, L"pl_Wyplata", 0); }), E_INVALIDARG);
   EXPECT_EQ(hr_of([&] { db::reserve_ids(*first, L"pl_Wyplata", -3); }), E_INVALIDARG);

@@ -55,18 +55,37 @@ void append_hex(std::wstring& r, uint32_t c) {
 
 void check(HRESULT hr) { com::throw_if_failed(hr); }
 
-// Writes a value as the text of an element: characters XML cannot hold
-// become U+FFFD.
+// Writes a value as the text of an element, as VariantChangeType gives it:
+// characters XML cannot hold become U+FFFD.
 void write_text(xml::TextWriter& w, const VARIANT& v) {
-  if (v.vt == VT_EMPTY || v.vt == VT_NULL) return;
+  wchar_t digits[com::kCurrencyTextSize];
+  auto integer = [&](int64_t n) {
+    wchar_t* o = digits;
+    if (n < 0) *o++ = L'-';
+    o += com::digits_text(n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n), o);
+    return std::wstring_view(digits, static_cast<size_t>(o - digits));
+  };
+  std::wstring_view text;
   Variant converted;
-  const VARIANT* t = &v;
-  if (v.vt != VT_BSTR) {
-    if (FAILED(VariantChangeType(&converted, &v, VARIANT_NOVALUEPROP, VT_BSTR))) return;
-    t = &converted;
+  switch (v.vt) {
+    case VT_EMPTY:
+    case VT_NULL: return;
+    case VT_BSTR:
+      if (!v.bstrVal) return;
+      text = std::wstring_view(v.bstrVal, SysStringLen(v.bstrVal));
+      break;
+    case VT_CY: text = std::wstring_view(digits, com::currency_text(v.cyVal, digits)); break;
+    case VT_I2: text = integer(v.iVal); break;
+    case VT_I4: text = integer(v.lVal); break;
+    case VT_INT: text = integer(v.intVal); break;
+    case VT_I8: text = integer(v.llVal); break;
+    case VT_UI1: text = integer(v.bVal); break;
+    case VT_BOOL: text = v.boolVal ? L"-1" : L"0"; break;
+    default:
+      if (FAILED(VariantChangeType(&converted, &v, VARIANT_NOVALUEPROP, VT_BSTR)) || !converted.bstrVal) return;
+      text = std::wstring_view(converted.bstrVal, SysStringLen(converted.bstrVal));
   }
-  if (!t->bstrVal) return;
-  check(w.text_mended(std::wstring_view(t->bstrVal, SysStringLen(t->bstrVal))));
+  check(w.text_mended(text));
 }
 
 std::wstring attribute(IXMLDOMElement* e, const wchar_t* name) {
@@ -109,8 +128,27 @@ std::vector<ComPtr<IXMLDOMNode>> elements(IXMLDOMNode* parent) {
 
 namespace {
 
+// A name of ASCII letters, digits and underscores, starting with a letter or
+// an underscore, with no "_xHHHH_" and not starting with "xml": written as
+// it is. Most columns' names are such.
+bool plain_ascii_name(std::wstring_view name) {
+  auto letter = [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); };
+  if (name.empty() || !(letter(name[0]) || name[0] == L'_')) return false;
+  if (name.size() >= 3 && (name[0] | 0x20) == L'x' && (name[1] | 0x20) == L'm' && (name[2] | 0x20) == L'l') return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const wchar_t c = name[i];
+    if (letter(c) || (c >= L'0' && c <= L'9')) continue;
+    if (c != L'_' || escape_at(name, i)) return false;
+  }
+  return true;
+}
+
 // Appends the encoded name to r.
 void append_name(std::wstring& r, std::wstring_view name) {
+  if (plain_ascii_name(name)) {
+    r += name;
+    return;
+  }
   if (name.empty()) {
     r += L"_x0000_";
     return;
@@ -258,7 +296,7 @@ void WriteAuditTablesXml(xml::TextWriter& writer, db::Recordset* recordset, std:
       check(writer.start(rowName));
       for (LONG i = 0; i < count; ++i) {
         check(writer.start(name(i)));
-        write_text(writer, fields->Item(i)->Value());
+        write_text(writer, fields->Item(i)->ValueRef());
         check(writer.end());
       }
       check(writer.end());

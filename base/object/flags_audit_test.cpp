@@ -128,6 +128,24 @@ TEST_F(ObjectData, TablesAndColumnsThatAreNoXmlNamesReadBack) {
     EXPECT_EQ(audit::decode_name(audit::encode_name(name)), name) << com::to_utf8(name);
 }
 
+// Names as they are written: those that are XML names as they stand, the
+// others with each character that may not stand there as _xHHHH_.
+TEST(AuditNames, EncodedExactly) {
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* encoded;
+  } cases[] = {
+      {L"wyp_Sledz", L"wyp_Sledz"},     {L"_", L"_"},                   {L"a1_2", L"a1_2"},
+      {L"xm", L"xm"},                   {L"xmz", L"xmz"},               {L"XmL1", L"_x0058_mL1"},
+      {L"xml", L"_x0078_ml"},           {L"9a", L"_x0039_a"},           {L"", L"_x0000_"},
+      {L"_x0041_", L"_x005F_x0041_"},   {L"a_x00e1_b", L"a_x005F_x00e1_b"}, {L"_x004", L"_x004"},
+      {L"_x004G_", L"_x004G_"},         {L"a-b.c", L"a-b.c"},           {L"-a", L"_x002D_a"},
+      {L"a b", L"a_x0020_b"},           {L"a:b", L"a_x003A_b"},         {L"Żółw", L"Żółw"},
+      {L"kwota×2", L"kwota_x00D7_2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(audit::encode_name(c.name), c.encoded) << com::to_utf8(c.name);
+}
+
 // The stored form, byte for byte: values as text, markup escaped, NULL an
 // empty element, characters XML cannot hold as U+FFFD.
 TEST_F(ObjectData, SnapshotTextIsExact) {
@@ -179,6 +197,50 @@ TEST_F(ObjectData, SnapshotTextOfEachColumnKind) {
             L"<d>07:08:09</d><t>\U0001F600 \u00a0\ufffd</t></wiersz></k>"
             L"<x_x0020_y><wiersz><_x0031_a>1</_x0031_a><_x0078_mlA>1</_x0078_mlA><b_x005F_x0020_>1</b_x005F_x0020_>"
             L"</wiersz></x_x0020_y></obiekt>");
+}
+
+// Values of every kind, their extremes among them, as VariantChangeType
+// writes them.
+TEST_F(ObjectData, SnapshotValuesAreTheirTextsAsConverted) {
+  auto make = [](VARTYPE vt, auto set) {
+    Variant v;
+    v.vt = vt;
+    set(v);
+    return v;
+  };
+  const Variant values[] = {
+      make(VT_I2, [](Variant& v) { v.iVal = -32768; }),
+      make(VT_I4, [](Variant& v) { v.lVal = INT32_MIN; }),
+      make(VT_I4, [](Variant& v) { v.lVal = 0; }),
+      make(VT_INT, [](Variant& v) { v.intVal = INT32_MAX; }),
+      make(VT_I8, [](Variant& v) { v.llVal = INT64_MIN; }),
+      make(VT_I8, [](Variant& v) { v.llVal = INT64_MAX; }),
+      make(VT_UI1, [](Variant& v) { v.bVal = 255; }),
+      make(VT_UI4, [](Variant& v) { v.ulVal = 4000000000u; }),
+      make(VT_BOOL, [](Variant& v) { v.boolVal = VARIANT_TRUE; }),
+      make(VT_BOOL, [](Variant& v) { v.boolVal = VARIANT_FALSE; }),
+      make(VT_CY, [](Variant& v) { v.cyVal.int64 = INT64_MIN; }),
+      make(VT_CY, [](Variant& v) { v.cyVal.int64 = 10001; }),
+      make(VT_R8, [](Variant& v) { v.dblVal = -0.125; }),
+      make(VT_DATE, [](Variant& v) { v.date = 46081.5; }),
+      Variant(L"a<b"),
+  };
+  auto rs = db::Recordset::Create();
+  rs->Fields()->Append(L"v", db::adVariant);
+  rs->Open();
+  std::wstring expected = L"<obiekt typ=\"1\" id=\"2\" wersja=\"1\"><t>";
+  for (const Variant& v : values) {
+    rs->AddNew();
+    rs->Fields()->Item(L"v")->Value(v);
+    rs->Update();
+    Variant text;
+    ASSERT_EQ(VariantChangeType(&text, &v, VARIANT_NOVALUEPROP, VT_BSTR), S_OK);
+    std::wstring t = text.to_wstring();
+    if (t == L"a<b") t = L"a&lt;b";
+    expected += L"<wiersz><v>" + t + L"</v></wiersz>";
+  }
+  expected += L"</t></obiekt>";
+  EXPECT_EQ(audit::snapshot(1, 2, {{L"t", rs.get()}}), expected);
 }
 
 // A change manager of the synchronisation module, registered by its CLSID.

@@ -61,33 +61,40 @@ std::vector<Holiday> public_holidays(int year) {
 
 namespace {
 
-int year_of(Day d) {
+com::DateParts parts_of(Day d) {
   com::DateParts p;
   com::parts_from_date(date_of(d), &p);
-  return p.year;
+  return p;
 }
 
-int month_of(Day d) {
-  com::DateParts p;
-  com::parts_from_date(date_of(d), &p);
-  return p.month;
-}
+int year_of(Day d) { return parts_of(d).year; }
 
-// The holidays of a year, worked out once a thread.
-const std::vector<Holiday>& holidays_of(int year) {
-  thread_local std::map<int, std::vector<Holiday>> known;
+// The holidays of a year with the month of each, worked out once a thread.
+struct KnownYear {
+  std::vector<Holiday> holidays;
+  std::vector<int> months;
+};
+
+const KnownYear& known_year(int year) {
+  thread_local std::map<int, KnownYear> known;
   auto it = known.find(year);
-  if (it == known.end()) it = known.emplace(year, public_holidays(year)).first;
+  if (it == known.end()) {
+    KnownYear y{public_holidays(year), {}};
+    for (const Holiday& h : y.holidays) y.months.push_back(parts_of(h.day).month);
+    it = known.emplace(year, std::move(y)).first;
+  }
   return it->second;
+}
+
+bool is_holiday_of(const KnownYear& y, Day day) {
+  for (const Holiday& h : y.holidays)
+    if (h.day == day) return true;
+  return false;
 }
 
 }  // namespace
 
-bool is_public_holiday(Day day) {
-  for (const Holiday& h : holidays_of(year_of(day)))
-    if (h.day == day) return true;
-  return false;
-}
+bool is_public_holiday(Day day) { return is_holiday_of(known_year(year_of(day)), day); }
 
 LONG scaled_norm(LONG norm, LONG n, LONG d) {
   if (d <= 0 || n == d) return norm;
@@ -119,9 +126,9 @@ Calendar Calendar::load(db::Connection& connection, LONG id) {
   return Calendar(id, week, norm, night, std::move(changes));
 }
 
-CalendarDay Calendar::planned(Day d) const {
+CalendarDay Calendar::planned(Day d, bool holiday) const {
   CalendarDay cd;
-  if (is_public_holiday(d)) {
+  if (holiday) {
     cd.type = kHoliday;
     return cd;
   }
@@ -135,17 +142,21 @@ CalendarDay Calendar::planned(Day d) const {
 
 CalendarDay Calendar::day(Day d) const {
   if (auto it = changes_.find(d); it != changes_.end()) return it->second;
-  CalendarDay cd = planned(d);
+  const com::DateParts p = parts_of(d);
+  const KnownYear& year = known_year(p.year);
+  CalendarDay cd = planned(d, is_holiday_of(year, d));
   if (cd.type != kWorkingDay) return cd;
   // Is this the day off given for a holiday on a free day of its month?
-  const int month = month_of(d);
-  for (const Holiday& h : holidays_of(year_of(d))) {
-    if (month_of(h.day) != month || week_[weekday(h.day)] != L'1') continue;
+  const Day first = make_day(p.year, p.month, 1), last = first + com::days_in_month(p.year, p.month) - 1;
+  const auto working = [&](Day x) { return planned(x, is_holiday_of(year, x)).type == kWorkingDay; };
+  for (size_t i = 0; i < year.holidays.size(); ++i) {
+    const Day h = year.holidays[i].day;
+    if (year.months[i] != p.month || week_[weekday(h)] != L'1') continue;
     Day given = 0;
-    for (Day x = h.day - 1; month_of(x) == month && !given; --x)
-      if (planned(x).type == kWorkingDay) given = x;
-    for (Day x = h.day + 1; month_of(x) == month && !given; ++x)
-      if (planned(x).type == kWorkingDay) given = x;
+    for (Day x = h - 1; x >= first && !given; --x)
+      if (working(x)) given = x;
+    for (Day x = h + 1; x <= last && !given; ++x)
+      if (working(x)) given = x;
     if (given == d) {
       CalendarDay off;
       off.type = kFreeDay;
@@ -197,10 +208,22 @@ EmployeeCalendar::EmployeeCalendar(com::ComPtr<db::Connection> connection, LONG 
   src_ = kept.get(*c_, employee, [&] { return read(*c_, employee); });
 }
 
+std::shared_ptr<const EmployeeFacts> employee_facts(db::Connection& c, LONG employee) {
+  static db::StampedCache<LONG, EmployeeFacts> kept({L"pr_Pracownik"}, 256);
+  return kept.get(c, employee, [&] {
+    auto rs =
+        open_rows(c, L"SELECT pr_Id, pr_DataUrodzenia FROM pr_Pracownik WHERE pr_Id = " + std::to_wstring(employee));
+    EmployeeFacts f;
+    f.exists = !rs->EndOfFile();
+    if (f.exists) f.born = value(rs, L"pr_DataUrodzenia");
+    return f;
+  });
+}
+
 EmployeeCalendar::Source EmployeeCalendar::read(db::Connection& c, LONG employee) {
   Source s;
   const std::wstring id = std::to_wstring(employee);
-  if (open_rows(c, L"SELECT pr_Id FROM pr_Pracownik WHERE pr_Id = " + id)->EndOfFile())
+  if (!employee_facts(c, employee)->exists)
     com::throw_error(E_INVALIDARG, L"Brak pracownika o identyfikatorze " + id + L".");
   auto u = open_rows(c, L"SELECT up_Id, up_DataOd, up_DataDo, up_DataRozwiazania FROM plb_Umowa WHERE up_IdPracownika = " +
                               id + L" ORDER BY up_DataOd, up_Id");

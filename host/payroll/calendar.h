@@ -64,7 +64,7 @@ class Calendar {
   LONG norm_minutes(Day first, Day last) const;
 
  private:
-  CalendarDay planned(Day d) const;  // the week pattern and the holidays only
+  CalendarDay planned(Day d, bool holiday) const;  // the week pattern and the holidays only
   LONG id_;
   std::wstring week_;
   LONG norm_, night_norm_;
@@ -120,6 +120,14 @@ struct Contract {
   std::optional<Day> to;  // the termination day, else the end
   bool covers(Day d) const { return d >= from && (!to || d <= *to); }
 };
+
+// An employee's row as the time and exemption answers read it: whether it
+// exists and the birth date, kept while pr_Pracownik stands.
+struct EmployeeFacts {
+  bool exists = false;
+  com::Variant born;
+};
+std::shared_ptr<const EmployeeFacts> employee_facts(db::Connection& connection, LONG employee);
 
 // An employee's days, computed when asked and kept.
 class EmployeeCalendar {

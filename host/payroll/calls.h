@@ -27,6 +27,11 @@ void record_calls(bool on);
 // Whether they are logged now: a caller may skip making the texts of a call
 // that no log keeps.
 bool recording_calls();
+// Sets a call's answer text to make(), made only while calls are logged.
+template <class Make>
+void answer(std::wstring& text, Make&& make) {
+  if (recording_calls()) text = make();
+}
 
 // The calls made since the last clear_calls, of one component or of all
 // (GUID_NULL).

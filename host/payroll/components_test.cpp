@@ -156,6 +156,31 @@ TEST_F(Components, TheEmployeeObjectGivesItsDataSetsAndAnswersAtADate) {
   EXPECT_FALSE(calls(CLSID_HostEmployee, IID_IEmployeePPK, 4).empty());
 }
 
+// The employee's row is read again after it changes: the birth date of the
+// exemption, and whether it is there at all for a load and the employee's days.
+TEST_F(Components, TheEmployeesRowIsReadAgainAfterAChange) {
+  const LONG e = employee(L"Anna", make_day(2000, 5, 10), make_day(2025, 1, 1));
+  auto item = make<IPtxItem>(CLSID_HostEmployee);
+  ASSERT_EQ(item->Load(provider(), com::Variant(int32_t{e})), S_OK);
+  ComPtr<IEmployeeYoungExemption> young = item.query<IEmployeeYoungExemption>();
+  VARIANT_BOOL b = VARIANT_FALSE;
+  EXPECT_EQ(young->IsExempt(D(2026, 5, 10), &b), S_OK);
+  EXPECT_EQ(b, VARIANT_TRUE);
+  // Changed through the objects' own connection, whose stamps tell each table apart.
+  const auto change = [&](const wchar_t* text) {
+    instance->connection().Execute(text, nullptr, db::adExecuteNoRecords);
+  };
+  change(L"UPDATE pr_Pracownik SET pr_DataUrodzenia = '1990-05-10 00:00:00'");
+  EXPECT_EQ(young->IsExempt(D(2026, 5, 10), &b), S_OK);
+  EXPECT_EQ(b, VARIANT_FALSE);
+  auto time = make<IEmployeeTime>(CLSID_HostEmployeeTime);
+  EXPECT_EQ(time->Open(provider(), e), S_OK);
+  change(L"DELETE FROM pr_Pracownik");
+  EXPECT_TRUE(FAILED(young->IsExempt(D(2026, 5, 10), &b)));
+  EXPECT_EQ(make<IPtxItem>(CLSID_HostEmployee)->Load(provider(), com::Variant(int32_t{e})), E_INVALIDARG);
+  EXPECT_EQ(make<IEmployeeTime>(CLSID_HostEmployeeTime)->Open(provider(), e), E_INVALIDARG);
+}
+
 TEST_F(Components, EachEmployeeSlotFailsWhenToldTo) {
   const LONG e = employee(L"Ewa", make_day(1990, 1, 1), make_day(2025, 1, 1));
   auto item = make<IPtxItem>(CLSID_HostEmployee);

@@ -33,7 +33,7 @@ class Employee : public ReadOnlyObject<Employee, IEmployeePPK, IEmployeeYoungExe
  public:
   static const CLSID& clsid() { return CLSID_HostEmployee; }
   static const wchar_t* what() { return L"employee"; }
-  static std::wstring exists_sql(LONG id) { return L"SELECT pr_Id FROM pr_Pracownik WHERE pr_Id = " + id_text(id); }
+  static bool exists(db::Connection& c, LONG id) { return employee_facts(c, id)->exists; }
   static std::wstring data_set_sql(LONG set, LONG id) {
     const std::wstring e = id_text(id);
     switch (set) {
@@ -73,9 +73,11 @@ class Employee : public ReadOnlyObject<Employee, IEmployeePPK, IEmployeeYoungExe
   HRESULT IsExempt(DATE at, VARIANT_BOOL* exempt) override {
     return call(IID_IEmployeeYoungExemption, 3, arg(at), [&](std::wstring& answer) -> HRESULT {
       if (!exempt) return E_POINTER;
-      auto rs = open_rows(connection(), data_set_sql(0, id()));
+      const auto facts = employee_facts(connection(), id());
+      // A row gone since the load fails to be read, as it did.
+      const com::Variant born =
+          facts->exists ? facts->born : value(open_rows(connection(), data_set_sql(0, id())), L"pr_DataUrodzenia");
       bool yes = false;
-      const com::Variant born = value(rs, L"pr_DataUrodzenia");
       if (!born.is_empty_or_null()) {
         com::DateParts b;
         com::parts_from_date(born.to_date(), &b);

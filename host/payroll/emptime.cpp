@@ -41,7 +41,7 @@ class EmployeeTime : public com::Object<IEmployeeTime, com::SupportErrorInfo<IEm
       } else {
         code->vt = VT_NULL;
       }
-      if (recording_calls()) a = arg(*code);
+      answer(a, [&] { return arg(*code); });
       return S_OK;
     });
   }
@@ -52,7 +52,7 @@ class EmployeeTime : public com::Object<IEmployeeTime, com::SupportErrorInfo<IEm
       if (const Contract* k = cal().contract_on(day_of(day))) t = cal().terms(k->id, day_of(day));
       *n = t.n;
       *m = t.d;
-      if (recording_calls()) a = args({arg(t.n), arg(t.d)});
+      answer(a, [&] { return args({arg(t.n), arg(t.d)}); });
       return S_OK;
     });
   }
@@ -72,7 +72,7 @@ class EmployeeTime : public com::Object<IEmployeeTime, com::SupportErrorInfo<IEm
       }
       const bool yes = covered && !all_unpaid;
       *enters = yes ? VARIANT_TRUE : VARIANT_FALSE;
-      if (recording_calls()) a = yes ? L"true" : L"false";
+      answer(a, [&] { return yes ? L"true" : L"false"; });
       return S_OK;
     });
   }
@@ -87,7 +87,7 @@ class EmployeeTime : public com::Object<IEmployeeTime, com::SupportErrorInfo<IEm
       }
       text += L")";
       *list = com::Bstr(text).detach();
-      if (recording_calls()) a = text;
+      answer(a, [&] { return text; });
       return S_OK;
     });
   }
@@ -98,7 +98,7 @@ class EmployeeTime : public com::Object<IEmployeeTime, com::SupportErrorInfo<IEm
         if (v) VariantInit(v);
       const bool yes = cal().day(day_of(day)).extra_day_off;
       *extra = yes ? VARIANT_TRUE : VARIANT_FALSE;
-      if (recording_calls()) a = yes ? L"true" : L"false";
+      answer(a, [&] { return yes ? L"true" : L"false"; });
       return S_OK;
     });
   }
@@ -113,7 +113,7 @@ class EmployeeTime : public com::Object<IEmployeeTime, com::SupportErrorInfo<IEm
       }
       *workingDays = n;
       *days = static_cast<LONG>(last - first + 1);
-      if (recording_calls()) a = args({arg(n), arg(*days)});
+      answer(a, [&] { return args({arg(n), arg(*days)}); });
       return S_OK;
     });
   }
@@ -135,7 +135,7 @@ class EmployeeTime : public com::Object<IEmployeeTime, com::SupportErrorInfo<IEm
       if (!k) {
         from->vt = VT_NULL;
         *ids = com::Bstr(L"").detach();
-        if (recording_calls()) a = L"\"\", null";
+        answer(a, [&] { return L"\"\", null"; });
         return S_OK;
       }
       std::vector<const Contract*> links{k};
@@ -153,7 +153,7 @@ class EmployeeTime : public com::Object<IEmployeeTime, com::SupportErrorInfo<IEm
       *ids = com::Bstr(text).detach();
       from->vt = VT_DATE;
       from->date = date_of(links.front()->from);
-      if (recording_calls()) a = L"\"" + text + L"\", " + arg(from->date);
+      answer(a, [&] { return L"\"" + text + L"\", " + arg(from->date); });
       return S_OK;
     });
   }
@@ -180,7 +180,7 @@ class CalendarObject : public ReadOnlyObject<CalendarObject, IWorkCalendarDays> 
       if (!count) return E_POINTER;
       if (day_of(last) < day_of(first)) com::throw_error(E_INVALIDARG, L"the period ends before it begins");
       *count = calendar().working_days(day_of(first), day_of(last));
-      if (recording_calls()) a = arg(*count);
+      answer(a, [&] { return arg(*count); });
       return S_OK;
     });
   }
@@ -189,7 +189,7 @@ class CalendarObject : public ReadOnlyObject<CalendarObject, IWorkCalendarDays> 
       if (!flag) return E_POINTER;
       const CalendarDay cd = calendar().day(day_of(day));
       *flag = cd.type == kWorkingDay && cd.norm > 0 ? 0 : (cd.type == kWorkingDay ? kFreeDay : cd.type);
-      if (recording_calls()) a = arg(*flag);
+      answer(a, [&] { return arg(*flag); });
       return S_OK;
     });
   }

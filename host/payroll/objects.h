@@ -47,7 +47,7 @@ class ReadOnlyObject
       if (v.is_empty_or_null()) com::throw_error(E_INVALIDARG, L"no id given");
       const LONG n = v.to_long();
       auto c = connection_of(provider);
-      if (open_rows(*c, derived().exists_sql(n))->EndOfFile())
+      if (!Derived::exists(*c, n))
         com::throw_error(E_INVALIDARG, std::wstring(derived().what()) + L" " + std::to_wstring(n) + L" does not exist");
       provider_ = provider;
       connection_ = c;
@@ -118,6 +118,7 @@ class ReadOnlyObject
   }
 
  protected:
+  static bool exists(db::Connection& c, LONG id) { return !open_rows(c, Derived::exists_sql(id))->EndOfFile(); }
   HRESULT call(REFIID itf, int slot, std::wstring args, const std::function<HRESULT(std::wstring&)>& body) {
     return com::guard([&] { return run_call(Derived::clsid(), itf, slot, std::move(args), body); }, itf);
   }

@@ -84,13 +84,13 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
     return day_call(4, day, [&](const DayRecord& r, std::wstring& a) {
       put(norm, r.norm);
       put(nightNorm, r.night_norm);
-      if (recording_calls()) a = args({arg(r.norm), arg(r.night_norm)});
+      answer(a, [&] { return args({arg(r.norm), arg(r.night_norm)}); });
     });
   }
   HRESULT DayType(DATE day, LONG* type) override {
     return day_call(5, day, [&](const DayRecord& r, std::wstring& a) {
       put(type, r.type);
-      if (recording_calls()) a = arg(r.type);
+      answer(a, [&] { return arg(r.type); });
     });
   }
   HRESULT DayWork(DATE day, LONG* worked, LONG* nightWorked, LONG* paidOvertime, LONG* paidNightOvertime,
@@ -115,10 +115,11 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
         }
       }
       put_bool(halving, r.halving);
-      if (recording_calls())
-        a = args({arg(r.worked), arg(r.night_worked), arg(r.paid_overtime), arg(r.paid_night_overtime),
-                  arg(r.overtime_to_settle), arg(r.absence_to_deduct), arg(r.absence_to_settle),
-                  r.changed ? L"true" : L"false"});
+      answer(a, [&] {
+        return args({arg(r.worked), arg(r.night_worked), arg(r.paid_overtime), arg(r.paid_night_overtime),
+                     arg(r.overtime_to_settle), arg(r.absence_to_deduct), arg(r.absence_to_settle),
+                     r.changed ? L"true" : L"false"});
+      });
     });
   }
   HRESULT DayRanges(DATE day, VARIANT* rangesA, VARIANT* factorsA, LONG* countA, VARIANT* rangesB, VARIANT* factorsB,
@@ -134,7 +135,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       put_array(rangesB, VT_I4, wb);
       put_array(factorsB, VT_CY, fb);
       put(countB, static_cast<LONG>(wb.size()));
-      if (recording_calls()) a = args({arg(static_cast<LONG>(wa.size())), arg(static_cast<LONG>(wb.size()))});
+      answer(a, [&] { return args({arg(static_cast<LONG>(wa.size())), arg(static_cast<LONG>(wb.size()))}); });
     });
   }
   HRESULT HasAbsence(DATE day, LONG kind, VARIANT_BOOL* has) override {
@@ -142,13 +143,13 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       const bool yes = (r.absence && (kind == -1 || r.absence->kind == kind)) ||
                        (r.second_absence && (kind == -1 || r.second_absence->kind == kind));
       put_bool(has, yes);
-      if (recording_calls()) a = yes ? L"true" : L"false";
+      answer(a, [&] { return yes ? L"true" : L"false"; });
     }, arg(kind));
   }
   HRESULT DayAbsence(DATE day, LONG* kind) override {
     return day_call(9, day, [&](const DayRecord& r, std::wstring& a) {
       put(kind, r.absence ? r.absence->kind : -1);
-      if (recording_calls()) a = arg(r.absence ? r.absence->kind : -1);
+      answer(a, [&] { return arg(r.absence ? r.absence->kind : -1); });
     });
   }
   HRESULT AbsenceHolidayMode(DATE day, LONG* fixedPart, LONG* variablePart, LONG* third) override {
@@ -158,13 +159,13 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
     return day_call(11, day, [&](const DayRecord& r, std::wstring& a) {
       put(s1, r.contract ? LONG{1} : LONG{0});
       put(s2, r.changed ? LONG{1} : LONG{0});
-      if (recording_calls()) a = args({arg(r.contract ? LONG{1} : LONG{0}), arg(r.changed ? LONG{1} : LONG{0})});
+      answer(a, [&] { return args({arg(r.contract ? LONG{1} : LONG{0}), arg(r.changed ? LONG{1} : LONG{0})}); });
     });
   }
   HRESULT SecondAbsence(DATE day, LONG* kind) override {
     return day_call(12, day, [&](const DayRecord& r, std::wstring& a) {
       put(kind, r.second_absence ? r.second_absence->kind : -1);
-      if (recording_calls()) a = arg(r.second_absence ? r.second_absence->kind : -1);
+      answer(a, [&] { return arg(r.second_absence ? r.second_absence->kind : -1); });
     });
   }
   HRESULT SecondAbsenceDetails(DATE day, LONG* result, BSTR* code, CY* percentage) override {
@@ -172,7 +173,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       put(result, r.second_absence ? LONG{0} : LONG{1});
       put_text(code, r.second_absence ? r.second_absence->code : L"");
       put(percentage, r.second_absence ? r.second_absence->percentage : CY{0});
-      if (recording_calls()) a = r.second_absence ? args({L"0", arg(r.second_absence->percentage)}) : L"1";
+      answer(a, [&] { return r.second_absence ? args({L"0", arg(r.second_absence->percentage)}) : L"1"; });
     });
   }
   HRESULT SecondAbsenceHolidayMode(DATE day, LONG* fixedPart, LONG* variablePart, LONG* third) override {
@@ -188,13 +189,13 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       }
       put(workingDays, n);
       put(minutes, m);
-      if (recording_calls()) a = args({arg(n), arg(m)});
+      answer(a, [&] { return args({arg(n), arg(m)}); });
     });
   }
   HRESULT DayFlag(DATE day, LONG* flag) override {
     return day_call(16, day, [&](const DayRecord& r, std::wstring& a) {
       put(flag, r.settled ? LONG{1} : LONG{0});
-      if (recording_calls()) a = arg(r.settled ? LONG{1} : LONG{0});
+      answer(a, [&] { return arg(r.settled ? LONG{1} : LONG{0}); });
     });
   }
   HRESULT NeedsHolidayBases1(DATE first, DATE last, LONG, LONG, LONG, VARIANT_BOOL* found) override {
@@ -218,7 +219,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       }
       put(days, n);
       put(other, r.absence ? r.absence->kind : LONG{-1});
-      if (recording_calls()) a = arg(n);
+      answer(a, [&] { return arg(n); });
     });
   }
   HRESULT AbsenceDetails(DATE day, LONG* result, BSTR* code, BSTR* text1, BSTR* text2, BSTR* text3, CY* percentage,
@@ -235,7 +236,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       put_bool(flag, x && x->flag);
       put(amount, x ? x->amount : CY{0});
       put_bool(maternity, x && x->maternity);
-      if (recording_calls()) a = x ? args({L"0", L"\"" + x->code + L"\"", arg(x->percentage)}) : L"1";
+      answer(a, [&] { return x ? args({L"0", L"\"" + x->code + L"\"", arg(x->percentage)}) : L"1"; });
     });
   }
   HRESULT SicknessInPeriod(DATE first, DATE last, VARIANT_BOOL* found) override {
@@ -256,7 +257,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       put(overtime, o);
       put(absence, ab);
       put(timeOff, t);
-      if (recording_calls()) a = args({arg(o), arg(ab), arg(t)});
+      answer(a, [&] { return args({arg(o), arg(ab), arg(t)}); });
     });
   }
   HRESULT NormBetween(DATE first, DATE last, DATE contractDate, LONG* minutes, LONG* workingDays) override {
@@ -266,7 +267,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       cal().norm_between(day_of(first), day_of(last), day_of(contractDate), &m, &n);
       put(minutes, m);
       put(workingDays, n);
-      if (recording_calls()) a = args({arg(m), arg(n)});
+      answer(a, [&] { return args({arg(m), arg(n)}); });
       return S_OK;
     });
   }
@@ -276,7 +277,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       for (Day d = f; d <= l && cal().day(d).absence; ++d) ++n;
       put(days, n);
       put(other, LONG{0});
-      if (recording_calls()) a = arg(n);
+      answer(a, [&] { return arg(n); });
     });
   }
   HRESULT NeedsHolidayBases1Reversal(DATE first, DATE last, LONG, LONG, LONG, VARIANT_BOOL* found) override {
@@ -397,7 +398,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
         yes = (r.absence && match(*r.absence)) || (r.second_absence && match(*r.second_absence));
       }
       put_bool(found, yes);
-      if (recording_calls()) a = yes ? L"true" : L"false";
+      answer(a, [&] { return yes ? L"true" : L"false"; });
     });
   }
   static void holiday_mode(const std::optional<Absence>& x, LONG* fixedPart, LONG* variablePart, LONG* third,
@@ -405,7 +406,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
     put(fixedPart, x ? x->holiday_fixed : LONG{0});
     put(variablePart, x ? x->holiday_variable : LONG{0});
     put(third, LONG{0});
-    if (recording_calls()) a = x ? args({arg(x->holiday_fixed), arg(x->holiday_variable)}) : L"0, 0";
+    answer(a, [&] { return x ? args({arg(x->holiday_fixed), arg(x->holiday_variable)}) : L"0, 0"; });
   }
 
   std::unique_ptr<EmployeeCalendar> cal_;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <tuple>
 
 #include "base/object/connection.h"
 #include "host/itf/itf.h"
 #include "payroll/lists/faces.h"
 #include "platform/com/error.h"
+#include "platform/db/stamped_cache.h"
 #include "platform/settings/registry.h"
 #include "varimo/dates.h"
 #include "varimo/recordset.h"
@@ -86,7 +89,11 @@ HRESULT walk_ids(db::Recordset* rs, const wchar_t* idColumn, const wchar_t* filt
                  bool distinct, std::vector<LONG>& ids) {
   if (!rs || !idColumn) return E_POINTER;
   HR_TRY
-    CBroRsPosKeeper keep(rs, 0);
+    // A deleted current row has no bookmark: the keeper would keep nothing.
+    const bool deletedCurrent = rs->State() == db::adStateOpen && !rs->BOF() && !rs->EndOfFile() &&
+                                rs->Status() == db::adRecDeleted;
+    std::optional<CBroRsPosKeeper> keep;
+    if (!deletedCurrent) keep.emplace(rs, 0);
     if (rs->RecordCount() == 0) return S_OK;
     for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
       if (filterColumn && filterValue && !(rs->Fields()->Item(filterColumn)->Value() == Variant(*filterValue))) continue;
@@ -168,14 +175,26 @@ HRESULT AnyScriptDefinitionExists(db::Connection* c, bool* out) {
 
 HRESULT FindEcpPayoutOfContractInMonth(db::Connection* c, LONG contractId, DATE month) {
   if (!c) return E_POINTER;
-  ComPtr<db::Recordset> rs;
   const DATE first = GetDateOnly(GDO_MONTH_FIRST, month), next = GetDateOnly(GDO_MONTH_LAST, month) + 1;
-  HRESULT hr = OpenRS(c, rs.put(),
-                      L"SELECT wyp_Id FROM plb_Wyplata INNER JOIN plb_ListaPlac ON wyp_IdListyPlac = lp_Id WHERE "
-                      L"wyp_RozliczaECP = 1 AND wyp_IdUmowy = ? AND lp_Miesiac >= ? AND lp_Miesiac < ?",
-                      {id(contractId), Variant::from_date(first), Variant::from_date(next)});
-  if (FAILED(hr)) return hr;
-  return rs && rs->RecordCount() > 0 ? PAY_E_ECPSETTLED : S_OK;
+  // Asked when a payout is made and when it is checked: read once while the tables stand.
+  struct Failed {
+    HRESULT hr;
+  };
+  static db::StampedCache<std::tuple<LONG, DATE, DATE>, bool> kept({L"plb_Wyplata", L"plb_ListaPlac"}, 64);
+  try {
+    const bool settled = *kept.get(*c, {contractId, first, next}, [&] {
+      ComPtr<db::Recordset> rs;
+      HRESULT hr = OpenRS(c, rs.put(),
+                          L"SELECT wyp_Id FROM plb_Wyplata INNER JOIN plb_ListaPlac ON wyp_IdListyPlac = lp_Id WHERE "
+                          L"wyp_RozliczaECP = 1 AND wyp_IdUmowy = ? AND lp_Miesiac >= ? AND lp_Miesiac < ?",
+                          {id(contractId), Variant::from_date(first), Variant::from_date(next)});
+      if (FAILED(hr)) throw Failed{hr};  // its error info stays set
+      return rs && rs->RecordCount() > 0;
+    });
+    return settled ? PAY_E_ECPSETTLED : S_OK;
+  } catch (const Failed& f) {
+    return f.hr;
+  }
 }
 
 HRESULT AnyPayoutExists(db::Connection* c, bool* out) {

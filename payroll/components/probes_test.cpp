@@ -69,6 +69,18 @@ TEST_F(Probes, TheyAnswerFromASmallDatabaseAndReportWhatFails) {
   EXPECT_EQ(FindEcpPayoutOfContractInMonth(c, 100, day(2024, 2, 17)), PAY_E_ECPSETTLED);
   EXPECT_EQ(FindEcpPayoutOfContractInMonth(c, 100, day(2024, 3, 1)), S_OK);
   EXPECT_EQ(FindEcpPayoutOfContractInMonth(c, 101, day(2024, 2, 1)), S_OK);
+  // Asked again after a change of either table it reads.
+  const struct {
+    const wchar_t* sql;
+    HRESULT march;
+  } changes[] = {{L"UPDATE plb_Wyplata SET wyp_RozliczaECP = 1 WHERE wyp_Id = 12", PAY_E_ECPSETTLED},
+                 {L"UPDATE plb_ListaPlac SET lp_Miesiac = '2024-04-01 00:00:00' WHERE lp_Id = 2", S_OK},
+                 {L"UPDATE plb_ListaPlac SET lp_Miesiac = '2024-03-01 00:00:00' WHERE lp_Id = 2", PAY_E_ECPSETTLED},
+                 {L"DELETE FROM plb_Wyplata WHERE wyp_Id = 12", S_OK}};
+  for (const auto& change : changes) {
+    exec(change.sql);
+    EXPECT_EQ(FindEcpPayoutOfContractInMonth(c, 100, day(2024, 3, 10)), change.march) << change.sql;
+  }
   EXPECT_EQ(GetContributionTransferDay(c, &n), S_OK);
   EXPECT_EQ(n, 115);
 
@@ -156,6 +168,14 @@ TEST(PayrollTexts, IdListsAndMinutes) {
   EXPECT_EQ(list, L"(-98765)");
   EXPECT_EQ(IndexOfInLongArray(ids, 8), 1);
   EXPECT_EQ(IndexOfInLongArray(ids, 5), -1);
+  // On a deleted current row there is no position to keep: the walk ends past the last row.
+  rs->MoveFirst();
+  rs->MoveNext();
+  rs->Delete();
+  ASSERT_EQ(rs->Status(), db::adRecDeleted);
+  ASSERT_EQ(BuildIdListFromRecordset(rs.get(), &list, L"id"), S_OK);
+  EXPECT_EQ(list, L"(-98765,3,3,8)");
+  EXPECT_TRUE(rs->EndOfFile());
 
   for (auto [m, t] : {std::pair{125, L"2:05"}, std::pair{59, L"0:59"}, std::pair{0, L"0:00"}, std::pair{-90, L"-1:30"}})
     EXPECT_EQ(FormatMinutesAsHours(m), t) << m;

@@ -792,6 +792,92 @@ TEST_F(Generation, AgeDecidesTheFundsAndTheEmployersSickDays) {
   EXPECT_EQ(p->EmployerSickDays(employee, 2021, kGenRegister), 14);
 }
 
+// What a payout reads of earlier payouts, bills and the parameter tables is
+// read again after a change of any table it comes from.
+TEST_F(Generation, EveryTableOfTheYearsFiguresAndParametersIsReadAgainAfterAChange) {
+  const LONG list = List(2026, 5, 29);
+  const LONG earlierList = List(2026, 1, 30);
+  const LONG other = AddContract(Day(2025, 1, 1), L"NULL", Zl(100));
+  Exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_PodstawaOpodatkowania) VALUES (900, " +
+       std::to_wstring(earlierList) + L", " + std::to_wstring(other) + L", 0)");
+  Exec(L"INSERT INTO plb_UmowaCP (ucp_Id, ucp_IdPracownika, ucp_RodzajUmowy) VALUES (77, " + std::to_wstring(employee) +
+       L", 2)");
+  struct Figures {
+    int64_t tax, pensionBase, fepBase, insurerPaid;
+    LONG nightWay, benefitsPaidBy, holidayBaseWay;
+    DATE firstPayout;
+    bool operator==(const Figures&) const = default;
+  };
+  // Changed through the payout's own connection, whose stamps tell each table apart.
+  const auto Change = [&](const std::wstring& sql) {
+    instance->connection().Execute(sql, nullptr, db::adExecuteNoRecords);
+  };
+  const auto make = [&] {
+    ComPtr<CCoWyplataPQV> p;
+    EXPECT_EQ(Generate(PaySet(list, contract), p, false), S_OK) << LastError();
+    return Figures{Column(*p, L"wyp_ZaliczkaNaPodatek"), Slot(*p, 64), Slot(*p, 65), Column(*p, L"wyp_ZUSZasilkiBr"),
+                   p->RegisterLong(169, kGenRegister), p->RegisterLong(181, kGenRegister),
+                   p->RegisterLong(72, kGenRegister),
+                   p->Generation().firstPayoutMonthValid ? p->Generation().firstPayoutMonth : -1};
+  };
+  const Figures base = make();
+  Change(L"UPDATE plb_Wyplata SET wyp_PodstawaOpodatkowania = 200000 WHERE wyp_Id = 900");
+  const Figures high = make();
+  EXPECT_GT(high.tax, base.tax);  // past the first threshold
+  const std::wstring earlier = std::to_wstring(earlierList);
+  Change(L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '2025-12-30 00:00:00' WHERE lp_Id = " + earlier);
+  EXPECT_EQ(make(), base);
+  Change(L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '2026-01-30 00:00:00' WHERE lp_Id = " + earlier);
+  EXPECT_EQ(make(), high);
+  Change(L"UPDATE plb_Umowa SET up_IdPracownika = 0 WHERE up_Id = " + std::to_wstring(other));
+  EXPECT_EQ(make(), base);
+
+  Change(L"INSERT INTO plb_RachunekDoUmowyCP (ru_Id, ru_IdUmowy, ru_DataWystawienia, ru_PodstUbEmerRent) VALUES "
+       L"(5, 77, '2026-02-10 00:00:00', 1000)");
+  Figures billed = base;
+  billed.pensionBase += Zl(1000);
+  billed.fepBase += Zl(1000);
+  EXPECT_EQ(make(), billed);
+  Change(L"UPDATE plb_RachunekDoUmowyCP SET ru_PodstUbEmerRent = 0");
+  EXPECT_EQ(make(), base);
+  Change(L"UPDATE plb_RachunekDoUmowyCP SET ru_PodstUbEmerRent = 1000");
+  EXPECT_EQ(make(), billed);
+  Change(L"UPDATE plb_UmowaCP SET ucp_IdPracownika = 0");
+  EXPECT_EQ(make(), base);
+
+  Figures changed = base;
+  changed.nightWay = base.nightWay == 1 ? 0 : 1;
+  Change(L"UPDATE plb_EcpParametr SET ecpp_NocneJak = " + std::to_wstring(changed.nightWay));
+  EXPECT_EQ(make(), changed);
+  changed.benefitsPaidBy = base.benefitsPaidBy + 1;
+  Change(L"UPDATE plb_Parametr SET gp_ZasilkiWyplaca = " + std::to_wstring(changed.benefitsPaidBy));
+  EXPECT_EQ(make(), changed);
+  changed.holidayBaseWay = base.holidayBaseWay == 1 ? 0 : 1;
+  Change(L"UPDATE plb_ParametrWyplaty SET gp_SpNalPodstWynUrl = " + std::to_wstring(changed.holidayBaseWay));
+  EXPECT_EQ(make(), changed);
+  changed.firstPayout = Day(2026, 3, 1);
+  Change(L"UPDATE plb_Parametr SET gp_McPierwszejWyplaty = '2026-03-01 00:00:00'");
+  EXPECT_EQ(make(), changed);
+  // The employee's age: the employer's sick days.
+  {
+    ComPtr<CCoWyplataPQV> p;
+    ASSERT_EQ(Generate(PaySet(list, contract), p, false), S_OK);
+    p->SetRegisterLong(213, 50, kGenRegister);
+    p->SetRegisterLong(212, 14, kGenRegister);
+    p->SetRegisterLong(188, 33, kGenRegister);
+    EXPECT_EQ(p->EmployerSickDays(employee, 2026, kGenRegister), 33);  // 41 years old
+    Change(L"UPDATE pr_Pracownik SET pr_DataUrodzenia = '1960-03-15 00:00:00'");
+    EXPECT_EQ(p->EmployerSickDays(employee, 2026, kGenRegister), 14);
+    Change(L"UPDATE pr_Pracownik SET pr_DataUrodzenia = '1985-05-10 00:00:00'");
+  }
+  // The components' kinds: the salary paid by the insurer.
+  EXPECT_EQ(changed.insurerPaid, 0);
+  Change(L"UPDATE plb_Skladnik SET sp_PlatnyPrzez = 1 WHERE sp_Id = 1");
+  EXPECT_EQ(make().insurerPaid, Zl(6000));
+  Change(L"UPDATE plb_Skladnik SET sp_PlatnyPrzez = 0 WHERE sp_Id = 1");
+  EXPECT_EQ(make(), changed);
+}
+
 // The opening-balance months by the distance from the first payout.
 TEST_F(Generation, OpeningBalanceMonthsCountFromTheFirstPayout) {
   struct Case {

@@ -3,6 +3,9 @@
 // payout, and the small services both share: the FP and FGŚP age test, the
 // employer-paid sick days and the employee's year so far.
 #include <cmath>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
@@ -12,6 +15,7 @@
 #include "payroll/components/probes.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/datetime.h"
+#include "platform/db/stamped_cache.h"
 #include "varimo/recordset.h"
 #include "varimo/sqltext.h"
 
@@ -212,13 +216,39 @@ constexpr wchar_t kPensionBaseExpression[] = L"wyp_PodstUbEmerRent+wyp_BudzetMac
 
 }  // namespace
 
+namespace {
+
+// The employee's birth date and sex, read once for the FP/FGŚP age test and
+// the employer's sick days while pr_Pracownik stands.
+struct BirthAndSex {
+  bool found = false;
+  Variant born, sex;
+};
+
+std::shared_ptr<const BirthAndSex> BirthAndSexOf(db::Connection* c, LONG employeeId) {
+  const auto read = [&] {
+    auto rs =
+        Open(c, L"SELECT pr_DataUrodzenia, pr_Plec FROM pr_Pracownik WHERE pr_Id = " + std::to_wstring(employeeId));
+    BirthAndSex b;
+    b.found = !rs->EndOfFile();
+    if (b.found) {
+      b.born = ReadRecordsetVariant(rs.get(), L"pr_DataUrodzenia");
+      b.sex = ReadRecordsetVariant(rs.get(), L"pr_Plec");
+    }
+    return b;
+  };
+  static db::StampedCache<LONG, BirthAndSex> kept({L"pr_Pracownik"}, 64);
+  return c ? kept.get(*c, employeeId, read) : std::make_shared<const BirthAndSex>(read());
+}
+
+}  // namespace
+
 bool CCoWyplataPQV::IsFpFgspDue(LONG employeeId, DATE date, LONG selector) {
   if (registers_.Bool(214, kGenRegister) == 0) return true;
-  auto rs = Open(GetReadConnection().get(),
-                 L"SELECT pr_DataUrodzenia, pr_Plec FROM pr_Pracownik WHERE pr_Id = " + std::to_wstring(employeeId));
-  if (rs->EndOfFile()) return true;
-  const Variant sex = ReadRecordsetVariant(rs.get(), L"pr_Plec");
-  const Variant born = ReadRecordsetVariant(rs.get(), L"pr_DataUrodzenia");
+  const auto row = BirthAndSexOf(GetReadConnection().get(), employeeId);
+  if (!row->found) return true;
+  const Variant& sex = row->sex;
+  const Variant& born = row->born;
   if (sex.vt != VT_I4 || born.is_empty_or_null()) return true;
   const LONG limit = registers_.Long(sex.lVal == 1 ? 215 : 216, selector);
   const com::DateParts b = PartsOf(born.to_date());
@@ -231,10 +261,9 @@ bool CCoWyplataPQV::IsFpFgspDue(LONG employeeId, DATE date, LONG selector) {
 }
 
 LONG CCoWyplataPQV::EmployerSickDays(LONG employeeId, LONG year, LONG selector) {
-  auto rs = Open(GetReadConnection().get(),
-                 L"SELECT pr_DataUrodzenia FROM pr_Pracownik WHERE pr_Id = " + std::to_wstring(employeeId));
-  if (rs->EndOfFile()) return registers_.Long(188, selector);
-  const Variant born = ReadRecordsetVariant(rs.get(), L"pr_DataUrodzenia");
+  const auto row = BirthAndSexOf(GetReadConnection().get(), employeeId);
+  if (!row->found) return registers_.Long(188, selector);
+  const Variant& born = row->born;
   if (born.is_empty_or_null()) return registers_.Long(188, selector);
   const LONG age = year - PartsOf(born.to_date()).year;
   return registers_.Long(213, selector) < age ? registers_.Long(212, selector) : registers_.Long(188, selector);
@@ -253,11 +282,16 @@ CY SumOfYear(db::Connection* c, LONG employee, LONG leaveOut, DATE date, const w
                                     L"INNER JOIN plb_ListaPlac ON wyp_IdListyPlac=lp_Id WHERE up_IdPracownika=" +
                                     std::to_wstring(employee) + L" AND lp_DataWyplaty>=" + from +
                                     L" AND lp_DataWyplaty<=" + to + L" AND wyp_Id<>" + std::to_wstring(leaveOut));
-  CSqlScalarQuery bills(c, VT_CY);
-  const Variant b = bills.Execute(
+  const std::wstring billsSql =
       L"SELECT ?=SUM(ru_PodstUbEmerRent+ru_BudzetMacPodstEmRe) FROM plb_RachunekDoUmowyCP INNER JOIN plb_UmowaCP "
       L"ON ru_IdUmowy=ucp_Id WHERE ucp_IdPracownika=" +
-      std::to_wstring(employee) + L" AND ru_DataWystawienia>=" + from + L" AND ru_DataWystawienia<=" + to);
+      std::to_wstring(employee) + L" AND ru_DataWystawienia>=" + from + L" AND ru_DataWystawienia<=" + to;
+  // The bills' part is the same for the pension and the FEP base: read once while the tables stand.
+  static db::StampedCache<std::wstring, Variant> kept({L"plb_RachunekDoUmowyCP", L"plb_UmowaCP"}, 64);
+  const Variant b = *kept.get(*c, billsSql, [&] {
+    CSqlScalarQuery bills(c, VT_CY);
+    return bills.Execute(billsSql);
+  });
   CY sum{};
   if (!a.is_empty_or_null()) sum.int64 += a.to_cy().int64;
   if (!b.is_empty_or_null()) sum.int64 += b.to_cy().int64;
@@ -337,10 +371,20 @@ HRESULT CCoWyplataPQV::LoadGenerationRates() {
       r.Set(26, CY{999'999'999LL * 10000 + 9900}, g);
       r.Set(29, CY{0}, g);
     }
+    // The parameter rows of every payout: their values kept while the tables stand.
+    static db::StampedCache<std::wstring, std::optional<std::vector<Variant>>> kept(
+        {L"plb_EcpParametr", L"plb_Parametr", L"plb_ParametrWyplaty"}, 16);
     const auto table = [&](const wchar_t* sql, const auto& columns) {
-      auto rs = Open(c.get(), sql);
-      if (rs->EndOfFile()) com::throw_error(varimo::BRO_E_DB_NORECORD, std::wstring(L"Brak wiersza parametrów: ") + sql);
-      for (const ColumnSlot& col : columns) StoreColumn(r, g, col, ReadRecordsetVariant(rs.get(), col.column));
+      const auto values = kept.get(*c, sql, [&] {
+        std::optional<std::vector<Variant>> row;
+        auto rs = Open(c.get(), sql);
+        if (rs->EndOfFile()) return row;
+        row.emplace();
+        for (const ColumnSlot& col : columns) row->push_back(ReadRecordsetVariant(rs.get(), col.column));
+        return row;
+      });
+      if (!*values) com::throw_error(varimo::BRO_E_DB_NORECORD, std::wstring(L"Brak wiersza parametrów: ") + sql);
+      for (size_t i = 0; i < std::size(columns); ++i) StoreColumn(r, g, columns[i], (**values)[i]);
     };
     table(L"SELECT * FROM plb_EcpParametr", kEcpParameters);
     if (r.Long(169, g) == 2 && QueryOperationAllowed(GetInstanceUnknown().get(), 136) < 0) r.SetLong(169, 0, g);

@@ -1,8 +1,10 @@
 #include "payroll/payout/driver.h"
 
 #include <string>
+#include <tuple>
 
 #include "base/object/sqlhelpers.h"
+#include "platform/db/stamped_cache.h"
 
 namespace payout {
 
@@ -81,22 +83,28 @@ CY SumPitExemptIncomeOfYear(db::Connection* connection, LONG employeeId, LONG ye
     com::Variant id(payoutId);
     exclusion = L" AND wyp_Id<>" + std::to_wstring(id.to_long());
   }
-  CSqlScalarQuery payouts(connection, VT_CY, -1);
-  com::Variant fromPayouts = payouts.ExecuteFormat(
-      L"SELECT ?=ISNULL(SUM(wyp_PrzychodObjetyZwolnieniemZPIT), 0) FROM plb_Wyplata "
-      L"LEFT JOIN plb_ListaPlac ON lp_Id=wyp_IdListyPlac LEFT JOIN plb_Umowa ON wyp_IdUmowy=up_Id "
-      L"WHERE up_IdPracownika=%ld AND lp_DataWyplaty>='20190801' AND YEAR(lp_DataWyplaty)=%ld%s",
-      employeeId, year, exclusion);
-  CSqlScalarQuery bills(connection, VT_CY, -1);
-  com::Variant fromBills = bills.ExecuteFormat(
-      L"SELECT ?=ISNULL(SUM(ru_PrzychodObjetyZwolnieniemZPIT), 0) FROM plb_RachunekDoUmowyCP "
-      L"LEFT JOIN plb_UmowaCP ON ru_IdUmowy=ucp_Id "
-      L"WHERE ucp_IdPracownika=%ld AND ru_DataWystawienia>='20190801' AND YEAR(ru_DataWystawienia)=%ld",
-      employeeId, year);
-  CY sum{};
-  sum.int64 = (fromPayouts.is_empty_or_null() ? 0 : fromPayouts.to_cy().int64) +
-              (fromBills.is_empty_or_null() ? 0 : fromBills.to_cy().int64);
-  return sum;
+  const auto read = [&] {
+    CSqlScalarQuery payouts(connection, VT_CY, -1);
+    com::Variant fromPayouts = payouts.ExecuteFormat(
+        L"SELECT ?=ISNULL(SUM(wyp_PrzychodObjetyZwolnieniemZPIT), 0) FROM plb_Wyplata "
+        L"LEFT JOIN plb_ListaPlac ON lp_Id=wyp_IdListyPlac LEFT JOIN plb_Umowa ON wyp_IdUmowy=up_Id "
+        L"WHERE up_IdPracownika=%ld AND lp_DataWyplaty>='20190801' AND YEAR(lp_DataWyplaty)=%ld%s",
+        employeeId, year, exclusion);
+    CSqlScalarQuery bills(connection, VT_CY, -1);
+    com::Variant fromBills = bills.ExecuteFormat(
+        L"SELECT ?=ISNULL(SUM(ru_PrzychodObjetyZwolnieniemZPIT), 0) FROM plb_RachunekDoUmowyCP "
+        L"LEFT JOIN plb_UmowaCP ON ru_IdUmowy=ucp_Id "
+        L"WHERE ucp_IdPracownika=%ld AND ru_DataWystawienia>='20190801' AND YEAR(ru_DataWystawienia)=%ld",
+        employeeId, year);
+    CY sum{};
+    sum.int64 = (fromPayouts.is_empty_or_null() ? 0 : fromPayouts.to_cy().int64) +
+                (fromBills.is_empty_or_null() ? 0 : fromBills.to_cy().int64);
+    return sum;
+  };
+  // Asked when the payout is made and again by its calculation: read once while the tables stand.
+  static db::StampedCache<std::tuple<LONG, LONG, std::wstring>, CY> kept(
+      {L"plb_Wyplata", L"plb_ListaPlac", L"plb_Umowa", L"plb_RachunekDoUmowyCP", L"plb_UmowaCP"}, 64);
+  return connection ? *kept.get(*connection, {employeeId, year, exclusion}, read) : read();
 }
 
 }  // namespace payout

@@ -57,7 +57,16 @@ ComPtr<db::Recordset> ForMemory(db::Connection* c, const std::wstring& sql) {
   ComPtr<db::Recordset> rs = ReadOnly(c, sql);
   ComPtr<db::Recordset> copy = db::Recordset::Create();
   com::throw_if_failed(ExCopyRsStructure(rs.get(), copy.get()));
-  if (!rs->EndOfFile()) com::throw_if_failed(ExCopyRsRecords(rs.get(), copy.get()));
+  if (rs->EndOfFile()) return copy;
+  // The copy's fields are the rows' own in their order: copied by position.
+  ComPtr<db::Fields> from = rs->Fields(), to = copy->Fields();
+  const LONG n = to->Count();
+  for (; !rs->EndOfFile(); rs->MoveNext()) {
+    copy->AddNew();
+    for (LONG i = 0; i < n; ++i) to->Item(i)->Value(from->Item(i)->Value());
+    copy->Update();
+  }
+  copy->MoveFirst();
   return copy;
 }
 

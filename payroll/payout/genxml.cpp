@@ -2,11 +2,14 @@
 // section writers carry: the payroll list, the employee, the opening
 // balances and the parameters in force.
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "base/object/sqlhelpers.h"
 #include "host/itf/item.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/datetime.h"
+#include "platform/db/stamped_cache.h"
 #include "varimo/recordset.h"
 
 namespace payout {
@@ -89,11 +92,22 @@ HRESULT CCoWyplataPQV::WriteOpeningBalances() {
     ValueRegisters& r = registers_;
     constexpr LONG g = kGenRegister;
     ComPtr<db::Connection> c = GetReadConnection();
-    ComPtr<db::Recordset> gp = db::Recordset::Create();
-    com::throw_if_failed(OpenRS(c.get(), gp.get(), L"SELECT gp_McPierwszejWyplaty, gp_RokStartu FROM plb_Parametr"));
-    if (gp->EndOfFile()) com::throw_error(varimo::BRO_E_DB_NORECORD, L"Brak parametrów płacowych.");
-    const Variant first = ReadRecordsetVariant(gp.get(), L"gp_McPierwszejWyplaty");
-    const Variant start = ReadRecordsetVariant(gp.get(), L"gp_RokStartu");
+    // The company's first payout month and start year, kept while plb_Parametr stands.
+    using Row = std::optional<std::pair<Variant, Variant>>;
+    const auto read = [&] {
+      Row found;
+      ComPtr<db::Recordset> gp = db::Recordset::Create();
+      com::throw_if_failed(OpenRS(c.get(), gp.get(), L"SELECT gp_McPierwszejWyplaty, gp_RokStartu FROM plb_Parametr"));
+      if (!gp->EndOfFile())
+        found.emplace(ReadRecordsetVariant(gp.get(), L"gp_McPierwszejWyplaty"),
+                      ReadRecordsetVariant(gp.get(), L"gp_RokStartu"));
+      return found;
+    };
+    static db::StampedCache<int, Row> kept({L"plb_Parametr"}, 4);
+    const auto row = c ? kept.get(*c, 0, read) : std::make_shared<const Row>(read());
+    if (!*row) com::throw_error(varimo::BRO_E_DB_NORECORD, L"Brak parametrów płacowych.");
+    const Variant& first = (*row)->first;
+    const Variant& start = (*row)->second;
     gen_.firstPayoutMonthValid = !first.is_empty_or_null();
     if (gen_.firstPayoutMonthValid) gen_.firstPayoutMonth = first.to_date();
     const LONG startYear = start.is_empty_or_null() ? -1 : start.to_long();

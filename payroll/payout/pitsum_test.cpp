@@ -58,5 +58,26 @@ TEST_F(PitSum, CountsPayoutsAndBillsFromTheCutOfTheYear) {
     EXPECT_EQ(Sum(c.employee, c.year, c.id).int64, c.sum) << c.employee << " " << c.year;
 }
 
+// The sum is kept while its tables stand: a change of any of them is seen
+// by the next question.
+TEST_F(PitSum, AChangeOfEveryTableReadIsSeen) {
+  struct Change {
+    const wchar_t* sql;
+    int64_t sum;
+  };
+  const Change changes[] = {
+      {L"", 230'0000 + 2500},
+      {L"UPDATE plb_Wyplata SET wyp_PrzychodObjetyZwolnieniemZPIT = 300 WHERE wyp_Id = 11", 330'0000 + 2500},
+      {L"UPDATE plb_Umowa SET up_IdPracownika = 7 WHERE up_Id = 80", 5330'0000 + 2500},
+      {L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '2020-01-02 00:00:00' WHERE lp_Id = 3", 300'0000 + 2500},
+      {L"UPDATE plb_RachunekDoUmowyCP SET ru_PrzychodObjetyZwolnieniemZPIT = 0.75 WHERE ru_Id = 2", 300'0000 + 7500},
+      {L"UPDATE plb_UmowaCP SET ucp_IdPracownika = 8 WHERE ucp_Id = 71", 300'0000},
+  };
+  for (const Change& c : changes) {
+    if (*c.sql) Exec(c.sql);
+    EXPECT_EQ(Sum(7, 2019, Variant()).int64, c.sum) << c.sql;
+  }
+}
+
 }  // namespace
 }  // namespace payout

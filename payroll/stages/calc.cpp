@@ -7,6 +7,7 @@
 #include "base/object/sqlhelpers.h"
 #include "payroll/payout/slots.h"
 #include "platform/com/error.h"
+#include "platform/db/stamped_cache.h"
 #include "varimo/recordset.h"
 #include "varimo/rs_sql.h"
 #include "varimo/sqltext.h"
@@ -614,14 +615,18 @@ Money Calc::SumTaxBaseOfOtherPayouts() {
   const auto& k = w_.Keys();
   if (!k.paymentDateValid) com::throw_error(E_FAIL, L"the payout has no payment date");
   const DATE yearStart = Date(YearOf(k.paymentDate), 1, 1);
-  com::ComPtr<db::Recordset> rs = db::Recordset::Create();
-  com::throw_if_failed(OpenRS(
-      w_.Connection(), rs.get(),
-      Sql(
-          L"SELECT SUM(wyp_PodstawaOpodatkowania) AS SUMA FROM plb_Wyplata INNER JOIN plb_Umowa ON "
+  const std::wstring sql =
+      Sql(L"SELECT SUM(wyp_PodstawaOpodatkowania) AS SUMA FROM plb_Wyplata INNER JOIN plb_Umowa ON "
           L"wyp_IdUmowy=up_Id INNER JOIN plb_ListaPlac ON wyp_IdListyPlac=lp_Id WHERE up_IdPracownika=%ld AND "
-          L"wyp_Id<>%ld AND lp_DataWyplaty>=%ls AND lp_DataWyplaty<%ls", k.employeeId, w_.Id(), SqlOkDateW(yearStart), MonthFirstSql(k.paymentDate))));
-  Money sum = rs->EndOfFile() ? 0 : MoneyValue(rs->Fields()->Item(LONG{0})->Value());
+          L"wyp_Id<>%ld AND lp_DataWyplaty>=%ls AND lp_DataWyplaty<%ls",
+          k.employeeId, w_.Id(), SqlOkDateW(yearStart), MonthFirstSql(k.paymentDate));
+  // Asked by each tax step of a calculation: read once while the tables stand.
+  static db::StampedCache<std::wstring, Money> kept({L"plb_Wyplata", L"plb_Umowa", L"plb_ListaPlac"}, 64);
+  Money sum = *kept.get(*w_.Connection(), sql, [&] {
+    com::ComPtr<db::Recordset> rs = db::Recordset::Create();
+    com::throw_if_failed(OpenRS(w_.Connection(), rs.get(), sql));
+    return rs->EndOfFile() ? Money{0} : MoneyValue(rs->Fields()->Item(LONG{0})->Value());
+  });
   if (w_.RB(slot::kOpeningBalancesApply))
     sum += w_.R(slot::kObIncome) - w_.R(slot::kObCosts) - w_.R(slot::kObSocialContributions);
   return sum;

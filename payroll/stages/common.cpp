@@ -3,6 +3,7 @@
 #include "base/object/sqlhelpers.h"
 #include "host/rates/seed.h"
 #include "platform/com/error.h"
+#include "platform/db/stamped_cache.h"
 #include "varimo/dates.h"
 #include "varimo/messages.h"
 #include "varimo/money.h"
@@ -95,27 +96,34 @@ std::vector<Row> Payout::Rows(LONG set) {
 }
 
 const Def& Payout::Definition(LONG id) {
-  if (!defsLoaded_) {
-    com::ComPtr<db::Recordset> rs = db::Recordset::Create();
-    com::throw_if_failed(OpenRS(Connection(), rs.get(),
-                                L"SELECT sp_Id, sp_Rodzaj, sp_Typ, sp_PlatnyPrzez, sp_DoPodstZdr, sp_PrawaAutorskie, "
-                                L"sp_ZwolnienieZPodatkuDlaMlodych, sp_DoKwotyChor, sp_Nazwa FROM plb_Skladnik"));
-    auto f = rs->Fields();
-    for (; !rs->EndOfFile(); rs->MoveNext()) {
-      Def d;
-      d.kind = Variant(f->Item(L"sp_Rodzaj")->Value()).to_long();
-      d.type = Variant(f->Item(L"sp_Typ")->Value()).to_long();
-      d.payer = Variant(f->Item(L"sp_PlatnyPrzez")->Value()).to_long();
-      d.health = TrueValue(f->Item(L"sp_DoPodstZdr")->Value());
-      d.author = TrueValue(f->Item(L"sp_PrawaAutorskie")->Value());
-      d.young = TrueValue(f->Item(L"sp_ZwolnienieZPodatkuDlaMlodych")->Value());
-      d.sick = TrueValue(f->Item(L"sp_DoKwotyChor")->Value());
-      d.name = ReadRecordsetText(rs.get(), L"sp_Nazwa");
-      defs_.emplace_back(Variant(f->Item(L"sp_Id")->Value()).to_long(), std::move(d));
-    }
-    defsLoaded_ = true;
+  if (!defs_) {
+    // Every component's kind, read once while plb_Skladnik stands.
+    static db::StampedCache<int, std::vector<std::pair<LONG, Def>>> kept({L"plb_Skladnik"}, 4);
+    const auto read = [&] {
+      std::vector<std::pair<LONG, Def>> defs;
+      com::ComPtr<db::Recordset> rs = db::Recordset::Create();
+      com::throw_if_failed(OpenRS(Connection(), rs.get(),
+                                  L"SELECT sp_Id, sp_Rodzaj, sp_Typ, sp_PlatnyPrzez, sp_DoPodstZdr, sp_PrawaAutorskie, "
+                                  L"sp_ZwolnienieZPodatkuDlaMlodych, sp_DoKwotyChor, sp_Nazwa FROM plb_Skladnik"));
+      auto f = rs->Fields();
+      for (; !rs->EndOfFile(); rs->MoveNext()) {
+        Def d;
+        d.kind = Variant(f->Item(L"sp_Rodzaj")->Value()).to_long();
+        d.type = Variant(f->Item(L"sp_Typ")->Value()).to_long();
+        d.payer = Variant(f->Item(L"sp_PlatnyPrzez")->Value()).to_long();
+        d.health = TrueValue(f->Item(L"sp_DoPodstZdr")->Value());
+        d.author = TrueValue(f->Item(L"sp_PrawaAutorskie")->Value());
+        d.young = TrueValue(f->Item(L"sp_ZwolnienieZPodatkuDlaMlodych")->Value());
+        d.sick = TrueValue(f->Item(L"sp_DoKwotyChor")->Value());
+        d.name = ReadRecordsetText(rs.get(), L"sp_Nazwa");
+        defs.emplace_back(Variant(f->Item(L"sp_Id")->Value()).to_long(), std::move(d));
+      }
+      return defs;
+    };
+    db::Connection* c = Connection();
+    defs_ = c ? kept.get(*c, 0, read) : std::make_shared<const std::vector<std::pair<LONG, Def>>>(read());
   }
-  for (const auto& [key, def] : defs_)
+  for (const auto& [key, def] : *defs_)
     if (key == id) return def;
   com::throw_error(varimo::BRO_E_DB_NORECORD, L"no pay component " + std::to_wstring(id));
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,7 @@ class Payout {
  private:
   payout::CCoWyplataPQV& w_;
   com::ComPtr<db::Connection> connection_;
-  std::vector<std::pair<LONG, Def>> defs_;
-  bool defsLoaded_ = false;
+  std::shared_ptr<const std::vector<std::pair<LONG, Def>>> defs_;
 };
 
 // A printf-style SQL text; only integers and SQL date texts go in.

@@ -178,6 +178,9 @@ class PAVENTO_API Field final : public IUnknown {
 
   std::wstring Name() const;
   com::Variant Value() const;
+  // The value where the current row keeps it, not copied: valid until that
+  // row or the recordset changes.
+  const VARIANT& ValueRef() const;
   void Value(const com::Variant& value);
   void Value(com::Variant&& value);  // takes the value over when it has the field's type
   com::Variant OriginalValue() const;
@@ -202,7 +205,7 @@ class PAVENTO_API Fields final : public IUnknown {
   LONG Count() const;
   // A field lives as long as its recordset; hold a ComPtr<Field> to keep both.
   Field* Item(LONG index) const;
-  Field* Item(const wchar_t* name) const { return Item(std::wstring_view(name)); }
+  Field* Item(const wchar_t* name) const;
   Field* Item(std::wstring_view name) const;
   Field* Item(const std::wstring& name) const { return Item(std::wstring_view(name)); }
   Field* Item(const VARIANT& index) const;

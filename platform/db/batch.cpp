@@ -23,17 +23,21 @@ std::string quote(std::string_view name) {
 
 bool is_null(const VARIANT& v) { return v.vt == VT_NULL || v.vt == VT_EMPTY; }
 
-// A condition that the stored value still equals the value read; appends the
-// value to bind when it needs one.
-std::string same_as(const Column& c, const VARIANT& original, std::vector<const VARIANT*>& binds) {
+// A condition that the stored value still equals the value read, appended to
+// sql unless it is null; appends the value to bind when it needs one.
+void same_as(const Column& c, const VARIANT& original, std::vector<const VARIANT*>& binds, std::string* sql) {
+  if (!is_null(original)) binds.push_back(&original);
+  if (!sql) return;
   std::string col = quote(c.base_column);
-  if (is_null(original)) return col + " IS NULL";
-  binds.push_back(&original);
+  if (is_null(original)) {
+    *sql += col + " IS NULL";
+    return;
+  }
   switch (c.t.vt) {
-    case VT_CY: return "round(" + col + ",4) = round(?,4)";
-    case VT_DATE: return "abs(julianday(" + col + ") - julianday(?)) < 0.0000116";
-    case VT_BOOL: return "(" + col + " <> 0) = ?";
-    default: return col + " = ?";
+    case VT_CY: *sql += "round(" + col + ",4) = round(?,4)"; break;
+    case VT_DATE: *sql += "abs(julianday(" + col + ") - julianday(?)) < 0.0000116"; break;
+    case VT_BOOL: *sql += "(" + col + " <> 0) = ?"; break;
+    default: *sql += col + " = ?";
   }
 }
 
@@ -58,8 +62,6 @@ struct Writer {
   std::string table;            // quoted, with its schema when not "main"
   std::vector<size_t> columns;  // columns of the base table
   std::vector<size_t> keys;
-  std::unordered_map<std::string, std::string> inserts;  // statements by the columns a new row gives
-  std::string shape;
   BindBuffers buffers;
 
   Writer(const Writer&) = delete;
@@ -87,49 +89,86 @@ struct Writer {
                                           L"no change of the batch was written.");
   }
 
-  std::string where_key(const Row& r, std::vector<const VARIANT*>& binds) {
-    std::string w;
+  // The statement made for key, made by make(sql) when there is none yet.
+  template <class Make>
+  const std::string& statement(const std::string& key, Make make) {
+    auto& made = t.columns.statements();
+    if (auto it = made.find(key); it != made.end()) return it->second;
+    if (made.size() >= kStatementsKept) made.clear();
+    std::string sql;
+    make(sql);
+    return made.emplace(key, std::move(sql)).first->second;
+  }
+  static constexpr size_t kStatementsKept = 64;
+
+  // The key columns' conditions; sql is null when only the binds are wanted.
+  void where_key(const Row& r, std::vector<const VARIANT*>& binds, std::string* sql) {
     for (size_t k : keys) {
-      w += w.empty() ? " WHERE " : " AND ";
-      w += same_as(t.columns[k], r.originals()[k], binds);
+      if (sql) *sql += k == keys.front() ? " WHERE " : " AND ";
+      same_as(t.columns[k], r.originals()[k], binds, sql);
     }
-    return w;
+  }
+
+  // Which originals the conditions hold NULL for: their text differs.
+  void null_shape(const Row& r, const std::vector<size_t>& of, std::string& key) {
+    for (size_t i : of) key += is_null(r.originals()[i]) ? 'n' : 'v';
   }
 
   void remove(const Row& r) {
+    std::string key = "D" + table + '\n';
+    null_shape(r, keys, key);
     std::vector<const VARIANT*> binds;
-    std::string sql = "DELETE FROM " + table + where_key(r, binds);
-    run(sql, binds, true, r);
+    where_key(r, binds, nullptr);
+    run(statement(key, [&](std::string& sql) {
+          std::vector<const VARIANT*> ignored;
+          sql = "DELETE FROM " + table;
+          where_key(r, ignored, &sql);
+        }),
+        binds, true, r);
   }
 
   void update(const Row& r) {
-    std::vector<const VARIANT*> binds;
-    std::string set;
     std::vector<size_t> changed;
-    for (size_t i : columns) {
-      if (i >= r.changed.size() || !r.changed[i]) continue;
-      set += set.empty() ? " SET " : ", ";
-      set += quote(t.columns[i].base_column) + " = ?";
-      binds.push_back(&r.values[i]);
-      changed.push_back(i);
-    }
+    for (size_t i : columns)
+      if (i < r.changed.size() && r.changed[i]) changed.push_back(i);
     if (changed.empty()) return;  // only columns of no table changed
-    std::string where = where_key(r, binds);
-    for (size_t i : changed)
-      if (!t.columns[i].key) where += " AND " + same_as(t.columns[i], r.originals()[i], binds);
-    run("UPDATE " + table + set + where, binds, true, r);
+    std::string key = "U" + table + '\n';
+    for (size_t i : changed) key += std::to_string(i) + ',';
+    null_shape(r, keys, key);
+    null_shape(r, changed, key);
+    // SET's values, the keys' originals, then the other changed columns' originals.
+    auto conditions = [&](std::vector<const VARIANT*>& binds, std::string* sql) {
+      where_key(r, binds, sql);
+      for (size_t i : changed) {
+        if (t.columns[i].key) continue;
+        if (sql) *sql += " AND ";
+        same_as(t.columns[i], r.originals()[i], binds, sql);
+      }
+    };
+    std::vector<const VARIANT*> binds;
+    for (size_t i : changed) binds.push_back(&r.values[i]);
+    conditions(binds, nullptr);
+    run(statement(key, [&](std::string& sql) {
+          sql = "UPDATE " + table;
+          for (size_t i : changed) sql += (i == changed.front() ? " SET " : ", ") + quote(t.columns[i].base_column) + " = ?";
+          std::vector<const VARIANT*> ignored;
+          conditions(ignored, &sql);
+        }),
+        binds, true, r);
   }
 
   void insert(Row& r) {
-    shape.assign(columns.size(), '0');  // which columns the row gives
+    std::string key = "I" + table + '\n';
+    key.append(columns.size(), '0');  // which columns the row gives
+    char* shape = key.data() + key.size() - columns.size();
     bool keys_given = true;
     for (size_t j = 0; j < columns.size(); ++j) {
       size_t i = columns[j];
       if (i < r.changed.size() && r.changed[i]) shape[j] = '1';
       else if (t.columns[i].key) keys_given = false;
     }
-    auto found = inserts.find(shape);
-    if (found == inserts.end()) {
+    // Kept by the connection, so that the next batch of the same shape is not prepared again.
+    const std::string& sql = statement(key, [&](std::string& made) {
       std::string names, marks;
       for (size_t j = 0; j < columns.size(); ++j) {
         if (shape[j] != '1') continue;
@@ -137,20 +176,17 @@ struct Writer {
         names += quote(t.columns[columns[j]].base_column);
         marks += marks.empty() ? "?" : ", ?";
       }
-      found = inserts
-                  .emplace(shape, names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                                                : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")")
-                  .first;
-    }
-    // Kept by the connection, so that the next batch of the same shape is not prepared again.
-    sqlite3_stmt* st = c.prepare(found->second);
+      made = names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                           : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+    });
+    sqlite3_stmt* st = c.prepare(sql);
     {
       StatementUse use(st);
       int place = 0;
       for (size_t j = 0; j < columns.size(); ++j)
         if (shape[j] == '1') bind_value(c, st, ++place, r.values[columns[j]], &buffers);
       int rc = sqlite3_step(st);
-      if (rc != SQLITE_DONE) c.fail(rc, found->second);
+      if (rc != SQLITE_DONE) c.fail(rc, sql);
     }
     if (!keys_given) read_back_keys(r);
   }

@@ -331,9 +331,8 @@ void bind_value(ConnectionState& c, sqlite3_stmt* st, int i, const VARIANT& v0, 
       if (buffers) {
         if (buffers->texts.size() < static_cast<size_t>(i)) buffers->texts.resize(static_cast<size_t>(i));
         std::string& b = buffers->texts[static_cast<size_t>(i - 1)];
-        b.resize(text.size() * 4);
-        b.resize(encode_utf8(text, b.data()));
-        rc = sqlite3_bind_text64(st, i, b.data(), b.size(), SQLITE_STATIC, SQLITE_UTF8);
+        if (b.size() < text.size() * 4) b.resize(text.size() * 4);  // grown only: not filled again
+        rc = sqlite3_bind_text64(st, i, b.data(), encode_utf8(text, b.data()), SQLITE_STATIC, SQLITE_UTF8);
         break;
       }
       auto* buf = static_cast<char*>(sqlite3_malloc64(text.size() * 4 + 1));

@@ -4,8 +4,10 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <cwctype>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/db/ado.h"
 
@@ -162,6 +164,26 @@ void BM_OrderByText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_OrderByText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Fields found by name among 200 of a payout's kind ("wyp_..."), written as
+// the table's columns are and in capitals.
+void BM_FieldsByName(benchmark::State& state) {
+  auto rs = db::Recordset::Create();
+  com::ComPtr<db::Fields> f = rs->Fields();
+  std::vector<std::wstring> names;
+  for (int i = 0; i < 200; ++i) names.push_back(L"wyp_Kolumna" + std::to_wstring(i) + (i % 3 ? L"Kwota" : L"Podstawa"));
+  for (const auto& n : names) f->Append(n, db::adInteger);
+  rs->Open();
+  std::vector<std::wstring> asked = names;
+  for (size_t i = 0; i < asked.size(); i += 2)
+    for (wchar_t& c : asked[i]) c = static_cast<wchar_t>(std::towupper(c));
+  int64_t checksum = 0;
+  for (auto _ : state)
+    for (const auto& n : asked) checksum += reinterpret_cast<intptr_t>(f->Item(n.c_str()));
+  benchmark::DoNotOptimize(checksum);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(asked.size()));
+}
+BENCHMARK(BM_FieldsByName);
 
 void BM_OpenAndWalk_Raw(benchmark::State& state) {
   ensure_source();

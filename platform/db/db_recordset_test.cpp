@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/db/internal.h"
+
 #include <cwctype>
 
 #include "platform/db/db_testing.h"
@@ -257,6 +259,55 @@ TEST_F(RecordsetTest, KeyLeftToTheDatabaseIsReadBack) {
   rs->Fields()->Item(L"text")->Value(L"changed");
   rs->UpdateBatch();
   EXPECT_EQ(S(open(conn_, (L"SELECT text FROM note WHERE id = " + std::to_wstring(id)).c_str()), L"text"), L"changed");
+}
+
+// The statements UpdateBatch keeps with a table's columns go with any change
+// of the columns: rows are written to the columns as they are then.
+TEST_F(RecordsetTest, BatchStatementsKeptWithColumnsGoWithTheirChange) {
+  conn_->Execute(L"CREATE TABLE t (id int PRIMARY KEY, a int, b money)");
+  auto rs = open(conn_, L"SELECT * FROM t", adLockBatchOptimistic);
+  auto write = [&](int32_t id) {
+    rs->AddNew();
+    rs->Fields()->Item(LONG{0})->Value(com::Variant(id));
+    rs->Fields()->Item(LONG{1})->Value(com::Variant(int32_t{10 * id}));
+    rs->UpdateBatch();
+    rs->Fields()->Item(LONG{1})->Value(com::Variant(int32_t{10 * id + 1}));
+    rs->UpdateBatch();
+  };
+  write(1);
+  // The second and third columns trade places, with their types.
+  std::vector<detail::Column>& cols = rs->state().table->columns.edit();
+  std::swap(cols[1], cols[2]);
+  rs->state().table->columns.reindex();
+  write(2);
+  auto back = open(conn_, L"SELECT id, a, b FROM t ORDER BY id");
+  EXPECT_EQ(I(back, L"a"), 11);
+  EXPECT_TRUE(V(back, L"b").is_null());
+  back->MoveNext();
+  EXPECT_TRUE(V(back, L"a").is_null());
+  EXPECT_EQ(I(back, L"b"), 21);
+}
+
+// New rows of one batch bind their texts through the same buffers: long and
+// short ones in turn are each stored as given.
+TEST_F(RecordsetTest, TextsOfOneBatchAreStoredAsGiven) {
+  conn_->Execute(L"CREATE TABLE txt (id int PRIMARY KEY, a ntext, b ntext)");
+  const std::wstring texts[] = {std::wstring(5000, L'x') + L"ł", L"", L"zażółć gęślą jaźń", std::wstring(300, L'\u20AC'),
+                                L"a", std::wstring(9000, L'y')};
+  auto rs = open(conn_, L"SELECT * FROM txt", adLockBatchOptimistic);
+  for (int i = 0; i < 6; ++i) {
+    rs->AddNew();
+    rs->Fields()->Item(L"id")->Value(com::Variant(int32_t{i}));
+    rs->Fields()->Item(L"a")->Value(texts[i]);
+    rs->Fields()->Item(L"b")->Value(texts[5 - i]);
+  }
+  rs->UpdateBatch();
+  auto back = open(conn_, L"SELECT * FROM txt ORDER BY id");
+  for (int i = 0; i < 6; ++i, back->MoveNext()) {
+    ASSERT_FALSE(back->EndOfFile());
+    EXPECT_EQ(S(back, L"a"), texts[i]) << i;
+    EXPECT_EQ(S(back, L"b"), texts[5 - i]) << i;
+  }
 }
 
 // Recordsets of one text share their column descriptions; a column typed by
@@ -640,6 +691,35 @@ TEST_F(RecordsetTest, CancelUpdateUndoesTheCurrentEdit) {
   EXPECT_EQ(S(rs, L"name"), L"Anna");
 }
 
+// A second edit of a row already added or modified, cancelled: the values
+// and changed columns of the first edit stay, and only they are written.
+TEST_F(RecordsetTest, CancelUpdateOfALaterEditKeepsTheEarlierOne) {
+  auto rs = emp(adLockBatchOptimistic);
+  rs->AddNew();
+  rs->Fields()->Item(L"id")->Value(30);
+  rs->Fields()->Item(L"name")->Value(L"Nowy");
+  rs->Update();
+  rs->MoveFirst();
+  rs->Fields()->Item(L"name")->Value(L"Anka");
+  rs->Update();
+  for (int id : {30, 1}) {
+    rs->MoveFirst();
+    rs->Find(L"id = " + std::to_wstring(id));
+    ASSERT_FALSE(rs->EndOfFile()) << id;
+    rs->Fields()->Item(L"name")->Value(L"x");
+    rs->Fields()->Item(L"name")->Value(L"y");
+    rs->Fields()->Item(L"salary")->Value(999);
+    rs->CancelUpdate();
+    EXPECT_EQ(S(rs, L"name"), id == 30 ? L"Nowy" : L"Anka") << id;
+    EXPECT_EQ(rs->Status(), id == 30 ? adRecNew : adRecModified) << id;
+  }
+  rs->UpdateBatch();
+  EXPECT_EQ(scalar(conn_, L"SELECT count(*) FROM emp WHERE id = 30 AND name = 'Nowy' AND salary IS NULL"), 1);
+  auto first = open(conn_, L"SELECT name, salary FROM emp WHERE id = 1");
+  EXPECT_EQ(S(first, L"name"), L"Anka");
+  EXPECT_EQ(V(first, L"salary").to_double(), 100.5);
+}
+
 TEST_F(RecordsetTest, OptimisticLockWritesEachRowAtUpdate) {
   auto rs = emp(adLockOptimistic);
   rs->Find(L"id = 2");
@@ -663,6 +743,29 @@ TEST(FabricatedRecordset, EveryAppendedFieldIsFoundByName) {
     std::wstring upper = name(i);
     for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
     EXPECT_EQ(f->Item(upper)->Name(), name(i));
+  }
+}
+
+// Names found in any case, Polish letters too, given as a view or as a text
+// ending with a zero; a name given twice is its first column.
+TEST_F(RecordsetTest, FieldsAreFoundByNameInAnyCase) {
+  auto rs = open(conn_, L"SELECT id AS \"Łączna_Kwota\", name AS x, salary AS X, id AS \"Zażółć\" FROM emp ORDER BY id");
+  com::ComPtr<Fields> f = rs->Fields();
+  struct Case {
+    const wchar_t* name;
+    LONG column;  // -1: none
+  } cases[] = {
+      {L"Łączna_Kwota", 0}, {L"łĄCZNA_kWOTA", 0}, {L"ŁĄCZNA_KWOTA", 0}, {L"x", 1},  {L"X", 1},
+      {L"ZAŻÓŁĆ", 3},       {L"zażółć", 3},       {L"Łączna_Kwot", -1},  {L"", -1}, {L"Zażółć ", -1},
+  };
+  for (const Case& c : cases) {
+    if (c.column < 0) {
+      EXPECT_EQ(hr_of([&] { f->Item(c.name); }), ADO_E_ITEMNOTFOUND) << c.name;
+      EXPECT_EQ(hr_of([&] { f->Item(std::wstring_view(c.name)); }), ADO_E_ITEMNOTFOUND) << c.name;
+      continue;
+    }
+    EXPECT_EQ(f->Item(c.name), f->Item(c.column)) << c.name;
+    EXPECT_EQ(f->Item(std::wstring_view(c.name)), f->Item(c.column)) << c.name;
   }
 }
 

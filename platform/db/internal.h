@@ -60,7 +60,7 @@ struct Row {
 
 // The columns of a table with their index by name. The tables read by one
 // statement share one set until a table changes its columns (copied then).
-class Columns {
+class PAVENTO_API Columns {
  public:
   size_t size() const { return set_ ? set_->cols.size() : 0; }
   bool empty() const { return size() == 0; }
@@ -68,20 +68,33 @@ class Columns {
   std::vector<Column>::const_iterator begin() const { return set_ ? set_->cols.cbegin() : kNone.cbegin(); }
   std::vector<Column>::const_iterator end() const { return set_ ? set_->cols.cend() : kNone.cend(); }
   int find(std::wstring_view name) const;  // case-insensitive; -1 when none
+  int find(const wchar_t* name) const;      // the same, of a text ending with a zero
   // The columns to change, this table's own from then on; reindex() after
   // a change of names or of their number.
   std::vector<Column>& edit();
   void reindex();
   void append(Column c);  // indexed with the others
-
+  // SQL made for these columns by what it was made for (UpdateBatch's
+  // statements); let go with every change of the columns.
+  std::unordered_map<std::string, std::string>& statements() const { return set_->statements; }
 
  private:
-  struct Hash { size_t operator()(std::wstring_view s) const; };
-  struct Eq { bool operator()(std::wstring_view a, std::wstring_view b) const; };
+  // The names by the hashes of their folded characters, open addressing:
+  // a slot holds a column's index + 1, 0 when free; a name given twice is
+  // found as its first column.
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t column = 0;  // index + 1; 0: free
+  };
   struct Set {
     std::vector<Column> cols;
-    std::unordered_map<std::wstring_view, int, Hash, Eq> by_name;  // views of cols' names
+    std::vector<Slot> slots;     // a power of two, at most half full
+    std::wstring names;          // the indexed names one after another,
+    std::vector<uint32_t> ends;  // where each column's ends
+    std::unordered_map<std::string, std::string> statements;
   };
+  void index(size_t i);
+  int lookup(uint32_t hash, std::wstring_view name) const;
   static const std::vector<Column> kNone;
   std::shared_ptr<Set> set_;
 };
@@ -163,7 +176,11 @@ struct RecordsetState {
 
   Row* editing = nullptr;  // row of an edit since the last Update
   RowStatus edit_status = RowStatus::unchanged;
-  std::vector<com::Variant> edit_backup;  // values before the edit of an already modified row
+  // In the edit of a row already added or modified: the values the edit
+  // replaced, each column's from before its first change (which edit_saved
+  // marks), and the row's changed columns before the edit.
+  std::vector<std::pair<size_t, com::Variant>> edit_backup;
+  std::vector<bool> edit_saved;
   std::vector<bool> edit_changed;
 
   com::Variant filter;  // as set: VT_BSTR criteria, or VT_I4 group

@@ -17,43 +17,98 @@ namespace detail {
 
 const std::vector<Column> Columns::kNone;
 
-size_t Columns::Hash::operator()(std::wstring_view s) const {
-  size_t h = 1469598103934665603ull;
-  for (wchar_t c : s) h = (h ^ static_cast<size_t>(fold(c))) * 1099511628211ull;
-  return h;
-}
-bool Columns::Eq::operator()(std::wstring_view a, std::wstring_view b) const { return iequal(a, b); }
+namespace {
 
-int Columns::find(std::wstring_view name) const {
-  if (!set_) return -1;
-  auto it = set_->by_name.find(name);
-  return it == set_->by_name.end() ? -1 : it->second;
+// Folds as fold() does, Latin letters without a call.
+inline uint32_t folded(wchar_t c) {
+  if (static_cast<uint32_t>(c) < 0x80)
+    return static_cast<uint32_t>(c) + (static_cast<uint32_t>(c - L'A') < 26u ? 32u : 0u);
+  return static_cast<uint32_t>(fold(c));
+}
+
+inline uint32_t mix(uint32_t h, wchar_t c) { return h * 31u + folded(c); }
+
+inline uint32_t finish(uint32_t h, size_t n) {
+  h ^= static_cast<uint32_t>(n);
+  h ^= h >> 16;
+  h *= 0x45D9F3Bu;
+  return h ^ (h >> 16);
+}
+
+uint32_t name_hash(std::wstring_view s) {
+  uint32_t h = 0;
+  for (wchar_t c : s) h = mix(h, c);
+  return finish(h, s.size());
+}
+
+}  // namespace
+
+int Columns::lookup(uint32_t hash, std::wstring_view name) const {
+  if (!set_ || set_->slots.empty()) return -1;
+  const Set& s = *set_;
+  const size_t mask = s.slots.size() - 1;
+  for (size_t i = hash & mask; s.slots[i].column; i = (i + 1) & mask) {
+    if (s.slots[i].hash != hash) continue;
+    const uint32_t c = s.slots[i].column - 1;
+    const uint32_t from = c ? s.ends[c - 1] : 0;
+    const std::wstring_view indexed(s.names.data() + from, s.ends[c] - from);
+    if (indexed == name || iequal(indexed, name)) return static_cast<int>(c);
+  }
+  return -1;
+}
+
+int Columns::find(std::wstring_view name) const { return lookup(name_hash(name), name); }
+
+int Columns::find(const wchar_t* name) const {
+  if (!name) return -1;
+  uint32_t h = 0;
+  const wchar_t* p = name;
+  for (; *p; ++p) h = mix(h, *p);  // hashed while its end is looked for
+  const std::wstring_view view(name, static_cast<size_t>(p - name));
+  return lookup(finish(h, view.size()), view);
+}
+
+void Columns::index(size_t i) {
+  Set& s = *set_;
+  const std::wstring& name = s.cols[i].name;
+  const uint32_t h = name_hash(name);
+  const bool known = lookup(h, name) >= 0;  // the first of a name stays
+  s.names += name;
+  s.ends.push_back(static_cast<uint32_t>(s.names.size()));
+  if (known) return;
+  const size_t mask = s.slots.size() - 1;
+  size_t at = h & mask;
+  while (s.slots[at].column) at = (at + 1) & mask;
+  s.slots[at] = Slot{h, static_cast<uint32_t>(i + 1)};
 }
 
 std::vector<Column>& Columns::edit() {
   if (!set_) {
     set_ = std::make_shared<Set>();
   } else if (set_.use_count() > 1) {
-    auto own = std::make_shared<Set>();
-    own->cols = set_->cols;
+    auto own = std::make_shared<Set>(*set_);
     set_ = std::move(own);
-    reindex();
   }
+  set_->statements.clear();
   return set_->cols;
 }
 
 void Columns::append(Column c) {
   std::vector<Column>& cols = edit();
-  const bool moved = cols.size() == cols.capacity();  // the names indexed move with the columns
   cols.push_back(std::move(c));
-  if (moved) reindex();
-  else set_->by_name.emplace(cols.back().name, static_cast<int>(cols.size() - 1));
+  if (set_->slots.size() < 2 * cols.size() || set_->ends.size() + 1 != cols.size()) reindex();
+  else index(cols.size() - 1);
 }
 
 void Columns::reindex() {
   if (!set_) return;
-  set_->by_name.clear();
-  for (size_t i = 0; i < set_->cols.size(); ++i) set_->by_name.emplace(set_->cols[i].name, static_cast<int>(i));
+  Set& s = *set_;
+  size_t n = 8;
+  while (n < 2 * s.cols.size()) n *= 2;
+  s.slots.assign(n, Slot{});
+  s.names.clear();
+  s.ends.clear();
+  for (size_t i = 0; i < s.cols.size(); ++i) index(i);
 }
 
 Row* Table::find_row(uint64_t id) const {
@@ -202,6 +257,7 @@ ptrdiff_t RecordsetState::index_of(const Row* r) {
 void RecordsetState::finish_edit() {
   editing = nullptr;
   edit_backup.clear();
+  edit_saved.clear();
   edit_changed.clear();
 }
 
@@ -238,7 +294,7 @@ void begin_edit(RecordsetState& s, Row& r) {
   s.editing = &r;
   s.edit_status = r.status;
   if (r.status == RowStatus::modified || r.status == RowStatus::added) {
-    s.edit_backup = r.values;
+    s.edit_saved.assign(r.values.size(), false);
     s.edit_changed = r.changed;
   }
 }
@@ -267,7 +323,12 @@ void put_value(RecordsetState& s, int index, const com::Variant* value, com::Var
     r.status = RowStatus::modified;
   }
   if (r.changed.size() != n) r.changed.assign(n, false);
-  r.values[static_cast<size_t>(index)] = std::move(v);
+  const auto i = static_cast<size_t>(index);
+  if (i < s.edit_saved.size() && !s.edit_saved[i]) {  // kept for CancelUpdate
+    s.edit_saved[i] = true;
+    s.edit_backup.emplace_back(i, std::move(r.values[i]));
+  }
+  r.values[i] = std::move(v);
   r.changed[static_cast<size_t>(index)] = true;
 }
 
@@ -713,7 +774,7 @@ void Recordset::CancelUpdate() {
       r.status = RowStatus::unchanged;
       break;
     default:
-      r.values = std::move(s.edit_backup);
+      for (auto& [i, v] : s.edit_backup) r.values[i] = std::move(v);
       r.changed = std::move(s.edit_changed);
       r.status = s.edit_status;
       break;
@@ -848,6 +909,12 @@ Field* Fields::Item(std::wstring_view name) const {
   return at(i);
 }
 
+Field* Fields::Item(const wchar_t* name) const {
+  const auto& t = owner_->s_->table;
+  int i = t ? t->columns.find(name) : -1;
+  return i < 0 ? Item(std::wstring_view(name ? name : L"")) : at(i);  // the failure as for a view
+}
+
 Field* Fields::Item(const VARIANT& index) const {
   if (index.vt == VT_BSTR) return Item(std::wstring_view(index.bstrVal ? index.bstrVal : L"", SysStringLen(index.bstrVal)));
   com::Variant n;
@@ -896,7 +963,9 @@ LONG Field::Type() const { return column_of(*owner_->s_, index_).t.type; }
 LONG Field::DefinedSize() const { return column_of(*owner_->s_, index_).t.size; }
 LONG Field::Attributes() const { return column_of(*owner_->s_, index_).attributes; }
 
-com::Variant Field::Value() const {
+com::Variant Field::Value() const { return ValueRef(); }
+
+const VARIANT& Field::ValueRef() const {
   RecordsetState& s = *owner_->s_;
   s.require_open();
   column_of(s, index_);

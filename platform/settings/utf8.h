@@ -38,7 +38,21 @@ inline uint32_t scalar_or_replacement(wchar_t wc) {
 // Writes text at out, which has room for 4 bytes a character; returns the count.
 inline size_t encode_utf8(std::wstring_view text, char* out) {
   char* p = out;
-  for (wchar_t wc : text) p = put_utf8(scalar_or_replacement(wc), p);
+  const wchar_t* s = text.data();
+  const wchar_t* const end = s + text.size();
+  while (s != end) {
+    // Runs of ASCII eight characters at a time.
+    while (end - s >= 8) {
+      uint32_t any = 0;
+      for (int k = 0; k < 8; ++k) any |= static_cast<uint32_t>(s[k]);
+      if (any >= 0x80) break;
+      for (int k = 0; k < 8; ++k) p[k] = char(s[k]);
+      p += 8;
+      s += 8;
+    }
+    if (s == end) break;
+    p = put_utf8(scalar_or_replacement(*s++), p);
+  }
   return static_cast<size_t>(p - out);
 }
 

@@ -32,6 +32,25 @@ TEST(Utf8Encode, BufferAndStringFormsAgreeAtEveryLengthBoundary) {
   }
 }
 
+// A character of each length at every place of a text long enough to be
+// encoded by runs: the runs' bytes as each character's own.
+TEST(Utf8Encode, RunsOfAsciiAroundEveryPlace) {
+  const uint32_t chars[] = {0x41, 0x7F, 0x80, 0x142, 0x20AC, 0xD800, 0x1F600, 0x110000, 0xFFFFFFFF};
+  const std::wstring plain = L"abcdefghijklmnopqrstuvwxyz";
+  for (uint32_t c : chars) {
+    for (size_t at = 0; at < plain.size(); ++at) {
+      std::wstring text = plain;
+      text[at] = static_cast<wchar_t>(c);
+      std::string expected;
+      char one[4];
+      for (wchar_t w : text) expected.append(one, put_utf8(settings::detail::scalar_or_replacement(w), one));
+      std::string buf(text.size() * 4, '\0');
+      buf.resize(encode_utf8(text, buf.data()));
+      EXPECT_EQ(buf, expected) << c << " at " << at;
+    }
+  }
+}
+
 TEST(Utf8Encode, SingleCodePointIsWrittenUnchecked) {
   char buf[4];
   EXPECT_EQ(std::string(buf, put_utf8(0xD800, buf)), "\xED\xA0\x80");

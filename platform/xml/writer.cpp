@@ -36,47 +36,63 @@ constexpr Escapes kEscapes;
 
 // Every escaped character is at most '>'; those past it and before the
 // surrogates stand as they are.
-inline bool plain(wchar_t c) { return c > L'>' && c < 0xD800; }
-
 inline std::wstring_view escaped(wchar_t c, bool attribute) {
   if (c <= L'>' && c >= 0) return kEscapes.rep[attribute][c];
   return valid_char(static_cast<uint32_t>(c)) ? std::wstring_view() : std::wstring_view(L"?");
+}
+
+// The characters up to '>' that do not stand as they are, as bits.
+constexpr uint64_t special_mask(bool attribute) {
+  uint64_t m = 0;
+  for (int c = 0; c <= L'>'; ++c)
+    if (!Escapes().rep[attribute][c].empty()) m |= uint64_t{1} << c;
+  return m;
+}
+constexpr uint64_t kSpecial[2] = {special_mask(false), special_mask(true)};
+
+// Written otherwise than as it stands, or maybe not allowed (the surrogates
+// and past them: looked at one by one). Without a branch: digits, blanks
+// and quotes are as common as letters.
+inline unsigned special(wchar_t c, uint64_t mask) {
+  const auto u = static_cast<uint32_t>(c);
+  return static_cast<unsigned>((mask >> (u & 63)) & 1 & (u < 64)) | (u >= 0xD800);
+}
+
+// Whether one of eight characters is special, looked at together.
+inline bool special8(const wchar_t* p, uint64_t mask) {
+  unsigned any = 0;
+  for (int k = 0; k < 8; ++k) any |= special(p[k], mask);
+  return any != 0;
 }
 
 // Appends t with its markup escaped; in an attribute value also the quotes
 // and the white space that parsing would normalise. A character XML cannot
 // hold is written as U+FFFD when mend, else nothing is appended: false.
 bool escape(std::wstring& o, std::wstring_view t, bool attribute, bool mend = false) {
-  size_t extra = 0;
-  bool any = false;
-  for (wchar_t c : t) {
-    if (plain(c)) continue;
-    std::wstring_view rep = escaped(c, attribute);
-    if (rep.empty()) continue;
-    if (rep[0] == L'?' && !mend) return false;
-    any = true;
-    if (rep[0] != L'?') extra += rep.size() - 1;
-  }
-  if (!any) {
-    o.append(t);
-    return true;
-  }
+  const uint64_t mask = kSpecial[attribute];
   const size_t at = o.size();
-  o.resize(at + t.size() + extra);
-  // Character by character: the runs between escapes are short.
-  wchar_t* w = o.data() + at;
-  for (wchar_t c : t) {
-    if (plain(c)) {
-      *w++ = c;
-      continue;
-    }
-    std::wstring_view rep = escaped(c, attribute);
+  o.reserve(at + t.size() + t.size() / 8);
+  const wchar_t* p = t.data();
+  const wchar_t* const end = p + t.size();
+  while (p != end) {
+    const wchar_t* run = p;  // what stands as it is, up to the next special character
+    while (end - p >= 8 && !special8(p, mask)) p += 8;
+    while (p != end && !special(*p, mask)) ++p;
+    o.append(run, static_cast<size_t>(p - run));
+    if (p == end) break;
+    std::wstring_view rep = escaped(*p, attribute);
     if (rep.empty()) {
-      *w++ = c;
-      continue;
+      o += *p;
+    } else if (rep[0] == L'?') {
+      if (!mend) {
+        o.resize(at);
+        return false;
+      }
+      o += L'\uFFFD';
+    } else {
+      o.append(rep);
     }
-    if (rep[0] == L'?') rep = L"\uFFFD";
-    for (wchar_t r : rep) *w++ = r;
+    ++p;
   }
   return true;
 }

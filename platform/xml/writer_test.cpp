@@ -297,3 +297,52 @@ TEST(TextWriter, MendedTextAndClosingTheInnermost) {
   EXPECT_EQ(output.substr(output.size() - 12), L"n69=\"\"/></r>");
   com::take_error_description();
 }
+
+// Each character that is escaped, or refused, at every place of a text long
+// enough to be looked at in blocks: the rest stands as it is.
+TEST(TextWriter, EscapesAtEveryPlaceOfALongText) {
+  struct Case {
+    wchar_t c;
+    const wchar_t* text;       // in text; nullptr: refused
+    const wchar_t* attribute;  // in an attribute value; nullptr: refused
+  };
+  const Case cases[] = {
+      {L'&', L"&amp;", L"&amp;"},   {L'<', L"&lt;", L"&lt;"},      {L'>', L"&gt;", L"&gt;"},
+      {L'"', L"\"", L"&quot;"},     {L'\'', L"'", L"&apos;"},      {L'\t', L"\t", L"&#9;"},
+      {L'\n', L"\n", L"&#10;"},     {L'\r', L"&#13;", L"&#13;"},   {L'=', L"=", L"="},
+      {L'0', L"0", L"0"},           {L'?', L"?", L"?"},            {L'@', L"@", L"@"},
+      {wchar_t(0x142), L"\u0142", L"\u0142"}, {wchar_t(0xE000), L"\uE000", L"\uE000"},
+      {wchar_t(0x1F600), L"\U0001F600", L"\U0001F600"},
+      {wchar_t(0x01), nullptr, nullptr},     {wchar_t(0xD800), nullptr, nullptr},
+      {wchar_t(0xFFFE), nullptr, nullptr},   {wchar_t(0x110000), nullptr, nullptr},
+  };
+  const std::wstring plain = L"abcdefghijklmnopqrstuvwx";
+  for (const Case& c : cases) {
+    for (size_t at = 0; at < plain.size(); ++at) {
+      std::wstring t = plain;
+      t[at] = c.c;
+      const std::wstring before = plain.substr(0, at), after = plain.substr(at + 1);
+      xml::TextWriter w;
+      w.set_declaration(false);
+      w.start_document();
+      w.attribute(L"v", t);
+      HRESULT started = w.start(L"e");
+      if (!c.attribute) {
+        EXPECT_EQ(started, xml::XML_E_INVALIDCHAR) << int(c.c) << " at " << at;
+        w.clear_attributes();
+        ASSERT_EQ(w.start(L"e"), S_OK);
+      } else {
+        ASSERT_EQ(started, S_OK);
+      }
+      const std::wstring head = w.output();
+      if (c.attribute) EXPECT_EQ(head, L"<e v=\"" + before + c.attribute + after + L"\"") << int(c.c) << " at " << at;
+      EXPECT_EQ(w.text(t), c.text ? S_OK : xml::XML_E_INVALIDCHAR) << int(c.c) << " at " << at;
+      EXPECT_EQ(w.text_mended(t), S_OK);
+      ASSERT_EQ(w.end(), S_OK);
+      const std::wstring body = c.text ? before + c.text + after : std::wstring();
+      const std::wstring mended = before + (c.text ? c.text : L"\uFFFD") + after;
+      EXPECT_EQ(w.output(), head + L">" + body + mended + L"</e>") << int(c.c) << " at " << at;
+    }
+  }
+  com::take_error_description();
+}
