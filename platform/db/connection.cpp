@@ -610,9 +610,42 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
   if (rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st) ? sqlite3_sql(st) : "");
   for (int i : described.untyped) settle_column(*t, i);
   t->generation = 0;
+  if (!fresh && described.keyed) {
+    t->base_db = described.base_db;
+    t->base_table = described.base_table;
+    return t;
+  }
   t->choose_key();
-  if (fresh && described.untyped.empty()) described.columns = t->columns;  // kept with their key
+  if (fresh && described.untyped.empty()) {
+    described.columns = t->columns;  // kept with their key
+    described.keyed = true;
+    described.base_db = t->base_db;
+    described.base_table = t->base_table;
+  }
   return t;
+}
+
+// Four characters a step, by their low 16 bits (texts differing only above
+// them share a hash), in two lanes.
+size_t ConnectionState::TextHash::operator()(std::wstring_view s) const {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  auto word = [&](size_t i) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(s[i])) |
+           static_cast<uint64_t>(static_cast<uint16_t>(s[i + 1])) << 16 |
+           static_cast<uint64_t>(static_cast<uint16_t>(s[i + 2])) << 32 |
+           static_cast<uint64_t>(static_cast<uint16_t>(s[i + 3])) << 48;
+  };
+  uint64_t a = s.size() * kMul, b = ~a;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    a = (a ^ word(i)) * kMul;
+    b = (b ^ word(i + 4)) * kMul;
+    a ^= a >> 29;
+    b ^= b >> 31;
+  }
+  for (; i < s.size(); ++i) a = (a ^ static_cast<uint32_t>(s[i])) * kMul;
+  uint64_t h = (a ^ (b * 0xC2B2AE3D27D4EB4Full)) * kMul;
+  return static_cast<size_t>(h ^ (h >> 32));
 }
 
 namespace {

@@ -247,6 +247,8 @@ struct ConnectionState {
     std::vector<int> untyped;                 // typed by their values
     std::vector<std::string> hints;           // the hints they were made with
     int reprepares = -1;
+    bool keyed = false;                       // kept with their key: the table's base is
+    std::string base_db, base_table;
   };
   std::unordered_map<sqlite3_stmt*, StatementColumns> statement_columns;
   void finalize_statements();
@@ -270,7 +272,7 @@ struct ConnectionState {
   };
   struct TextHash {
     using is_transparent = void;
-    size_t operator()(std::wstring_view s) const { return std::hash<std::wstring_view>{}(s); }
+    size_t operator()(std::wstring_view s) const;
   };
   using TextTranslations =
       std::unordered_map<std::wstring, std::shared_ptr<TextTranslation>, TextHash, std::equal_to<>>;
