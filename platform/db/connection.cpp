@@ -701,12 +701,27 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
     detail::fail(DB_E_PARAMNOTOPTIONAL, L"No value given for one or more required parameters (the text has " +
                                             std::to_wstring(own_count) + L", " + std::to_wstring(params.size()) +
                                             L" given).");
-  std::vector<com::Variant> literals;
-  std::vector<const VARIANT*> lifted_params;
+  // The literals as values (integers: nothing to clear), in buffers kept from
+  // run to run; a run inside this one makes its own.
+  struct Buffers {
+    ConnectionState& c;
+    std::vector<VARIANT> literals = std::move(c.literal_buffer);
+    std::vector<const VARIANT*> values = std::move(c.value_buffer);
+    ~Buffers() {
+      c.literal_buffer = std::move(literals);
+      c.value_buffer = std::move(values);
+    }
+  } buffers{*this};
+  std::vector<VARIANT>& literals = buffers.literals;
+  std::vector<const VARIANT*>& lifted_params = buffers.values;
+  literals.clear();
+  lifted_params.clear();
   if (lifted) {
-    literals.reserve(lifted->values.size());
-    for (int32_t v : lifted->values) literals.emplace_back(v);
-    lifted_params.reserve(lifted->places.size());
+    for (int32_t v : lifted->values) {
+      VARIANT& lit = literals.emplace_back();
+      lit.vt = VT_I4;
+      lit.lVal = v;
+    }
     for (int place : lifted->places)
       lifted_params.push_back(place >= 0 ? params[static_cast<size_t>(place)] : &literals[static_cast<size_t>(-1 - place)]);
   }

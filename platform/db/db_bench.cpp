@@ -275,7 +275,7 @@ void BM_SelectOneRowById(benchmark::State& state) {
   int64_t checksum = 0;
   int id = 0;
   for (auto _ : state) {
-    id = same ? 17 : (id * 7919 + 13) % kRows;
+    id = same ? 17 : (id + 7919) % kRows;  // all ids before one comes again
     auto rs = db::Recordset::Create();
     rs->CursorLocation(db::adUseClient);
     rs->Open(L"SELECT id, n1, m1, s1 FROM wide WHERE id = " + std::to_wstring(id), conn, db::adOpenStatic,
@@ -296,7 +296,7 @@ void BM_SelectOneRowById_Raw(benchmark::State& state) {
   int64_t checksum = 0;
   int id = 0;
   for (auto _ : state) {
-    id = (id * 7919 + 13) % kRows;
+    id = (id + 7919) % kRows;
     sqlite3_bind_int(st, 1, id);
     if (sqlite3_step(st) == SQLITE_ROW) checksum += sqlite3_column_int(st, 1) + sqlite3_column_bytes(st, 3);
     sqlite3_reset(st);

@@ -278,6 +278,8 @@ struct ConnectionState {
       std::unordered_map<std::wstring, std::shared_ptr<TextTranslation>, TextHash, std::equal_to<>>;
   TextTranslations translations, lifted_texts;
   dialect::Lifting lifting;  // the last text's literals, when its translation is a lifted one
+  std::vector<VARIANT> literal_buffer;  // run's, kept for the next
+  std::vector<const VARIANT*> value_buffer;
   // Bumped when a prepared statement is let go or a statement's text may resolve otherwise.
   uint64_t statement_epoch = 1;
   // The text's translation; *lifted is `lifting` when it is the lifted text's, else null.
