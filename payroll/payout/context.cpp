@@ -13,6 +13,7 @@
 #include "host/itf/rates.h"
 #include "host/payroll/itf.h"
 #include "payroll/components/probes.h"
+#include "payroll/payout/queries.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/datetime.h"
 #include "platform/db/stamped_cache.h"
@@ -190,9 +191,11 @@ void ApplyContractSwitches(ValueRegisters& r, LONG sel) {
 // The first contract calendar row covering the day: its working-time fraction.
 void StoreFraction(db::Connection* c, LONG contract, DATE day, ValueRegisters& r, LONG sel) {
   const std::wstring d = SqlOkDateW(day);
-  auto rs = Open(c, L"SELECT uk_WymiarLicznik, uk_WymiarMianownik FROM plb_UmowaKalendarz WHERE uk_IdUmowy = " +
-                        std::to_wstring(contract) + L" AND uk_DataOd <= " + d + L" AND (uk_DataDo IS NULL OR uk_DataDo >= " +
-                        d + L") ORDER BY uk_DataOd");
+  auto rs = OpenWithIds(c,
+                        L"SELECT uk_WymiarLicznik, uk_WymiarMianownik FROM plb_UmowaKalendarz WHERE uk_IdUmowy = ? "
+                        L"AND uk_DataOd <= " + d + L" AND (uk_DataDo IS NULL OR uk_DataDo >= " + d +
+                            L") ORDER BY uk_DataOd",
+                        {contract});
   if (rs->EndOfFile()) return;
   r.SetLong(10, ReadRecordsetLong(rs.get(), L"uk_WymiarLicznik"), sel);
   r.SetLong(11, ReadRecordsetLong(rs.get(), L"uk_WymiarMianownik"), sel);
@@ -228,7 +231,7 @@ struct BirthAndSex {
 std::shared_ptr<const BirthAndSex> BirthAndSexOf(db::Connection* c, LONG employeeId) {
   const auto read = [&] {
     auto rs =
-        Open(c, L"SELECT pr_DataUrodzenia, pr_Plec FROM pr_Pracownik WHERE pr_Id = " + std::to_wstring(employeeId));
+        OpenWithIds(c, L"SELECT pr_DataUrodzenia, pr_Plec FROM pr_Pracownik WHERE pr_Id = ?", {employeeId});
     BirthAndSex b;
     b.found = !rs->EndOfFile();
     if (b.found) {

@@ -1,10 +1,9 @@
 // The month sums of the employee's other payouts and the earlier-payout
 // sums, loaded once in the life of a payout.
-#include <initializer_list>
 #include <string_view>
-#include <vector>
 
 #include "base/object/sqlhelpers.h"
+#include "payroll/payout/queries.h"
 #include "payroll/payout/slots.h"
 #include "payroll/stages/common.h"
 #include "platform/com/error.h"
@@ -69,18 +68,6 @@ constexpr Summed kSummed[] = {
     {L"ZusPracZdrZeZwolnionych", L"wyp_ZusPracZdrZeZwolnionych", true},
 };
 
-// The rows of a query whose "?" take the ids; the ids stay out of the text, so that one
-// month's texts are translated once.
-com::ComPtr<db::Recordset> Open(db::Connection* c, const std::wstring& sql, std::initializer_list<LONG> ids) {
-  std::vector<Variant> params;
-  params.reserve(ids.size());
-  for (LONG id : ids) params.emplace_back(static_cast<int32_t>(id));
-  com::ComPtr<db::Recordset> rs;
-  com::throw_if_failed(OpenRS(c, rs.put(), sql, params));
-  if (!rs) com::throw_error(E_UNEXPECTED, L"The sums query gave no rows.");
-  return rs;
-}
-
 Money Field(db::Recordset* rs, LONG index) {
   return rs->EndOfFile() ? 0 : MoneyValue(rs->Fields()->Item(index)->Value());
 }
@@ -123,7 +110,7 @@ HRESULT CalcYearToDateSums(payout::CCoWyplataPQV& w, DATE date, bool dateValid, 
     std::initializer_list<LONG> own_none = {employee}, own_id = {employee, p.Id()};
     if (earlier) sql += L" AND (wyp_Id<?)";
     else if (saved) sql += L" AND (wyp_Id<>?)";
-    com::ComPtr<db::Recordset> rs = Open(c, sql, earlier || saved ? own_id : own_none);
+    com::ComPtr<db::Recordset> rs = payout::OpenWithIds(c, sql, earlier || saved ? own_id : own_none);
     LONG column = 0;
     for (const Summed& s : kSummed) {
       if (s.earlier || !earlier) set.values[s.alias] = Cy(Field(rs.get(), column));
@@ -132,7 +119,7 @@ HRESULT CalcYearToDateSums(payout::CCoWyplataPQV& w, DATE date, bool dateValid, 
     set.values[L"PPKPracodawcy"] = Cy(Field(rs.get(), column));
     set.values[L"PodstUbEmerRentOrygRach"] = set.values[L"PodstUbEmerRentOryg"];
 
-    com::ComPtr<db::Recordset> bills = Open(
+    com::ComPtr<db::Recordset> bills = payout::OpenWithIds(
         c,
         L"SELECT  ISNULL(SUM(ru_PodstUbEmerRent),0) AS RachPodstUbEmRe, ISNULL(SUM(ru_FP),0) AS RachFP FROM "
         L"plb_RachunekDoUmowyCP INNER JOIN plb_UmowaCP ON ucp_Id = ru_IdUmowy AND ucp_RodzajUmowy = 2 WHERE "
@@ -145,7 +132,7 @@ HRESULT CalcYearToDateSums(payout::CCoWyplataPQV& w, DATE date, bool dateValid, 
       return S_OK;
     }
 
-    com::ComPtr<db::Recordset> parts = Open(
+    com::ComPtr<db::Recordset> parts = payout::OpenWithIds(
         c, Sql(L"SELECT ISNULL(SUM(wyps_WartoscNom),0) AS WartoscNom, ISNULL(SUM(wyps_WartoscFin),0) AS WartoscFin, "
                L"ISNULL(SUM(CASE WHEN sp_Typ IN (%d, %d) THEN (CASE WHEN sp_Rodzaj = %d THEN -wyps_WartoscFin ELSE "
                L"wyps_WartoscFin END) ELSE 0 END),0) AS WartoscFinAkordProwizja, "
@@ -164,7 +151,7 @@ HRESULT CalcYearToDateSums(payout::CCoWyplataPQV& w, DATE date, bool dateValid, 
     for (const wchar_t* a : {L"WartoscNom", L"WartoscFin", L"WartoscFinAkordProwizja", L"WartoscNomUzupMin"})
       set.values[a] = Cy(Field(parts.get(), sum++));
 
-    com::ComPtr<db::Recordset> minutes = Open(
+    com::ComPtr<db::Recordset> minutes = payout::OpenWithIds(
         c, L"SELECT ISNULL(SUM(GodzDoPrzepr),0) AS GodzDoPrzeprNaWyplPozaUmowa, ISNULL(SUM(GodzPrzepr),0) AS "
            L"GodzPrzeprNaWyplPozaUmowa FROM (SELECT MAX(wyp_StatGodzDoPrzepr) AS GodzDoPrzepr, "
            L"MAX(wyp_StatGodzPrzepr) AS GodzPrzepr FROM plb_Wyplata INNER JOIN plb_ListaPlac ON "
