@@ -281,10 +281,11 @@ CY SumOfYear(db::Connection* c, LONG employee, LONG leaveOut, DATE date, const w
   const std::wstring from = SqlOkDateW(MakeDate(p.year, 1, 1)), to = SqlOkDateW(std::floor(date));
   CSqlScalarQuery payouts(c, VT_CY);
   const Variant a = payouts.Execute(std::wstring(L"SELECT ?=SUM(") + payoutExpression +
-                                    L") FROM plb_Wyplata INNER JOIN plb_Umowa ON wyp_IdUmowy=up_Id "
-                                    L"INNER JOIN plb_ListaPlac ON wyp_IdListyPlac=lp_Id WHERE up_IdPracownika=" +
-                                    std::to_wstring(employee) + L" AND lp_DataWyplaty>=" + from +
-                                    L" AND lp_DataWyplaty<=" + to + L" AND wyp_Id<>" + std::to_wstring(leaveOut));
+                                        L") FROM plb_Wyplata INNER JOIN plb_Umowa ON wyp_IdUmowy=up_Id "
+                                        L"INNER JOIN plb_ListaPlac ON wyp_IdListyPlac=lp_Id WHERE up_IdPracownika=? "
+                                        L"AND lp_DataWyplaty>=" + from + L" AND lp_DataWyplaty<=" + to +
+                                        L" AND wyp_Id<>?",
+                                    IdParams({employee, leaveOut}));
   const std::wstring billsSql =
       L"SELECT ?=SUM(ru_PodstUbEmerRent+ru_BudzetMacPodstEmRe) FROM plb_RachunekDoUmowyCP INNER JOIN plb_UmowaCP "
       L"ON ru_IdUmowy=ucp_Id WHERE ucp_IdPracownika=" +
@@ -323,11 +324,10 @@ HRESULT CCoWyplataPQV::SumOtherIncomes(CY* sum, LONG employeeId, DATE date, bool
   if (!sum) return E_POINTER;
   return com::guard([&]() -> HRESULT {
     const com::DateParts p = PartsOf(date);
-    std::wstring sql = L"SELECT ?=SUM(pid_Kwota) FROM pr_InneDochody WHERE pid_IdPracownika=" +
-                       std::to_wstring(employeeId) + L" AND pid_Rok=" + std::to_wstring(p.year) + L" AND pid_Typ=0";
-    if (monthly) sql += L" AND pid_Miesiac=" + std::to_wstring(p.month);
+    std::wstring sql = L"SELECT ?=SUM(pid_Kwota) FROM pr_InneDochody WHERE pid_IdPracownika=? AND pid_Rok=? AND pid_Typ=0";
+    if (monthly) sql += L" AND pid_Miesiac=?";
     CSqlScalarQuery q(GetReadConnection().get(), VT_CY);
-    const Variant v = q.Execute(sql);
+    const Variant v = q.Execute(sql, monthly ? IdParams({employeeId, p.year, p.month}) : IdParams({employeeId, p.year}));
     *sum = v.is_empty_or_null() ? CY{0} : v.to_cy();
     return S_OK;
   });
