@@ -2,7 +2,9 @@
 #include "varimo/recordset.h"
 
 #include <cstdio>
+#include <unordered_map>
 
+#include "platform/db/errors.h"
 #include "varimo/messages.h"
 #include "varimo/money.h"
 #include "varimo/rs_internal.h"
@@ -137,6 +139,10 @@ RsPosition::RsPosition(db::Recordset* rs, bool withFilter) {
       where_ = Where::Bof;
     } else if (rs->EndOfFile()) {
       where_ = Where::Eof;
+    } else if (rs->Status() == db::adRecDeleted) {
+      // A deleted row has no bookmark: nothing is kept, as when reading it fails.
+      com::set_error_info(db::DB_E_DELETEDROW, L"The current record has been deleted.");
+      return db::DB_E_DELETEDROW;
     } else {
       where_ = Where::Row;
       bookmark_ = rs->Bookmark();
@@ -246,20 +252,22 @@ HRESULT copy_rows(db::Recordset* source, db::Recordset* target, bool replace, Ke
         for (target->MoveFirst(); !target->EndOfFile(); target->MoveNext()) target->Delete();
       target->Filter(filter);
     }
-    // For each field of target, the field of source with its name (or none).
+    // For each field of target, the first field of source with its name (or none).
     com::ComPtr<db::Fields> to = target->Fields();
     com::ComPtr<db::Fields> from = source->Fields();
+    std::unordered_map<std::wstring, db::Field*> by_name;  // names in upper case, as iequals compares
+    const auto upper = [](std::wstring name) {
+      for (wchar_t& ch : name) ch = com::to_upper(ch);
+      return name;
+    };
+    for (LONG j = 0, n = from->Count(); j < n; ++j) {
+      db::Field* s = from->Item(j);
+      by_name.emplace(upper(s->Name()), s);
+    }
     std::vector<std::pair<db::Field*, db::Field*>> pairs;
-    for (LONG i = 0; i < to->Count(); ++i) {
+    for (LONG i = 0, n = to->Count(); i < n; ++i) {
       db::Field* t = to->Item(i);
-      const std::wstring name = t->Name();
-      for (LONG j = 0; j < from->Count(); ++j) {
-        db::Field* s = from->Item(j);
-        if (com::iequals(s->Name(), name)) {
-          pairs.emplace_back(t, s);
-          break;
-        }
-      }
+      if (auto it = by_name.find(upper(t->Name())); it != by_name.end()) pairs.emplace_back(t, it->second);
     }
     {
       CBroRsPosKeeper keep_source(source, 0);

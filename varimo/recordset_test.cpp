@@ -180,6 +180,25 @@ TEST_F(RecordsetHelpers, PositionKeeperWhenTheRowIsGoneAndAfterAnExplicitRestore
   }
   EXPECT_EQ(id_of(rs), 3);
 
+  // On a deleted current row there is no position to keep: the keeper is invalid, moves nothing
+  // and leaves the thread's error information as reading the bookmark leaves it.
+  for (int mode : {0, 1}) {
+    auto gone = open(L"SELECT * FROM osoba ORDER BY id", db::adLockBatchOptimistic);
+    gone->Delete();
+    ASSERT_EQ(gone->Status(), db::adRecDeleted);
+    com::take_error_description();
+    EXPECT_EQ(com::guard([&] { return gone->Bookmark().vt == VT_EMPTY ? S_FALSE : S_OK; }), db::DB_E_DELETEDROW);
+    const std::wstring bookmark_error = com::take_error_description();
+    ASSERT_FALSE(bookmark_error.empty());
+    {
+      CBroRsPosKeeper keep(gone, mode);
+      EXPECT_FALSE(keep.IsValid());
+      EXPECT_EQ(com::take_error_description(), bookmark_error);
+      gone->MoveNext();
+    }
+    EXPECT_EQ(id_of(gone), 2);
+  }
+
   // A closed recordset has nothing to keep, and closing one under a keeper is harmless.
   auto closed = db::Recordset::Create();
   CBroRsPosKeeper none(closed);
@@ -246,6 +265,32 @@ TEST_F(RecordsetHelpers, CopiesTakeStructureAndTheVisibleRows) {
   EXPECT_EQ(ExCopyRsRecords(source, source), E_INVALIDARG);
   EXPECT_EQ(ExCopyRsExactRecords(source, narrow, L"brak", com::Variant(1)), db::ADO_E_ITEMNOTFOUND);
   EXPECT_EQ(ExCopyRsRecords(nullptr, narrow), E_POINTER);
+}
+
+TEST_F(RecordsetHelpers, CopiesPairFieldsByNameWhateverTheCaseAndTheFirstOfTwoWins) {
+  // The source has two fields named alike; each target field takes the first of its name.
+  auto source = open(L"SELECT id, nazwa AS Imię, id AS IMIĘ, pensja FROM osoba WHERE id = 2");
+  struct Case {
+    const wchar_t* target_field;
+    LONG type;
+    const wchar_t* copied;  // VariantToStr of the copied value
+  };
+  const Case cases[] = {
+      {L"ID", db::adInteger, L"2"},
+      {L"imię", db::adVarWChar, L"O'Brien"},
+      {L"PENSJA", db::adCurrency, L"45.25"},
+      {L"brak", db::adInteger, L""},
+  };
+  auto target = db::Recordset::Create();
+  for (const Case& c : cases) target->Fields()->Append(c.target_field, c.type, c.type == db::adVarWChar ? 40 : 0);
+  target->Open();
+  ASSERT_EQ(ExCopyRsRecords(source, target), S_OK);
+  ASSERT_EQ(target->RecordCount(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(com::to_utf8(c.target_field));
+    EXPECT_EQ(VariantToStr(target->Fields()->Item(c.target_field)->Value()), c.copied);
+  }
+  EXPECT_TRUE(target->Fields()->Item(L"brak")->Value().is_null());
 }
 
 TEST(VariantToStr, FormsOfEachType) {

@@ -212,7 +212,7 @@ std::shared_ptr<const EmployeeFacts> employee_facts(db::Connection& c, LONG empl
   static db::StampedCache<LONG, EmployeeFacts> kept({L"pr_Pracownik"}, 256);
   return kept.get(c, employee, [&] {
     auto rs =
-        open_rows(c, L"SELECT pr_Id, pr_DataUrodzenia FROM pr_Pracownik WHERE pr_Id = " + std::to_wstring(employee));
+        open_rows(c, L"SELECT pr_Id, pr_DataUrodzenia FROM pr_Pracownik WHERE pr_Id = ?", {long_value(employee)});
     EmployeeFacts f;
     f.exists = !rs->EndOfFile();
     if (f.exists) f.born = value(rs, L"pr_DataUrodzenia");
@@ -223,24 +223,25 @@ std::shared_ptr<const EmployeeFacts> employee_facts(db::Connection& c, LONG empl
 EmployeeCalendar::Source EmployeeCalendar::read(db::Connection& c, LONG employee) {
   Source s;
   const std::wstring id = std::to_wstring(employee);
+  const std::vector<com::Variant> by_employee{long_value(employee)};
   if (!employee_facts(c, employee)->exists)
     com::throw_error(E_INVALIDARG, L"Brak pracownika o identyfikatorze " + id + L".");
-  auto u = open_rows(c, L"SELECT up_Id, up_DataOd, up_DataDo, up_DataRozwiazania FROM plb_Umowa WHERE up_IdPracownika = " +
-                              id + L" ORDER BY up_DataOd, up_Id");
+  auto u = open_rows(c, L"SELECT up_Id, up_DataOd, up_DataDo, up_DataRozwiazania FROM plb_Umowa WHERE up_IdPracownika = ? "
+                          L"ORDER BY up_DataOd, up_Id", by_employee);
   for (; !u->EndOfFile(); u->MoveNext()) {
     Contract k{integer(u, L"up_Id"), day_of(date(u, L"up_DataOd")), optional_day(u, L"up_DataDo")};
     if (auto t = optional_day(u, L"up_DataRozwiazania"); t && (!k.to || *t < *k.to)) k.to = t;
     s.contracts.push_back(k);
   }
   auto t = open_rows(c, L"SELECT uk_IdUmowy, uk_IdKalendarza, uk_WymiarLicznik, uk_WymiarMianownik, uk_DataOd, uk_DataDo "
-                          L"FROM plb_UmowaKalendarz INNER JOIN plb_Umowa ON uk_IdUmowy = up_Id WHERE up_IdPracownika = " +
-                              id + L" ORDER BY uk_DataOd, uk_Id");
+                          L"FROM plb_UmowaKalendarz INNER JOIN plb_Umowa ON uk_IdUmowy = up_Id WHERE up_IdPracownika = ? "
+                          L"ORDER BY uk_DataOd, uk_Id", by_employee);
   for (; !t->EndOfFile(); t->MoveNext())
     s.terms.push_back(TermRow{integer(t, L"uk_IdUmowy"), integer(t, L"uk_IdKalendarza"), integer(t, L"uk_WymiarLicznik"),
                              integer(t, L"uk_WymiarMianownik"), day_of(date(t, L"uk_DataOd")),
                              optional_day(t, L"uk_DataDo")});
-  auto r = open_rows(c, L"SELECT * FROM ecp__Zapis LEFT JOIN ecp_Absencja ON ecpa_IdZapis = ecp_Id WHERE ecp_IdPrac = " +
-                              id + L" ORDER BY ecp_Data, ecp_Id");
+  auto r = open_rows(c, L"SELECT * FROM ecp__Zapis LEFT JOIN ecp_Absencja ON ecpa_IdZapis = ecp_Id WHERE ecp_IdPrac = ? "
+                          L"ORDER BY ecp_Data, ecp_Id", by_employee);
   for (; !r->EndOfFile(); r->MoveNext()) {
     Record rec{integer(r, L"ecp_Id"), integer(r, L"ecp_RodzajZapisu"), day_of(date(r, L"ecp_Data")),
                day_of(date(r, L"ecp_DataDo")), integer(r, L"ecp_Minuty"), integer(r, L"ecp_MinutyNocne"),
@@ -269,8 +270,8 @@ EmployeeCalendar::Source EmployeeCalendar::read(db::Connection& c, LONG employee
     }
     s.records.push_back(std::move(rec));
   }
-  auto b = open_rows(c, L"SELECT ecpb_Od, ecpb_Do, ecpb_IdObiektu, ecpb_RodzajObiektu FROM ecp_Blokada WHERE ecpb_IdPrac = " +
-                          id);
+  auto b = open_rows(c, L"SELECT ecpb_Od, ecpb_Do, ecpb_IdObiektu, ecpb_RodzajObiektu FROM ecp_Blokada WHERE ecpb_IdPrac = ?",
+                          by_employee);
   for (; !b->EndOfFile(); b->MoveNext())
     s.settled.push_back(Lock{day_of(date(b, L"ecpb_Od")), day_of(date(b, L"ecpb_Do")),
                              integer(b, L"ecpb_RodzajObiektu") == 0 ? integer(b, L"ecpb_IdObiektu") : 0});

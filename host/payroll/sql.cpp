@@ -12,6 +12,13 @@ com::ComPtr<db::Recordset> open_rows(db::Connection& connection, const std::wstr
   return rs;
 }
 
+com::ComPtr<db::Recordset> open_rows(db::Connection& connection, const std::wstring& sql,
+                                     const std::vector<com::Variant>& params) {
+  com::ComPtr<db::Recordset> rs = connection.Execute(sql, params);
+  if (!rs) com::throw_error(E_UNEXPECTED, L"The query gave no rows: " + sql);
+  return rs;
+}
+
 com::Variant value(db::Recordset* rs, const wchar_t* column) { return rs->Fields()->Item(column)->Value(); }
 
 LONG integer(db::Recordset* rs, const wchar_t* column) {

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/com/com.h"
 #include "platform/db/ado.h"
@@ -14,6 +15,10 @@ inline com::Variant long_value(LONG v) { return com::Variant(int32_t{v}); }
 
 // A static read-only recordset of the text.
 com::ComPtr<db::Recordset> open_rows(db::Connection& connection, const std::wstring& sql);
+// The same for a query whose "?" take the values: a text that differs only in
+// them is translated once.
+com::ComPtr<db::Recordset> open_rows(db::Connection& connection, const std::wstring& sql,
+                                     const std::vector<com::Variant>& params);
 
 com::Variant value(db::Recordset* rs, const wchar_t* column);
 inline com::Variant value(const com::ComPtr<db::Recordset>& rs, const wchar_t* column) { return value(rs.get(), column); }

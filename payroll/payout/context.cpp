@@ -13,6 +13,7 @@
 #include "host/itf/rates.h"
 #include "host/payroll/itf.h"
 #include "payroll/components/probes.h"
+#include "payroll/payout/queries.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/datetime.h"
 #include "platform/db/stamped_cache.h"
@@ -190,9 +191,11 @@ void ApplyContractSwitches(ValueRegisters& r, LONG sel) {
 // The first contract calendar row covering the day: its working-time fraction.
 void StoreFraction(db::Connection* c, LONG contract, DATE day, ValueRegisters& r, LONG sel) {
   const std::wstring d = SqlOkDateW(day);
-  auto rs = Open(c, L"SELECT uk_WymiarLicznik, uk_WymiarMianownik FROM plb_UmowaKalendarz WHERE uk_IdUmowy = " +
-                        std::to_wstring(contract) + L" AND uk_DataOd <= " + d + L" AND (uk_DataDo IS NULL OR uk_DataDo >= " +
-                        d + L") ORDER BY uk_DataOd");
+  auto rs = OpenWithIds(c,
+                        L"SELECT uk_WymiarLicznik, uk_WymiarMianownik FROM plb_UmowaKalendarz WHERE uk_IdUmowy = ? "
+                        L"AND uk_DataOd <= " + d + L" AND (uk_DataDo IS NULL OR uk_DataDo >= " + d +
+                            L") ORDER BY uk_DataOd",
+                        {contract});
   if (rs->EndOfFile()) return;
   r.SetLong(10, ReadRecordsetLong(rs.get(), L"uk_WymiarLicznik"), sel);
   r.SetLong(11, ReadRecordsetLong(rs.get(), L"uk_WymiarMianownik"), sel);
@@ -228,7 +231,7 @@ struct BirthAndSex {
 std::shared_ptr<const BirthAndSex> BirthAndSexOf(db::Connection* c, LONG employeeId) {
   const auto read = [&] {
     auto rs =
-        Open(c, L"SELECT pr_DataUrodzenia, pr_Plec FROM pr_Pracownik WHERE pr_Id = " + std::to_wstring(employeeId));
+        OpenWithIds(c, L"SELECT pr_DataUrodzenia, pr_Plec FROM pr_Pracownik WHERE pr_Id = ?", {employeeId});
     BirthAndSex b;
     b.found = !rs->EndOfFile();
     if (b.found) {
@@ -278,10 +281,11 @@ CY SumOfYear(db::Connection* c, LONG employee, LONG leaveOut, DATE date, const w
   const std::wstring from = SqlOkDateW(MakeDate(p.year, 1, 1)), to = SqlOkDateW(std::floor(date));
   CSqlScalarQuery payouts(c, VT_CY);
   const Variant a = payouts.Execute(std::wstring(L"SELECT ?=SUM(") + payoutExpression +
-                                    L") FROM plb_Wyplata INNER JOIN plb_Umowa ON wyp_IdUmowy=up_Id "
-                                    L"INNER JOIN plb_ListaPlac ON wyp_IdListyPlac=lp_Id WHERE up_IdPracownika=" +
-                                    std::to_wstring(employee) + L" AND lp_DataWyplaty>=" + from +
-                                    L" AND lp_DataWyplaty<=" + to + L" AND wyp_Id<>" + std::to_wstring(leaveOut));
+                                        L") FROM plb_Wyplata INNER JOIN plb_Umowa ON wyp_IdUmowy=up_Id "
+                                        L"INNER JOIN plb_ListaPlac ON wyp_IdListyPlac=lp_Id WHERE up_IdPracownika=? "
+                                        L"AND lp_DataWyplaty>=" + from + L" AND lp_DataWyplaty<=" + to +
+                                        L" AND wyp_Id<>?",
+                                    IdParams({employee, leaveOut}));
   const std::wstring billsSql =
       L"SELECT ?=SUM(ru_PodstUbEmerRent+ru_BudzetMacPodstEmRe) FROM plb_RachunekDoUmowyCP INNER JOIN plb_UmowaCP "
       L"ON ru_IdUmowy=ucp_Id WHERE ucp_IdPracownika=" +
@@ -320,11 +324,10 @@ HRESULT CCoWyplataPQV::SumOtherIncomes(CY* sum, LONG employeeId, DATE date, bool
   if (!sum) return E_POINTER;
   return com::guard([&]() -> HRESULT {
     const com::DateParts p = PartsOf(date);
-    std::wstring sql = L"SELECT ?=SUM(pid_Kwota) FROM pr_InneDochody WHERE pid_IdPracownika=" +
-                       std::to_wstring(employeeId) + L" AND pid_Rok=" + std::to_wstring(p.year) + L" AND pid_Typ=0";
-    if (monthly) sql += L" AND pid_Miesiac=" + std::to_wstring(p.month);
+    std::wstring sql = L"SELECT ?=SUM(pid_Kwota) FROM pr_InneDochody WHERE pid_IdPracownika=? AND pid_Rok=? AND pid_Typ=0";
+    if (monthly) sql += L" AND pid_Miesiac=?";
     CSqlScalarQuery q(GetReadConnection().get(), VT_CY);
-    const Variant v = q.Execute(sql);
+    const Variant v = q.Execute(sql, monthly ? IdParams({employeeId, p.year, p.month}) : IdParams({employeeId, p.year}));
     *sum = v.is_empty_or_null() ? CY{0} : v.to_cy();
     return S_OK;
   });

@@ -132,6 +132,39 @@ TEST_F(Context, FreeQueriesOnlyReadAndGiveMoneyOnlyForMoney) {
   EXPECT_EQ(w.WartoscZapytaniaSQL_ForXML(Name(L"DROP TABLE plb_Skladnik").b, &xml), E_ACCESSDENIED);
 }
 
+// The year's sums so far take the employee's rows of the year up to the date only, without the
+// payout left out; other incomes of type 0 only, by year or by month.
+TEST_F(Context, YearSumsSoFarTakeOnlyTheEmployeesRowsOfTheYear) {
+  for (const wchar_t* sql : {
+           L"INSERT INTO plb_Umowa (up_Id, up_IdPracownika, up_Numer, up_DataOd) VALUES (80, 8, 'U/80', '2020-01-01')",
+           L"INSERT INTO plb_ListaPlac (lp_Id, lp_Miesiac, lp_DataWyplaty) VALUES (2, '2024-02-01', '2024-02-29'), "
+           L"(3, '2023-12-01', '2023-12-29'), (4, '2024-06-01', '2024-06-10')",
+           L"UPDATE plb_Wyplata SET wyp_PodstUbEmerRent = 50 WHERE wyp_Id = 10",
+           L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_PodstUbEmerRent, wyp_PodstUbFEP) VALUES "
+           L"(11, 2, 70, 1000, 10), (12, 1, 70, 200, 20), (13, 1, 80, 5000, 40), (14, 3, 70, 700, 80), (15, 4, 70, 900, 160)",
+           L"INSERT INTO pr_InneDochody (pid_Id, pid_IdPracownika, pid_Rok, pid_Miesiac, pid_Typ, pid_Kwota) VALUES "
+           L"(1, 7, 2024, 5, 0, 100), (2, 7, 2024, 3, 0, 20), (3, 7, 2024, 5, 1, 4000), (4, 7, 2023, 5, 0, 300), "
+           L"(5, 8, 2024, 5, 0, 5000)",
+       })
+    exec(sql);
+  CCoWyplataPQV& w = payout();
+  const DATE end = Day(2024, 5, 31);
+  ASSERT_EQ(w.StorePensionBaseSoFar(7, 10, end, kGenRegister), S_OK);
+  EXPECT_EQ(w.RegisterCurrency(64, kGenRegister).int64, Zl(1200).int64);
+  ASSERT_EQ(w.StoreFepBaseSoFar(7, 12, end, kGenRegister), S_OK);
+  EXPECT_EQ(w.RegisterCurrency(65, kGenRegister).int64, Zl(10).int64);
+  struct Case {
+    LONG employee;
+    bool monthly;
+    int64_t zl;
+  };
+  for (const Case& c : {Case{7, true, 100}, Case{7, false, 120}, Case{8, true, 5000}, Case{9, false, 0}}) {
+    CY sum{};
+    ASSERT_EQ(w.SumOtherIncomes(&sum, c.employee, end, c.monthly), S_OK);
+    EXPECT_EQ(sum.int64, Zl(c.zl).int64) << c.employee << (c.monthly ? " monthly" : " yearly");
+  }
+}
+
 TEST_F(Context, JubileeBaseGradeRateAndSeniority) {
   Component fixed{993, L"Stałe do jubileuszowej"};
   fixed.jub = true;

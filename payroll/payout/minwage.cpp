@@ -6,6 +6,7 @@
 #include "base/object/sqlhelpers.h"
 #include "payroll/components/probes.h"
 #include "payroll/payout/passes.h"
+#include "payroll/payout/queries.h"
 #include "payroll/payout/slots.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/error.h"
@@ -87,9 +88,9 @@ std::wstring ContractIdList(const std::wstring& list) {
   return clean && digits ? ids : std::wstring();
 }
 
-bool Query(CCoWyplataPQV& w, const std::wstring& sql) {
+bool Query(CCoWyplataPQV& w, const std::wstring& sql, const std::vector<Variant>& inputs = {}) {
   CSqlScalarQuery q(w.GetReadConnection().get(), VT_BOOL);
-  const Variant v = q.Execute(sql);
+  const Variant v = q.Execute(sql, inputs);
   return !v.is_empty_or_null() && v.to_long() != 0;
 }
 
@@ -97,16 +98,15 @@ bool EveryActiveContractSettlesTime(CCoWyplataPQV& w, const Month& m) {
   const auto& k = w.PayoutKeys();
   bool settles = false;
   com::throw_if_failed(w.GetFieldBool(L"wyp_RozliczaECP", &settles, kSetWyplata));
-  std::wstring exclusion;
-  if (settles)
-    exclusion = L" AND (up_Id<>" + std::to_wstring(k.contractId) + L")";
-  return Query(w, L"SELECT ?=(CASE WHEN NOT EXISTS(SELECT up_Id FROM plb_Umowa LEFT JOIN (plb_Wyplata INNER JOIN "
-                  L"plb_ListaPlac ON (wyp_IdListyPlac=lp_Id) AND (lp_Miesiac>=" + m.first + L") AND (lp_Miesiac<=" +
-                  m.last + L")) ON (up_Id=wyp_IdUmowy) AND (wyp_RozliczaECP=1) WHERE (up_DataOd<=" + m.last +
-                  L") AND ((up_DataDo IS NULL) OR (up_DataDo>=" + m.first +
-                  L")) AND ((up_DataRozwiazania IS NULL) OR (up_DataRozwiazania>=" + m.first +
-                  L")) AND (up_IdPracownika=" + std::to_wstring(k.employeeId) + L") AND (wyp_Id IS NULL)" + exclusion +
-                  L") THEN 1 ELSE 0 END)");
+  return Query(w,
+               L"SELECT ?=(CASE WHEN NOT EXISTS(SELECT up_Id FROM plb_Umowa LEFT JOIN (plb_Wyplata INNER JOIN "
+               L"plb_ListaPlac ON (wyp_IdListyPlac=lp_Id) AND (lp_Miesiac>=" + m.first + L") AND (lp_Miesiac<=" +
+                   m.last + L")) ON (up_Id=wyp_IdUmowy) AND (wyp_RozliczaECP=1) WHERE (up_DataOd<=" + m.last +
+                   L") AND ((up_DataDo IS NULL) OR (up_DataDo>=" + m.first +
+                   L")) AND ((up_DataRozwiazania IS NULL) OR (up_DataRozwiazania>=" + m.first +
+                   L")) AND (up_IdPracownika=?) AND (wyp_Id IS NULL)" + (settles ? L" AND (up_Id<>?)" : L"") +
+                   L") THEN 1 ELSE 0 END)",
+               settles ? IdParams({k.employeeId, k.contractId}) : IdParams({k.employeeId}));
 }
 
 bool ContractsCoverMonth(CCoWyplataPQV& w, const Month& m, const std::wstring& ids) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/object/sqlhelpers.h"
+#include "payroll/payout/queries.h"
 #include "payroll/payout/slots.h"
 #include "payroll/stages/common.h"
 #include "platform/com/error.h"
@@ -67,14 +68,27 @@ constexpr Summed kSummed[] = {
     {L"ZusPracZdrZeZwolnionych", L"wyp_ZusPracZdrZeZwolnionych", true},
 };
 
-com::ComPtr<db::Recordset> Open(db::Connection* c, const std::wstring& sql) {
-  com::ComPtr<db::Recordset> rs = db::Recordset::Create();
-  com::throw_if_failed(OpenRS(c, rs.get(), sql));
-  return rs;
+Money Field(db::Recordset* rs, LONG index) {
+  return rs->EndOfFile() ? 0 : MoneyValue(rs->Fields()->Item(index)->Value());
 }
 
-Money Field(db::Recordset* rs, const wchar_t* name) {
-  return rs->EndOfFile() ? 0 : MoneyValue(rs->Fields()->Item(name)->Value());
+// The sums of the payouts, one column per kSummed entry in order, then the employer's PPK.
+const std::wstring& PayoutSumsSelect() {
+  static const std::wstring text = [] {
+    std::wstring sql = L"SELECT ";
+    bool comma = false;
+    for (const Summed& s : kSummed) {
+      sql += comma ? L", " : L"";
+      sql += L"ISNULL(SUM(" + std::wstring(s.column) + L"),0) AS " + s.alias;
+      comma = true;
+    }
+    sql += L", ISNULL(SUM(wyp_WplataPodstPracodawcyPPK),0) + ISNULL(SUM(wyp_WplataDodatkPracodawcyPPK),0) AS "
+           L"PPKPracodawcy";
+    sql += L" FROM plb_Wyplata LEFT JOIN plb_ListaPlac ON wyp_IdListyPlac = lp_Id LEFT JOIN plb_Umowa ON "
+           L"wyp_IdUmowy = up_Id WHERE up_IdPracownika = ? AND lp_DataWyplaty BETWEEN ";
+    return sql;
+  }();
+  return text;
 }
 
 }  // namespace
@@ -89,42 +103,36 @@ HRESULT CalcYearToDateSums(payout::CCoWyplataPQV& w, DATE date, bool dateValid, 
     db::Connection* c = p.Connection();
     const LONG employee = p.Keys().employeeId;
     const std::wstring first = MonthFirstSql(date), last = MonthLastSql(date);
-    std::wstring own;
-    if (earlier) own = Sql(L" AND (wyp_Id<%ld)", p.Id());
-    else if (w.GetState() != PTX_STATE_NEW) own = Sql(L" AND (wyp_Id<>%ld)", p.Id());
+    const std::wstring between = first + L" AND " + last;
+    const bool saved = w.GetState() != PTX_STATE_NEW;
 
-    std::wstring sql = L"SELECT ";
-    bool comma = false;
+    std::wstring sql = PayoutSumsSelect() + between;
+    std::initializer_list<LONG> own_none = {employee}, own_id = {employee, p.Id()};
+    if (earlier) sql += L" AND (wyp_Id<?)";
+    else if (saved) sql += L" AND (wyp_Id<>?)";
+    com::ComPtr<db::Recordset> rs = payout::OpenWithIds(c, sql, earlier || saved ? own_id : own_none);
+    LONG column = 0;
     for (const Summed& s : kSummed) {
-      sql += comma ? L", " : L"";
-      sql += L"ISNULL(SUM(" + std::wstring(s.column) + L"),0) AS " + s.alias;
-      comma = true;
+      if (s.earlier || !earlier) set.values[s.alias] = Cy(Field(rs.get(), column));
+      ++column;
     }
-    sql += L", ISNULL(SUM(wyp_WplataPodstPracodawcyPPK),0) + ISNULL(SUM(wyp_WplataDodatkPracodawcyPPK),0) AS "
-           L"PPKPracodawcy";
-    sql += Sql(L" FROM plb_Wyplata LEFT JOIN plb_ListaPlac ON wyp_IdListyPlac = lp_Id LEFT JOIN plb_Umowa ON "
-               L"wyp_IdUmowy = up_Id WHERE up_IdPracownika = %ld AND lp_DataWyplaty BETWEEN %ls AND %ls",
-               employee, first, last) +
-           own;
-    com::ComPtr<db::Recordset> rs = Open(c, sql);
-    for (const Summed& s : kSummed)
-      if (s.earlier || !earlier) set.values[s.alias] = Cy(Field(rs.get(), s.alias));
-    set.values[L"PPKPracodawcy"] = Cy(Field(rs.get(), L"PPKPracodawcy"));
+    set.values[L"PPKPracodawcy"] = Cy(Field(rs.get(), column));
     set.values[L"PodstUbEmerRentOrygRach"] = set.values[L"PodstUbEmerRentOryg"];
 
-    com::ComPtr<db::Recordset> bills = Open(
-        c, Sql(L"SELECT  ISNULL(SUM(ru_PodstUbEmerRent),0) AS RachPodstUbEmRe, ISNULL(SUM(ru_FP),0) AS RachFP FROM "
-               L"plb_RachunekDoUmowyCP INNER JOIN plb_UmowaCP ON ucp_Id = ru_IdUmowy AND ucp_RodzajUmowy = 2 WHERE "
-               L"ucp_IdPracownika = %ld AND (ru_DataWystawienia >= %ls AND ru_DataWystawienia <= %ls)",
-               employee, first, last));
-    set.values[L"PodstUbEmerRentOrygRach"].int64 += Field(bills.get(), L"RachPodstUbEmRe");
-    set.values[L"FP"].int64 += Field(bills.get(), L"RachFP");
+    com::ComPtr<db::Recordset> bills = payout::OpenWithIds(
+        c,
+        L"SELECT  ISNULL(SUM(ru_PodstUbEmerRent),0) AS RachPodstUbEmRe, ISNULL(SUM(ru_FP),0) AS RachFP FROM "
+        L"plb_RachunekDoUmowyCP INNER JOIN plb_UmowaCP ON ucp_Id = ru_IdUmowy AND ucp_RodzajUmowy = 2 WHERE "
+        L"ucp_IdPracownika = ? AND (ru_DataWystawienia >= " + first + L" AND ru_DataWystawienia <= " + last + L")",
+        {employee});
+    set.values[L"PodstUbEmerRentOrygRach"].int64 += Field(bills.get(), 0);
+    set.values[L"FP"].int64 += Field(bills.get(), 1);
     if (earlier) {
       set.loaded = true;
       return S_OK;
     }
 
-    com::ComPtr<db::Recordset> parts = Open(
+    com::ComPtr<db::Recordset> parts = payout::OpenWithIds(
         c, Sql(L"SELECT ISNULL(SUM(wyps_WartoscNom),0) AS WartoscNom, ISNULL(SUM(wyps_WartoscFin),0) AS WartoscFin, "
                L"ISNULL(SUM(CASE WHEN sp_Typ IN (%d, %d) THEN (CASE WHEN sp_Rodzaj = %d THEN -wyps_WartoscFin ELSE "
                L"wyps_WartoscFin END) ELSE 0 END),0) AS WartoscFinAkordProwizja, "
@@ -134,23 +142,28 @@ HRESULT CalcYearToDateSums(payout::CCoWyplataPQV& w, DATE date, bool dateValid, 
                // contracts lead the plan instead of a scan of every payout's components.
                L"FROM plb_WyplataSkladnik INNER JOIN plb_Skladnik ON wyps_IdSkladnika = sp_Id INNER JOIN plb_Wyplata "
                L"ON wyps_IdWyplaty = wyp_Id INNER JOIN plb_ListaPlac ON wyp_IdListyPlac = lp_Id INNER JOIN plb_Umowa "
-               L"ON wyp_IdUmowy = up_Id WHERE wyps_Opodatkowany = 1 AND wyps_Typ <> 2 AND up_IdPracownika = %ld "
-               L"AND lp_DataWyplaty BETWEEN %ls AND %ls AND sp_NieUwzglDoMinimalnej = 0",
-               20, 21, 1, 11, 1, employee, first, last) +
-               (w.GetState() != PTX_STATE_NEW ? Sql(L" AND (wyp_Id<>%ld)", p.Id()) : std::wstring()));
+               L"ON wyp_IdUmowy = up_Id WHERE wyps_Opodatkowany = 1 AND wyps_Typ <> 2 AND up_IdPracownika = ? "
+               L"AND lp_DataWyplaty BETWEEN %ls AND sp_NieUwzglDoMinimalnej = 0",
+               20, 21, 1, 11, 1, between) +
+               (saved ? L" AND (wyp_Id<>?)" : L""),
+        saved ? own_id : own_none);
+    LONG sum = 0;
     for (const wchar_t* a : {L"WartoscNom", L"WartoscFin", L"WartoscFinAkordProwizja", L"WartoscNomUzupMin"})
-      set.values[a] = Cy(Field(parts.get(), a));
+      set.values[a] = Cy(Field(parts.get(), sum++));
 
-    com::ComPtr<db::Recordset> minutes = Open(
-        c, Sql(L"SELECT ISNULL(SUM(GodzDoPrzepr),0) AS GodzDoPrzeprNaWyplPozaUmowa, ISNULL(SUM(GodzPrzepr),0) AS "
-               L"GodzPrzeprNaWyplPozaUmowa FROM (SELECT MAX(wyp_StatGodzDoPrzepr) AS GodzDoPrzepr, "
-               L"MAX(wyp_StatGodzPrzepr) AS GodzPrzepr FROM plb_Wyplata INNER JOIN plb_ListaPlac ON "
-               L"wyp_IdListyPlac=lp_Id INNER JOIN plb_Umowa ON wyp_IdUmowy=up_Id WHERE (up_IdPracownika=%ld) AND "
-               L"(lp_DataWyplaty BETWEEN %ls AND %ls) AND (up_Id<>%ld) GROUP BY up_Id) AS A",
-               employee, first, last, p.Keys().contractId));
-    for (const wchar_t* a : {L"GodzDoPrzeprNaWyplPozaUmowa", L"GodzPrzeprNaWyplPozaUmowa"})
-      set.values[a] = Cy(minutes->EndOfFile() ? 0
-                                              : Money(Variant(minutes->Fields()->Item(a)->Value()).to_long()) * kZl);
+    com::ComPtr<db::Recordset> minutes = payout::OpenWithIds(
+        c, L"SELECT ISNULL(SUM(GodzDoPrzepr),0) AS GodzDoPrzeprNaWyplPozaUmowa, ISNULL(SUM(GodzPrzepr),0) AS "
+           L"GodzPrzeprNaWyplPozaUmowa FROM (SELECT MAX(wyp_StatGodzDoPrzepr) AS GodzDoPrzepr, "
+           L"MAX(wyp_StatGodzPrzepr) AS GodzPrzepr FROM plb_Wyplata INNER JOIN plb_ListaPlac ON "
+           L"wyp_IdListyPlac=lp_Id INNER JOIN plb_Umowa ON wyp_IdUmowy=up_Id WHERE (up_IdPracownika=?) AND "
+           L"(lp_DataWyplaty BETWEEN " + between + L") AND (up_Id<>?) GROUP BY up_Id) AS A",
+        {employee, p.Keys().contractId});
+    LONG hours = 0;
+    for (const wchar_t* a : {L"GodzDoPrzeprNaWyplPozaUmowa", L"GodzPrzeprNaWyplPozaUmowa"}) {
+      set.values[a] =
+          Cy(minutes->EndOfFile() ? 0 : Money(Variant(minutes->Fields()->Item(hours)->Value()).to_long()) * kZl);
+      ++hours;
+    }
     set.loaded = true;
     return S_OK;
   });
