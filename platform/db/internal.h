@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -78,15 +77,6 @@ class PAVENTO_API Columns {
   // SQL made for these columns by what it was made for (UpdateBatch's
   // statements); let go with every change of the columns.
   std::unordered_map<std::string, std::string>& statements() const { return set_->statements; }
-  // The base table Table::choose_key found for these columns, their keys
-  // set by it; let go with every change of the columns.
-  struct KeyChoice {
-    std::string base_db, base_table;
-  };
-  const KeyChoice* key_choice() const { return set_ && set_->key_choice ? &*set_->key_choice : nullptr; }
-  void keep_key_choice(KeyChoice k) const {
-    if (set_) set_->key_choice = std::move(k);
-  }
 
  private:
   // The names by the hashes of their folded characters, open addressing:
@@ -102,7 +92,6 @@ class PAVENTO_API Columns {
     std::wstring names;          // the indexed names one after another,
     std::vector<uint32_t> ends;  // where each column's ends
     std::unordered_map<std::string, std::string> statements;
-    std::optional<KeyChoice> key_choice;
   };
   void index(size_t i);
   int lookup(uint32_t hash, std::wstring_view name) const;

@@ -90,7 +90,6 @@ std::vector<Column>& Columns::edit() {
     set_ = std::move(own);
   }
   set_->statements.clear();
-  set_->key_choice.reset();
   return set_->cols;
 }
 
@@ -124,11 +123,6 @@ Row& Table::add_row() {
 }
 
 void Table::choose_key() {
-  if (const Columns::KeyChoice* k = columns.key_choice()) {
-    base_db = k->base_db;
-    base_table = k->base_table;
-    return;
-  }
   base_db.clear();
   base_table.clear();
   for (const auto& c : columns)
@@ -154,9 +148,8 @@ void Table::choose_key() {
     if (columns[i].key != key[i]) {
       std::vector<Column>& cols = columns.edit();
       for (size_t j = 0; j < cols.size(); ++j) cols[j].key = key[j];
-      break;
+      return;
     }
-  columns.keep_key_choice({base_db, base_table});
 }
 
 void Table::remove_finished() {
