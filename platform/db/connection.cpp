@@ -71,6 +71,7 @@ ConnectionState::~ConnectionState() {
 }
 
 void ConnectionState::finalize_statements() {
+  ++statement_epoch;
   for (auto& [sql, e] : statements) sqlite3_finalize(e.st);
   statements.clear();
   statement_columns.clear();
@@ -114,11 +115,13 @@ void ConnectionState::fail(int rc, std::string_view sql) const {
   detail::fail(hr, msg);
 }
 
-sqlite3_stmt* ConnectionState::prepare(const std::string& sql) {
+sqlite3_stmt* ConnectionState::prepare(const std::string& sql) { return prepare_cached(sql).st; }
+
+ConnectionState::CachedStatement& ConnectionState::prepare_cached(const std::string& sql) {
   require_open();
   if (auto it = statements.find(sql); it != statements.end()) {
     it->second.used = ++statement_uses;
-    return it->second.st;
+    return it->second;
   }
   constexpr size_t kKept = 512, kDropped = 128;
   if (statements.size() >= kKept) {
@@ -127,6 +130,7 @@ sqlite3_stmt* ConnectionState::prepare(const std::string& sql) {
     by_use.reserve(statements.size());
     for (const auto& [s, e] : statements) by_use.emplace_back(e.used, &s);
     std::nth_element(by_use.begin(), by_use.begin() + kDropped, by_use.end());
+    ++statement_epoch;
     std::vector<std::string> gone;
     for (size_t i = 0; i < kDropped; ++i) gone.push_back(*by_use[i].second);
     for (const std::string& s : gone) {
@@ -154,8 +158,7 @@ sqlite3_stmt* ConnectionState::prepare(const std::string& sql) {
                                               std::to_wstring(tail - sql.data() + 1) + L" that would not run.");
     }
   }
-  statements.emplace(sql, CachedStatement{st, ++statement_uses});
-  return st;
+  return statements.emplace(sql, CachedStatement{st, ++statement_uses}).first->second;
 }
 
 void ConnectionState::exec(const char* sql, bool keep_prepared) {
@@ -226,7 +229,10 @@ void ConnectionState::set_up_probe() {
     probe = [this, ask](const std::string& sql, std::string* decl) {
       auto it = probes.find(sql);
       if (it == probes.end()) {
-        if (probes.size() >= 4096) probes.clear();
+        if (probes.size() >= 4096) {
+          probes.clear();
+          ++statement_epoch;
+        }
         std::string d;
         const bool ok = ask(sql, &d);
         it = probes.emplace(sql, std::make_pair(ok, std::move(d))).first;
@@ -244,12 +250,16 @@ const std::string& ConnectionState::statement_sql(const dialect::Translation& tr
   if (auto it = resolved.find(key); it != resolved.end()) return it->second;
   set_up_probe();
   std::string sql = dialect::resolve(tr, s, probe);
-  if (resolved.size() >= 1024) resolved.clear();  // a reference given out lasts one statement of a run
+  if (resolved.size() >= 1024) {
+    resolved.clear();  // a reference given out lasts one statement of a run
+    ++statement_epoch;
+  }
   return resolved.emplace(std::move(key), std::move(sql)).first->second;
 }
 
 void ConnectionState::forget_schema() {
   note_unsorted_change();
+  ++statement_epoch;
   probes.clear();
   resolved.clear();
   statement_columns.clear();
@@ -600,43 +610,123 @@ std::shared_ptr<Table> read_rows(ConnectionState& c, sqlite3_stmt* st, const std
   if (rc != SQLITE_DONE) c.fail(rc, sqlite3_sql(st) ? sqlite3_sql(st) : "");
   for (int i : described.untyped) settle_column(*t, i);
   t->generation = 0;
+  if (!fresh && described.keyed) {
+    t->base_db = described.base_db;
+    t->base_table = described.base_table;
+    return t;
+  }
   t->choose_key();
-  if (fresh && described.untyped.empty()) described.columns = t->columns;  // kept with their key
+  if (fresh && described.untyped.empty()) {
+    described.columns = t->columns;  // kept with their key
+    described.keyed = true;
+    described.base_db = t->base_db;
+    described.base_table = t->base_table;
+  }
   return t;
 }
 
-std::shared_ptr<const ConnectionState::TextTranslation> ConnectionState::translation_of(std::wstring_view text) {
+// Four characters a step, by their low 16 bits (texts differing only above
+// them share a hash), in two lanes.
+size_t ConnectionState::TextHash::operator()(std::wstring_view s) const {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  auto word = [&](size_t i) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(s[i])) |
+           static_cast<uint64_t>(static_cast<uint16_t>(s[i + 1])) << 16 |
+           static_cast<uint64_t>(static_cast<uint16_t>(s[i + 2])) << 32 |
+           static_cast<uint64_t>(static_cast<uint16_t>(s[i + 3])) << 48;
+  };
+  uint64_t a = s.size() * kMul, b = ~a;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    a = (a ^ word(i)) * kMul;
+    b = (b ^ word(i + 4)) * kMul;
+    a ^= a >> 29;
+    b ^= b >> 31;
+  }
+  for (; i < s.size(); ++i) a = (a ^ static_cast<uint32_t>(s[i])) * kMul;
+  uint64_t h = (a ^ (b * 0xC2B2AE3D27D4EB4Full)) * kMul;
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
+namespace {
+template <class Map, class Value>
+Value& remembered(Map& map, std::wstring_view key, Value v) {
+  if (map.size() >= 1024) map.clear();
+  return map.emplace(std::wstring(key), std::move(v)).first->second;
+}
+}  // namespace
+
+std::shared_ptr<ConnectionState::TextTranslation> ConnectionState::translation_of(std::wstring_view text,
+                                                                                  const dialect::Lifting** lifted) {
+  *lifted = nullptr;
   if (auto it = translations.find(text); it != translations.end()) return it->second;
   // Integer literals after comparisons are bound as parameters of one shared
-  // translation when that gives the same statements.
+  // translation when that gives the same statements. Such texts are found by
+  // their lifted text: the whole texts come once.
+  if (dialect::lift(text, &lifting)) {
+    auto it = lifted_texts.find(lifting.text);
+    if (it == lifted_texts.end()) {
+      dialect::Lifted shared = dialect::translate_lifted(text, lifting);
+      if (shared.settled) {
+        auto t = std::make_shared<TextTranslation>();
+        t->held = std::move(shared.translation);
+        t->places = lifting.places;
+        remembered(lifted_texts, lifting.text, t);
+        if (t->held) {
+          *lifted = &lifting;
+          return t;
+        }
+      } else {
+        auto t = std::make_shared<TextTranslation>();  // asked again next time, when it may be found good
+        t->held = dialect::translate_shared(text);
+        return t;
+      }
+    } else if (it->second->held && it->second->places == lifting.places) {
+      *lifted = &lifting;
+      return it->second;
+    }
+  }
   auto t = std::make_shared<TextTranslation>();
-  t->lifted = dialect::translate_lifted(text);
-  t->held = t->lifted.translation ? t->lifted.translation : dialect::translate_shared(text);
-  if (!t->lifted.settled) return t;  // asked again next time, when the lifted text may be found good
-  if (translations.size() >= 1024) translations.clear();
-  translations.emplace(std::wstring(text), t);
-  return t;
+  t->held = dialect::translate_shared(text);
+  return remembered(translations, text, std::move(t));
 }
 
 RunResult ConnectionState::run(std::wstring_view text, const std::vector<const VARIANT*>& params, bool want_rows) {
   require_open();
-  const std::shared_ptr<const TextTranslation> found = translation_of(text);
-  const dialect::Lifted& lifted = found->lifted;
+  const dialect::Lifting* lifted = nullptr;
+  const std::shared_ptr<TextTranslation> found = translation_of(text, &lifted);
   const dialect::Translation& tr = *found->held;
-  const int own_count = tr.param_count - static_cast<int>(lifted.values.size());
+  const int own_count = tr.param_count - (lifted ? static_cast<int>(lifted->values.size()) : 0);
   if (static_cast<size_t>(own_count) > params.size())
     detail::fail(DB_E_PARAMNOTOPTIONAL, L"No value given for one or more required parameters (the text has " +
                                             std::to_wstring(own_count) + L", " + std::to_wstring(params.size()) +
                                             L" given).");
-  std::vector<com::Variant> literals;
-  std::vector<const VARIANT*> lifted_params;
-  if (lifted.translation) {
-    for (int32_t v : lifted.values) literals.emplace_back(v);
-    for (int place : lifted.places)
+  // The literals as values (integers: nothing to clear), in buffers kept from
+  // run to run; a run inside this one makes its own.
+  struct Buffers {
+    ConnectionState& c;
+    std::vector<VARIANT> literals = std::move(c.literal_buffer);
+    std::vector<const VARIANT*> values = std::move(c.value_buffer);
+    ~Buffers() {
+      c.literal_buffer = std::move(literals);
+      c.value_buffer = std::move(values);
+    }
+  } buffers{*this};
+  std::vector<VARIANT>& literals = buffers.literals;
+  std::vector<const VARIANT*>& lifted_params = buffers.values;
+  literals.clear();
+  lifted_params.clear();
+  if (lifted) {
+    for (int32_t v : lifted->values) {
+      VARIANT& lit = literals.emplace_back();
+      lit.vt = VT_I4;
+      lit.lVal = v;
+    }
+    for (int place : lifted->places)
       lifted_params.push_back(place >= 0 ? params[static_cast<size_t>(place)] : &literals[static_cast<size_t>(-1 - place)]);
   }
-  const std::vector<const VARIANT*>& values = lifted.translation ? lifted_params : params;
-  auto own_index = [&](int p) { return lifted.translation ? lifted.places[static_cast<size_t>(p)] : p; };
+  const std::vector<const VARIANT*>& values = lifted ? lifted_params : params;
+  auto own_index = [&](int p) { return lifted ? found->places[static_cast<size_t>(p)] : p; };
   RunResult r;
   bool taken = true;  // the outcome of the last IF test
   for (size_t k = 0; k < tr.statements.size(); ++k) {
@@ -648,8 +738,26 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
     if ((s.branch == dialect::Branch::then_part && !taken) || (s.branch == dialect::Branch::else_part && taken))
       continue;
     if (s.catalog) ensure_catalog();
-    const std::string& sql = statement_sql(tr, s);
-    sqlite3_stmt* st = prepare(sql);
+    if (found->kept_epoch != statement_epoch) {
+      found->kept.assign(tr.statements.size(), {});
+      found->kept_epoch = statement_epoch;
+    }
+    TextTranslation::Kept kept = found->kept[k];
+    if (kept.cached) {
+      kept.cached->used = ++statement_uses;
+    } else {
+      const std::string& sql = statement_sql(tr, s);
+      kept.cached = &prepare_cached(sql);
+      kept.ddl = sql.rfind("CREATE", 0) == 0 || sql.rfind("DROP", 0) == 0 || sql.rfind("ALTER", 0) == 0 ||
+                 sql.rfind("INSERT INTO temp.pv_sink", 0) == 0;
+      kept.rollback = sql.rfind("ROLLBACK", 0) == 0;
+      if (found->kept_epoch != statement_epoch) {  // preparing it let others go
+        found->kept.assign(tr.statements.size(), {});
+        found->kept_epoch = statement_epoch;
+      }
+      found->kept[k] = kept;
+    }
+    sqlite3_stmt* st = kept.cached->st;
     StatementUse use(st);
     for (size_t b = 0; b < s.binds.size(); ++b) {
       int pi = s.binds[b];
@@ -684,9 +792,7 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
       r.rows = read_rows(*this, st, &s.column_hints, &tr);
       continue;
     }
-    const bool ddl = sql.rfind("CREATE", 0) == 0 || sql.rfind("DROP", 0) == 0 || sql.rfind("ALTER", 0) == 0 ||
-                     sql.rfind("INSERT INTO temp.pv_sink", 0) == 0;
-    if (sql.rfind("ROLLBACK", 0) == 0) note_unsorted_change();
+    if (kept.rollback) note_unsorted_change();
     int64_t before = sqlite3_total_changes64(db);
     const uint64_t hooked = rows_hooked;
     int rc;
@@ -695,7 +801,7 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
     if (rc != SQLITE_DONE) fail(rc, s.sql);
     if (ncol == 0 && sqlite3_total_changes64(db) != before) r.affected += static_cast<LONG>(sqlite3_changes64(db));
     note_unhooked_rows(before, hooked);
-    if (ddl) forget_schema();
+    if (kept.ddl) forget_schema();
   }
   return r;
 }

@@ -264,4 +264,48 @@ void BM_BatchInsert_Raw(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchInsert_Raw)->Unit(benchmark::kMillisecond);
 
+// One row by its id, as the system reads a record: Arg(0) a new literal each
+// time (a text printed with the id), Arg(1) the same text again and again.
+// Inside a transaction, so that the locking of each statement's own does not
+// hide the layer's cost.
+void BM_SelectOneRowById(benchmark::State& state) {
+  auto conn = connection();
+  conn->BeginTrans();
+  const bool same = state.range(0) != 0;
+  int64_t checksum = 0;
+  int id = 0;
+  for (auto _ : state) {
+    id = same ? 17 : (id + 7919) % kRows;  // all ids before one comes again
+    auto rs = db::Recordset::Create();
+    rs->CursorLocation(db::adUseClient);
+    rs->Open(L"SELECT id, n1, m1, s1 FROM wide WHERE id = " + std::to_wstring(id), conn, db::adOpenStatic,
+             db::adLockBatchOptimistic, db::adCmdText);
+    checksum += rs->Fields()->Item(LONG{1})->Value().lVal;
+  }
+  conn->CommitTrans();
+  benchmark::DoNotOptimize(checksum);
+}
+BENCHMARK(BM_SelectOneRowById)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_SelectOneRowById_Raw(benchmark::State& state) {
+  ensure_source();
+  sqlite3* db = open_raw();
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT id, n1, m1, s1 FROM wide WHERE id = ?", -1, &st, nullptr);
+  exec(db, "BEGIN");
+  int64_t checksum = 0;
+  int id = 0;
+  for (auto _ : state) {
+    id = (id + 7919) % kRows;
+    sqlite3_bind_int(st, 1, id);
+    if (sqlite3_step(st) == SQLITE_ROW) checksum += sqlite3_column_int(st, 1) + sqlite3_column_bytes(st, 3);
+    sqlite3_reset(st);
+  }
+  exec(db, "COMMIT");
+  benchmark::DoNotOptimize(checksum);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_SelectOneRowById_Raw)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/com/types.h"
@@ -122,12 +123,24 @@ PAVENTO_API std::shared_ptr<const Translation> translate_shared(std::wstring_vie
 // statement. A lifted text is used only when its translation, with the literals put back,
 // is the text's own translation (checked once per lifted text); otherwise, and for texts
 // without such literals, `translation` is null and the text is translated as it stands.
+struct Lifting {
+  std::wstring text;            // the text with "?" for its literals
+  std::vector<int> places;      // each "?" of `text` in order: the text's parameter index, or -1 - k for literal k
+  std::vector<int32_t> values;  // the literals, in order
+  std::vector<std::pair<size_t, size_t>> written;  // where each literal stands in the text
+};
+// Finds the literals of a text that may be lifted, reusing out's buffers; false when there are
+// none (or the text would not translate).
+PAVENTO_API bool lift(std::wstring_view tsql, Lifting* out);
+
 struct Lifted {
   std::shared_ptr<const Translation> translation;  // of the lifted text
-  std::vector<int> places;  // each "?" of the lifted text in order: the text's parameter index, or -1 - k for literal k
+  std::vector<int> places;      // as Lifting's
   std::vector<int32_t> values;  // the literals, in order
   bool settled = true;  // false: the text may be lifted when it comes again
 };
+// The shared translation of a lifted text (thread-safe; its check is kept by lifted text).
+PAVENTO_API Lifted translate_lifted(std::wstring_view tsql, const Lifting& lifting);
 PAVENTO_API Lifted translate_lifted(std::wstring_view tsql);
 
 // Registers on a SQLite connection the functions the translations call (SQL Server's

@@ -2,6 +2,7 @@
 // pr_Id = 12"): the literals become parameters of one lifted text, which is
 // translated and prepared once. A lifted text is trusted only when its
 // translation with the literals written back is the text's own translation.
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -14,19 +15,29 @@ namespace db::dialect {
 
 namespace {
 
-bool name_char(wchar_t c) {
+constexpr bool name_char(wchar_t c) {
   return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_' ||
          c == L'$' || c == L'#' || c == L'@' || c >= 0x80;
 }
 bool digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// What the scan makes of a character: one look-up for the common ones.
+enum Class : unsigned char { kPlain, kName, kDigit, kMark };  // kMark: ' " [ - / ?
+constexpr std::array<unsigned char, 128> kClasses = [] {
+  std::array<unsigned char, 128> t{};
+  for (int c = 0; c < 128; ++c) {
+    if (c >= '0' && c <= '9') t[c] = kDigit;
+    else if (name_char(static_cast<wchar_t>(c))) t[c] = kName;
+    else if (c == '\'' || c == '"' || c == '[' || c == '-' || c == '/' || c == '?') t[c] = kMark;
+  }
+  return t;
+}();
+unsigned char class_of(wchar_t c) {
+  return c < 0 ? kPlain : c >= 0x80 ? kName : kClasses[static_cast<size_t>(c)];
+}
 bool blank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f' || c == L'\v'; }
 
-struct Scan {
-  std::wstring text;  // with "?" for the literals
-  std::vector<int> places;
-  std::vector<int32_t> values;
-  std::vector<std::string> written;  // the literals as the text has them
-};
+using Scan = Lifting;
 
 // Whether the text before `at`, but for blanks and one minus sign, ends in a
 // comparison operator.
@@ -46,7 +57,7 @@ void lift(std::wstring_view s, size_t from, size_t to, size_t& copied, Scan& out
   copied = to;
   out.places.push_back(-1 - static_cast<int>(out.values.size()));
   out.values.push_back(value);
-  out.written.emplace_back(s.begin() + static_cast<ptrdiff_t>(from), s.begin() + static_cast<ptrdiff_t>(to));
+  out.written.emplace_back(from, to);
 }
 
 // The digits s[from, to) as an integer that SQL Server types as int; false
@@ -99,6 +110,7 @@ void lift_list(std::wstring_view s, size_t at, size_t& copied, Scan& out) {
 // quoted names, comments and words are passed over. False for a text the
 // lexer would refuse (it is then translated as it stands, and refused).
 bool scan(std::wstring_view s, Scan& out) {
+  out.text.reserve(s.size());
   size_t i = 0, copied = 0;
   int params = 0;
   auto skip_quoted = [&](wchar_t close) {
@@ -115,6 +127,28 @@ bool scan(std::wstring_view s, Scan& out) {
   };
   while (i < s.size()) {
     const wchar_t c = s[i];
+    const unsigned char cls = class_of(c);
+    if (cls == kPlain) {
+      ++i;
+      continue;
+    }
+    if (cls == kName) {
+      const size_t start = i;
+      while (i < s.size() && (class_of(s[i]) == kName || class_of(s[i]) == kDigit)) ++i;
+      if (i - start == 2 && (s[start] == L'I' || s[start] == L'i') && (s[start + 1] == L'N' || s[start + 1] == L'n'))
+        lift_list(s, i, copied, out);
+      continue;
+    }
+    if (cls == kDigit) {
+      size_t e = i;
+      while (e < s.size() && digit(s[e])) ++e;
+      // Only whole integers: not "1.5", ".5", "1e3", "0x1F".
+      const bool whole = (e == s.size() || (!name_char(s[e]) && s[e] != L'.')) && (i == 0 || s[i - 1] != L'.');
+      int32_t v = 0;
+      if (i >= copied && whole && after_comparison(s, i) && int_value(s, i, e, &v)) lift(s, i, e, copied, out, v);
+      i = e;
+      continue;
+    }
     const wchar_t next = i + 1 < s.size() ? s[i + 1] : L'\0';
     if (c == L'\'' || c == L'"' || c == L'[') {
       if (!skip_quoted(c == L'[' ? L']' : c)) return false;
@@ -137,19 +171,6 @@ bool scan(std::wstring_view s, Scan& out) {
     } else if (c == L'?') {
       out.places.push_back(params++);
       ++i;
-    } else if (digit(c)) {
-      size_t e = i;
-      while (e < s.size() && digit(s[e])) ++e;
-      // Only whole integers: not "1.5", ".5", "1e3", "0x1F".
-      const bool whole = (e == s.size() || (!name_char(s[e]) && s[e] != L'.')) && (i == 0 || s[i - 1] != L'.');
-      int32_t v = 0;
-      if (i >= copied && whole && after_comparison(s, i) && int_value(s, i, e, &v)) lift(s, i, e, copied, out, v);
-      i = e;
-    } else if (name_char(c)) {
-      const size_t start = i;
-      while (i < s.size() && name_char(s[i])) ++i;
-      if (i - start == 2 && (s[start] == L'I' || s[start] == L'i') && (s[start + 1] == L'N' || s[start + 1] == L'n'))
-        lift_list(s, i, copied, out);
     } else {
       ++i;
     }
@@ -161,7 +182,8 @@ bool scan(std::wstring_view s, Scan& out) {
 // A statement of the lifted translation with the literals written back:
 // its text and its binds in the text's own parameters. False when a place
 // does not line up.
-bool write_back(const Statement& st, const Scan& sc, std::string* sql, std::vector<int>* binds) {
+bool write_back(const Statement& st, std::wstring_view text, const Scan& sc, std::string* sql,
+                std::vector<int>* binds) {
   size_t j = 0;
   const std::string& s = st.sql;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -190,7 +212,8 @@ bool write_back(const Statement& st, const Scan& sc, std::string* sql, std::vect
     if (p < 0 || static_cast<size_t>(p) >= sc.places.size()) return false;
     const int place = sc.places[static_cast<size_t>(p)];
     if (place < 0) {
-      *sql += sc.written[static_cast<size_t>(-1 - place)];
+      const auto [from, to] = sc.written[static_cast<size_t>(-1 - place)];
+      for (size_t k = from; k < to; ++k) *sql += static_cast<char>(text[k]);  // digits
     } else {
       *sql += '?';
       binds->push_back(place);
@@ -226,7 +249,7 @@ bool same_slot(const Slot& a, const Slot& b) {
          a.candidates == b.candidates;
 }
 
-bool same_but_literals(const Translation& own, const Translation& lifted, const Scan& sc) {
+bool same_but_literals(const Translation& own, const Translation& lifted, std::wstring_view text, const Scan& sc) {
   if (lifted.param_count != own.param_count + static_cast<int>(sc.values.size()) ||
       sc.places.size() != static_cast<size_t>(lifted.param_count) || own.statements.size() != lifted.statements.size() ||
       own.out_statement != lifted.out_statement || own.out_params.size() != lifted.out_params.size() ||
@@ -243,7 +266,7 @@ bool same_but_literals(const Translation& own, const Translation& lifted, const 
       if (!same_slot(a.slots[i], b.slots[i])) return false;
     std::string sql;
     std::vector<int> binds;
-    if (!write_back(b, sc, &sql, &binds) || sql != a.sql || binds != a.binds) return false;
+    if (!write_back(b, text, sc, &sql, &binds) || sql != a.sql || binds != a.binds) return false;
   }
   for (size_t j = 0; j < own.out_params.size(); ++j) {
     const int p = lifted.out_params[j];
@@ -278,24 +301,26 @@ class LiftedCache {
         put(sc.text, std::move(e));
         it = cur_.find(sc.text);
       }
-      if (it->second.checked) return it->second.translation;
+      // Texts of one lifted text with their parameters in other places were not checked.
+      if (it->second.checked) return it->second.places == sc.places ? it->second.translation : nullptr;
     }
     std::shared_ptr<const Translation> lifted;
     try {
       lifted = translate_shared(sc.text);
       std::shared_ptr<const Translation> own = translate_shared(text);
-      if (!same_but_literals(*own, *lifted, sc)) lifted.reset();
+      if (!same_but_literals(*own, *lifted, text, sc)) lifted.reset();
     } catch (const com::com_error&) {
       lifted.reset();
     }
     std::unique_lock lock(m_);
-    put(sc.text, Entry{lifted, true});
+    put(sc.text, Entry{lifted, sc.places, true});
     return lifted;
   }
 
  private:
   struct Entry {
     std::shared_ptr<const Translation> translation;
+    std::vector<int> places;  // those it was checked with
     bool checked = false;
   };
   void put(const std::wstring& key, Entry e) {
@@ -321,16 +346,27 @@ LiftedCache& lifted_cache() {
 
 }  // namespace
 
-Lifted translate_lifted(std::wstring_view tsql) {
+bool lift(std::wstring_view tsql, Lifting* out) {
+  out->text.clear();
+  out->places.clear();
+  out->values.clear();
+  out->written.clear();
+  return scan(tsql, *out) && !out->values.empty();
+}
+
+Lifted translate_lifted(std::wstring_view tsql, const Lifting& l) {
   Lifted r;
-  Scan sc;
-  if (!scan(tsql, sc) || sc.values.empty()) return r;
-  r.translation = lifted_cache().get(tsql, sc, &r.settled);
+  r.translation = lifted_cache().get(tsql, l, &r.settled);
   if (r.translation) {
-    r.places = std::move(sc.places);
-    r.values = std::move(sc.values);
+    r.places = l.places;
+    r.values = l.values;
   }
   return r;
+}
+
+Lifted translate_lifted(std::wstring_view tsql) {
+  Lifting l;
+  return lift(tsql, &l) ? translate_lifted(tsql, l) : Lifted{};
 }
 
 }  // namespace db::dialect

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/db/dialect.h"
 #include "platform/db/db_testing.h"
 
@@ -8,12 +10,13 @@ namespace {
 
 class LiftTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { conn_ = with_emp(); }
+  static com::ComPtr<Connection> with_emp() {
     com::ComPtr<Connection> c = connect(L":memory:");
-    conn_.swap(c);
-    conn_->Execute(L"CREATE TABLE emp (id int PRIMARY KEY, name nvarchar(30), dept int, salary money)");
-    conn_->Execute(L"INSERT INTO emp VALUES (1, 'Anna', 1, 100.5), (2, 'Bartek', 1, 45.25), (3, 'Celina', 2, 250), "
-                   L"(4, 'a = 5', -1, 3000000000)");
+    c->Execute(L"CREATE TABLE emp (id int PRIMARY KEY, name nvarchar(30), dept int, salary money)");
+    c->Execute(L"INSERT INTO emp VALUES (1, 'Anna', 1, 100.5), (2, 'Bartek', 1, 45.25), (3, 'Celina', 2, 250), "
+               L"(4, 'a = 5', -1, 3000000000)");
+    return c;
   }
   std::vector<int32_t> ids(const std::wstring& sql) { return column_ints(open(conn_, sql.c_str()), L"id"); }
   com::ComPtr<Connection> conn_;
@@ -121,6 +124,99 @@ TEST_F(LiftTest, TranslationsAreSharedOnlyWhereTheyAgree) {
   auto second = dialect::translate_lifted(L"SELECT dept AS first_sight FROM emp WHERE id = 41").translation;
   ASSERT_TRUE(second);
   EXPECT_EQ(second, dialect::translate_lifted(L"SELECT dept AS first_sight FROM emp WHERE id = 42").translation);
+}
+
+}  // namespace
+}  // namespace db::testing
+
+namespace db::testing {
+namespace {
+
+// A kept translation or prepared statement serves only the texts it was made
+// for: one lifted text reached with its parameters in other places, texts
+// differing in a literal that is not lifted, the same text after the schema
+// changed or after its statements were let go.
+TEST_F(LiftTest, KeptTranslationsServeOnlyTheirOwnTexts) {
+  // "? / 2" divides as a decimal, "5 / 2" as integers: the two texts lift to one text, which
+  // is the first's own translation and not the second's. The second comes when the first
+  // was lifted, on this connection and on one that never saw the first.
+  com::ComPtr<Connection> other = with_emp();
+  const struct {
+    Connection* conn;
+    const wchar_t* sql;
+    int param;
+    std::vector<int32_t> ids;
+  } runs[] = {
+      {conn_.get(), L"SELECT id FROM emp WHERE dept * 2 = ? / 2 AND id = 1", 5, {}},
+      {conn_.get(), L"SELECT id FROM emp WHERE dept * 2 = 5 / 2 AND id = ?", 2, {2}},
+      {conn_.get(), L"SELECT id FROM emp WHERE dept * 4 = ? / 2 AND id = 1", 5, {}},
+      {other.get(), L"SELECT id FROM emp WHERE dept * 4 = 9 / 2 AND id = ?", 2, {2}},
+  };
+  for (const auto& r : runs)
+    for (int round = 0; round < 3; ++round)
+      EXPECT_EQ(column_ints(r.conn->Execute(r.sql, {com::Variant(r.param)}), L"id"), r.ids)
+          << round << ": " << com::to_utf8(r.sql);
+  const struct {
+    const wchar_t* sql;
+    std::vector<int32_t> ids;
+  } cases[] = {
+      {L"SELECT id FROM emp WHERE name = 'Anna'", {1}},
+      {L"SELECT id FROM emp WHERE name = 'Celina'", {3}},
+      {L"SELECT id FROM emp WHERE salary = 100.5", {1}},
+      {L"SELECT id FROM emp WHERE salary = 45.25", {2}},
+      {L"SELECT id FROM emp WHERE dept * 2 = 5 / 2 AND id = 2", {2}},
+      {L"SELECT id FROM emp WHERE dept * 2 = 4 / 2 AND id = 2", {2}},
+      {L"SELECT id FROM emp WHERE dept * 2 = 3 / 2 AND id = 2", {}},
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const auto& c : cases) EXPECT_EQ(ids(c.sql), c.ids) << round << ": " << com::to_utf8(c.sql);
+}
+
+TEST(KeptStatements, AreLetGoWithTheirStatementsAndTheSchema) {
+  TempFolder folder;
+  const std::wstring file = folder.file("kept.db");
+  com::ComPtr<Connection> conn = connect(file);
+  conn->Execute(L"CREATE TABLE t (id int PRIMARY KEY, a int, b int)");
+  conn->Execute(L"INSERT INTO t VALUES (1, 7, 2), (2, 9, 2), (3, 11, 2)");
+  // Division between the columns: integers while they are int.
+  auto quotients = [&] {
+    std::vector<double> r;
+    for (int id = 1; id <= 3; ++id) {
+      auto rs = conn->Execute(L"SELECT a / b AS q FROM t WHERE id = " + std::to_wstring(id));
+      r.push_back(rs->Fields()->Item(L"q")->Value().to_double());
+    }
+    return r;
+  };
+  const std::vector<double> whole{3, 4, 5}, decimal{3.5, 4.5, 5.5};
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    std::vector<double> expected;
+  } steps[] = {
+      {"first", [] {}, whole},
+      {"other statements pushed them out",
+       [&] {
+         for (int i = 0; i < 700; ++i) conn->Execute(L"SELECT 'text " + std::to_wstring(i) + L"' AS x");
+       },
+       whole},
+      {"the columns became decimal",
+       [&] {
+         conn->Execute(L"DROP TABLE t");
+         conn->Execute(L"CREATE TABLE t (id int PRIMARY KEY, a decimal(10, 2), b decimal(10, 2))");
+         conn->Execute(L"INSERT INTO t VALUES (1, 7, 2), (2, 9, 2), (3, 11, 2)");
+       },
+       decimal},
+      {"reopened",
+       [&] {
+         conn->Close();
+         conn->Open(file);
+       },
+       decimal},
+  };
+  for (const auto& s : steps) {
+    s.act();
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(quotients(), s.expected) << s.step << ", round " << round;
+  }
 }
 
 }  // namespace

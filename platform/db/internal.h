@@ -247,6 +247,8 @@ struct ConnectionState {
     std::vector<int> untyped;                 // typed by their values
     std::vector<std::string> hints;           // the hints they were made with
     int reprepares = -1;
+    bool keyed = false;                       // kept with their key: the table's base is
+    std::string base_db, base_table;
   };
   std::unordered_map<sqlite3_stmt*, StatementColumns> statement_columns;
   void finalize_statements();
@@ -255,18 +257,34 @@ struct ConnectionState {
   std::unordered_map<std::string, std::pair<bool, std::string>> probes;
   std::unordered_map<std::string, std::string> resolved;
   dialect::ProbeFn probe;
-  // Texts run on this connection with their translations, found again without
-  // lifting the text anew.
+  // Texts run on this connection with their translations: a text whose literals are lifted
+  // by its lifted text, others by the whole text. A translation keeps the prepared statement
+  // of each of its statements while statement_epoch stays as it was.
   struct TextTranslation {
-    std::shared_ptr<const dialect::Translation> held;
-    dialect::Lifted lifted;
+    std::shared_ptr<const dialect::Translation> held;  // null: the lifted text is not to be used
+    std::vector<int> places;  // a lifted text's: the places it was checked with
+    struct Kept {
+      CachedStatement* cached = nullptr;
+      bool ddl = false, rollback = false;
+    };
+    std::vector<Kept> kept;
+    uint64_t kept_epoch = 0;
   };
   struct TextHash {
     using is_transparent = void;
-    size_t operator()(std::wstring_view s) const { return std::hash<std::wstring_view>{}(s); }
+    size_t operator()(std::wstring_view s) const;
   };
-  std::unordered_map<std::wstring, std::shared_ptr<const TextTranslation>, TextHash, std::equal_to<>> translations;
-  std::shared_ptr<const TextTranslation> translation_of(std::wstring_view text);
+  using TextTranslations =
+      std::unordered_map<std::wstring, std::shared_ptr<TextTranslation>, TextHash, std::equal_to<>>;
+  TextTranslations translations, lifted_texts;
+  dialect::Lifting lifting;  // the last text's literals, when its translation is a lifted one
+  std::vector<VARIANT> literal_buffer;  // run's, kept for the next
+  std::vector<const VARIANT*> value_buffer;
+  // Bumped when a prepared statement is let go or a statement's text may resolve otherwise.
+  uint64_t statement_epoch = 1;
+  // The text's translation; *lifted is `lifting` when it is the lifted text's, else null.
+  std::shared_ptr<TextTranslation> translation_of(std::wstring_view text, const dialect::Lifting** lifted);
+  CachedStatement& prepare_cached(const std::string& sql);
   bool catalog_ready = false;
   std::map<std::wstring, Procedure> procedures;  // folded names
   // Rows changed through this connection by table (lower-case names), and
