@@ -355,6 +355,13 @@ TEST_F(ObjectData, FieldHelpersConvertAndReportFailures) {
   EXPECT_EQ(doc->GetFieldLong(L"td_Id", nullptr), E_INVALIDARG);
   EXPECT_EQ(doc->GetFieldBSTR(L"td_Id", nullptr), E_INVALIDARG);
   EXPECT_EQ(doc->GetFieldLong(L"td_Id", &l, 5), E_INVALIDARG);  // no such data set
+  EXPECT_EQ(doc->GetFieldLong(L"td_Id", &l, -1), E_INVALIDARG);
+  EXPECT_EQ(doc->GetFieldLong(L"tdp_Kwota", &l, 1), db::ADO_E_BOFEOF);  // no current row
+  EXPECT_EQ(make_doc()->GetFieldLong(L"td_Numer", &l), E_FAIL);  // nothing loaded: no set open
+  doc->GetRecordset(0)->Close();
+  l = -1;
+  EXPECT_EQ(doc->GetFieldLong(L"td_Numer", &l), S_OK);  // a closed set is read again
+  EXPECT_EQ(l, 12);
   EXPECT_EQ(doc->PutFieldLong(L"td_Numer", 70000), S_OK);
   EXPECT_EQ(doc->GetFieldShort(L"td_Numer", &s), DISP_E_OVERFLOW);
   EXPECT_EQ(doc->PutFieldBool(L"td_Opis", TRUE), S_OK);

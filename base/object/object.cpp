@@ -243,7 +243,13 @@ ComPtr<db::Recordset> CComPtxObject::GetRecordset(LONG n) {
 
 db::Field* CComPtxObject::FieldOf(const wchar_t* column, LONG n) {
   if (!column) com::throw_error(E_INVALIDARG, L"Brak nazwy kolumny.");
-  ComPtr<db::Recordset> rs = GetRecordset(n);
+  // An open data set as it stands; GetRecordset opens one that is not, or fails.
+  db::Recordset* rs = CheckSetIndex(n, false) == S_OK ? recordsets_[static_cast<size_t>(n)].get() : nullptr;
+  ComPtr<db::Recordset> opened;
+  if (!rs || rs->State() != db::adStateOpen) {
+    opened = GetRecordset(n);
+    rs = opened.get();
+  }
   if (rs->EndOfFile() || rs->BOF()) com::throw_error(db::ADO_E_BOFEOF, L"Zbiór danych nie ma bieżącego wiersza.");
   return rs->Fields()->Item(column);
 }

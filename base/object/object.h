@@ -461,7 +461,7 @@ class CComPtxObject : public CRtBase,
   // IPtxData / IPtxDataSet
   HRESULT GetId(VARIANT* id) override;
   HRESULT IsLocked(LONG* locked) override;
-  HRESULT GetRecordset(LONG n, IUnknown** recordset) override;
+  HRESULT GetRecordset(LONG n, IUnknown** recordset) final;  // FieldOf reads open sets directly
   HRESULT AddChildRowWithId(LONG n, VARIANT* id) override;
   HRESULT AddRow(LONG n, VARIANT parentKey) override;
   HRESULT AddRowWithKey(LONG n, VARIANT parentKey, VARIANT* key) override;

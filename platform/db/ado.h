@@ -191,9 +191,9 @@ class PAVENTO_API Field final : public IUnknown {
  private:
   friend class Recordset;
   friend class Fields;
-  Field(Recordset* owner, int index) : owner_(owner), index_(index) {}
-  Recordset* owner_;
-  int index_;
+  Field() = default;
+  Recordset* owner_ = nullptr;
+  int index_ = 0;
 };
 
 class PAVENTO_API Fields final : public IUnknown {
@@ -217,7 +217,10 @@ class PAVENTO_API Fields final : public IUnknown {
   explicit Fields(Recordset* owner) : owner_(owner) {}
   Field* at(int index) const;
   Recordset* owner_;
-  mutable std::vector<std::unique_ptr<Field>> items_;  // one per column, kept while the recordset lives
+  // One per column, kept while the recordset lives; made in blocks, so that
+  // a field once given keeps its place.
+  mutable std::vector<Field*> items_;
+  mutable std::vector<std::unique_ptr<Field[]>> blocks_;
 };
 
 class PAVENTO_API Recordset final : public RefCounted {

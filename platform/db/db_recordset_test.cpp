@@ -625,6 +625,70 @@ TEST_F(RecordsetTest, FieldsByNameAndPositionWithTheirAttributes) {
   EXPECT_EQ(held->Value().to_wstring(), L"Bartek");  // a field follows the current row
 }
 
+// A field once given is the same object for as long as the recordset lives,
+// through appended fields and a reopening with more columns.
+TEST(FieldsKept, AFieldGivenStaysValidAsColumnsAreAdded) {
+  TempFolder folder;
+  com::ComPtr<Connection> conn = connect(folder.file("fields.db"));
+  conn->Execute(L"CREATE TABLE t (a int, b int, c int, d int)", nullptr, adExecuteNoRecords);
+  conn->Execute(L"INSERT INTO t VALUES (1, 2, 3, 4)", nullptr, adExecuteNoRecords);
+  auto rs = Recordset::Create();
+  com::ComPtr<Fields> f = rs->Fields();
+  f->Append(L"x", adInteger);
+  com::ComPtr<Field> x = f->Item(0);
+  f->Append(L"y", adInteger);
+  EXPECT_EQ(f->Item(0), x.get());
+  EXPECT_EQ(f->Item(1)->Name(), L"y");
+  rs->Open();
+  rs->Close();
+  rs->Open(L"SELECT a, b FROM t", conn, adOpenStatic, adLockBatchOptimistic);
+  com::ComPtr<Field> b = f->Item(1);
+  rs->Close();
+  rs->Open(L"SELECT a, b, c, d FROM t", conn, adOpenStatic, adLockBatchOptimistic);
+  EXPECT_EQ(f->Item(0), x.get());
+  EXPECT_EQ(f->Item(1), b.get());
+  EXPECT_EQ(x->Value().to_long(), 1);
+  EXPECT_EQ(b->Value().to_long(), 2);
+  EXPECT_EQ(f->Item(L"d")->Value().to_long(), 4);
+  EXPECT_EQ(f->Item(3)->Name(), L"d");
+}
+
+// The key UpdateBatch writes by, for texts read again on one connection:
+// each shape of columns has its own.
+TEST_F(RecordsetTest, EachTextWritesByItsOwnKeyWhenReadAgain) {
+  conn_->Execute(L"CREATE TABLE nokey (code nvarchar(5), v int, w int)", nullptr, adExecuteNoRecords);
+  conn_->Execute(L"INSERT INTO nokey VALUES ('a', 1, 10)", nullptr, adExecuteNoRecords);
+  conn_->Execute(L"INSERT INTO nokey VALUES ('b', 2, 20)", nullptr, adExecuteNoRecords);
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* change;  // the column changed in the first row
+    const wchar_t* after;   // code, v, w of every row
+  } cases[] = {
+      // the first column of a table with no primary key
+      {L"SELECT code, w FROM nokey ORDER BY code", L"w", L"a,1,11;b,2,20;"},
+      {L"SELECT v, w FROM nokey ORDER BY code", L"w", L"a,1,12;b,2,20;"},
+      {L"SELECT code, w FROM nokey ORDER BY code", L"w", L"a,1,13;b,2,20;"},
+      // the primary key wherever it stands
+      {L"SELECT name, dept, id FROM emp WHERE id < 3 ORDER BY id", L"dept", nullptr},
+  };
+  for (const Case& c : cases) {
+    for (int again = 0; again < 2; ++again) {
+      auto rs = open(conn_, c.text, adLockBatchOptimistic);
+      rs->MoveFirst();
+      com::Variant v = rs->Fields()->Item(c.change)->Value();
+      rs->Fields()->Item(c.change)->Value(com::Variant(int32_t(v.to_long() + (again ? 0 : 1))));
+      rs->UpdateBatch();
+    }
+    if (!c.after) continue;
+    std::wstring got;
+    auto all = open(conn_, L"SELECT code, v, w FROM nokey ORDER BY code");
+    for (all->MoveFirst(); !all->EndOfFile(); all->MoveNext())
+      got += S(all, L"code") + L"," + std::to_wstring(I(all, L"v")) + L"," + std::to_wstring(I(all, L"w")) + L";";
+    EXPECT_EQ(got, c.after) << c.text;
+  }
+  EXPECT_EQ(column_ints(open(conn_, L"SELECT dept FROM emp ORDER BY id"), L"dept"), (Ids{2, 1, 2, 2, 3, 3}));
+}
+
 // Star items expand to several columns: the types of the other items still reach their columns.
 TEST_F(RecordsetTest, ExpressionColumnsBesideAStarKeepTheirTypes) {
   struct Case {

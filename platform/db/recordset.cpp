@@ -888,10 +888,22 @@ LONG Fields::Count() const {
 
 Field* Fields::at(int index) const {
   if (static_cast<size_t>(index) >= items_.size()) {
-    for (size_t i = items_.size(); i <= static_cast<size_t>(index); ++i)
-      items_.push_back(std::unique_ptr<Field>(new Field(owner_, static_cast<int>(i))));
+    // The fields up to the last column at once.
+    const auto& t = owner_->s_->table;
+    const size_t from = items_.size();
+    const size_t to = std::max(static_cast<size_t>(index) + 1, t ? t->columns.size() : 0);
+    items_.reserve(to);
+    blocks_.reserve(blocks_.size() + 1);
+    std::unique_ptr<Field[]> block(new Field[to - from]);
+    for (size_t i = from; i < to; ++i) {
+      Field& f = block[i - from];
+      f.owner_ = owner_;
+      f.index_ = static_cast<int>(i);
+      items_.push_back(&f);
+    }
+    blocks_.push_back(std::move(block));
   }
-  return items_[static_cast<size_t>(index)].get();
+  return items_[static_cast<size_t>(index)];
 }
 
 Field* Fields::Item(LONG index) const {
