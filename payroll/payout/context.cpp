@@ -241,7 +241,7 @@ std::shared_ptr<const BirthAndSex> BirthAndSexOf(db::Connection* c, LONG employe
     return b;
   };
   static db::StampedCache<LONG, BirthAndSex> kept({L"pr_Pracownik"}, 64);
-  return c ? kept.get(*c, employeeId, read) : std::make_shared<const BirthAndSex>(read());
+  return kept.get(c, employeeId, read);
 }
 
 }  // namespace

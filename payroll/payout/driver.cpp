@@ -104,7 +104,7 @@ CY SumPitExemptIncomeOfYear(db::Connection* connection, LONG employeeId, LONG ye
   // Asked when the payout is made and again by its calculation: read once while the tables stand.
   static db::StampedCache<std::tuple<LONG, LONG, std::wstring>, CY> kept(
       {L"plb_Wyplata", L"plb_ListaPlac", L"plb_Umowa", L"plb_RachunekDoUmowyCP", L"plb_UmowaCP"}, 64);
-  return connection ? *kept.get(*connection, {employeeId, year, exclusion}, read) : read();
+  return *kept.get(connection, {employeeId, year, exclusion}, read);
 }
 
 }  // namespace payout

@@ -104,7 +104,7 @@ HRESULT CCoWyplataPQV::WriteOpeningBalances() {
       return found;
     };
     static db::StampedCache<int, Row> kept({L"plb_Parametr"}, 4);
-    const auto row = c ? kept.get(*c, 0, read) : std::make_shared<const Row>(read());
+    const auto row = kept.get(c.get(), 0, read);
     if (!*row) com::throw_error(varimo::BRO_E_DB_NORECORD, L"Brak parametrów płacowych.");
     const Variant& first = (*row)->first;
     const Variant& start = (*row)->second;

@@ -120,8 +120,7 @@ const Def& Payout::Definition(LONG id) {
       }
       return defs;
     };
-    db::Connection* c = Connection();
-    defs_ = c ? kept.get(*c, 0, read) : std::make_shared<const std::vector<std::pair<LONG, Def>>>(read());
+    defs_ = kept.get(Connection(), 0, read);
   }
   for (const auto& [key, def] : *defs_)
     if (key == id) return def;

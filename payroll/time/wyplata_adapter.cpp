@@ -59,7 +59,7 @@ using KeptTable = db::StampedCache<int, com::ComPtr<db::Recordset>>;
 HRESULT CloneOfKept(KeptTable& kept, db::Connection* c, const wchar_t* sql, com::ComPtr<db::Recordset>& out) {
   static std::mutex cloning;
   return com::guard([&]() -> HRESULT {
-    auto all = kept.get(*c, 0, [&] {
+    auto all = kept.get(c, 0, [&] {
       com::ComPtr<db::Recordset> rs = db::Recordset::Create();
       com::throw_if_failed(OpenRS(c, rs.get(), sql));
       rs->ActiveConnection(nullptr);  // the kept rows hold no connection open

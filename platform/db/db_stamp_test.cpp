@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/db/db_testing.h"
+#include "platform/db/stamped_cache.h"
 #include "platform/db/transaction.h"
 
 namespace db::testing {
@@ -136,6 +137,24 @@ TEST(TablesStamp, DiffersBetweenOpenings) {
   b->Close();
   b->Open(folder.file("firma.db"));
   EXPECT_NE(b->StampOf({L"r"}), first);
+}
+
+// A kept value is served until its table changes; without a connection the
+// value is read each time and nothing is kept.
+TEST(StampedCache, ServesAValueUntilItsTableChanges) {
+  TempFolder folder;
+  auto c = connect(folder.file("firma.db"));
+  c->Execute(L"CREATE TABLE r (id int PRIMARY KEY)");
+  StampedCache<int, int> kept({L"r"});
+  int reads = 0;
+  const auto read = [&] { return ++reads; };
+  EXPECT_EQ(*kept.get(*c, 0, read), 1);
+  EXPECT_EQ(*kept.get(c.get(), 0, read), 1);
+  c->Execute(L"INSERT INTO r VALUES (1)");
+  EXPECT_EQ(*kept.get(c.get(), 0, read), 2);
+  EXPECT_EQ(*kept.get(static_cast<Connection*>(nullptr), 0, read), 3);
+  EXPECT_EQ(*kept.get(static_cast<Connection*>(nullptr), 0, read), 4);
+  EXPECT_EQ(*kept.get(*c, 0, read), 2);
 }
 
 }  // namespace

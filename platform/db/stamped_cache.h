@@ -40,6 +40,13 @@ class StampedCache {
     kept_[std::move(at)] = {stamp, value};
     return value;
   }
+  // As above for a connection that may be null: then load() is read now and
+  // nothing is kept (its reading reports the missing connection).
+  template <class Load>
+  std::shared_ptr<const Value> get(Connection* c, const Key& key, Load&& load) {
+    if (!c) return std::make_shared<const Value>(load());
+    return get(*c, key, std::forward<Load>(load));
+  }
 
  private:
   std::vector<std::wstring_view> tables_;
