@@ -112,7 +112,14 @@ if [ "$part" = receive ]; then
   [ "$(items)" = 20 ] || fail "the store holds $(items) items after the killed read, expected 20"
   start brread
   ends brdata 137 "the branch killed confirming"
-  [ "$(q "$br" "SELECT COUNT(*) FROM kh__Kontrahent")" = 20 ] || fail "the applies before the kill are not kept"
+  # The read task keeps the items one by one, so the killed round may have
+  # applied only some: those stay, and the others wait as received rows once
+  # the store is empty.
+  for ((i = 0; i < 120; ++i)); do [ "$(items)" = 0 ] && break; sleep 0.1; done
+  kept=$(q "$br" "SELECT COUNT(*) FROM kh__Kontrahent")
+  waiting=$(q "$br" "SELECT COUNT(*) FROM sy_SyncReceived")
+  [ "${kept:-0}" -ge 1 ] && [ "$((kept + waiting))" = 20 ] ||
+    fail "the applies before the kill are not kept: $kept contractors, $waiting received rows"
   start brdata
 fi
 
