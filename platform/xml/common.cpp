@@ -15,7 +15,7 @@ HRESULT out(BSTR* target, std::wstring_view text) {
 }
 
 namespace {
-bool name_start(uint32_t c) {
+constexpr bool name_start(uint32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
          (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
@@ -24,7 +24,7 @@ bool name_start(uint32_t c) {
          (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool name_char(uint32_t c) {
+constexpr bool name_char(uint32_t c) {
   if (c < 0x80)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
            c == '-' || c == '.';
@@ -43,10 +43,26 @@ bool valid_chars(std::wstring_view text) {
   return true;
 }
 
+namespace {
+// ASCII characters by what they may be in a name: 1 a start, 2 a later one.
+struct AsciiNameTable {
+  unsigned char kind[0x80] = {};
+  constexpr AsciiNameTable() {
+    for (uint32_t c = 0; c < 0x80; ++c)
+      kind[c] = static_cast<unsigned char>((name_start(c) ? 1 : 0) | (name_char(c) ? 2 : 0));
+  }
+};
+constexpr AsciiNameTable kAsciiName;
+}  // namespace
+
 bool valid_name(std::wstring_view name) {
-  if (name.empty() || !name_start(static_cast<uint32_t>(name[0]))) return false;
-  for (size_t i = 1; i < name.size(); ++i)
-    if (!name_char(static_cast<uint32_t>(name[i]))) return false;
+  if (name.empty()) return false;
+  const auto first = static_cast<uint32_t>(name[0]);
+  if (!(first < 0x80 ? kAsciiName.kind[first] & 1 : name_start(first))) return false;
+  for (size_t i = 1; i < name.size(); ++i) {
+    const auto c = static_cast<uint32_t>(name[i]);
+    if (!(c < 0x80 ? kAsciiName.kind[c] & 2 : name_char(c))) return false;
+  }
   return true;
 }
 

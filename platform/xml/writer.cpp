@@ -41,46 +41,45 @@ inline std::wstring_view escaped(wchar_t c, bool attribute) {
   return valid_char(static_cast<uint32_t>(c)) ? std::wstring_view() : std::wstring_view(L"?");
 }
 
-// The characters up to '>' that do not stand as they are, as bits.
-constexpr uint64_t special_mask(bool attribute) {
-  uint64_t m = 0;
-  for (int c = 0; c <= L'>'; ++c)
-    if (!Escapes().rep[attribute][c].empty()) m |= uint64_t{1} << c;
-  return m;
-}
-constexpr uint64_t kSpecial[2] = {special_mask(false), special_mask(true)};
-
 // Written otherwise than as it stands, or maybe not allowed (the surrogates
-// and past them: looked at one by one). Without a branch: digits, blanks
-// and quotes are as common as letters.
-inline unsigned special(wchar_t c, uint64_t mask) {
-  const auto u = static_cast<uint32_t>(c);
-  return static_cast<unsigned>((mask >> (u & 63)) & 1 & (u < 64)) | (u >= 0xD800);
+// and past them: looked at one by one): in text the controls but tab and
+// line feed, '&', '<' and '>'; in an attribute value every control and the
+// quotes too. Plain compares, so that a block of them runs side by side.
+template <bool Attribute>
+inline bool special(wchar_t wc) {
+  const auto c = static_cast<int32_t>(wc);  // a negative one is below 0x20
+  bool s = (c >= 0xD800) | ((c | 2) == L'>');  // also '<'
+  if constexpr (Attribute)
+    s |= (c < 0x20) | ((c | 1) == L'\'') | (c == L'"');  // also '&'
+  else
+    s |= ((c < 0x20) & (c != L'\t') & (c != L'\n')) | (c == L'&');
+  return s;
 }
 
-// Whether one of eight characters is special, looked at together.
-inline bool special8(const wchar_t* p, uint64_t mask) {
+// Whether one of sixteen characters is special, looked at together.
+template <bool Attribute>
+inline bool special16(const wchar_t* p) {
   unsigned any = 0;
-  for (int k = 0; k < 8; ++k) any |= special(p[k], mask);
+  for (int k = 0; k < 16; ++k) any |= special<Attribute>(p[k]);
   return any != 0;
 }
 
 // Appends t with its markup escaped; in an attribute value also the quotes
 // and the white space that parsing would normalise. A character XML cannot
 // hold is written as U+FFFD when mend, else nothing is appended: false.
-bool escape(std::wstring& o, std::wstring_view t, bool attribute, bool mend = false) {
-  const uint64_t mask = kSpecial[attribute];
+template <bool Attribute>
+bool escape_as(std::wstring& o, std::wstring_view t, bool mend) {
   const size_t at = o.size();
   o.reserve(at + t.size() + t.size() / 8);
   const wchar_t* p = t.data();
   const wchar_t* const end = p + t.size();
   while (p != end) {
     const wchar_t* run = p;  // what stands as it is, up to the next special character
-    while (end - p >= 8 && !special8(p, mask)) p += 8;
-    while (p != end && !special(*p, mask)) ++p;
+    while (end - p >= 16 && !special16<Attribute>(p)) p += 16;
+    while (p != end && !special<Attribute>(*p)) ++p;
     o.append(run, static_cast<size_t>(p - run));
     if (p == end) break;
-    std::wstring_view rep = escaped(*p, attribute);
+    std::wstring_view rep = escaped(*p, Attribute);
     if (rep.empty()) {
       o += *p;
     } else if (rep[0] == L'?') {
@@ -95,6 +94,10 @@ bool escape(std::wstring& o, std::wstring_view t, bool attribute, bool mend = fa
     ++p;
   }
   return true;
+}
+
+bool escape(std::wstring& o, std::wstring_view t, bool attribute, bool mend = false) {
+  return attribute ? escape_as<true>(o, t, mend) : escape_as<false>(o, t, mend);
 }
 
 bool white(std::wstring_view t) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "platform/xml/xml.h"
 
 using com::Bstr;
@@ -313,10 +317,14 @@ TEST(TextWriter, EscapesAtEveryPlaceOfALongText) {
       {L'0', L"0", L"0"},           {L'?', L"?", L"?"},            {L'@', L"@", L"@"},
       {wchar_t(0x142), L"\u0142", L"\u0142"}, {wchar_t(0xE000), L"\uE000", L"\uE000"},
       {wchar_t(0x1F600), L"\U0001F600", L"\U0001F600"},
-      {wchar_t(0x01), nullptr, nullptr},     {wchar_t(0xD800), nullptr, nullptr},
+      {L' ', L" ", L" "},           {L'%', L"%", L"%"},            {L'(', L"(", L"("},
+      {L';', L";", L";"},           {L'!', L"!", L"!"},            {wchar_t(0xD7FF), L"\uD7FF", L"\uD7FF"},
+      {wchar_t(0x01), nullptr, nullptr},     {wchar_t(0x0B), nullptr, nullptr},
+      {wchar_t(0x1F), nullptr, nullptr},     {wchar_t(0xD800), nullptr, nullptr},
       {wchar_t(0xFFFE), nullptr, nullptr},   {wchar_t(0x110000), nullptr, nullptr},
+      {wchar_t(-1), nullptr, nullptr},
   };
-  const std::wstring plain = L"abcdefghijklmnopqrstuvwx";
+  const std::wstring plain = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
   for (const Case& c : cases) {
     for (size_t at = 0; at < plain.size(); ++at) {
       std::wstring t = plain;
@@ -335,7 +343,9 @@ TEST(TextWriter, EscapesAtEveryPlaceOfALongText) {
         ASSERT_EQ(started, S_OK);
       }
       const std::wstring head = w.output();
-      if (c.attribute) EXPECT_EQ(head, L"<e v=\"" + before + c.attribute + after + L"\"") << int(c.c) << " at " << at;
+      if (c.attribute) {
+        EXPECT_EQ(head, L"<e v=\"" + before + c.attribute + after + L"\"") << int(c.c) << " at " << at;
+      }
       EXPECT_EQ(w.text(t), c.text ? S_OK : xml::XML_E_INVALIDCHAR) << int(c.c) << " at " << at;
       EXPECT_EQ(w.text_mended(t), S_OK);
       ASSERT_EQ(w.end(), S_OK);
