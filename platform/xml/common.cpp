@@ -55,11 +55,26 @@ struct AsciiNameTable {
 constexpr AsciiNameTable kAsciiName;
 }  // namespace
 
+// Whether each of eight characters is an ASCII letter, digit, '_', ':', '-'
+// or '.', four at a time.
+inline bool ascii_name_chars8(const wchar_t* p) {
+  using V = uint32_t __attribute__((vector_size(16)));
+  V ok = {};
+  for (int half = 0; half < 2; ++half) {
+    V c;
+    std::memcpy(&c, p + 4 * half, sizeof c);
+    ok |= ~(((c | 0x20) - 'a' < 26) | (c - '0' < 10) | (c == '_') | (c == ':') | (c == '-') | (c == '.'));
+  }
+  return (ok[0] | ok[1] | ok[2] | ok[3]) == 0;
+}
+
 bool valid_name(std::wstring_view name) {
   if (name.empty()) return false;
   const auto first = static_cast<uint32_t>(name[0]);
   if (!(first < 0x80 ? kAsciiName.kind[first] & 1 : name_start(first))) return false;
-  for (size_t i = 1; i < name.size(); ++i) {
+  size_t i = 1;
+  while (i + 8 <= name.size() && ascii_name_chars8(name.data() + i)) i += 8;
+  for (; i < name.size(); ++i) {
     const auto c = static_cast<uint32_t>(name[i]);
     if (!(c < 0x80 ? kAsciiName.kind[c] & 2 : name_char(c))) return false;
   }

@@ -38,6 +38,9 @@ class PAVENTO_API TextWriter {
   HRESULT text(std::wstring_view text);
   // The same, with each character XML cannot hold written as U+FFFD.
   HRESULT text_mended(std::wstring_view text);
+  // A whole element holding the text (none for an empty one), as start, text
+  // (text_mended when mend) and end write it; refused, it writes nothing.
+  HRESULT element(std::wstring_view name, std::wstring_view text, bool mend = false);
   // XML_E_WRITERSTATE while an element is open.
   HRESULT end_document();
 

@@ -70,7 +70,7 @@ inline bool special16(const wchar_t* p) {
 template <bool Attribute>
 bool escape_as(std::wstring& o, std::wstring_view t, bool mend) {
   const size_t at = o.size();
-  o.reserve(at + t.size() + t.size() / 8);
+  if (const size_t room = at + t.size() + t.size() / 8; o.capacity() < room) o.reserve(room);
   const wchar_t* p = t.data();
   const wchar_t* const end = p + t.size();
   while (p != end) {
@@ -414,6 +414,42 @@ HRESULT TextWriter::write_text(std::wstring_view t, bool mend) {
     return check_text(t);
   }
   open_.back().has_text = true;
+  return S_OK;
+}
+
+HRESULT TextWriter::element(std::wstring_view name, std::wstring_view t, bool mend) {
+  if (open_.empty() || !attribute_names_.empty() || attribute_error_ != S_OK) {
+    // The root, or attributes to write: the long way, the text checked first.
+    if (HRESULT hr = check_name(name); FAILED(hr)) return hr;
+    if (!mend && !detail::valid_chars(t)) return check_text(t);
+    if (HRESULT hr = start(name); FAILED(hr)) return hr;
+    write_text(t, true);
+    return end();
+  }
+  if (HRESULT hr = check_name(name); FAILED(hr)) return hr;
+  Level& parent = open_.back();
+  const Level kept = parent;
+  const bool was_pending = pending_;
+  const size_t at = out_.size();
+  close_pending();
+  if (indent_ && !parent.has_text) newline(open_.size());
+  parent.has_elements = true;
+  out_ += L'<';
+  out_ += name;
+  if (t.empty()) {
+    out_ += L"/>";
+    return S_OK;
+  }
+  out_ += L'>';
+  if (!detail::escape(out_, t, false, mend)) {
+    out_.resize(at);
+    pending_ = was_pending;
+    parent = kept;
+    return check_text(t);
+  }
+  out_ += L"</";
+  out_ += name;
+  out_ += L'>';
   return S_OK;
 }
 

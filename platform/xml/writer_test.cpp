@@ -356,3 +356,65 @@ TEST(TextWriter, EscapesAtEveryPlaceOfALongText) {
   }
   com::take_error_description();
 }
+
+// A whole element is written as start, text and end write it, in each
+// place it may stand; a refused one leaves the output as it was.
+TEST(TextWriter, WholeElementAsStartTextAndEnd) {
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* text;
+    bool mend;
+    bool attribute;  // one collected for it
+  };
+  const Case cases[] = {
+      {L"a", L"", false, false},          {L"a", L"x < y & z", false, false}, {L"b", L"line\nnext", true, false},
+      {L"c", L"bad\x01", true, false},    {L"c", L"bad\x01", false, false},   {L"1c", L"x", false, false},
+      {L"d", L"v", false, true},          {L"d", L"", true, true},           {L"d", L"bad\x02", false, true},
+  };
+  // Before the element: nothing in the parent, an element, a text.
+  for (int before = 0; before < 3; ++before)
+    for (bool indent : {false, true})
+      for (const Case& c : cases) {
+        std::wstring outputs[2];
+        HRESULT results[2];
+        for (int way = 0; way < 2; ++way) {
+          xml::TextWriter w;
+          w.set_indent(indent);
+          w.start_document();
+          ASSERT_EQ(w.start(L"r"), S_OK);
+          if (before == 1) {
+            ASSERT_EQ(w.element(L"p", L"q"), S_OK);
+          }
+          if (before == 2) {
+            ASSERT_EQ(w.text(L"t"), S_OK);
+          }
+          const std::wstring head = w.output();
+          if (c.attribute) w.attribute(L"k", L"\"v\"");
+          HRESULT hr;
+          if (way == 0) {
+            hr = w.element(c.name, c.text, c.mend);
+            if (FAILED(hr)) {
+              EXPECT_EQ(w.output(), head) << c.name << c.text;
+            }
+          } else {
+            hr = w.start(c.name);
+            if (SUCCEEDED(hr)) hr = c.mend ? w.text_mended(c.text) : w.text(c.text);
+            if (SUCCEEDED(hr)) hr = w.end();
+          }
+          results[way] = hr;
+          if (FAILED(hr)) continue;  // the sequence leaves its element open
+          ASSERT_EQ(w.element(L"s", L"after"), S_OK);
+          ASSERT_EQ(w.end(), S_OK);
+          outputs[way] = w.output();
+        }
+        EXPECT_EQ(results[0], results[1]) << c.name << " before " << before << " indent " << indent;
+        EXPECT_EQ(outputs[0], outputs[1]) << c.name << " before " << before << " indent " << indent;
+      }
+  xml::TextWriter w;
+  w.set_declaration(false);
+  w.start_document();
+  ASSERT_EQ(w.element(L"root", L"a&b"), S_OK);
+  EXPECT_EQ(w.output(), L"<root>a&amp;b</root>");
+  EXPECT_EQ(w.element(L"second", L""), xml::XML_E_WRITERSTATE);
+  com::take_error_description();
+}
