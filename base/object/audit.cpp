@@ -185,8 +185,8 @@ std::wstring decode_name(std::wstring_view name) {
 }
 
 namespace {
-// The length of the last snapshot, reserved for the next one so that its
-// text does not grow step by step.
+// The length of the last snapshot, reserved for the next one with an eighth
+// more so that its text does not grow (and the whole be copied).
 std::atomic<size_t> lastLength{0};
 }  // namespace
 
@@ -194,7 +194,8 @@ std::wstring snapshot(LONG objectType, LONG objectId, const std::vector<std::pai
   xml::TextWriter w;
   w.set_declaration(false);
   w.start_document();
-  w.output().reserve(std::min<size_t>(lastLength.load(std::memory_order_relaxed), size_t{1} << 20));
+  const size_t last = lastLength.load(std::memory_order_relaxed);
+  w.output().reserve(std::min<size_t>(last + last / 8, size_t{1} << 20));
   w.attribute(L"typ", std::to_wstring(objectType));
   w.attribute(L"id", std::to_wstring(objectId));
   w.attribute(L"wersja", std::to_wstring(kSnapshotVersion));

@@ -31,8 +31,9 @@ size_t DurationText(LONG minutes, wchar_t* out) {
 // Stored XML keeps one date form whatever the user's locale: ISO.
 std::wstring DateText(DATE value) { return com::date_to_iso(value); }
 
-// The length of the last tracking text, reserved for the next one so that
-// its text does not grow step by step: the payouts' texts are of a size.
+// The length of the last tracking text, reserved for the next one with an
+// eighth more so that its text does not grow (and the whole be copied): the
+// payouts' texts are of a size, give or take a little.
 std::atomic<size_t> lastLength{0};
 
 std::wstring_view View(const wchar_t* s) { return s ? std::wstring_view(s) : std::wstring_view(); }
@@ -69,7 +70,8 @@ CalcTraceXmlWriter::CalcTraceXmlWriter() : text_(std::make_shared<const std::wst
 
 HRESULT CalcTraceXmlWriter::Begin() {
   xml_.start_document();
-  xml_.output().reserve(std::min<size_t>(lastLength.load(std::memory_order_relaxed), size_t{1} << 20));
+  const size_t last = lastLength.load(std::memory_order_relaxed);
+  xml_.output().reserve(std::min<size_t>(last + last / 8, size_t{1} << 20));
   begun_ = true;
   collecting_ = 1;
   return S_OK;

@@ -308,7 +308,7 @@ HRESULT CCoWyplataPQV::WriteCalculationTrace() {
     trace_.EndElement();
     com::throw_if_failed(trace_.Finish());
     auto text = trace_.GetText();
-    return PutFieldString(L"wyp_Sledz", text ? text->c_str() : L"", kSetWyplata);
+    return PutFieldVariant(L"wyp_Sledz", Variant(text ? std::wstring_view(*text) : std::wstring_view()), kSetWyplata);
   });
 }
 
