@@ -144,10 +144,8 @@ HRESULT CalcTraceXmlWriter::CloseInnermost() {
 
 HRESULT CalcTraceXmlWriter::AddElement(const wchar_t* name) {
   if (!collecting_) return S_FALSE;
-  HRESULT hr = StartElement(name);
-  if (FAILED(hr)) return hr;
-  hr = EndElement();
-  return FAILED(hr) ? hr : S_OK;
+  com::throw_if_failed(xml_.element(View(name), {}));
+  return S_OK;
 }
 
 HRESULT CalcTraceXmlWriter::Finish() {

@@ -38,8 +38,9 @@ class PAVENTO_API TextWriter {
   HRESULT text(std::wstring_view text);
   // The same, with each character XML cannot hold written as U+FFFD.
   HRESULT text_mended(std::wstring_view text);
-  // A whole element holding the text (none for an empty one), as start, text
-  // (text_mended when mend) and end write it; refused, it writes nothing.
+  // A whole element with the collected attributes, holding the text (none
+  // for an empty one), as start, text (text_mended when mend) and end write
+  // it; refused, it writes nothing and the attributes stay.
   HRESULT element(std::wstring_view name, std::wstring_view text, bool mend = false);
   // XML_E_WRITERSTATE while an element is open.
   HRESULT end_document();
@@ -61,6 +62,8 @@ class PAVENTO_API TextWriter {
 
   void newline(size_t depth);
   void close_pending();
+  // Why an element of this name cannot start now, or S_OK.
+  HRESULT check_start(std::wstring_view name) const;
   std::wstring_view name_of(const Level& l) const { return std::wstring_view(names_).substr(l.at, l.n); }
   std::wstring_view attribute_name(Span s) const { return std::wstring_view(attributes_).substr(s.at, s.n); }
   // The attribute name given twice (the least, as names sort), or empty.

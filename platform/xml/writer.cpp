@@ -335,7 +335,7 @@ void TextWriter::close_pending() {
   }
 }
 
-HRESULT TextWriter::start(std::wstring_view name) {
+HRESULT TextWriter::check_start(std::wstring_view name) const {
   if (HRESULT hr = check_name(name); FAILED(hr)) return hr;
   if (open_.empty() && root_done_)
     return fail(XML_E_WRITERSTATE, L"A document has one root element; \"" + std::wstring(name) + L"\" would be a second.");
@@ -343,6 +343,11 @@ HRESULT TextWriter::start(std::wstring_view name) {
   if (attribute_error_ == XML_E_INVALIDCHAR) return check_text(bad_attribute_);
   if (std::wstring_view twice = repeated_attribute(); !twice.empty())
     return fail(E_INVALIDARG, L"The attribute \"" + std::wstring(twice) + L"\" is given twice.");
+  return S_OK;
+}
+
+HRESULT TextWriter::start(std::wstring_view name) {
+  if (HRESULT hr = check_start(name); FAILED(hr)) return hr;
   close_pending();
   if (indent_) {
     if (!open_.empty() && !open_.back().has_text)
@@ -418,15 +423,15 @@ HRESULT TextWriter::write_text(std::wstring_view t, bool mend) {
 }
 
 HRESULT TextWriter::element(std::wstring_view name, std::wstring_view t, bool mend) {
-  if (open_.empty() || !attribute_names_.empty() || attribute_error_ != S_OK) {
-    // The root, or attributes to write: the long way, the text checked first.
-    if (HRESULT hr = check_name(name); FAILED(hr)) return hr;
+  if (open_.empty()) {
+    // The root: the long way, the text checked first.
+    if (HRESULT hr = check_start(name); FAILED(hr)) return hr;
     if (!mend && !detail::valid_chars(t)) return check_text(t);
     if (HRESULT hr = start(name); FAILED(hr)) return hr;
     write_text(t, true);
     return end();
   }
-  if (HRESULT hr = check_name(name); FAILED(hr)) return hr;
+  if (HRESULT hr = check_start(name); FAILED(hr)) return hr;
   Level& parent = open_.back();
   const Level kept = parent;
   const bool was_pending = pending_;
@@ -436,20 +441,22 @@ HRESULT TextWriter::element(std::wstring_view name, std::wstring_view t, bool me
   parent.has_elements = true;
   out_ += L'<';
   out_ += name;
+  out_ += attributes_;
   if (t.empty()) {
     out_ += L"/>";
-    return S_OK;
+  } else {
+    out_ += L'>';
+    if (!detail::escape(out_, t, false, mend)) {
+      out_.resize(at);
+      pending_ = was_pending;
+      parent = kept;
+      return check_text(t);
+    }
+    out_ += L"</";
+    out_ += name;
+    out_ += L'>';
   }
-  out_ += L'>';
-  if (!detail::escape(out_, t, false, mend)) {
-    out_.resize(at);
-    pending_ = was_pending;
-    parent = kept;
-    return check_text(t);
-  }
-  out_ += L"</";
-  out_ += name;
-  out_ += L'>';
+  clear_attributes();
   return S_OK;
 }
 

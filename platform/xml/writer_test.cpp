@@ -395,6 +395,10 @@ TEST(TextWriter, WholeElementAsStartTextAndEnd) {
             hr = w.element(c.name, c.text, c.mend);
             if (FAILED(hr)) {
               EXPECT_EQ(w.output(), head) << c.name << c.text;
+              if (c.attribute) {  // the attributes stay for the next element
+                ASSERT_EQ(w.start(L"z"), S_OK);
+                EXPECT_NE(w.output().find(L"<z k=\"&quot;v&quot;\""), std::wstring::npos);
+              }
             }
           } else {
             hr = w.start(c.name);
@@ -416,5 +420,20 @@ TEST(TextWriter, WholeElementAsStartTextAndEnd) {
   ASSERT_EQ(w.element(L"root", L"a&b"), S_OK);
   EXPECT_EQ(w.output(), L"<root>a&amp;b</root>");
   EXPECT_EQ(w.element(L"second", L""), xml::XML_E_WRITERSTATE);
+  xml::TextWriter twice;
+  twice.set_declaration(false);
+  twice.start_document();
+  ASSERT_EQ(twice.start(L"r"), S_OK);
+  twice.attribute(L"a", L"1");
+  twice.attribute(L"b", L"2");
+  twice.attribute(L"a", L"3");
+  EXPECT_EQ(twice.element(L"e", L""), E_INVALIDARG);
+  EXPECT_EQ(twice.output(), L"<r");
+  twice.clear_attributes();
+  twice.attribute(L"a", L"1");
+  twice.attribute(L"b", L"<2>");
+  ASSERT_EQ(twice.element(L"e", L""), S_OK);
+  ASSERT_EQ(twice.element(L"f", L"x"), S_OK);  // the attributes went with e
+  EXPECT_EQ(twice.output(), L"<r><e a=\"1\" b=\"&lt;2&gt;\"/><f>x</f>");
   com::take_error_description();
 }
