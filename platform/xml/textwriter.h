@@ -58,6 +58,7 @@ class PAVENTO_API TextWriter {
   };
   struct Span {
     size_t at, n;
+    size_t hash;  // the bit marked in seen_
   };
 
   void newline(size_t depth);
@@ -82,8 +83,8 @@ class PAVENTO_API TextWriter {
   // the first check that failed among them.
   std::wstring attributes_;
   std::vector<Span> attribute_names_;
-  uint64_t seen_[16] = {};        // names' hashes marked
-  bool maybe_repeated_ = false;  // a hash marked twice
+  uint64_t seen_[16] = {};  // names' hashes marked
+  bool repeated_ = false;   // a name given twice
   HRESULT attribute_error_ = S_OK;
   std::wstring bad_attribute_;  // the name or value refused
 };

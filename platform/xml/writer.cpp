@@ -270,19 +270,29 @@ void TextWriter::attribute(std::wstring_view name, std::wstring_view value) {
     attribute_error_ = XML_E_INVALIDNAME;
     bad_attribute_.assign(name);
   }
-  // A rough hash of the name marks it seen; a name marked before may be a
-  // repeated one.
+  // A rough hash of the name marks it seen; only the names marked with the
+  // same one before may be the same name.
+  size_t h = 0;
   if (!name.empty()) {
-    const size_t h = (name.size() * 131 + static_cast<size_t>(name[0]) * 31 +
-                      static_cast<size_t>(name[name.size() / 2]) * 7 + static_cast<size_t>(name.back())) %
-                     (64 * std::size(seen_));
+    // The length and four characters, spread over the bits by a multiplication.
+    auto at = [&](size_t i) { return static_cast<uint64_t>(static_cast<uint16_t>(name[i])); };
+    const uint64_t key = (name.size() | at(name.size() - 1) << 16 | at(name.size() - (name.size() > 1 ? 2 : 1)) << 32 |
+                          at(name.size() / 2) << 48) ^
+                         at(0) * 0x100000001B3ULL;
+    static_assert(sizeof seen_ * 8 == 1024);
+    h = static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 54);
     uint64_t& word = seen_[h / 64];
     const uint64_t bit = uint64_t{1} << (h % 64);
-    if (word & bit) maybe_repeated_ = true;
+    if ((word & bit) && !repeated_)
+      for (Span s : attribute_names_)
+        if (s.hash == h && attribute_name(s) == name) {
+          repeated_ = true;
+          break;
+        }
     word |= bit;
   }
   attributes_ += L' ';
-  attribute_names_.push_back(Span{attributes_.size(), name.size()});
+  attribute_names_.push_back(Span{attributes_.size(), name.size(), h});
   attributes_ += name;
   attributes_ += L"=\"";
   if (!detail::escape(attributes_, value, true) && attribute_error_ == S_OK) {
@@ -293,34 +303,20 @@ void TextWriter::attribute(std::wstring_view name, std::wstring_view value) {
 }
 
 void TextWriter::clear_attributes() {
-  if (maybe_repeated_ || !attribute_names_.empty()) std::fill(std::begin(seen_), std::end(seen_), 0);
-  maybe_repeated_ = false;
+  for (Span s : attribute_names_) seen_[s.hash / 64] = 0;  // the words marked
+  repeated_ = false;
   attributes_.clear();
   attribute_names_.clear();
   attribute_error_ = S_OK;
 }
 
 std::wstring_view TextWriter::repeated_attribute() const {
-  if (!maybe_repeated_) return {};
-  const size_t n = attribute_names_.size();
-  if (n <= 64) {
-    // Few names: compared pairwise, the lengths first.
-    bool any = false;
-    for (size_t i = 0; i < n && !any; ++i)
-      for (size_t j = i + 1; j < n; ++j)
-        if (attribute_names_[i].n == attribute_names_[j].n &&
-            attribute_name(attribute_names_[i]) == attribute_name(attribute_names_[j])) {
-          any = true;
-          break;
-        }
-    if (!any) return {};
-  }
+  if (!repeated_) return {};
   std::vector<std::wstring_view> sorted;
-  sorted.reserve(n);
+  sorted.reserve(attribute_names_.size());
   for (Span s : attribute_names_) sorted.push_back(attribute_name(s));
   std::sort(sorted.begin(), sorted.end());
-  auto twice = std::adjacent_find(sorted.begin(), sorted.end());
-  return twice == sorted.end() ? std::wstring_view() : *twice;
+  return *std::adjacent_find(sorted.begin(), sorted.end());
 }
 
 void TextWriter::newline(size_t depth) {

@@ -427,7 +427,10 @@ TEST(TextWriter, WholeElementAsStartTextAndEnd) {
   twice.attribute(L"a", L"1");
   twice.attribute(L"b", L"2");
   twice.attribute(L"a", L"3");
+  twice.attribute(L"b", L"4");
+  com::take_error_description();
   EXPECT_EQ(twice.element(L"e", L""), E_INVALIDARG);
+  EXPECT_EQ(com::take_error_description(), L"The attribute \"a\" is given twice.");  // the least of them
   EXPECT_EQ(twice.output(), L"<r");
   twice.clear_attributes();
   twice.attribute(L"a", L"1");
