@@ -77,45 +77,45 @@ HRESULT CalcTraceXmlWriter::Begin() {
   return S_OK;
 }
 
-HRESULT CalcTraceXmlWriter::Attribute(const wchar_t* name, std::wstring_view text) {
-  xml_.attribute(View(name), text);
+HRESULT CalcTraceXmlWriter::Attribute(std::wstring_view name, std::wstring_view text) {
+  xml_.attribute(name, text);
   return S_OK;
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeString(const wchar_t* name, const wchar_t* text) {
+HRESULT CalcTraceXmlWriter::AddAttributeString(std::wstring_view name, const wchar_t* text) {
   if (!collecting_) return S_FALSE;
   return Attribute(name, View(text));
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeLong(const wchar_t* name, LONG value) {
+HRESULT CalcTraceXmlWriter::AddAttributeLong(std::wstring_view name, LONG value) {
   if (!collecting_) return S_FALSE;
   wchar_t text[24];
   return Attribute(name, std::wstring_view(text, NumberText(value, text)));
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeCurrency(const wchar_t* name, CY value) {
+HRESULT CalcTraceXmlWriter::AddAttributeCurrency(std::wstring_view name, CY value) {
   if (!collecting_) return S_FALSE;
   wchar_t text[com::kCurrencyTextSize];
   return Attribute(name, std::wstring_view(text, com::currency_text(value, text)));
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeDate(const wchar_t* name, DATE value) {
+HRESULT CalcTraceXmlWriter::AddAttributeDate(std::wstring_view name, DATE value) {
   if (!collecting_) return S_FALSE;
   return Attribute(name, DateText(value));
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeBool(const wchar_t* name, BOOL value) {
+HRESULT CalcTraceXmlWriter::AddAttributeBool(std::wstring_view name, BOOL value) {
   if (!collecting_) return S_FALSE;
-  return Attribute(name, value ? L"true" : L"false");
+  return Attribute(name, value ? std::wstring_view(L"true") : std::wstring_view(L"false"));
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeDuration(const wchar_t* name, LONG minutes) {
+HRESULT CalcTraceXmlWriter::AddAttributeDuration(std::wstring_view name, LONG minutes) {
   if (!collecting_) return S_FALSE;
   wchar_t text[32];
   return Attribute(name, std::wstring_view(text, DurationText(minutes, text)));
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeVariant(const wchar_t* name, VARIANT* value) {
+HRESULT CalcTraceXmlWriter::AddAttributeVariant(std::wstring_view name, VARIANT* value) {
   struct Clear {
     VARIANT* v;
     ~Clear() { if (v) VariantClear(v); }
@@ -125,9 +125,9 @@ HRESULT CalcTraceXmlWriter::AddAttributeVariant(const wchar_t* name, VARIANT* va
   return Attribute(name, VariantToTraceText(*value));
 }
 
-HRESULT CalcTraceXmlWriter::StartElement(const wchar_t* name) {
+HRESULT CalcTraceXmlWriter::StartElement(std::wstring_view name) {
   if (!collecting_) return S_FALSE;
-  com::throw_if_failed(xml_.start(View(name)));
+  com::throw_if_failed(xml_.start(name));
   return S_OK;
 }
 
@@ -142,9 +142,9 @@ HRESULT CalcTraceXmlWriter::CloseInnermost() {
   return S_OK;
 }
 
-HRESULT CalcTraceXmlWriter::AddElement(const wchar_t* name) {
+HRESULT CalcTraceXmlWriter::AddElement(std::wstring_view name) {
   if (!collecting_) return S_FALSE;
-  com::throw_if_failed(xml_.element(View(name), {}));
+  com::throw_if_failed(xml_.element(name, {}));
   return S_OK;
 }
 

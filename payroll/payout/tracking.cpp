@@ -2,6 +2,7 @@
 // day values, the time records of each day, the component rows with their
 // definitions and comments, and every amount column; the document is then
 // closed and kept in wyp_Sledz.
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 #include <string_view>
@@ -114,16 +115,21 @@ HRESULT CCoWyplataPQV::WriteAmountComments(const wchar_t* name, LONG durationFla
       case VT_BOOL: trace_.AddAttributeBool(L"Wartosc", v.boolVal != VARIANT_FALSE); break;
       default: break;
     }
+    const std::wstring_view column(name);
+    auto commented = [&](const KOMENTARZ_KWOTA& c) { return c.column == column; };
+    if (std::none_of(gen_.amountComments.begin(), gen_.amountComments.end(), commented)) {
+      trace_.AddElement(L"ElementWyplaty");
+      return S_OK;
+    }
     trace_.StartElement(L"ElementWyplaty");
-    bool open = false;
+    trace_.StartElement(L"KomentarzeEW");
     for (const KOMENTARZ_KWOTA& c : gen_.amountComments) {
-      if (c.column != name) continue;
-      if (!open) trace_.StartElement(L"KomentarzeEW"), open = true;
+      if (!commented(c)) continue;
       trace_.AddAttributeString(L"Tresc", c.text.c_str());
       if (c.value.vt == VT_CY) trace_.AddAttributeCurrency(L"Wartosc", c.value.cyVal);
       trace_.AddElement(L"Komentarz");
     }
-    if (open) trace_.EndElement();
+    trace_.EndElement();
     trace_.EndElement();
     return S_OK;
   });
