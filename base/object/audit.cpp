@@ -55,37 +55,30 @@ void append_hex(std::wstring& r, uint32_t c) {
 
 void check(HRESULT hr) { com::throw_if_failed(hr); }
 
-// Writes a value as the text of an element, as VariantChangeType gives it:
-// characters XML cannot hold become U+FFFD.
-void write_text(xml::TextWriter& w, const VARIANT& v) {
-  wchar_t digits[com::kCurrencyTextSize];
+// A value as the text of its element, as VariantChangeType gives it (none
+// for NULL); digits and converted hold what the text is made in.
+std::wstring_view value_text(const VARIANT& v, wchar_t (&digits)[com::kCurrencyTextSize], Variant& converted) {
   auto integer = [&](int64_t n) {
     wchar_t* o = digits;
     if (n < 0) *o++ = L'-';
     o += com::digits_text(n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n), o);
     return std::wstring_view(digits, static_cast<size_t>(o - digits));
   };
-  std::wstring_view text;
-  Variant converted;
   switch (v.vt) {
     case VT_EMPTY:
-    case VT_NULL: return;
-    case VT_BSTR:
-      if (!v.bstrVal) return;
-      text = std::wstring_view(v.bstrVal, SysStringLen(v.bstrVal));
-      break;
-    case VT_CY: text = std::wstring_view(digits, com::currency_text(v.cyVal, digits)); break;
-    case VT_I2: text = integer(v.iVal); break;
-    case VT_I4: text = integer(v.lVal); break;
-    case VT_INT: text = integer(v.intVal); break;
-    case VT_I8: text = integer(v.llVal); break;
-    case VT_UI1: text = integer(v.bVal); break;
-    case VT_BOOL: text = v.boolVal ? L"-1" : L"0"; break;
+    case VT_NULL: return {};
+    case VT_BSTR: return v.bstrVal ? std::wstring_view(v.bstrVal, SysStringLen(v.bstrVal)) : std::wstring_view();
+    case VT_CY: return std::wstring_view(digits, com::currency_text(v.cyVal, digits));
+    case VT_I2: return integer(v.iVal);
+    case VT_I4: return integer(v.lVal);
+    case VT_INT: return integer(v.intVal);
+    case VT_I8: return integer(v.llVal);
+    case VT_UI1: return integer(v.bVal);
+    case VT_BOOL: return v.boolVal ? L"-1" : L"0";
     default:
-      if (FAILED(VariantChangeType(&converted, &v, VARIANT_NOVALUEPROP, VT_BSTR)) || !converted.bstrVal) return;
-      text = std::wstring_view(converted.bstrVal, SysStringLen(converted.bstrVal));
+      if (FAILED(VariantChangeType(&converted, &v, VARIANT_NOVALUEPROP, VT_BSTR)) || !converted.bstrVal) return {};
+      return std::wstring_view(converted.bstrVal, SysStringLen(converted.bstrVal));
   }
-  check(w.text_mended(text));
 }
 
 std::wstring attribute(IXMLDOMElement* e, const wchar_t* name) {
@@ -192,8 +185,8 @@ std::wstring decode_name(std::wstring_view name) {
 }
 
 namespace {
-// The length of the last snapshot, reserved for the next one so that its
-// text does not grow step by step.
+// The length of the last snapshot, reserved for the next one with an eighth
+// more so that its text does not grow (and the whole be copied).
 std::atomic<size_t> lastLength{0};
 }  // namespace
 
@@ -201,7 +194,8 @@ std::wstring snapshot(LONG objectType, LONG objectId, const std::vector<std::pai
   xml::TextWriter w;
   w.set_declaration(false);
   w.start_document();
-  w.output().reserve(std::min<size_t>(lastLength.load(std::memory_order_relaxed), size_t{1} << 20));
+  const size_t last = lastLength.load(std::memory_order_relaxed);
+  w.output().reserve(std::min<size_t>(last + last / 8, size_t{1} << 20));
   w.attribute(L"typ", std::to_wstring(objectType));
   w.attribute(L"id", std::to_wstring(objectId));
   w.attribute(L"wersja", std::to_wstring(kSnapshotVersion));
@@ -295,9 +289,10 @@ void WriteAuditTablesXml(xml::TextWriter& writer, db::Recordset* recordset, std:
     for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
       check(writer.start(rowName));
       for (LONG i = 0; i < count; ++i) {
-        check(writer.start(name(i)));
-        write_text(writer, fields->Item(i)->ValueRef());
-        check(writer.end());
+        // Characters XML cannot hold become U+FFFD.
+        wchar_t digits[com::kCurrencyTextSize];
+        Variant converted;
+        check(writer.element(name(i), value_text(fields->Item(i)->ValueRef(), digits, converted), true));
       }
       check(writer.end());
     }

@@ -31,8 +31,9 @@ size_t DurationText(LONG minutes, wchar_t* out) {
 // Stored XML keeps one date form whatever the user's locale: ISO.
 std::wstring DateText(DATE value) { return com::date_to_iso(value); }
 
-// The length of the last tracking text, reserved for the next one so that
-// its text does not grow step by step: the payouts' texts are of a size.
+// The length of the last tracking text, reserved for the next one with an
+// eighth more so that its text does not grow (and the whole be copied): the
+// payouts' texts are of a size, give or take a little.
 std::atomic<size_t> lastLength{0};
 
 std::wstring_view View(const wchar_t* s) { return s ? std::wstring_view(s) : std::wstring_view(); }
@@ -69,51 +70,52 @@ CalcTraceXmlWriter::CalcTraceXmlWriter() : text_(std::make_shared<const std::wst
 
 HRESULT CalcTraceXmlWriter::Begin() {
   xml_.start_document();
-  xml_.output().reserve(std::min<size_t>(lastLength.load(std::memory_order_relaxed), size_t{1} << 20));
+  const size_t last = lastLength.load(std::memory_order_relaxed);
+  xml_.output().reserve(std::min<size_t>(last + last / 8, size_t{1} << 20));
   begun_ = true;
   collecting_ = 1;
   return S_OK;
 }
 
-HRESULT CalcTraceXmlWriter::Attribute(const wchar_t* name, std::wstring_view text) {
-  xml_.attribute(View(name), text);
+HRESULT CalcTraceXmlWriter::Attribute(std::wstring_view name, std::wstring_view text) {
+  xml_.attribute(name, text);
   return S_OK;
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeString(const wchar_t* name, const wchar_t* text) {
+HRESULT CalcTraceXmlWriter::AddAttributeString(std::wstring_view name, const wchar_t* text) {
   if (!collecting_) return S_FALSE;
   return Attribute(name, View(text));
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeLong(const wchar_t* name, LONG value) {
+HRESULT CalcTraceXmlWriter::AddAttributeLong(std::wstring_view name, LONG value) {
   if (!collecting_) return S_FALSE;
   wchar_t text[24];
   return Attribute(name, std::wstring_view(text, NumberText(value, text)));
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeCurrency(const wchar_t* name, CY value) {
+HRESULT CalcTraceXmlWriter::AddAttributeCurrency(std::wstring_view name, CY value) {
   if (!collecting_) return S_FALSE;
   wchar_t text[com::kCurrencyTextSize];
   return Attribute(name, std::wstring_view(text, com::currency_text(value, text)));
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeDate(const wchar_t* name, DATE value) {
+HRESULT CalcTraceXmlWriter::AddAttributeDate(std::wstring_view name, DATE value) {
   if (!collecting_) return S_FALSE;
   return Attribute(name, DateText(value));
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeBool(const wchar_t* name, BOOL value) {
+HRESULT CalcTraceXmlWriter::AddAttributeBool(std::wstring_view name, BOOL value) {
   if (!collecting_) return S_FALSE;
-  return Attribute(name, value ? L"true" : L"false");
+  return Attribute(name, value ? std::wstring_view(L"true") : std::wstring_view(L"false"));
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeDuration(const wchar_t* name, LONG minutes) {
+HRESULT CalcTraceXmlWriter::AddAttributeDuration(std::wstring_view name, LONG minutes) {
   if (!collecting_) return S_FALSE;
   wchar_t text[32];
   return Attribute(name, std::wstring_view(text, DurationText(minutes, text)));
 }
 
-HRESULT CalcTraceXmlWriter::AddAttributeVariant(const wchar_t* name, VARIANT* value) {
+HRESULT CalcTraceXmlWriter::AddAttributeVariant(std::wstring_view name, VARIANT* value) {
   struct Clear {
     VARIANT* v;
     ~Clear() { if (v) VariantClear(v); }
@@ -123,9 +125,9 @@ HRESULT CalcTraceXmlWriter::AddAttributeVariant(const wchar_t* name, VARIANT* va
   return Attribute(name, VariantToTraceText(*value));
 }
 
-HRESULT CalcTraceXmlWriter::StartElement(const wchar_t* name) {
+HRESULT CalcTraceXmlWriter::StartElement(std::wstring_view name) {
   if (!collecting_) return S_FALSE;
-  com::throw_if_failed(xml_.start(View(name)));
+  com::throw_if_failed(xml_.start(name));
   return S_OK;
 }
 
@@ -140,12 +142,10 @@ HRESULT CalcTraceXmlWriter::CloseInnermost() {
   return S_OK;
 }
 
-HRESULT CalcTraceXmlWriter::AddElement(const wchar_t* name) {
+HRESULT CalcTraceXmlWriter::AddElement(std::wstring_view name) {
   if (!collecting_) return S_FALSE;
-  HRESULT hr = StartElement(name);
-  if (FAILED(hr)) return hr;
-  hr = EndElement();
-  return FAILED(hr) ? hr : S_OK;
+  com::throw_if_failed(xml_.element(name, {}));
+  return S_OK;
 }
 
 HRESULT CalcTraceXmlWriter::Finish() {

@@ -1,6 +1,7 @@
 // The streaming writer of a payout's tracking document, over the XML
 // layer's text writer. Attributes are collected for the element opened next;
 // while collection is off every writing call does nothing and gives S_FALSE.
+// Names are given as views: a literal is not measured at each call.
 #pragma once
 
 #include <memory>
@@ -25,19 +26,19 @@ class CalcTraceXmlWriter {
   CalcTraceXmlWriter& operator=(const CalcTraceXmlWriter&) = delete;
 
   HRESULT Begin();
-  HRESULT AddAttributeString(const wchar_t* name, const wchar_t* text);
-  HRESULT AddAttributeLong(const wchar_t* name, LONG value);
-  HRESULT AddAttributeCurrency(const wchar_t* name, CY value);
-  HRESULT AddAttributeDate(const wchar_t* name, DATE value);
-  HRESULT AddAttributeBool(const wchar_t* name, BOOL value);
+  HRESULT AddAttributeString(std::wstring_view name, const wchar_t* text);
+  HRESULT AddAttributeLong(std::wstring_view name, LONG value);
+  HRESULT AddAttributeCurrency(std::wstring_view name, CY value);
+  HRESULT AddAttributeDate(std::wstring_view name, DATE value);
+  HRESULT AddAttributeBool(std::wstring_view name, BOOL value);
   // Minutes as TraceDuration writes them.
-  HRESULT AddAttributeDuration(const wchar_t* name, LONG minutes);
+  HRESULT AddAttributeDuration(std::wstring_view name, LONG minutes);
   // The VARIANT is cleared on return, also when collection is off.
-  HRESULT AddAttributeVariant(const wchar_t* name, VARIANT* value);
-  HRESULT StartElement(const wchar_t* name);
+  HRESULT AddAttributeVariant(std::wstring_view name, VARIANT* value);
+  HRESULT StartElement(std::wstring_view name);
   // E_FAIL when no element is open.
   HRESULT EndElement();
-  HRESULT AddElement(const wchar_t* name);
+  HRESULT AddElement(std::wstring_view name);
   // Closes what is open, ends the document and keeps its text.
   HRESULT Finish();
   // The text of the last finished document (empty before the first).
@@ -48,7 +49,7 @@ class CalcTraceXmlWriter {
   void set_collecting(bool on) { collecting_ = on ? 1 : 0; }
 
  private:
-  HRESULT Attribute(const wchar_t* name, std::wstring_view text);
+  HRESULT Attribute(std::wstring_view name, std::wstring_view text);
   HRESULT CloseInnermost();
 
   xml::TextWriter xml_;

@@ -2,7 +2,10 @@
 // day values, the time records of each day, the component rows with their
 // definitions and comments, and every amount column; the document is then
 // closed and kept in wyp_Sledz.
+#include <algorithm>
 #include <cstdlib>
+#include <cwchar>
+#include <string_view>
 
 #include "base/object/sqlhelpers.h"
 #include "payroll/payout/wyplata.h"
@@ -58,6 +61,29 @@ constexpr Entry kEntries[] = {
 };
 static_assert(std::size(kEntries) == 105);
 
+// A prefix and a name as one column name, made without allocating.
+class ColumnName {
+ public:
+  ColumnName(std::wstring_view prefix, std::wstring_view name) {
+    if (prefix.size() + name.size() < std::size(small_)) {
+      std::wmemcpy(small_, prefix.data(), prefix.size());
+      std::wmemcpy(small_ + prefix.size(), name.data(), name.size());
+      small_[prefix.size() + name.size()] = L'\0';
+    } else {
+      big_.assign(prefix).append(name);
+      p_ = big_.c_str();
+    }
+  }
+  ColumnName(const ColumnName&) = delete;
+  ColumnName& operator=(const ColumnName&) = delete;
+  operator const wchar_t*() const { return p_; }
+
+ private:
+  wchar_t small_[64];
+  std::wstring big_;
+  const wchar_t* p_ = small_;
+};
+
 LONG DayOfMonth(DATE d) {
   com::DateParts p;
   return com::parts_from_date(d, &p) ? p.day : 0;
@@ -74,7 +100,7 @@ HRESULT CCoWyplataPQV::WriteAmountComments(const wchar_t* name, LONG durationFla
   return com::guard([&]() -> HRESULT {
     trace_.AddAttributeString(L"Nazwa", name);
     Variant v;
-    HRESULT hr = GetFieldVariant((std::wstring(L"wyp_") + name).c_str(), &v, kSetWyplata);
+    HRESULT hr = GetFieldVariant(ColumnName(L"wyp_", name), &v, kSetWyplata);
     if (FAILED(hr)) return hr;
     switch (v.vt) {
       case VT_I4:
@@ -89,16 +115,21 @@ HRESULT CCoWyplataPQV::WriteAmountComments(const wchar_t* name, LONG durationFla
       case VT_BOOL: trace_.AddAttributeBool(L"Wartosc", v.boolVal != VARIANT_FALSE); break;
       default: break;
     }
+    const std::wstring_view column(name);
+    auto commented = [&](const KOMENTARZ_KWOTA& c) { return c.column == column; };
+    if (std::none_of(gen_.amountComments.begin(), gen_.amountComments.end(), commented)) {
+      trace_.AddElement(L"ElementWyplaty");
+      return S_OK;
+    }
     trace_.StartElement(L"ElementWyplaty");
-    bool open = false;
+    trace_.StartElement(L"KomentarzeEW");
     for (const KOMENTARZ_KWOTA& c : gen_.amountComments) {
-      if (c.column != name) continue;
-      if (!open) trace_.StartElement(L"KomentarzeEW"), open = true;
+      if (!commented(c)) continue;
       trace_.AddAttributeString(L"Tresc", c.text.c_str());
       if (c.value.vt == VT_CY) trace_.AddAttributeCurrency(L"Wartosc", c.value.cyVal);
       trace_.AddElement(L"Komentarz");
     }
-    if (open) trace_.EndElement();
+    trace_.EndElement();
     trace_.EndElement();
     return S_OK;
   });
@@ -111,9 +142,9 @@ HRESULT CCoWyplataPQV::WriteComponentDescription(LONG id) {
     HRESULT hr = FindInRs(components_.get(), L"sp_Id", Variant(int32_t{id}));
     if (FAILED(hr)) return hr;
     db::Recordset* sp = components_.get();
-    absences_->Filter(Variant(L"spa_IdSkladnika=" + std::to_wstring(id)));
+    absences_->Filter(Variant(L"spa_IdSkladnika=" + VariantToTraceText(Variant(int32_t{id}))));  // to_wstring would go through printf
     for (const wchar_t* text : {L"Nazwa", L"NazwaNaWydruku", L"Opis"})
-      trace_.AddAttributeString(text, ReadRecordsetText(sp, (std::wstring(L"sp_") + text).c_str()).c_str());
+      trace_.AddAttributeString(text, ReadRecordsetText(sp, ColumnName(L"sp_", text)).c_str());
     trace_.AddAttributeBool(L"Aktywny", FlagSet(sp, L"sp_Aktywny"));
     trace_.AddAttributeLong(L"Typ", ReadRecordsetLong(sp, L"sp_Typ"));
     trace_.AddAttributeLong(L"Rodzaj", ReadRecordsetLong(sp, L"sp_Rodzaj"));
@@ -123,7 +154,7 @@ HRESULT CCoWyplataPQV::WriteComponentDescription(LONG id) {
     trace_.AddAttributeLong(L"Cykl", ReadRecordsetLong(sp, L"sp_Cykl"));
     for (const wchar_t* flag : {L"DoPodstEmRe", L"DoPodstChWy", L"DoPodstZdr", L"DoKwotyChor", L"DoKwotyUrl",
                                 L"UwzglNadgodziny", L"UwzglNocne", L"DoPodstJub", L"PrawaAutorskie"})
-      trace_.AddAttributeBool(flag, FlagSet(sp, (std::wstring(L"sp_") + flag).c_str()));
+      trace_.AddAttributeBool(flag, FlagSet(sp, ColumnName(L"sp_", flag)));
     trace_.AddAttributeLong(L"Zmiennosc", ReadRecordsetLong(sp, L"sp_Zmiennosc"));
     trace_.AddAttributeBool(L"WartoscZero", FlagSet(sp, L"sp_WartoscZero"));
     trace_.AddAttributeBool(L"AutoPotracenie", FlagSet(sp, L"sp_AutoPotracenie"));
@@ -134,7 +165,7 @@ HRESULT CCoWyplataPQV::WriteComponentDescription(LONG id) {
         trace_.AddAttributeLong(L"TypAbsencji", ReadRecordsetLong(a, L"spa_TypAbsencji"));
         for (const wchar_t* flag : {L"Pomniejszaj", L"UwzglPodstEmRe", L"UwzglPodstChWy", L"UwzglKwotaChor",
                                     L"UwzglPodstZdr"})
-          trace_.AddAttributeBool(flag, FlagSet(a, (std::wstring(L"spa_") + flag).c_str()));
+          trace_.AddAttributeBool(flag, FlagSet(a, ColumnName(L"spa_", flag)));
         trace_.AddElement(L"SkladnikDefinicjaAbsencja");
       }
     trace_.EndElement();
@@ -155,7 +186,7 @@ HRESULT CCoWyplataPQV::WriteComponentRows(LONG set) {
       trace_.AddAttributeString(L"Nazwa", name.c_str());
       for (const wchar_t* amount : {L"WartoscNom", L"WartoscFin", L"KwotaDoChor", L"KwotaDoUrl", L"KwotaEmRe",
                                     L"KwotaChWy", L"KwotaZdr"})
-        trace_.AddAttributeCurrency(amount, ReadRecordsetCurrency(r, (std::wstring(L"wyps_") + amount).c_str()));
+        trace_.AddAttributeCurrency(amount, ReadRecordsetCurrency(r, ColumnName(L"wyps_", amount)));
       trace_.AddAttributeLong(L"Typ", ReadRecordsetLong(r, L"wyps_Typ"));
       const Variant taxable = ReadRecordsetVariant(r, L"wyps_Opodatkowany");
       trace_.AddAttributeBool(L"Opodatkowany", taxable.vt == VT_BOOL && taxable.boolVal == VARIANT_TRUE);
@@ -308,7 +339,7 @@ HRESULT CCoWyplataPQV::WriteCalculationTrace() {
     trace_.EndElement();
     com::throw_if_failed(trace_.Finish());
     auto text = trace_.GetText();
-    return PutFieldString(L"wyp_Sledz", text ? text->c_str() : L"", kSetWyplata);
+    return PutFieldVariant(L"wyp_Sledz", Variant(text ? std::wstring_view(*text) : std::wstring_view()), kSetWyplata);
   });
 }
 

@@ -15,7 +15,7 @@ HRESULT out(BSTR* target, std::wstring_view text) {
 }
 
 namespace {
-bool name_start(uint32_t c) {
+constexpr bool name_start(uint32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
          (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
@@ -24,7 +24,7 @@ bool name_start(uint32_t c) {
          (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool name_char(uint32_t c) {
+constexpr bool name_char(uint32_t c) {
   if (c < 0x80)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
            c == '-' || c == '.';
@@ -43,10 +43,41 @@ bool valid_chars(std::wstring_view text) {
   return true;
 }
 
+namespace {
+// ASCII characters by what they may be in a name: 1 a start, 2 a later one.
+struct AsciiNameTable {
+  unsigned char kind[0x80] = {};
+  constexpr AsciiNameTable() {
+    for (uint32_t c = 0; c < 0x80; ++c)
+      kind[c] = static_cast<unsigned char>((name_start(c) ? 1 : 0) | (name_char(c) ? 2 : 0));
+  }
+};
+constexpr AsciiNameTable kAsciiName;
+}  // namespace
+
+// Whether each of eight characters is an ASCII letter, digit, '_', ':', '-'
+// or '.', four at a time.
+inline bool ascii_name_chars8(const wchar_t* p) {
+  using V = uint32_t __attribute__((vector_size(16)));
+  V ok = {};
+  for (int half = 0; half < 2; ++half) {
+    V c;
+    std::memcpy(&c, p + 4 * half, sizeof c);
+    ok |= ~(((c | 0x20) - 'a' < 26) | (c - '0' < 10) | (c == '_') | (c == ':') | (c == '-') | (c == '.'));
+  }
+  return (ok[0] | ok[1] | ok[2] | ok[3]) == 0;
+}
+
 bool valid_name(std::wstring_view name) {
-  if (name.empty() || !name_start(static_cast<uint32_t>(name[0]))) return false;
-  for (size_t i = 1; i < name.size(); ++i)
-    if (!name_char(static_cast<uint32_t>(name[i]))) return false;
+  if (name.empty()) return false;
+  const auto first = static_cast<uint32_t>(name[0]);
+  if (!(first < 0x80 ? kAsciiName.kind[first] & 1 : name_start(first))) return false;
+  size_t i = 1;
+  while (i + 8 <= name.size() && ascii_name_chars8(name.data() + i)) i += 8;
+  for (; i < name.size(); ++i) {
+    const auto c = static_cast<uint32_t>(name[i]);
+    if (!(c < 0x80 ? kAsciiName.kind[c] & 2 : name_char(c))) return false;
+  }
   return true;
 }
 

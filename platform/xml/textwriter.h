@@ -38,6 +38,10 @@ class PAVENTO_API TextWriter {
   HRESULT text(std::wstring_view text);
   // The same, with each character XML cannot hold written as U+FFFD.
   HRESULT text_mended(std::wstring_view text);
+  // A whole element with the collected attributes, holding the text (none
+  // for an empty one), as start, text (text_mended when mend) and end write
+  // it; refused, it writes nothing and the attributes stay.
+  HRESULT element(std::wstring_view name, std::wstring_view text, bool mend = false);
   // XML_E_WRITERSTATE while an element is open.
   HRESULT end_document();
 
@@ -54,10 +58,13 @@ class PAVENTO_API TextWriter {
   };
   struct Span {
     size_t at, n;
+    size_t hash;  // the bit marked in seen_
   };
 
   void newline(size_t depth);
   void close_pending();
+  // Why an element of this name cannot start now, or S_OK.
+  HRESULT check_start(std::wstring_view name) const;
   std::wstring_view name_of(const Level& l) const { return std::wstring_view(names_).substr(l.at, l.n); }
   std::wstring_view attribute_name(Span s) const { return std::wstring_view(attributes_).substr(s.at, s.n); }
   // The attribute name given twice (the least, as names sort), or empty.
@@ -76,8 +83,8 @@ class PAVENTO_API TextWriter {
   // the first check that failed among them.
   std::wstring attributes_;
   std::vector<Span> attribute_names_;
-  uint64_t seen_[16] = {};        // names' hashes marked
-  bool maybe_repeated_ = false;  // a hash marked twice
+  uint64_t seen_[16] = {};  // names' hashes marked
+  bool repeated_ = false;   // a name given twice
   HRESULT attribute_error_ = S_OK;
   std::wstring bad_attribute_;  // the name or value refused
 };

@@ -41,46 +41,45 @@ inline std::wstring_view escaped(wchar_t c, bool attribute) {
   return valid_char(static_cast<uint32_t>(c)) ? std::wstring_view() : std::wstring_view(L"?");
 }
 
-// The characters up to '>' that do not stand as they are, as bits.
-constexpr uint64_t special_mask(bool attribute) {
-  uint64_t m = 0;
-  for (int c = 0; c <= L'>'; ++c)
-    if (!Escapes().rep[attribute][c].empty()) m |= uint64_t{1} << c;
-  return m;
-}
-constexpr uint64_t kSpecial[2] = {special_mask(false), special_mask(true)};
-
 // Written otherwise than as it stands, or maybe not allowed (the surrogates
-// and past them: looked at one by one). Without a branch: digits, blanks
-// and quotes are as common as letters.
-inline unsigned special(wchar_t c, uint64_t mask) {
-  const auto u = static_cast<uint32_t>(c);
-  return static_cast<unsigned>((mask >> (u & 63)) & 1 & (u < 64)) | (u >= 0xD800);
+// and past them: looked at one by one): in text the controls but tab and
+// line feed, '&', '<' and '>'; in an attribute value every control and the
+// quotes too. Plain compares, so that a block of them runs side by side.
+template <bool Attribute>
+inline bool special(wchar_t wc) {
+  const auto c = static_cast<int32_t>(wc);  // a negative one is below 0x20
+  bool s = (c >= 0xD800) | ((c | 2) == L'>');  // also '<'
+  if constexpr (Attribute)
+    s |= (c < 0x20) | ((c | 1) == L'\'') | (c == L'"');  // also '&'
+  else
+    s |= ((c < 0x20) & (c != L'\t') & (c != L'\n')) | (c == L'&');
+  return s;
 }
 
-// Whether one of eight characters is special, looked at together.
-inline bool special8(const wchar_t* p, uint64_t mask) {
+// Whether one of sixteen characters is special, looked at together.
+template <bool Attribute>
+inline bool special16(const wchar_t* p) {
   unsigned any = 0;
-  for (int k = 0; k < 8; ++k) any |= special(p[k], mask);
+  for (int k = 0; k < 16; ++k) any |= special<Attribute>(p[k]);
   return any != 0;
 }
 
 // Appends t with its markup escaped; in an attribute value also the quotes
 // and the white space that parsing would normalise. A character XML cannot
 // hold is written as U+FFFD when mend, else nothing is appended: false.
-bool escape(std::wstring& o, std::wstring_view t, bool attribute, bool mend = false) {
-  const uint64_t mask = kSpecial[attribute];
+template <bool Attribute>
+bool escape_as(std::wstring& o, std::wstring_view t, bool mend) {
   const size_t at = o.size();
-  o.reserve(at + t.size() + t.size() / 8);
+  if (const size_t room = at + t.size() + t.size() / 8; o.capacity() < room) o.reserve(room);
   const wchar_t* p = t.data();
   const wchar_t* const end = p + t.size();
   while (p != end) {
     const wchar_t* run = p;  // what stands as it is, up to the next special character
-    while (end - p >= 8 && !special8(p, mask)) p += 8;
-    while (p != end && !special(*p, mask)) ++p;
+    while (end - p >= 16 && !special16<Attribute>(p)) p += 16;
+    while (p != end && !special<Attribute>(*p)) ++p;
     o.append(run, static_cast<size_t>(p - run));
     if (p == end) break;
-    std::wstring_view rep = escaped(*p, attribute);
+    std::wstring_view rep = escaped(*p, Attribute);
     if (rep.empty()) {
       o += *p;
     } else if (rep[0] == L'?') {
@@ -95,6 +94,10 @@ bool escape(std::wstring& o, std::wstring_view t, bool attribute, bool mend = fa
     ++p;
   }
   return true;
+}
+
+bool escape(std::wstring& o, std::wstring_view t, bool attribute, bool mend = false) {
+  return attribute ? escape_as<true>(o, t, mend) : escape_as<false>(o, t, mend);
 }
 
 bool white(std::wstring_view t) {
@@ -267,19 +270,29 @@ void TextWriter::attribute(std::wstring_view name, std::wstring_view value) {
     attribute_error_ = XML_E_INVALIDNAME;
     bad_attribute_.assign(name);
   }
-  // A rough hash of the name marks it seen; a name marked before may be a
-  // repeated one.
+  // A rough hash of the name marks it seen; only the names marked with the
+  // same one before may be the same name.
+  size_t h = 0;
   if (!name.empty()) {
-    const size_t h = (name.size() * 131 + static_cast<size_t>(name[0]) * 31 +
-                      static_cast<size_t>(name[name.size() / 2]) * 7 + static_cast<size_t>(name.back())) %
-                     (64 * std::size(seen_));
+    // The length and four characters, spread over the bits by a multiplication.
+    auto at = [&](size_t i) { return static_cast<uint64_t>(static_cast<uint16_t>(name[i])); };
+    const uint64_t key = (name.size() | at(name.size() - 1) << 16 | at(name.size() - (name.size() > 1 ? 2 : 1)) << 32 |
+                          at(name.size() / 2) << 48) ^
+                         at(0) * 0x100000001B3ULL;
+    static_assert(sizeof seen_ * 8 == 1024);
+    h = static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 54);
     uint64_t& word = seen_[h / 64];
     const uint64_t bit = uint64_t{1} << (h % 64);
-    if (word & bit) maybe_repeated_ = true;
+    if ((word & bit) && !repeated_)
+      for (Span s : attribute_names_)
+        if (s.hash == h && attribute_name(s) == name) {
+          repeated_ = true;
+          break;
+        }
     word |= bit;
   }
   attributes_ += L' ';
-  attribute_names_.push_back(Span{attributes_.size(), name.size()});
+  attribute_names_.push_back(Span{attributes_.size(), name.size(), h});
   attributes_ += name;
   attributes_ += L"=\"";
   if (!detail::escape(attributes_, value, true) && attribute_error_ == S_OK) {
@@ -290,34 +303,20 @@ void TextWriter::attribute(std::wstring_view name, std::wstring_view value) {
 }
 
 void TextWriter::clear_attributes() {
-  if (maybe_repeated_ || !attribute_names_.empty()) std::fill(std::begin(seen_), std::end(seen_), 0);
-  maybe_repeated_ = false;
+  for (Span s : attribute_names_) seen_[s.hash / 64] = 0;  // the words marked
+  repeated_ = false;
   attributes_.clear();
   attribute_names_.clear();
   attribute_error_ = S_OK;
 }
 
 std::wstring_view TextWriter::repeated_attribute() const {
-  if (!maybe_repeated_) return {};
-  const size_t n = attribute_names_.size();
-  if (n <= 64) {
-    // Few names: compared pairwise, the lengths first.
-    bool any = false;
-    for (size_t i = 0; i < n && !any; ++i)
-      for (size_t j = i + 1; j < n; ++j)
-        if (attribute_names_[i].n == attribute_names_[j].n &&
-            attribute_name(attribute_names_[i]) == attribute_name(attribute_names_[j])) {
-          any = true;
-          break;
-        }
-    if (!any) return {};
-  }
+  if (!repeated_) return {};
   std::vector<std::wstring_view> sorted;
-  sorted.reserve(n);
+  sorted.reserve(attribute_names_.size());
   for (Span s : attribute_names_) sorted.push_back(attribute_name(s));
   std::sort(sorted.begin(), sorted.end());
-  auto twice = std::adjacent_find(sorted.begin(), sorted.end());
-  return twice == sorted.end() ? std::wstring_view() : *twice;
+  return *std::adjacent_find(sorted.begin(), sorted.end());
 }
 
 void TextWriter::newline(size_t depth) {
@@ -332,7 +331,7 @@ void TextWriter::close_pending() {
   }
 }
 
-HRESULT TextWriter::start(std::wstring_view name) {
+HRESULT TextWriter::check_start(std::wstring_view name) const {
   if (HRESULT hr = check_name(name); FAILED(hr)) return hr;
   if (open_.empty() && root_done_)
     return fail(XML_E_WRITERSTATE, L"A document has one root element; \"" + std::wstring(name) + L"\" would be a second.");
@@ -340,6 +339,11 @@ HRESULT TextWriter::start(std::wstring_view name) {
   if (attribute_error_ == XML_E_INVALIDCHAR) return check_text(bad_attribute_);
   if (std::wstring_view twice = repeated_attribute(); !twice.empty())
     return fail(E_INVALIDARG, L"The attribute \"" + std::wstring(twice) + L"\" is given twice.");
+  return S_OK;
+}
+
+HRESULT TextWriter::start(std::wstring_view name) {
+  if (HRESULT hr = check_start(name); FAILED(hr)) return hr;
   close_pending();
   if (indent_) {
     if (!open_.empty() && !open_.back().has_text)
@@ -411,6 +415,44 @@ HRESULT TextWriter::write_text(std::wstring_view t, bool mend) {
     return check_text(t);
   }
   open_.back().has_text = true;
+  return S_OK;
+}
+
+HRESULT TextWriter::element(std::wstring_view name, std::wstring_view t, bool mend) {
+  if (open_.empty()) {
+    // The root: the long way, the text checked first.
+    if (HRESULT hr = check_start(name); FAILED(hr)) return hr;
+    if (!mend && !detail::valid_chars(t)) return check_text(t);
+    if (HRESULT hr = start(name); FAILED(hr)) return hr;
+    write_text(t, true);
+    return end();
+  }
+  if (HRESULT hr = check_start(name); FAILED(hr)) return hr;
+  Level& parent = open_.back();
+  const Level kept = parent;
+  const bool was_pending = pending_;
+  const size_t at = out_.size();
+  close_pending();
+  if (indent_ && !parent.has_text) newline(open_.size());
+  parent.has_elements = true;
+  out_ += L'<';
+  out_ += name;
+  out_ += attributes_;
+  if (t.empty()) {
+    out_ += L"/>";
+  } else {
+    out_ += L'>';
+    if (!detail::escape(out_, t, false, mend)) {
+      out_.resize(at);
+      pending_ = was_pending;
+      parent = kept;
+      return check_text(t);
+    }
+    out_ += L"</";
+    out_ += name;
+    out_ += L'>';
+  }
+  clear_attributes();
   return S_OK;
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "platform/xml/xml.h"
 
 using com::Bstr;
@@ -313,10 +317,14 @@ TEST(TextWriter, EscapesAtEveryPlaceOfALongText) {
       {L'0', L"0", L"0"},           {L'?', L"?", L"?"},            {L'@', L"@", L"@"},
       {wchar_t(0x142), L"\u0142", L"\u0142"}, {wchar_t(0xE000), L"\uE000", L"\uE000"},
       {wchar_t(0x1F600), L"\U0001F600", L"\U0001F600"},
-      {wchar_t(0x01), nullptr, nullptr},     {wchar_t(0xD800), nullptr, nullptr},
+      {L' ', L" ", L" "},           {L'%', L"%", L"%"},            {L'(', L"(", L"("},
+      {L';', L";", L";"},           {L'!', L"!", L"!"},            {wchar_t(0xD7FF), L"\uD7FF", L"\uD7FF"},
+      {wchar_t(0x01), nullptr, nullptr},     {wchar_t(0x0B), nullptr, nullptr},
+      {wchar_t(0x1F), nullptr, nullptr},     {wchar_t(0xD800), nullptr, nullptr},
       {wchar_t(0xFFFE), nullptr, nullptr},   {wchar_t(0x110000), nullptr, nullptr},
+      {wchar_t(-1), nullptr, nullptr},
   };
-  const std::wstring plain = L"abcdefghijklmnopqrstuvwx";
+  const std::wstring plain = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
   for (const Case& c : cases) {
     for (size_t at = 0; at < plain.size(); ++at) {
       std::wstring t = plain;
@@ -335,7 +343,9 @@ TEST(TextWriter, EscapesAtEveryPlaceOfALongText) {
         ASSERT_EQ(started, S_OK);
       }
       const std::wstring head = w.output();
-      if (c.attribute) EXPECT_EQ(head, L"<e v=\"" + before + c.attribute + after + L"\"") << int(c.c) << " at " << at;
+      if (c.attribute) {
+        EXPECT_EQ(head, L"<e v=\"" + before + c.attribute + after + L"\"") << int(c.c) << " at " << at;
+      }
       EXPECT_EQ(w.text(t), c.text ? S_OK : xml::XML_E_INVALIDCHAR) << int(c.c) << " at " << at;
       EXPECT_EQ(w.text_mended(t), S_OK);
       ASSERT_EQ(w.end(), S_OK);
@@ -344,5 +354,89 @@ TEST(TextWriter, EscapesAtEveryPlaceOfALongText) {
       EXPECT_EQ(w.output(), head + L">" + body + mended + L"</e>") << int(c.c) << " at " << at;
     }
   }
+  com::take_error_description();
+}
+
+// A whole element is written as start, text and end write it, in each
+// place it may stand; a refused one leaves the output as it was.
+TEST(TextWriter, WholeElementAsStartTextAndEnd) {
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* text;
+    bool mend;
+    bool attribute;  // one collected for it
+  };
+  const Case cases[] = {
+      {L"a", L"", false, false},          {L"a", L"x < y & z", false, false}, {L"b", L"line\nnext", true, false},
+      {L"c", L"bad\x01", true, false},    {L"c", L"bad\x01", false, false},   {L"1c", L"x", false, false},
+      {L"d", L"v", false, true},          {L"d", L"", true, true},           {L"d", L"bad\x02", false, true},
+  };
+  // Before the element: nothing in the parent, an element, a text.
+  for (int before = 0; before < 3; ++before)
+    for (bool indent : {false, true})
+      for (const Case& c : cases) {
+        std::wstring outputs[2];
+        HRESULT results[2];
+        for (int way = 0; way < 2; ++way) {
+          xml::TextWriter w;
+          w.set_indent(indent);
+          w.start_document();
+          ASSERT_EQ(w.start(L"r"), S_OK);
+          if (before == 1) {
+            ASSERT_EQ(w.element(L"p", L"q"), S_OK);
+          }
+          if (before == 2) {
+            ASSERT_EQ(w.text(L"t"), S_OK);
+          }
+          const std::wstring head = w.output();
+          if (c.attribute) w.attribute(L"k", L"\"v\"");
+          HRESULT hr;
+          if (way == 0) {
+            hr = w.element(c.name, c.text, c.mend);
+            if (FAILED(hr)) {
+              EXPECT_EQ(w.output(), head) << c.name << c.text;
+              if (c.attribute) {  // the attributes stay for the next element
+                ASSERT_EQ(w.start(L"z"), S_OK);
+                EXPECT_NE(w.output().find(L"<z k=\"&quot;v&quot;\""), std::wstring::npos);
+              }
+            }
+          } else {
+            hr = w.start(c.name);
+            if (SUCCEEDED(hr)) hr = c.mend ? w.text_mended(c.text) : w.text(c.text);
+            if (SUCCEEDED(hr)) hr = w.end();
+          }
+          results[way] = hr;
+          if (FAILED(hr)) continue;  // the sequence leaves its element open
+          ASSERT_EQ(w.element(L"s", L"after"), S_OK);
+          ASSERT_EQ(w.end(), S_OK);
+          outputs[way] = w.output();
+        }
+        EXPECT_EQ(results[0], results[1]) << c.name << " before " << before << " indent " << indent;
+        EXPECT_EQ(outputs[0], outputs[1]) << c.name << " before " << before << " indent " << indent;
+      }
+  xml::TextWriter w;
+  w.set_declaration(false);
+  w.start_document();
+  ASSERT_EQ(w.element(L"root", L"a&b"), S_OK);
+  EXPECT_EQ(w.output(), L"<root>a&amp;b</root>");
+  EXPECT_EQ(w.element(L"second", L""), xml::XML_E_WRITERSTATE);
+  xml::TextWriter twice;
+  twice.set_declaration(false);
+  twice.start_document();
+  ASSERT_EQ(twice.start(L"r"), S_OK);
+  twice.attribute(L"a", L"1");
+  twice.attribute(L"b", L"2");
+  twice.attribute(L"a", L"3");
+  twice.attribute(L"b", L"4");
+  com::take_error_description();
+  EXPECT_EQ(twice.element(L"e", L""), E_INVALIDARG);
+  EXPECT_EQ(com::take_error_description(), L"The attribute \"a\" is given twice.");  // the least of them
+  EXPECT_EQ(twice.output(), L"<r");
+  twice.clear_attributes();
+  twice.attribute(L"a", L"1");
+  twice.attribute(L"b", L"<2>");
+  ASSERT_EQ(twice.element(L"e", L""), S_OK);
+  ASSERT_EQ(twice.element(L"f", L"x"), S_OK);  // the attributes went with e
+  EXPECT_EQ(twice.output(), L"<r><e a=\"1\" b=\"&lt;2&gt;\"/><f>x</f>");
   com::take_error_description();
 }
