@@ -291,7 +291,19 @@ struct ConnectionState {
   // changes not told by table (a rollback, a schema change), which count in
   // every table; what TablesStamp is made of.
   uint64_t serial = 0;  // unique to each opening
-  std::unordered_map<std::string, uint64_t> table_changes;
+  // Table names compared with ASCII letters folded, looked up without a copy.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  std::unordered_map<std::string, uint64_t, NameHash, NameEqual> table_changes;
+  // "PRAGMA main.data_version" as prepared while statement_epoch stays as it was.
+  sqlite3_stmt* data_version = nullptr;
+  uint64_t data_version_epoch = 0;
   uint64_t all_changes = 0;
   uint64_t rows_hooked = 0;  // rows the update hook was told of
   // Write transactions ended (committed or rolled back), and the data version
