@@ -176,7 +176,8 @@ class PAVENTO_API Field final : public IUnknown {
   ULONG AddRef() override;   // counts on the recordset
   ULONG Release() override;
 
-  std::wstring Name() const;
+  // Valid while the recordset's columns stay as they are.
+  const std::wstring& Name() const;
   com::Variant Value() const;
   // The value where the current row keeps it, not copied: valid until that
   // row or the recordset changes.

@@ -970,7 +970,7 @@ const detail::Column& column_of(const RecordsetState& s, int index) {
 }
 }  // namespace
 
-std::wstring Field::Name() const { return column_of(*owner_->s_, index_).name; }
+const std::wstring& Field::Name() const { return column_of(*owner_->s_, index_).name; }
 LONG Field::Type() const { return column_of(*owner_->s_, index_).t.type; }
 LONG Field::DefinedSize() const { return column_of(*owner_->s_, index_).t.size; }
 LONG Field::Attributes() const { return column_of(*owner_->s_, index_).attributes; }
