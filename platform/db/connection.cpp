@@ -1016,11 +1016,8 @@ Connection::TablesStamp Connection::StampOf(std::span<const std::wstring_view> t
   if (writing && s_->version_in == s_->writes_ended) {
     stamp.others = s_->version;
   } else {
-    if (s_->data_version_epoch != s_->statement_epoch || !s_->data_version) {
-      s_->data_version = s_->prepare("PRAGMA main.data_version");
-      s_->data_version_epoch = s_->statement_epoch;
-    }
-    sqlite3_stmt* st = s_->data_version;
+    static const std::string kDataVersion = "PRAGMA main.data_version";
+    sqlite3_stmt* st = s_->prepare(kDataVersion);
     detail::StatementUse use(st);
     if (int rc = sqlite3_step(st); rc != SQLITE_ROW) s_->fail(rc, "PRAGMA main.data_version");
     stamp.others = static_cast<uint64_t>(sqlite3_column_int64(st, 0));

@@ -301,9 +301,6 @@ struct ConnectionState {
     bool operator()(std::string_view a, std::string_view b) const;
   };
   std::unordered_map<std::string, uint64_t, NameHash, NameEqual> table_changes;
-  // "PRAGMA main.data_version" as prepared while statement_epoch stays as it was.
-  sqlite3_stmt* data_version = nullptr;
-  uint64_t data_version_epoch = 0;
   uint64_t all_changes = 0;
   uint64_t rows_hooked = 0;  // rows the update hook was told of
   // Write transactions ended (committed or rolled back), and the data version
