@@ -219,8 +219,11 @@ class PAVENTO_API Fields final : public IUnknown {
   Field* at(int index) const;
   Recordset* owner_;
   // One per column, kept while the recordset lives; made in blocks, so that
-  // a field once given keeps its place.
-  mutable std::vector<Field*> items_;
+  // a field once given keeps its place: the first block for the columns
+  // there were, further ones for columns appended since.
+  mutable std::unique_ptr<Field[]> first_;
+  mutable size_t first_count_ = 0;
+  mutable std::vector<Field*> more_;
   mutable std::vector<std::unique_ptr<Field[]>> blocks_;
 };
 
@@ -294,8 +297,11 @@ class PAVENTO_API Recordset final : public RefCounted {
   friend class db::Fields;
   Recordset();
   ~Recordset() override;
-  std::unique_ptr<detail::RecordsetState> s_;
-  std::unique_ptr<db::Fields> fields_;
+  // The state is made in the same allocation, after the recordset.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p);
+  detail::RecordsetState* s_;
+  db::Fields fields_{this};
 };
 
 class PAVENTO_API Parameter final : public RefCounted {

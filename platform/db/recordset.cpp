@@ -1,6 +1,7 @@
 // Recordset: a static client-side cursor over rows kept in memory, with
 // filter, sort, bookmarks, edits kept until UpdateBatch, and clones.
 #include <algorithm>
+#include <new>
 
 #include "platform/db/internal.h"
 
@@ -369,8 +370,20 @@ std::vector<Row*> pending_rows(RecordsetState& s, LONG affect) {
 
 com::ComPtr<Recordset> Recordset::Create() { return com::ComPtr<Recordset>(new Recordset()); }
 
-Recordset::Recordset() : s_(std::make_unique<detail::RecordsetState>()), fields_(new db::Fields(this)) {}
-Recordset::~Recordset() = default;
+namespace {
+constexpr size_t kStateAt =
+    (sizeof(Recordset) + alignof(detail::RecordsetState) - 1) / alignof(detail::RecordsetState) * alignof(detail::RecordsetState);
+static_assert(alignof(detail::RecordsetState) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+}  // namespace
+
+void* Recordset::operator new(std::size_t size) {
+  if (size != sizeof(Recordset)) throw std::bad_alloc();
+  return ::operator new(kStateAt + sizeof(detail::RecordsetState));
+}
+void Recordset::operator delete(void* p) { ::operator delete(p); }
+
+Recordset::Recordset() : s_(new (reinterpret_cast<char*>(this) + kStateAt) detail::RecordsetState()) {}
+Recordset::~Recordset() { s_->~RecordsetState(); }
 
 HRESULT Recordset::QueryInterface(REFIID riid, void** ppv) { return query(riid, iid_of<Recordset>(), ppv); }
 
@@ -507,7 +520,7 @@ void Recordset::LockType(LONG lockType) {
   s_->lock_set = true;
 }
 
-com::ComPtr<db::Fields> Recordset::Fields() { return com::ComPtr<db::Fields>(fields_.get()); }
+com::ComPtr<db::Fields> Recordset::Fields() { return com::ComPtr<db::Fields>(&fields_); }
 
 bool Recordset::BOF() const {
   s_->require_open();
@@ -887,23 +900,29 @@ LONG Fields::Count() const {
 }
 
 Field* Fields::at(int index) const {
-  if (static_cast<size_t>(index) >= items_.size()) {
+  const size_t i = static_cast<size_t>(index);
+  if (i < first_count_) return &first_[i];
+  if (i - first_count_ >= more_.size()) {
     // The fields up to the last column at once.
     const auto& t = owner_->s_->table;
-    const size_t from = items_.size();
-    const size_t to = std::max(static_cast<size_t>(index) + 1, t ? t->columns.size() : 0);
-    items_.reserve(to);
-    blocks_.reserve(blocks_.size() + 1);
+    const size_t from = first_count_ + more_.size();
+    const size_t to = std::max(i + 1, t ? t->columns.size() : 0);
     std::unique_ptr<Field[]> block(new Field[to - from]);
-    for (size_t i = from; i < to; ++i) {
-      Field& f = block[i - from];
-      f.owner_ = owner_;
-      f.index_ = static_cast<int>(i);
-      items_.push_back(&f);
+    for (size_t k = from; k < to; ++k) {
+      block[k - from].owner_ = owner_;
+      block[k - from].index_ = static_cast<int>(k);
     }
+    if (first_count_ == 0) {
+      first_ = std::move(block);
+      first_count_ = to;
+      return &first_[i];
+    }
+    more_.reserve(to - first_count_);
+    blocks_.reserve(blocks_.size() + 1);
+    for (size_t k = from; k < to; ++k) more_.push_back(&block[k - from]);
     blocks_.push_back(std::move(block));
   }
-  return items_[static_cast<size_t>(index)];
+  return more_[i - first_count_];
 }
 
 Field* Fields::Item(LONG index) const {
