@@ -311,7 +311,7 @@ class PAVENTO_API Parameter final : public RefCounted {
                                        const com::Variant& value = com::Variant());
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
-  std::wstring Name() const { return name_; }
+  const std::wstring& Name() const { return name_; }
   void Name(std::wstring_view name) { name_ = name; }
   LONG Type() const { return type_; }
   void Type(LONG type) { type_ = type; }
@@ -319,7 +319,7 @@ class PAVENTO_API Parameter final : public RefCounted {
   void Direction(LONG direction) { direction_ = direction; }
   LONG Size() const { return size_; }
   void Size(LONG size) { size_ = size; }
-  com::Variant Value() const { return value_; }
+  const com::Variant& Value() const { return value_; }
   void Value(const com::Variant& value) { value_ = value; }
 
  private:

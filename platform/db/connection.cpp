@@ -977,6 +977,7 @@ com::ComPtr<Recordset> Connection::Execute(std::wstring_view text, LONG* records
 com::ComPtr<Recordset> Connection::Execute(std::wstring_view text, const std::vector<com::Variant>& params,
                                            LONG* recordsAffected, LONG options) {
   std::vector<const VARIANT*> ptrs;
+  ptrs.reserve(params.size());
   for (const auto& p : params) ptrs.push_back(&p);
   bool no_records = options != adOptionUnspecified && (options & adExecuteNoRecords);
   detail::RunResult r = s_->run(text, ptrs, !no_records);

@@ -74,6 +74,7 @@ class PAVENTO_API Columns {
   std::vector<Column>& edit();
   void reindex();
   void append(Column c);  // indexed with the others
+  bool append_new(Column c);  // the same, but false (nothing appended) for a name there is
   // SQL made for these columns by what it was made for (UpdateBatch's
   // statements); let go with every change of the columns.
   std::unordered_map<std::string, std::string>& statements() const { return set_->statements; }
@@ -93,7 +94,10 @@ class PAVENTO_API Columns {
     std::vector<uint32_t> ends;  // where each column's ends
     std::unordered_map<std::string, std::string> statements;
   };
+  void index(size_t i, uint32_t hash, bool known);
   void index(size_t i);
+  void grow(size_t columns);  // room in the slots for this many, the indexed ones kept
+  void push(Column c, uint32_t hash, bool known);
   int lookup(uint32_t hash, std::wstring_view name) const;
   static const std::vector<Column> kNone;
   std::shared_ptr<Set> set_;
@@ -145,6 +149,7 @@ HRESULT convert(const VARIANT& in, const TypeInfo& t, com::Variant& out);
 // As convert, throwing DB_E_CANTCONVERTVALUE / DB_E_DATAOVERFLOW naming the column.
 void convert_for_column(const VARIANT& in, const Column& c, com::Variant& out);
 void check_size(const VARIANT& v, const Column& c);  // DB_E_DATAOVERFLOW for a text too long
+bool fits_size(const VARIANT& v, const TypeInfo& t);  // what check_size checks
 
 // Criteria of Filter and Find, and the keys of Sort.
 struct Criteria {

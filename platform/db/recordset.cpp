@@ -69,18 +69,36 @@ int Columns::find(const wchar_t* name) const {
   return lookup(finish(h, view.size()), view);
 }
 
-void Columns::index(size_t i) {
+void Columns::index(size_t i, uint32_t hash, bool known) {
   Set& s = *set_;
-  const std::wstring& name = s.cols[i].name;
-  const uint32_t h = name_hash(name);
-  const bool known = lookup(h, name) >= 0;  // the first of a name stays
-  s.names += name;
+  s.names += s.cols[i].name;
   s.ends.push_back(static_cast<uint32_t>(s.names.size()));
-  if (known) return;
+  if (known) return;  // the first of a name stays
   const size_t mask = s.slots.size() - 1;
-  size_t at = h & mask;
+  size_t at = hash & mask;
   while (s.slots[at].column) at = (at + 1) & mask;
-  s.slots[at] = Slot{h, static_cast<uint32_t>(i + 1)};
+  s.slots[at] = Slot{hash, static_cast<uint32_t>(i + 1)};
+}
+
+void Columns::index(size_t i) {
+  const std::wstring& name = set_->cols[i].name;
+  const uint32_t h = name_hash(name);
+  index(i, h, lookup(h, name) >= 0);
+}
+
+void Columns::grow(size_t columns) {
+  Set& s = *set_;
+  size_t n = std::max<size_t>(8, s.slots.size());
+  while (n < 2 * columns) n *= 2;
+  if (n == s.slots.size()) return;
+  std::vector<Slot> old = std::move(s.slots);
+  s.slots.assign(n, Slot{});
+  for (const Slot& o : old) {
+    if (!o.column) continue;
+    size_t at = o.hash & (n - 1);
+    while (s.slots[at].column) at = (at + 1) & (n - 1);
+    s.slots[at] = o;
+  }
 }
 
 std::vector<Column>& Columns::edit() {
@@ -94,11 +112,28 @@ std::vector<Column>& Columns::edit() {
   return set_->cols;
 }
 
-void Columns::append(Column c) {
+void Columns::push(Column c, uint32_t hash, bool known) {
   std::vector<Column>& cols = edit();
   cols.push_back(std::move(c));
-  if (set_->slots.size() < 2 * cols.size() || set_->ends.size() + 1 != cols.size()) reindex();
-  else index(cols.size() - 1);
+  if (set_->ends.size() + 1 != cols.size()) {  // the index is behind the columns
+    reindex();
+    return;
+  }
+  grow(cols.size());
+  index(cols.size() - 1, hash, known);
+}
+
+void Columns::append(Column c) {
+  const uint32_t h = name_hash(c.name);
+  const bool known = lookup(h, c.name) >= 0;
+  push(std::move(c), h, known);
+}
+
+bool Columns::append_new(Column c) {
+  const uint32_t h = name_hash(c.name);
+  if (lookup(h, c.name) >= 0) return false;
+  push(std::move(c), h, false);
+  return true;
 }
 
 void Columns::reindex() {
@@ -958,14 +993,13 @@ void Fields::Append(std::wstring_view name, LONG type, LONG definedSize, LONG at
   if (s.open) fail(ADO_E_ILLEGALOPERATION, L"Fields can be appended only before the recordset is opened.");
   if (name.empty()) fail(ADO_E_INVALIDARGUMENT, L"A field needs a name.");
   if (!s.table) s.table = std::make_shared<Table>();
-  if (s.table->find_column(name) >= 0)
-    fail(ADO_E_ILLEGALOPERATION, L"The recordset already has a field '" + std::wstring(name) + L"'.");
   detail::Column c;
   c.name = name;
   c.t = detail::type_from_ado(type, definedSize);
   c.attributes = (attributes == adFldUnspecified ? (adFldUpdatable | adFldMayBeNull | adFldIsNullable) : attributes) |
                  c.t.attributes;
-  s.table->columns.append(std::move(c));
+  if (!s.table->columns.append_new(std::move(c)))
+    fail(ADO_E_ILLEGALOPERATION, L"The recordset already has a field '" + std::wstring(name) + L"'.");
 }
 
 HRESULT Field::QueryInterface(REFIID riid, void** ppv) {
