@@ -382,49 +382,35 @@ template <class T, class Read>
 HRESULT CComPtxObject::ReadField(const wchar_t* column, T* out, LONG n, T null_value, Read read) {
   if (!out) return E_INVALIDARG;
   return com::guard([&]() -> HRESULT {
-    const VARIANT& v = FieldOf(column, n)->ValueRef();
-    *out = v.vt == VT_EMPTY || v.vt == VT_NULL ? null_value : read(v);
+    const Variant& v = FieldOf(column, n)->ValueRef();
+    *out = v.is_empty_or_null() ? null_value : read(v);
     return S_OK;
   });
 }
 
-namespace {
-// The value as another type; throws as the conversions of Variant do.
-Variant as(const VARIANT& v, VARTYPE type) {
-  Variant out;
-  com::throw_if_failed(VariantChangeType(&out, &v, 0, type));
-  return out;
-}
-}  // namespace
-
 HRESULT CComPtxObject::GetFieldLong(const wchar_t* c, LONG* v, LONG n) {
-  return ReadField<LONG>(c, v, n, 0, [](const VARIANT& x) { return x.vt == VT_I4 ? x.lVal : as(x, VT_I4).lVal; });
+  return ReadField<LONG>(c, v, n, 0, [](const Variant& x) { return x.to_long(); });
 }
 HRESULT CComPtxObject::GetFieldShort(const wchar_t* c, SHORT* v, LONG n) {
-  return ReadField<SHORT>(c, v, n, 0, [](const VARIANT& x) { return as(x, VT_I2).iVal; });
+  return ReadField<SHORT>(c, v, n, 0, [](const Variant& x) { return x.to_short(); });
 }
 HRESULT CComPtxObject::GetFieldCurrency(const wchar_t* c, CY* v, LONG n) {
-  return ReadField<CY>(c, v, n, CY{0}, [](const VARIANT& x) { return x.vt == VT_CY ? x.cyVal : as(x, VT_CY).cyVal; });
+  return ReadField<CY>(c, v, n, CY{0}, [](const Variant& x) { return x.to_cy(); });
 }
 HRESULT CComPtxObject::GetFieldDouble(const wchar_t* c, double* v, LONG n) {
-  return ReadField<double>(c, v, n, 0.0, [](const VARIANT& x) { return as(x, VT_R8).dblVal; });
+  return ReadField<double>(c, v, n, 0.0, [](const Variant& x) { return x.to_double(); });
 }
 HRESULT CComPtxObject::GetFieldBool(const wchar_t* c, bool* v, LONG n) {
-  return ReadField<bool>(c, v, n, false, [](const VARIANT& x) { return as(x, VT_BOOL).boolVal != VARIANT_FALSE; });
+  return ReadField<bool>(c, v, n, false, [](const Variant& x) { return x.to_bool(); });
 }
 HRESULT CComPtxObject::GetFieldBSTR(const wchar_t* c, BSTR* v, LONG n) {
   if (!v) return E_INVALIDARG;
   BSTR text = nullptr;
-  HRESULT hr = ReadField<BSTR>(c, &text, n, nullptr, [](const VARIANT& x) {
-    if (x.vt == VT_BSTR) {
-      BSTR copy = SysAllocStringLen(x.bstrVal ? x.bstrVal : L"", SysStringLen(x.bstrVal));
-      if (!copy) throw std::bad_alloc();
-      return copy;
-    }
-    Variant s = as(x, VT_BSTR);
-    BSTR taken = s.bstrVal;
-    s.vt = VT_EMPTY;
-    return taken;
+  HRESULT hr = ReadField<BSTR>(c, &text, n, nullptr, [](const Variant& x) {
+    if (x.vt != VT_BSTR) return Variant(x.to_wstring()).detach().bstrVal;
+    BSTR copy = SysAllocStringLen(x.bstrVal ? x.bstrVal : L"", SysStringLen(x.bstrVal));
+    if (!copy) throw std::bad_alloc();
+    return copy;
   });
   if (FAILED(hr)) return hr;
   *v = text ? text : SysAllocStringLen(L"", 0);

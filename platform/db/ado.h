@@ -181,7 +181,7 @@ class PAVENTO_API Field final : public IUnknown {
   com::Variant Value() const;
   // The value where the current row keeps it, not copied: valid until that
   // row or the recordset changes.
-  const VARIANT& ValueRef() const;
+  const com::Variant& ValueRef() const;
   void Value(const com::Variant& value);
   void Value(com::Variant&& value);  // takes the value over when it has the field's type
   com::Variant OriginalValue() const;

@@ -1030,7 +1030,7 @@ LONG Field::Attributes() const { return column_of(*owner_->s_, index_).attribute
 
 com::Variant Field::Value() const { return ValueRef(); }
 
-const VARIANT& Field::ValueRef() const {
+const com::Variant& Field::ValueRef() const {
   RecordsetState& s = *owner_->s_;
   s.require_open();
   column_of(s, index_);
