@@ -348,6 +348,13 @@ TEST_F(ObjectData, FieldHelpersConvertAndReportFailures) {
   EXPECT_EQ(doc->GetFieldBSTR(L"td_Kwota", b.put()), S_OK);
   ASSERT_NE(b.get(), nullptr);  // an empty text, not a null one
   EXPECT_EQ(b.length(), 0u);
+  EXPECT_EQ(doc->GetFieldBSTR(L"td_Opis", b.put()), S_OK);
+  EXPECT_EQ(b.view(), L"abc");
+  EXPECT_EQ(doc->GetFieldBSTR(L"td_Id", b.put()), S_OK);  // a number as its text
+  EXPECT_EQ(b.view(), L"1");
+  EXPECT_EQ(doc->PutFieldString(L"td_Opis", L"zażółć"), S_OK);
+  EXPECT_EQ(doc->GetFieldBSTR(L"td_Opis", b.put()), S_OK);
+  EXPECT_EQ(b.view(), L"zażółć");
   EXPECT_EQ(doc->GetFieldLong(L"td_Opis", &l), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(doc->GetFieldShort(L"td_Opis", &s), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(doc->GetFieldLong(L"td_Brak", &l), db::ADO_E_ITEMNOTFOUND);

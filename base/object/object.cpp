@@ -350,19 +350,22 @@ HRESULT CComPtxObject::IsLocked(LONG* locked) {
 
 // ---- field helpers ----
 
-HRESULT CComPtxObject::PutFieldVariant(const wchar_t* column, const VARIANT& value, LONG n) {
+HRESULT CComPtxObject::PutFieldTaken(const wchar_t* column, Variant&& value, LONG n) {
   return com::guard([&]() -> HRESULT {
-    FieldOf(column, n)->Value(Variant(value));
+    FieldOf(column, n)->Value(std::move(value));
     return S_OK;
   });
 }
-HRESULT CComPtxObject::PutFieldLong(const wchar_t* c, LONG v, LONG n) { return PutFieldVariant(c, Variant(int32_t{v}), n); }
-HRESULT CComPtxObject::PutFieldShort(const wchar_t* c, SHORT v, LONG n) { return PutFieldVariant(c, Variant(int16_t{v}), n); }
-HRESULT CComPtxObject::PutFieldBool(const wchar_t* c, BOOL v, LONG n) { return PutFieldVariant(c, Variant(v != 0), n); }
-HRESULT CComPtxObject::PutFieldDouble(const wchar_t* c, double v, LONG n) { return PutFieldVariant(c, Variant(v), n); }
-HRESULT CComPtxObject::PutFieldCurrency(const wchar_t* c, CY v, LONG n) { return PutFieldVariant(c, Variant(v), n); }
+HRESULT CComPtxObject::PutFieldVariant(const wchar_t* column, const VARIANT& value, LONG n) {
+  return PutFieldTaken(column, Variant(value), n);
+}
+HRESULT CComPtxObject::PutFieldLong(const wchar_t* c, LONG v, LONG n) { return PutFieldTaken(c, Variant(int32_t{v}), n); }
+HRESULT CComPtxObject::PutFieldShort(const wchar_t* c, SHORT v, LONG n) { return PutFieldTaken(c, Variant(int16_t{v}), n); }
+HRESULT CComPtxObject::PutFieldBool(const wchar_t* c, BOOL v, LONG n) { return PutFieldTaken(c, Variant(v != 0), n); }
+HRESULT CComPtxObject::PutFieldDouble(const wchar_t* c, double v, LONG n) { return PutFieldTaken(c, Variant(v), n); }
+HRESULT CComPtxObject::PutFieldCurrency(const wchar_t* c, CY v, LONG n) { return PutFieldTaken(c, Variant(v), n); }
 HRESULT CComPtxObject::PutFieldString(const wchar_t* c, const wchar_t* v, LONG n) {
-  return PutFieldVariant(c, Variant(v ? v : L""), n);
+  return PutFieldTaken(c, Variant(v ? v : L""), n);
 }
 
 HRESULT CComPtxObject::GetFieldVariant(const wchar_t* column, VARIANT* value, LONG n) {
@@ -375,45 +378,42 @@ HRESULT CComPtxObject::GetFieldVariant(const wchar_t* column, VARIANT* value, LO
   });
 }
 
-namespace {
 template <class T, class Read>
-HRESULT read_field(CComPtxObject& o, const wchar_t* column, T* out, LONG n, T null_value, Read read) {
+HRESULT CComPtxObject::ReadField(const wchar_t* column, T* out, LONG n, T null_value, Read read) {
   if (!out) return E_INVALIDARG;
-  Variant v;
-  HRESULT hr = o.GetFieldVariant(column, &v, n);
-  if (FAILED(hr)) return hr;
-  if (v.is_empty_or_null()) {
-    *out = null_value;
-    return S_OK;
-  }
   return com::guard([&]() -> HRESULT {
-    *out = read(v);
+    const Variant& v = FieldOf(column, n)->ValueRef();
+    *out = v.is_empty_or_null() ? null_value : read(v);
     return S_OK;
   });
 }
-}  // namespace
 
 HRESULT CComPtxObject::GetFieldLong(const wchar_t* c, LONG* v, LONG n) {
-  return read_field<LONG>(*this, c, v, n, 0, [](const Variant& x) { return x.to_long(); });
+  return ReadField<LONG>(c, v, n, 0, [](const Variant& x) { return x.to_long(); });
 }
 HRESULT CComPtxObject::GetFieldShort(const wchar_t* c, SHORT* v, LONG n) {
-  return read_field<SHORT>(*this, c, v, n, 0, [](const Variant& x) { return x.to_short(); });
+  return ReadField<SHORT>(c, v, n, 0, [](const Variant& x) { return x.to_short(); });
 }
 HRESULT CComPtxObject::GetFieldCurrency(const wchar_t* c, CY* v, LONG n) {
-  return read_field<CY>(*this, c, v, n, CY{0}, [](const Variant& x) { return x.to_cy(); });
+  return ReadField<CY>(c, v, n, CY{0}, [](const Variant& x) { return x.to_cy(); });
 }
 HRESULT CComPtxObject::GetFieldDouble(const wchar_t* c, double* v, LONG n) {
-  return read_field<double>(*this, c, v, n, 0.0, [](const Variant& x) { return x.to_double(); });
+  return ReadField<double>(c, v, n, 0.0, [](const Variant& x) { return x.to_double(); });
 }
 HRESULT CComPtxObject::GetFieldBool(const wchar_t* c, bool* v, LONG n) {
-  return read_field<bool>(*this, c, v, n, false, [](const Variant& x) { return x.to_bool(); });
+  return ReadField<bool>(c, v, n, false, [](const Variant& x) { return x.to_bool(); });
 }
 HRESULT CComPtxObject::GetFieldBSTR(const wchar_t* c, BSTR* v, LONG n) {
   if (!v) return E_INVALIDARG;
-  std::wstring text;
-  HRESULT hr = read_field<std::wstring>(*this, c, &text, n, std::wstring(), [](const Variant& x) { return x.to_wstring(); });
+  BSTR text = nullptr;
+  HRESULT hr = ReadField<BSTR>(c, &text, n, nullptr, [](const Variant& x) {
+    if (x.vt != VT_BSTR) return Variant(x.to_wstring()).detach().bstrVal;
+    BSTR copy = SysAllocStringLen(x.bstrVal ? x.bstrVal : L"", SysStringLen(x.bstrVal));
+    if (!copy) throw std::bad_alloc();
+    return copy;
+  });
   if (FAILED(hr)) return hr;
-  *v = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  *v = text ? text : SysAllocStringLen(L"", 0);
   return *v ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -545,6 +545,10 @@ class CComPtxObject : public CRtBase,
 
   HRESULT Fail(HRESULT hr, const wchar_t* text, REFIID iid = IID_IPtxItem);
   db::Field* FieldOf(const wchar_t* column, LONG n);
+  // read(value) on the field's value where its row keeps it; empty and null give null_value.
+  template <class T, class Read>
+  HRESULT ReadField(const wchar_t* column, T* out, LONG n, T null_value, Read read);
+  HRESULT PutFieldTaken(const wchar_t* column, com::Variant&& value, LONG n);
   HRESULT CheckSetIndex(LONG n, bool child) const;
   HRESULT TellChangeManager(bool deleted);
   // Tells the host instance that the object was added, changed or deleted.

@@ -84,23 +84,23 @@ LONG GetSqlSessionId(db::Connection* connection) {
 }
 
 LONG ReadRecordsetLong(db::Recordset* rs, const wchar_t* c) {
-  Variant v = field(rs, c)->Value();
+  const Variant& v = field(rs, c)->ValueRef();
   return v.is_empty_or_null() ? 0 : v.to_long();
 }
 SHORT ReadRecordsetShort(db::Recordset* rs, const wchar_t* c) {
-  Variant v = field(rs, c)->Value();
+  const Variant& v = field(rs, c)->ValueRef();
   return v.is_empty_or_null() ? SHORT{0} : v.to_short();
 }
 CY ReadRecordsetCurrency(db::Recordset* rs, const wchar_t* c) {
-  Variant v = field(rs, c)->Value();
+  const Variant& v = field(rs, c)->ValueRef();
   return v.is_empty_or_null() ? CY{0} : v.to_cy();
 }
 bool ReadRecordsetBool(db::Recordset* rs, const wchar_t* c) {
-  Variant v = field(rs, c)->Value();
+  const Variant& v = field(rs, c)->ValueRef();
   return v.is_empty_or_null() ? false : v.to_bool();
 }
 std::wstring ReadRecordsetText(db::Recordset* rs, const wchar_t* c) {
-  Variant v = field(rs, c)->Value();
+  const Variant& v = field(rs, c)->ValueRef();
   return v.is_empty_or_null() ? std::wstring() : v.to_wstring();
 }
 Variant ReadRecordsetVariant(db::Recordset* rs, const wchar_t* c) { return field(rs, c)->Value(); }

@@ -176,11 +176,12 @@ class PAVENTO_API Field final : public IUnknown {
   ULONG AddRef() override;   // counts on the recordset
   ULONG Release() override;
 
-  std::wstring Name() const;
+  // Valid while the recordset's columns stay as they are.
+  const std::wstring& Name() const;
   com::Variant Value() const;
   // The value where the current row keeps it, not copied: valid until that
   // row or the recordset changes.
-  const VARIANT& ValueRef() const;
+  const com::Variant& ValueRef() const;
   void Value(const com::Variant& value);
   void Value(com::Variant&& value);  // takes the value over when it has the field's type
   com::Variant OriginalValue() const;
@@ -218,8 +219,11 @@ class PAVENTO_API Fields final : public IUnknown {
   Field* at(int index) const;
   Recordset* owner_;
   // One per column, kept while the recordset lives; made in blocks, so that
-  // a field once given keeps its place.
-  mutable std::vector<Field*> items_;
+  // a field once given keeps its place: the first block for the columns
+  // there were, further ones for columns appended since.
+  mutable std::unique_ptr<Field[]> first_;
+  mutable size_t first_count_ = 0;
+  mutable std::vector<Field*> more_;
   mutable std::vector<std::unique_ptr<Field[]>> blocks_;
 };
 
@@ -293,8 +297,11 @@ class PAVENTO_API Recordset final : public RefCounted {
   friend class db::Fields;
   Recordset();
   ~Recordset() override;
-  std::unique_ptr<detail::RecordsetState> s_;
-  std::unique_ptr<db::Fields> fields_;
+  // The state is made in the same allocation, after the recordset.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p);
+  detail::RecordsetState* s_;
+  db::Fields fields_{this};
 };
 
 class PAVENTO_API Parameter final : public RefCounted {
@@ -304,7 +311,7 @@ class PAVENTO_API Parameter final : public RefCounted {
                                        const com::Variant& value = com::Variant());
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
-  std::wstring Name() const { return name_; }
+  const std::wstring& Name() const { return name_; }
   void Name(std::wstring_view name) { name_ = name; }
   LONG Type() const { return type_; }
   void Type(LONG type) { type_ = type; }
@@ -312,7 +319,7 @@ class PAVENTO_API Parameter final : public RefCounted {
   void Direction(LONG direction) { direction_ = direction; }
   LONG Size() const { return size_; }
   void Size(LONG size) { size_ = size; }
-  com::Variant Value() const { return value_; }
+  const com::Variant& Value() const { return value_; }
   void Value(const com::Variant& value) { value_ = value; }
 
  private:

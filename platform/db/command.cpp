@@ -117,6 +117,7 @@ com::ComPtr<Recordset> Command::Execute(LONG* recordsAffected, LONG options) {
   // Values in the parameters' declared types; output-only parameters pass NULL.
   std::vector<com::Variant> values(params_->items_.size());
   std::vector<const VARIANT*> ptrs;
+  ptrs.reserve(values.size());
   for (size_t i = 0; i < values.size(); ++i) {
     Parameter& p = *params_->items_[i];
     if (p.Direction() == adParamOutput || p.Direction() == adParamReturnValue) {
@@ -124,10 +125,13 @@ com::ComPtr<Recordset> Command::Execute(LONG* recordsAffected, LONG options) {
     } else if (p.Type() == adEmpty) {
       values[i] = p.Value();
     } else {
-      detail::Column col;
-      col.name = p.Name().empty() ? L"parameter " + std::to_wstring(i + 1) : p.Name();
-      col.t = detail::type_from_ado(p.Type(), p.Size());
-      detail::convert_for_column(p.Value(), col, values[i]);
+      const detail::TypeInfo t = detail::type_from_ado(p.Type(), p.Size());
+      if (FAILED(detail::convert(p.Value(), t, values[i])) || !detail::fits_size(values[i], t)) {
+        detail::Column col;  // named for the failure
+        col.name = p.Name().empty() ? L"parameter " + std::to_wstring(i + 1) : p.Name();
+        col.t = t;
+        detail::convert_for_column(p.Value(), col, values[i]);
+      }
     }
     ptrs.push_back(&values[i]);
   }

@@ -65,6 +65,26 @@ StatementUse::~StatementUse() {
   sqlite3_clear_bindings(st);
 }
 
+namespace {
+inline unsigned char lower(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + 32) : u;
+}
+}  // namespace
+
+size_t ConnectionState::NameHash::operator()(std::string_view s) const {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (char c : s) h = (h ^ lower(c)) * 0x100000001B3ull;
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
+bool ConnectionState::NameEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 ConnectionState::~ConnectionState() {
   finalize_statements();
   if (db) sqlite3_close_v2(db);
@@ -197,7 +217,10 @@ void ConnectionState::install_change_hooks() {
       [](void* self, int, const char*, const char* table, sqlite3_int64) {
         auto* c = static_cast<ConnectionState*>(self);
         ++c->rows_hooked;
-        ++c->table_changes[lower_ascii(table)];
+        const std::string_view name(table);
+        auto it = c->table_changes.find(name);
+        if (it == c->table_changes.end()) it = c->table_changes.emplace(lower_ascii(name), 0).first;
+        ++it->second;
       },
       this);
   sqlite3_rollback_hook(
@@ -954,6 +977,7 @@ com::ComPtr<Recordset> Connection::Execute(std::wstring_view text, LONG* records
 com::ComPtr<Recordset> Connection::Execute(std::wstring_view text, const std::vector<com::Variant>& params,
                                            LONG* recordsAffected, LONG options) {
   std::vector<const VARIANT*> ptrs;
+  ptrs.reserve(params.size());
   for (const auto& p : params) ptrs.push_back(&p);
   bool no_records = options != adOptionUnspecified && (options & adExecuteNoRecords);
   detail::RunResult r = s_->run(text, ptrs, !no_records);
@@ -993,7 +1017,8 @@ Connection::TablesStamp Connection::StampOf(std::span<const std::wstring_view> t
   if (writing && s_->version_in == s_->writes_ended) {
     stamp.others = s_->version;
   } else {
-    sqlite3_stmt* st = s_->prepare("PRAGMA main.data_version");
+    static const std::string kDataVersion = "PRAGMA main.data_version";
+    sqlite3_stmt* st = s_->prepare(kDataVersion);
     detail::StatementUse use(st);
     if (int rc = sqlite3_step(st); rc != SQLITE_ROW) s_->fail(rc, "PRAGMA main.data_version");
     stamp.others = static_cast<uint64_t>(sqlite3_column_int64(st, 0));
@@ -1002,7 +1027,15 @@ Connection::TablesStamp Connection::StampOf(std::span<const std::wstring_view> t
   }
   stamp.own = s_->all_changes;
   for (std::wstring_view t : tables) {
-    auto it = s_->table_changes.find(lower_ascii(detail::utf8(t)));
+    // ASCII names (all of the schema's) as they stand, others through UTF-8.
+    char ascii[64];
+    bool plain = t.size() <= sizeof ascii;
+    for (size_t i = 0; plain && i < t.size(); ++i) {
+      plain = static_cast<uint32_t>(t[i]) < 0x80;
+      ascii[i] = static_cast<char>(t[i]);
+    }
+    const std::string other = plain ? std::string() : detail::utf8(t);
+    auto it = s_->table_changes.find(plain ? std::string_view(ascii, t.size()) : std::string_view(other));
     if (it != s_->table_changes.end()) stamp.own += it->second;
   }
   return stamp;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/db/ado.h"
+#include "platform/db/transaction.h"
 
 namespace {
 
@@ -307,5 +308,36 @@ void BM_SelectOneRowById_Raw(benchmark::State& state) {
   sqlite3_close(db);
 }
 BENCHMARK(BM_SelectOneRowById_Raw)->Unit(benchmark::kMicrosecond);
+
+// The stamp of two tables, outside a transaction (the database's version is
+// read) and in a write transaction that changed one of them.
+void BM_StampOf(benchmark::State& state) {
+  auto conn = connection();
+  const bool writing = state.range(0) != 0;
+  if (writing) {
+    conn->BeginTrans();
+    conn->Execute(L"UPDATE wide SET n1 = n1 WHERE id = 1");
+  }
+  uint64_t checksum = 0;
+  for (auto _ : state) {
+    const db::Connection::TablesStamp stamp = conn->StampOf({L"Wide", L"target"});
+    checksum += stamp.own + stamp.others;
+  }
+  if (writing) conn->RollbackTrans();
+  benchmark::DoNotOptimize(checksum);
+}
+BENCHMARK(BM_StampOf)->Arg(0)->Arg(1);
+
+// A scope inside the caller's transaction: a savepoint taken and released.
+void BM_NestedScope(benchmark::State& state) {
+  auto conn = connection();
+  conn->BeginTrans();
+  for (auto _ : state) {
+    db::TransactionScope scope(*conn);
+    scope.Commit();
+  }
+  conn->RollbackTrans();
+}
+BENCHMARK(BM_NestedScope);
 
 }  // namespace

@@ -126,6 +126,30 @@ TEST(TablesStamp, SeesAnotherCommitBetweenWriteTransactions) {
   }
 }
 
+// The database's version is read anew also once the connection let its
+// statements go; names out of ASCII are found as well.
+TEST(TablesStamp, SeesAnotherCommitAfterTheStatementsWereLetGo) {
+  TempFolder folder;
+  auto c = connect(folder.file("firma.db"));
+  c->Execute(L"CREATE TABLE r (id int PRIMARY KEY)");
+  c->Execute(L"CREATE TABLE [Źródło] (id int PRIMARY KEY)");
+  auto other = connect(folder.file("firma.db"));
+  const Connection::TablesStamp first = c->StampOf({L"r"});
+  for (int i = 0; i < 600; ++i) c->Execute(L"SELECT " + std::to_wstring(i) + L" AS n");  // more texts than are kept
+  other->Execute(L"INSERT INTO r VALUES (1)");
+  const Connection::TablesStamp second = c->StampOf({L"r"});
+  EXPECT_NE(second, first);
+  EXPECT_EQ(c->StampOf({L"r"}), second);
+
+  c->BeginTrans();
+  const Connection::TablesStamp before = c->StampOf({L"źródło"});
+  c->Execute(L"INSERT INTO r VALUES (2)");
+  EXPECT_EQ(c->StampOf({L"źródło"}), before);
+  c->Execute(L"INSERT INTO [Źródło] VALUES (1)");
+  EXPECT_NE(c->StampOf({L"Źródło"}), before);
+  c->RollbackTrans();
+}
+
 // Stamps of two connections, or of one connection opened again, never match.
 TEST(TablesStamp, DiffersBetweenOpenings) {
   TempFolder folder;

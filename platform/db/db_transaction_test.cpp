@@ -45,6 +45,18 @@ TEST(TransactionScope, OwnOrSavepointAndOnlyItsOwnWorkGoesBack) {
     inner.Commit();
   }
   EXPECT_EQ(count(c), 3);
+  {
+    TransactionScope inner(*c);
+    c->Execute(L"INSERT INTO t VALUES (6)");
+    {
+      TransactionScope deeper(*c);
+      c->Execute(L"INSERT INTO t VALUES (7)");
+      deeper.Commit();
+    }
+    EXPECT_EQ(count(c), 5);
+  }  // left without Commit: its own work and the deeper one's go back
+  EXPECT_TRUE(c->InTransaction());
+  EXPECT_EQ(count(c), 3);
   c->RollbackTrans();  // the caller's rollback takes the released savepoint too
   EXPECT_EQ(count(c), 1);
 }

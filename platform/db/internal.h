@@ -74,6 +74,7 @@ class PAVENTO_API Columns {
   std::vector<Column>& edit();
   void reindex();
   void append(Column c);  // indexed with the others
+  bool append_new(Column c);  // the same, but false (nothing appended) for a name there is
   // SQL made for these columns by what it was made for (UpdateBatch's
   // statements); let go with every change of the columns.
   std::unordered_map<std::string, std::string>& statements() const { return set_->statements; }
@@ -93,7 +94,10 @@ class PAVENTO_API Columns {
     std::vector<uint32_t> ends;  // where each column's ends
     std::unordered_map<std::string, std::string> statements;
   };
+  void index(size_t i, uint32_t hash, bool known);
   void index(size_t i);
+  void grow(size_t columns);  // room in the slots for this many, the indexed ones kept
+  void push(Column c, uint32_t hash, bool known);
   int lookup(uint32_t hash, std::wstring_view name) const;
   static const std::vector<Column> kNone;
   std::shared_ptr<Set> set_;
@@ -145,6 +149,7 @@ HRESULT convert(const VARIANT& in, const TypeInfo& t, com::Variant& out);
 // As convert, throwing DB_E_CANTCONVERTVALUE / DB_E_DATAOVERFLOW naming the column.
 void convert_for_column(const VARIANT& in, const Column& c, com::Variant& out);
 void check_size(const VARIANT& v, const Column& c);  // DB_E_DATAOVERFLOW for a text too long
+bool fits_size(const VARIANT& v, const TypeInfo& t);  // what check_size checks
 
 // Criteria of Filter and Find, and the keys of Sort.
 struct Criteria {
@@ -291,7 +296,16 @@ struct ConnectionState {
   // changes not told by table (a rollback, a schema change), which count in
   // every table; what TablesStamp is made of.
   uint64_t serial = 0;  // unique to each opening
-  std::unordered_map<std::string, uint64_t> table_changes;
+  // Table names compared with ASCII letters folded, looked up without a copy.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  std::unordered_map<std::string, uint64_t, NameHash, NameEqual> table_changes;
   uint64_t all_changes = 0;
   uint64_t rows_hooked = 0;  // rows the update hook was told of
   // Write transactions ended (committed or rolled back), and the data version

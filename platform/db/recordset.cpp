@@ -1,6 +1,7 @@
 // Recordset: a static client-side cursor over rows kept in memory, with
 // filter, sort, bookmarks, edits kept until UpdateBatch, and clones.
 #include <algorithm>
+#include <new>
 
 #include "platform/db/internal.h"
 
@@ -68,18 +69,36 @@ int Columns::find(const wchar_t* name) const {
   return lookup(finish(h, view.size()), view);
 }
 
-void Columns::index(size_t i) {
+void Columns::index(size_t i, uint32_t hash, bool known) {
   Set& s = *set_;
-  const std::wstring& name = s.cols[i].name;
-  const uint32_t h = name_hash(name);
-  const bool known = lookup(h, name) >= 0;  // the first of a name stays
-  s.names += name;
+  s.names += s.cols[i].name;
   s.ends.push_back(static_cast<uint32_t>(s.names.size()));
-  if (known) return;
+  if (known) return;  // the first of a name stays
   const size_t mask = s.slots.size() - 1;
-  size_t at = h & mask;
+  size_t at = hash & mask;
   while (s.slots[at].column) at = (at + 1) & mask;
-  s.slots[at] = Slot{h, static_cast<uint32_t>(i + 1)};
+  s.slots[at] = Slot{hash, static_cast<uint32_t>(i + 1)};
+}
+
+void Columns::index(size_t i) {
+  const std::wstring& name = set_->cols[i].name;
+  const uint32_t h = name_hash(name);
+  index(i, h, lookup(h, name) >= 0);
+}
+
+void Columns::grow(size_t columns) {
+  Set& s = *set_;
+  size_t n = std::max<size_t>(8, s.slots.size());
+  while (n < 2 * columns) n *= 2;
+  if (n == s.slots.size()) return;
+  std::vector<Slot> old = std::move(s.slots);
+  s.slots.assign(n, Slot{});
+  for (const Slot& o : old) {
+    if (!o.column) continue;
+    size_t at = o.hash & (n - 1);
+    while (s.slots[at].column) at = (at + 1) & (n - 1);
+    s.slots[at] = o;
+  }
 }
 
 std::vector<Column>& Columns::edit() {
@@ -93,11 +112,28 @@ std::vector<Column>& Columns::edit() {
   return set_->cols;
 }
 
-void Columns::append(Column c) {
+void Columns::push(Column c, uint32_t hash, bool known) {
   std::vector<Column>& cols = edit();
   cols.push_back(std::move(c));
-  if (set_->slots.size() < 2 * cols.size() || set_->ends.size() + 1 != cols.size()) reindex();
-  else index(cols.size() - 1);
+  if (set_->ends.size() + 1 != cols.size()) {  // the index is behind the columns
+    reindex();
+    return;
+  }
+  grow(cols.size());
+  index(cols.size() - 1, hash, known);
+}
+
+void Columns::append(Column c) {
+  const uint32_t h = name_hash(c.name);
+  const bool known = lookup(h, c.name) >= 0;
+  push(std::move(c), h, known);
+}
+
+bool Columns::append_new(Column c) {
+  const uint32_t h = name_hash(c.name);
+  if (lookup(h, c.name) >= 0) return false;
+  push(std::move(c), h, false);
+  return true;
 }
 
 void Columns::reindex() {
@@ -369,8 +405,20 @@ std::vector<Row*> pending_rows(RecordsetState& s, LONG affect) {
 
 com::ComPtr<Recordset> Recordset::Create() { return com::ComPtr<Recordset>(new Recordset()); }
 
-Recordset::Recordset() : s_(std::make_unique<detail::RecordsetState>()), fields_(new db::Fields(this)) {}
-Recordset::~Recordset() = default;
+namespace {
+constexpr size_t kStateAt =
+    (sizeof(Recordset) + alignof(detail::RecordsetState) - 1) / alignof(detail::RecordsetState) * alignof(detail::RecordsetState);
+static_assert(alignof(detail::RecordsetState) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+}  // namespace
+
+void* Recordset::operator new(std::size_t size) {
+  if (size != sizeof(Recordset)) throw std::bad_alloc();
+  return ::operator new(kStateAt + sizeof(detail::RecordsetState));
+}
+void Recordset::operator delete(void* p) { ::operator delete(p); }
+
+Recordset::Recordset() : s_(new (reinterpret_cast<char*>(this) + kStateAt) detail::RecordsetState()) {}
+Recordset::~Recordset() { s_->~RecordsetState(); }
 
 HRESULT Recordset::QueryInterface(REFIID riid, void** ppv) { return query(riid, iid_of<Recordset>(), ppv); }
 
@@ -507,7 +555,7 @@ void Recordset::LockType(LONG lockType) {
   s_->lock_set = true;
 }
 
-com::ComPtr<db::Fields> Recordset::Fields() { return com::ComPtr<db::Fields>(fields_.get()); }
+com::ComPtr<db::Fields> Recordset::Fields() { return com::ComPtr<db::Fields>(&fields_); }
 
 bool Recordset::BOF() const {
   s_->require_open();
@@ -887,23 +935,29 @@ LONG Fields::Count() const {
 }
 
 Field* Fields::at(int index) const {
-  if (static_cast<size_t>(index) >= items_.size()) {
+  const size_t i = static_cast<size_t>(index);
+  if (i < first_count_) return &first_[i];
+  if (i - first_count_ >= more_.size()) {
     // The fields up to the last column at once.
     const auto& t = owner_->s_->table;
-    const size_t from = items_.size();
-    const size_t to = std::max(static_cast<size_t>(index) + 1, t ? t->columns.size() : 0);
-    items_.reserve(to);
-    blocks_.reserve(blocks_.size() + 1);
+    const size_t from = first_count_ + more_.size();
+    const size_t to = std::max(i + 1, t ? t->columns.size() : 0);
     std::unique_ptr<Field[]> block(new Field[to - from]);
-    for (size_t i = from; i < to; ++i) {
-      Field& f = block[i - from];
-      f.owner_ = owner_;
-      f.index_ = static_cast<int>(i);
-      items_.push_back(&f);
+    for (size_t k = from; k < to; ++k) {
+      block[k - from].owner_ = owner_;
+      block[k - from].index_ = static_cast<int>(k);
     }
+    if (first_count_ == 0) {
+      first_ = std::move(block);
+      first_count_ = to;
+      return &first_[i];
+    }
+    more_.reserve(to - first_count_);
+    blocks_.reserve(blocks_.size() + 1);
+    for (size_t k = from; k < to; ++k) more_.push_back(&block[k - from]);
     blocks_.push_back(std::move(block));
   }
-  return items_[static_cast<size_t>(index)];
+  return more_[i - first_count_];
 }
 
 Field* Fields::Item(LONG index) const {
@@ -939,14 +993,13 @@ void Fields::Append(std::wstring_view name, LONG type, LONG definedSize, LONG at
   if (s.open) fail(ADO_E_ILLEGALOPERATION, L"Fields can be appended only before the recordset is opened.");
   if (name.empty()) fail(ADO_E_INVALIDARGUMENT, L"A field needs a name.");
   if (!s.table) s.table = std::make_shared<Table>();
-  if (s.table->find_column(name) >= 0)
-    fail(ADO_E_ILLEGALOPERATION, L"The recordset already has a field '" + std::wstring(name) + L"'.");
   detail::Column c;
   c.name = name;
   c.t = detail::type_from_ado(type, definedSize);
   c.attributes = (attributes == adFldUnspecified ? (adFldUpdatable | adFldMayBeNull | adFldIsNullable) : attributes) |
                  c.t.attributes;
-  s.table->columns.append(std::move(c));
+  if (!s.table->columns.append_new(std::move(c)))
+    fail(ADO_E_ILLEGALOPERATION, L"The recordset already has a field '" + std::wstring(name) + L"'.");
 }
 
 HRESULT Field::QueryInterface(REFIID riid, void** ppv) {
@@ -970,14 +1023,14 @@ const detail::Column& column_of(const RecordsetState& s, int index) {
 }
 }  // namespace
 
-std::wstring Field::Name() const { return column_of(*owner_->s_, index_).name; }
+const std::wstring& Field::Name() const { return column_of(*owner_->s_, index_).name; }
 LONG Field::Type() const { return column_of(*owner_->s_, index_).t.type; }
 LONG Field::DefinedSize() const { return column_of(*owner_->s_, index_).t.size; }
 LONG Field::Attributes() const { return column_of(*owner_->s_, index_).attributes; }
 
 com::Variant Field::Value() const { return ValueRef(); }
 
-const VARIANT& Field::ValueRef() const {
+const com::Variant& Field::ValueRef() const {
   RecordsetState& s = *owner_->s_;
   s.require_open();
   column_of(s, index_);

@@ -1,22 +1,14 @@
 #include "platform/db/transaction.h"
 
-#include <atomic>
-
 #include "platform/db/internal.h"
 
 namespace db {
 
-namespace {
-std::atomic<unsigned> g_savepoints{0};
-}
-
+// Scopes live on the stack, so the innermost savepoint of this name is always
+// the scope's own: one name serves them all, and its statements stay prepared.
 TransactionScope::TransactionScope(Connection& connection) : c_(connection), own_(!connection.InTransaction()) {
-  if (own_) {
-    c_.BeginTrans();
-  } else {
-    savepoint_ = "pavento_scope_" + std::to_string(++g_savepoints);
-    c_.state().exec(("SAVEPOINT " + savepoint_).c_str(), false);
-  }
+  if (own_) c_.BeginTrans();
+  else c_.state().exec("SAVEPOINT pavento_scope");
 }
 
 TransactionScope::~TransactionScope() { Rollback(); }
@@ -25,7 +17,7 @@ void TransactionScope::Commit() {
   if (done_) return;
   try {
     if (own_) c_.CommitTrans();
-    else c_.state().exec(("RELEASE " + savepoint_).c_str(), false);
+    else c_.state().exec("RELEASE pavento_scope");
   } catch (...) {
     Rollback();
     throw;
@@ -39,7 +31,7 @@ void TransactionScope::Rollback() noexcept {
   try {
     if (!c_.InTransaction()) return;
     if (own_) c_.RollbackTrans();
-    else c_.state().exec(("ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_).c_str());
+    else c_.state().exec("ROLLBACK TO pavento_scope; RELEASE pavento_scope");
   } catch (...) {
   }
 }

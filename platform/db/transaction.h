@@ -40,7 +40,6 @@ class PAVENTO_API TransactionScope {
   Connection& c_;
   bool own_;
   bool done_ = false;
-  std::string savepoint_;
 };
 
 // Runs work in a TransactionScope and commits it when work returns; an

@@ -490,8 +490,12 @@ void convert_for_column(const VARIANT& in, const Column& c, com::Variant& out) {
   check_size(out, c);
 }
 
+bool fits_size(const VARIANT& v, const TypeInfo& t) {
+  return !(v.vt == VT_BSTR && t.size > 0 && t.size < kLongSize && SysStringLen(v.bstrVal) > static_cast<UINT>(t.size));
+}
+
 void check_size(const VARIANT& v, const Column& c) {
-  if (v.vt == VT_BSTR && c.t.size > 0 && c.t.size < kLongSize && SysStringLen(v.bstrVal) > static_cast<UINT>(c.t.size))
+  if (!fits_size(v, c.t))
     fail(DB_E_DATAOVERFLOW, L"The text is longer than the " + std::to_wstring(c.t.size) +
                                 L" characters of column '" + c.name + L"'.");
 }
