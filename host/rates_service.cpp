@@ -168,15 +168,14 @@ class RatesService : public com::Object<IStatutoryRates, IPtxView, com::SupportE
   }
 
   HRESULT PutName(BSTR name) override {
-    const std::wstring text = com::Bstr(name).str();
+    const std::wstring_view text(name ? name : L"", name ? SysStringLen(name) : 0);
     const rates::RateName* rate = rates::find_rate(text);
     if (!rate) {
       rate_ = nullptr;
-      return fail(E_INVALIDARG, L"unknown rate name " + in_quotes(text));
+      return fail(E_INVALIDARG, L"unknown rate name " + in_quotes(std::wstring(text)));
     }
     rate_ = rate;
-    setup_ = RateEditorSetup{rate, {}, std::wstring(rate->unit), rate->decimals, {}};
-    for (const rates::Choice& c : rate->choices) setup_.choices.emplace_back(c.value, std::wstring(c.text));
+    setup_made_ = false;  // made when the editor's settings are first asked
     flag_ = 0;
     period_flag_ = 0;
     return S_OK;
@@ -184,7 +183,7 @@ class RatesService : public com::Object<IStatutoryRates, IPtxView, com::SupportE
 
   HRESULT PutCaption(BSTR caption) override {
     if (!rate_) return no_name();
-    setup_.caption = com::Bstr(caption).str();
+    setup().caption = com::Bstr(caption).str();
     return S_OK;
   }
   HRESULT PutFlag(BYTE flag) override {
@@ -194,7 +193,7 @@ class RatesService : public com::Object<IStatutoryRates, IPtxView, com::SupportE
   }
   HRESULT PutUnit(BSTR unit) override {
     if (!rate_) return no_name();
-    setup_.unit = com::Bstr(unit).str();
+    setup().unit = com::Bstr(unit).str();
     return S_OK;
   }
   HRESULT PutValueType(LONG type) override {
@@ -214,14 +213,14 @@ class RatesService : public com::Object<IStatutoryRates, IPtxView, com::SupportE
       if (list.vt == VT_EMPTY || list.vt == VT_NULL) return S_OK;
       if (list.vt != VT_BSTR) com::throw_error(DISP_E_TYPEMISMATCH, L"the choice list is a text");
       auto choices = parse_choices(com::Bstr(list.bstrVal).view());
-      if (!choices.empty()) setup_.choices = std::move(choices);
+      if (!choices.empty()) setup().choices = std::move(choices);
       return S_OK;
     HR_CATCH
   }
   HRESULT PutDecimals(LONG decimals) override {
     if (!rate_) return no_name();
     if (decimals < 0 || decimals > 4) return fail(E_INVALIDARG, L"decimals are 0 to 4");
-    setup_.decimals = decimals;
+    setup().decimals = decimals;
     return S_OK;
   }
   HRESULT PutPeriodFlag(LONG flag) override {
@@ -304,7 +303,7 @@ class RatesService : public com::Object<IStatutoryRates, IPtxView, com::SupportE
           SUCCEEDED(window->GetWindow(&hwnd)))
         parent = ui::CWnd::FromHandle(hwnd);
       DatedValues values = *current();
-      if (!edit_rate_values(setup_, values, parent, [this](ui::CDialog* d) { editor_ = d; })) return S_FALSE;
+      if (!edit_rate_values(setup(), values, parent, [this](ui::CDialog* d) { editor_ = d; })) return S_FALSE;
       staged_[std::wstring(rate_->name)] = std::move(values);
       return S_OK;
     HR_CATCH
@@ -315,11 +314,22 @@ class RatesService : public com::Object<IStatutoryRates, IPtxView, com::SupportE
   HRESULT no_name() { return fail(E_UNEXPECTED, L"no rate name has been put"); }
   HRESULT no_connection() { return fail(E_UNEXPECTED, L"no connection has been put"); }
 
+  // The editor's settings of the current name, as the name gives them until changed.
+  RateEditorSetup& setup() {
+    if (!setup_made_) {
+      setup_ = RateEditorSetup{rate_, {}, std::wstring(rate_->unit), rate_->decimals, {}};
+      for (const rates::Choice& c : rate_->choices) setup_.choices.emplace_back(c.value, std::wstring(c.text));
+      setup_made_ = true;
+    }
+    return setup_;
+  }
+
   // The values of the current name: the changes kept, else the database's.
   std::shared_ptr<const DatedValues> current() const {
-    auto it = staged_.find(std::wstring(rate_->name));
-    if (it != staged_.end()) return std::make_shared<const DatedValues>(it->second);
-    return stored_rate_values(*connection_, rate_->name);
+    if (!staged_.empty())
+      if (auto it = staged_.find(std::wstring(rate_->name)); it != staged_.end())
+        return std::make_shared<const DatedValues>(it->second);
+    return stored_rate_values(*connection_, *rate_);
   }
 
   static void write(db::Connection& c, const std::wstring& name, const DatedValues& values) {
@@ -361,6 +371,7 @@ class RatesService : public com::Object<IStatutoryRates, IPtxView, com::SupportE
   com::ComPtr<db::Connection> connection_;
   const rates::RateName* rate_ = nullptr;
   RateEditorSetup setup_;
+  bool setup_made_ = false;
   BYTE flag_ = 0;
   LONG period_flag_ = 0;
   std::map<std::wstring, DatedValues> staged_;
@@ -399,9 +410,10 @@ DatedValues read_rate_values(db::Connection& connection, std::wstring_view name)
   return out;
 }
 
-std::shared_ptr<const DatedValues> stored_rate_values(db::Connection& connection, std::wstring_view name) {
-  static db::StampedCache<std::wstring, DatedValues> kept({L"host_Stawka"});
-  return kept.get(connection, std::wstring(name), [&] { return read_rate_values(connection, name); });
+std::shared_ptr<const DatedValues> stored_rate_values(db::Connection& connection, const rates::RateName& rate) {
+  // Keyed by the catalogue's entry, which lives as long as the program.
+  static db::StampedCache<const rates::RateName*, DatedValues> kept({L"host_Stawka"});
+  return kept.get(connection, &rate, [&] { return read_rate_values(connection, rate.name); });
 }
 
 const DatedValue* value_on(const DatedValues& values, DATE when) {

@@ -59,9 +59,9 @@ using DatedValues = std::vector<DatedValue>;
 // The values of a name as host_Stawka holds them (each in the VARIANT type of
 // the column it is stored in). Throws com::com_error.
 DatedValues read_rate_values(db::Connection& connection, std::wstring_view name);
-// The same, kept from the last reading through the connection while
-// host_Stawka is unchanged.
-std::shared_ptr<const DatedValues> stored_rate_values(db::Connection& connection, std::wstring_view name);
+// The same for a name of the catalogue, kept from the last reading through
+// the connection while host_Stawka is unchanged.
+std::shared_ptr<const DatedValues> stored_rate_values(db::Connection& connection, const rates::RateName& rate);
 
 // The value in force on the day of when; null when there is none.
 const DatedValue* value_on(const DatedValues& values, DATE when);

@@ -308,9 +308,12 @@ const Calendar& EmployeeCalendar::calendar(LONG id) {
 }
 
 const DayRecord& EmployeeCalendar::day(Day d) {
-  auto it = days_.find(d);
-  if (it == days_.end()) it = days_.emplace(d, make(d)).first;
-  return it->second;
+  // A day is asked several times in a row; the map's nodes stay where they are.
+  if (last_ && last_->day == d) return *last_;
+  auto it = days_.lower_bound(d);
+  if (it == days_.end() || it->first != d) it = days_.emplace_hint(it, d, make(d));
+  last_ = &it->second;
+  return *last_;
 }
 
 DayRecord EmployeeCalendar::make(Day d) {

@@ -136,6 +136,8 @@ class EmployeeCalendar {
   // pr_Pracownik lacks. What it reads, and the calendars, are kept for the
   // next one of the connection while their tables are unchanged.
   EmployeeCalendar(com::ComPtr<db::Connection> connection, LONG employee);
+  EmployeeCalendar(const EmployeeCalendar&) = delete;  // keeps a pointer into its own days
+  EmployeeCalendar& operator=(const EmployeeCalendar&) = delete;
 
   LONG employee() const { return employee_; }
   const std::vector<Contract>& contracts() const { return src_->contracts; }
@@ -159,6 +161,7 @@ class EmployeeCalendar {
   com::ComPtr<db::Connection> c_;
   LONG employee_;
   std::map<Day, DayRecord> days_;
+  const DayRecord* last_ = nullptr;  // the day last asked
   std::map<LONG, std::shared_ptr<const Calendar>> calendars_;
   struct TermRow {
     LONG contract, calendar, n, d;

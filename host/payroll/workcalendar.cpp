@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "host/payroll/calendar.h"
 #include "host/payroll/calls.h"
@@ -144,7 +145,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
                        (r.second_absence && (kind == -1 || r.second_absence->kind == kind));
       put_bool(has, yes);
       answer(a, [&] { return yes ? L"true" : L"false"; });
-    }, arg(kind));
+    }, kind);
   }
   HRESULT DayAbsence(DATE day, LONG* kind) override {
     return day_call(9, day, [&](const DayRecord& r, std::wstring& a) {
@@ -374,9 +375,10 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
     return run_call(CLSID_HostWorkCalendar, IID_ITimeRecordsSettlement, slot, std::move(a),
                     [&](std::wstring&) { return body(); });
   }
+  // extra: a second argument for the log, when the call has one.
   HRESULT day_call(int slot, DATE day, const std::function<void(const DayRecord&, std::wstring&)>& body,
-                   std::wstring extra = {}) {
-    std::wstring text = recording_calls() ? (extra.empty() ? arg(day) : args({arg(day), extra})) : std::wstring();
+                   std::optional<LONG> extra = std::nullopt) {
+    std::wstring text = recording_calls() ? (extra ? args({arg(day), arg(*extra)}) : arg(day)) : std::wstring();
     return cal_call(slot, std::move(text), [&](std::wstring& a) -> HRESULT {
       body(cal().day(day_of(day)), a);
       return S_OK;

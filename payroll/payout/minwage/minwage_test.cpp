@@ -191,6 +191,59 @@ TEST_F(MinimumWage, LeaveForTheHoursNotWorkedKeepsTheWholeMonth) {
   EXPECT_TRUE(wholeMonth()) << "the same fraction written another way";
 }
 
+TEST_F(MinimumWage, TheWholeMonthIsThatOfEveryContractOfTheList) {
+  // Contract 70 ends on 15 May, 71 goes on from the 16th with a payout of
+  // its own that settles the time records.
+  const auto twoContracts = [this] {
+    exec(L"UPDATE plb_Umowa SET up_DataRozwiazania = '2024-05-15 00:00:00' WHERE up_Id = 70");
+    exec(L"INSERT INTO plb_Umowa (up_Id, up_IdPracownika, up_Numer, up_DataOd) VALUES "
+         L"(71, 7, 'U/71', '2024-05-16 00:00:00')");
+    exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_RozliczaECP) VALUES (11, 1, 71, 1)");
+  };
+  struct Case {
+    const char* what;
+    const wchar_t* list;
+    std::function<void()> change;
+    bool whole;
+  } cases[] = {
+      {"one after the other", L"(70,71)", [] {}, true},
+      {"written with spaces", L"( 70, 71 )", [] {}, true},
+      {"the later one first", L"(71,70)", [] {}, true},
+      {"the later one ends on the 30th", L"(70,71)",
+       [this] { exec(L"UPDATE plb_Umowa SET up_DataDo = '2024-05-30 00:00:00' WHERE up_Id = 71"); }, false},
+      {"the earlier one left out", L"(71)", [] {}, false},
+      {"their fractions differ", L"(70,71)",
+       [this] {
+         exec(L"INSERT INTO plb_UmowaKalendarz (uk_Id, uk_IdUmowy, uk_DataOd, uk_DataDo, uk_WymiarLicznik, "
+              L"uk_WymiarMianownik) VALUES (1, 70, '2020-01-01', NULL, 1, 1), (2, 71, '2024-05-16', NULL, 1, 2)");
+       },
+       false},
+      {"the same fraction written another way", L"(70,71)",
+       [this] {
+         exec(L"INSERT INTO plb_UmowaKalendarz (uk_Id, uk_IdUmowy, uk_DataOd, uk_DataDo, uk_WymiarLicznik, "
+              L"uk_WymiarMianownik) VALUES (1, 70, '2020-01-01', NULL, 1, 2), (2, 71, '2024-05-16', NULL, 2, 4)");
+       },
+       true},
+      {"a quarterly bonus paid on the later one", L"(70,71)",
+       [this] {
+         exec(L"INSERT INTO plb_WyplataSkladnik (wyps_Id, wyps_IdWyplaty, wyps_IdSkladnika, wyps_Typ, "
+              L"wyps_Opodatkowany, wyps_WartoscNom, wyps_WartoscFin) VALUES (501, 11, 5, 0, 1, 900, 900)");
+       },
+       false},
+      {"a list that is not of numbers", L"(70;71)", [] {}, false},
+      {"an empty place in the list", L"(70,,71)", [] {}, false},
+      {"no contract", L"()", [] {}, false},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ready();
+    twoContracts();
+    c.change();
+    payout().Generation().contractIds = c.list;
+    EXPECT_EQ(wholeMonth(), c.whole) << c.what;
+  }
+}
+
 TEST_F(MinimumWage, WithTheSwitchOffOnlyAnExcessIsTakenBack) {
   struct Case {
     const char* what;
