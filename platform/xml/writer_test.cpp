@@ -440,3 +440,35 @@ TEST(TextWriter, WholeElementAsStartTextAndEnd) {
   EXPECT_EQ(twice.output(), L"<r><e a=\"1\" b=\"&lt;2&gt;\"/><f>x</f>");
   com::take_error_description();
 }
+
+// Every ASCII character and a few past it, first in a name and at places of
+// a long name that are looked at in blocks and one by one.
+TEST(TextWriter, NamesAreCheckedCharacterByCharacter) {
+  auto start = [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_' || c == L':'; };
+  auto later = [&](wchar_t c) { return start(c) || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.'; };
+  struct Case {
+    wchar_t c;
+    bool first, next;
+  };
+  std::vector<Case> cases;
+  for (wchar_t c = 1; c < 0x80; ++c) cases.push_back({c, start(c), later(c)});
+  for (Case c : {Case{wchar_t(0xB7), false, true}, Case{wchar_t(0xC0), true, true}, Case{wchar_t(0xD7), false, false},
+                 Case{wchar_t(0x301), false, true}, Case{wchar_t(0x142), true, true}, Case{wchar_t(0x2040), false, true},
+                 Case{wchar_t(0xFFFE), false, false}, Case{wchar_t(0x10000), true, true}})
+    cases.push_back(c);
+  for (const Case& c : cases) {
+    for (size_t at : {0, 1, 4, 8, 9, 13, 16, 17, 19}) {
+      xml::TextWriter w;
+      w.set_declaration(false);
+      w.start_document();
+      ASSERT_EQ(w.start(L"r"), S_OK);
+      std::wstring name = L"abcdefghijklmnopqrst";
+      name[at] = c.c;
+      const HRESULT expected = (at == 0 ? c.first : c.next) ? S_OK : xml::XML_E_INVALIDNAME;
+      EXPECT_EQ(w.start(name), expected) << int(c.c) << " at " << at;
+      w.attribute(name, L"v");
+      EXPECT_EQ(w.start(L"e"), expected) << int(c.c) << " at " << at;
+    }
+  }
+  com::take_error_description();
+}
