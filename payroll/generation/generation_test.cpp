@@ -878,6 +878,43 @@ TEST_F(Generation, EveryTableOfTheYearsFiguresAndParametersIsReadAgainAfterAChan
   EXPECT_EQ(make(), changed);
 }
 
+// The rows of the components and of their absence attributes, which most
+// payouts share, are those of the tables when the payout is made.
+TEST_F(Generation, TheComponentsAndTheirAbsenceRowsAreReadAgainAfterAChange) {
+  const LONG list = List(2026, 5, 29);
+  const auto Change = [&](const std::wstring& sql) {
+    instance->connection().Execute(sql, nullptr, db::adExecuteNoRecords);
+  };
+  struct Seen {
+    std::wstring name;
+    LONG absenceRows;
+    bool operator==(const Seen&) const = default;
+  };
+  const auto make = [&] {
+    ComPtr<CCoWyplataPQV> p;
+    EXPECT_EQ(Generate(PaySet(list, contract), p, false), S_OK) << LastError();
+    db::Recordset* components = p->ComponentCache();
+    EXPECT_EQ(FindInRs(components, L"sp_Id", Variant(int32_t{1})), S_OK);
+    Seen seen{ReadRecordsetText(components, L"sp_Nazwa"), 0};
+    db::Recordset* absences = p->AbsenceCache();
+    if (!(absences->BOF() && absences->EndOfFile()))
+      for (absences->MoveFirst(); !absences->EndOfFile(); absences->MoveNext())
+        if (ReadRecordsetLong(absences, L"spa_IdSkladnika") == 1) ++seen.absenceRows;
+    return seen;
+  };
+  const Seen before = make();
+  EXPECT_EQ(make(), before);
+  Change(L"UPDATE plb_Skladnik SET sp_Nazwa = 'Płaca zmieniona' WHERE sp_Id = 1");
+  EXPECT_EQ(make(), (Seen{L"Płaca zmieniona", before.absenceRows}));
+  ASSERT_GT(before.absenceRows, 0);
+  // One of its absence rows moved to a component the payout does not pay, and back.
+  Change(L"UPDATE plb_SkladnikAbsencja SET spa_IdSkladnika = 999 WHERE spa_IdSkladnika = 1 AND spa_TypAbsencji = 14");
+  EXPECT_EQ(make(), (Seen{L"Płaca zmieniona", before.absenceRows - 1}));
+  Change(L"UPDATE plb_SkladnikAbsencja SET spa_IdSkladnika = 1 WHERE spa_IdSkladnika = 999");
+  Change(L"UPDATE plb_Skladnik SET sp_Nazwa = '" + before.name + L"' WHERE sp_Id = 1");
+  EXPECT_EQ(make(), before);
+}
+
 // The opening-balance months by the distance from the first payout.
 TEST_F(Generation, OpeningBalanceMonthsCountFromTheFirstPayout) {
   struct Case {

@@ -12,6 +12,7 @@
 #include "payroll/lists/faces.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/datetime.h"
+#include "platform/db/stamped_cache.h"
 #include "varimo/recordset.h"
 #include "varimo/sqltext.h"
 
@@ -64,6 +65,50 @@ ComPtr<db::Recordset> ForMemory(db::Connection* c, const std::wstring& sql) {
   for (; !rs->EndOfFile(); rs->MoveNext()) {
     copy->AddNew();
     for (LONG i = 0; i < n; ++i) to->Item(i)->Value(from->Item(i)->Value());
+    copy->Update();
+  }
+  copy->MoveFirst();
+  return copy;
+}
+
+// The columns and values of a query's rows, as ForMemory copies them.
+struct KeptRows {
+  struct Column {
+    std::wstring name;
+    LONG type, size, attributes;
+  };
+  std::vector<Column> columns;
+  std::vector<Variant> values;  // row after row
+};
+
+// The rows of a query that reads only the tables of the cache, read once
+// while those tables stand, in a recordset of their own as ForMemory makes it.
+ComPtr<db::Recordset> KeptForMemory(db::Connection* c, db::StampedCache<std::wstring, KeptRows>& kept,
+                                    const std::wstring& sql) {
+  const auto rows = kept.get(c, sql, [&] {
+    KeptRows out;
+    ComPtr<db::Recordset> rs = ReadOnly(c, sql);
+    ComPtr<db::Fields> from = rs->Fields();
+    const LONG n = from->Count();
+    for (LONG i = 0; i < n; ++i) {
+      db::Field* f = from->Item(i);
+      out.columns.push_back({f->Name(), f->Type(), f->DefinedSize(), f->Attributes()});
+    }
+    for (; !rs->EndOfFile(); rs->MoveNext())
+      for (LONG i = 0; i < n; ++i) out.values.push_back(from->Item(i)->Value());
+    return out;
+  });
+  // As ExCopyRsStructure and the copy of the rows in ForMemory.
+  ComPtr<db::Recordset> copy = db::Recordset::Create();
+  ComPtr<db::Fields> to = copy->Fields();
+  for (const KeptRows::Column& col : rows->columns)
+    to->Append(col.name, col.type, col.size, col.attributes | db::adFldUpdatable);
+  copy->Open();
+  if (rows->values.empty()) return copy;
+  const size_t n = rows->columns.size();
+  for (size_t at = 0; at < rows->values.size(); at += n) {
+    copy->AddNew();
+    for (size_t i = 0; i < n; ++i) to->Item(static_cast<LONG>(i))->Value(rows->values[at + i]);
     copy->Update();
   }
   copy->MoveFirst();
@@ -191,10 +236,14 @@ HRESULT CCoWyplataPQV::GenerateNew(const VARIANT& creation) {
 HRESULT CCoWyplataPQV::SelectComponentsForMemory(const std::wstring& idList) {
   return com::guard([&]() -> HRESULT {
     ComPtr<db::Connection> c = GetReadConnection();
-    components_ = ForMemory(c.get(), L"SELECT * FROM plb_Skladnik WHERE sp_Id IN " + idList +
-                                         L" ORDER BY sp_Opodatkowany, sp_Nazwa");
-    absences_ = ForMemory(c.get(), L"SELECT * FROM plb_SkladnikAbsencja WHERE spa_IdSkladnika IN " + idList +
-                                       L" ORDER BY spa_IdSkladnika, spa_TypAbsencji");
+    // The same components for most employees: their rows kept while the tables stand.
+    static db::StampedCache<std::wstring, KeptRows> components({L"plb_Skladnik"}, 64);
+    static db::StampedCache<std::wstring, KeptRows> absences({L"plb_SkladnikAbsencja"}, 64);
+    components_ = KeptForMemory(c.get(), components,
+                                L"SELECT * FROM plb_Skladnik WHERE sp_Id IN " + idList + L" ORDER BY sp_Opodatkowany, sp_Nazwa");
+    absences_ = KeptForMemory(c.get(), absences,
+                              L"SELECT * FROM plb_SkladnikAbsencja WHERE spa_IdSkladnika IN " + idList +
+                                  L" ORDER BY spa_IdSkladnika, spa_TypAbsencji");
     return S_OK;
   });
 }
