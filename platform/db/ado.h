@@ -216,7 +216,11 @@ class PAVENTO_API Fields final : public IUnknown {
  private:
   friend class Recordset;
   explicit Fields(Recordset* owner) : owner_(owner) {}
-  Field* at(int index) const;
+  Field* at(int index) const {
+    const size_t i = static_cast<size_t>(index);
+    return i < first_count_ ? &first_[i] : made(i);
+  }
+  Field* made(size_t index) const;  // beyond the first block, made when first asked for
   Recordset* owner_;
   // One per column, kept while the recordset lives; made in blocks, so that
   // a field once given keeps its place: the first block for the columns

@@ -91,10 +91,14 @@ void Columns::grow(size_t columns) {
   size_t n = std::max<size_t>(8, s.slots.size());
   while (n < 2 * columns) n *= 2;
   if (n == s.slots.size()) return;
-  std::vector<Slot> old = std::move(s.slots);
+  // Placed again in the order of their columns, as reindex() places them.
+  std::vector<Slot> old;
+  old.reserve(s.cols.size());
+  for (const Slot& o : s.slots)
+    if (o.column) old.push_back(o);
+  std::sort(old.begin(), old.end(), [](const Slot& a, const Slot& b) { return a.column < b.column; });
   s.slots.assign(n, Slot{});
   for (const Slot& o : old) {
-    if (!o.column) continue;
     size_t at = o.hash & (n - 1);
     while (s.slots[at].column) at = (at + 1) & (n - 1);
     s.slots[at] = o;
@@ -934,9 +938,7 @@ LONG Fields::Count() const {
   return t ? static_cast<LONG>(t->columns.size()) : 0;
 }
 
-Field* Fields::at(int index) const {
-  const size_t i = static_cast<size_t>(index);
-  if (i < first_count_) return &first_[i];
+Field* Fields::made(size_t i) const {
   if (i - first_count_ >= more_.size()) {
     // The fields up to the last column at once.
     const auto& t = owner_->s_->table;
