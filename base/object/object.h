@@ -377,6 +377,10 @@ class CComPtxObject : public CRtBase,
   HRESULT PutFieldString(const wchar_t* column, const wchar_t* value, LONG n = 0);
   HRESULT SetFieldText(const wchar_t* column, const wchar_t* value, LONG n = 0) { return PutFieldString(column, value, n); }
   HRESULT PutFieldVariant(const wchar_t* column, const VARIANT& value, LONG n = 0);
+  // A value made for the field is handed over, not copied.
+  HRESULT PutFieldVariant(const wchar_t* column, com::Variant&& value, LONG n = 0) {
+    return PutFieldTaken(column, std::move(value), n);
+  }
   HRESULT GetFieldVariant(const wchar_t* column, VARIANT* value, LONG n = 0);
   HRESULT GetDataSetFieldValue(const wchar_t* column, VARIANT* value, LONG n = 0) { return GetFieldVariant(column, value, n); }
   HRESULT GetFieldLong(const wchar_t* column, LONG* value, LONG n = 0);

@@ -177,7 +177,7 @@ HRESULT CCoWyplataPQV::InitNewFromGenerator(const VARIANT& creation) {
     ComPtr<db::Fields> fields = row->Fields();
     for (LONG i = 0; i < fields->Count(); ++i) {
       db::Field* f = fields->Item(i);
-      const std::wstring name = f->Name();
+      const std::wstring& name = f->Name();
       if (f->Type() == db::adCurrency) {
         f->Value(Variant::currency(0));
       } else if (f->Type() == db::adInteger) {
