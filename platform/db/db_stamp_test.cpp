@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <string>
 
 #include "platform/db/db_testing.h"
 #include "platform/db/stamped_cache.h"
@@ -101,14 +103,22 @@ TEST(TablesStamp, WorkTakenBackMovesIt) {
   c->CommitTrans();
 }
 
+// One database holding the tables named, and two connections to it.
+struct TwoConnections {
+  TempFolder folder;
+  com::ComPtr<Connection> c, other;
+  explicit TwoConnections(std::initializer_list<const wchar_t*> tables) : c(connect(folder.file("firma.db"))) {
+    for (const wchar_t* t : tables) c->Execute(std::wstring(L"CREATE TABLE ") + t + L" (id int PRIMARY KEY)");
+    other = connect(folder.file("firma.db"));
+  }
+};
+
 // Inside a write transaction no other connection commits; once it ends,
 // another's commit is seen by the next transaction's stamp.
 TEST(TablesStamp, SeesAnotherCommitBetweenWriteTransactions) {
-  TempFolder folder;
-  auto c = connect(folder.file("firma.db"));
-  c->Execute(L"CREATE TABLE r (id int PRIMARY KEY)");
-  c->Execute(L"CREATE TABLE o (id int PRIMARY KEY)");
-  auto other = connect(folder.file("firma.db"));
+  TwoConnections db({L"r", L"o"});
+  auto& c = db.c;
+  auto& other = db.other;
   for (bool commit : {true, false}) {
     SCOPED_TRACE(commit ? "committed" : "rolled back");
     c->BeginTrans();
@@ -129,11 +139,9 @@ TEST(TablesStamp, SeesAnotherCommitBetweenWriteTransactions) {
 // The database's version is read anew also once the connection let its
 // statements go; names out of ASCII are found as well.
 TEST(TablesStamp, SeesAnotherCommitAfterTheStatementsWereLetGo) {
-  TempFolder folder;
-  auto c = connect(folder.file("firma.db"));
-  c->Execute(L"CREATE TABLE r (id int PRIMARY KEY)");
-  c->Execute(L"CREATE TABLE [Źródło] (id int PRIMARY KEY)");
-  auto other = connect(folder.file("firma.db"));
+  TwoConnections db({L"r", L"[Źródło]"});
+  auto& c = db.c;
+  auto& other = db.other;
   const Connection::TablesStamp first = c->StampOf({L"r"});
   for (int i = 0; i < 600; ++i) c->Execute(L"SELECT " + std::to_wstring(i) + L" AS n");  // more texts than are kept
   other->Execute(L"INSERT INTO r VALUES (1)");
