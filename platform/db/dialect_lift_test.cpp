@@ -19,16 +19,23 @@ class LiftTest : public ::testing::Test {
     return c;
   }
   std::vector<int32_t> ids(const std::wstring& sql) { return column_ints(open(conn_, sql.c_str()), L"id"); }
+  // A text and the ids of its rows.
+  struct Rows {
+    const wchar_t* sql;
+    std::vector<int32_t> ids;
+  };
+  // Every text run in turn, the whole list as many times as rounds.
+  void expect_rows(const std::vector<Rows>& cases, int rounds) {
+    for (int round = 0; round < rounds; ++round)
+      for (const Rows& c : cases) EXPECT_EQ(ids(c.sql), c.ids) << round << ": " << com::to_utf8(c.sql);
+  }
   com::ComPtr<Connection> conn_;
 };
 
 // Texts that differ only in literals, run one after another on one
 // connection, each giving its own rows.
 TEST_F(LiftTest, EachLiteralGivesItsOwnRows) {
-  const struct {
-    const wchar_t* sql;
-    std::vector<int32_t> ids;
-  } cases[] = {
+  expect_rows({
       {L"SELECT id FROM emp WHERE id = 1", {1}},
       {L"SELECT id FROM emp WHERE id = 3", {3}},
       {L"SELECT id FROM emp WHERE id=2", {2}},
@@ -66,9 +73,7 @@ TEST_F(LiftTest, EachLiteralGivesItsOwnRows) {
       {L"SELECT id FROM emp WHERE CASE WHEN dept = 2 THEN 1 ELSE 0 END = 1", {3}},
       {L"SELECT id FROM emp WHERE dept * 2 = 5 / 2", {1, 2}},      // integer division kept
       {L"SELECT id FROM emp WHERE 2 = 5 / 2 AND id < 3 ORDER BY id", {1, 2}},
-  };
-  for (int round = 0; round < 2; ++round)
-    for (const auto& c : cases) EXPECT_EQ(ids(c.sql), c.ids) << round << ": " << com::to_utf8(c.sql);
+  }, 2);
 }
 
 // Literals between the text's own parameters: each value reaches its place,
@@ -156,10 +161,7 @@ TEST_F(LiftTest, KeptTranslationsServeOnlyTheirOwnTexts) {
     for (int round = 0; round < 3; ++round)
       EXPECT_EQ(column_ints(r.conn->Execute(r.sql, {com::Variant(r.param)}), L"id"), r.ids)
           << round << ": " << com::to_utf8(r.sql);
-  const struct {
-    const wchar_t* sql;
-    std::vector<int32_t> ids;
-  } cases[] = {
+  expect_rows({
       {L"SELECT id FROM emp WHERE name = 'Anna'", {1}},
       {L"SELECT id FROM emp WHERE name = 'Celina'", {3}},
       {L"SELECT id FROM emp WHERE salary = 100.5", {1}},
@@ -167,9 +169,7 @@ TEST_F(LiftTest, KeptTranslationsServeOnlyTheirOwnTexts) {
       {L"SELECT id FROM emp WHERE dept * 2 = 5 / 2 AND id = 2", {2}},
       {L"SELECT id FROM emp WHERE dept * 2 = 4 / 2 AND id = 2", {2}},
       {L"SELECT id FROM emp WHERE dept * 2 = 3 / 2 AND id = 2", {}},
-  };
-  for (int round = 0; round < 3; ++round)
-    for (const auto& c : cases) EXPECT_EQ(ids(c.sql), c.ids) << round << ": " << com::to_utf8(c.sql);
+  }, 3);
 }
 
 TEST(KeptStatements, AreLetGoWithTheirStatementsAndTheSchema) {
