@@ -3,6 +3,8 @@
 // stored row; the settings, business objects, registers, components and day
 // table it takes, and the first calculation with the tracking document.
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "base/object/sqlhelpers.h"
 #include "host/itf/item.h"
@@ -53,25 +55,7 @@ ComPtr<db::Recordset> ReadOnly(db::Connection* c, const std::wstring& sql) {
   return rs;
 }
 
-// The rows of a query in a recordset of their own, off the connection.
-ComPtr<db::Recordset> ForMemory(db::Connection* c, const std::wstring& sql) {
-  ComPtr<db::Recordset> rs = ReadOnly(c, sql);
-  ComPtr<db::Recordset> copy = db::Recordset::Create();
-  com::throw_if_failed(ExCopyRsStructure(rs.get(), copy.get()));
-  if (rs->EndOfFile()) return copy;
-  // The copy's fields are the rows' own in their order: copied by position.
-  ComPtr<db::Fields> from = rs->Fields(), to = copy->Fields();
-  const LONG n = to->Count();
-  for (; !rs->EndOfFile(); rs->MoveNext()) {
-    copy->AddNew();
-    for (LONG i = 0; i < n; ++i) to->Item(i)->Value(from->Item(i)->Value());
-    copy->Update();
-  }
-  copy->MoveFirst();
-  return copy;
-}
-
-// The columns and values of a query's rows, as ForMemory copies them.
+// The columns and values of a query's rows.
 struct KeptRows {
   struct Column {
     std::wstring name;
@@ -81,38 +65,53 @@ struct KeptRows {
   std::vector<Variant> values;  // row after row
 };
 
-// The rows of a query that reads only the tables of the cache, read once
-// while those tables stand, in a recordset of their own as ForMemory makes it.
-ComPtr<db::Recordset> KeptForMemory(db::Connection* c, db::StampedCache<std::wstring, KeptRows>& kept,
-                                    const std::wstring& sql) {
-  const auto rows = kept.get(c, sql, [&] {
-    KeptRows out;
-    ComPtr<db::Recordset> rs = ReadOnly(c, sql);
-    ComPtr<db::Fields> from = rs->Fields();
-    const LONG n = from->Count();
-    for (LONG i = 0; i < n; ++i) {
-      db::Field* f = from->Item(i);
-      out.columns.push_back({f->Name(), f->Type(), f->DefinedSize(), f->Attributes()});
-    }
-    for (; !rs->EndOfFile(); rs->MoveNext())
-      for (LONG i = 0; i < n; ++i) out.values.push_back(from->Item(i)->Value());
-    return out;
-  });
-  // As ExCopyRsStructure and the copy of the rows in ForMemory.
+KeptRows ReadRows(db::Connection* c, const std::wstring& sql) {
+  KeptRows out;
+  ComPtr<db::Recordset> rs = ReadOnly(c, sql);
+  ComPtr<db::Fields> from = rs->Fields();
+  const LONG n = from->Count();
+  for (LONG i = 0; i < n; ++i) {
+    db::Field* f = from->Item(i);
+    out.columns.push_back({f->Name(), f->Type(), f->DefinedSize(), f->Attributes()});
+  }
+  for (; !rs->EndOfFile(); rs->MoveNext())
+    for (LONG i = 0; i < n; ++i) out.values.push_back(from->Item(i)->Value());
+  return out;
+}
+
+// The rows in a recordset of their own, off the connection, its columns
+// updatable as ExCopyRsStructure makes them; the values of rows given as
+// a temporary are moved there.
+template <class Rows>
+ComPtr<db::Recordset> CopyOf(Rows&& rows) {
   ComPtr<db::Recordset> copy = db::Recordset::Create();
   ComPtr<db::Fields> to = copy->Fields();
-  for (const KeptRows::Column& col : rows->columns)
+  for (const KeptRows::Column& col : rows.columns)
     to->Append(col.name, col.type, col.size, col.attributes | db::adFldUpdatable);
   copy->Open();
-  if (rows->values.empty()) return copy;
-  const size_t n = rows->columns.size();
-  for (size_t at = 0; at < rows->values.size(); at += n) {
+  if (rows.values.empty()) return copy;
+  const size_t n = rows.columns.size();
+  for (size_t at = 0; at < rows.values.size(); at += n) {
     copy->AddNew();
-    for (size_t i = 0; i < n; ++i) to->Item(static_cast<LONG>(i))->Value(rows->values[at + i]);
+    for (size_t i = 0; i < n; ++i) {
+      if constexpr (std::is_rvalue_reference_v<Rows&&>)
+        to->Item(static_cast<LONG>(i))->Value(std::move(rows.values[at + i]));
+      else
+        to->Item(static_cast<LONG>(i))->Value(rows.values[at + i]);
+    }
     copy->Update();
   }
   copy->MoveFirst();
   return copy;
+}
+
+ComPtr<db::Recordset> ForMemory(db::Connection* c, const std::wstring& sql) { return CopyOf(ReadRows(c, sql)); }
+
+// As ForMemory for a query that reads only the tables of the cache: its rows
+// read once while those tables stand.
+ComPtr<db::Recordset> KeptForMemory(db::Connection* c, db::StampedCache<std::wstring, KeptRows>& kept,
+                                    const std::wstring& sql) {
+  return CopyOf(*kept.get(c, sql, [&] { return ReadRows(c, sql); }));
 }
 
 std::wstring IdList(const std::vector<LONG>& ids) {
