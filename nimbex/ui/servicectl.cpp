@@ -149,10 +149,15 @@ int wait_exit(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool alive(pid_t pid) {
+enum class Liveness { Gone, OurChild, Other };
+
+Liveness liveness(pid_t pid) {
   int status = 0;
-  if (waitpid(pid, &status, WNOHANG) == pid) return false;  // our child, just ended
-  return kill(pid, 0) == 0 || errno == EPERM;
+  const pid_t r = waitpid(pid, &status, WNOHANG);
+  if (r == pid) return Liveness::Gone;  // our child, just ended
+  // A live child of ours: its id cannot have been taken by another program.
+  if (r == 0) return Liveness::OurChild;
+  return kill(pid, 0) == 0 || errno == EPERM ? Liveness::Other : Liveness::Gone;
 }
 
 std::string read_cmdline(pid_t pid) {
@@ -336,10 +341,16 @@ std::vector<int> SyncServiceController::LivePids() const {
   const auto db = DatabasePath();
   int pid = 0;
   while (in >> pid) {
-    if (pid <= 1 || !alive(pid)) continue;
-    // A reused id belongs to another program: only the task of this database counts.
+    if (pid <= 1) continue;
+    const Liveness l = liveness(pid);
+    if (l == Liveness::Gone) continue;
+    // A reused id belongs to another program: only the task of this database counts. A child of ours
+    // just started can still be inside its exec, with no command line yet.
     const std::string cmd = read_cmdline(pid);
-    if (cmd.find("sync-service") == std::string::npos || (db && cmd.find(db->string()) == std::string::npos)) continue;
+    const bool starting = l == Liveness::OurChild && cmd.empty();
+    if (!starting &&
+        (cmd.find("sync-service") == std::string::npos || (db && cmd.find(db->string()) == std::string::npos)))
+      continue;
     out.push_back(pid);
   }
   return out;

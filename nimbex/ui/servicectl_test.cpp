@@ -1,6 +1,7 @@
 #include "nimbex/ui/servicectl.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,32 @@ TEST_F(ServiceControlTest, TheDatabaseNameReachesTheProgramAsOneArgument) {
 // A stand-in of the task processes: runs until SIGTERM.
 const char kFakeTask[] = "trap 'exit 0' TERM\nwhile :; do sleep 0.05; done";
 
+// Every task process ended, none left behind: our own children, reaped here once they have ended.
+// One still running is killed after the check.
+void ExpectEnded(const std::vector<int>& pids) {
+  for (int pid : pids) {
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+      int status = 0;
+      const pid_t r = ::waitpid(pid, &status, WNOHANG);
+      gone = r == pid || (r < 0 && ::kill(pid, 0) != 0);
+      if (!gone) ::usleep(20000);
+    }
+    EXPECT_TRUE(gone) << pid;
+    if (!gone) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+}
+
+std::vector<int> PidsOf(const SyncServiceController& svc) {
+  std::vector<int> pids;
+  std::ifstream in(svc.PidFile());
+  for (int pid = 0; in >> pid;) pids.push_back(pid);
+  return pids;
+}
+
 TEST_F(ServiceControlTest, OutcomesAgainstRunningProcessesWithoutSystemd) {
   const std::wstring name = L"Firma 100% \"A\"";
   SyncServiceController svc(name);
@@ -165,26 +192,35 @@ TEST_F(ServiceControlTest, OutcomesAgainstRunningProcessesWithoutSystemd) {
           << text;
     }
     if (std::string(s.what) == "start" && s.expected == code::kOk) {
-      std::ifstream in(svc.PidFile());
-      int pid = 0;
-      while (in >> pid) started.push_back(pid);
+      const std::vector<int> pids = PidsOf(svc);
+      started.insert(started.end(), pids.begin(), pids.end());
     }
   }
-  // Every task process ended, none left behind.
   ASSERT_EQ(started.size(), 6u);
-  for (int pid : started) {
-    // Our own children: reaped here once they have ended.
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-      int status = 0;
-      const pid_t r = ::waitpid(pid, &status, WNOHANG);
-      gone = r == pid || (r < 0 && ::kill(pid, 0) != 0);
-      if (!gone) ::usleep(20000);
-    }
-    EXPECT_TRUE(gone) << pid;
-  }
+  ExpectEnded(started);
   for (const std::string& c : svc.Calls()) EXPECT_EQ(c.rfind("skipped: ", 0), 0u) << c;
   EXPECT_FALSE(fs::exists(svc.UnitFolder() / svc.UnitFiles()[0].filename()));
+}
+
+// A task just spawned can still be inside its exec, with no command line yet: the stop must reach it.
+TEST_F(ServiceControlTest, AStopStraightAfterTheStartEndsEveryTask) {
+  SyncServiceController svc(L"F");
+  svc.SetSystemdRunDir(dir / "no-systemd");
+  svc.SetProgram(script("pavento", kFakeTask));
+  svc.SetStopTimeoutMs(3000);
+  ASSERT_TRUE(WriteSyncServiceStartFile(L"F", dir / "f.db"));
+  ASSERT_EQ(svc.Install(), code::kOk);
+  std::vector<int> started;
+  for (int round = 0; round < 10; ++round) {
+    ASSERT_EQ(svc.Start(), code::kOk) << round;
+    const std::vector<int> pids = PidsOf(svc);
+    started.insert(started.end(), pids.begin(), pids.end());
+    const int stopped = svc.Stop();
+    EXPECT_EQ(stopped, code::kOk) << round;
+    if (stopped != code::kOk) break;
+  }
+  ExpectEnded(started);
+  EXPECT_EQ(svc.Remove(), code::kOk);
 }
 
 TEST_F(ServiceControlTest, WithSystemdTheUnitsGoThroughSystemctl) {
