@@ -191,9 +191,16 @@ std::atomic<size_t> lastLength{0};
 }  // namespace
 
 std::wstring snapshot(LONG objectType, LONG objectId, const std::vector<std::pair<std::wstring, db::Recordset*>>& tables) {
+  return std::wstring(lendable_snapshot(objectType, objectId, tables).view());
+}
+
+com::LendableText lendable_snapshot(LONG objectType, LONG objectId,
+                                    const std::vector<std::pair<std::wstring, db::Recordset*>>& tables) {
+  com::LendableText text;
   xml::TextWriter w;
   w.set_declaration(false);
-  w.start_document();
+  w.output() = std::move(text.chars());  // the XML after the room
+  w.start_document(true);
   const size_t last = lastLength.load(std::memory_order_relaxed);
   w.output().reserve(std::min<size_t>(last + last / 8, size_t{1} << 20));
   w.attribute(L"typ", std::to_wstring(objectType));
@@ -205,7 +212,8 @@ std::wstring snapshot(LONG objectType, LONG objectId, const std::vector<std::pai
   check(w.end(L"obiekt"));
   check(w.end_document());
   lastLength.store(w.output().size(), std::memory_order_relaxed);
-  return std::move(w.output());
+  text.chars() = std::move(w.output());
+  return text;
 }
 
 Snapshot read_snapshot(std::wstring_view text) {
@@ -240,11 +248,11 @@ Snapshot read_snapshot(std::wstring_view text) {
 }
 
 void write_entry(db::Connection& c, LONG objectType, LONG objectId, LONG operation, const Variant& userId,
-                 std::wstring_view user, std::wstring_view snapshotText, std::wstring_view description) {
+                 std::wstring_view user, com::LendableText& snapshotText, std::wstring_view description) {
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0 || !host[0]) std::snprintf(host, sizeof host, "localhost");
   LONG id = db::reserve_ids(c, L"bro_Szpieg", 1);
-  std::vector<Variant> values;  // moved in: the snapshot's text is not copied again
+  std::vector<Variant> values;
   values.reserve(10);
   values.push_back(Variant(int32_t{id}));
   values.push_back(Variant(int32_t{objectType}));
@@ -255,7 +263,14 @@ void write_entry(db::Connection& c, LONG objectType, LONG objectId, LONG operati
   values.push_back(Variant(std::wstring(user)));
   values.push_back(Variant(com::from_utf8(host)));
   values.push_back(description.empty() ? Variant::null() : Variant(std::wstring(description)));
-  values.push_back(snapshotText.empty() ? Variant::null() : Variant(snapshotText));
+  // The snapshot lent by reference: its text is bound where it is, not copied.
+  BSTR lent = snapshotText.empty() ? nullptr : snapshotText.lend();
+  Variant snapshot = Variant::null();
+  if (lent) {
+    snapshot.vt = VT_BSTR | VT_BYREF;
+    snapshot.pbstrVal = &lent;
+  }
+  values.push_back(std::move(snapshot));
   c.Execute(L"INSERT INTO bro_Szpieg (bsz_Id, bsz_TypObiektu, bsz_IdObiektu, bsz_Operacja, bsz_Czas, "
             L"bsz_IdUzytkownika, bsz_Uzytkownik, bsz_Stanowisko, bsz_Opis, bsz_Dane) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             values, nullptr, db::adExecuteNoRecords);

@@ -34,6 +34,9 @@ std::wstring decode_name(std::wstring_view name);
 // The snapshot of tables (name, recordset); tables without rows are left out.
 std::wstring snapshot(LONG objectType, LONG objectId,
                       const std::vector<std::pair<std::wstring, db::Recordset*>>& tables);
+// The same text, kept so that write_entry binds it without a copy.
+com::LendableText lendable_snapshot(LONG objectType, LONG objectId,
+                                    const std::vector<std::pair<std::wstring, db::Recordset*>>& tables);
 
 struct Table {
   std::wstring name;
@@ -49,6 +52,6 @@ Snapshot read_snapshot(std::wstring_view xml);
 // Writes one row of bro_Szpieg on the connection (the caller's transaction,
 // when one is open); the snapshot may be empty.
 void write_entry(db::Connection& connection, LONG objectType, LONG objectId, LONG operation, const com::Variant& userId,
-                 std::wstring_view user, std::wstring_view snapshot, std::wstring_view description = {});
+                 std::wstring_view user, com::LendableText& snapshot, std::wstring_view description = {});
 
 }  // namespace pavento::audit

@@ -103,6 +103,37 @@ TEST_F(ObjectData, AuditSnapshotReadsBackEveryValue) {
   EXPECT_EQ(row[3].second, tricky);
 }
 
+// Each entry names the user as the users' table has them at its save:
+// renamed on this connection or on another, removed, added again.
+TEST_F(ObjectData, AuditEntriesNameTheUserAsTheTableHasHimNow) {
+  auto other = connect(path_);
+  const struct {
+    const wchar_t* change;
+    bool elsewhere;
+    const wchar_t* name;
+  } steps[] = {
+      {nullptr, false, L"#5"},
+      {L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (5, 'anna', 'Anna Kadrowa')", false,
+       L"Anna Kadrowa"},
+      {nullptr, false, L"Anna Kadrowa"},
+      {L"UPDATE host_Uzytkownik SET hus_Nazwa = 'Anna Płacowa' WHERE hus_Id = 5", false, L"Anna Płacowa"},
+      {L"UPDATE host_Uzytkownik SET hus_Nazwa = 'Anna Nowak' WHERE hus_Id = 5", true, L"Anna Nowak"},
+      {L"UPDATE host_Uzytkownik SET hus_Nazwa = '' WHERE hus_Id = 5", true, L"#5"},
+      {L"DELETE FROM host_Uzytkownik", false, L"#5"},
+      {L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (5, 'anna', 'Anna')", true, L"Anna"},
+  };
+  int n = 0;
+  for (const auto& step : steps) {
+    if (step.change) (step.elsewhere ? other.get() : c())->Execute(step.change, nullptr, db::adExecuteNoRecords);
+    const std::wstring numer = L"U/" + std::to_wstring(++n);
+    saved(numer.c_str())->GetItem()->CancelEdit();
+    auto rs = c()->Execute(L"SELECT bsz_Uzytkownik, bsz_IdUzytkownika FROM bro_Szpieg ORDER BY bsz_Id DESC");
+    ASSERT_FALSE(rs->EndOfFile());
+    EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_wstring(), step.name) << n;
+    EXPECT_EQ(rs->Fields()->Item(LONG{1})->Value().to_long(), 5) << n;
+  }
+}
+
 TEST_F(ObjectData, TablesAndColumnsThatAreNoXmlNamesReadBack) {
   c()->Execute(L"CREATE TABLE [#tab 1] ([#id] int PRIMARY KEY, [x y] nvarchar(20), [xmlKol] int, [_x0020_] int, "
                L"[Wartość] nvarchar(20))",

@@ -12,6 +12,7 @@
 #include "base/object/rights.h"
 #include "base/object/sync.h"
 #include "platform/com/error.h"
+#include "platform/db/stamped_cache.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/wnd.h"
@@ -979,26 +980,39 @@ HRESULT CComPtxObject::Delete(IUnknown* provider, VARIANT id) {
 
 // ---- audit and flags ----
 
+namespace {
+// The users' names by id, read again once a row of their table changes.
+db::StampedCache<LONG, std::wstring> userNames({L"host_Uzytkownik"});
+
+std::shared_ptr<const std::wstring> AuditUserName(db::Connection& c, LONG user) {
+  return userNames.get(c, user, [&] {
+    std::wstring name;
+    auto rs = c.Execute(L"SELECT hus_Nazwa FROM host_Uzytkownik WHERE hus_Id = ?", {Variant(int32_t{user})});
+    if (rs && !rs->EndOfFile()) name = rs->Fields()->Item(LONG{0})->Value().to_wstring();
+    return name;
+  });
+}
+}  // namespace
+
 void CComPtxObject::WriteAuditEntry(LONG operation) {
   ComPtr<db::Connection> c = GetDataConnection();
   if (!c) return;
-  std::wstring snapshot;
+  com::LendableText snapshot;
   if (operation != pavento::audit::kPrinted) {
     std::vector<std::pair<std::wstring, db::Recordset*>> tables;
     for (size_t i = 0; i < descriptors_.size(); ++i)
       tables.emplace_back(descriptors_[i].table ? descriptors_[i].table : L"", recordsets_[i].get());
-    snapshot = pavento::audit::snapshot(object_type_, GetObjectIdLong(), tables);
+    snapshot = pavento::audit::lendable_snapshot(object_type_, GetObjectIdLong(), tables);
   }
-  LONG user = GetUserId();
-  std::wstring name;
+  const LONG user = GetUserId();
+  std::shared_ptr<const std::wstring> name;
   try {
-    auto rs = c->Execute(L"SELECT hus_Nazwa FROM host_Uzytkownik WHERE hus_Id = ?", {Variant(int32_t{user})});
-    if (rs && !rs->EndOfFile()) name = rs->Fields()->Item(LONG{0})->Value().to_wstring();
+    name = AuditUserName(*c, user);
   } catch (const com::com_error&) {
   }
-  if (name.empty()) name = L"#" + std::to_wstring(user);
   pavento::audit::write_entry(*c, object_type_, GetObjectIdLong(), operation,
-                              user ? Variant(int32_t{user}) : Variant::null(), name, snapshot);
+                              user ? Variant(int32_t{user}) : Variant::null(),
+                              name && !name->empty() ? *name : L"#" + std::to_wstring(user), snapshot);
 }
 
 void CComPtxObject::DeleteFlagValues() {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/com/api.h"
+#include "platform/com/variant.h"
 
 namespace {
 struct Header {
@@ -20,7 +21,16 @@ BSTR alloc_bytes(size_t bytes) {
 }
 
 Header* header(BSTR s) { return reinterpret_cast<Header*>(s) - 1; }
+static_assert(sizeof(Header) == com::LendableText::kRoom * sizeof(OLECHAR));
 }  // namespace
+
+BSTR com::LendableText::lend() {
+  if (s_.size() < kRoom) s_.insert(0, kRoom - s_.size(), L'\0');
+  if (reinterpret_cast<uintptr_t>(s_.data()) % alignof(Header) != 0) s_.reserve(s_.capacity() + 1);  // new storage
+  const Header h{(s_.size() - kRoom) * sizeof(OLECHAR)};
+  std::memcpy(s_.data(), &h, sizeof h);  // the text ends with the string's own zero
+  return s_.data() + kRoom;
+}
 
 extern "C" {
 

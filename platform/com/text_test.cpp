@@ -63,3 +63,35 @@ TEST(CaseFolding, PolishLettersCompareWithoutCase) {
 }
 
 }  // namespace
+
+// A text lent as a BSTR reads as the text, of its length, ends with a zero,
+// whatever its length (in the string's own room or allocated), and again
+// after it grew; a variant lending it by reference leaves it when cleared.
+TEST(LendableText, LendsItsTextAsABstr) {
+  for (const std::wstring& text : {std::wstring(), std::wstring(L"a"), std::wstring(L"żółw"), std::wstring(7, L'x'),
+                                   std::wstring(5000, L'\u0105') + L"<b>"}) {
+    com::LendableText t;
+    t.chars() += text;
+    EXPECT_EQ(t.view(), text);
+    EXPECT_EQ(t.empty(), text.empty());
+    BSTR lent = t.lend();
+    ASSERT_EQ(SysStringLen(lent), text.size());
+    EXPECT_EQ(SysStringByteLen(lent), text.size() * sizeof(OLECHAR));
+    EXPECT_EQ(std::wstring_view(lent, SysStringLen(lent)), text);
+    EXPECT_EQ(lent[text.size()], L'\0');
+
+    t.chars() += L"ąę";
+    lent = t.lend();
+    EXPECT_EQ(std::wstring_view(lent, SysStringLen(lent)), text + L"ąę");
+    {
+      com::Variant byref;
+      byref.vt = VT_BSTR | VT_BYREF;
+      byref.pbstrVal = &lent;
+      com::Variant copy;
+      ASSERT_EQ(VariantCopyInd(&copy, &byref), S_OK);
+      EXPECT_EQ(copy.vt, VT_BSTR);
+      EXPECT_EQ(copy.to_wstring(), text + L"ąę");
+    }
+    EXPECT_EQ(t.view(), text + L"ąę");
+  }
+}

@@ -37,6 +37,24 @@ class PAVENTO_API Bstr {
   BSTR s_ = nullptr;
 };
 
+// A wide text kept behind room for a BSTR's length word, so that it can be
+// lent as a BSTR with no copy made. The room comes first in chars(); write
+// the text after it.
+class PAVENTO_API LendableText {
+ public:
+  static constexpr size_t kRoom = sizeof(uint64_t) / sizeof(wchar_t);
+  LendableText() : s_(kRoom, L'\0') {}
+  std::wstring& chars() { return s_; }
+  std::wstring_view view() const { return std::wstring_view(s_).substr(kRoom); }
+  bool empty() const { return s_.size() <= kRoom; }
+  // The text as a BSTR, valid until the text next changes or moves; it is
+  // never to be freed (lend it by reference: VT_BYREF | VT_BSTR).
+  BSTR lend();
+
+ private:
+  std::wstring s_;
+};
+
 // Variant: a VARIANT that clears itself. Layout-compatible with VARIANT.
 class PAVENTO_API Variant : public VARIANT {
  public:

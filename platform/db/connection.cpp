@@ -328,7 +328,13 @@ const Procedure* ConnectionState::find_procedure(std::wstring_view name) const {
 void bind_value(ConnectionState& c, sqlite3_stmt* st, int i, const VARIANT& v0, BindBuffers* buffers) {
   const VARIANT& v = (v0.vt == (VT_VARIANT | VT_BYREF) && v0.pvarVal) ? *v0.pvarVal : v0;
   int rc;
-  switch (v.vt) {
+  VARTYPE vt = v.vt;
+  BSTR bstr = v.vt == VT_BSTR ? v.bstrVal : nullptr;
+  if (v.vt == (VT_BSTR | VT_BYREF) && v.pbstrVal) {  // a text lent by reference
+    vt = VT_BSTR;
+    bstr = *v.pbstrVal;
+  }
+  switch (vt) {
     case VT_EMPTY:
     case VT_NULL: rc = sqlite3_bind_null(st, i); break;
     case VT_I2: rc = sqlite3_bind_int64(st, i, v.iVal); break;
@@ -350,12 +356,15 @@ void bind_value(ConnectionState& c, sqlite3_stmt* st, int i, const VARIANT& v0, 
       break;
     }
     case VT_BSTR: {
-      std::wstring_view text(v.bstrVal ? v.bstrVal : L"", SysStringLen(v.bstrVal));
+      std::wstring_view text(bstr ? bstr : L"", SysStringLen(bstr));
       if (buffers) {
         if (buffers->texts.size() < static_cast<size_t>(i)) buffers->texts.resize(static_cast<size_t>(i));
-        std::string& b = buffers->texts[static_cast<size_t>(i - 1)];
-        if (b.size() < text.size() * 4) b.resize(text.size() * 4);  // grown only: not filled again
-        rc = sqlite3_bind_text64(st, i, b.data(), encode_utf8(text, b.data()), SQLITE_STATIC, SQLITE_UTF8);
+        BindBuffers::Text& b = buffers->texts[static_cast<size_t>(i - 1)];
+        if (b.capacity < text.size() * 4 || !b.data) {
+          b.capacity = std::max<size_t>(text.size() * 4, 64);
+          b.data = std::make_unique_for_overwrite<char[]>(b.capacity);
+        }
+        rc = sqlite3_bind_text64(st, i, b.data.get(), encode_utf8(text, b.data.get()), SQLITE_STATIC, SQLITE_UTF8);
         break;
       }
       auto* buf = static_cast<char*>(sqlite3_malloc64(text.size() * 4 + 1));

@@ -24,6 +24,26 @@ class CommandTest : public ::testing::Test {
   com::ComPtr<Connection> conn_;
 };
 
+// A text given by reference (VT_BYREF | VT_BSTR, as a lent text is) is
+// stored as the same text given as a BSTR: empty, short, long, Polish.
+TEST_F(CommandTest, TextsByReferenceAreStoredAsGiven) {
+  conn_->Execute(L"CREATE TABLE note (id int PRIMARY KEY, body ntext)");
+  const std::wstring texts[] = {L"", L"a", L"zażółć gęślą jaźń", std::wstring(40000, L'x') + L"ł" + std::wstring(9, L'\u20AC')};
+  int32_t id = 0;
+  for (const std::wstring& text : texts) {
+    com::LendableText t;
+    t.chars() += text;
+    BSTR lent = t.lend();
+    com::Variant byref;
+    byref.vt = VT_BSTR | VT_BYREF;
+    byref.pbstrVal = &lent;
+    conn_->Execute(L"INSERT INTO note VALUES (?, ?)", {com::Variant(++id), byref});
+    auto rs = conn_->Execute(L"SELECT body, length(body) FROM note WHERE id = ?", {com::Variant(id)});
+    EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_wstring(), text) << id;
+    EXPECT_EQ(rs->Fields()->Item(LONG{1})->Value().to_long(), static_cast<LONG>(text.size())) << id;
+  }
+}
+
 TEST_F(CommandTest, InputParametersAreBoundInOrder) {
   auto cmd = command(L"SELECT id FROM emp WHERE dept = ? AND salary > ? ORDER BY id");
   cmd->Parameters()->Append(cmd->CreateParameter(L"dept", adInteger, adParamInput, 0, com::Variant(1)));

@@ -360,6 +360,35 @@ TEST_F(RecordsetTest, LaterBatchesOfTheSameShapeWriteTheirOwnValues) {
   EXPECT_EQ(scalar(conn_, L"SELECT COUNT(*) FROM pair"), 1);
 }
 
+// New rows of one batch whose given columns change from row to row, back
+// and forth and in runs: each row is written with its own columns, the
+// columns it does not give taking the table's default.
+TEST_F(RecordsetTest, NewRowsOfChangingShapesInOneBatchWriteTheirOwnColumns) {
+  conn_->Execute(L"CREATE TABLE mix (id int PRIMARY KEY, a nvarchar(20) DEFAULT 'da', b int DEFAULT 7)");
+  const struct {
+    const wchar_t* a;  // null: not given
+    int b;             // 0: not given
+    const wchar_t* stored;
+  } rows[] = {{L"x", 1, L"x|1"}, {L"y", 2, L"y|2"}, {nullptr, 3, L"da|3"}, {L"z", 0, L"z|7"},
+              {L"w", 0, L"w|7"}, {nullptr, 0, L"da|7"}, {L"v", 4, L"v|4"}, {nullptr, 5, L"da|5"}};
+  auto rs = open(conn_, L"SELECT * FROM mix", adLockBatchOptimistic);
+  int id = 0;
+  for (const auto& r : rows) {
+    rs->AddNew();
+    rs->Fields()->Item(L"id")->Value(++id);
+    if (r.a) rs->Fields()->Item(L"a")->Value(r.a);
+    if (r.b) rs->Fields()->Item(L"b")->Value(r.b);
+  }
+  rs->UpdateBatch();
+  auto back = open(conn_, L"SELECT a, b FROM mix ORDER BY id");
+  for (const auto& r : rows) {
+    ASSERT_FALSE(back->EndOfFile());
+    EXPECT_EQ(S(back, L"a") + L"|" + std::to_wstring(I(back, L"b")), r.stored);
+    back->MoveNext();
+  }
+  EXPECT_TRUE(back->EndOfFile());
+}
+
 TEST_F(RecordsetTest, ConcurrencyViolationRollsBackTheWholeBatch) {
   struct Case {
     const char* what;

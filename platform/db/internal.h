@@ -344,11 +344,14 @@ struct StatementUse {
 };
 
 // Buffers for the texts of a statement bound again and again (bound without a copy;
-// valid until the next bind of the same place).
-// Texts bound without a copy. A deque, so that growing it keeps the texts
-// already bound where they are.
+// valid until the next bind of the same place). A deque, so that growing it keeps
+// the texts already bound where they are; a buffer grows only, and is not filled.
 struct BindBuffers {
-  std::deque<std::string> texts;
+  struct Text {
+    std::unique_ptr<char[]> data;
+    size_t capacity = 0;
+  };
+  std::deque<Text> texts;
 };
 // Binds a value as the data layer stores it (dates as ISO text, money as a number).
 void bind_value(ConnectionState& c, sqlite3_stmt* st, int index, const VARIANT& v, BindBuffers* buffers = nullptr);

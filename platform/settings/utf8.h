@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace settings::detail {
 
 // Writes the one to four bytes of c at p, with no check that c is a Unicode
@@ -41,6 +45,21 @@ inline size_t encode_utf8(std::wstring_view text, char* out) {
   const wchar_t* s = text.data();
   const wchar_t* const end = s + text.size();
   while (s != end) {
+#if defined(__SSE2__)
+    // Runs of ASCII sixteen characters at a time: four blocks of four
+    // characters, narrowed to bytes together.
+    static_assert(sizeof(wchar_t) == 4);
+    while (end - s >= 16) {
+      const auto* in = reinterpret_cast<const __m128i*>(s);
+      const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1), c = _mm_loadu_si128(in + 2),
+                    d = _mm_loadu_si128(in + 3);
+      const __m128i high = _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), _mm_set1_epi32(~0x7F));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) != 0xFFFF) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+      p += 16;
+      s += 16;
+    }
+#endif
     // Runs of ASCII eight characters at a time.
     while (end - s >= 8) {
       uint32_t any = 0;

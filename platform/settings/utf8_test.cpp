@@ -36,7 +36,7 @@ TEST(Utf8Encode, BufferAndStringFormsAgreeAtEveryLengthBoundary) {
 // encoded by runs: the runs' bytes as each character's own.
 TEST(Utf8Encode, RunsOfAsciiAroundEveryPlace) {
   const uint32_t chars[] = {0x41, 0x7F, 0x80, 0x142, 0x20AC, 0xD800, 0x1F600, 0x110000, 0xFFFFFFFF};
-  const std::wstring plain = L"abcdefghijklmnopqrstuvwxyz";
+  const std::wstring plain = L"abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN";
   for (uint32_t c : chars) {
     for (size_t at = 0; at < plain.size(); ++at) {
       std::wstring text = plain;
