@@ -110,9 +110,13 @@ Money Calc::SumAuthorsCostsOfYear() {
   auto add = [&](const Variant& v) {
     if (v.vt == VT_CY) sum += v.cyVal.int64;
   };
-  CSqlScalarQuery start(c, VT_I4);
-  Variant startYear = start.Execute(L"SELECT ?=gp_RokStartu FROM plb_Parametr");
-  if (!startYear.is_empty_or_null() && startYear.to_long() == year) {
+  // The company's start year, kept while plb_Parametr stands.
+  static db::StampedCache<int, Variant> kept({L"plb_Parametr"}, 4);
+  const auto startYear = kept.get(c, 0, [&] {
+    CSqlScalarQuery start(c, VT_I4);
+    return start.Execute(L"SELECT ?=gp_RokStartu FROM plb_Parametr");
+  });
+  if (!startYear->is_empty_or_null() && startYear->to_long() == year) {
     CSqlScalarQuery q(c, VT_CY);
     add(q.ExecuteFormat(L"SELECT ?=pbo_KosztyPrawAutor FROM pr_BO WHERE pbo_IdPracownika=%ld", k.employeeId));
   }

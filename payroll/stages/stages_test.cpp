@@ -630,6 +630,30 @@ TEST_F(Stages, YoungExemptionCaps) {
   }
 }
 
+// The year's author's costs take the opening balance's (pr_BO) only in the
+// company's start year, read again when the start year changes: the young's
+// cap 120000 - 70000 - 46000 = 4000 with them, else the whole 6000.
+TEST_F(Stages, AuthorsCostsOfTheOpeningBalanceInTheStartYearOnly) {
+  env->young = true;
+  Exec(L"DELETE FROM pr_KosztyZPrawAutorskich");
+  Exec(L"INSERT INTO pr_BO (pbo_Id, pbo_IdPracownika, pbo_KosztyPrawAutor) VALUES (1, 7, 46000)");
+  struct Case {
+    const wchar_t* startYear;
+    int64_t want;
+  };
+  const Case cases[] = {{L"2024", Zl(4000)}, {L"2023", Zl(6000)}, {L"NULL", Zl(6000)}, {L"2024", Zl(4000)}};
+  const LONG id = Payout(List(L"2024-09-30"), 70, {{901, Zl(6000)}});
+  for (const Case& c : cases) {
+    // Through the payout's own connection, whose stamps tell each table apart.
+    instance->connection().Execute(std::wstring(L"UPDATE plb_Parametr SET gp_RokStartu = ") + c.startYear, nullptr,
+                                   db::adExecuteNoRecords);
+    ComPtr<CCoWyplataPQV> p = Open(id);
+    p->SetRegister(slot::kObPitExemptIncome, Cy(Zl(70000)), kGenRegister);
+    ASSERT_EQ(p->Recalculate(2, FALSE), S_OK);
+    EXPECT_EQ(Amount(*p, L"wyp_PrzychodObjetyZwolnieniemZPIT"), c.want) << c.startYear;
+  }
+}
+
 // The tax rate of the next grosz of the year's income: thresholds are "not
 // greater"; the 2017 scale with switch 184 from 2017-01-01; a two-step scale
 // never takes the third rate.
