@@ -10,6 +10,7 @@
 #include "host/payroll/calls.h"
 #include "host/payroll/records.h"
 #include "host/payroll/sql.h"
+#include "payroll/lists/faces.h"
 #include "varimo/messages.h"
 
 namespace host::payroll {
@@ -179,6 +180,28 @@ TEST_F(Components, TheEmployeesRowIsReadAgainAfterAChange) {
   EXPECT_TRUE(FAILED(young->IsExempt(D(2026, 5, 10), &b)));
   EXPECT_EQ(make<IPtxItem>(CLSID_HostEmployee)->Load(provider(), com::Variant(int32_t{e})), E_INVALIDARG);
   EXPECT_EQ(make<IEmployeeTime>(CLSID_HostEmployeeTime)->Open(provider(), e), E_INVALIDARG);
+}
+
+// A list is loaded while its row stands, and refused once it is gone.
+TEST_F(Components, ThePayrollListLoadsWhileItsRowStands) {
+  const auto change = [&](const wchar_t* text) {
+    instance->connection().Execute(text, nullptr, db::adExecuteNoRecords);
+  };
+  const auto load = [&] {
+    return make<IPtxItem>(::payroll::lists::CLSID_CoListaPlacPQV)->Load(provider(), com::Variant(int32_t{5}));
+  };
+  EXPECT_EQ(load(), E_INVALIDARG);
+  change(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Miesiac) VALUES (5, 'LP/5', '2025-01-01 00:00:00')");
+  EXPECT_EQ(load(), S_OK);
+  EXPECT_EQ(load(), S_OK);
+  change(L"DELETE FROM plb_ListaPlac WHERE lp_Id = 5");
+  EXPECT_EQ(load(), E_INVALIDARG);
+  change(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Miesiac) VALUES (5, 'LP/5', '2025-01-01 00:00:00')");
+  auto item = make<IPtxItem>(::payroll::lists::CLSID_CoListaPlacPQV);
+  ASSERT_EQ(item->Load(provider(), com::Variant(int32_t{5})), S_OK);
+  ComPtr<IUnknown> unk;
+  ASSERT_EQ(item.query<IPtxData>()->GetRecordset(0, unk.put()), S_OK);
+  EXPECT_EQ(text(unk.query<db::Recordset>().get(), L"lp_Numer"), L"LP/5");
 }
 
 TEST_F(Components, EachEmployeeSlotFailsWhenToldTo) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/object/connection.h"
+#include "platform/db/stamped_cache.h"
 #include "platform/db/transaction.h"
 
 #include "host/payroll/components.h"
@@ -124,7 +125,13 @@ class PayrollList : public ReadOnlyObject<PayrollList> {
  public:
   static const CLSID& clsid() { return ::payroll::lists::CLSID_CoListaPlacPQV; }
   static const wchar_t* what() { return L"payroll list"; }
-  static std::wstring exists_sql(LONG id) { return L"SELECT lp_Id FROM plb_ListaPlac WHERE lp_Id = " + list_key(id); }
+  // Kept while plb_ListaPlac stands: every payout of a list loads it.
+  static bool exists(db::Connection& c, LONG id) {
+    static db::StampedCache<LONG, bool> kept({L"plb_ListaPlac"}, 64);
+    return *kept.get(c, id, [&] {
+      return !open_rows(c, L"SELECT lp_Id FROM plb_ListaPlac WHERE lp_Id = " + list_key(id))->EndOfFile();
+    });
+  }
   static std::wstring data_set_sql(LONG set, LONG id) {
     return set == 0 ? L"SELECT * FROM plb_ListaPlac WHERE lp_Id = " + list_key(id) : L"";
   }

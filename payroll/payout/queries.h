@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,12 @@ inline com::ComPtr<db::Recordset> OpenWithIds(db::Connection* c, const std::wstr
   if (!rs) com::throw_error(E_UNEXPECTED, L"The query gave no rows: " + sql);
   return rs;
 }
+
+// The payroll list's number and title ("" when NULL or the list is not
+// there), kept while plb_ListaPlac stands.
+struct ListTexts {
+  std::wstring number, title;
+};
+std::shared_ptr<const ListTexts> ListTextsOf(db::Connection* c, LONG list);
 
 }  // namespace payout
