@@ -121,7 +121,7 @@ class ReadOnlyObject
     if (sql.empty()) com::throw_error(E_INVALIDARG, L"no data set " + std::to_wstring(set));
     return open_rows(c, sql);
   }
-  HRESULT call(REFIID itf, int slot, std::wstring args, const std::function<HRESULT(std::wstring&)>& body) {
+  HRESULT call(REFIID itf, int slot, std::wstring args, FunctionRef<HRESULT(std::wstring&)> body) {
     return com::guard([&] { return run_call(Derived::clsid(), itf, slot, std::move(args), body); }, itf);
   }
 
