@@ -30,6 +30,12 @@ inline com::ComPtr<db::Recordset> OpenWithIds(db::Connection* c, const std::wstr
   return rs;
 }
 
+// Whether the employee has a bill of a civil-law contract of theirs
+// (plb_RachunekDoUmowyCP of a plb_UmowaCP): the sums over the bills of one
+// who has none are 0 without reading them. The employees with bills are
+// kept while both tables stand; without a connection, true.
+bool HasBills(db::Connection* c, LONG employee);
+
 // The payroll list's number and title ("" when NULL or the list is not
 // there), kept while plb_ListaPlac stands.
 struct ListTexts {
