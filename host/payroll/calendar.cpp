@@ -211,11 +211,10 @@ EmployeeCalendar::EmployeeCalendar(com::ComPtr<db::Connection> connection, LONG 
 std::shared_ptr<const EmployeeFacts> employee_facts(db::Connection& c, LONG employee) {
   static db::StampedCache<LONG, EmployeeFacts> kept({L"pr_Pracownik"}, 256);
   return kept.get(c, employee, [&] {
-    auto rs =
-        open_rows(c, L"SELECT pr_Id, pr_DataUrodzenia FROM pr_Pracownik WHERE pr_Id = ?", {long_value(employee)});
     EmployeeFacts f;
-    f.exists = !rs->EndOfFile();
-    if (f.exists) f.born = value(rs, L"pr_DataUrodzenia");
+    f.row = rows_to_keep(c, L"SELECT * FROM pr_Pracownik WHERE pr_Id = " + std::to_wstring(employee));
+    f.exists = !f.row->EndOfFile();
+    if (f.exists) f.born = value(f.row, L"pr_DataUrodzenia");
     return f;
   });
 }

@@ -121,11 +121,13 @@ struct Contract {
   bool covers(Day d) const { return d >= from && (!to || d <= *to); }
 };
 
-// An employee's row as the time and exemption answers read it: whether it
-// exists and the birth date, kept while pr_Pracownik stands.
+// An employee's row as the time and exemption answers and the employee
+// object read it: whether it exists, the birth date and the whole row (off
+// the connection, given out as clones), kept while pr_Pracownik stands.
 struct EmployeeFacts {
   bool exists = false;
   com::Variant born;
+  com::ComPtr<db::Recordset> row;
 };
 std::shared_ptr<const EmployeeFacts> employee_facts(db::Connection& connection, LONG employee);
 

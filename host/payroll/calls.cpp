@@ -104,7 +104,7 @@ void clear_failures() {
 }
 
 HRESULT run_call(REFCLSID component, REFIID itf, int slot, std::wstring arguments,
-                 const std::function<HRESULT(std::wstring& answer)>& body) {
+                 FunctionRef<HRESULT(std::wstring& answer)> body) {
   std::wstring answer;
   if (!any_failures && !recording_now) return com::guard([&] { return body(answer); });
   HRESULT hr = S_OK;

@@ -5,12 +5,35 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <string>
 #include <vector>
 
 #include "platform/com/com.h"
 
 namespace host::payroll {
+
+// A callable handed down a call and not kept: a reference to it, made
+// without copying it (a std::function may allocate for each call).
+template <class Signature>
+class FunctionRef;
+template <class R, class... Args>
+class FunctionRef<R(Args...)> {
+ public:
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, FunctionRef> &&
+                                              std::is_invocable_r_v<R, F&, Args...>>>
+  FunctionRef(F&& f) noexcept
+      : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+        call_([](void* o, Args... a) -> R {
+          return std::invoke(*static_cast<std::remove_reference_t<F>*>(o), std::forward<Args>(a)...);
+        }) {}
+  R operator()(Args... a) const { return call_(object_, std::forward<Args>(a)...); }
+
+ private:
+  void* object_;
+  R (*call_)(void*, Args...);
+};
 
 struct Call {
   CLSID component;
@@ -50,7 +73,7 @@ void clear_failures();
 // else body's result (a com_error thrown inside becomes its HRESULT). body
 // may fill answer with the outputs. The call is logged.
 HRESULT run_call(REFCLSID component, REFIID itf, int slot, std::wstring arguments,
-                 const std::function<HRESULT(std::wstring& answer)>& body);
+                 FunctionRef<HRESULT(std::wstring& answer)> body);
 
 // Argument texts for the log.
 std::wstring arg(DATE day);  // "2025-01-31", or the whole date and time

@@ -10,6 +10,7 @@
 #include "host/payroll/calls.h"
 #include "host/payroll/records.h"
 #include "host/payroll/sql.h"
+#include "payroll/lists/faces.h"
 #include "varimo/messages.h"
 
 namespace host::payroll {
@@ -173,12 +174,57 @@ TEST_F(Components, TheEmployeesRowIsReadAgainAfterAChange) {
   change(L"UPDATE pr_Pracownik SET pr_DataUrodzenia = '1990-05-10 00:00:00'");
   EXPECT_EQ(young->IsExempt(D(2026, 5, 10), &b), S_OK);
   EXPECT_EQ(b, VARIANT_FALSE);
+  // A newly loaded object's row is the row as it stands.
+  const auto first_name = [&] {
+    auto loaded = make<IPtxItem>(CLSID_HostEmployee);
+    EXPECT_EQ(loaded->Load(provider(), com::Variant(int32_t{e})), S_OK);
+    ComPtr<IUnknown> unk;
+    EXPECT_EQ(loaded.query<IPtxData>()->GetRecordset(0, unk.put()), S_OK);
+    return text(unk.query<db::Recordset>().get(), L"pr_Imie");
+  };
+  EXPECT_EQ(first_name(), L"Anna");
+  change(L"UPDATE pr_Pracownik SET pr_Imie = 'Ewa'");
+  EXPECT_EQ(first_name(), L"Ewa");
   auto time = make<IEmployeeTime>(CLSID_HostEmployeeTime);
   EXPECT_EQ(time->Open(provider(), e), S_OK);
   change(L"DELETE FROM pr_Pracownik");
   EXPECT_TRUE(FAILED(young->IsExempt(D(2026, 5, 10), &b)));
   EXPECT_EQ(make<IPtxItem>(CLSID_HostEmployee)->Load(provider(), com::Variant(int32_t{e})), E_INVALIDARG);
   EXPECT_EQ(make<IEmployeeTime>(CLSID_HostEmployeeTime)->Open(provider(), e), E_INVALIDARG);
+}
+
+// A list is loaded while its row stands, and refused once it is gone.
+TEST_F(Components, ThePayrollListLoadsWhileItsRowStands) {
+  const auto change = [&](const wchar_t* text) {
+    instance->connection().Execute(text, nullptr, db::adExecuteNoRecords);
+  };
+  const auto load = [&] {
+    return make<IPtxItem>(::payroll::lists::CLSID_CoListaPlacPQV)->Load(provider(), com::Variant(int32_t{5}));
+  };
+  EXPECT_EQ(load(), E_INVALIDARG);
+  change(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Miesiac) VALUES (5, 'LP/5', '2025-01-01 00:00:00')");
+  EXPECT_EQ(load(), S_OK);
+  EXPECT_EQ(load(), S_OK);
+  change(L"DELETE FROM plb_ListaPlac WHERE lp_Id = 5");
+  EXPECT_EQ(load(), E_INVALIDARG);
+  change(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Miesiac) VALUES (5, 'LP/5', '2025-01-01 00:00:00')");
+  // Each object's row is the row as it stands when first asked, at its first record.
+  const auto number = [&] {
+    auto item = make<IPtxItem>(::payroll::lists::CLSID_CoListaPlacPQV);
+    EXPECT_EQ(item->Load(provider(), com::Variant(int32_t{5})), S_OK);
+    ComPtr<IUnknown> unk;
+    EXPECT_EQ(item.query<IPtxData>()->GetRecordset(0, unk.put()), S_OK);
+    auto rs = unk.query<db::Recordset>();
+    EXPECT_EQ(rs->RecordCount(), 1);
+    const std::wstring n = text(rs.get(), L"lp_Numer");
+    rs->MoveNext();  // moves this object's rows only
+    EXPECT_TRUE(rs->EndOfFile());
+    return n;
+  };
+  EXPECT_EQ(number(), L"LP/5");
+  EXPECT_EQ(number(), L"LP/5");
+  change(L"UPDATE plb_ListaPlac SET lp_Numer = 'LP/7' WHERE lp_Id = 5");
+  EXPECT_EQ(number(), L"LP/7");
 }
 
 TEST_F(Components, EachEmployeeSlotFailsWhenToldTo) {

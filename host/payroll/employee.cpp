@@ -34,6 +34,10 @@ class Employee : public ReadOnlyObject<Employee, IEmployeePPK, IEmployeeYoungExe
   static const CLSID& clsid() { return CLSID_HostEmployee; }
   static const wchar_t* what() { return L"employee"; }
   static bool exists(db::Connection& c, LONG id) { return employee_facts(c, id)->exists; }
+  static com::ComPtr<db::Recordset> open_set(db::Connection& c, LONG set, LONG id) {
+    if (set == 0) return clone_of_kept(*employee_facts(c, id)->row);
+    return ReadOnlyObject::open_set(c, set, id);
+  }
   static std::wstring data_set_sql(LONG set, LONG id) {
     const std::wstring e = id_text(id);
     switch (set) {

@@ -123,7 +123,7 @@ class EmployeeTime : public com::Object<IEmployeeTime, com::SupportErrorInfo<IEm
     if (!cal_) com::throw_error(E_UNEXPECTED, L"the employee time component is not opened");
     return *cal_;
   }
-  HRESULT call(int slot, std::wstring a, const std::function<HRESULT(std::wstring&)>& body) {
+  HRESULT call(int slot, std::wstring a, FunctionRef<HRESULT(std::wstring&)> body) {
     return run_call(CLSID_HostEmployeeTime, IID_IEmployeeTime, slot, std::move(a), body);
   }
   HRESULT chain(int slot, DATE day, BSTR* ids, VARIANT* from) {

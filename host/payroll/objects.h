@@ -100,11 +100,7 @@ class ReadOnlyObject
       *recordset = nullptr;
       if (state_ == PTX_STATE_NONE) com::throw_error(E_UNEXPECTED, std::wstring(derived().what()) + L" is not loaded");
       auto it = sets_.find(dataSet);
-      if (it == sets_.end()) {
-        const std::wstring sql = derived().data_set_sql(dataSet, id_);
-        if (sql.empty()) com::throw_error(E_INVALIDARG, L"no data set " + std::to_wstring(dataSet));
-        it = sets_.emplace(dataSet, open_rows(*connection_, sql)).first;
-      }
+      if (it == sets_.end()) it = sets_.emplace(dataSet, Derived::open_set(*connection_, dataSet, id_)).first;
       answer = std::to_wstring(it->second->RecordCount()) + L" rows";
       return it->second->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(recordset));
     });
@@ -119,7 +115,13 @@ class ReadOnlyObject
 
  protected:
   static bool exists(db::Connection& c, LONG id) { return !open_rows(c, Derived::exists_sql(id))->EndOfFile(); }
-  HRESULT call(REFIID itf, int slot, std::wstring args, const std::function<HRESULT(std::wstring&)>& body) {
+  // The rows of a data set, read now; a class may serve some from rows it keeps.
+  static com::ComPtr<db::Recordset> open_set(db::Connection& c, LONG set, LONG id) {
+    const std::wstring sql = Derived::data_set_sql(set, id);
+    if (sql.empty()) com::throw_error(E_INVALIDARG, L"no data set " + std::to_wstring(set));
+    return open_rows(c, sql);
+  }
+  HRESULT call(REFIID itf, int slot, std::wstring args, FunctionRef<HRESULT(std::wstring&)> body) {
     return com::guard([&] { return run_call(Derived::clsid(), itf, slot, std::move(args), body); }, itf);
   }
 

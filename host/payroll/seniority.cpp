@@ -56,7 +56,7 @@ class Seniority : public com::Object<ISeniority, com::SupportErrorInfo<ISeniorit
   }
 
  private:
-  HRESULT call(int slot, std::wstring a, const std::function<HRESULT(std::wstring&)>& body) {
+  HRESULT call(int slot, std::wstring a, FunctionRef<HRESULT(std::wstring&)> body) {
     return run_call(CLSID_HostSeniority, IID_ISeniority, slot, std::move(a), body);
   }
   com::ComPtr<db::Connection> c_;

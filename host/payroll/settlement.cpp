@@ -176,7 +176,7 @@ class SettlementRecords : public com::Object<ISettlementRecords, com::SupportErr
     long long amount, due, remaining;
   };
 
-  HRESULT call(int slot, std::wstring a, const std::function<HRESULT(std::wstring&)>& body) {
+  HRESULT call(int slot, std::wstring a, FunctionRef<HRESULT(std::wstring&)> body) {
     return run_call(CLSID_HostSettlementRecords, IID_ISettlementRecords, slot, std::move(a), body);
   }
   HRESULT amount_call(int slot, CY* amount, long long v) {
@@ -386,10 +386,10 @@ class SettlementPosition
     std::optional<CY> extra;
   };
 
-  HRESULT call(REFIID itf, int slot, std::wstring a, const std::function<HRESULT(std::wstring&)>& body) {
+  HRESULT call(REFIID itf, int slot, std::wstring a, FunctionRef<HRESULT(std::wstring&)> body) {
     return run_call(CLSID_HostSettlementPosition, itf, slot, std::move(a), body);
   }
-  HRESULT put(int slot, std::wstring a, const std::function<void()>& set) {
+  HRESULT put(int slot, std::wstring a, FunctionRef<void()> set) {
     return call(IID_ISettlementPositionData, slot, std::move(a), [&](std::wstring&) -> HRESULT {
       if (state_ == PTX_STATE_NONE) com::throw_error(E_UNEXPECTED, L"the settlement position is not made or loaded");
       set();

@@ -1,5 +1,7 @@
 #include "host/payroll/sql.h"
 
+#include <mutex>
+
 #include "base/object/connection.h"
 #include "platform/com/error.h"
 #include "platform/db/transaction.h"
@@ -17,6 +19,18 @@ com::ComPtr<db::Recordset> open_rows(db::Connection& connection, const std::wstr
   com::ComPtr<db::Recordset> rs = connection.Execute(sql, params);
   if (!rs) com::throw_error(E_UNEXPECTED, L"The query gave no rows: " + sql);
   return rs;
+}
+
+com::ComPtr<db::Recordset> rows_to_keep(db::Connection& connection, const std::wstring& sql) {
+  auto rs = open_rows(connection, sql);
+  rs->ActiveConnection(nullptr);
+  return rs;
+}
+
+com::ComPtr<db::Recordset> clone_of_kept(db::Recordset& kept) {
+  static std::mutex cloning;
+  std::lock_guard lock(cloning);
+  return kept.Clone(db::adLockReadOnly);
 }
 
 com::Variant value(db::Recordset* rs, const wchar_t* column) { return rs->Fields()->Item(column)->Value(); }

@@ -20,6 +20,12 @@ com::ComPtr<db::Recordset> open_rows(db::Connection& connection, const std::wstr
 com::ComPtr<db::Recordset> open_rows(db::Connection& connection, const std::wstring& sql,
                                      const std::vector<com::Variant>& params);
 
+// Rows read now to be kept by a cache: they hold no connection open.
+com::ComPtr<db::Recordset> rows_to_keep(db::Connection& connection, const std::wstring& sql);
+// A read-only clone of kept rows with its own position and filter (kept
+// rows are cloned one clone at a time).
+com::ComPtr<db::Recordset> clone_of_kept(db::Recordset& kept);
+
 com::Variant value(db::Recordset* rs, const wchar_t* column);
 inline com::Variant value(const com::ComPtr<db::Recordset>& rs, const wchar_t* column) { return value(rs.get(), column); }
 LONG integer(db::Recordset* rs, const wchar_t* column);  // NULL reads as 0

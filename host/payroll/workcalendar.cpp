@@ -368,15 +368,15 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
   }
   static LONG next_id(db::Connection& c, const wchar_t* table) { return db::reserve_ids(c, table, 1); }
 
-  HRESULT cal_call(int slot, std::wstring a, const std::function<HRESULT(std::wstring&)>& body) {
+  HRESULT cal_call(int slot, std::wstring a, FunctionRef<HRESULT(std::wstring&)> body) {
     return run_call(CLSID_HostWorkCalendar, IID_IWorkCalendar, slot, std::move(a), body);
   }
-  HRESULT settle_call(int slot, std::wstring a, const std::function<HRESULT()>& body) {
+  HRESULT settle_call(int slot, std::wstring a, FunctionRef<HRESULT()> body) {
     return run_call(CLSID_HostWorkCalendar, IID_ITimeRecordsSettlement, slot, std::move(a),
                     [&](std::wstring&) { return body(); });
   }
   // extra: a second argument for the log, when the call has one.
-  HRESULT day_call(int slot, DATE day, const std::function<void(const DayRecord&, std::wstring&)>& body,
+  HRESULT day_call(int slot, DATE day, FunctionRef<void(const DayRecord&, std::wstring&)> body,
                    std::optional<LONG> extra = std::nullopt) {
     std::wstring text = recording_calls() ? (extra ? args({arg(day), arg(*extra)}) : arg(day)) : std::wstring();
     return cal_call(slot, std::move(text), [&](std::wstring& a) -> HRESULT {
@@ -384,7 +384,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       return S_OK;
     });
   }
-  HRESULT range_call(int slot, DATE first, DATE last, const std::function<void(Day, Day, std::wstring&)>& body) {
+  HRESULT range_call(int slot, DATE first, DATE last, FunctionRef<void(Day, Day, std::wstring&)> body) {
     std::wstring text = recording_calls() ? args({arg(first), arg(last)}) : std::wstring();
     return cal_call(slot, std::move(text), [&](std::wstring& a) -> HRESULT {
       if (day_of(last) < day_of(first)) com::throw_error(E_INVALIDARG, L"the period ends before it begins");

@@ -2,6 +2,7 @@
 // generation register, the calculation context of a corrected earlier
 // payout, and the small services both share: the FP and FGŚP age test, the
 // employer-paid sick days and the employee's year so far.
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <optional>
@@ -272,6 +273,20 @@ LONG CCoWyplataPQV::EmployerSickDays(LONG employeeId, LONG year, LONG selector) 
   return registers_.Long(213, selector) < age ? registers_.Long(212, selector) : registers_.Long(188, selector);
 }
 
+bool HasBills(db::Connection* c, LONG employee) {
+  if (!c) return true;
+  static db::StampedCache<int, std::vector<LONG>> kept({L"plb_RachunekDoUmowyCP", L"plb_UmowaCP"}, 4);
+  const auto employees = kept.get(*c, 0, [&] {
+    std::vector<LONG> ids;
+    auto rs = OpenWithIds(c, L"SELECT DISTINCT ucp_IdPracownika FROM plb_RachunekDoUmowyCP INNER JOIN plb_UmowaCP ON "
+                             L"ru_IdUmowy = ucp_Id WHERE ucp_IdPracownika IS NOT NULL ORDER BY ucp_IdPracownika",
+                          {});
+    for (; !rs->EndOfFile(); rs->MoveNext()) ids.push_back(ReadRecordsetLong(rs.get(), L"ucp_IdPracownika"));
+    return ids;
+  });
+  return std::binary_search(employees->begin(), employees->end(), employee);
+}
+
 namespace {
 
 // The sum of the expression over the employee's payouts and bills paid from
@@ -292,10 +307,10 @@ CY SumOfYear(db::Connection* c, LONG employee, LONG leaveOut, DATE date, const w
       std::to_wstring(employee) + L" AND ru_DataWystawienia>=" + from + L" AND ru_DataWystawienia<=" + to;
   // The bills' part is the same for the pension and the FEP base: read once while the tables stand.
   static db::StampedCache<std::wstring, Variant> kept({L"plb_RachunekDoUmowyCP", L"plb_UmowaCP"}, 64);
-  const Variant b = *kept.get(*c, billsSql, [&] {
+  const Variant b = HasBills(c, employee) ? *kept.get(*c, billsSql, [&] {
     CSqlScalarQuery bills(c, VT_CY);
     return bills.Execute(billsSql);
-  });
+  }) : Variant();
   CY sum{};
   if (!a.is_empty_or_null()) sum.int64 += a.to_cy().int64;
   if (!b.is_empty_or_null()) sum.int64 += b.to_cy().int64;

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "base/object/sqlhelpers.h"
+#include "payroll/payout/queries.h"
 #include "platform/db/stamped_cache.h"
 
 namespace payout {
@@ -90,12 +91,15 @@ CY SumPitExemptIncomeOfYear(db::Connection* connection, LONG employeeId, LONG ye
         L"LEFT JOIN plb_ListaPlac ON lp_Id=wyp_IdListyPlac LEFT JOIN plb_Umowa ON wyp_IdUmowy=up_Id "
         L"WHERE up_IdPracownika=%ld AND lp_DataWyplaty>='20190801' AND YEAR(lp_DataWyplaty)=%ld%s",
         employeeId, year, exclusion);
-    CSqlScalarQuery bills(connection, VT_CY, -1);
-    com::Variant fromBills = bills.ExecuteFormat(
-        L"SELECT ?=ISNULL(SUM(ru_PrzychodObjetyZwolnieniemZPIT), 0) FROM plb_RachunekDoUmowyCP "
-        L"LEFT JOIN plb_UmowaCP ON ru_IdUmowy=ucp_Id "
-        L"WHERE ucp_IdPracownika=%ld AND ru_DataWystawienia>='20190801' AND YEAR(ru_DataWystawienia)=%ld",
-        employeeId, year);
+    com::Variant fromBills;
+    if (HasBills(connection, employeeId)) {
+      CSqlScalarQuery bills(connection, VT_CY, -1);
+      fromBills = bills.ExecuteFormat(
+          L"SELECT ?=ISNULL(SUM(ru_PrzychodObjetyZwolnieniemZPIT), 0) FROM plb_RachunekDoUmowyCP "
+          L"LEFT JOIN plb_UmowaCP ON ru_IdUmowy=ucp_Id "
+          L"WHERE ucp_IdPracownika=%ld AND ru_DataWystawienia>='20190801' AND YEAR(ru_DataWystawienia)=%ld",
+          employeeId, year);
+    }
     CY sum{};
     sum.int64 = (fromPayouts.is_empty_or_null() ? 0 : fromPayouts.to_cy().int64) +
                 (fromBills.is_empty_or_null() ? 0 : fromBills.to_cy().int64);

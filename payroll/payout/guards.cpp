@@ -7,6 +7,7 @@
 #include "base/object/sqlhelpers.h"
 #include "host/payroll/itf.h"
 #include "payroll/components/probes.h"
+#include "payroll/payout/queries.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/datetime.h"
 #include "varimo/recordset.h"
@@ -258,10 +259,8 @@ HRESULT CCoWyplataPQV::OnAfterWrite() {
     if (RegisterBool(slot::kSettleTimeRecords, kGenRegister)) {
       const bool corrects = RegisterBool(slot::kCorrectsEarlierPayouts, kGenRegister) != 0;
       if (corrects) AppendCorrectedBenefitGroups(continuity.get(), &benefitDays);
-      ComPtr<db::Recordset> list;
-      com::throw_if_failed(OpenRS(GetReadConnection().get(), list.put(),
-                                  L"SELECT lp_Tytul FROM plb_ListaPlac WHERE lp_Id = ?", {Variant(int32_t{keys_.listId})}));
-      const std::wstring title = list && !list->EndOfFile() ? ReadRecordsetText(list.get(), L"lp_Tytul") : L"";
+      const auto list = ListTextsOf(GetReadConnection().get(), keys_.listId);
+      const std::wstring& title = list->title;
       com::throw_if_failed(OpenTimeRecords(GetProviderUnknown().get(), keys_.employeeId)
                                ->Settle(keys_.periodStart, keys_.periodEnd, 0, id, benefitDays, firstBenefitDay, 0,
                                         com::Bstr(L"Lista płac '" + title + L"'").get(),

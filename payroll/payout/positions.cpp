@@ -6,7 +6,9 @@
 #include "base/object/lock.h"
 #include "base/object/sqlhelpers.h"
 #include "host/payroll/itf.h"
+#include "payroll/payout/queries.h"
 #include "payroll/payout/wyplata.h"
+#include "platform/db/stamped_cache.h"
 #include "varimo/recordset.h"
 
 namespace payout {
@@ -43,15 +45,28 @@ HRESULT MakePosition(PositionObject& p) {
 
 }  // namespace
 
+std::shared_ptr<const ListTexts> ListTextsOf(db::Connection* c, LONG list) {
+  static db::StampedCache<LONG, ListTexts> kept({L"plb_ListaPlac"}, 64);
+  return kept.get(c, list, [&] {
+    ComPtr<db::Recordset> rs;
+    com::throw_if_failed(OpenRS(c, rs.put(), L"SELECT lp_Numer, lp_Tytul FROM plb_ListaPlac WHERE lp_Id = ?",
+                                {Variant(int32_t{list})}));
+    ListTexts t;
+    if (rs && !rs->EndOfFile()) {
+      t.number = ReadRecordsetText(rs.get(), L"lp_Numer");
+      t.title = ReadRecordsetText(rs.get(), L"lp_Tytul");
+    }
+    return t;
+  });
+}
+
 HRESULT CCoWyplataPQV::SummarizeSettlements() {
   return com::guard([&]() -> HRESULT {
     Variant payoutId;
     com::throw_if_failed(GetFieldVariant(L"wyp_Id", &payoutId, kSetWyplata));
     ComPtr<db::Connection> c = GetReadConnection();
-    ComPtr<db::Recordset> list;
-    com::throw_if_failed(OpenRS(c.get(), list.put(), L"SELECT lp_Numer FROM plb_ListaPlac WHERE lp_Id = ?",
-                                {Variant(int32_t{keys_.listId})}));
-    const std::wstring number = list && !list->EndOfFile() ? ReadRecordsetText(list.get(), L"lp_Numer") : L"";
+    const auto list = ListTextsOf(c.get(), keys_.listId);
+    const std::wstring& number = list->number;
     const std::wstring settledBy = L"Rozliczona przez: " + number;
     IUnknown* host = GetInstanceUnknown() ? GetInstanceUnknown().get() : GetProviderUnknown().get();
 

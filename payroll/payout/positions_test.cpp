@@ -169,5 +169,29 @@ TEST_F(Positions, ANewPayoutGetsAPositionPerSettlementRecord) {
   EXPECT_TRUE(rs->EndOfFile());
 }
 
+// The positions' text names the list's number as it stands at each summary.
+TEST_F(Positions, ThePositionsTextNamesTheListsNumberOfTheTime) {
+  CCoWyplataPQV& w = payout();
+  w.PayoutKeys().paymentDate = Day(2024, 5, 31);
+  w.SetState(PTX_STATE_NEW);
+  // Changed through the payout's own connection, whose stamps tell each table apart.
+  const auto change = [&](const std::wstring& sql) {
+    instance->connection().Execute(sql, nullptr, db::adExecuteNoRecords);
+  };
+  for (const wchar_t* number : {L"LP/5", L"LP/6", L"LP/5"}) {
+    change(L"DELETE FROM kp_PozycjaDefinicji WHERE kpp_Id > 0");
+    change(std::wstring(L"UPDATE plb_ListaPlac SET lp_Numer = '") + number + L"' WHERE lp_Id = 1");
+    ASSERT_EQ(w.SettlementRecords()->PrepareDeductions(static_cast<IPtxInstance*>(instance.get()), 1, 70, 0,
+                                                       Day(2024, 5, 31), 8, Zl(3000), Zl(3000), Zl(1000), Zl(0), Zl(0),
+                                                       Zl(0)),
+              S_OK);
+    ASSERT_EQ(w.SummarizeSettlements(), S_OK);
+    auto rs = connection->Execute(L"SELECT kpp_Opis FROM kp_PozycjaDefinicji");
+    ASSERT_FALSE(rs->EndOfFile()) << number;
+    for (; !rs->EndOfFile(); rs->MoveNext())
+      EXPECT_EQ(ReadRecordsetText(rs.get(), L"kpp_Opis"), std::wstring(L"Rozliczona przez: ") + number);
+  }
+}
+
 }  // namespace
 }  // namespace payout::testing

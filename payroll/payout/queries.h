@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,18 @@ inline com::ComPtr<db::Recordset> OpenWithIds(db::Connection* c, const std::wstr
   if (!rs) com::throw_error(E_UNEXPECTED, L"The query gave no rows: " + sql);
   return rs;
 }
+
+// Whether the employee has a bill of a civil-law contract of theirs
+// (plb_RachunekDoUmowyCP of a plb_UmowaCP): the sums over the bills of one
+// who has none are 0 without reading them. The employees with bills are
+// kept while both tables stand; without a connection, true.
+bool HasBills(db::Connection* c, LONG employee);
+
+// The payroll list's number and title ("" when NULL or the list is not
+// there), kept while plb_ListaPlac stands.
+struct ListTexts {
+  std::wstring number, title;
+};
+std::shared_ptr<const ListTexts> ListTextsOf(db::Connection* c, LONG list);
 
 }  // namespace payout

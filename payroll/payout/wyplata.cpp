@@ -254,10 +254,13 @@ HRESULT CCoWyplataPQV::FindStatusBit(const wchar_t* column, LONG* bit, LONG* mas
 CY CCoWyplataPQV::GetAmountField(const wchar_t* column) {
   CY out{};
   com::guard([&]() -> HRESULT {
-    LONG status = 0;
-    com::throw_if_failed(GetFieldLong(L"wyp_Status", &status, kSetWyplata));
+    // Only a column with a status bit reads wyp_Status.
     LONG bit = 0, mask = 0;
-    if (status != 0 && SUCCEEDED(FindStatusBit(column, &bit, &mask)) && (status & bit)) return S_OK;
+    if (SUCCEEDED(FindStatusBit(column, &bit, &mask))) {
+      LONG status = 0;
+      com::throw_if_failed(GetFieldLong(L"wyp_Status", &status, kSetWyplata));
+      if (status & bit) return S_OK;
+    }
     Variant v;
     com::throw_if_failed(GetFieldVariant(column, &v, kSetWyplata));
     if (v.vt == VT_CY) out = v.cyVal;

@@ -5,6 +5,7 @@
 
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
+#include "payroll/payout/queries.h"
 #include "payroll/payout/slots.h"
 #include "platform/com/error.h"
 #include "platform/db/stamped_cache.h"
@@ -110,9 +111,13 @@ Money Calc::SumAuthorsCostsOfYear() {
   auto add = [&](const Variant& v) {
     if (v.vt == VT_CY) sum += v.cyVal.int64;
   };
-  CSqlScalarQuery start(c, VT_I4);
-  Variant startYear = start.Execute(L"SELECT ?=gp_RokStartu FROM plb_Parametr");
-  if (!startYear.is_empty_or_null() && startYear.to_long() == year) {
+  // The company's start year, kept while plb_Parametr stands.
+  static db::StampedCache<int, Variant> kept({L"plb_Parametr"}, 4);
+  const auto startYear = kept.get(c, 0, [&] {
+    CSqlScalarQuery start(c, VT_I4);
+    return start.Execute(L"SELECT ?=gp_RokStartu FROM plb_Parametr");
+  });
+  if (!startYear->is_empty_or_null() && startYear->to_long() == year) {
     CSqlScalarQuery q(c, VT_CY);
     add(q.ExecuteFormat(L"SELECT ?=pbo_KosztyPrawAutor FROM pr_BO WHERE pbo_IdPracownika=%ld", k.employeeId));
   }
@@ -120,11 +125,13 @@ Money Calc::SumAuthorsCostsOfYear() {
   add(q1.ExecuteFormat(
       L"SELECT ?=SUM(pka_Kwota) FROM pr_KosztyZPrawAutorskich WHERE (pka_IdPracownika = %ld) AND (pka_Rok = %d)",
       k.employeeId, year));
-  CSqlScalarQuery q2(c, VT_CY);
-  add(q2.ExecuteFormat(L"SELECT ?=SUM(ru_KosztUzysk) FROM plb_RachunekDoUmowyCP LEFT JOIN plb_UmowaCP ON ucp_Id = "
-                       L"ru_IdUmowy WHERE ucp_IdPracownika = %ld AND datepart(year,ru_DataWystawienia) = %ld AND "
-                       L"ru_KosztyAutorskie = 1",
-                       k.employeeId, year));
+  if (payout::HasBills(c, k.employeeId)) {
+    CSqlScalarQuery q2(c, VT_CY);
+    add(q2.ExecuteFormat(L"SELECT ?=SUM(ru_KosztUzysk) FROM plb_RachunekDoUmowyCP LEFT JOIN plb_UmowaCP ON ucp_Id = "
+                         L"ru_IdUmowy WHERE ucp_IdPracownika = %ld AND datepart(year,ru_DataWystawienia) = %ld AND "
+                         L"ru_KosztyAutorskie = 1",
+                         k.employeeId, year));
+  }
   CSqlScalarQuery q3(c, VT_CY);
   add(q3.ExecuteFormat(L"SELECT ?=SUM(wyp_KosztUzysk50) FROM plb_Wyplata LEFT JOIN plb_ListaPlac ON wyp_IdListyPlac = "
                        L"lp_Id LEFT JOIN plb_Umowa ON wyp_IdUmowy = up_Id WHERE up_IdPracownika = %ld AND "

@@ -119,14 +119,16 @@ HRESULT CalcYearToDateSums(payout::CCoWyplataPQV& w, DATE date, bool dateValid, 
     set.values[L"PPKPracodawcy"] = Cy(Field(rs.get(), column));
     set.values[L"PodstUbEmerRentOrygRach"] = set.values[L"PodstUbEmerRentOryg"];
 
-    com::ComPtr<db::Recordset> bills = payout::OpenWithIds(
-        c,
-        L"SELECT  ISNULL(SUM(ru_PodstUbEmerRent),0) AS RachPodstUbEmRe, ISNULL(SUM(ru_FP),0) AS RachFP FROM "
-        L"plb_RachunekDoUmowyCP INNER JOIN plb_UmowaCP ON ucp_Id = ru_IdUmowy AND ucp_RodzajUmowy = 2 WHERE "
-        L"ucp_IdPracownika = ? AND (ru_DataWystawienia >= " + first + L" AND ru_DataWystawienia <= " + last + L")",
-        {employee});
-    set.values[L"PodstUbEmerRentOrygRach"].int64 += Field(bills.get(), 0);
-    set.values[L"FP"].int64 += Field(bills.get(), 1);
+    if (payout::HasBills(c, employee)) {
+      com::ComPtr<db::Recordset> bills = payout::OpenWithIds(
+          c,
+          L"SELECT  ISNULL(SUM(ru_PodstUbEmerRent),0) AS RachPodstUbEmRe, ISNULL(SUM(ru_FP),0) AS RachFP FROM "
+          L"plb_RachunekDoUmowyCP INNER JOIN plb_UmowaCP ON ucp_Id = ru_IdUmowy AND ucp_RodzajUmowy = 2 WHERE "
+          L"ucp_IdPracownika = ? AND (ru_DataWystawienia >= " + first + L" AND ru_DataWystawienia <= " + last + L")",
+          {employee});
+      set.values[L"PodstUbEmerRentOrygRach"].int64 += Field(bills.get(), 0);
+      set.values[L"FP"].int64 += Field(bills.get(), 1);
+    }
     if (earlier) {
       set.loaded = true;
       return S_OK;

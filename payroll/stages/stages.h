@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "payroll/payout/wyplata.h"
 
@@ -40,9 +41,10 @@ HRESULT ReadStatutoryRate(IUnknown* connection, const wchar_t* name, DATE at, CY
 // by its class id and the host's operation switches.
 std::shared_ptr<StageEnv> MakeHostEnv(payout::CCoWyplataPQV& payout);
 
-// One set of sums over the employee's other payouts of a month, by alias.
+// One set of sums over the employee's other payouts of a month, by alias
+// (literal names, kept as views).
 struct SumSet {
-  std::map<std::wstring, CY, std::less<>> values;
+  std::map<std::wstring_view, CY, std::less<>> values;
   bool loaded = false;
   CY operator[](std::wstring_view alias) const;
 };

@@ -512,6 +512,37 @@ TEST_F(Stages, TwoPayoutsOfAMonthEqualOneOnTheSummedBase) {
   EXPECT_EQ(State(*fresh).month[L"BruttoDuze"].int64, Zl(5000));
 }
 
+// The month's bills count as soon as the employee has one, and no longer
+// once its contract is another's; each change through the payout's own
+// connection, whose stamps tell each table apart.
+TEST_F(Stages, TheMonthsBillsFollowTheEmployeesContracts) {
+  const LONG id = Payout(List(L"2024-04-30"), 70, {{1, Zl(1000)}});
+  const auto change = [&](const wchar_t* sql) { instance->connection().Execute(sql, nullptr, db::adExecuteNoRecords); };
+  struct Step {
+    const wchar_t* sql;
+    int64_t base, fp;
+  };
+  const Step steps[] = {
+      {nullptr, 0, 0},
+      {L"INSERT INTO plb_UmowaCP (ucp_Id, ucp_IdPracownika, ucp_RodzajUmowy) VALUES (1, 8, 2), (2, 7, 2)", 0, 0},
+      {L"INSERT INTO plb_RachunekDoUmowyCP (ru_Id, ru_IdUmowy, ru_DataWystawienia, ru_PodstUbEmerRent, ru_FP) VALUES "
+       L"(1, 1, '2024-04-30 00:00:00', 500, 12.25)",
+       0, 0},
+      {L"UPDATE plb_UmowaCP SET ucp_IdPracownika = 7 WHERE ucp_Id = 1", Zl(500), Zl(12, 25)},
+      {L"UPDATE plb_UmowaCP SET ucp_IdPracownika = 8 WHERE ucp_Id = 1", 0, 0},
+      {L"INSERT INTO plb_RachunekDoUmowyCP (ru_Id, ru_IdUmowy, ru_DataWystawienia, ru_PodstUbEmerRent, ru_FP) VALUES "
+       L"(2, 2, '2024-04-10 00:00:00', 900, 22.05)",
+       Zl(900), Zl(22, 5)},
+  };
+  for (const Step& step : steps) {
+    if (step.sql) change(step.sql);
+    ComPtr<CCoWyplataPQV> p = Open(id);
+    const SumSet& m = State(*p).month;
+    EXPECT_EQ(m[L"PodstUbEmerRentOrygRach"].int64, step.base) << (step.sql ? step.sql : L"none");
+    EXPECT_EQ(m[L"FP"].int64, step.fp) << (step.sql ? step.sql : L"none");
+  }
+}
+
 // Bills of contracts of kind 2 issued in the month raise the Labour Fund sum
 // and the bill-inclusive base, not the plain base; the month ends on its
 // last day.
@@ -627,6 +658,30 @@ TEST_F(Stages, YoungExemptionCaps) {
     ComPtr<db::Recordset> rows = p->GetRecordset(payout::kSetSkladnikiOpodatkowane);
     rows->MoveFirst();
     EXPECT_TRUE(detail::TrueValue(rows->Fields()->Item(L"wyps_ZwolnienieZPodatkuDlaMlodych")->Value()));
+  }
+}
+
+// The year's author's costs take the opening balance's (pr_BO) only in the
+// company's start year, read again when the start year changes: the young's
+// cap 120000 - 70000 - 46000 = 4000 with them, else the whole 6000.
+TEST_F(Stages, AuthorsCostsOfTheOpeningBalanceInTheStartYearOnly) {
+  env->young = true;
+  Exec(L"DELETE FROM pr_KosztyZPrawAutorskich");
+  Exec(L"INSERT INTO pr_BO (pbo_Id, pbo_IdPracownika, pbo_KosztyPrawAutor) VALUES (1, 7, 46000)");
+  struct Case {
+    const wchar_t* startYear;
+    int64_t want;
+  };
+  const Case cases[] = {{L"2024", Zl(4000)}, {L"2023", Zl(6000)}, {L"NULL", Zl(6000)}, {L"2024", Zl(4000)}};
+  const LONG id = Payout(List(L"2024-09-30"), 70, {{901, Zl(6000)}});
+  for (const Case& c : cases) {
+    // Through the payout's own connection, whose stamps tell each table apart.
+    instance->connection().Execute(std::wstring(L"UPDATE plb_Parametr SET gp_RokStartu = ") + c.startYear, nullptr,
+                                   db::adExecuteNoRecords);
+    ComPtr<CCoWyplataPQV> p = Open(id);
+    p->SetRegister(slot::kObPitExemptIncome, Cy(Zl(70000)), kGenRegister);
+    ASSERT_EQ(p->Recalculate(2, FALSE), S_OK);
+    EXPECT_EQ(Amount(*p, L"wyp_PrzychodObjetyZwolnieniemZPIT"), c.want) << c.startYear;
   }
 }
 
