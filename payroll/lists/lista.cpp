@@ -1,0 +1,359 @@
+#include "payroll/lists/lista.h"
+
+#include "base/object/rights.h"
+#include "payroll/components/probes.h"
+#include "payroll/print/listprint.h"
+#include "platform/com/datetime.h"
+#include "platform/com/error.h"
+#include "varimo/dates.h"
+#include "varimo/messages.h"
+
+namespace payroll::lists {
+
+namespace {
+
+using com::Bstr;
+using com::ComPtr;
+using com::Variant;
+
+const PTX_TABLE_DESCRIPTOR kListSets[] = {
+    {0, PTX_DATASET_MAIN, -1, L"LP", L"plb_ListaPlac", L"lp_Id", nullptr, L"*", nullptr, 0, 0},
+};
+
+constexpr wchar_t kMissing[] = L"Brak.";
+
+// The wizard's modes of the creation letters.
+constexpr LONG kWizardFromContracts = 0;
+constexpr LONG kWizardFreeList = 2;
+constexpr LONG kWizardCollective = 9;
+constexpr LONG kCollectiveGenerationRight = 28;
+
+bool is_integer(const VARIANT& v) { return v.vt == VT_I4 || v.vt == VT_I2; }
+
+}  // namespace
+
+CCoListaPlacPQV::CCoListaPlacPQV() {
+  SetTableDescriptors(kListSets, 1);
+  SetObjectType(kListaPlacLockType);
+  SetOperationRightIds(4122, 4123, 4124, 1, 4125);
+}
+
+HRESULT CCoListaPlacPQV::GetClassId(CLSID* clsid) {
+  if (!clsid) return E_POINTER;
+  *clsid = CLSID_CoListaPlacPQV;
+  return S_OK;
+}
+
+HRESULT CCoListaPlacPQV::QueryExtraInterface(REFIID riid, void** ppv) {
+  if (riid == iid_of<IListaPlacPQV>()) *ppv = static_cast<IListaPlacPQV*>(this);
+  else if (riid == iid_of<IDaneNumeracjiPQV>()) *ppv = static_cast<IDaneNumeracjiPQV*>(this);
+  else if (riid == iid_of<IListaPlacDane>()) *ppv = static_cast<IListaPlacDane*>(this);
+  else return CComPtxObject::QueryExtraInterface(riid, ppv);
+  AddRef();
+  return S_OK;
+}
+
+std::wstring CCoListaPlacPQV::GetObjectText() const {
+  auto* self = const_cast<CCoListaPlacPQV*>(this);
+  Variant v;
+  if (FAILED(self->GetFieldVariant(L"lp_Numer", &v)) || v.is_empty_or_null()) return {};
+  return v.to_wstring();
+}
+
+// ---- New ----
+
+HRESULT CCoListaPlacPQV::InitNew(const VARIANT& creation) {
+  if (creation.vt == VT_BSTR) {
+    const std::wstring letter = creation.bstrVal ? creation.bstrVal : L"";
+    IUnknown* host = GetProviderUnknown().get();
+    // The wizard's own result is not looked at.
+    if (letter == L"U") {
+      payroll::print::RunPayoutGenerationWizard(host, kWizardFromContracts);
+    } else if (letter == L"D") {
+      payroll::print::RunPayoutGenerationWizard(host, kWizardFreeList);
+    } else if (letter == L"W") {
+      if (QueryOperationAllowed(host, kCollectiveGenerationRight) < 0)
+        return com::set_error_info(LP_E_NOGENERATIONRIGHT, varimo::message_text(LP_E_NOGENERATIONRIGHT));
+      payroll::print::RunPayoutGenerationWizard(host, kWizardCollective);
+    }
+    return S_FALSE;
+  }
+  const DATE today = GetDateOnly(GDO_DATE, com::local_now());
+  HRESULT hr = S_OK;
+  auto step = [&](HRESULT r) {
+    if (SUCCEEDED(hr) && FAILED(r)) hr = r;
+  };
+  step(PutFieldVariant(L"lp_IdDefinicjiLP", creation));
+  step(put_Automatyczna(-1));
+  step(PutFieldString(L"lp_Tytul", L"Tytul LP"));
+  step(PutFieldString(L"lp_Numer", L"Numer LP"));
+  // The month is its last day, as the Miesiac put stores it.
+  step(PutDate(L"lp_Miesiac", GetDateOnly(GDO_MONTH_LAST, today)));
+  for (const wchar_t* column : {L"lp_DataWyplaty", L"lp_DataSkladek", L"lp_DataZaliczek"})
+    step(PutDate(column, today));
+  for (const wchar_t* column : {L"lp_StatusKsiegowyLP", L"lp_StatusKsiegowySkladki", L"lp_StatusKsiegowyZaliczki"})
+    step(PutFieldLong(column, 0));
+  step(PutFieldShort(L"lp_Zatwierdzona", 0));
+  step(PutFieldVariant(L"lp_ZmianaDatyWyplatyData", Variant::null()));
+  step(PutFieldVariant(L"lp_ZmianaDatyWyplatyKto", Variant::null()));
+  step(PutFieldBool(L"lp_CzyPrzychodZaInnyRok", FALSE));
+  step(PutFieldVariant(L"lp_RokPrzychodu", Variant::null()));
+  return hr;
+}
+
+// ---- Validation ----
+
+void CCoListaPlacPQV::RequireNameAndNumber() {
+  RequireField(L"lp_Tytul", 0, kCtlName, L"Proszę podać nazwę listy płac.", 0, LP_E_NONAME);
+  if (RequireField(L"lp_Numer", 0, kCtlNumber, L"Proszę podać numer listy płac.", 0, LP_E_NONUMBER) == S_OK)
+    RequireUnique(L"lp_Numer", 0, kCtlNumber, L"Proszę podać unikalny numer listy płac.", 0, LP_E_NUMBERNOTUNIQUE);
+}
+
+HRESULT CCoListaPlacPQV::NumberFromTemplate(const VARIANT& templateId) {
+  ComPtr<IPtxItem> item;
+  HRESULT hr = CoCreateInstance(CLSID_CoSzablonLP, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void());
+  if (FAILED(hr)) return hr;
+  IUnknown* provider = GetProviderUnknown().get();
+  if (FAILED(hr = item->Load(provider, templateId))) return hr;
+  auto templ = item.query<ISzablonLP>();
+  if (!templ) return E_NOINTERFACE;
+  LONG numberFormat = 0, nameFormat = 0;
+  Bstr text;
+  if (FAILED(hr = templ->get_SzablonNumeruListyPlac(&numberFormat))) return hr;
+  if (FAILED(hr = templ->get_SzablonNazwyListyPlac(&nameFormat))) return hr;
+  if (FAILED(hr = templ->get_Tekst(text.put()))) return hr;
+  template_text_ = text.str();
+  has_template_text_ = true;
+
+  ComPtr<IUnknown> unk;
+  if (FAILED(hr = CoCreateInstance(CLSID_PtxNumbering, nullptr, CLSCTX_ALL, IID_IUnknown, unk.put_void()))) return hr;
+  if (FAILED(hr = OleRun(unk.get()))) return hr;
+  auto numbering = unk.query<IPtxNumbering>();
+  if (!numbering) return E_POINTER;
+  IUnknown* self = static_cast<IListaPlacPQV*>(this);
+  if (Errors().Count() == 0 && name_automatically_ == 1) {
+    hr = numbering->SetTakesNumber(0);
+    if (SUCCEEDED(hr)) hr = numbering->AssignNumber(provider, self, Bstr(L"lp_Tytul").get(), nameFormat, 70, 0);
+    if (FAILED(hr)) AddError(0, kCtlName, L"Nie udało się automatycznie nadać nazwy.", hr);
+  }
+  if (Errors().Count() == 0 && number_automatically_ == 1) {
+    hr = numbering->SetTakesNumber(-1);
+    if (SUCCEEDED(hr)) hr = numbering->AssignNumber(provider, self, Bstr(L"lp_Numer").get(), numberFormat, 70, 0);
+    if (FAILED(hr)) AddError(0, kCtlNumber, L"Nie udało się automatycznie nadać numeru.", hr);
+  }
+  return S_OK;
+}
+
+HRESULT CCoListaPlacPQV::Validate() {
+  RequireField(L"lp_Tytul", 0, kCtlName, kMissing);
+  RequireField(L"lp_Numer", 0, kCtlNumber, kMissing);
+  RequireField(L"lp_Miesiac", 0, kCtlPayDate, kMissing);
+  RequireField(L"lp_DataWyplaty", 0, kCtlPayDate, kMissing);
+  RequireField(L"lp_DataSkladek", 0, kCtlContributionsDate, kMissing);
+  RequireField(L"lp_DataZaliczek", 0, kCtlAdvancesDate, kMissing);
+  Variant templateId;
+  HRESULT hr = GetFieldVariant(L"lp_IdDefinicjiLP", &templateId);
+  if (FAILED(hr)) return hr;
+
+  // The income year, when given, is not after the year of the month; a
+  // list without a month has its "Brak." already.
+  Variant year, month;
+  if (FAILED(hr = GetFieldVariant(L"lp_RokPrzychodu", &year))) return hr;
+  if (FAILED(hr = GetFieldVariant(L"lp_Miesiac", &month))) return hr;
+  if (!year.is_empty_or_null() && !month.is_empty_or_null()) {
+    Variant y, m;
+    if (FAILED(year.change_type(VT_I4, &y)) || FAILED(month.change_type(VT_DATE, &m))) return E_INVALIDARG;
+    com::DateParts p{};
+    if (!com::parts_from_date(m.date, &p)) return E_INVALIDARG;
+    if (p.year < y.lVal) {
+      AddError(0, 0, varimo::message_text(LP_E_INCOMEYEAR), LP_E_INCOMEYEAR);
+      return LP_E_INCOMEYEAR;
+    }
+  }
+  if (Errors().Count() > 0) return Errors().Result();
+
+  if (GetState() == PTX_STATE_NEW && is_integer(templateId)) {
+    if (FAILED(hr = NumberFromTemplate(templateId))) return hr;
+    // The numbered name and number are checked as a typed one is.
+    if (Errors().Count() == 0) RequireNameAndNumber();
+  } else {
+    RequireNameAndNumber();
+  }
+  return Errors().Result();
+}
+
+// ---- Edit and delete guards ----
+
+HRESULT CCoListaPlacPQV::CanEdit() {
+  bool approved = false;
+  HRESULT hr = GetFieldBool(L"lp_Zatwierdzona", &approved);
+  if (FAILED(hr)) return hr;
+  bool handed = false, posted = false, sent = false;
+  for (const wchar_t* column : {L"lp_StatusKsiegowyLP", L"lp_StatusKsiegowySkladki", L"lp_StatusKsiegowyZaliczki"}) {
+    LONG status = 0;
+    if (FAILED(hr = GetFieldLong(column, &status))) return hr;
+    handed = handed || status == 1 || status == 2;
+    posted = posted || status == 3;
+    sent = sent || status == 4;
+  }
+  const wchar_t* message = approved  ? L"Uwaga! Lista płac została zatwierdzona."
+                           : handed  ? L"Uwaga! Lista płac została przekazana do księgowości."
+                           : posted  ? L"Uwaga! Lista płac została zaksięgowana. Nie można jej edytować."
+                           : sent    ? L"Uwaga! Lista płac została wysłana do księgowości."
+                                     : nullptr;
+  if (!message) return S_OK;
+  m_strNoticeText = message;
+  m_strNoticeCaption = L"Ostrzeżenie";
+  m_nNoticeStyle = 48;
+  return approved || handed || posted ? S_FALSE : S_OK;
+}
+
+HRESULT CCoListaPlacPQV::CanDelete() {
+  LONG payouts = 0;
+  HRESULT hr = payroll::CountPayoutsOfList(GetDataConnection().get(), GetObjectIdLong(), &payouts);
+  if (FAILED(hr)) return hr;
+  if (payouts == 0) return S_OK;
+  return com::set_error_info(E_FAIL, L"Lista płac zawiera wypłaty; nie można jej usunąć.", IID_IPtxItem);
+}
+
+// ---- IListaPlacPQV ----
+
+HRESULT CCoListaPlacPQV::AnulujZatwierdzenie(IUnknown*, LONG) { return E_NOTIMPL; }
+HRESULT CCoListaPlacPQV::Zatwierdz(IUnknown*, LONG) { return E_NOTIMPL; }
+HRESULT CCoListaPlacPQV::DrukujDoPliku(VARIANT, BSTR, ListaPlacWydrParams) { return E_NOTIMPL; }
+
+HRESULT CCoListaPlacPQV::put_UsuwajZWyplatami(VARIANT_BOOL value) {
+  with_payouts_ = value != VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT CCoListaPlacPQV::CzyDataWyplatyWDozwolonymOkresie(DATE* first, DATE* last) {
+  DATE month = 0, pay = 0;
+  HRESULT hr = GetDate(L"lp_Miesiac", &month);
+  if (SUCCEEDED(hr)) hr = GetDate(L"lp_DataWyplaty", &pay);
+  if (FAILED(hr)) return hr;
+  return payroll::CheckPayDateInAllowedPeriod(month, pay, first, last);
+}
+
+// ---- IListaPlacDane ----
+
+HRESULT CCoListaPlacPQV::GetDate(const wchar_t* column, DATE* value) {
+  if (!value) return E_INVALIDARG;
+  Variant v;
+  HRESULT hr = GetFieldVariant(column, &v);
+  if (FAILED(hr)) return hr;
+  return com::guard([&] {
+    *value = v.is_empty_or_null() ? 0 : v.to_date();
+    return S_OK;
+  });
+}
+
+HRESULT CCoListaPlacPQV::PutDate(const wchar_t* column, DATE value) {
+  return PutFieldVariant(column, Variant::from_date(value));
+}
+
+HRESULT CCoListaPlacPQV::GetText(const wchar_t* column, BSTR* value) {
+  if (!value) return E_INVALIDARG;
+  *value = nullptr;
+  return GetFieldBSTR(column, value);
+}
+
+HRESULT CCoListaPlacPQV::get_Miesiac(DATE* value) { return GetDate(L"lp_Miesiac", value); }
+HRESULT CCoListaPlacPQV::put_Miesiac(DATE value) {
+  return PutDate(L"lp_Miesiac", GetDateOnly(GDO_MONTH_LAST, value));
+}
+HRESULT CCoListaPlacPQV::get_DataWyplaty(DATE* value) { return GetDate(L"lp_DataWyplaty", value); }
+HRESULT CCoListaPlacPQV::put_DataWyplaty(DATE value) { return PutDate(L"lp_DataWyplaty", value); }
+HRESULT CCoListaPlacPQV::get_DataZaliczek(DATE* value) { return GetDate(L"lp_DataZaliczek", value); }
+HRESULT CCoListaPlacPQV::put_DataZaliczek(DATE value) { return PutDate(L"lp_DataZaliczek", value); }
+HRESULT CCoListaPlacPQV::get_DataSkladek(DATE* value) { return GetDate(L"lp_DataSkladek", value); }
+HRESULT CCoListaPlacPQV::put_DataSkladek(DATE value) { return PutDate(L"lp_DataSkladek", value); }
+HRESULT CCoListaPlacPQV::get_Tytul(BSTR* value) { return GetText(L"lp_Tytul", value); }
+HRESULT CCoListaPlacPQV::put_Tytul(BSTR value) { return PutFieldString(L"lp_Tytul", value); }
+HRESULT CCoListaPlacPQV::get_TytulWgSzablonu(BSTR*) { return E_NOTIMPL; }
+HRESULT CCoListaPlacPQV::get_Numer(BSTR* value) { return GetText(L"lp_Numer", value); }
+HRESULT CCoListaPlacPQV::put_Numer(BSTR value) { return PutFieldString(L"lp_Numer", value); }
+HRESULT CCoListaPlacPQV::get_NumerWgSzablonu(BSTR*) { return E_NOTIMPL; }
+
+HRESULT CCoListaPlacPQV::get_IdDefinicjiLP(VARIANT* value) {
+  if (!value) return E_INVALIDARG;
+  VariantInit(value);
+  return GetFieldVariant(L"lp_IdDefinicjiLP", value);
+}
+HRESULT CCoListaPlacPQV::put_IdDefinicjiLP(VARIANT value) { return PutFieldVariant(L"lp_IdDefinicjiLP", value); }
+
+HRESULT CCoListaPlacPQV::get_Automatyczna(SHORT* value) {
+  if (!value) return E_INVALIDARG;
+  bool on = false;
+  HRESULT hr = GetFieldBool(L"lp_Automatyczna", &on);
+  if (SUCCEEDED(hr)) *value = on ? VARIANT_TRUE : VARIANT_FALSE;
+  return hr;
+}
+HRESULT CCoListaPlacPQV::put_Automatyczna(SHORT value) {
+  return PutFieldShort(L"lp_Automatyczna", value ? VARIANT_TRUE : VARIANT_FALSE);
+}
+
+HRESULT CCoListaPlacPQV::get_IdKategorii(VARIANT* value) {
+  if (!value) return E_INVALIDARG;
+  VariantInit(value);
+  return GetFieldVariant(L"lp_IdKategorii", value);
+}
+// "No category" is NULL in a list.
+HRESULT CCoListaPlacPQV::put_IdKategorii(VARIANT value) {
+  if (is_integer(value) && Variant(value).to_long() == kNoCategory)
+    return PutFieldVariant(L"lp_IdKategorii", Variant::null());
+  return PutFieldVariant(L"lp_IdKategorii", value);
+}
+
+HRESULT CCoListaPlacPQV::get_NumerujAutomatycznie(LONG* value) {
+  if (!value) return E_INVALIDARG;
+  *value = number_automatically_;
+  return S_OK;
+}
+HRESULT CCoListaPlacPQV::put_NumerujAutomatycznie(LONG value) {
+  number_automatically_ = value;
+  return S_OK;
+}
+HRESULT CCoListaPlacPQV::get_NazywajAutomatycznie(LONG* value) {
+  if (!value) return E_INVALIDARG;
+  *value = name_automatically_;
+  return S_OK;
+}
+HRESULT CCoListaPlacPQV::put_NazywajAutomatycznie(LONG value) {
+  name_automatically_ = value;
+  return S_OK;
+}
+
+HRESULT CCoListaPlacPQV::get_CzyPrzychodZaInnyRok(BOOL* value) {
+  if (!value) return E_INVALIDARG;
+  bool on = false;
+  HRESULT hr = GetFieldBool(L"lp_CzyPrzychodZaInnyRok", &on);
+  if (SUCCEEDED(hr)) *value = on ? 1 : 0;
+  return hr;
+}
+HRESULT CCoListaPlacPQV::put_CzyPrzychodZaInnyRok(BOOL value) {
+  return PutFieldBool(L"lp_CzyPrzychodZaInnyRok", value != 0);
+}
+
+HRESULT CCoListaPlacPQV::get_RokPrzychodu(VARIANT* value) {
+  if (!value) return E_INVALIDARG;
+  VariantInit(value);
+  return GetFieldVariant(L"lp_RokPrzychodu", value);
+}
+HRESULT CCoListaPlacPQV::put_RokPrzychodu(VARIANT value) { return PutFieldVariant(L"lp_RokPrzychodu", value); }
+
+// ---- IDaneNumeracjiPQV ----
+
+HRESULT CCoListaPlacPQV::GetNumberingValue(LONG kind, VARIANT* value) {
+  if (!value) return E_INVALIDARG;
+  VariantInit(value);
+  if (kind == 2 || kind == 3) return GetFieldVariant(L"lp_Miesiac", value);
+  if (kind == 7) {
+    value->vt = VT_BSTR;
+    value->bstrVal = has_template_text_ ? SysAllocString(template_text_.c_str()) : nullptr;
+    return S_OK;
+  }
+  return NUM_E_NOVALUE;
+}
+
+}  // namespace payroll::lists
