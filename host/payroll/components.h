@@ -21,7 +21,6 @@ HRESULT create_calendar_object(REFIID riid, void** ppv);
 HRESULT create_settlement_records(REFIID riid, void** ppv);
 HRESULT create_settlement_position(REFIID riid, void** ppv);
 HRESULT create_seniority(REFIID riid, void** ppv);
-HRESULT create_payroll_list(REFIID riid, void** ppv);
 
 // Object type of settlement positions for edit locks.
 constexpr LONG kSettlementPositionType = 556;

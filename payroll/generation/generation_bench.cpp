@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "payroll/lists/register.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
@@ -80,6 +81,7 @@ struct Host {
     host::data::install();
     rates = host::register_rates_service();
     classes = host::payroll::register_payroll_classes();
+    for (DWORD c : ::payroll::lists::register_list_classes()) classes.push_back(c);
     payout::PayoutHooks h;
     payroll::generation::Install(h);
     payout::SetPayoutHooks(h);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "payroll/lists/register.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
@@ -61,6 +62,7 @@ class Generation : public ::testing::Test {
     host::data::install();
     rates_cookie = host::register_rates_service();
     cookies = host::payroll::register_payroll_classes();
+    for (DWORD c : ::payroll::lists::register_list_classes()) cookies.push_back(c);
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);

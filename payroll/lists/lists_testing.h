@@ -15,6 +15,7 @@
 #include "host/numbering/numbering.h"
 #include "host/payroll/calls.h"
 #include "payroll/lists/lista.h"
+#include "payroll/lists/register.h"
 #include "payroll/lists/szablon.h"
 #include "payroll/print/listprint.h"
 #include "platform/com/classtable.h"
@@ -61,13 +62,8 @@ class ListFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     host::data::install();
+    cookies = register_list_classes();
     cookies.push_back(host::numbering::register_numbering());
-    cookies.push_back(com::register_class(CLSID_CoListaPlacPQV, L"", L"", [](REFIID r, void** p) {
-      return CPtxComObject<CCoListaPlacPQV>::CreateInstance(nullptr, r, p);
-    }));
-    cookies.push_back(com::register_class(CLSID_CoSzablonLP, L"", L"", [](REFIID r, void** p) {
-      return CPtxComObject<CCoSzablonLP>::CreateInstance(nullptr, r, p);
-    }));
     cookies.push_back(com::register_class(payroll::print::CLSID_WyplatyGenSheet, L"", L"", [](REFIID r, void** p) {
       return com::create_instance<FakeWizard>(nullptr, r, p);
     }));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "payroll/lists/register.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
@@ -28,6 +29,7 @@ class DazirizedarorPayout : public ::testing::Test {
     host::data::install();
     rates_cookie = host::register_rates_service();
     cookies = host::payroll::register_payroll_classes();
+    for (DWORD c : ::payroll::lists::register_list_classes()) cookies.push_back(c);
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);

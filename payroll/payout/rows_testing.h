@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "payroll/lists/register.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
@@ -65,6 +66,7 @@ class PayoutRows : public ::testing::Test {
   static void SetUpTestSuite() {
     host::data::install();
     cookies = host::payroll::register_payroll_classes();
+    for (DWORD c : ::payroll::lists::register_list_classes()) cookies.push_back(c);
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);

@@ -1,3 +1,4 @@
+#include "payroll/lists/register.h"
 #include "payroll/payout/wyplata.h"
 
 #include <gtest/gtest.h>
@@ -457,6 +458,7 @@ class PayoutMembers : public Payout {
   static void SetUpTestSuite() {
     Payout::SetUpTestSuite();
     cookies = host::payroll::register_payroll_classes();
+    for (DWORD c : ::payroll::lists::register_list_classes()) cookies.push_back(c);
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);

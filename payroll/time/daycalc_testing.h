@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "payroll/lists/register.h"
 #include "host/instance_testdb.h"
 #include "host/payroll/calendar.h"
 #include "host/payroll/components.h"
@@ -90,7 +91,10 @@ class DayCalcTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
     static bool registered = false;
-    if (!registered) host::payroll::register_payroll_classes();
+    if (!registered) {
+      host::payroll::register_payroll_classes();
+      ::payroll::lists::register_list_classes();
+    }
     registered = true;
   }
   void SetUp() override { payout.connection = c; }
