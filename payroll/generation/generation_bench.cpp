@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "payroll/lists/register.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
@@ -21,6 +20,7 @@
 #include "host/payroll/generator.h"
 #include "host/rates_service.h"
 #include "payroll/generation/install.h"
+#include "payroll/lists/register.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "payroll/lists/register.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
@@ -13,6 +12,7 @@
 #include "host/rates_service.h"
 #include "payroll/generation/install.h"
 #include "payroll/generators/faces.h"
+#include "payroll/lists/register.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/settings/registry.h"

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "payroll/lists/register.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
 #include "host/payroll/components.h"
 #include "host/payroll/records.h"
 #include "host/rates_service.h"
+#include "payroll/lists/register.h"
 #include "payroll/payout/faces.h"
 #include "platform/com/classtable.h"
 #include "platform/settings/settings.h"

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "payroll/lists/register.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
@@ -12,6 +11,7 @@
 #include "host/payroll/records.h"
 #include "host/rates_service.h"
 #include "payroll/generation/install.h"
+#include "payroll/lists/register.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"

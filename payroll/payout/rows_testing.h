@@ -8,11 +8,11 @@
 #include <map>
 #include <string>
 
-#include "payroll/lists/register.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
 #include "host/payroll/components.h"
+#include "payroll/lists/register.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"

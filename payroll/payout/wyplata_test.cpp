@@ -1,4 +1,3 @@
-#include "payroll/lists/register.h"
 #include "payroll/payout/wyplata.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include "host/instance.h"
 #include "host/instance_testdb.h"
 #include "host/payroll/components.h"
+#include "payroll/lists/register.h"
 #include "platform/com/classtable.h"
 
 namespace payout {

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "payroll/lists/register.h"
 #include "host/instance_testdb.h"
 #include "host/payroll/calendar.h"
 #include "host/payroll/components.h"
 #include "base/object/sqlhelpers.h"
 #include "host/payroll/records.h"
+#include "payroll/lists/register.h"
 #include "payroll/time/daycalc.h"
 #include "varimo/dates.h"
 #include "varimo/recordset.h"
