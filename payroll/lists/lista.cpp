@@ -1,5 +1,7 @@
 #include "payroll/lists/lista.h"
 
+#include "payroll/lists/fields.h"
+
 #include "base/object/rights.h"
 #include "payroll/components/probes.h"
 #include "payroll/print/listprint.h"
@@ -252,12 +254,6 @@ HRESULT CCoListaPlacPQV::PutDate(const wchar_t* column, DATE value) {
   return PutFieldVariant(column, Variant::from_date(value));
 }
 
-HRESULT CCoListaPlacPQV::GetText(const wchar_t* column, BSTR* value) {
-  if (!value) return E_INVALIDARG;
-  *value = nullptr;
-  return GetFieldBSTR(column, value);
-}
-
 HRESULT CCoListaPlacPQV::get_Miesiac(DATE* value) { return GetDate(L"lp_Miesiac", value); }
 HRESULT CCoListaPlacPQV::put_Miesiac(DATE value) {
   return PutDate(L"lp_Miesiac", GetDateOnly(GDO_MONTH_LAST, value));
@@ -268,18 +264,14 @@ HRESULT CCoListaPlacPQV::get_DataZaliczek(DATE* value) { return GetDate(L"lp_Dat
 HRESULT CCoListaPlacPQV::put_DataZaliczek(DATE value) { return PutDate(L"lp_DataZaliczek", value); }
 HRESULT CCoListaPlacPQV::get_DataSkladek(DATE* value) { return GetDate(L"lp_DataSkladek", value); }
 HRESULT CCoListaPlacPQV::put_DataSkladek(DATE value) { return PutDate(L"lp_DataSkladek", value); }
-HRESULT CCoListaPlacPQV::get_Tytul(BSTR* value) { return GetText(L"lp_Tytul", value); }
+HRESULT CCoListaPlacPQV::get_Tytul(BSTR* value) { return GetTextOrEmpty(*this, L"lp_Tytul", value); }
 HRESULT CCoListaPlacPQV::put_Tytul(BSTR value) { return PutFieldString(L"lp_Tytul", value); }
 HRESULT CCoListaPlacPQV::get_TytulWgSzablonu(BSTR*) { return E_NOTIMPL; }
-HRESULT CCoListaPlacPQV::get_Numer(BSTR* value) { return GetText(L"lp_Numer", value); }
+HRESULT CCoListaPlacPQV::get_Numer(BSTR* value) { return GetTextOrEmpty(*this, L"lp_Numer", value); }
 HRESULT CCoListaPlacPQV::put_Numer(BSTR value) { return PutFieldString(L"lp_Numer", value); }
 HRESULT CCoListaPlacPQV::get_NumerWgSzablonu(BSTR*) { return E_NOTIMPL; }
 
-HRESULT CCoListaPlacPQV::get_IdDefinicjiLP(VARIANT* value) {
-  if (!value) return E_INVALIDARG;
-  VariantInit(value);
-  return GetFieldVariant(L"lp_IdDefinicjiLP", value);
-}
+HRESULT CCoListaPlacPQV::get_IdDefinicjiLP(VARIANT* value) { return GetStored(*this, L"lp_IdDefinicjiLP", value); }
 HRESULT CCoListaPlacPQV::put_IdDefinicjiLP(VARIANT value) { return PutFieldVariant(L"lp_IdDefinicjiLP", value); }
 
 HRESULT CCoListaPlacPQV::get_Automatyczna(SHORT* value) {
@@ -293,11 +285,7 @@ HRESULT CCoListaPlacPQV::put_Automatyczna(SHORT value) {
   return PutFieldShort(L"lp_Automatyczna", value ? VARIANT_TRUE : VARIANT_FALSE);
 }
 
-HRESULT CCoListaPlacPQV::get_IdKategorii(VARIANT* value) {
-  if (!value) return E_INVALIDARG;
-  VariantInit(value);
-  return GetFieldVariant(L"lp_IdKategorii", value);
-}
+HRESULT CCoListaPlacPQV::get_IdKategorii(VARIANT* value) { return GetStored(*this, L"lp_IdKategorii", value); }
 // "No category" is NULL in a list.
 HRESULT CCoListaPlacPQV::put_IdKategorii(VARIANT value) {
   if (is_integer(value) && Variant(value).to_long() == kNoCategory)
@@ -335,11 +323,7 @@ HRESULT CCoListaPlacPQV::put_CzyPrzychodZaInnyRok(BOOL value) {
   return PutFieldBool(L"lp_CzyPrzychodZaInnyRok", value != 0);
 }
 
-HRESULT CCoListaPlacPQV::get_RokPrzychodu(VARIANT* value) {
-  if (!value) return E_INVALIDARG;
-  VariantInit(value);
-  return GetFieldVariant(L"lp_RokPrzychodu", value);
-}
+HRESULT CCoListaPlacPQV::get_RokPrzychodu(VARIANT* value) { return GetStored(*this, L"lp_RokPrzychodu", value); }
 HRESULT CCoListaPlacPQV::put_RokPrzychodu(VARIANT value) { return PutFieldVariant(L"lp_RokPrzychodu", value); }
 
 // ---- IDaneNumeracjiPQV ----

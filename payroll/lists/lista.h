@@ -108,8 +108,6 @@ class CCoListaPlacPQV : public CComPtxObjectWith<CComPtxObject, IListaPlacPQV, I
  private:
   HRESULT GetDate(const wchar_t* column, DATE* value);
   HRESULT PutDate(const wchar_t* column, DATE value);
-  HRESULT GetText(const wchar_t* column, BSTR* value);
-  using CComPtxObject::GetText;
   // Name and number from the template's formats; the first failure that
   // is not an entry of the error list.
   HRESULT NumberFromTemplate(const VARIANT& templateId);

@@ -290,6 +290,11 @@ TEST_F(ListObject, AnswersTheNumberingDataAndRefusesNullPointers) {
   EXPECT_EQ(l->get_NumerujAutomatycznie(nullptr), E_INVALIDARG);
   EXPECT_EQ(l->get_CzyPrzychodZaInnyRok(nullptr), E_INVALIDARG);
   EXPECT_EQ(l->get_RokPrzychodu(nullptr), E_INVALIDARG);
+  // a NULL name reads as an empty text
+  l->PutFieldVariant(L"lp_Tytul", Variant::null());
+  Bstr name;
+  ASSERT_EQ(l->get_Tytul(name.put()), S_OK);
+  EXPECT_TRUE(name.get() && name.empty());
   // "no category" is NULL in a list
   l->put_IdKategorii(Variant(int32_t{kNoCategory}));
   Variant category;

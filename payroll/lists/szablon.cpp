@@ -1,5 +1,6 @@
 #include "payroll/lists/szablon.h"
 
+#include "payroll/lists/fields.h"
 #include "payroll/lists/lista.h"
 #include "platform/com/error.h"
 
@@ -188,19 +189,10 @@ HRESULT CCoSzablonLP::OnBeforeWrite() {
 HRESULT CCoSzablonLP::GetText(LONG, BSTR* text) {
   if (!text) return E_INVALIDARG;
   *text = nullptr;
-  HRESULT hr = GetTextColumn(L"slp_Nazwa", text);
-  return hr;
+  return GetTextOrEmpty(*this, L"slp_Nazwa", text);
 }
 
 // ---- ISzablonLP ----
-
-HRESULT CCoSzablonLP::GetTextColumn(const wchar_t* column, BSTR* value) {
-  if (!value) return E_INVALIDARG;
-  *value = nullptr;
-  HRESULT hr = GetFieldBSTR(column, value);
-  if (SUCCEEDED(hr) && !*value) *value = SysAllocString(L"");
-  return hr;
-}
 
 HRESULT CCoSzablonLP::GetLongColumn(const wchar_t* column, LONG* value) {
   if (!value) return E_INVALIDARG;
@@ -217,22 +209,18 @@ HRESULT CCoSzablonLP::get_SzablonNumeruListyPlac(LONG* value) { return GetLongCo
 HRESULT CCoSzablonLP::put_SzablonNumeruListyPlac(LONG value) { return PutFieldLong(L"slp_IdSzablonuNumeruLP", value); }
 HRESULT CCoSzablonLP::get_SzablonNazwyListyPlac(LONG* value) { return GetLongColumn(L"slp_IdSzablonuNazwyLP", value); }
 HRESULT CCoSzablonLP::put_SzablonNazwyListyPlac(LONG value) { return PutFieldLong(L"slp_IdSzablonuNazwyLP", value); }
-HRESULT CCoSzablonLP::get_Tekst(BSTR* value) { return GetTextColumn(L"slp_Tekst", value); }
+HRESULT CCoSzablonLP::get_Tekst(BSTR* value) { return GetTextOrEmpty(*this, L"slp_Tekst", value); }
 HRESULT CCoSzablonLP::put_Tekst(BSTR value) { return PutFieldString(L"slp_Tekst", value); }
-HRESULT CCoSzablonLP::get_Nazwa(BSTR* value) { return GetTextColumn(L"slp_Nazwa", value); }
+HRESULT CCoSzablonLP::get_Nazwa(BSTR* value) { return GetTextOrEmpty(*this, L"slp_Nazwa", value); }
 HRESULT CCoSzablonLP::put_Nazwa(BSTR value) { return PutFieldString(L"slp_Nazwa", value); }
-HRESULT CCoSzablonLP::get_Opis(BSTR* value) { return GetTextColumn(L"slp_Opis", value); }
+HRESULT CCoSzablonLP::get_Opis(BSTR* value) { return GetTextOrEmpty(*this, L"slp_Opis", value); }
 HRESULT CCoSzablonLP::put_Opis(BSTR value) { return PutFieldString(L"slp_Opis", value); }
-HRESULT CCoSzablonLP::get_PrzykladNazwyLP(BSTR* value) { return GetTextColumn(L"slp_FormatNazwy", value); }
+HRESULT CCoSzablonLP::get_PrzykladNazwyLP(BSTR* value) { return GetTextOrEmpty(*this, L"slp_FormatNazwy", value); }
 HRESULT CCoSzablonLP::put_PrzykladNazwyLP(BSTR value) { return PutFieldString(L"slp_FormatNazwy", value); }
-HRESULT CCoSzablonLP::get_PrzykladNumeruLP(BSTR* value) { return GetTextColumn(L"slp_FormatNumeru", value); }
+HRESULT CCoSzablonLP::get_PrzykladNumeruLP(BSTR* value) { return GetTextOrEmpty(*this, L"slp_FormatNumeru", value); }
 HRESULT CCoSzablonLP::put_PrzykladNumeruLP(BSTR value) { return PutFieldString(L"slp_FormatNumeru", value); }
 
-HRESULT CCoSzablonLP::get_IdKategorii(VARIANT* value) {
-  if (!value) return E_INVALIDARG;
-  VariantInit(value);
-  return GetFieldVariant(L"slp_IdKategorii", value);
-}
+HRESULT CCoSzablonLP::get_IdKategorii(VARIANT* value) { return GetStored(*this, L"slp_IdKategorii", value); }
 HRESULT CCoSzablonLP::put_IdKategorii(VARIANT value) { return PutFieldVariant(L"slp_IdKategorii", value); }
 
 HRESULT CCoSzablonLP::GetNumberingValue(LONG kind, VARIANT* value) {

@@ -72,7 +72,6 @@ class CCoSzablonLP : public CComPtxObjectWith<CComPtxObject, ISzablonLP, IDaneNu
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 
  private:
-  HRESULT GetTextColumn(const wchar_t* column, BSTR* value);
   HRESULT GetLongColumn(const wchar_t* column, LONG* value);
 };
 
