@@ -2,8 +2,11 @@
 
 #include "payroll/lists/fields.h"
 
+#include "base/object/connection.h"
 #include "base/object/rights.h"
+#include "host/accounting/itf.h"
 #include "payroll/components/probes.h"
+#include "payroll/payout/faces.h"
 #include "payroll/print/listprint.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
@@ -31,6 +34,11 @@ constexpr LONG kWizardCollective = 9;
 constexpr LONG kCollectiveGenerationRight = 28;
 
 bool is_integer(const VARIANT& v) { return v.vt == VT_I4 || v.vt == VT_I2; }
+
+// An own refusal with the message table's text.
+HRESULT refusal(HRESULT code, REFIID iid = IID_IPtxItem) {
+  return com::set_error_info(code, varimo::message_text(code), iid);
+}
 
 }  // namespace
 
@@ -210,19 +218,167 @@ HRESULT CCoListaPlacPQV::CanEdit() {
   return approved || handed || posted ? S_FALSE : S_OK;
 }
 
+// The statuses of the three accounting parts: any posted (3), any handed
+// over (1, 2 or 4).
+struct PartStatuses {
+  bool posted = false, handed = false;
+};
+HRESULT read_statuses(db::Recordset& rs, PartStatuses* out) {
+  return com::guard([&] {
+    for (const wchar_t* column : {L"lp_StatusKsiegowyLP", L"lp_StatusKsiegowySkladki", L"lp_StatusKsiegowyZaliczki"}) {
+      const Variant v = rs.Fields()->Item(column)->Value();
+      const LONG status = v.is_empty_or_null() ? 0 : v.to_long();
+      out->posted = out->posted || status == 3;
+      out->handed = out->handed || status == 1 || status == 2 || status == 4;
+    }
+    return S_OK;
+  });
+}
+
 HRESULT CCoListaPlacPQV::CanDelete() {
   LONG payouts = 0;
   HRESULT hr = payroll::CountPayoutsOfList(GetDataConnection().get(), GetObjectIdLong(), &payouts);
   if (FAILED(hr)) return hr;
-  if (payouts == 0) return S_OK;
-  return com::set_error_info(E_FAIL, L"Lista płac zawiera wypłaty; nie można jej usunąć.", IID_IPtxItem);
+  if (payouts > 0 && !with_payouts_) return E_FAIL;
+  if (with_payouts_) {
+    bool approved = false;
+    if (FAILED(hr = GetFieldBool(L"lp_Zatwierdzona", &approved))) return hr;
+    if (approved) return refusal(LP_E_APPROVEDDELETE);
+  }
+  PartStatuses st;
+  ComPtr<db::Recordset> rs;
+  if (FAILED(hr = TryGetRecordset(0, rs)) || FAILED(hr = read_statuses(*rs, &st))) return hr;
+  if (st.posted) return refusal(LP_E_POSTEDDELETE);
+  if (st.handed) return AskOperationRight(GetProviderUnknown().get(), kHandedOverRight);
+  return S_OK;
+}
+
+HRESULT CCoListaPlacPQV::OnDataDeleted() {
+  return com::guard([&]() -> HRESULT {
+    auto c = GetDataConnection();
+    if (!c) com::throw_error(E_FAIL, L"Obiekt nie ma połączenia z bazą danych.");
+    auto rs = db::Recordset::Create();
+    rs->CursorLocation(db::adUseClient);
+    rs->Open(L"SELECT wyp_Id FROM plb_Wyplata WHERE wyp_IdListyPlac=" + std::to_wstring(GetObjectIdLong()) +
+                 L" ORDER BY wyp_Id DESC",
+             c.get(), db::adOpenStatic, db::adLockReadOnly);
+    IUnknown* provider = GetProviderUnknown().get();
+    for (; !rs->EndOfFile(); rs->MoveNext()) {
+      const Variant id(int32_t{rs->Fields()->Item(LONG{0})->Value().to_long()});
+      ComPtr<IPtxItem> payout;
+      HRESULT hr = CoCreateInstance(::payout::CLSID_CoWyplataPQV, nullptr, CLSCTX_ALL, IID_IPtxItem, payout.put_void());
+      if (FAILED(hr)) return hr;
+      // Its deletion is part of the list's.
+      payout->SetOwnTransaction(0);
+      payout->SetLoadOption(0);
+      if (FAILED(hr = payout->Load(provider, id))) return hr;
+      hr = payout->Delete(provider, id);
+      if (hr == varimo::BRO_E_LOCKED)
+        return refusal(LP_E_PAYOUTLOCKED);
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  });
+}
+
+HRESULT CCoListaPlacPQV::OnAfterDelete() {
+  HRESULT hr = DataCallbackNoOp();
+  if (FAILED(hr)) return hr;
+  return com::guard([&]() -> HRESULT {
+    ComPtr<IHostAccounting> accounting;
+    com::throw_if_failed(CoCreateInstance(CLSID_HostAccounting, nullptr, CLSCTX_ALL, iid_of<IHostAccounting>(),
+                                          accounting.put_void()));
+    ComPtr<db::Connection> c = GetDataConnection();
+    for (LONG kind : {kDocPayrollWages, kDocPayrollContributions, kDocPayrollAdvances}) {
+      const HRESULT r = accounting->DocumentDeleted(c.get(), GetObjectIdLong(), kind);
+      if (FAILED(r)) return r;
+    }
+    return S_OK;
+  });
 }
 
 // ---- IListaPlacPQV ----
 
-HRESULT CCoListaPlacPQV::AnulujZatwierdzenie(IUnknown*, LONG) { return E_NOTIMPL; }
-HRESULT CCoListaPlacPQV::Zatwierdz(IUnknown*, LONG) { return E_NOTIMPL; }
-HRESULT CCoListaPlacPQV::DrukujDoPliku(VARIANT, BSTR, ListaPlacWydrParams) { return E_NOTIMPL; }
+namespace {
+
+// The list of that id loaded into a second object, with its data set 0.
+struct OtherList {
+  ComPtr<IPtxItem> item;
+  ComPtr<db::Recordset> row;
+};
+HRESULT load_other(IUnknown* host, LONG id, OtherList* out) {
+  HRESULT hr = CoCreateInstance(CLSID_CoListaPlacPQV, nullptr, CLSCTX_ALL, IID_IPtxItem, out->item.put_void());
+  if (FAILED(hr)) return hr;
+  if (FAILED(hr = out->item->Load(host, Variant(int32_t{id})))) return hr;
+  ComPtr<IUnknown> unk;
+  if (FAILED(hr = out->item.query<IPtxData>()->GetRecordset(0, unk.put()))) return hr;
+  out->row = unk.query<db::Recordset>();
+  return out->row ? S_OK : E_NOINTERFACE;
+}
+
+bool approved_in(db::Recordset& row) {
+  const Variant v = row.Fields()->Item(L"lp_Zatwierdzona")->Value();
+  return v.vt == VT_BOOL ? v.boolVal != VARIANT_FALSE : !v.is_empty_or_null() && v.to_long() != 0;
+}
+
+// Edits the second object to the approval given, validates, saves and ends
+// the edit; a failure leaves the stored list as it was.
+HRESULT set_approval(OtherList& l, bool approved) {
+  l.item->SetFollowUpUpdates(0);
+  HRESULT hr = l.item->Edit();
+  if (FAILED(hr)) return hr;
+  l.item->SetFollowUpUpdates(1);
+  hr = com::guard([&] {
+    l.row->Fields()->Item(L"lp_Zatwierdzona")->Value(Variant(int16_t{approved ? VARIANT_TRUE : VARIANT_FALSE}));
+    return S_OK;
+  });
+  if (SUCCEEDED(hr)) hr = l.item->Validate();
+  if (SUCCEEDED(hr)) hr = l.item->Save();
+  if (FAILED(hr)) {
+    l.item->CancelEdit();
+    return hr;
+  }
+  return l.item->CancelEdit();
+}
+
+}  // namespace
+
+HRESULT CCoListaPlacPQV::Zatwierdz(IUnknown* pDF, LONG lId) {
+  return com::guard([&]() -> HRESULT {
+    HRESULT hr = AskOperationRight(pDF, kApproveRight);
+    if (FAILED(hr)) return hr;
+    auto c = pavento::RequireFactoryConnection(pDF);
+    bool withStatus = false;
+    if (FAILED(hr = payroll::ListHasPayoutsWithStatus(c.get(), lId, &withStatus))) return hr;
+    if (withStatus) return refusal(LP_E_PAYOUTSWITHSTATUS, iid_of<IListaPlacPQV>());
+    OtherList l;
+    if (FAILED(hr = load_other(pDF, lId, &l))) return hr;
+    if (approved_in(*l.row)) return refusal(LP_E_APPROVED, iid_of<IListaPlacPQV>());
+    return set_approval(l, true);
+  });
+}
+
+HRESULT CCoListaPlacPQV::AnulujZatwierdzenie(IUnknown* pDF, LONG lId) {
+  return com::guard([&]() -> HRESULT {
+    HRESULT hr = AskOperationRight(pDF, kApproveRight);
+    if (FAILED(hr)) return hr;
+    OtherList l;
+    if (FAILED(hr = load_other(pDF, lId, &l))) return hr;
+    PartStatuses st;
+    if (FAILED(hr = read_statuses(*l.row, &st))) return hr;
+    if (st.posted) return refusal(LP_E_POSTEDCANCEL, iid_of<IListaPlacPQV>());
+    if (!approved_in(*l.row)) return refusal(LP_E_NOTAPPROVED, iid_of<IListaPlacPQV>());
+    if (st.handed && FAILED(hr = AskOperationRight(pDF, kHandedOverRight))) return hr;
+    return set_approval(l, false);
+  });
+}
+
+HRESULT CCoListaPlacPQV::DrukujDoPliku(VARIANT vId, BSTR bstrPlik, ListaPlacWydrParams params) {
+  const Variant id(vId);
+  com::ComPtr<IUnknown> host = GetProviderUnknown();
+  if (!host) host = GetInstanceUnknown();
+  return payroll::print::PrintPayrollListToFile(host.get(), params, id, bstrPlik);
+}
 
 HRESULT CCoListaPlacPQV::put_UsuwajZWyplatami(VARIANT_BOOL value) {
   with_payouts_ = value != VARIANT_FALSE;

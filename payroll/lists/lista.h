@@ -20,10 +20,14 @@
 //     number no other list has. It answers the error list's result.
 //   - CanEdit gives view only for an approved list or one handed over to or
 //     posted in accounting (with the warning), warns for one sent.
-//   - CanDelete refuses a list that still has payouts: deleting them with the
-//     list is not there yet.
-// IListaPlacPQV: UsuwajZWyplatami and the pay-date window; approval and
-// printing to a file answer E_NOTIMPL yet.
+//   - CanDelete lets a list with payouts go only with UsuwajZWyplatami, and
+//     then only while it is not approved; a posted part refuses, a part
+//     handed over asks host operation 1027. Inside the deletion's
+//     transaction the payouts are deleted newest first (data event 13) and
+//     the host's accounting component is told of the three parts (14).
+// IListaPlacPQV: approval and its cancellation on a second object of the
+// list (host operation 4126), UsuwajZWyplatami, the pay-date window and
+// printing to a file.
 #pragma once
 
 #include <string>
@@ -32,6 +36,19 @@
 #include "payroll/lists/faces.h"
 
 namespace payroll::lists {
+
+// Refusals of approval, its cancellation and deletion.
+constexpr HRESULT LP_E_PAYOUTSWITHSTATUS = PAVENTO_HR(0x800412C2);
+constexpr HRESULT LP_E_APPROVED = PAVENTO_HR(0x800412C7);
+constexpr HRESULT LP_E_NOTAPPROVED = PAVENTO_HR(0x800412C8);
+constexpr HRESULT LP_E_POSTEDCANCEL = PAVENTO_HR(0x800412CB);
+constexpr HRESULT LP_E_POSTEDDELETE = PAVENTO_HR(0x800412CA);
+constexpr HRESULT LP_E_APPROVEDDELETE = PAVENTO_HR(0x800412E5);
+constexpr HRESULT LP_E_PAYOUTLOCKED = PAVENTO_HR(0x8004155A);
+// Host operations: approving and cancelling; cancelling or deleting a list
+// handed over to accounting.
+constexpr LONG kApproveRight = 4126;
+constexpr LONG kHandedOverRight = 1027;
 
 // The list's object type (edit locks) and its window's controls.
 constexpr LONG kListaPlacLockType = 505;
@@ -50,6 +67,8 @@ class CCoListaPlacPQV : public CComPtxObjectWith<CComPtxObject, IListaPlacPQV, I
   HRESULT Validate() override;
   HRESULT CanEdit() override;
   HRESULT CanDelete() override;
+  HRESULT OnDataDeleted() override;
+  HRESULT OnAfterDelete() override;
   std::wstring GetObjectText() const override;
 
   bool DeletesPayouts() const { return with_payouts_; }

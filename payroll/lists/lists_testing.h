@@ -1,6 +1,6 @@
 // Test fixtures of payroll lists and templates: a company database with a
 // user, the host instance over it with its data provider, the numbering
-// stand-in, the list and template classes in the program's class table, and
+// and accounting stand-ins, the list and template classes in the program's class table, and
 // a payout-generation wizard (with the template choice) that records how it
 // was started.
 #pragma once
@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "host/accounting/accounting.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
@@ -64,6 +65,7 @@ class ListFixture : public ::testing::Test {
     host::data::install();
     cookies = register_list_classes();
     cookies.push_back(host::numbering::register_numbering());
+    cookies.push_back(host::accounting::register_accounting());
     cookies.push_back(com::register_class(payroll::print::CLSID_WyplatyGenSheet, L"", L"", [](REFIID r, void** p) {
       return com::create_instance<FakeWizard>(nullptr, r, p);
     }));

@@ -1,5 +1,6 @@
-// pavento list add|show and pavento template add: payroll lists and
+// pavento list add|show|approve|unapprove|delete and pavento template add: payroll lists and
 // payroll-list templates made and shown through their business objects.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
+#include "varimo/messages.h"
 
 namespace {
 
@@ -20,7 +22,8 @@ namespace hp = host::payroll;
 
 constexpr const char* kListUsage =
     "(usage: list add --db FILE --month YYYY-MM --name TEXT --number TEXT [--pay-date YYYY-MM-DD] [--category ID] | "
-    "list show --db FILE [--list ID])";
+    "list show --db FILE [--list ID] | list approve|unapprove --db FILE --list ID | "
+    "list delete --db FILE --list ID [--with-payouts])";
 constexpr const char* kTemplateUsage =
     "(usage: template add --db FILE --name TEXT [--text T] [--name-format ID] [--number-format ID] [--category ID] "
     "[--pay-day CODE] [--contributions-day CODE])";
@@ -134,16 +137,71 @@ int list_show(const pavento::Args& args) {
   return 0;
 }
 
+// approve, unapprove and delete: through the list object; what the object
+// refuses is a usage_error with its message.
+int list_standing(const std::string& action, const pavento::Args& args) {
+  const bool deleting = action == "delete";
+  auto o = pavento::parse_options(args, {"--db", "--list"}, deleting ? std::set<std::string>{"--with-payouts"}
+                                                                     : std::set<std::string>{},
+                                  kListUsage);
+  for (const char* required : {"--db", "--list"})
+    if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kListUsage);
+  const LONG id = number_of(o["--list"], "the list");
+  pavento::CompanySession session(o["--db"]);
+  try {
+    if (!exists(session.connection(), L"SELECT lp_Id FROM plb_ListaPlac WHERE lp_Id = ?", id))
+      throw pavento::usage_error("no payroll list " + o["--list"]);
+    auto item = pavento::make_module_item(payroll::lists::CLSID_CoListaPlacPQV, "creating a payroll list");
+    auto list = item.query<IListaPlacPQV>();
+    if (!list) throw std::runtime_error("the payroll list object has no IListaPlacPQV");
+    HRESULT hr = S_OK;
+    com::take_error_description();  // nothing earlier read as the object's reason
+    if (action == "approve") {
+      hr = list->Zatwierdz(session.provider(), id);
+    } else if (action == "unapprove") {
+      hr = list->AnulujZatwierdzenie(session.provider(), id);
+    } else {
+      const bool withPayouts = o.count("--with-payouts") != 0;
+      // The object refuses a list with payouts without saying why.
+      if (!withPayouts && exists(session.connection(), L"SELECT wyp_IdListyPlac FROM plb_Wyplata WHERE wyp_IdListyPlac = ?", id))
+        throw pavento::usage_error("payroll list " + o["--list"] + " has payouts; delete it --with-payouts");
+      if (FAILED(hr = item->Load(session.provider(), Variant(int32_t{id}))))
+        throw std::runtime_error(pavento::failure_text("loading the payroll list", hr));
+      com::throw_if_failed(list->put_UsuwajZWyplatami(withPayouts ? VARIANT_TRUE : VARIANT_FALSE));
+      com::take_error_description();
+      hr = item->Delete(session.provider(), Variant(int32_t{id}));
+    }
+    if (FAILED(hr)) {
+      std::string why = com::to_utf8(com::take_error_description());
+      if (why.empty() && varimo::find_message_text(hr)) why = com::to_utf8(varimo::message_text(hr));
+      std::replace(why.begin(), why.end(), '\n', ' ');
+      if (!why.empty()) throw pavento::usage_error(why);
+      throw std::runtime_error(pavento::failure_text(("the payroll list's " + action).c_str(), hr));
+    }
+  } catch (...) {
+    session.undo_user();
+    throw;
+  }
+  session.undo_user();
+  std::printf("list %d %s\n", static_cast<int>(id),
+              action == "approve" ? "approved" : action == "unapprove" ? "unapproved" : "deleted");
+  return 0;
+}
+
 }  // namespace
 
 PAVENTO_COMMAND(cmd_list, "list",
                 "add --db FILE --month YYYY-MM --name TEXT --number TEXT [--pay-date YYYY-MM-DD] [--category ID] | "
-                "show --db FILE [--list ID]",
-                "makes a payroll list and prints \"list ID\", or shows one list or every list") {
-  if (args.empty() || (args[0] != "add" && args[0] != "show"))
-    throw pavento::usage_error(std::string("no such action ") + kListUsage);
+                "show --db FILE [--list ID] | approve|unapprove --db FILE --list ID | "
+                "delete --db FILE --list ID [--with-payouts]",
+                "makes a payroll list and prints \"list ID\", shows one list or every list, approves a list, "
+                "cancels its approval or deletes it (with its payouts when asked)") {
+  if (args.empty()) throw pavento::usage_error(std::string("no such action ") + kListUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
-  return args[0] == "add" ? list_add(rest) : list_show(rest);
+  if (args[0] == "add") return list_add(rest);
+  if (args[0] == "show") return list_show(rest);
+  if (args[0] == "approve" || args[0] == "unapprove" || args[0] == "delete") return list_standing(args[0], rest);
+  throw pavento::usage_error(std::string("no such action ") + kListUsage);
 }
 
 PAVENTO_COMMAND(cmd_template, "template",
