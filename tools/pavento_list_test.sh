@@ -71,41 +71,52 @@ done
 lists >"$work/after"
 cmp -s "$work/before" "$work/after" || fail "a refused command wrote rows: $(diff "$work/before" "$work/after")"
 
-# approval and its cancellation; deletion, with the payouts when asked
-run 0 "approve" "$pavento" list approve --db "$db" --list 1
-out_is "list 1 approved"
-sql "SELECT lp_Zatwierdzona FROM plb_ListaPlac WHERE lp_Id = 1" >"$work/out"
-out_is "lp_Zatwierdzona\n1"
-run 2 "approve again" "$pavento" list approve --db "$db" --list 1
-has err "Lista płac jest już zatwierdzona."
-run 2 "delete an approved list with its payouts" "$pavento" list delete --db "$db" --list 1 --with-payouts
-has err "Lista płac jest zatwierdzona, nie można usunąć jej wypłat."
-run 0 "unapprove" "$pavento" list unapprove --db "$db" --list 1
-out_is "list 1 unapproved"
-run 2 "unapprove again" "$pavento" list unapprove --db "$db" --list 1
-sql "UPDATE plb_ListaPlac SET lp_StatusKsiegowySkladki = 3 WHERE lp_Id = 2" >/dev/null
-run 2 "delete a posted list" "$pavento" list delete --db "$db" --list 2
-has err "Lista płac została zaksięgowana, nie można jej usunąć."
-sql "UPDATE plb_ListaPlac SET lp_StatusKsiegowySkladki = 0 WHERE lp_Id = 2" >/dev/null
-# two payouts of the month make their list (3); it goes with them, newest first
-# (a payout is deleted only in a month the payroll period has not closed)
+# a payout on list 1 (March 2026, paid on the 31st); the list approved, its
+# approval cancelled, deleted with its payout; refusals exit 1 with the
+# message table's text and change nothing
 sql "INSERT INTO host_OkresPlacowy (hop_Id, hop_Rok, hop_Miesiac, hop_PrzelacznikA, hop_PrzelacznikB) \
      VALUES (1, 2026, 1, 0, 0)" >/dev/null
 run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
 run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --salary 6000
-run 0 "payout" "$pavento" payout --db "$db" --contract 1 --month 2026-02
-run 0 "the next payout" "$pavento" payout --db "$db" --contract 1 --month 2026-02
-sql "SELECT COUNT(*) AS n FROM plb_Wyplata WHERE wyp_IdListyPlac = 3" >"$work/out"
-out_is "n\n2"
-run 2 "delete a list with payouts" "$pavento" list delete --db "$db" --list 3
-has err "payroll list 3 has payouts; delete it --with-payouts"
-run 0 "delete with the payouts" "$pavento" list delete --db "$db" --list 3 --with-payouts
-out_is "list 3 deleted"
-sql "SELECT (SELECT COUNT(*) FROM plb_Wyplata) AS p, (SELECT COUNT(*) FROM plb_ListaPlac WHERE lp_Id = 3) AS l" >"$work/out"
+run 0 "payout" "$pavento" payout --db "$db" --contract 1 --month 2026-03
+sql "SELECT wyp_IdListyPlac FROM plb_Wyplata" >"$work/out"
+out_is "wyp_IdListyPlac\n1"
+run 0 "print" "$pavento" list print --db "$db" --list 1 --file "$work/lista.html"
+out_is "print $work/lista.html"
+grep -q "<tr><td>1</td>" "$work/lista.html" || fail "the print names not the list's payout"
+grep -q "LP/1/2026" "$work/lista.html" || fail "the print names not the list"
+run 0 "print the cash list" "$pavento" list print --db "$db" --list 1 --file "$work/kasa.html" --kind 514
+[ -s "$work/kasa.html" ] || fail "no cash list document"
+approved() { sql "SELECT lp_Zatwierdzona AS a FROM plb_ListaPlac WHERE lp_Id = 1" | tail -1; }
+sql "INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (0, 4126, 0)" >/dev/null
+run 1 "approve without the right" "$pavento" list approve --db "$db" --list 1
+[ "$(approved)" = 0 ] || fail "approved without the right"
+sql "DELETE FROM host_Uprawnienie WHERE hu_Numer = 4126" >/dev/null
+run 0 "approve" "$pavento" list approve --db "$db" --list 1
+out_is "list 1"
+[ "$(approved)" = 1 ] || fail "not approved"
+run 1 "approve again" "$pavento" list approve --db "$db" --list 1
+has err "Lista płac jest już zatwierdzona."
+run 1 "delete an approved list" "$pavento" list delete --db "$db" --list 1
+has err "Lista płac jest zatwierdzona, nie można usunąć jej wypłat."
+run 0 "unapprove" "$pavento" list unapprove --db "$db" --list 1
+out_is "list 1"
+[ "$(approved)" = 0 ] || fail "still approved"
+run 1 "unapprove again" "$pavento" list unapprove --db "$db" --list 1
+has err "Lista płac nie jest zatwierdzona."
+sql "UPDATE plb_ListaPlac SET lp_StatusKsiegowySkladki = 3 WHERE lp_Id = 1" >/dev/null
+run 1 "delete a posted list" "$pavento" list delete --db "$db" --list 1
+has err "Lista płac została zaksięgowana, nie można jej usunąć."
+sql "UPDATE plb_ListaPlac SET lp_StatusKsiegowySkladki = 0 WHERE lp_Id = 1" >/dev/null
+sql "SELECT (SELECT COUNT(*) FROM plb_Wyplata) AS p, (SELECT COUNT(*) FROM plb_ListaPlac WHERE lp_Id = 1) AS l" >"$work/out"
+out_is "p\tl\n1\t1"
+run 0 "delete" "$pavento" list delete --db "$db" --list 1
+out_is "list 1"
+sql "SELECT (SELECT COUNT(*) FROM plb_Wyplata) AS p, (SELECT COUNT(*) FROM plb_ListaPlac WHERE lp_Id = 1) AS l" >"$work/out"
 out_is "p\tl\n0\t0"
-run 0 "delete an empty list" "$pavento" list delete --db "$db" --list 2
-out_is "list 2 deleted"
-for bad in "approve" "approve --list x" "delete --list 9" "unapprove --list 1 --with-payouts"; do
+run 2 "show the deleted list" "$pavento" list show --db "$db" --list 1
+for bad in "approve" "approve --list x" "delete --list 9" "unapprove --list 2 --file x" "print --list 2" \
+           "print --list 2 --file x --kind 516" "print --list 2 --file x --kind y"; do
   eval "args=($bad)"
   run 2 "list $bad" "$pavento" list "${args[0]}" --db "$db" "${args[@]:1}"
 done

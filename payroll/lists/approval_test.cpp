@@ -1,6 +1,7 @@
 // Approval of a payroll list, its cancellation and the deletion of a list
 // with its payouts and the accounting component's notices.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,15 @@ class ListStanding : public ListFixture {
     l->put_UsuwajZWyplatami(withPayouts ? VARIANT_TRUE : VARIANT_FALSE);
     return l->GetItem()->Delete(provider(), Variant(int32_t{id}));
   }
+  // Edit locks held: rows of the lock file beside the company database.
+  LONG lock_rows() {
+    const std::filesystem::path file = std::filesystem::canonical(db.path()).wstring() + L".locks";
+    if (!std::filesystem::exists(file)) return 0;
+    auto c = db::Connection::Create();
+    c->Open(file.wstring());
+    auto rs = c->Execute(L"SELECT COUNT(*) FROM bro_blokada");
+    return rs->Fields()->Item(LONG{0})->Value().to_long();
+  }
   std::wstring accounting_log() {
     std::wstring r;
     for (const hp::Call& call : hp::calls(CLSID_HostAccounting))
@@ -99,6 +109,7 @@ TEST_F(ListStanding, ApprovalSetsTheFlagOnceAndOnlyWithoutPayoutsOfAStatus) {
 
   EXPECT_EQ(face()->Zatwierdz(provider(), id), S_OK);
   EXPECT_TRUE(approved(id));
+  EXPECT_EQ(lock_rows(), 0);
   EXPECT_EQ(face()->Zatwierdz(provider(), id), LP_E_APPROVED);
 
   EXPECT_EQ(face()->AnulujZatwierdzenie(provider(), id), S_OK);
@@ -116,15 +127,17 @@ TEST_F(ListStanding, ApprovalFailsWithTheValidationsCodeAndLeavesTheListUnapprov
   set(id, L"lp_Numer = N'2/2024'");
   EXPECT_EQ(face()->Zatwierdz(provider(), id), LP_E_NUMBERNOTUNIQUE);
   EXPECT_FALSE(approved(id));
+  EXPECT_EQ(lock_rows(), 0);
 }
 
 TEST_F(ListStanding, ApprovalAndCancellationAskTheirRightFirst) {
   const LONG id = stored_list(L"1/2024");
   add_payout(1, id, 1);
   refuse(0, kApproveRight);
-  EXPECT_EQ(face()->Zatwierdz(provider(), id), host::HOST_E_REFUSED);
+  // The host refuses with E_ACCESSDENIED, returned unchanged.
+  EXPECT_EQ(face()->Zatwierdz(provider(), id), E_ACCESSDENIED);
   set(id, L"lp_Zatwierdzona = -1");
-  EXPECT_EQ(face()->AnulujZatwierdzenie(provider(), id), host::HOST_E_REFUSED);
+  EXPECT_EQ(face()->AnulujZatwierdzenie(provider(), id), E_ACCESSDENIED);
   EXPECT_TRUE(approved(id));
 }
 
@@ -211,6 +224,7 @@ TEST_F(ListStanding, APayoutLockedElsewhereStopsTheDeletionAndNothingIsDeleted) 
   ComPtr<FakePayout> open(new CPtxComObject<FakePayout>());
   ASSERT_EQ(open->GetItem()->Load(provider(), Variant(int32_t{2})), S_OK);
   ASSERT_EQ(open->GetItem()->Edit(), S_OK);
+  ASSERT_EQ(lock_rows(), 1);
   hp::clear_calls();
 
   EXPECT_EQ(remove(id, true), LP_E_PAYOUTLOCKED);
@@ -218,9 +232,12 @@ TEST_F(ListStanding, APayoutLockedElsewhereStopsTheDeletionAndNothingIsDeleted) 
   EXPECT_EQ(count(L"FROM plb_Wyplata"), 3);
   EXPECT_EQ(count(L"FROM plb_ListaPlac"), 1);
   EXPECT_EQ(accounting_log(), L"");
+  // The list's own lock went with the failed deletion.
+  EXPECT_EQ(lock_rows(), 1);
   open->GetItem()->CancelEdit();
   EXPECT_EQ(remove(id, true), S_OK);
   EXPECT_EQ(count(L"FROM plb_Wyplata"), 0);
+  EXPECT_EQ(lock_rows(), 0);
 }
 
 TEST_F(ListStanding, AFailingAccountingNoticeEndsTheNoticesAndFailsTheDeletion) {

@@ -1,17 +1,22 @@
-// pavento list add|show|approve|unapprove|delete and pavento template add: payroll lists and
+// pavento list add|show|approve|unapprove|delete|print and pavento template add: payroll lists and
 // payroll-list templates made and shown through their business objects.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 #include "host/payroll/sql.h"
 #include "host/rates/seed.h"
+#include "payroll/components/probes.h"
 #include "payroll/lists/faces.h"
+#include "payroll/print/hostprint.h"
+#include "payroll/print/listprint.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
+#include "varimo/dates.h"
 #include "varimo/messages.h"
 
 namespace {
@@ -22,8 +27,8 @@ namespace hp = host::payroll;
 
 constexpr const char* kListUsage =
     "(usage: list add --db FILE --month YYYY-MM --name TEXT --number TEXT [--pay-date YYYY-MM-DD] [--category ID] | "
-    "list show --db FILE [--list ID] | list approve|unapprove --db FILE --list ID | "
-    "list delete --db FILE --list ID [--with-payouts])";
+    "list show --db FILE [--list ID] | list approve|unapprove|delete --db FILE --list ID | "
+    "list print --db FILE --list ID --file PATH [--kind 513|514])";
 constexpr const char* kTemplateUsage =
     "(usage: template add --db FILE --name TEXT [--text T] [--name-format ID] [--number-format ID] [--category ID] "
     "[--pay-day CODE] [--contributions-day CODE])";
@@ -137,16 +142,24 @@ int list_show(const pavento::Args& args) {
   return 0;
 }
 
-// approve, unapprove and delete: through the list object; what the object
-// refuses is a usage_error with its message.
+// approve, unapprove, delete and print: through the list object; what it
+// refuses is exit 1 with the message table's text of its code (else its
+// reason), bad input exit 2.
 int list_standing(const std::string& action, const pavento::Args& args) {
-  const bool deleting = action == "delete";
-  auto o = pavento::parse_options(args, {"--db", "--list"}, deleting ? std::set<std::string>{"--with-payouts"}
-                                                                     : std::set<std::string>{},
-                                  kListUsage);
+  const bool printing = action == "print";
+  auto o = pavento::parse_options(args, printing ? std::set<std::string>{"--db", "--list", "--file", "--kind"}
+                                                 : std::set<std::string>{"--db", "--list"},
+                                  {}, kListUsage);
   for (const char* required : {"--db", "--list"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kListUsage);
+  if (printing && !o.count("--file")) throw pavento::usage_error(std::string("no --file given ") + kListUsage);
   const LONG id = number_of(o["--list"], "the list");
+  LONG kind = payroll::print::kPrintPayrollList;
+  if (o.count("--kind")) {
+    kind = number_of(o["--kind"], "the print kind");
+    if (kind != payroll::print::kPrintPayrollList && kind != payroll::print::kPrintCashPayrollList)
+      throw pavento::usage_error("the print kind " + o["--kind"] + " is not 513 or 514");
+  }
   pavento::CompanySession session(o["--db"]);
   try {
     if (!exists(session.connection(), L"SELECT lp_Id FROM plb_ListaPlac WHERE lp_Id = ?", id))
@@ -160,31 +173,42 @@ int list_standing(const std::string& action, const pavento::Args& args) {
       hr = list->Zatwierdz(session.provider(), id);
     } else if (action == "unapprove") {
       hr = list->AnulujZatwierdzenie(session.provider(), id);
+    } else if (action == "delete") {
+      // As the register deletes: with the list's payouts.
+      item.reset();
+      hr = payroll::DeletePayrollListById(session.provider(), id, true);
     } else {
-      const bool withPayouts = o.count("--with-payouts") != 0;
-      // The object refuses a list with payouts without saying why.
-      if (!withPayouts && exists(session.connection(), L"SELECT wyp_IdListyPlac FROM plb_Wyplata WHERE wyp_IdListyPlac = ?", id))
-        throw pavento::usage_error("payroll list " + o["--list"] + " has payouts; delete it --with-payouts");
+      ComPtr<IUnknown> print;
+      if (CoCreateInstance(payroll::components::CLSID_HostPrint, nullptr, CLSCTX_ALL, IID_IUnknown, print.put_void()) ==
+          REGDB_E_CLASSNOTREG)
+        payroll::print::InstallHostPrint();
       if (FAILED(hr = item->Load(session.provider(), Variant(int32_t{id}))))
         throw std::runtime_error(pavento::failure_text("loading the payroll list", hr));
-      com::throw_if_failed(list->put_UsuwajZWyplatami(withPayouts ? VARIANT_TRUE : VARIANT_FALSE));
-      com::take_error_description();
-      hr = item->Delete(session.provider(), Variant(int32_t{id}));
+      ListaPlacWydrParams params{};
+      params.lWzorzecTyp = kind;
+      params.dtDataWydruku = CBroOleDateTime::GetCurrentDate();
+      params.vbDrukujPracZeroKwota = VARIANT_TRUE;
+      const std::filesystem::path file = std::filesystem::absolute(o["--file"]);
+      hr = list->DrukujDoPliku(Variant(int32_t{id}), com::Bstr(file.wstring()).get(), params);
+      if (SUCCEEDED(hr)) {
+        session.undo_user();
+        std::printf("print %s\n", file.string().c_str());
+        return 0;
+      }
     }
     if (FAILED(hr)) {
-      std::string why = com::to_utf8(com::take_error_description());
-      if (why.empty() && varimo::find_message_text(hr)) why = com::to_utf8(varimo::message_text(hr));
+      std::string why = varimo::find_message_text(hr) ? com::to_utf8(varimo::message_text(hr))
+                                                      : com::to_utf8(com::take_error_description());
       std::replace(why.begin(), why.end(), '\n', ' ');
-      if (!why.empty()) throw pavento::usage_error(why);
-      throw std::runtime_error(pavento::failure_text(("the payroll list's " + action).c_str(), hr));
+      if (why.empty()) why = pavento::failure_text(("the payroll list's " + action).c_str(), hr);
+      throw std::runtime_error(why);
     }
   } catch (...) {
     session.undo_user();
     throw;
   }
   session.undo_user();
-  std::printf("list %d %s\n", static_cast<int>(id),
-              action == "approve" ? "approved" : action == "unapprove" ? "unapproved" : "deleted");
+  std::printf("list %d\n", static_cast<int>(id));
   return 0;
 }
 
@@ -192,15 +216,16 @@ int list_standing(const std::string& action, const pavento::Args& args) {
 
 PAVENTO_COMMAND(cmd_list, "list",
                 "add --db FILE --month YYYY-MM --name TEXT --number TEXT [--pay-date YYYY-MM-DD] [--category ID] | "
-                "show --db FILE [--list ID] | approve|unapprove --db FILE --list ID | "
-                "delete --db FILE --list ID [--with-payouts]",
+                "show --db FILE [--list ID] | approve|unapprove|delete --db FILE --list ID | "
+                "print --db FILE --list ID --file PATH [--kind 513|514]",
                 "makes a payroll list and prints \"list ID\", shows one list or every list, approves a list, "
-                "cancels its approval or deletes it (with its payouts when asked)") {
+                "cancels its approval, deletes it with its payouts, or prints it to a file") {
   if (args.empty()) throw pavento::usage_error(std::string("no such action ") + kListUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
   if (args[0] == "add") return list_add(rest);
   if (args[0] == "show") return list_show(rest);
-  if (args[0] == "approve" || args[0] == "unapprove" || args[0] == "delete") return list_standing(args[0], rest);
+  if (args[0] == "approve" || args[0] == "unapprove" || args[0] == "delete" || args[0] == "print")
+    return list_standing(args[0], rest);
   throw pavento::usage_error(std::string("no such action ") + kListUsage);
 }
 
