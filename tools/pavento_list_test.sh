@@ -104,10 +104,25 @@ out_is "list 1"
 [ "$(approved)" = 0 ] || fail "still approved"
 run 1 "unapprove again" "$pavento" list unapprove --db "$db" --list 1
 has err "Lista płac nie jest zatwierdzona."
-sql "UPDATE plb_ListaPlac SET lp_StatusKsiegowySkladki = 3 WHERE lp_Id = 1" >/dev/null
+# the accounting side: contributions posted, the list not deletable; back to
+# none; an import lock only from none
+statuses() { sql "SELECT lp_StatusKsiegowyLP || '/' || lp_StatusKsiegowySkladki || '/' || lp_StatusKsiegowyZaliczki \
+                  AS s FROM plb_ListaPlac WHERE lp_Id = 1" | tail -1; }
+run 0 "contributions posted" "$pavento" list handover --db "$db" --list 1 --part contributions --set posted
+out_is "list 1"
+[ "$(statuses)" = 0/3/0 ] || fail "statuses $(statuses), not 0/3/0"
 run 1 "delete a posted list" "$pavento" list delete --db "$db" --list 1
 has err "Lista płac została zaksięgowana, nie można jej usunąć."
-sql "UPDATE plb_ListaPlac SET lp_StatusKsiegowySkladki = 0 WHERE lp_Id = 1" >/dev/null
+run 0 "contributions back to none" "$pavento" list handover --db "$db" --list 1 --part contributions --set none
+run 0 "wages locked for import" "$pavento" list handover --db "$db" --list 1 --part wages --set lock
+run 1 "wages locked again" "$pavento" list handover --db "$db" --list 1 --part wages --set lock
+[ "$(statuses)" = 5/0/0 ] || fail "statuses $(statuses), not 5/0/0"
+run 0 "wages unlocked" "$pavento" list handover --db "$db" --list 1 --part wages --set unlock
+for state in transferred sent; do
+  run 0 "advances $state" "$pavento" list handover --db "$db" --list 1 --part advances --set $state
+done
+[ "$(statuses)" = 0/0/4 ] || fail "statuses $(statuses), not 0/0/4"
+run 0 "advances back to none" "$pavento" list handover --db "$db" --list 1 --part advances --set none
 sql "SELECT (SELECT COUNT(*) FROM plb_Wyplata) AS p, (SELECT COUNT(*) FROM plb_ListaPlac WHERE lp_Id = 1) AS l" >"$work/out"
 out_is "p\tl\n1\t1"
 run 0 "delete" "$pavento" list delete --db "$db" --list 1
@@ -116,7 +131,9 @@ sql "SELECT (SELECT COUNT(*) FROM plb_Wyplata) AS p, (SELECT COUNT(*) FROM plb_L
 out_is "p\tl\n0\t0"
 run 2 "show the deleted list" "$pavento" list show --db "$db" --list 1
 for bad in "approve" "approve --list x" "delete --list 9" "unapprove --list 2 --file x" "print --list 2" \
-           "print --list 2 --file x --kind 516" "print --list 2 --file x --kind y"; do
+           "print --list 2 --file x --kind 516" "print --list 2 --file x --kind y" \
+           "handover --list 2 --part bills --set posted" "handover --list 2 --part wages --set done" \
+           "handover --list 9 --part wages --set posted" "handover --list 2 --set posted"; do
   eval "args=($bad)"
   run 2 "list $bad" "$pavento" list "${args[0]}" --db "$db" "${args[@]:1}"
 done

@@ -102,3 +102,23 @@ struct IHostAccounting : IUnknown {
   ~IHostAccounting() = default;
 };
 PAVENTO_IID(IHostAccounting, "{67D4DB2B-7BCA-487D-8F59-7C8695A0419A}");
+
+// A document of the modules that the host's accounting takes over, driven
+// by the host: the status of one of its parts (the document kind) and the
+// accounting document made from it. dataFactory answers IPtxDataFactory;
+// documentId holds a 32-bit integer.
+struct IDokImportowalny : IUnknown {
+  virtual HRESULT SetTransferred(IUnknown* dataFactory, LONG kind, VARIANT documentId) = 0;
+  virtual HRESULT SetImportPending(IUnknown* dataFactory, LONG kind, VARIANT documentId) = 0;
+  virtual HRESULT SetPosted(IUnknown* dataFactory, LONG kind, VARIANT documentId) = 0;
+  // status required; accountingId may be null (VT_NULL without a document).
+  virtual HRESULT GetImportState(IUnknown* dataFactory, LONG kind, VARIANT documentId, LONG* status,
+                                 VARIANT* accountingId) = 0;
+  virtual HRESULT ClearImportState(IUnknown* dataFactory, LONG kind, VARIANT documentId) = 0;
+  // Locks a part not handed over for import (0 -> 5) or unlocks it (5 -> 0).
+  virtual HRESULT SetImportLock(IUnknown* dataFactory, LONG kind, VARIANT documentId, VARIANT_BOOL lock) = 0;
+
+ protected:
+  ~IDokImportowalny() = default;
+};
+PAVENTO_IID(IDokImportowalny, "{5610FD53-F380-4B5B-9CCF-5A6BA10A9FC2}");

@@ -58,6 +58,7 @@ HRESULT CCoListaPlacPQV::QueryExtraInterface(REFIID riid, void** ppv) {
   if (riid == iid_of<IListaPlacPQV>()) *ppv = static_cast<IListaPlacPQV*>(this);
   else if (riid == iid_of<IDaneNumeracjiPQV>()) *ppv = static_cast<IDaneNumeracjiPQV*>(this);
   else if (riid == iid_of<IListaPlacDane>()) *ppv = static_cast<IListaPlacDane*>(this);
+  else if (riid == iid_of<IDokImportowalny>()) *ppv = static_cast<IDokImportowalny*>(this);
   else return CComPtxObject::QueryExtraInterface(riid, ppv);
   AddRef();
   return S_OK;

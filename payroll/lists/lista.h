@@ -28,11 +28,15 @@
 // IListaPlacPQV: approval and its cancellation on a second object of the
 // list (host operation 4126), UsuwajZWyplatami, the pay-date window and
 // printing to a file.
+// IDokImportowalny: the host's accounting sets and reads the statuses of the
+// list's three parts (kinds 106, 111, 545) under a temporary edit lock of
+// the list, unless this object holds the edit lock of that list.
 #pragma once
 
 #include <string>
 
 #include "base/object/object.h"
+#include "host/accounting/itf.h"
 #include "payroll/lists/faces.h"
 
 namespace payroll::lists {
@@ -45,6 +49,9 @@ constexpr HRESULT LP_E_POSTEDCANCEL = PAVENTO_HR(0x800412CB);
 constexpr HRESULT LP_E_POSTEDDELETE = PAVENTO_HR(0x800412CA);
 constexpr HRESULT LP_E_APPROVEDDELETE = PAVENTO_HR(0x800412E5);
 constexpr HRESULT LP_E_PAYOUTLOCKED = PAVENTO_HR(0x8004155A);
+// The hand-over: not exactly one row changed; the status not readable.
+constexpr HRESULT LP_E_STATUSNOTCHANGED = PAVENTO_HR(0x80040FF6);
+constexpr HRESULT LP_E_STATUSNOTREAD = PAVENTO_HR(0x80040FF7);
 // Host operations: approving and cancelling; cancelling or deleting a list
 // handed over to accounting.
 constexpr LONG kApproveRight = 4126;
@@ -58,7 +65,8 @@ constexpr LONG kCtlPayDate = 2050;
 constexpr LONG kCtlContributionsDate = 2051;
 constexpr LONG kCtlAdvancesDate = 2052;
 
-class CCoListaPlacPQV : public CComPtxObjectWith<CComPtxObject, IListaPlacPQV, IListaPlacDane, IDaneNumeracjiPQV> {
+class CCoListaPlacPQV
+    : public CComPtxObjectWith<CComPtxObject, IListaPlacPQV, IListaPlacDane, IDaneNumeracjiPQV, IDokImportowalny> {
  public:
   CCoListaPlacPQV();
 
@@ -86,6 +94,15 @@ class CCoListaPlacPQV : public CComPtxObjectWith<CComPtxObject, IListaPlacPQV, I
   HRESULT put_UsuwajZWyplatami(VARIANT_BOOL value) override;
   HRESULT CzyDataWyplatyWDozwolonymOkresie(DATE* pdtDolneOgraniczenie, DATE* pdtGorneOgraniczenie) override;
   HRESULT DrukujDoPliku(VARIANT vId, BSTR bstrPlik, ListaPlacWydrParams params) override;
+
+  // IDokImportowalny (handover.cpp)
+  HRESULT SetTransferred(IUnknown* dataFactory, LONG kind, VARIANT documentId) override;
+  HRESULT SetImportPending(IUnknown* dataFactory, LONG kind, VARIANT documentId) override;
+  HRESULT SetPosted(IUnknown* dataFactory, LONG kind, VARIANT documentId) override;
+  HRESULT GetImportState(IUnknown* dataFactory, LONG kind, VARIANT documentId, LONG* status,
+                         VARIANT* accountingId) override;
+  HRESULT ClearImportState(IUnknown* dataFactory, LONG kind, VARIANT documentId) override;
+  HRESULT SetImportLock(IUnknown* dataFactory, LONG kind, VARIANT documentId, VARIANT_BOOL lock) override;
 
   // IListaPlacDane
   HRESULT get_Miesiac(DATE* value) override;
@@ -125,6 +142,8 @@ class CCoListaPlacPQV : public CComPtxObjectWith<CComPtxObject, IListaPlacPQV, I
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 
  private:
+  HRESULT ChangeImportState(IUnknown* dataFactory, LONG kind, const VARIANT& documentId, LONG status,
+                            const LONG* expected);
   HRESULT GetDate(const wchar_t* column, DATE* value);
   HRESULT PutDate(const wchar_t* column, DATE value);
   // Name and number from the template's formats; the first failure that

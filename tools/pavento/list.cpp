@@ -1,12 +1,15 @@
-// pavento list add|show|approve|unapprove|delete|print and pavento template add: payroll lists and
-// payroll-list templates made and shown through their business objects.
+// pavento list add|show|approve|unapprove|delete|print|handover and pavento
+// template add: payroll lists and payroll-list templates made, shown and
+// changed through their business objects.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "host/payroll/sql.h"
 #include "host/rates/seed.h"
+#include "host/accounting/itf.h"
 #include "payroll/components/probes.h"
 #include "payroll/lists/faces.h"
 #include "payroll/print/hostprint.h"
@@ -28,7 +31,9 @@ namespace hp = host::payroll;
 constexpr const char* kListUsage =
     "(usage: list add --db FILE --month YYYY-MM --name TEXT --number TEXT [--pay-date YYYY-MM-DD] [--category ID] | "
     "list show --db FILE [--list ID] | list approve|unapprove|delete --db FILE --list ID | "
-    "list print --db FILE --list ID --file PATH [--kind 513|514])";
+    "list print --db FILE --list ID --file PATH [--kind 513|514] | "
+    "list handover --db FILE --list ID --part wages|contributions|advances "
+    "--set transferred|sent|posted|none|lock|unlock)";
 constexpr const char* kTemplateUsage =
     "(usage: template add --db FILE --name TEXT [--text T] [--name-format ID] [--number-format ID] [--category ID] "
     "[--pay-day CODE] [--contributions-day CODE])";
@@ -147,12 +152,28 @@ int list_show(const pavento::Args& args) {
 // reason), bad input exit 2.
 int list_standing(const std::string& action, const pavento::Args& args) {
   const bool printing = action == "print";
-  auto o = pavento::parse_options(args, printing ? std::set<std::string>{"--db", "--list", "--file", "--kind"}
-                                                 : std::set<std::string>{"--db", "--list"},
+  const bool handover = action == "handover";
+  auto o = pavento::parse_options(args,
+                                  printing   ? std::set<std::string>{"--db", "--list", "--file", "--kind"}
+                                  : handover ? std::set<std::string>{"--db", "--list", "--part", "--set"}
+                                             : std::set<std::string>{"--db", "--list"},
                                   {}, kListUsage);
   for (const char* required : {"--db", "--list"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kListUsage);
   if (printing && !o.count("--file")) throw pavento::usage_error(std::string("no --file given ") + kListUsage);
+  LONG part = 0;
+  std::string state;
+  if (handover) {
+    static const std::map<std::string, LONG> parts = {
+        {"wages", kDocPayrollWages}, {"contributions", kDocPayrollContributions}, {"advances", kDocPayrollAdvances}};
+    auto p = parts.find(o["--part"]);
+    if (p == parts.end()) throw pavento::usage_error("no such part \"" + o["--part"] + "\" " + kListUsage);
+    part = p->second;
+    state = o["--set"];
+    if (state != "transferred" && state != "sent" && state != "posted" && state != "none" && state != "lock" &&
+        state != "unlock")
+      throw pavento::usage_error("no such state \"" + state + "\" " + kListUsage);
+  }
   const LONG id = number_of(o["--list"], "the list");
   LONG kind = payroll::print::kPrintPayrollList;
   if (o.count("--kind")) {
@@ -173,6 +194,16 @@ int list_standing(const std::string& action, const pavento::Args& args) {
       hr = list->Zatwierdz(session.provider(), id);
     } else if (action == "unapprove") {
       hr = list->AnulujZatwierdzenie(session.provider(), id);
+    } else if (handover) {
+      auto h = item.query<IDokImportowalny>();
+      if (!h) throw std::runtime_error("the payroll list object has no IDokImportowalny");
+      const Variant doc(int32_t{id});
+      IUnknown* f = session.provider();
+      hr = state == "transferred" ? h->SetTransferred(f, part, doc)
+           : state == "sent"      ? h->SetImportPending(f, part, doc)
+           : state == "posted"    ? h->SetPosted(f, part, doc)
+           : state == "none"      ? h->ClearImportState(f, part, doc)
+                                  : h->SetImportLock(f, part, doc, state == "lock" ? VARIANT_TRUE : VARIANT_FALSE);
     } else if (action == "delete") {
       // As the register deletes: with the list's payouts.
       item.reset();
@@ -217,14 +248,17 @@ int list_standing(const std::string& action, const pavento::Args& args) {
 PAVENTO_COMMAND(cmd_list, "list",
                 "add --db FILE --month YYYY-MM --name TEXT --number TEXT [--pay-date YYYY-MM-DD] [--category ID] | "
                 "show --db FILE [--list ID] | approve|unapprove|delete --db FILE --list ID | "
-                "print --db FILE --list ID --file PATH [--kind 513|514]",
+                "print --db FILE --list ID --file PATH [--kind 513|514] | handover --db FILE --list ID "
+                "--part wages|contributions|advances --set transferred|sent|posted|none|lock|unlock",
                 "makes a payroll list and prints \"list ID\", shows one list or every list, approves a list, "
-                "cancels its approval, deletes it with its payouts, or prints it to a file") {
+                "cancels its approval, deletes it with its payouts, prints it to a file, or sets the accounting "
+                "status of one of its parts as the host's accounting does") {
   if (args.empty()) throw pavento::usage_error(std::string("no such action ") + kListUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
   if (args[0] == "add") return list_add(rest);
   if (args[0] == "show") return list_show(rest);
-  if (args[0] == "approve" || args[0] == "unapprove" || args[0] == "delete" || args[0] == "print")
+  if (args[0] == "approve" || args[0] == "unapprove" || args[0] == "delete" || args[0] == "print" ||
+      args[0] == "handover")
     return list_standing(args[0], rest);
   throw pavento::usage_error(std::string("no such action ") + kListUsage);
 }
