@@ -247,6 +247,9 @@ TEST_F(ListStanding, AFailingAccountingNoticeEndsTheNoticesAndFailsTheDeletion) 
   EXPECT_EQ(remove(id, false), E_UNEXPECTED);
   const std::wstring lid = std::to_wstring(id);
   EXPECT_EQ(accounting_log(), L"83(" + lid + L", 106)\n83(" + lid + L", 111)\n");
+  // The deletion's transaction is rolled back: the list stays, unlocked.
+  EXPECT_EQ(count(L"FROM plb_ListaPlac"), 1);
+  EXPECT_EQ(lock_rows(), 0);
 }
 
 }  // namespace
