@@ -1,7 +1,6 @@
 // Approval of a payroll list, its cancellation and the deletion of a list
 // with its payouts and the accounting component's notices.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,13 +55,6 @@ class ListStanding : public ListFixture {
     ListFixture::TearDown();
   }
 
-  // A stored list of the month, with the number given.
-  LONG stored_list(const wchar_t* number, int month = 7) {
-    auto l = new_list(day(2024, month, 1));
-    l->put_Numer(Bstr(number).get());
-    EXPECT_EQ(l->GetItem()->Save(), S_OK) << l->Errors().Text();
-    return l->GetObjectIdLong();
-  }
   void set(LONG id, const std::wstring& assignments) {
     exec(L"UPDATE plb_ListaPlac SET " + assignments + L" WHERE lp_Id = " + std::to_wstring(id));
   }
@@ -82,15 +74,6 @@ class ListStanding : public ListFixture {
     if (FAILED(hr)) return hr;
     l->put_UsuwajZWyplatami(withPayouts ? VARIANT_TRUE : VARIANT_FALSE);
     return l->GetItem()->Delete(provider(), Variant(int32_t{id}));
-  }
-  // Edit locks held: rows of the lock file beside the company database.
-  LONG lock_rows() {
-    const std::filesystem::path file = std::filesystem::canonical(db.path()).wstring() + L".locks";
-    if (!std::filesystem::exists(file)) return 0;
-    auto c = db::Connection::Create();
-    c->Open(file.wstring());
-    auto rs = c->Execute(L"SELECT COUNT(*) FROM bro_blokada");
-    return rs->Fields()->Item(LONG{0})->Value().to_long();
   }
   std::wstring accounting_log() {
     std::wstring r;

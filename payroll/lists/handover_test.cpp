@@ -1,6 +1,5 @@
 // The accounting hand-over statuses of a payroll list, as the host's
 // accounting drives them.
-#include <filesystem>
 #include <string>
 
 #include "payroll/lists/lists_testing.h"
@@ -11,12 +10,6 @@ namespace {
 
 class Handover : public ListFixture {
  protected:
-  LONG stored_list(const wchar_t* number) {
-    auto l = new_list(day(2024, 7, 1));
-    l->put_Numer(Bstr(number).get());
-    EXPECT_EQ(l->GetItem()->Save(), S_OK) << l->Errors().Text();
-    return l->GetObjectIdLong();
-  }
   LONG status(LONG id, const wchar_t* column) {
     return scalar(L"SELECT " + std::wstring(column) + L" FROM plb_ListaPlac WHERE lp_Id = " + std::to_wstring(id))
         .to_long();
@@ -25,13 +18,6 @@ class Handover : public ListFixture {
     return ComPtr<IDokImportowalny>(static_cast<IDokImportowalny*>(l.get()));
   }
   ComPtr<IDokImportowalny> fresh() { return face(list()); }
-  LONG lock_rows() {
-    const std::filesystem::path file = std::filesystem::canonical(db.path()).wstring() + L".locks";
-    if (!std::filesystem::exists(file)) return 0;
-    auto c = db::Connection::Create();
-    c->Open(file.wstring());
-    return c->Execute(L"SELECT COUNT(*) FROM bro_blokada")->Fields()->Item(LONG{0})->Value().to_long();
-  }
   static Variant id(LONG v) { return Variant(int32_t{v}); }
 };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "host/accounting/accounting.h"
@@ -131,6 +132,21 @@ class ListFixture : public ::testing::Test {
     if (tekst) t->put_Tekst(Bstr(tekst).get());
     EXPECT_EQ(t->GetItem()->Save(), S_OK) << t->Errors().Text();
     return t->GetObjectIdLong();
+  }
+  // A stored list of the month with the number given.
+  LONG stored_list(const wchar_t* number, int month = 7) {
+    auto l = new_list(day(2024, month, 1));
+    l->put_Numer(Bstr(number).get());
+    EXPECT_EQ(l->GetItem()->Save(), S_OK) << l->Errors().Text();
+    return l->GetObjectIdLong();
+  }
+  // Edit locks held: rows of the lock file beside the company database.
+  LONG lock_rows() {
+    const std::filesystem::path file = std::filesystem::canonical(db.path()).wstring() + L".locks";
+    if (!std::filesystem::exists(file)) return 0;
+    auto c = db::Connection::Create();
+    c->Open(file.wstring());
+    return c->Execute(L"SELECT COUNT(*) FROM bro_blokada")->Fields()->Item(LONG{0})->Value().to_long();
   }
   std::wstring numbering_log() {
     std::wstring r;
