@@ -22,6 +22,7 @@ HRESULT create_settlement_records(REFIID riid, void** ppv);
 HRESULT create_settlement_position(REFIID riid, void** ppv);
 HRESULT create_seniority(REFIID riid, void** ppv);
 HRESULT create_payroll_list(REFIID riid, void** ppv);
+HRESULT create_employee_search(REFIID riid, void** ppv);
 
 // Object type of settlement positions for edit locks.
 constexpr LONG kSettlementPositionType = 556;
