@@ -1,6 +1,7 @@
 // The Dazirizedaror module: its application object, object map, AppID, type
 // library and four exports.
 #include "base/service/svcapp.h"
+#include "payroll/costcards/card.h"
 #include "payroll/components/skladnik.h"
 #include "payroll/components/wyrazenie.h"
 #include "payroll/generation/install.h"
@@ -173,6 +174,14 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoScriptsCtx Class",
      .threading = L"Apartment",
      .create = &payroll::scripts::CreatePlaceholderScriptsCtx},
+    // The salary cost card (apartment-threaded as every class of the module).
+    {.clsid = payroll::costcards::CLSID_CoKartaKosztowWynagrodzen,
+     .progid = L"Dazirizedaror.KartaKosztowWynagrodzen.1",
+     .vi_progid = L"Dazirizedaror.KartaKosztowWynagrodzen",
+     .description = L"CoKartaKosztowWynagrodzen Class",
+     .threading = L"Apartment",
+     .create = &payroll::costcards::CreateKartaKosztowWynagrodzen,
+     .typelib = L"{}"},
 };
 
 class CDazirizedarorApp final : public CPtxSvcApp {
