@@ -9,6 +9,7 @@
 
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
+#include "platform/db/errors.h"
 #include "host/itf/item.h"
 #include "platform/xml/dom.h"
 
@@ -327,6 +328,18 @@ HRESULT CEditGrid::UserSetCell(int row, LONG columnId, std::wstring_view text) {
   });
 }
 
+std::vector<CEditGrid::PendingCell> CEditGrid::GetPendingCells() const {
+  std::vector<PendingCell> out;
+  CBaseCnt* cnt = GetContainer();
+  if (!cnt) return out;
+  for (int r = 0; r < GetDataRowCount(); ++r) {
+    const std::wstring key = varimo::id_key(RowAt(r)->values[cnt->KeyColumn()]);
+    for (const Pending& p : pending_)
+      if (p.rowKey == key) out.push_back({r, p.columnId, p.value});
+  }
+  return out;
+}
+
 BOOL CEditGrid::OnStartEditing(int, LONG) { return TRUE; }
 BOOL CEditGrid::OnValidateCell(int, LONG, const VARIANT&) { return TRUE; }
 
@@ -344,15 +357,23 @@ HRESULT CEditGrid::SetCellValue(int row, LONG columnId, const VARIANT& value) {
     const std::wstring& keyField = cnt->columns_[cnt->KeyColumn()].FieldName();
     auto rs = cnt->recordset_->Clone();
     bool found = false;
+    bool taken = true;
     if (rs->RecordCount() > 0) rs->MoveFirst();
     for (; !rs->EndOfFile(); rs->MoveNext()) {
       if (varimo::id_key(rs->Fields()->Item(keyField)->Value()) != key) continue;
-      rs->Fields()->Item(def->FieldName())->Value(com::Variant(value));
-      rs->Update();
+      try {
+        rs->Fields()->Item(def->FieldName())->Value(com::Variant(value));
+        rs->Update();
+      } catch (const com::com_error& e) {
+        if (e.hr() != db::DB_E_CANTCONVERTVALUE && e.hr() != DISP_E_TYPEMISMATCH) throw;
+        taken = false;
+      }
       found = true;
       break;
     }
     if (!found) throw com::com_error(E_FAIL, L"The row is no longer in the recordset.");
+    std::erase_if(pending_, [&](const Pending& p) { return p.rowKey == key && p.columnId == columnId; });
+    if (!taken) pending_.push_back({key, columnId, com::Variant(value)});
     r->values[col] = value;
     FillRow(row);
     cnt->Recount();

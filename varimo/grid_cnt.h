@@ -132,6 +132,16 @@ class PAVENTO_API CEditGrid : public CBaseGrid {
   // SetCellValue. A disabled grid takes nothing (E_ACCESSDENIED); a text the
   // control refuses gives E_INVALIDARG.
   HRESULT UserSetCell(int row, LONG columnId, std::wstring_view text);
+  // Values set in cells whose recordset column does not take them (a text
+  // typed into a number column): SetCellValue keeps such a value in the cell,
+  // shown as typed and not written, until a value the column takes is set
+  // there; the window judges them before it saves. In grid order.
+  struct PendingCell {
+    int row;
+    LONG columnId;
+    com::Variant value;
+  };
+  std::vector<PendingCell> GetPendingCells() const;
   // The user sets a cell: the column must not be read-only, OnStartEditing
   // and OnValidateCell must agree; the value goes into the container's
   // recordset row of the row's id and into the grid. E_ACCESSDENIED for a
@@ -147,6 +157,12 @@ class PAVENTO_API CEditGrid : public CBaseGrid {
  private:
   void EnsureControls();
   bool registered_ = false;
+  struct Pending {
+    std::wstring rowKey;
+    LONG columnId;
+    com::Variant value;
+  };
+  std::vector<Pending> pending_;
   std::vector<std::pair<UINT, std::unique_ptr<CGridCellControl>>> controls_;
 };
 

@@ -258,18 +258,50 @@ void CKartaKosztowWynagrodzenDlg::OnLoadData(CPtxDataExchange& dx) {
   }
 }
 
+namespace {
+
+// The listed id a value other than a 32-bit integer names: the item of its
+// text, else the listed id it converts to; none when it names no item.
+std::optional<Variant> ListedId(CCBRecordsetDataSrc& list, const Variant& v) {
+  if (v.vt == VT_BSTR)
+    if (auto id = list.IdOf(v.to_wstring())) return id;
+  Variant n;
+  if (SUCCEEDED(v.change_type(VT_I4, &n)) && n.lVal != kNoneMarker && list.TextOf(n)) return n;
+  return std::nullopt;
+}
+
+std::wstring NamesNoItem(int row, const wchar_t* what, const Variant& v) {
+  return L"Pozycja " + std::to_wstring(row) + L": nie ma " + what + L" \"" + v.to_wstring() + L"\".";
+}
+
+}  // namespace
+
 void CKartaKosztowWynagrodzenDlg::OnSaveData(CPtxDataExchange& dx) {
   try {
-    ComPtr<db::Recordset> rs = card_.GetRecordset(1);
-    if (rs->RecordCount() == 0) return;
     struct Target {
+      LONG columnId;
       const wchar_t* column;
       CCBRecordsetDataSrc* list;
       const wchar_t* what;
     };
-    const Target targets[] = {{L"kkwp_MPK", &grid_.CostCentres(), L"MPK"},
-                              {L"kkwp_Zlecenie", &grid_.Orders(), L"zlecenia"}};
-    // What each cell is to hold: a listed id, NULL, or an error naming the row.
+    const Target targets[] = {{kCostCentreColumn, L"kkwp_MPK", &grid_.CostCentres(), L"MPK"},
+                              {kOrderColumn, L"kkwp_Zlecenie", &grid_.Orders(), L"zlecenia"}};
+    // Texts typed into the cells that their columns did not take.
+    for (const CEditGrid::PendingCell& p : grid_.GetPendingCells()) {
+      const Target* t = nullptr;
+      for (const Target& k : targets)
+        if (k.columnId == p.columnId) t = &k;
+      std::optional<Variant> id = t ? ListedId(*t->list, p.value) : std::nullopt;
+      if (!id) {
+        dx.AddError(kPositionsCtrl, NamesNoItem(p.row + 1, t ? t->what : L"wartości", p.value));
+        continue;
+      }
+      com::throw_if_failed(grid_.SetCellValue(p.row, p.columnId, *id));
+    }
+    if (dx.HasErrors()) return;
+    ComPtr<db::Recordset> rs = card_.GetRecordset(1);
+    if (rs->RecordCount() == 0) return;
+    // What each cell is to hold: a listed id or NULL; the marker becomes NULL.
     std::vector<std::pair<Variant, Variant>> values;
     Variant mark = rs->Bookmark();
     int row = 0;
@@ -278,21 +310,16 @@ void CKartaKosztowWynagrodzenDlg::OnSaveData(CPtxDataExchange& dx) {
       Variant out[2];
       for (int t = 0; t < 2; ++t) {
         Variant v = rs->Fields()->Item(targets[t].column)->Value();
-        if (v.vt == VT_I4 && !IsNoneMarker(v)) { out[t] = v; continue; }
-        if (v.is_empty_or_null() || IsNoneMarker(v)) { out[t] = Variant::null(); continue; }
-        // A typed text or an id of another type: the listed id it names.
-        std::optional<Variant> id;
-        if (v.vt == VT_BSTR) id = targets[t].list->IdOf(v.to_wstring());
-        Variant n;
-        if (!id && SUCCEEDED(v.change_type(VT_I4, &n)) && n.lVal != kNoneMarker && targets[t].list->TextOf(n))
-          id = n;
-        if (!id) {
-          dx.AddError(kPositionsCtrl, L"Pozycja " + std::to_wstring(row) + L": nie ma " + targets[t].what + L" \"" +
-                                          v.to_wstring() + L"\".");
+        if (v.is_empty_or_null() || IsNoneMarker(v)) {
+          out[t] = Variant::null();
+        } else if (v.vt == VT_I4) {
           out[t] = v;
-          continue;
+        } else if (auto id = ListedId(*targets[t].list, v)) {
+          out[t] = *id;
+        } else {
+          dx.AddError(kPositionsCtrl, NamesNoItem(row, targets[t].what, v));
+          out[t] = v;
         }
-        out[t] = *id;
       }
       values.emplace_back(std::move(out[0]), std::move(out[1]));
     }
