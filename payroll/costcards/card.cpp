@@ -1,6 +1,7 @@
 #include "payroll/costcards/card.h"
 
 #include "base/object/rights.h"
+#include "payroll/costcards/copymonth.h"
 #include "payroll/costcards/window.h"
 #include "platform/com/api.h"
 #include "platform/com/datetime.h"
@@ -49,18 +50,13 @@ void ForEachRow(db::Recordset& rs, F&& f) {
 }  // namespace
 
 bool FirstOfMonth(DATE date, DATE* first) {
-  com::DateParts p;
-  if (!com::parts_from_date(date, &p)) return false;
-  return com::date_from_parts(p.year, p.month, 1, 0, 0, 0, first);
+  DATE next = 0;
+  return MonthBounds(date, first, &next);
 }
 
 bool CardExists(db::Connection& connection, LONG employee, DATE month, LONG excluded) {
-  DATE first = 0;
-  if (!FirstOfMonth(month, &first)) return false;
-  com::DateParts p;
-  com::parts_from_date(first, &p);
-  DATE next = 0;
-  com::date_from_parts(p.month == 12 ? p.year + 1 : p.year, p.month == 12 ? 1 : p.month + 1, 1, 0, 0, 0, &next);
+  DATE first = 0, next = 0;
+  if (!MonthBounds(month, &first, &next)) return false;
   auto rs = connection.Execute(
       L"SELECT 1 FROM kw__Karta WHERE (kkw_IdPracownika = ?) AND (kkw_Miesiac >= ?) AND (kkw_Miesiac < ?) AND "
       L"(kkw_Id <> ?)",

@@ -202,9 +202,7 @@ CKartaKosztowWynagrodzenDlg::CKartaKosztowWynagrodzenDlg(CCoKartaKosztowWynagrod
   SetFlxProfileSection(L"KartaKosztowWynagrodzenDlg");
 }
 
-CKartaKosztowWynagrodzenDlg::~CKartaKosztowWynagrodzenDlg() {
-  cnt_.AttachGrid(nullptr);
-}
+CKartaKosztowWynagrodzenDlg::~CKartaKosztowWynagrodzenDlg() = default;
 
 void CKartaKosztowWynagrodzenDlg::SubclassControls() {
   CPtxObjectDlg::SubclassControls();
