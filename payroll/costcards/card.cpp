@@ -239,8 +239,5 @@ HRESULT CCoKartaKosztowWynagrodzen::put_Miesiac(DATE dtMiesiac) {
   return PutFieldVariant(L"kkw_Miesiac", Variant::from_date(first));
 }
 
-HRESULT CreateKartaKosztowWynagrodzen(IUnknown* outer, REFIID riid, void** ppv) {
-  return CPtxComObject<CCoKartaKosztowWynagrodzen>::CreateInstance(outer, riid, ppv);
-}
 
 }  // namespace payroll::costcards

@@ -14,6 +14,7 @@
 // back into NULL, so the marker is never stored.
 #pragma once
 
+#include "base/automation/objectsupport.h"
 #include "base/object/object.h"
 #include "base/service/ox2impl.h"
 #include "payroll/costcards/faces.h"
@@ -39,8 +40,10 @@ bool FirstOfMonth(DATE date, DATE* first);
 bool CardExists(db::Connection& connection, LONG employee, DATE month, LONG excluded = 0);
 
 
+// The business-object half of the card's component; its automation face
+// (automation.h) is the other half.
 class CCoKartaKosztowWynagrodzen
-    : public CComPtxObjectWith<_Ox2PtxImpl<CComPtxObject>, IKartaKosztowWynagrodzen> {
+    : public CComPtxObjectWith<qva::CQVASupported<_Ox2PtxImpl<CComPtxObject>>, IKartaKosztowWynagrodzen> {
  public:
   CCoKartaKosztowWynagrodzen();
 
@@ -65,6 +68,7 @@ class CCoKartaKosztowWynagrodzen
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 };
 
+// The card as a component with its automation face (the object map's creator).
 HRESULT CreateKartaKosztowWynagrodzen(IUnknown* outer, REFIID riid, void** ppv);
 
 }  // namespace payroll::costcards
