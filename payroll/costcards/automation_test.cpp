@@ -154,6 +154,8 @@ TEST_F(CardAutomation, MonthYearAndEmployeeOfAStoredCardAndOfACardNotFilled) {
   ASSERT_EQ(objects->CreateObject(IID_IDispatch, Variant(int32_t{0}), empty.put_void()), S_OK);
   for (const wchar_t* name : {L"MonthNumber", L"YearNumber", L"EmployeeId"})
     EXPECT_EQ(invoke(empty.get(), name, GET).first, E_UNEXPECTED) << com::to_utf8(name);
+  // A flag comment needs a saved card.
+  EXPECT_EQ(invoke(empty.get(), L"FlagComment", PUT, {Variant(L"uwaga")}).first, PAVENTO_HR(0x80041482));
 }
 
 TEST_F(CardAutomation, ACollectionListsTheCardsTheFilterChoosesInTheOrderGiven) {
