@@ -1,4 +1,5 @@
 #include "payroll/costcards/window.h"
+#include "payroll/costcards/copydlg.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,80 @@ TEST_F(NewCardDialog, CancelledMakesNoCard) {
   EXPECT_EQ(c->GetItem()->New(provider(), Variant::null()), S_FALSE);
   EXPECT_NE(c->GetItem()->Save(), S_OK);
   EXPECT_EQ(cards(), 0);
+}
+
+class CopyMonthDialog : public testing::CardFixture {
+ protected:
+  using D = CKartyKosztowWynagrodzenPowielMiesiacParamDlg;
+  // The dialog's errors: control and text.
+  static std::vector<std::pair<LONG, std::wstring>> errors(CDialog& d) {
+    std::vector<std::pair<LONG, std::wstring>> out;
+    for (const auto& e : static_cast<CPtxDialog&>(d).GetErrors()) out.emplace_back(e.nCtrlId, e.strMessage);
+    return out;
+  }
+  // Source and target month and year typed into the dialog.
+  static void months(ScriptedUser& user, int sm, int sy, int tm, int ty) {
+    user.Choose(D::kSourceMonth, NazwaMiesiaca(sm))
+        .Type(D::kSourceYear, std::to_wstring(sy))
+        .Choose(D::kTargetMonth, NazwaMiesiaca(tm))
+        .Type(D::kTargetYear, std::to_wstring(ty));
+  }
+};
+
+TEST_F(CopyMonthDialog, RefusesEqualMonthsAndAnEmptySourceAndStaysOpen) {
+  saved(1, day(2024, 3));
+  com::DateParts today;
+  com::parts_from_date(com::local_now(), &today);
+  D dlg(provider(), nullptr);
+  ScriptedUser user;
+  user.Do(L"defaults",
+          [&](CDialog& d) {
+            EXPECT_EQ(d.GetWindowText(), L"Powielanie kart kosztów wynagrodzeń");
+            for (UINT id : {D::kSourceMonth, D::kTargetMonth})
+              EXPECT_EQ(d.GetDlgItem(id)->GetWindowText(), NazwaMiesiaca(today.month));
+            for (UINT id : {D::kSourceYear, D::kTargetYear})
+              EXPECT_EQ(d.GetDlgItem(id)->GetWindowText(), std::to_wstring(today.year));
+            auto& me = dynamic_cast<D&>(d);
+            EXPECT_EQ(me.SourceSpin().Lower(), 1900);
+            EXPECT_EQ(me.TargetSpin().Upper(), 2100);
+          })
+      .Press(IDOK)
+      .Do(L"equal months",
+          [&](CDialog& d) {
+            EXPECT_EQ(errors(d), (std::vector<std::pair<LONG, std::wstring>>{
+                                     {D::kTargetMonth, L"Miesiąc docelowy musi być inny niż źródłowy."}}));
+          });
+  months(user, 4, 2024, 5, 2024);
+  user.Press(IDOK).Do(L"an empty source", [&](CDialog& d) {
+    EXPECT_EQ(errors(d), (std::vector<std::pair<LONG, std::wstring>>{
+                             {D::kSourceMonth,
+                              L"W wybranym miesiącu źródłowym nie istnieją karty kosztów wynagrodzeń."}}));
+  });
+  user.Press(IDCANCEL);
+  EXPECT_NE(dlg.DoModal(), IDOK);
+}
+
+TEST_F(CopyMonthDialog, ATargetHoldingCardsIsAskedAboutAndNoKeepsTheDialogOpen) {
+  saved(1, day(2024, 3));
+  // A card of the target month stored with a day other than the first still counts.
+  exec(L"INSERT INTO kw__Karta (kkw_Id, kkw_IdPracownika, kkw_Miesiac) VALUES (90, 2, '2024-04-15 00:00:00')");
+  D dlg(provider(), nullptr);
+  ScriptedUser user;
+  months(user, 3, 2024, 4, 2024);
+  user.Press(IDOK)
+      .Answer(IDNO, L"W wybranym miesiącu docelowym istnieją już karty")
+      .Do(L"refused",
+          [&](CDialog& d) {
+            EXPECT_EQ(errors(d),
+                      (std::vector<std::pair<LONG, std::wstring>>{
+                          {D::kTargetMonth, L"Zrezygnowano z powielania gdyż w wybranym miesiącu docelowym "
+                                            L"istnieją już karty kosztów wynagrodzeń."}}));
+          })
+      .Press(IDOK)
+      .Answer(IDYES);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.Source(), day(2024, 3));
+  EXPECT_EQ(dlg.Target(), day(2024, 4));
 }
 
 }  // namespace
