@@ -1,19 +1,13 @@
 // Cost-card automation as a script reaches it: the module registered from
 // its file, the manager made by its ProgID under the signed-in instance,
 // every call by name.
-#include <cstdlib>
-#include <filesystem>
-
 #include "base/automation/object.h"
 #include "payroll/costcards/automation.h"
 #include "payroll/costcards/costcards_testing.h"
 #include "platform/com/dispatch.h"
-#include "platform/settings/settings.h"
 
 namespace payroll::costcards::testing {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr WORD GET = DISPATCH_PROPERTYGET, PUT = DISPATCH_PROPERTYPUT, CALL = DISPATCH_METHOD;
 
@@ -41,20 +35,11 @@ ComPtr<IDispatch> disp(const Variant& v) {
 }
 Variant i4(LONG v) { return Variant(static_cast<int32_t>(v)); }
 
-class CardAutomation : public CardFixture {
+class CardAutomation : public RegisteredModule {
  protected:
-  static void SetUpTestSuite() {
-    host::data::install();
-    cookies = host::payroll::register_payroll_classes();
-  }
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "costcards-qva-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    ::setenv("PAVENTO_HOME", dir.c_str(), 1);
-    settings::reset_store();
-    CardFixture::SetUp();
-    ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
+    RegisteredModule::SetUp();
+    if (HasFatalFailure()) return;
     root = com::make<qva::HostRoot>(nullptr, static_cast<IPtxInstance*>(instance.get()), nullptr);
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(L"Dazirizedaror.QVAKartyKosztowWynagrodze", &clsid), S_OK);
@@ -67,16 +52,12 @@ class CardAutomation : public CardFixture {
   void TearDown() override {
     manager.reset();
     root.reset();
-    CardFixture::TearDown();
-    settings::reset_store();
-    ::unsetenv("PAVENTO_HOME");
-    fs::remove_all(dir);
+    RegisteredModule::TearDown();
   }
   ComPtr<IDispatch> create(LONG employee, LONG month, LONG year) {
     return disp(call(manager.get(), L"Create", CALL, {i4(employee), i4(month), i4(year)}));
   }
 
-  fs::path dir;
   ComPtr<qva::HostRoot> root;
   ComPtr<IDispatch> manager;
   CLSID manager_class{};
@@ -192,9 +173,7 @@ TEST_F(CardAutomation, TheFacesAreRegisteredApartmentThreadedAndProgrammable) {
       {CLSID_QVAKartyKosztowWynagrodzenManager, L"Dazirizedaror.QVAKartyKosztowWynagrod.1"}};
   for (const auto& c : classes) {
     const std::wstring key = L"CLSID\\" + com::to_wstring(c.clsid);
-    EXPECT_EQ(settings::store().get_string(settings::Root::ClassesRoot, key + L"\\InprocServer32", L"ThreadingModel")
-                  .value_or(L""),
-              L"Apartment");
+    EXPECT_EQ(hkcr(key + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
     EXPECT_TRUE(settings::store().key_exists(settings::Root::ClassesRoot, key + L"\\Programmable"));
     if (c.progid) {
       CLSID found{};

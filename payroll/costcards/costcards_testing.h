@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/db/ado.h"
+#include "platform/settings/settings.h"
 
 namespace payroll::costcards::testing {
 
@@ -111,6 +115,36 @@ class CardFixture : public ::testing::Test {
   host::testing::TestDatabase db;
   ComPtr<db::Connection> connection = db.connect();
   ComPtr<host::HostInstance> instance;
+};
+
+// The fixture with libdazirizedaror.so registered from its file in a
+// registry of the test's own, and no class of the card registered by the
+// test: the module's serve.
+class RegisteredModule : public CardFixture {
+ protected:
+  static void SetUpTestSuite() {
+    host::data::install();
+    cookies = host::payroll::register_payroll_classes();
+  }
+  void SetUp() override {
+    std::string templ = (std::filesystem::temp_directory_path() / "costcards-module-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir = templ;
+    ::setenv("PAVENTO_HOME", dir.c_str(), 1);
+    settings::reset_store();
+    CardFixture::SetUp();
+    ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
+  }
+  void TearDown() override {
+    CardFixture::TearDown();
+    settings::reset_store();
+    ::unsetenv("PAVENTO_HOME");
+    std::filesystem::remove_all(dir);
+  }
+  static std::wstring hkcr(const std::wstring& key, const std::wstring& name = L"") {
+    return settings::store().get_string(settings::Root::ClassesRoot, key, name).value_or(L"<missing>");
+  }
+  std::filesystem::path dir;
 };
 
 }  // namespace payroll::costcards::testing

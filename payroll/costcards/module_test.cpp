@@ -1,43 +1,11 @@
 // The cost card as the host reaches it: libdazirizedaror.so registered from
 // its file, the card made by its ProgID and copied through the module.
-#include <cstdlib>
-#include <filesystem>
-
 #include "payroll/costcards/costcards_testing.h"
-#include "platform/settings/settings.h"
 
 namespace payroll::costcards::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
-class CardModule : public CardFixture {
- protected:
-  // No class of the card's own: the module's serves.
-  static void SetUpTestSuite() {
-    host::data::install();
-    cookies = host::payroll::register_payroll_classes();
-  }
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "costcards-module-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    ::setenv("PAVENTO_HOME", dir.c_str(), 1);
-    settings::reset_store();
-    CardFixture::SetUp();
-    ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
-  }
-  void TearDown() override {
-    CardFixture::TearDown();
-    settings::reset_store();
-    ::unsetenv("PAVENTO_HOME");
-    fs::remove_all(dir);
-  }
-  static std::wstring hkcr(const std::wstring& key, const std::wstring& name = L"") {
-    return settings::store().get_string(settings::Root::ClassesRoot, key, name).value_or(L"<missing>");
-  }
-  fs::path dir;
-};
+using CardModule = RegisteredModule;
 
 TEST_F(CardModule, TheCardIsRegisteredApartmentThreadedAndCopiesThroughTheModule) {
   const std::wstring key = L"CLSID\\" + com::to_wstring(CLSID_CoKartaKosztowWynagrodzen);
