@@ -1,0 +1,94 @@
+#include "nimbex/sms/messages/service.h"
+
+#include <gtest/gtest.h>
+
+#include "host/sms/client.h"
+#include "host/sms/gateway.h"
+#include "nimbex/account/account_testing.h"
+#include "nimbex/account/config.h"
+#include "nimbex/account/session.h"
+#include "nimbex/account/signing.h"
+#include "platform/com/error.h"
+
+namespace nimbex {
+namespace {
+
+constexpr wchar_t kNs[] = L"urn:test:sms";
+
+class SmsHandleTest : public testing::AccountTest {
+ protected:
+  void SetUp() override {
+    AccountTest::SetUp();
+    WriteSigningMask(kNs, testing::test_key(0x77));
+    auto session = com::make<CCoClientAccountSession>(conn());
+    ASSERT_EQ(session->Lock(), S_OK);
+    session->put_OAuthToken(com::Bstr(L"oauth-1"));
+    session->put_CompanyId(7);
+    ASSERT_EQ(session->Save(), S_OK);
+    session->Unlock();
+    sms::SmsGateway::Options o;
+    o.dir = std::filesystem::path(settings::default_folder()) / "gateway";
+    o.ns = kNs;
+    o.verify = [](const std::wstring& ns, const std::wstring& body, const std::wstring& sig) {
+      return VerifyRequestSignature(ns, body, sig);
+    };
+    sms::GatewayAccount a;
+    a.token = L"oauth-1";
+    o.account = a;
+    std::wstring error;
+    gateway = sms::SmsGateway::Start(std::move(o), &error);
+    ASSERT_TRUE(gateway) << com::to_utf8(error);
+    sms::WriteSmsServiceSettings(gateway->url(), kNs, 2000);
+    cookie = sms::InstallSmsService();
+  }
+  void TearDown() override {
+    if (cookie) com::revoke_class(cookie);
+    gateway.reset();
+    AccountTest::TearDown();
+  }
+  std::unique_ptr<sms::SmsGateway> gateway;
+  DWORD cookie = 0;
+};
+
+TEST_F(SmsHandleTest, PreparedComponentIsAcceptedAndShutDownOncePerHandle) {
+  const long before = sms::SmsServiceShutdowns();
+  for (int i = 0; i < 2; ++i) {
+    SmsServiceHandle handle;
+    sms::AccountInfo a{};
+    ASSERT_EQ(handle->AccountInfo(VARIANT_TRUE, &a), S_OK) << com::to_utf8(com::take_error_description());
+    EXPECT_EQ(a.CurrentBalance, 100);
+    sms::record_info(sms::GUID_AccountInfo)->RecordClear(&a);
+    EXPECT_EQ(sms::SmsServiceShutdowns(), before + i);
+  }
+  EXPECT_EQ(sms::SmsServiceShutdowns(), before + 2);
+  ASSERT_EQ(gateway->Calls().size(), 2u);
+  EXPECT_EQ(gateway->Calls()[1].httpStatus, 200);
+}
+
+TEST_F(SmsHandleTest, WithoutTheClassTheFirstUseRaisesEPointer) {
+  com::revoke_class(cookie);
+  cookie = 0;
+  SmsServiceHandle handle;
+  try {
+    handle.get();
+    FAIL() << "no error";
+  } catch (const com::com_error& e) {
+    EXPECT_EQ(e.hr(), E_POINTER);
+  }
+}
+
+TEST_F(SmsHandleTest, ASessionWithoutTokenFailsTheCallWithItsDescription) {
+  auto session = com::make<CCoClientAccountSession>(conn());
+  ASSERT_EQ(session->Lock(), S_OK);
+  session->put_OAuthToken(com::Bstr(L""));
+  ASSERT_EQ(session->Save(), S_OK);
+  session->Unlock();
+  SmsServiceHandle handle;
+  sms::AccountInfo a{};
+  EXPECT_EQ(handle->AccountInfo(VARIANT_TRUE, &a), sms::SMS_E_NOTOKEN);
+  EXPECT_NE(com::take_error_description().find(L"OAuth"), std::wstring::npos);
+  EXPECT_TRUE(gateway->Calls().empty());
+}
+
+}  // namespace
+}  // namespace nimbex
