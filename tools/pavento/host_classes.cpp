@@ -7,6 +7,7 @@
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
 #include "host/rates_service.h"
+#include "host/sms/client.h"
 #include "host/sync/objects.h"
 
 namespace {
@@ -18,6 +19,7 @@ namespace {
   host::payroll::register_payroll_classes();
   host::payroll::record_calls(false);
   host::sync::register_objects();
+  sms::InstallSmsService();
   pavento::sync::SetSyncTypePredicate(&host::sync::is_synchronised);
   return true;
 }();
