@@ -8,6 +8,7 @@
 #include "nimbex/account/config.h"
 #include "nimbex/account/session.h"
 #include "nimbex/account/signing.h"
+#include "nimbex/sms/messages/params.h"
 #include "platform/com/error.h"
 
 namespace nimbex {
@@ -88,6 +89,29 @@ TEST_F(SmsHandleTest, ASessionWithoutTokenFailsTheCallWithItsDescription) {
   EXPECT_EQ(handle->AccountInfo(VARIANT_TRUE, &a), sms::SMS_E_NOTOKEN);
   EXPECT_NE(com::take_error_description().find(L"OAuth"), std::wstring::npos);
   EXPECT_TRUE(gateway->Calls().empty());
+}
+
+TEST_F(SmsHandleTest, TheGatewaysAccountIsStoredAndAChangedTariffAddsOneRow) {
+  auto store = [&] {
+    SmsServiceHandle handle;
+    sms::AccountInfo a{};
+    EXPECT_EQ(handle->AccountInfo(VARIANT_TRUE, &a), S_OK);
+    LONG id = 0;
+    EXPECT_EQ(SaveAccountInfo(a, &id, conn()), S_OK) << com::to_utf8(com::take_error_description());
+    sms::record_info(sms::GUID_AccountInfo)->RecordClear(&a);
+    return id;
+  };
+  auto account = gateway->Account();
+  account.tariff.name = L"PRO";
+  gateway->SetAccount(account);
+  EXPECT_EQ(store(), 2);
+  EXPECT_EQ(store(), 2);
+  account.tariff.name = L"STANDARD_DEMO";
+  gateway->SetAccount(account);
+  EXPECT_EQ(store(), 3);
+  auto rs = conn()->Execute(L"SELECT sms_CurrentBalance, sms_TariffName FROM sms_Params");
+  EXPECT_EQ(com::Variant(rs->Fields()->Item(LONG{0})->Value()).to_long(), 100);
+  EXPECT_EQ(GetCurrentTariffId(conn()), 3);
 }
 
 }  // namespace
