@@ -168,8 +168,8 @@ HRESULT CCoSMSService::SendName(BSTR name, CustomSenderApplication* application)
   if (!application) return E_POINTER;
   return com::guard([&]() -> HRESULT {
     std::string answer;
-    HRESULT hr = call("SendName", wire::write_name_request(std::wstring_view(name ? name : L"", SysStringLen(name))),
-                      &answer);
+    HRESULT hr =
+        call("SendName", wire::write_name_request(std::wstring_view(name ? name : L"", SysStringLen(name))), &answer);
     return FAILED(hr) ? hr : read(answer, GUID_CustomSenderApplication, application);
   });
 }
@@ -194,8 +194,8 @@ HRESULT CCoSMSService::CheckSingleStatus(BSTR guid, VARIANT_BOOL automatic, Text
   return com::guard([&]() -> HRESULT {
     std::vector<std::wstring> list{std::wstring(guid ? guid : L"", SysStringLen(guid))};
     std::string answer;
-    HRESULT hr =
-        call("CheckSingleStatus", wire::write_status_request(wire::Method::CheckSingleStatus, list, automatic), &answer);
+    HRESULT hr = call("CheckSingleStatus", wire::write_status_request(wire::Method::CheckSingleStatus, list, automatic),
+                      &answer);
     return FAILED(hr) ? hr : read(answer, GUID_TextMessageStatusResponse, response);
   });
 }

@@ -145,8 +145,10 @@ bool write_file_atomically(const std::filesystem::path& file, const std::string&
   bool ok = fd >= 0;
   for (size_t done = 0; ok && done < bytes.size();) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) ok = false;
-    else done += size_t(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += size_t(n);
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (fd >= 0 && ::close(fd) != 0) ok = false;
@@ -203,6 +205,8 @@ struct SmsGateway::Impl {
   std::vector<GatewayCall> calls;
 
   DATE now() const { return clock ? clock : com::local_now(); }
+  // An account that never expires is reported with the last date there is.
+  DATE expiry() const { return account.expires ? account.expires : com::kMaxDate; }
 
   // --- state -------------------------------------------------------------
   bool load_state(std::wstring* error) {
@@ -292,7 +296,8 @@ struct SmsGateway::Impl {
     line << com::to_utf8(com::date_to_iso(now())) << ' ' << call.method << " http=" << call.httpStatus
          << " automatic=" << (call.automatic ? -1 : 0);
     for (size_t i = 0; i < call.uids.size(); ++i)
-      line << " uid=" << com::to_utf8(call.uids[i]) << (i < call.resend.size() ? (call.resend[i] ? ":resend=-1" : ":resend=0") : "");
+      line << " uid=" << com::to_utf8(call.uids[i])
+           << (i < call.resend.size() ? (call.resend[i] ? ":resend=-1" : ":resend=0") : "");
     if (!call.note.empty()) line << " note=\"" << com::to_utf8(call.note) << '"';
     std::ofstream(options.dir / "calls.log", std::ios::app) << line.str() << '\n';
   }
@@ -308,9 +313,12 @@ struct SmsGateway::Impl {
 
   std::wstring echo(const std::wstring& uid) const {
     switch (faults.echo) {
-      case GatewayFaults::Echo::Lower: return lower(uid);
-      case GatewayFaults::Echo::Upper: return upper(uid);
-      default: return uid;
+      case GatewayFaults::Echo::Lower:
+        return lower(uid);
+      case GatewayFaults::Echo::Upper:
+        return upper(uid);
+      default:
+        return uid;
     }
   }
 
@@ -323,7 +331,7 @@ struct SmsGateway::Impl {
 
   void fill_account_state(SMSAccountBalance* b, TariffInfo* t, VARIANT_BOOL* update) {
     b->CurrentBalance = account.balance;
-    b->ExpirationDate = account.expires;
+    b->ExpirationDate = expiry();
     t->TariffName = bstr(account.tariff.name);
     t->CharactersInMessagePart = account.tariff.chars;
     t->CharactersInMessagePartWithDiactricts = account.tariff.charsDiacritics;
@@ -335,11 +343,13 @@ struct SmsGateway::Impl {
     accountChanged = false;
   }
 
+  // An answer's entry: the UID as asked and the message held under it (none: unknown).
+  using Entry = std::pair<std::wstring, GatewayMessage*>;
+
   // The entries after the faults of order and count.
-  template <class T>
-  void reshape(std::vector<T>& entries, const std::function<T()>& extra) const {
+  void reshape(std::vector<Entry>& entries) const {
     if (faults.dropFirst && !entries.empty()) entries.erase(entries.begin());
-    if (faults.addEntry) entries.push_back(extra());
+    if (faults.addEntry) entries.emplace_back(L"{00000000-0000-0000-0000-000000000000}", nullptr);
     if (faults.reverse) std::reverse(entries.begin(), entries.end());
   }
 
@@ -358,8 +368,8 @@ struct SmsGateway::Impl {
   }
 
   // Takes the messages; their entries in order.
-  std::vector<std::pair<std::wstring, GatewayMessage*>> take(const std::vector<TextMessage>& list) {
-    std::vector<std::pair<std::wstring, GatewayMessage*>> out;
+  std::vector<Entry> take(const std::vector<TextMessage>& list) {
+    std::vector<Entry> out;
     for (const TextMessage& t : list) {
       std::wstring uid(t.MessageUID ? t.MessageUID : L"", SysStringLen(t.MessageUID));
       auto it = messages.find(upper(uid));
@@ -433,8 +443,9 @@ struct SmsGateway::Impl {
       std::lock_guard g(mu);
       latency = std::min(faults.latencyMs, kMaxLatencyMs);
       const std::string bearer = "Bearer ";
-      const std::wstring token =
-          authorization.compare(0, bearer.size(), bearer) == 0 ? com::from_utf8(authorization.substr(bearer.size())) : L"";
+      const std::wstring token = authorization.compare(0, bearer.size(), bearer) == 0
+                                     ? com::from_utf8(authorization.substr(bearer.size()))
+                                     : L"";
       if (token.empty() || (!account.token.empty() && token != account.token))
         return fault(401, L"Odmowa dostępu: zły token OAuth.", call);
       if (faults.refuseSignature || !options.verify ||
@@ -462,7 +473,7 @@ struct SmsGateway::Impl {
         AccountInfo a{};
         a.IsActive = account.state == NoError ? VARIANT_TRUE : VARIANT_FALSE;
         a.CurrentBalance = account.balance;
-        a.ExpirationDate = account.expires;
+        a.ExpirationDate = expiry();
         a.ActivationDenialReason = bstr(account.denialReason);
         a.ActivationStatus = account.senderStatus;
         a.ActiveCustomSenderName = bstr(account.activeSender);
@@ -503,9 +514,11 @@ struct SmsGateway::Impl {
       case wire::Method::SendSingleMessage: {
         TextMessagesResponse r{};
         r.ErrorCode = send_refusal(request.flag != 0);
-        std::vector<std::pair<std::wstring, GatewayMessage*>> taken;
-        if (r.ErrorCode == NoError) taken = take(request.messages);
-        else call.note = L"errorCode=" + std::to_wstring(r.ErrorCode);
+        std::vector<Entry> taken;
+        if (r.ErrorCode == NoError)
+          taken = take(request.messages);
+        else
+          call.note = L"errorCode=" + std::to_wstring(r.ErrorCode);
         if (!save_state(&error)) return fault(500, error, call);
         if (faults.closeAfterRecording) {
           call.note = L"connection closed after recording";
@@ -514,10 +527,9 @@ struct SmsGateway::Impl {
         }
         fill_account_state(&r.Balance, &r.Tariff, &r.UpdateTariffInfo);
         r.UsedSenderName = bstr(account.activeSender);
-        reshape<std::pair<std::wstring, GatewayMessage*>>(taken, [] {
-          return std::pair<std::wstring, GatewayMessage*>(L"{00000000-0000-0000-0000-000000000000}", nullptr);
-        });
-        r.Messages = SafeArrayCreateVectorEx(VT_RECORD, 0, ULONG(taken.size()), record_info(GUID_TextMessageHeader).get());
+        reshape(taken);
+        r.Messages =
+            SafeArrayCreateVectorEx(VT_RECORD, 0, ULONG(taken.size()), record_info(GUID_TextMessageHeader).get());
         auto* h = static_cast<TextMessageHeader*>(r.Messages->pvData);
         for (size_t i = 0; i < taken.size(); ++i) {
           h[i].MessageUID = bstr(echo(taken[i].first));
@@ -530,7 +542,7 @@ struct SmsGateway::Impl {
       case wire::Method::CheckStatus:
       case wire::Method::CheckSingleStatus: {
         TextMessageStatusResponse r{};
-        std::vector<std::pair<std::wstring, GatewayMessage*>> found;
+        std::vector<Entry> found;
         for (const auto& uid : request.guids) {
           auto it = messages.find(upper(uid));
           if (it != messages.end()) refresh(it->second);
@@ -538,9 +550,7 @@ struct SmsGateway::Impl {
         }
         if (!save_state(&error)) return fault(500, error, call);
         fill_account_state(&r.Balance, &r.Tariff, &r.UpdateTariffInfo);
-        reshape<std::pair<std::wstring, GatewayMessage*>>(found, [] {
-          return std::pair<std::wstring, GatewayMessage*>(L"{00000000-0000-0000-0000-000000000000}", nullptr);
-        });
+        reshape(found);
         r.DeliveryStatuses =
             SafeArrayCreateVectorEx(VT_RECORD, 0, ULONG(found.size()), record_info(GUID_TextMessageStatus).get());
         auto* s = static_cast<TextMessageStatus*>(r.DeliveryStatuses->pvData);

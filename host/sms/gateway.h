@@ -52,7 +52,7 @@ struct GatewayTariff {
 struct GatewayAccount {
   EnumResponseErrorCode state = NoError;  // 0 active, else 1000, 1001 or 1002
   LONG balance = 100;
-  DATE expires = 0;  // 0: never
+  DATE expires = 0;    // 0: never (reported as 9999-12-31 23:59:59)
   std::wstring token;  // empty: any non-empty token
   EnumCustomSenderNameActivationStatus senderStatus = UnknownActivationStatus;
   std::wstring denialReason, activeSender, recentSender;
@@ -67,7 +67,7 @@ bool ReadGatewayAccount(const std::filesystem::path& file, GatewayAccount* accou
 
 struct PhoneRule {
   EnumTextMessageDeliveryStatus outcome = Delivered;  // Delivered, Undelivered, SentWithUnknownResult, SendError
-  LONG minutes = 2;  // until Delivered or Undelivered
+  LONG minutes = 2;                                   // until Delivered or Undelivered
   std::wstring reason;
 };
 
@@ -100,7 +100,8 @@ struct GatewayCall {
 };
 
 // Whether signature is the signature of body under the namespace.
-using SignatureCheck = std::function<bool(const std::wstring& ns, const std::wstring& body, const std::wstring& signature)>;
+using SignatureCheck =
+    std::function<bool(const std::wstring& ns, const std::wstring& body, const std::wstring& signature)>;
 
 class SmsGateway {
  public:

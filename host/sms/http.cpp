@@ -101,7 +101,8 @@ HRESULT post(const Address& address, const std::string& target,
     return SMS_E_TIMEOUT;
   }
   if (result) {
-    *error = L"Błąd połączenia z usługą SMS (" + com::from_utf8(stage) + L"): " + com::from_utf8(result.message()) + L".";
+    *error =
+        L"Błąd połączenia z usługą SMS (" + com::from_utf8(stage) + L"): " + com::from_utf8(result.message()) + L".";
     return SMS_E_TRANSPORT;
   }
   reply->status = int(parser.get().result_int());

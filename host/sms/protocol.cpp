@@ -16,7 +16,7 @@ namespace {
 
 using com::ComPtr;
 
-const char* const kMethods[] = {"AccountInfo", "SendMessages", "SendName",
+const char* const kMethods[] = {"AccountInfo", "SendMessages",      "SendName",
                                 "CheckStatus", "SendSingleMessage", "CheckSingleStatus"};
 
 // A document being written; a text XML cannot hold raises a com_error.
@@ -74,7 +74,8 @@ class Reader {
     doc_->put_preserveWhiteSpace(VARIANT_TRUE);
     VARIANT_BOOL ok = 0;
     doc_->loadUTF8(body.data(), ULONG(body.size()), &ok);
-    if (!ok || doc_->get_documentElement(root_.put()) != S_OK) com::throw_error(E_FAIL, L"Odpowiedź nie jest dokumentem XML.");
+    if (!ok || doc_->get_documentElement(root_.put()) != S_OK)
+      com::throw_error(E_FAIL, L"Odpowiedź nie jest dokumentem XML.");
     com::Bstr name;
     root_->get_tagName(name.put());
     if (name.view() != rootName) com::throw_error(E_FAIL, std::wstring(L"Oczekiwano elementu ") + rootName + L".");
@@ -125,7 +126,8 @@ LONG get_long(IXMLDOMElement* e, const wchar_t* name) {
 }
 VARIANT_BOOL get_flag(IXMLDOMElement* e, const wchar_t* name) {
   auto a = attr(e, name);
-  if (!a || (*a != L"-1" && *a != L"0")) com::throw_error(E_FAIL, std::wstring(L"Zła flaga w atrybucie ") + name + L".");
+  if (!a || (*a != L"-1" && *a != L"0"))
+    com::throw_error(E_FAIL, std::wstring(L"Zła flaga w atrybucie ") + name + L".");
   return *a == L"-1" ? VARIANT_TRUE : VARIANT_FALSE;
 }
 DATE get_date(IXMLDOMElement* e, const wchar_t* name) {
@@ -289,8 +291,12 @@ bool read_request(Method method, std::string_view body, Request* request, std::w
   return catching(error, [&] {
     Reader r(body, root.c_str());
     switch (method) {
-      case Method::AccountInfo: request->flag = get_flag(r.root(), L"checkSenderNameStatus"); break;
-      case Method::SendName: request->name = attr(r.root(), L"name").value_or(L""); break;
+      case Method::AccountInfo:
+        request->flag = get_flag(r.root(), L"checkSenderNameStatus");
+        break;
+      case Method::SendName:
+        request->name = attr(r.root(), L"name").value_or(L"");
+        break;
       case Method::SendMessages:
       case Method::SendSingleMessage:
         request->flag = get_flag(r.root(), L"automatic");
@@ -311,7 +317,8 @@ bool read_request(Method method, std::string_view body, Request* request, std::w
       case Method::CheckStatus:
       case Method::CheckSingleStatus:
         request->flag = get_flag(r.root(), L"automatic");
-        for (const auto& e : r.children(r.root(), L"Guid")) request->guids.push_back(attr(e.get(), L"uid").value_or(L""));
+        for (const auto& e : r.children(r.root(), L"Guid"))
+          request->guids.push_back(attr(e.get(), L"uid").value_or(L""));
         if (method == Method::CheckSingleStatus && request->guids.size() != 1)
           com::throw_error(E_FAIL, L"Sprawdzenie pojedyncze wymaga jednego identyfikatora.");
         break;

@@ -38,25 +38,45 @@ com::ComPtr<RecordInfo> find(const GUID& library, WORD major, const GUID& type);
 
 bool plain_kind(VARTYPE vt) {
   switch (vt) {
-    case VT_I2: case VT_I4: case VT_BOOL: case VT_DATE: case VT_R8: case VT_CY: case VT_BSTR: return true;
-    default: return false;
+    case VT_I2:
+    case VT_I4:
+    case VT_BOOL:
+    case VT_DATE:
+    case VT_R8:
+    case VT_CY:
+    case VT_BSTR:
+      return true;
+    default:
+      return false;
   }
 }
 
 size_t kind_size(VARTYPE vt) {
   switch (vt) {
-    case VT_I2: case VT_BOOL: return 2;
-    case VT_I4: return 4;
-    case VT_DATE: case VT_R8: case VT_CY: return 8;
-    case VT_BSTR: return sizeof(BSTR);
-    default: return (vt & VT_ARRAY) ? sizeof(SAFEARRAY*) : 0;
+    case VT_I2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+      return 4;
+    case VT_DATE:
+    case VT_R8:
+    case VT_CY:
+      return 8;
+    case VT_BSTR:
+      return sizeof(BSTR);
+    default:
+      return (vt & VT_ARRAY) ? sizeof(SAFEARRAY*) : 0;
   }
 }
 
 class RecordInfo final : public com::Object<IRecordInfo> {
  public:
   explicit RecordInfo(const com::RecordType& type)
-      : library_(type.library), major_(type.major), guid_(type.guid), name_(type.name), size_(type.size),
+      : library_(type.library),
+        major_(type.major),
+        guid_(type.guid),
+        name_(type.name),
+        size_(type.size),
         fields_(type.fields.begin(), type.fields.end()) {}
 
   HRESULT RecordInit(void* record) override {
@@ -94,8 +114,10 @@ class RecordInfo final : public com::Object<IRecordInfo> {
     // them all first, so that a failure leaves only what the target owns.
     for (const auto& f : fields_) {
       char* t = static_cast<char*>(target) + f.offset;
-      if (f.vt == VT_RECORD) std::memset(t, 0, nested_size(nested_of(f).get()));
-      else if (f.vt == VT_BSTR || (f.vt & VT_ARRAY)) std::memset(t, 0, sizeof(void*));
+      if (f.vt == VT_RECORD)
+        std::memset(t, 0, nested_size(nested_of(f).get()));
+      else if (f.vt == VT_BSTR || (f.vt & VT_ARRAY))
+        std::memset(t, 0, sizeof(void*));
     }
     for (const auto& f : fields_) {
       char* t = static_cast<char*>(target) + f.offset;
@@ -104,7 +126,8 @@ class RecordInfo final : public com::Object<IRecordInfo> {
         BSTR b = *reinterpret_cast<BSTR*>(s);
         if (b && !(*reinterpret_cast<BSTR*>(t) = SysAllocStringLen(b, SysStringLen(b)))) hr = E_OUTOFMEMORY;
       } else if (f.vt & VT_ARRAY) {
-        if (auto* sa = *reinterpret_cast<SAFEARRAY**>(s); sa && FAILED(SafeArrayCopy(sa, reinterpret_cast<SAFEARRAY**>(t))))
+        if (auto* sa = *reinterpret_cast<SAFEARRAY**>(s);
+            sa && FAILED(SafeArrayCopy(sa, reinterpret_cast<SAFEARRAY**>(t))))
           hr = E_OUTOFMEMORY;
       } else if (f.vt == VT_RECORD) {
         auto nested = nested_of(f);
@@ -142,10 +165,21 @@ class RecordInfo final : public com::Object<IRecordInfo> {
     VARIANT v;
     VariantInit(&v);
     switch (f->vt) {
-      case VT_I2: case VT_BOOL: std::memcpy(&v.iVal, p, 2); break;
-      case VT_I4: std::memcpy(&v.lVal, p, 4); break;
-      case VT_DATE: case VT_R8: case VT_CY: std::memcpy(&v.llVal, p, 8); break;
-      case VT_BSTR: v.bstrVal = *reinterpret_cast<BSTR*>(p); break;
+      case VT_I2:
+      case VT_BOOL:
+        std::memcpy(&v.iVal, p, 2);
+        break;
+      case VT_I4:
+        std::memcpy(&v.lVal, p, 4);
+        break;
+      case VT_DATE:
+      case VT_R8:
+      case VT_CY:
+        std::memcpy(&v.llVal, p, 8);
+        break;
+      case VT_BSTR:
+        v.bstrVal = *reinterpret_cast<BSTR*>(p);
+        break;
       case VT_RECORD: {
         auto nested = nested_of(*f);
         if (!nested) return TYPE_E_ELEMENTNOTFOUND;
@@ -153,7 +187,9 @@ class RecordInfo final : public com::Object<IRecordInfo> {
         v.rec.pRecInfo = nested.get();
         break;
       }
-      default: v.parray = *reinterpret_cast<SAFEARRAY**>(p); break;
+      default:
+        v.parray = *reinterpret_cast<SAFEARRAY**>(p);
+        break;
     }
     v.vt = f->vt;
     return VariantCopy(value, &v);  // copies what v only borrows
@@ -277,8 +313,7 @@ HRESULT register_record_type(const RecordType& type) {
 
 }  // namespace com
 
-extern "C" HRESULT GetRecordInfoFromGuids(REFGUID library, ULONG major, ULONG, LCID, REFGUID type,
-                                          IRecordInfo** info) {
+extern "C" HRESULT GetRecordInfoFromGuids(REFGUID library, ULONG major, ULONG, LCID, REFGUID type, IRecordInfo** info) {
   if (!info) return E_INVALIDARG;
   *info = nullptr;
   auto found = find(library, WORD(major), type);

@@ -42,14 +42,12 @@ PAVENTO_COMMAND(cmd_sms_gateway, "sms-gateway", "--dir DIR [--port N] [--account
   if (!account_file.empty()) {
     sms::GatewayAccount account;
     std::wstring error;
-    if (!sms::ReadGatewayAccount(account_file, &account, &error))
-      throw pavento::usage_error(com::to_utf8(error));
+    if (!sms::ReadGatewayAccount(account_file, &account, &error)) throw pavento::usage_error(com::to_utf8(error));
     options.account = account;
   }
   pavento::check_settings();
-  options.ns = settings::store()
-                   .get_string(settings::Root::LocalMachine, sms::kSmsSettingsKey, L"Namespace")
-                   .value_or(L"");
+  options.ns =
+      settings::store().get_string(settings::Root::LocalMachine, sms::kSmsSettingsKey, L"Namespace").value_or(L"");
   options.verify = [](const std::wstring& ns, const std::wstring& body, const std::wstring& signature) {
     return nimbex::VerifyRequestSignature(ns, body, signature);
   };

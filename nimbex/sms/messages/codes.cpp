@@ -9,8 +9,14 @@ namespace nimbex {
 
 namespace {
 
-const wchar_t* const kStatusNames[] = {L"Nieznany", L"Robocza", L"Oczekuje na wysyłkę", L"Wysłana", L"Doręczona",
-                                       L"Niedoręczona", L"Wysłana z nieokreślonym rezultatem", L"Błąd wysyłki"};
+const wchar_t* const kStatusNames[] = {L"Nieznany",
+                                       L"Robocza",
+                                       L"Oczekuje na wysyłkę",
+                                       L"Wysłana",
+                                       L"Doręczona",
+                                       L"Niedoręczona",
+                                       L"Wysłana z nieokreślonym rezultatem",
+                                       L"Błąd wysyłki"};
 constexpr wchar_t kBadStatus[] = L"Błędny status";
 
 struct ServiceError {
@@ -60,8 +66,8 @@ LONG backward(std::span<const CodePair> table, LONG value) {
 }
 
 // Template and object kinds 1 to 6.
-const LBEntry kTemplateKinds[] = {{1, L"Klient"},    {2, L"Pracownik"}, {3, L"Instytucja"},
-                                  {4, L"Wspólnik"},  {5, L"Należność"}, {6, L"Dokument"}};
+const LBEntry kTemplateKinds[] = {{1, L"Klient"},   {2, L"Pracownik"}, {3, L"Instytucja"},
+                                  {4, L"Wspólnik"}, {5, L"Należność"}, {6, L"Dokument"}};
 constexpr LONG kAnyKind = 0, kFilterAll = -2;
 
 template <class R>
@@ -79,12 +85,17 @@ std::wstring GetSmsStatusName(LONG status) {
 std::wstring GetSenderNameStatusText(LONG status) {
   switch (status) {
     case sms::AcceptationPending:
-    case sms::AcceptationInProgess: return L"Przesłana do akceptacji";
-    case sms::WaitingForAdditionalInfo: return L"Oczekiwanie na dodatkowe informacje";
-    case sms::Accepted: return L"Zaakceptowana";
+    case sms::AcceptationInProgess:
+      return L"Przesłana do akceptacji";
+    case sms::WaitingForAdditionalInfo:
+      return L"Oczekiwanie na dodatkowe informacje";
+    case sms::Accepted:
+      return L"Zaakceptowana";
     case sms::Denied:
-    case sms::Abandoned: return L"Odrzucona";
-    default: return L"";
+    case sms::Abandoned:
+      return L"Odrzucona";
+    default:
+      return L"";
   }
 }
 

@@ -46,8 +46,19 @@ LONG GetSmsTextLength(std::string_view text) {
   LONG n = 0;
   for (char c : text) {
     switch (c) {
-      case '\n': case '~': case '^': case '|': case ']': case '[': case '{': case '}': case '\\': n += 2; break;
-      default: n += 1;
+      case '\n':
+      case '~':
+      case '^':
+      case '|':
+      case ']':
+      case '[':
+      case '{':
+      case '}':
+      case '\\':
+        n += 2;
+        break;
+      default:
+        n += 1;
     }
   }
   return n;
