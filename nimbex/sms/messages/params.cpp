@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/itf/wnd.h"
 #include "nimbex/sms/messages/codes.h"
 #include "nimbex/sms/messages/limits.h"
+#include "nimbex/sms/messages/service.h"
 #include "platform/com/error.h"
 #include "varimo/recordset.h"
 #include "varimo/rtinstance.h"
@@ -175,6 +177,41 @@ HRESULT SaveTariffInfo(const sms::AccountInfo& a, LONG* tariffId, com::ComPtr<db
     *tariffId = id;
     return S_OK;
   });
+}
+
+HRESULT StartSMSTimers() {
+  if (CRtInstance::IsPK()) return S_OK;
+  return unexpected_on_error([]() -> HRESULT {
+    SmsLimits limits;
+    limits.LoadAccountState();
+    const bool on = limits.Active() && limits.NotExpired() && limits.HasBalance() && limits.SendIntervalSec() > 0;
+    auto instance = CRtInstance::GetInstance();
+    if (!instance) com::throw_error(E_POINTER, L"Brak uruchomionej instancji programu.");
+    com::ComPtr<IUnknown> host;
+    com::throw_if_failed(instance->GetHostObject(host.put()));
+    auto timers = host ? host.query<IHostSmsTimers>() : nullptr;
+    if (!timers) com::throw_error(E_NOINTERFACE, L"Program nie ma zegarów wiadomości SMS.");
+    const VARIANT_BOOL v = on ? VARIANT_TRUE : VARIANT_FALSE;
+    return timers->SwitchTimers(v, v);
+  });
+}
+
+HRESULT OnConnectToSMSService() {
+  auto info = sms::record_info(sms::GUID_AccountInfo);
+  if (!info) return E_UNEXPECTED;
+  sms::AccountInfo a{};
+  HRESULT hr = com::guard([&] {
+    SmsServiceHandle handle;
+    return handle->AccountInfo(VARIANT_TRUE, &a);
+  });
+  if (FAILED(hr)) {
+    info->RecordClear(&a);
+    return hr;
+  }
+  LONG id = 0;
+  if (SUCCEEDED(SaveAccountInfo(a, &id))) StartSMSTimers();
+  info->RecordClear(&a);
+  return S_OK;
 }
 
 HRESULT UpdateAccountFromSendResponse(const sms::TextMessagesResponse& r, LONG* tariffId) {

@@ -33,6 +33,16 @@ LONG GetCurrentTariffId(com::ComPtr<db::Connection> connection = {});
 HRESULT SaveAccountInfo(const sms::AccountInfo& info, LONG* tariffId, com::ComPtr<db::Connection> connection = {});
 HRESULT SaveTariffInfo(const sms::AccountInfo& info, LONG* tariffId, com::ComPtr<db::Connection> connection = {});
 
+// Switches the host's SMS timers (the window object of instance slot 34) on
+// (-1, -1) when the stored account is active, not expired, has a balance
+// and a send interval above 0, else off (0, 0); nothing in a PK host. A
+// missing instance, timer object or row is E_UNEXPECTED.
+HRESULT StartSMSTimers();
+// Asks the service for the account (AccountInfo with -1), stores it and
+// switches the timers. The service's failure is returned, nothing stored;
+// otherwise S_OK whatever storing and switching gave.
+HRESULT OnConnectToSMSService();
+
 HRESULT UpdateAccountFromSendResponse(const sms::TextMessagesResponse& response, LONG* tariffId);
 HRESULT UpdateAccountFromStatusResponse(const sms::TextMessageStatusResponse& response, LONG* tariffId);
 

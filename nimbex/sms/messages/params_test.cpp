@@ -156,5 +156,28 @@ TEST_F(SmsParamsTest, UpdatesFromTheServiceAnswers) {
   sms::record_info(sms::GUID_TextMessageStatusResponse)->RecordClear(&status);
 }
 
+TEST_F(SmsParamsTest, TimersAreOnOnlyWhenEveryConditionHolds) {
+  SetSmsClock([this] { return clock; });
+  for (int mask = 0; mask < 16; ++mask) {
+    const bool active = mask & 1, current = mask & 2, balance = mask & 4, interval = mask & 8;
+    exec(std::wstring(L"UPDATE sms_Params SET sms_Active = ") + (active ? L"1" : L"0") +
+         L", sms_ExpirationDate = " + (current ? L"'2026-03-06 00:00:00'" : L"'2026-03-05 10:00:00'") +
+         L", sms_CurrentBalance = " + (balance ? L"3" : L"0") + L", sms_SendIntervalSec = " +
+         (interval ? L"60" : L"0"));
+    ASSERT_EQ(StartSMSTimers(), S_OK) << mask;
+    const auto& switches = instance->window().sms_timer_switches();
+    ASSERT_EQ(switches.size(), size_t(mask + 1));
+    const VARIANT_BOOL want = mask == 15 ? VARIANT_TRUE : VARIANT_FALSE;
+    EXPECT_EQ(switches.back(), std::make_pair(want, want)) << mask;
+  }
+  exec(L"UPDATE host_Produkt SET hpd_PK = 1");
+  EXPECT_EQ(StartSMSTimers(), S_OK);
+  EXPECT_EQ(instance->window().sms_timer_switches().size(), 16u);
+  exec(L"UPDATE host_Produkt SET hpd_PK = 0");
+  exec(L"DELETE FROM sms_Params");
+  EXPECT_EQ(StartSMSTimers(), E_UNEXPECTED);
+  SetSmsClock({});
+}
+
 }  // namespace
 }  // namespace nimbex

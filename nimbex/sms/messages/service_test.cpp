@@ -114,5 +114,25 @@ TEST_F(SmsHandleTest, TheGatewaysAccountIsStoredAndAChangedTariffAddsOneRow) {
   EXPECT_EQ(GetCurrentTariffId(conn()), 3);
 }
 
+TEST_F(SmsHandleTest, ConnectingStoresTheAccountAndSwitchesTheTimers) {
+  exec(L"UPDATE sms_Params SET sms_SendIntervalSec = 120");
+  const long before = sms::SmsServiceShutdowns();
+  ASSERT_EQ(OnConnectToSMSService(), S_OK);
+  EXPECT_EQ(sms::SmsServiceShutdowns(), before + 1);
+  auto rs = conn()->Execute(L"SELECT sms_CurrentBalance, sms_Active FROM sms_Params");
+  EXPECT_EQ(com::Variant(rs->Fields()->Item(LONG{0})->Value()).to_long(), 100);
+  const auto& switches = instance->window().sms_timer_switches();
+  ASSERT_EQ(switches.size(), 1u);
+  EXPECT_EQ(switches[0], std::make_pair(VARIANT_TRUE, VARIANT_TRUE));
+
+  exec(L"UPDATE sms_Params SET sms_CurrentBalance = 5");
+  gateway->SetFaults({.http500 = true});
+  EXPECT_EQ(OnConnectToSMSService(), sms::SMS_E_HTTP);
+  EXPECT_EQ(sms::SmsServiceShutdowns(), before + 2);
+  auto again = conn()->Execute(L"SELECT sms_CurrentBalance FROM sms_Params");
+  EXPECT_EQ(com::Variant(again->Fields()->Item(LONG{0})->Value()).to_long(), 5);  // nothing stored
+  EXPECT_EQ(instance->window().sms_timer_switches().size(), 1u);
+}
+
 }  // namespace
 }  // namespace nimbex
