@@ -77,7 +77,16 @@ class RecordInfo final : public com::Object<IRecordInfo> {
         guid_(type.guid),
         name_(type.name),
         size_(type.size),
-        fields_(type.fields.begin(), type.fields.end()) {}
+        fields_(type.fields.begin(), type.fields.end()) {
+    // Own copies of the names and nested GUIDs: the description may live in a
+    // module that is unloaded before the record info is gone.
+    names_.reserve(fields_.size());
+    guids_.reserve(fields_.size());
+    for (auto& f : fields_) {
+      f.name = names_.emplace_back(f.name).c_str();
+      if (f.record) f.record = &guids_.emplace_back(*f.record);
+    }
+  }
 
   HRESULT RecordInit(void* record) override {
     if (!record) return E_INVALIDARG;
@@ -282,6 +291,8 @@ class RecordInfo final : public com::Object<IRecordInfo> {
   std::wstring name_;
   ULONG size_;
   std::vector<com::RecordField> fields_;
+  std::vector<std::wstring> names_;
+  std::vector<GUID> guids_;
 };
 
 com::ComPtr<RecordInfo> find(const GUID& library, WORD major, const GUID& type) {
