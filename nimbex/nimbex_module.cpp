@@ -7,6 +7,7 @@
 #include "nimbex/cloud/client.h"
 #include "nimbex/packages/received.h"
 #include "nimbex/service/service.h"
+#include "nimbex/sms/messages/params.h"
 #include "nimbex/sms/messages/smsparams.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/classtable.h"
@@ -34,6 +35,7 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::InstallPackages();
     nimbex::InstallSyncService();
     nimbex::UseSmsParams();
+    nimbex::UseSmsAccountHooks();
     return CPtxSvcApp::InitInstance();
   }
   int ExitInstance() override {

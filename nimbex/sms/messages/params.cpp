@@ -6,7 +6,9 @@
 #include "host/itf/wnd.h"
 #include "nimbex/sms/messages/codes.h"
 #include "nimbex/sms/messages/limits.h"
+#include "nimbex/account/connection.h"
 #include "nimbex/sms/messages/service.h"
+#include "nimbex/sms/messages/smsparams.h"
 #include "platform/com/error.h"
 #include "varimo/recordset.h"
 #include "varimo/rtinstance.h"
@@ -179,12 +181,8 @@ HRESULT SaveTariffInfo(const sms::AccountInfo& a, LONG* tariffId, com::ComPtr<db
   });
 }
 
-HRESULT StartSMSTimers() {
-  if (CRtInstance::IsPK()) return S_OK;
-  return unexpected_on_error([]() -> HRESULT {
-    SmsLimits limits;
-    limits.LoadAccountState();
-    const bool on = limits.Active() && limits.NotExpired() && limits.HasBalance() && limits.SendIntervalSec() > 0;
+HRESULT SwitchSmsTimers(bool on) {
+  return unexpected_on_error([on]() -> HRESULT {
     auto instance = CRtInstance::GetInstance();
     if (!instance) com::throw_error(E_POINTER, L"Brak uruchomionej instancji programu.");
     com::ComPtr<IUnknown> host;
@@ -194,6 +192,18 @@ HRESULT StartSMSTimers() {
     const VARIANT_BOOL v = on ? VARIANT_TRUE : VARIANT_FALSE;
     return timers->SwitchTimers(v, v);
   });
+}
+
+HRESULT StartSMSTimers() {
+  if (CRtInstance::IsPK()) return S_OK;
+  bool on = false;
+  HRESULT hr = unexpected_on_error([&]() -> HRESULT {
+    SmsLimits limits;
+    limits.LoadAccountState();
+    on = limits.Active() && limits.NotExpired() && limits.HasBalance() && limits.SendIntervalSec() > 0;
+    return S_OK;
+  });
+  return FAILED(hr) ? hr : SwitchSmsTimers(on);
 }
 
 HRESULT OnConnectToSMSService() {
@@ -212,6 +222,33 @@ HRESULT OnConnectToSMSService() {
   if (SUCCEEDED(SaveAccountInfo(a, &id))) StartSMSTimers();
   info->RecordClear(&a);
   return S_OK;
+}
+
+void UseSmsAccountHooks() {
+  AccountHooks hooks = GetAccountHooks();
+  hooks.onConnectToSmsService = [] {
+    com::ComPtr<ISMSParams> params;
+    if (SUCCEEDED(CoCreateInstance(CLSID_CoSMSParams, nullptr, CLSCTX_ALL, iid_of<ISMSParams>(), params.put_void())))
+      params->OnConnectToSMSService();
+  };
+  hooks.readSmsAccount = [](SmsAccountInfo& out) {
+    auto info = sms::record_info(sms::GUID_AccountInfo);
+    if (!info) return E_UNEXPECTED;
+    sms::AccountInfo a{};
+    HRESULT hr = com::guard([&] {
+      SmsServiceHandle handle;
+      return handle->AccountInfo(VARIANT_TRUE, &a);
+    });
+    if (SUCCEEDED(hr)) {
+      out.isActive = a.IsActive == VARIANT_TRUE;
+      out.expirationDate = a.ExpirationDate;
+      out.currentBalance = a.CurrentBalance;
+    }
+    info->RecordClear(&a);
+    return hr;
+  };
+  hooks.smsTimersOff = [] { SwitchSmsTimers(false); };
+  SetAccountHooks(hooks);
 }
 
 HRESULT UpdateAccountFromSendResponse(const sms::TextMessagesResponse& r, LONG* tariffId) {

@@ -38,10 +38,18 @@ HRESULT SaveTariffInfo(const sms::AccountInfo& info, LONG* tariffId, com::ComPtr
 // and a send interval above 0, else off (0, 0); nothing in a PK host. A
 // missing instance, timer object or row is E_UNEXPECTED.
 HRESULT StartSMSTimers();
+// Both timers on (-1, -1) or off (0, 0); E_UNEXPECTED as above.
+HRESULT SwitchSmsTimers(bool on);
 // Asks the service for the account (AccountInfo with -1), stores it and
 // switches the timers. The service's failure is returned, nothing stored;
 // otherwise S_OK whatever storing and switching gave.
 HRESULT OnConnectToSMSService();
+
+// The customer-account connection's SMS hooks: a connected account runs
+// CoSMSParams' OnConnectToSMSService (its result ignored), the account
+// window reads the account through the service, a disconnection switches the
+// timers off.
+void UseSmsAccountHooks();
 
 HRESULT UpdateAccountFromSendResponse(const sms::TextMessagesResponse& response, LONG* tariffId);
 HRESULT UpdateAccountFromStatusResponse(const sms::TextMessageStatusResponse& response, LONG* tariffId);

@@ -8,7 +8,9 @@
 #include "nimbex/account/config.h"
 #include "nimbex/account/session.h"
 #include "nimbex/account/signing.h"
+#include "nimbex/account/connection.h"
 #include "nimbex/sms/messages/params.h"
+#include "nimbex/sms/messages/smsparams.h"
 #include "platform/com/error.h"
 
 namespace nimbex {
@@ -132,6 +134,32 @@ TEST_F(SmsHandleTest, ConnectingStoresTheAccountAndSwitchesTheTimers) {
   auto again = conn()->Execute(L"SELECT sms_CurrentBalance FROM sms_Params");
   EXPECT_EQ(com::Variant(again->Fields()->Item(LONG{0})->Value()).to_long(), 5);  // nothing stored
   EXPECT_EQ(instance->window().sms_timer_switches().size(), 1u);
+}
+
+TEST_F(SmsHandleTest, TheAccountConnectionsHooks) {
+  const AccountHooks before = GetAccountHooks();
+  DWORD params = com::register_class(CLSID_CoSMSParams, L"", L"", [](REFIID riid, void** ppv) {
+    return CPtxComObject<CCoSMSParams>::CreateInstance(nullptr, riid, ppv);
+  });
+  UseSmsAccountHooks();
+  AccountHooks hooks = GetAccountHooks();
+  SmsAccountInfo info;
+  ASSERT_EQ(hooks.readSmsAccount(info), S_OK);
+  EXPECT_TRUE(info.isActive);
+  EXPECT_EQ(info.currentBalance, 100);
+  exec(L"UPDATE sms_Params SET sms_SendIntervalSec = 60");
+  hooks.onConnectToSmsService();
+  auto rs = conn()->Execute(L"SELECT sms_CurrentBalance FROM sms_Params");
+  EXPECT_EQ(com::Variant(rs->Fields()->Item(LONG{0})->Value()).to_long(), 100);
+  hooks.smsTimersOff();
+  const auto& switches = instance->window().sms_timer_switches();
+  ASSERT_EQ(switches.size(), 2u);
+  EXPECT_EQ(switches[0], std::make_pair(VARIANT_TRUE, VARIANT_TRUE));
+  EXPECT_EQ(switches[1], std::make_pair(VARIANT_FALSE, VARIANT_FALSE));
+  gateway->SetFaults({.http500 = true});
+  EXPECT_EQ(hooks.readSmsAccount(info), sms::SMS_E_HTTP);
+  SetAccountHooks(before);
+  com::revoke_class(params);
 }
 
 }  // namespace
