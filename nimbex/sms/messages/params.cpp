@@ -206,21 +206,31 @@ HRESULT StartSMSTimers() {
   return FAILED(hr) ? hr : SwitchSmsTimers(on);
 }
 
-HRESULT OnConnectToSMSService() {
-  auto info = sms::record_info(sms::GUID_AccountInfo);
-  if (!info) return E_UNEXPECTED;
-  sms::AccountInfo a{};
-  HRESULT hr = com::guard([&] {
-    SmsServiceHandle handle;
-    return handle->AccountInfo(VARIANT_TRUE, &a);
-  });
-  if (FAILED(hr)) {
-    info->RecordClear(&a);
-    return hr;
+namespace {
+
+// The account as the service reports it, through a handle of its own; the
+// record freed by its own destructor.
+struct ServiceAccount : sms::AccountInfo {
+  ServiceAccount() : sms::AccountInfo{} {}
+  ~ServiceAccount() {
+    if (auto info = sms::record_info(sms::GUID_AccountInfo)) info->RecordClear(static_cast<sms::AccountInfo*>(this));
   }
+  HRESULT Read() {
+    return com::guard([&] {
+      SmsServiceHandle handle;
+      return handle->AccountInfo(VARIANT_TRUE, this);
+    });
+  }
+};
+
+}  // namespace
+
+HRESULT OnConnectToSMSService() {
+  ServiceAccount a;
+  HRESULT hr = a.Read();
+  if (FAILED(hr)) return hr;
   LONG id = 0;
   if (SUCCEEDED(SaveAccountInfo(a, &id))) StartSMSTimers();
-  info->RecordClear(&a);
   return S_OK;
 }
 
@@ -232,19 +242,13 @@ void UseSmsAccountHooks() {
       params->OnConnectToSMSService();
   };
   hooks.readSmsAccount = [](SmsAccountInfo& out) {
-    auto info = sms::record_info(sms::GUID_AccountInfo);
-    if (!info) return E_UNEXPECTED;
-    sms::AccountInfo a{};
-    HRESULT hr = com::guard([&] {
-      SmsServiceHandle handle;
-      return handle->AccountInfo(VARIANT_TRUE, &a);
-    });
+    ServiceAccount a;
+    HRESULT hr = a.Read();
     if (SUCCEEDED(hr)) {
       out.isActive = a.IsActive == VARIANT_TRUE;
       out.expirationDate = a.ExpirationDate;
       out.currentBalance = a.CurrentBalance;
     }
-    info->RecordClear(&a);
     return hr;
   };
   hooks.smsTimersOff = [] { SwitchSmsTimers(false); };
