@@ -131,13 +131,11 @@ CY RoundCurrency(CY* value, LONG decimals) {
 }
 
 Variant DayNumberToDate(LONG day) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  DATE d = 0;
-  const int year = tm.tm_year + 1900, month = tm.tm_mon + 1;
-  if (day <= 0) com::date_from_parts(year, month, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, &d);
-  else com::date_from_parts(year, month, day > 28 ? com::days_in_month(year, month) : day, 0, 0, 0, &d);
+  const DATE at = com::local_now();
+  com::DateParts now{};
+  com::parts_from_date(at, &now);
+  DATE d = at;
+  if (day > 0) com::date_from_parts(now.year, now.month, day > 28 ? com::days_in_month(now.year, now.month) : day, 0, 0, 0, &d);
   return Variant(static_cast<double>(d));
 }
 
