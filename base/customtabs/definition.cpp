@@ -136,10 +136,12 @@ void CFactoryObjectDefinition::Rebind() {
 
 HRESULT CFactoryObjectDefinition::Load(LONG definitionId) {
   return com::guard([&]() -> HRESULT {
+    com::ComPtr<IUnknown> object;
+    HRESULT hr = CoCreateInstance(CLSID_FactoryObjectDefinition, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                  object.put_void());
+    if (FAILED(hr) || !object || FAILED(OleRun(object.get()))) return E_FAIL;
     com::ComPtr<IPtxItem> item;
-    HRESULT hr = CoCreateInstance(CLSID_FactoryObjectDefinition, nullptr, CLSCTX_INPROC_SERVER, IID_IPtxItem,
-                                  item.put_void());
-    if (SUCCEEDED(hr)) hr = OleRun(item.get());
+    hr = object->QueryInterface(IID_IPtxItem, item.put_void());
     if (FAILED(hr) || !item) return hr == E_NOINTERFACE || SUCCEEDED(hr) ? E_FAIL : hr;
     hr = item->SetLoadOption(1);
     if (FAILED(hr)) return hr;

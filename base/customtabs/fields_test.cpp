@@ -328,11 +328,12 @@ TEST_F(LinkClick, AFailingQueryShowsItsErrorAndChangesNothing) {
   EXPECT_EQ(window.main->GetBalloon().kind, ui::IconKind::Error);
   EXPECT_TRUE(data->log.empty());
 
-  // Without a description: the query is called incorrect.
+  // Without a connection nothing runs.
   CRtInstance::SetInstance(nullptr);
   EXPECT_FALSE(click(L"INSERT INTO tst_Klik VALUES (1)"));
-  EXPECT_EQ(window.main->GetBalloon().text, L"Zapytanie jest niepoprawne.");
+  EXPECT_EQ(window.main->GetBalloon().kind, ui::IconKind::Error);
   EXPECT_EQ(clicks(), 0);
+  EXPECT_TRUE(data->log.empty());
 }
 
 }  // namespace

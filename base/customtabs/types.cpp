@@ -6,6 +6,8 @@
 #include "base/customtabs/definition.h"
 #include "base/object/object.h"
 #include "base/object/sqlhelpers.h"
+#include "host/numbering/itf.h"
+#include "platform/com/classtable.h"
 #include "varimo/dlg_tips.h"
 #include "varimo/recordset.h"
 #include "varimo/rtinstance.h"
@@ -70,6 +72,26 @@ std::shared_ptr<IFactoryObjectField> CreateFieldByType(LONG type) {
 com::Variant CFactoryObjectDateField::GetValueToStore(IUnknown*) {
   if (data_.value.vt == VT_I4) return DayNumberToDate(data_.value.lVal);
   return data_.value;
+}
+
+com::Variant CFactoryObjectNumberField::GetValueToStore(IUnknown* recordObject) {
+  if (!recordObject || data_.value.vt != VT_I4) return com::Variant::null();
+  com::ComPtr<IUnknown> component;
+  com::throw_if_failed(CoCreateInstance(CLSID_PtxNumbering, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                        component.put_void()));
+  com::throw_if_failed(OleRun(component.get()));
+  com::ComPtr<IPtxNumbering> numbering;
+  const HRESULT hr = component->QueryInterface(iid_of<IPtxNumbering>(), numbering.put_void());
+  if (hr == E_NOINTERFACE || !numbering) com::throw_error(E_POINTER, L"The numbering component gives no numbers.");
+  com::throw_if_failed(hr);
+  com::ComPtr<IUnknown> provider;
+  if (CComPtxObject* owner = RecordBusinessObject(recordObject)) provider = owner->GetProviderUnknown();
+  else provider = com::ComPtr<IUnknown>(CRtInstance::GetDataFactory().get());
+  com::ComPtr<IPtxItem> item;
+  com::throw_if_failed(recordObject->QueryInterface(IID_IPtxItem, item.put_void()));
+  com::Bstr number;
+  com::throw_if_failed(numbering->TakeNumber(provider.get(), item.get(), data_.value.lVal, number.put()));
+  return com::Variant(number.str());
 }
 
 void CFactoryObjectNumberField::Validate(IUnknown* recordObject, std::wstring& errorColumn) {

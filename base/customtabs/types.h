@@ -144,6 +144,10 @@ class CFactoryObjectNumberField : public CFactoryObjectFieldWithData<kFieldNumbe
  public:
   bool IsVisibleAsParameter() const override { return true; }
   void SetVisibleAsParameter(bool) override {}
+  // With a record object and a VT_I4 value (a numbering format id): the
+  // number the host's numbering component takes for the record object in
+  // that format (VT_BSTR), its failures raised; otherwise NULL.
+  com::Variant GetValueToStore(IUnknown* recordObject) override;
   // The common checks, then the record object's check that the number is
   // not used yet: FO_E_NUMBER_USED with "Podany numer jest już
   // wykorzystywany." (visible on the tab) or "Nadany numer jest już
