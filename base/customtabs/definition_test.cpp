@@ -88,6 +88,43 @@ TEST_F(DefinitionTest, TextsAndNumbersComeFromTheirGetters) {
   EXPECT_EQ(d.GetIdColumn(), L"d_Id");
 }
 
+// The method at slot n of the interface's vtable, called with args.
+template <class Itf, class... Args>
+HRESULT call_slot(Itf* itf, int n, Args... args) {
+  using Fn = HRESULT (*)(Itf*, Args...);
+  void** vtable = *reinterpret_cast<void***>(itf);
+  return reinterpret_cast<Fn>(vtable[n])(itf, args...);
+}
+
+TEST_F(DefinitionTest, TheHostObjectAnswersItsGettersByPosition) {
+  com::ComPtr<IPtxItem> item;
+  ASSERT_EQ(CoCreateInstance(CLSID_FactoryObjectDefinition, nullptr, CLSCTX_INPROC_SERVER, IID_IPtxItem,
+                             item.put_void()),
+            S_OK);
+  auto info = item.query<IFactoryObjectDefinitionInfo>();
+  LONG n = 0;
+  EXPECT_EQ(info->GetNumber1(&n), E_UNEXPECTED);  // not loaded
+  ASSERT_EQ(call_slot(item.get(), 20, LONG{1}), S_OK);
+  ASSERT_EQ(item->Load(CRtInstance::GetDataFactory().get(), com::Variant(int32_t{1})), S_OK);
+  const std::pair<int, const wchar_t*> texts[] = {{4, L"Definicja"}, {5, L"fo_Dane1"}, {6, L"d_Id"},
+                                                  {7, L"fo_Wynik"}, {11, L"t8"},      {20, L"KLUCZ"}};
+  for (const auto& [slot, expected] : texts) {
+    com::Bstr b;
+    ASSERT_EQ(call_slot(info.get(), slot, b.put()), S_OK) << slot;
+    EXPECT_EQ(b.str(), expected) << slot;
+  }
+  const std::pair<int, LONG> numbers[] = {{3, 101}, {10, 11}, {12, 7}, {13, 8}, {14, 10}, {15, 9}, {17, 12}, {21, 13}};
+  for (const auto& [slot, expected] : numbers) {
+    ASSERT_EQ(call_slot(info.get(), slot, &n), S_OK) << slot;
+    EXPECT_EQ(n, expected) << slot;
+  }
+  LONG five[5] = {};
+  ASSERT_EQ(call_slot(info.get(), 16, &five[0], &five[1], &five[2], &five[3], &five[4]), S_OK);
+  EXPECT_EQ(std::vector<LONG>(five, five + 5), (std::vector<LONG>{2, 3, 5, 4, 6}));
+  com::ComPtr<IUnknown> rs;
+  EXPECT_EQ(item.query<IPtxData>()->GetRecordset(3, rs.put()), E_INVALIDARG);
+}
+
 TEST_F(DefinitionTest, ADefinitionWithoutTabsHasEmptyLists) {
   CFactoryObjectDefinition d;
   ASSERT_EQ(d.Load(2), S_OK);

@@ -328,6 +328,9 @@ TEST_F(LinkClick, AFailingQueryShowsItsErrorAndChangesNothing) {
   EXPECT_EQ(window.main->GetBalloon().kind, ui::IconKind::Error);
   EXPECT_TRUE(data->log.empty());
 
+  EXPECT_EQ(LinkQueryErrorText(L"Invalid object name"), L"Serwer SQL zwrócił błąd: \r\nInvalid object name");
+  EXPECT_EQ(LinkQueryErrorText(L""), L"Zapytanie jest niepoprawne.");
+
   // Without a connection nothing runs.
   CRtInstance::SetInstance(nullptr);
   EXPECT_FALSE(click(L"INSERT INTO tst_Klik VALUES (1)"));

@@ -109,6 +109,10 @@ void CFactoryObjectNumberField::Validate(IUnknown* recordObject, std::wstring& e
   }
 }
 
+std::wstring LinkQueryErrorText(const std::wstring& description) {
+  return description.empty() ? std::wstring(kLinkBadQuery) : kLinkServerError + description;
+}
+
 void CFactoryObjectLinkField::OnLinkClicked(IFactoryObjectData* dataObject, const std::wstring& sql,
                                             bool& handled) {
   handled = false;
@@ -137,8 +141,7 @@ void CFactoryObjectLinkField::OnLinkClicked(IFactoryObjectData* dataObject, cons
       if (v.vt == VT_BSTR) TipMsgBox(anchor(), v.bstrVal ? v.bstrVal : L"", L"", MB_ICONINFORMATION);
     }
   } catch (const com::com_error& e) {
-    const std::wstring message = e.description().empty() ? kLinkBadQuery : kLinkServerError + e.description();
-    TipMsgBox(anchor(), message, L"", MB_ICONERROR);
+    TipMsgBox(anchor(), LinkQueryErrorText(e.description()), L"", MB_ICONERROR);
     return;
   }
   if (definition) definition->OnFieldValueChanged(dataObject, GetName());

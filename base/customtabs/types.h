@@ -140,6 +140,11 @@ class CFactoryObjectLinkField : public CFactoryObjectFieldWithoutData<kFieldLink
   std::wstring column_parameter_;
 };
 
+// The balloon of a link whose query failed with that description:
+// "Serwer SQL zwrócił błąd: \r\n" and the description, or "Zapytanie jest
+// niepoprawne." when there is none.
+std::wstring LinkQueryErrorText(const std::wstring& description);
+
 class CFactoryObjectNumberField : public CFactoryObjectFieldWithData<kFieldNumber> {
  public:
   bool IsVisibleAsParameter() const override { return true; }
