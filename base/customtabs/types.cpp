@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 
+#include "base/customtabs/checks.h"
 #include "base/customtabs/definition.h"
 #include "base/object/object.h"
 #include "base/object/sqlhelpers.h"
@@ -13,10 +14,6 @@
 #include "varimo/rtinstance.h"
 
 namespace {
-
-// The messages of the number check, by the field's visibility on its tab.
-constexpr const wchar_t* kNumberUsedShown = L"Podany numer jest już wykorzystywany.";
-constexpr const wchar_t* kNumberUsedGiven = L"Nadany numer jest już wykorzystywany.";
 
 // The link's messages on a failed query.
 constexpr const wchar_t* kLinkServerError = L"Serwer SQL zwrócił błąd: \r\n";
@@ -100,9 +97,10 @@ void CFactoryObjectNumberField::Validate(IUnknown* recordObject, std::wstring& e
   if (!owner) com::throw_error(E_POINTER, L"The record object is no business object.");
   const wchar_t* column = GetColumn();
   const bool shown = IsVisibleOnTab();
-  const LONG control = shown ? GetErrorControlId() : 0;
-  const HRESULT hr = owner->RequireUniqueEx(column, GetPageReference(), control, 0,
-                                            shown ? kNumberUsedShown : kNumberUsedGiven, FO_E_NUMBER_USED);
+  std::wstring text;
+  ValidationMessage(*this, FO_E_NUMBER_USED, text);
+  const HRESULT hr = owner->RequireUniqueEx(column, shown ? GetPageReference() : 0, 0, shown ? GetErrorControlId() : 0,
+                                            text, FO_E_NUMBER_USED);
   if (FAILED(hr)) {
     errorColumn = column;
     com::throw_error(hr);

@@ -1,5 +1,7 @@
 #include "host/customtabs/definition.h"
 
+#include "host/customtabs/record.h"
+
 #include "base/object/connection.h"
 #include "platform/com/classtable.h"
 #include "platform/com/object.h"
@@ -149,7 +151,9 @@ HRESULT create_definition_object(REFIID riid, void** ppv) {
 std::vector<DWORD> register_customtab_classes() {
   return {com::register_class(CLSID_FactoryObjectDefinition, L"Pavento.HostDefinicjaObiektu.1",
                               L"Pavento.HostDefinicjaObiektu",
-                              [](REFIID riid, void** ppv) { return create_definition_object(riid, ppv); })};
+                              [](REFIID riid, void** ppv) { return create_definition_object(riid, ppv); }),
+          com::register_class(CLSID_FactoryObjectData, L"Pavento.HostObiektZakladki.1", L"Pavento.HostObiektZakladki",
+                              [](REFIID riid, void** ppv) { return create_record_object(riid, ppv); })};
 }
 
 }  // namespace host::customtabs

@@ -15,7 +15,8 @@
 namespace host::customtabs {
 
 HRESULT create_definition_object(REFIID riid, void** ppv);
-// Registers the host's custom-tab classes in the process's class table.
+// Registers the host's custom-tab classes (the definition object and the
+// record's data object, record.h) in the process's class table.
 std::vector<DWORD> register_customtab_classes();
 
 }  // namespace host::customtabs

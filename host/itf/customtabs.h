@@ -107,3 +107,15 @@ struct IFactoryObjectData : IUnknown {
 };
 PAVENTO_IID(IFactoryObjectData, "{4C97D2DC-D947-4111-9F93-3AF32200D2E3}");
 inline constexpr IID IID_IFactoryObjectData = iid_of<IFactoryObjectData>();
+
+// Which definition the record's data object holds a row of.
+struct IFactoryObjectDataDefinition : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  // 4: the definition (fod_Id): its data table, id column and fields.
+  virtual HRESULT SetDefinitionId(LONG id) = 0;
+
+ protected:
+  ~IFactoryObjectDataDefinition() = default;
+};
+PAVENTO_IID(IFactoryObjectDataDefinition, "{B132A0C0-969B-4908-817E-2BD28ECD7066}");
+inline constexpr IID IID_IFactoryObjectDataDefinition = iid_of<IFactoryObjectDataDefinition>();
