@@ -1,6 +1,7 @@
 #include "base/customtabs/dataset.h"
 
 #include "base/customtabs/checks.h"
+#include "base/customtabs/page.h"
 #include "platform/com/classtable.h"
 #include "varimo/rtinstance.h"
 
@@ -180,6 +181,9 @@ HRESULT CCustomTabDataSet::OnDataDeleted() {
 
 void InstallCustomTabs() {
   InstallFieldChecks();
+  SetCustomTabPageMaker([](IPtxItem* dataObject) -> std::unique_ptr<CCustomTabPage> {
+    return std::make_unique<CFactoryObjectCustomPage>(dataObject);
+  });
   CComPtxObjectFO::SetTabDataFactory(
       [](CComPtxObjectFO& owner) -> std::unique_ptr<CCustomTabData> { return std::make_unique<CCustomTabDataSet>(owner); });
 }

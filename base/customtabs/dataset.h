@@ -10,8 +10,8 @@
 // entered; its row is written and deleted inside the object's transaction.
 //
 // InstallCustomTabs (at a module's start) makes these the custom-tab data of
-// every CComPtxObjectFO and the field checks of checks.h those of every
-// field.
+// every CComPtxObjectFO, the field checks of checks.h those of every field,
+// and CFactoryObjectCustomPage (page.h) the page of each custom tab.
 #pragma once
 
 #include <memory>

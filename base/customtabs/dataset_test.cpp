@@ -6,13 +6,35 @@
 #include "base/customtabs/checks.h"
 #include "base/customtabs/customtabs_testing.h"
 #include "base/customtabs/dataset.h"
+#include "base/customtabs/page.h"
 #include "base/customtabs/types.h"
+#include "platform/ui/testing.h"
 
 namespace {
 
 using com::Variant;
 
 constexpr LONG kDocType = 901;
+
+// An item that only counts its references.
+class RecordingDataItem final : public com::Object<IPtxItem> {
+ public:
+  HRESULT New(IUnknown*, VARIANT) override { return E_NOTIMPL; }
+  HRESULT Load(IUnknown*, VARIANT) override { return E_NOTIMPL; }
+  HRESULT CopyAsNew(IUnknown*, VARIANT) override { return E_NOTIMPL; }
+  HRESULT Edit() override { return E_NOTIMPL; }
+  HRESULT CancelEdit() override { return E_NOTIMPL; }
+  HRESULT Save() override { return E_NOTIMPL; }
+  HRESULT Validate() override { return E_NOTIMPL; }
+  HRESULT Delete(IUnknown*, VARIANT) override { return E_NOTIMPL; }
+  HRESULT CanEdit() override { return E_NOTIMPL; }
+  HRESULT CanDelete() override { return E_NOTIMPL; }
+  HRESULT SetOwnTransaction(LONG) override { return E_NOTIMPL; }
+  HRESULT SetFollowUpUpdates(LONG) override { return E_NOTIMPL; }
+  HRESULT SetLoadOption(LONG) override { return E_NOTIMPL; }
+  HRESULT GetState(LONG*) override { return E_NOTIMPL; }
+  HRESULT GetKeptText(BSTR*) override { return E_NOTIMPL; }
+};
 
 const PTX_TABLE_DESCRIPTOR kDocSets[] = {
     {0, PTX_DATASET_MAIN, -1, L"Dokument", L"tst_Dok", L"td_Id", nullptr, L"*", nullptr},
@@ -200,6 +222,65 @@ TEST_F(CustomTabData, AUniqueValueIsComparedByTheDatabaseLeavingTheOwnRowOut) {
   EXPECT_EQ(second->GetErrorText(0), L"Wartość pola musi być unikalna");
   ASSERT_EQ(write(*second, L"Kwota", Variant(int32_t{6})), S_OK);
   EXPECT_EQ(second->GetItem()->Validate(), S_OK);
+}
+
+class Sheet : public CPtxObjectPropertyDlg {
+ public:
+  explicit Sheet(IUnknown* object)
+      : CPtxObjectPropertyDlg(object, ui::testing::SheetTemplate(L"Dokument"), nullptr), own(object, Own()) {
+    AttachPage(&own);
+  }
+  static ui::DialogTemplate Own() {
+    ui::DialogTemplate t;
+    t.caption = L"Ogólne";
+    return t;
+  }
+  CPtxObjectPropertyPage own;
+};
+
+TEST_F(CustomTabData, EveryTabIsAPageCaptionedWithItsNameAndItsFieldsKnowTheirPage) {
+  exec(L"INSERT INTO fo_Zakladka VALUES (11, 1, N'Druga', 2)");
+  exec(L"INSERT INTO fo_Zakladka VALUES (12, 1, N'Trzecia', 3)");
+  exec(L"UPDATE fo_Pole SET fop_IdZakladki = 12 WHERE fop_Id = 2");
+  auto doc = new_doc(L"F/1");
+  Sheet sheet(doc->GetItem());
+  CustomTabPages pages;
+  ASSERT_EQ(AddCustomTabPages(sheet, pages), S_OK);
+  ASSERT_EQ(pages.size(), 3u);
+  const wchar_t* captions[] = {L"Dane", L"Druga", L"Trzecia"};
+  for (size_t i = 0; i < pages.size(); ++i) {
+    auto* page = dynamic_cast<CFactoryObjectCustomPage*>(pages[i].get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetCaption(), captions[i]);
+    EXPECT_EQ(page->GetTabCaption(), captions[i]);
+    EXPECT_EQ(page->GetTemplateName(), L"IDD_FACTORY_OBJ_PAGE");
+    EXPECT_EQ(page->GetPageIndex(), static_cast<int>(i) + 1);
+    EXPECT_EQ(page->GetHeldObject(), static_cast<IUnknown*>(record(*doc).GetDataObject().get()));
+  }
+  auto& definition = record(*doc).GetDefinition();
+  EXPECT_EQ(FieldAs<IFieldDialogContext>(definition.FindFieldByName(L"Opis"))->GetPageReference(), 1);
+  EXPECT_EQ(FieldAs<IFieldDialogContext>(definition.FindFieldByName(L"Kwota"))->GetPageReference(), 3);
+}
+
+TEST(CustomPage, AReplacedObjectIsReleasedOnceAndTheSameOneChangesNothing) {
+  auto a = com::make<RecordingDataItem>();
+  auto b = com::make<RecordingDataItem>();
+  const ULONG before = a->AddRef() - 1;
+  a->Release();
+  {
+    CFactoryObjectCustomPage page(a.get());
+    page.SetObject(a.get());
+    EXPECT_EQ(a->AddRef() - 1, before + 2);  // held by the page and its data-object part
+    a->Release();
+    page.SetObject(b.get());
+    EXPECT_EQ(a->AddRef() - 1, before + 1);
+    a->Release();
+  }
+  EXPECT_EQ(a->AddRef() - 1, before);
+  a->Release();
+  std::wstring key;
+  GridConfigKey(L"KLUCZ", L"Pozycje", key);
+  EXPECT_EQ(key, L"FO.Grid.KLUCZ.Pozycje");
 }
 
 TEST(ValidationMessages, ByCodeAndVisibility) {
