@@ -1,6 +1,7 @@
 #include "base/customtabs/dataset.h"
 
 #include "base/customtabs/checks.h"
+#include "base/customtabs/events.h"
 #include "base/customtabs/page.h"
 #include "platform/com/classtable.h"
 #include "varimo/rtinstance.h"
@@ -177,6 +178,11 @@ HRESULT CCustomTabDataSet::OnDataDeleted() {
     }
     return S_OK;
   });
+}
+
+std::unique_ptr<CCustomTabRecordsetSink> CCustomTabDataSet::MakeRecordsetSink(db::Recordset* recordset,
+                                                                             const std::wstring& table) {
+  return std::make_unique<CFactoryObjRecordsetEvents>(recordset, table, *this);
 }
 
 void InstallCustomTabs() {

@@ -52,8 +52,14 @@ class CCustomTabDataSet : public CCustomTabData {
 
   size_t GetRecordCount() const override { return records_.size(); }
   CCustomTabRecord* GetRecord(size_t index) override {
+    return GetRecordAt(index);
+  }
+  CFactoryObjectWithDef* GetRecordAt(size_t index) const {
     return index < records_.size() ? records_[index].get() : nullptr;
   }
+  // Column changes of the owner's table reach the records' definitions.
+  std::unique_ptr<CCustomTabRecordsetSink> MakeRecordsetSink(db::Recordset* recordset,
+                                                             const std::wstring& table) override;
   HRESULT InitNew() override;
   HRESULT Load(LONG id) override;
   HRESULT CopyFrom(LONG sourceId) override;

@@ -6,6 +6,7 @@
 #include "base/customtabs/checks.h"
 #include "base/customtabs/customtabs_testing.h"
 #include "base/customtabs/dataset.h"
+#include "base/customtabs/events.h"
 #include "base/customtabs/page.h"
 #include "base/customtabs/types.h"
 #include "platform/ui/testing.h"
@@ -55,7 +56,7 @@ class CustomTabData : public customtabs::testing::Database {
     Database::SetUp();
     exec(L"CREATE TABLE tst_Dok (td_Id int PRIMARY KEY, td_Numer nvarchar(50))");
     exec(L"CREATE TABLE fo_Dane1 (d_Id int PRIMARY KEY, fo_ObiektGlownyId int, fo_ObiektGlownyTyp int,"
-         L" d_Opis nvarchar(100), d_Kwota money)");
+         L" d_Opis nvarchar(100), d_Kwota money, d_W int)");
     exec(L"INSERT INTO fo_ObiektDefinicja (fod_Id, fod_Identyfikator, fod_Tabela, fod_KolumnaId)"
          L" VALUES (1, N'DEF1', N'fo_Dane1', N'd_Id')");
     exec(L"INSERT INTO fo_Zakladka VALUES (10, 1, N'Dane', 1)");
@@ -302,6 +303,91 @@ TEST(ValidationMessages, ByCodeAndVisibility) {
     ValidationMessage(*f, c.hr, text);
     EXPECT_EQ(text, c.text);
   }
+}
+
+// A document whose own table's recordset is watched for the custom tabs.
+class WatchedDoc : public Doc {
+ public:
+  int GetEventTableCount() const override { return 1; }
+  com::ComPtr<db::Recordset> GetEventRecordset(int) override { return GetRecordset(0); }
+  std::wstring GetEventTableName(int) const override { return L"tst_Dok"; }
+};
+
+TEST_F(CustomTabData, InAnErpHostTheOwnersColumnChangesReachTheSelectFieldsWhileEnabled) {
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna, fop_Sql)"
+       L" VALUES (3, 10, 3, 4, N'Wybor', N'd_W', N'SELECT 1 WHERE {tst_Dok.td_Numer} IS NOT NULL')");
+  auto watched = [&] {
+    auto doc = com::ComPtr<WatchedDoc>(new CPtxComObject<WatchedDoc>);
+    EXPECT_EQ(doc->GetItem()->New(host(), Variant()), S_OK);
+    return doc;
+  };
+  // Outside the ERP edition there are no listeners.
+  EXPECT_EQ(watched()->GetRecordsetSinkCount(), 0u);
+
+  exec(L"UPDATE host_Produkt SET hpd_ERP = 1");
+  auto doc = watched();
+  ASSERT_EQ(doc->GetRecordsetSinkCount(), 1u);
+  customtabs::testing::FieldWindow w;
+  auto& r = *dynamic_cast<CFactoryObjectWithDef*>(doc->GetCustomTabData()->GetRecord(0));
+  FieldAs<IFieldDialogContext>(r.GetDefinition().FindFieldByName(L"Wybor"))->SetWindow(w.GetSafeHwnd());
+  ASSERT_EQ(doc->PutFieldVariant(L"td_Numer", Variant(L"A/1")), S_OK);
+  EXPECT_EQ(w.messages, (std::vector<std::pair<UINT, WPARAM>>{{0x83EA, 0}}));
+  // A column the field does not name changes nothing; once the window is
+  // done the listener is off.
+  w.messages.clear();
+  ASSERT_EQ(doc->PutFieldVariant(L"td_Id", Variant(int32_t{5})), S_OK);
+  EXPECT_TRUE(w.messages.empty());
+  doc->OnAfterShowDialog();
+  ASSERT_EQ(doc->PutFieldVariant(L"td_Numer", Variant(L"A/2")), S_OK);
+  EXPECT_TRUE(w.messages.empty());
+}
+
+// Logs the fields that a FieldChangeComplete names.
+class LoggingEvents : public CRecordsetEventsImpl {
+ public:
+  void OnFieldChanged(const std::wstring& name) override { log.push_back(name); }
+  std::vector<std::wstring> log;
+};
+
+TEST(RecordsetSink, FieldChangeCompleteNamesTheFieldsInOrderOnlyWhenTheStatusIsOk) {
+  com::ComPtr<db::Recordset> rs = db::Recordset::Create();
+  rs->Fields()->Append(L"a", db::adInteger);
+  rs->Fields()->Append(L"b", db::adInteger);
+  rs->Open();
+  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, 3);
+  const wchar_t* names[] = {L"b", nullptr, L"a"};
+  for (LONG i = 0; i < 3; ++i) {
+    Variant v;
+    if (names[i]) {
+      v.vt = VT_UNKNOWN;
+      v.punkVal = rs->Fields()->Item(names[i]);
+      v.punkVal->AddRef();
+    } else {
+      v = Variant(L"no field");
+    }
+    SafeArrayPutElement(array, &i, &v);
+  }
+  VARIANT fields;
+  fields.vt = VT_ARRAY | VT_VARIANT;
+  fields.parray = array;
+
+  LoggingEvents events;
+  LONG status = db::adStatusErrorsOccurred;
+  EXPECT_EQ(events.FieldChangeComplete(3, fields, nullptr, &status, rs.get()), S_OK);
+  EXPECT_TRUE(events.log.empty());
+  EXPECT_EQ(status, db::adStatusOK);
+  EXPECT_EQ(events.FieldChangeComplete(3, fields, nullptr, &status, rs.get()), S_OK);
+  EXPECT_EQ(events.log, (std::vector<std::wstring>{L"b", L"a"}));
+  status = db::adStatusCancel;
+  EXPECT_EQ(events.WillMove(0, &status, rs.get()), S_OK);
+  EXPECT_EQ(status, db::adStatusOK);
+  SafeArrayDestroy(array);
+
+  // A listener without a recordset stays unconnected; one on a recordset connects.
+  CRecordsetEvents none(nullptr);
+  EXPECT_FALSE(none.IsConnected());
+  CRecordsetEvents connected(rs.get());
+  EXPECT_TRUE(connected.IsConnected());
 }
 
 }  // namespace
