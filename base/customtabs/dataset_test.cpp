@@ -314,8 +314,8 @@ class WatchedDoc : public Doc {
 };
 
 TEST_F(CustomTabData, InAnErpHostTheOwnersColumnChangesReachTheSelectFieldsWhileEnabled) {
-  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna, fop_Sql)"
-       L" VALUES (3, 10, 3, 4, N'Wybor', N'd_W', N'SELECT 1 WHERE {tst_Dok.td_Numer} IS NOT NULL')");
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna, fop_Sql,"
+       L" fop_WarunekSql) VALUES (3, 10, 3, 4, N'Wybor', N'd_W', N'SELECT 1 WHERE {filtr}', N'{tst_Dok.td_Numer} IS NOT NULL')");
   auto watched = [&] {
     auto doc = com::ComPtr<WatchedDoc>(new CPtxComObject<WatchedDoc>);
     EXPECT_EQ(doc->GetItem()->New(host(), Variant()), S_OK);

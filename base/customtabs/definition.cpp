@@ -283,7 +283,27 @@ void CFactoryObjectDefinition::OnMainObjectFieldChanged(IFactoryObjectData* data
   com::throw_if_failed(dataObject->MainObjectFieldChanged(com::Bstr(table), com::Bstr(column)));
 }
 
+bool CFactoryObjectDefinition::JoinCascade(const IFactoryObjectField* field) {
+  if (!cascade_) return true;
+  for (const IFactoryObjectField* f : *cascade_)
+    if (f == field) return false;
+  cascade_->push_back(field);
+  return true;
+}
+
 void CFactoryObjectDefinition::OnFieldValueChanged(IFactoryObjectData* dataObject, const std::wstring& fieldName) {
+  std::vector<const IFactoryObjectField*> done;
+  struct Chain {
+    std::vector<const IFactoryObjectField*>*& at;
+    bool outer;
+    ~Chain() {
+      if (outer) at = nullptr;
+    }
+  } chain{cascade_, cascade_ == nullptr};
+  if (chain.outer) {
+    cascade_ = &done;
+    if (auto f = FindFieldByName(fieldName)) done.push_back(f.get());
+  }
   ForEachField([&](const std::shared_ptr<IFactoryObjectField>& f) {
     if (f->GetName() == fieldName) return;
     if (auto* n = FieldAs<IFieldChangeNotifier>(f)) n->OnFieldChanged(dataObject, fieldName);

@@ -107,6 +107,10 @@ class CFactoryObjectDefinition : public CFactoryObjectCollection<CFactoryObjectT
   void OnFieldValueChanged(IFactoryObjectData* dataObject, const std::wstring& fieldName);
   // An event to every data field.
   void NotifyEvent(IFactoryObjectData* dataObject, LONG eventBits);
+  // Within a chain of changes that OnFieldValueChanged started (the changed
+  // field counts as done): false when the field is done already, else it is
+  // marked done. Outside a chain always true.
+  bool JoinCascade(const IFactoryObjectField* field);
 
   // The data fields (those with a column) and the sub-type grid fields.
   const std::vector<std::shared_ptr<IFactoryObjectField>>& GetDataFields() const { return data_fields_; }
@@ -135,6 +139,7 @@ class CFactoryObjectDefinition : public CFactoryObjectCollection<CFactoryObjectT
   std::array<std::wstring, 8> texts_;
   std::array<LONG, 13> numbers_{};
   std::vector<std::shared_ptr<IFactoryObjectField>> data_fields_, subtype_fields_;
+  std::vector<const IFactoryObjectField*>* cascade_ = nullptr;  // the fields done in the running chain
 };
 
 // A polymorphic holder of one definition.

@@ -231,7 +231,8 @@ TEST_F(DefinitionTest, AFieldChangeReachesTheDataObjectUnlessItIsOfTheMainObject
 
 TEST_F(DefinitionTest, AMainObjectColumnChangeReachesSelectFieldsNamingItAndTheDataObject) {
   exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna, fop_Sql,"
-       L" fop_WyliczanieSqlZdarzenie) VALUES (11, 10, 9, 4, N'Wybor', N'd_W', N'SELECT 1 WHERE {pr_Pracownik.pr_Id} > 0', 65)");
+       L" fop_WarunekSql, fop_WyliczanieSqlZdarzenie) VALUES (11, 10, 9, 4, N'Wybor', N'd_W', N'SELECT 1 WHERE {filtr}',"
+       L" N'{pr_Pracownik.pr_Id} > 0', 65)");
   exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna, fop_Sql)"
        L" VALUES (12, 10, 10, 4, N'Inny', N'd_I', N'SELECT 2')");
   CFactoryObjectDefinition d;

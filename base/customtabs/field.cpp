@@ -4,6 +4,10 @@
 #include <mutex>
 
 #include "base/customtabs/definition.h"
+#include "base/customtabs/types.h"
+#include "base/object/sqlhelpers.h"
+#include "host/itf/item.h"
+#include "varimo/rtinstance.h"
 #include "base/object/object.h"
 
 namespace {
@@ -111,18 +115,109 @@ LONG CFactoryObjectFieldCommonBase::GetMainControlId() {
   return IsWindow(window_) ? static_cast<LONG>(SendMessage(window_, WM_FIELD_CONTROL_ID, 1, 0)) : 0;
 }
 
-void CFactoryObjectFieldCommonBase::OnMainObjectFieldChanged(IFactoryObjectData*, const std::wstring& table,
+namespace {
+// The select part (select, dictionary, personnel and link fields) of a field.
+const IFactoryObjectFieldSelect* SelectPart(const CFactoryObjectFieldCommonBase* field) {
+  return dynamic_cast<const IFactoryObjectFieldSelect*>(field);
+}
+}  // namespace
+
+void CFactoryObjectFieldCommonBase::PrepareSqlDependencies() {
+  if (!definition_) return;
+  tag_set_.AddTagsFrom(sql_calculation_);
+  if (const auto* select = SelectPart(this)) {
+    tag_set_.AddTagsFrom(select->GetCondition());
+    if (dynamic_cast<const IFactoryObjectFieldLink*>(this)) tag_set_.AddTagsFrom(select->GetSql());
+  }
+}
+
+HRESULT CFactoryObjectFieldCommonBase::GetValueAsSql(IFactoryObjectData* dataObject, std::wstring& sql) {
+  com::Variant value;
+  HRESULT hr = ReadValue(dataObject, &value);
+  if (FAILED(hr)) return hr;
+  sql = SqlLiteral(value, type_ == kFieldDate);
+  return S_OK;
+}
+
+HRESULT CFactoryObjectFieldCommonBase::FillSqlParameters(IFactoryObjectData* dataObject, std::wstring& sql) {
+  return com::guard([&]() -> HRESULT {
+    tag_set_.FillParameters(dataObject, sql);
+    return S_OK;
+  });
+}
+
+void CFactoryObjectFieldCommonBase::OnFieldChanged(IFactoryObjectData* dataObject, const std::wstring& fieldName) {
+  const LONG mode = Mode();
+  if (mode == 1 || mode == 2) return;
+  const std::wstring tag = L"{" + fieldName + L"}";
+  const std::wstring cell = L"{" + fieldName + L"[";
+  auto names = [&](const std::wstring& text) {
+    return text.find(tag) != std::wstring::npos || text.find(cell) != std::wstring::npos;
+  };
+  if (const auto* select = SelectPart(this); select && names(select->GetCondition())) NotifyChoicesChanged();
+  if (names(sql_calculation_)) RecalculateValue(dataObject);
+}
+
+void CFactoryObjectFieldCommonBase::OnMainObjectFieldChanged(IFactoryObjectData* dataObject, const std::wstring& table,
                                                               const std::wstring& column) {
   const LONG mode = Mode();
   if (mode == 1 || mode == 2) return;
-  const std::wstring* sql = SelectSql();
-  if (sql && sql->find(L"{" + table + L"." + column + L"}") != std::wstring::npos) NotifyChoicesChanged();
+  const std::wstring tag = L"{" + table + L"." + column + L"}";
+  if (const auto* select = SelectPart(this); select && select->GetCondition().find(tag) != std::wstring::npos)
+    NotifyChoicesChanged();
+  if (sql_calculation_.find(tag) != std::wstring::npos) RecalculateValue(dataObject);
 }
 
-void CFactoryObjectFieldCommonBase::OnEvent(IFactoryObjectData*, LONG eventBits) {
+void CFactoryObjectFieldCommonBase::OnEvent(IFactoryObjectData* dataObject, LONG eventBits) {
   const LONG mode = Mode();
   if (mode == 1 || mode == 2) return;
-  if (SelectSql() && (eventBits & ~sql_events_) == 0) NotifyChoicesChanged();
+  if ((eventBits & ~sql_events_) != 0) return;
+  if (SelectPart(this)) NotifyChoicesChanged();
+  if (!sql_calculation_.empty()) RecalculateValue(dataObject);
+}
+
+void CFactoryObjectFieldCommonBase::OnMainObjectChanged(IFactoryObjectData*) {
+  if (Mode() != 3) return;
+  if (SelectPart(this) && tag_set_.RefersToMainObject()) NotifyChoicesChanged();
+}
+
+void CFactoryObjectFieldCommonBase::RecalculateValue(IFactoryObjectData* dataObject) {
+  if (sql_calculation_.empty()) return;
+  if (definition_ && !definition_->JoinCascade(this)) return;
+  std::wstring sql = sql_calculation_;
+  com::throw_if_failed(FillSqlParameters(dataObject, sql));
+  if (!EvaluateSql(dataObject, sql)) return;
+  NotifyPage();
+  if (definition_) definition_->OnFieldValueChanged(dataObject, name_);
+  com::throw_if_failed(dataObject->ComputedValueChanged(com::Bstr(name_)));
+}
+
+bool CFactoryObjectFieldCommonBase::EvaluateSql(IFactoryObjectData* dataObject, const std::wstring& sql) {
+  try {
+    // User-written SQL that computes only reads.
+    if (!IsReadOnlyQuery(sql)) return false;
+    com::ComPtr<db::Command> command = db::Command::Create();
+    std::wstring prefix;
+    if (auto custom = com::ComPtr<IUnknown>(dataObject).query<IPtxPolaWlasne>()) {
+      com::Bstr text;
+      com::throw_if_failed(custom->AddSqlPrefix(text.put(), static_cast<IUnknown*>(command.get())));
+      prefix = text.str();
+    }
+    command->CommandText(prefix + sql);
+    command->ActiveConnection(CRtInstance::GetConnectionSelect().get());
+    com::ComPtr<db::Recordset> rs = command->Execute();
+    if (!rs || rs->State() == db::adStateClosed || rs->EndOfFile()) return false;
+    com::Variant value = rs->Fields()->Item(LONG{0})->Value();
+    com::Variant old;
+    com::throw_if_failed(ReadValue(dataObject, &old));
+    com::throw_if_failed(WriteValue(dataObject, value));
+    // Compared as stored: the column's type, not the query's.
+    com::Variant stored;
+    com::throw_if_failed(ReadValue(dataObject, &stored));
+    return !(old == stored);
+  } catch (const com::com_error&) {
+    return false;
+  }
 }
 
 void FieldDataPart::Attach(IFactoryObjectField& field, IUnknown* recordObject, db::Recordset* source) {

@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/customtabs/dynamic.h"
 #include "base/object/custom.h"
 #include "host/itf/customtabs.h"
 #include "platform/com/com.h"
@@ -258,19 +259,31 @@ class CFactoryObjectFieldCommonBase : public IFactoryObjectField,
   CFieldCellControl* CreateCellEditControl(CBaseGrid*) override { return nullptr; }
   CFieldCellControl* CreateCellStaticControl(CBaseGrid*) override { return nullptr; }
 
-  // IFieldWithDynamicSqlCalc: the SQL of computed values is not built yet.
-  void PrepareSqlDependencies() override {}
-  HRESULT GetValueAsSql(IFactoryObjectData*, std::wstring&) override { return E_NOTIMPL; }
-  HRESULT FillSqlParameters(IFactoryObjectData*, std::wstring&) override { return E_NOTIMPL; }
+  // IFieldWithDynamicSqlCalc: the tags of the SQL calculation, of a select
+  // part's condition and of a link's SQL; the value as an SQL literal.
+  void PrepareSqlDependencies() override;
+  HRESULT GetValueAsSql(IFactoryObjectData* dataObject, std::wstring& sql) override;
+  HRESULT FillSqlParameters(IFactoryObjectData* dataObject, std::wstring& sql) override;
+  const CDynamicCalcTagSet& GetTagSet() const { return tag_set_; }
 
-  // IFieldChangeNotifier: in modes 1 and 2 nothing; a select field reloads
-  // its choices when a main-object column its SQL names changes or an event
-  // of its mask comes.
-  void OnFieldChanged(IFactoryObjectData*, const std::wstring&) override {}
+  // IFieldChangeNotifier: in modes 1 and 2 nothing. A field with a select
+  // part whose condition names the change reloads its choices; a field
+  // whose SQL calculation names it computes its value again. An event
+  // reaches the fields whose event mask holds all its bits.
+  void OnFieldChanged(IFactoryObjectData* dataObject, const std::wstring& fieldName) override;
   void OnMainObjectFieldChanged(IFactoryObjectData* dataObject, const std::wstring& table,
                                 const std::wstring& column) override;
   void OnEvent(IFactoryObjectData* dataObject, LONG eventBits) override;
-  void OnMainObjectChanged(IFactoryObjectData*) override {}
+  void OnMainObjectChanged(IFactoryObjectData* dataObject) override;
+
+  // Fills the SQL calculation's tags and runs it; when the value changed,
+  // the page shows it, the other fields are told (each field computes at
+  // most once in a chain of changes) and the data object learns of it.
+  void RecalculateValue(IFactoryObjectData* dataObject);
+  // Runs the filled text read-only on the query connection (after the data
+  // object's prefix) and writes the first row's first value; true when the
+  // stored value changed. A failure, a refused text or no row change nothing.
+  bool EvaluateSql(IFactoryObjectData* dataObject, const std::wstring& sql);
 
   // ILinkClickedNotifier: not handled
   void OnLinkClicked(IFactoryObjectData*, const std::wstring&, bool& handled) override { handled = false; }
@@ -280,8 +293,6 @@ class CFactoryObjectFieldCommonBase : public IFactoryObjectField,
 
  protected:
   explicit CFactoryObjectFieldCommonBase(LONG type) : type_(type) {}
-  // The select part's SQL text of a select field; null for other types.
-  virtual const std::wstring* SelectSql() const { return nullptr; }
 
  private:
   const LONG type_;
@@ -296,6 +307,7 @@ class CFactoryObjectFieldCommonBase : public IFactoryObjectField,
   std::wstring sql_calculation_;
   LONG sql_events_ = 0;
   CFactoryObjectDefinition* definition_ = nullptr;
+  CDynamicCalcTagSet tag_set_;
 };
 
 template <LONG N>

@@ -82,10 +82,7 @@ class CFactoryObjectDateField : public CFactoryObjectFieldWithData<kFieldDate> {
 };
 
 template <LONG N, class Itf = IFactoryObjectFieldSelect>
-class CFactoryObjectSelectField : public CFactoryObjectFieldWithData<N>, public CFactoryObjectSelectFieldBase<Itf> {
- protected:
-  const std::wstring* SelectSql() const override { return &this->GetSql(); }
-};
+class CFactoryObjectSelectField : public CFactoryObjectFieldWithData<N>, public CFactoryObjectSelectFieldBase<Itf> {};
 
 class CFactoryObjectSlownikField : public CFactoryObjectSelectField<kFieldSlownik, IFactoryObjectFieldSlownik> {
  public:

@@ -74,9 +74,19 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     *rowData = nullptr;
     return S_OK;
   }
-  HRESULT GetFieldValueAsSql(BSTR, BSTR* sql) override {
-    if (sql) *sql = nullptr;
-    return E_NOTIMPL;
+  // The named field's value as an SQL literal; E_INVALIDARG for a name the
+  // definition does not have.
+  HRESULT GetFieldValueAsSql(BSTR name, BSTR* sql) override {
+    if (!sql) return E_POINTER;
+    *sql = nullptr;
+    auto field = definition_.FindFieldByName(name ? std::wstring_view(name, SysStringLen(name)) : std::wstring_view());
+    auto* calc = field ? FieldAs<IFieldWithDynamicSqlCalc>(field) : nullptr;
+    if (!calc) return com::set_error_info(E_INVALIDARG, L"The custom tab has no such field.");
+    std::wstring text;
+    HRESULT hr = calc->GetValueAsSql(this, text);
+    if (FAILED(hr)) return hr;
+    *sql = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return S_OK;
   }
   HRESULT FieldChanged(BSTR) override { return S_OK; }
   HRESULT MainObjectFieldChanged(BSTR, BSTR) override { return S_OK; }
