@@ -170,6 +170,18 @@ TEST_F(CustomTabData, ACopyGetsANewRowAndADeleteTakesTheRowInTheOwnersTransactio
   EXPECT_EQ(rows(), L"1|" + std::to_wstring(id) + L"|901|źródło\n");
 }
 
+TEST_F(CustomTabData, TheRecordAnswersAFieldsValueAsSql) {
+  auto doc = new_doc(L"A/3");
+  ASSERT_EQ(write(*doc, L"Opis", Variant(L"it's")), S_OK);
+  IFactoryObjectData* data = record(*doc).GetData();
+  com::Bstr sql;
+  ASSERT_EQ(data->GetFieldValueAsSql(com::Bstr(L"Opis"), sql.put()), S_OK);
+  EXPECT_EQ(sql.str(), L"'it''s'");
+  ASSERT_EQ(data->GetFieldValueAsSql(com::Bstr(L"Kwota"), sql.put()), S_OK);
+  EXPECT_EQ(sql.str(), L"NULL");
+  EXPECT_EQ(data->GetFieldValueAsSql(com::Bstr(L"Brak"), sql.put()), E_INVALIDARG);
+}
+
 TEST_F(CustomTabData, WithoutLinksOrTheProfileEntryThereIsNothingToDo) {
   exec(L"DELETE FROM fo_ZakladkaWlasnaPowiazanie");
   auto doc = new_doc(L"C/1");
