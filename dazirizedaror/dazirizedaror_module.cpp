@@ -4,6 +4,7 @@
 #include "payroll/components/skladnik.h"
 #include "payroll/components/wyrazenie.h"
 #include "payroll/generation/install.h"
+#include "payroll/params/faces.h"
 #include "payroll/params/opening.h"
 #include "payroll/params/params.h"
 #include "payroll/payout/params.h"
@@ -79,6 +80,35 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoDaneWdrozeniowePracownika Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<pp::CCoDaneWdrozeniowePracownikaPQV>::CreateInstance},
+    // The static automation faces of the parameters and opening balances.
+    {.clsid = pp::CLSID_QVADaneWdrozeniowe,
+     .progid = L"Dazirizedaror.QVADaneWdrozeniowe.1",
+     .vi_progid = L"Dazirizedaror.QVADaneWdrozeniowe",
+     .description = L"QVADaneWdrozeniowe Class",
+     .threading = L"Apartment",
+     .create = &pp::CreateQVADaneWdrozeniowe,
+     .programmable = true},
+    {.clsid = pp::CLSID_QVAParametryECP,
+     .progid = L"Dazirizedaror.QVAParametryECP.1",
+     .vi_progid = L"Dazirizedaror.QVAParametryECP",
+     .description = L"QVAParametryECP Class",
+     .threading = L"Apartment",
+     .create = &pp::CreateQVAParametryECP,
+     .programmable = true},
+    {.clsid = pp::CLSID_QVAParametryPavento,
+     .progid = L"Dazirizedaror.QVAParametryPavento.1",
+     .vi_progid = L"Dazirizedaror.QVAParametryPavento",
+     .description = L"QVAParametryPavento Class",
+     .threading = L"Apartment",
+     .create = &pp::CreateQVAParametryPavento,
+     .programmable = true},
+    {.clsid = pp::CLSID_QVAStalePlacowe,
+     .progid = L"Dazirizedaror.QVAStalePlacowe.1",
+     .vi_progid = L"Dazirizedaror.QVAStalePlacowe",
+     .description = L"QVAStalePlacowe Class",
+     .threading = L"Apartment",
+     .create = &pp::CreateQVAStalePlacowe,
+     .programmable = true},
     {.clsid = po::CLSID_CoWyplataPQV,
      .progid = L"Pavento.Wyplata.1",
      .vi_progid = L"Pavento.Wyplata",
