@@ -6,6 +6,7 @@
 // bulk operations over every employee's opening balances (pr_BO).
 #pragma once
 
+#include "base/automation/objectsupport.h"
 #include "base/object/custom.h"
 #include "base/object/object.h"
 #include "platform/com/com.h"
@@ -77,7 +78,7 @@ namespace payroll::params {
 // first-payout month and start year as the database holds them when the save
 // writes, so a second save moves nothing and a first setting (nothing stored
 // yet) clears and shifts nothing.
-class CCoParametryPavento : public CComPtxObjectWith<CPtxParameterItemImpl, IParametryPavento> {
+class CCoParametryPavento : public CComPtxObjectWith<qva::CQVASupported<CPtxParameterItemImpl>, IParametryPavento> {
  public:
   CCoParametryPavento();
   HRESULT GetClassId(CLSID* clsid) override;
@@ -105,7 +106,7 @@ class CCoParametryPavento : public CComPtxObjectWith<CPtxParameterItemImpl, IPar
   com::Variant stored_year_;
 };
 
-class CCoParametryCzasuPracy : public CComPtxObjectWith<CPtxParameterItemImpl, IParametryCzasuPracy> {
+class CCoParametryCzasuPracy : public CComPtxObjectWith<qva::CQVASupported<CPtxParameterItemImpl>, IParametryCzasuPracy> {
  public:
   CCoParametryCzasuPracy();
   HRESULT GetClassId(CLSID* clsid) override;
@@ -144,7 +145,7 @@ struct SalaryConstant {
 };
 extern const SalaryConstant kSalaryConstants[17];
 
-class CCoParametryStalePlacowe : public CComPtxObjectWith<CPtxParameterItemImpl, IParametryStalePlacowe> {
+class CCoParametryStalePlacowe : public CComPtxObjectWith<qva::CQVASupported<CPtxParameterItemImpl>, IParametryStalePlacowe> {
  public:
   CCoParametryStalePlacowe();
   HRESULT GetClassId(CLSID* clsid) override;
