@@ -210,7 +210,7 @@ class CDazirizedarorApp final : public CPtxSvcApp {
   CDazirizedarorApp() : CPtxSvcApp(L"Dazirizedaror") {
     payroll::ui::InstallDefinitionEditing();
     payroll::ui::InstallComponentWindow();
-    payroll::ui::InstallParamWyplatDialog();
+    payroll::ui::InstallParamDialogs();
     payout::PayoutHooks hooks;
     payroll::generation::Install(hooks);
     payout::SetPayoutHooks(std::move(hooks));

@@ -9,6 +9,8 @@
 #include "base/automation/objectsupport.h"
 #include "base/object/custom.h"
 #include "base/object/object.h"
+#include <atomic>
+
 #include "platform/com/com.h"
 
 namespace payroll::params {
@@ -74,6 +76,24 @@ PAVENTO_IID(IDaneWdrozeniowePQV, "{C54DEFC5-6FC1-47DB-9F21-FCE790665FF0}");
 
 namespace payroll::params {
 
+// The edit window of a parameter class O, attached by the windows' code;
+// without one the object's ShowDialog answers as the base object does.
+template <class O>
+struct DialogHook {
+  using Fn = LONG (*)(O&, HWND);
+  static inline std::atomic<Fn> fn{nullptr};
+};
+template <class O>
+void SetDialogHook(typename DialogHook<O>::Fn fn) {
+  DialogHook<O>::fn = fn;
+}
+// The hook's answer; 2 (cancelled) without one, as the base object answers.
+template <class O>
+LONG ShowHookedDialog(O& object, HWND parent) {
+  auto hook = DialogHook<O>::fn.load();
+  return hook ? hook(object, parent) : 2;
+}
+
 // The company switches. The opening data are re-based on save against the
 // first-payout month and start year as the database holds them when the save
 // writes, so a second save moves nothing and a first setting (nothing stored
@@ -82,6 +102,7 @@ class CCoParametryPavento : public CComPtxObjectWith<qva::CQVASupported<CPtxPara
  public:
   CCoParametryPavento();
   HRESULT GetClassId(CLSID* clsid) override;
+  LONG ShowDialog(HWND parent) override;
   HRESULT ReadData() override;
   HRESULT OnBeforeWrite() override;
   HRESULT OnAfterWrite() override;
@@ -110,6 +131,7 @@ class CCoParametryCzasuPracy : public CComPtxObjectWith<qva::CQVASupported<CPtxP
  public:
   CCoParametryCzasuPracy();
   HRESULT GetClassId(CLSID* clsid) override;
+  LONG ShowDialog(HWND parent) override;
 
  protected:
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
@@ -117,10 +139,6 @@ class CCoParametryCzasuPracy : public CComPtxObjectWith<qva::CQVASupported<CPtxP
 
 class CCoParametryNaliczaniaWyplat : public CComPtxObjectWith<CPtxParameterItemImpl, IParametryNaliczaniaWyplat> {
  public:
-  // The edit window, attached by the windows' code; without one ShowDialog answers 2.
-  using DialogHook = LONG (*)(CCoParametryNaliczaniaWyplat&, HWND);
-  static void SetDialogHook(DialogHook hook);
-
   CCoParametryNaliczaniaWyplat();
   HRESULT GetClassId(CLSID* clsid) override;
   LONG ShowDialog(HWND parent) override;
@@ -149,6 +167,7 @@ class CCoParametryStalePlacowe : public CComPtxObjectWith<qva::CQVASupported<CPt
  public:
   CCoParametryStalePlacowe();
   HRESULT GetClassId(CLSID* clsid) override;
+  LONG ShowDialog(HWND parent) override;
 
   // The constant valid on the day, from the rates service on the object's
   // connection: S_OK with the amount; S_FALSE when the service holds no value
