@@ -336,10 +336,12 @@ void CParamPqvDlg::OnSaveData(CPtxDataExchange& dx) {
   ::ui::CWnd* monthCtrl = GetDlgItem(kMonth);
   if (monthCtrl && !monthCtrl->IsWindowEnabled()) return;
   LONG month = 0, year = 0;
-  const bool haveMonth = DSX_CBIdent(dx, kMonth, month) && month >= 1 && month <= 12;
+  if (!DSX_CBIdent(dx, kMonth, month) || month < 1 || month > 12) {
+    dx.AddError(kMonth, kNoMonthText);
+    return;
+  }
   if (!DV_MinMaxLong(dx, kYear, kFirstYear, kLastYear)) return;
-  const bool haveYear = DSX_Text(dx, kYear, year);
-  if (!haveMonth || !haveYear) {
+  if (!DSX_Text(dx, kYear, year)) {
     dx.AddError(kMonth, kNoMonthText);
     return;
   }
