@@ -42,7 +42,15 @@ class RateFace : public _ObiektImpl<T, Itf, Biz> {
   using Base = _ObiektImpl<T, Itf, Biz>;
 
  public:
-  RateFace() : rates_(MakeRatesService()) {}
+  // A face whose service cannot be made is not made, unless made with
+  // required false: its rate properties and save then fail with E_POINTER.
+  explicit RateFace(bool required = true) {
+    try {
+      rates_ = MakeRatesService();
+    } catch (const com::com_error&) {
+      if (required) throw;
+    }
+  }
 
  protected:
   HRESULT GetRate(const wchar_t* name, IDispatch** out) {

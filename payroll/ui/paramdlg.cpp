@@ -442,6 +442,7 @@ void CParamCzasPracyDlg::NightBasisChosen() {
 }
 
 void CParamCzasPracyDlg::OnSaveData(CPtxDataExchange& dx) {
+  DV_MinMaxLong(dx, kFirstHours, 0, 24);
   CParamTableDlg::OnSaveData(dx);
   LONG basis = 0;
   if (DSX_CBIdent(dx, kNightBasis, basis) && basis == kHigherNightRate) {

@@ -93,7 +93,7 @@ class CParamPqvDlg : public CParamTableDlg {
 
 class CParamCzasPracyDlg : public CParamTableDlg {
  public:
-  static constexpr UINT kDialog = 2051, kNightBasis = 2014;
+  static constexpr UINT kDialog = 2051, kNightBasis = 2014, kFirstHours = 2394;
   static constexpr LONG kOpHigherNightRate = 136, kHigherNightRate = 2;
   CParamCzasPracyDlg(params::CCoParametryCzasuPracy& object, ::ui::CWnd* parent);
   void OnSaveData(CPtxDataExchange& dx) override;

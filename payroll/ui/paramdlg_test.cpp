@@ -281,11 +281,16 @@ TEST_F(ParamWindows, TheHigherNightRateNeedsOperation136) {
 TEST_F(ParamWindows, WorkingTimeValuesGoBackAsTheirColumnsTypes) {
   auto o = open<params::CCoParametryCzasuPracy>();
   ScriptedUser user;
-  user.Type(2278, L"60,00").Choose(2016, L"zaokrąglać do 0,1").Type(2334, L"14").Tick(2003).Press(IDOK);
+  user.Type(CParamCzasPracyDlg::kFirstHours, L"25")
+      .Press(IDOK)
+      .Do(L"hours of a day", [&](CDialog& d) { EXPECT_TRUE(has_error(d, CParamCzasPracyDlg::kFirstHours)); })
+      .Type(CParamCzasPracyDlg::kFirstHours, L"2")
+      .Type(2278, L"60,00").Choose(2016, L"zaokrąglać do 0,1").Type(2334, L"14").Tick(2003).Press(IDOK);
   EXPECT_EQ(o->ShowDialog(nullptr), IDOK) << ::ui::Utf8(o->Errors().Text());
   EXPECT_EQ(value(L"SELECT ecpp_NadliczbowePierwszeProcent FROM plb_EcpParametr"), Variant(CY{60 * CY_SCALE}));
   EXPECT_EQ(scalar(L"SELECT ecpp_ZaokrZasilkow FROM plb_EcpParametr"), 1);
   EXPECT_EQ(scalar(L"SELECT ecpp_LiczbaDniWynChor FROM plb_EcpParametr"), 14);
+  EXPECT_EQ(scalar(L"SELECT ecpp_NadliczboweGodziny FROM plb_EcpParametr"), 2);
   EXPECT_EQ(value(L"SELECT ecpp_GodzinyPonadwymiarowe FROM plb_EcpParametr"), Variant(true));
 }
 
