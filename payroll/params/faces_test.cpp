@@ -7,13 +7,10 @@
 
 #include <cstring>
 
-#include <sqlite3.h>
-
 #include "base/object/lock.h"
 #include "host/rates_service.h"
 #include "payroll/params/faces.h"
 #include "payroll/params/params_testing.h"
-#include "platform/db/internal.h"
 #include "varimo/messages.h"
 
 namespace payroll::params::testing {
@@ -56,11 +53,6 @@ class FacesFixture : public OpeningFixture {
     EXPECT_EQ(f.template query<QVE::IObject>()->GetObjectUnknown(object.put()), S_OK);
     EXPECT_EQ(object.query<IPtxItem>()->Load(provider(), Variant(int32_t{id})), S_OK);
     return f;
-  }
-  void sqlite(const std::string& sql) {
-    char* err = nullptr;
-    EXPECT_EQ(sqlite3_exec(connection->state().db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-    sqlite3_free(err);
   }
   std::wstring error_text() {
     ComPtr<IErrorInfo> info;

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include "host/rates_service.h"
 #include "payroll/params/params_testing.h"
-#include "platform/db/internal.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/dialog.h"
@@ -18,75 +15,6 @@ using com::ComPtr;
 using com::Variant;
 using ::ui::CDialog;
 using ::ui::testing::ScriptedUser;
-
-class HolidayBaseWindow : public params::testing::ParamsFixture {
- protected:
-  static void SetUpTestSuite() {
-    ParamsFixture::SetUpTestSuite();
-    rates_cookie = host::register_rates_service();
-    InstallParamWyplatDialog();
-  }
-  static void TearDownTestSuite() {
-    com::revoke_class(rates_cookie);
-    ParamsFixture::TearDownTestSuite();
-  }
-  static inline DWORD rates_cookie = 0;
-
-  ComPtr<params::CCoParametryNaliczaniaWyplat> open() {
-    ComPtr<params::CCoParametryNaliczaniaWyplat> o(new CPtxComObject<params::CCoParametryNaliczaniaWyplat>());
-    EXPECT_EQ(o->GetItem()->Load(provider(), Variant(int32_t{1})), S_OK);
-    EXPECT_EQ(o->GetItem()->Edit(), S_OK);
-    return o;
-  }
-  LONG stored() { return scalar(L"SELECT gp_SpNalPodstWynUrl FROM plb_ParametrWyplaty"); }
-};
-
-TEST_F(HolidayBaseWindow, TheChosenMethodIsSavedOnOkOnly) {
-  struct Case {
-    LONG before;
-    const wchar_t* shown;
-    const wchar_t* chosen;
-    int button;
-    LONG after;
-  };
-  const Case cases[] = {
-      {0, L"według miesiąca listy płac", L"według daty wypłaty", IDOK, 1},
-      {1, L"według daty wypłaty", L"według miesiąca listy płac", IDOK, 0},
-      {0, L"według miesiąca listy płac", L"według daty wypłaty", IDCANCEL, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::ui::Utf8(c.chosen) + (c.button == IDOK ? " OK" : " Anuluj"));
-    exec(L"UPDATE plb_ParametrWyplaty SET gp_SpNalPodstWynUrl = " + std::to_wstring(c.before));
-    auto o = open();
-    ScriptedUser user;
-    user.Do(L"loaded",
-            [&](CDialog& d) {
-              EXPECT_EQ(d.GetWindowText(), L"Parametry naliczania wynagrodzeń");
-              EXPECT_EQ(d.GetDlgItem(CParamWyplatDlg::kMethod)->GetWindowText(), c.shown);
-              EXPECT_TRUE(d.GetDlgItem(CParamWyplatDlg::kMethod)->IsWindowEnabled());
-            })
-        .Choose(CParamWyplatDlg::kMethod, c.chosen)
-        .Press(c.button);
-    EXPECT_EQ(o->ShowDialog(nullptr), c.button) << ::ui::Utf8(o->Errors().Text());
-    EXPECT_EQ(stored(), c.after);
-  }
-}
-
-TEST_F(HolidayBaseWindow, WithoutOperation48TheChoiceIsLockedWithTheHostsReason) {
-  exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) "
-       L"VALUES (1, 48, 0, N'Funkcja niedostępna w tej wersji programu.')");
-  auto o = open();
-  ScriptedUser user;
-  user.Do(L"locked",
-          [&](CDialog& d) {
-            ::ui::CWnd* method = d.GetDlgItem(CParamWyplatDlg::kMethod);
-            EXPECT_FALSE(method->IsWindowEnabled());
-            EXPECT_TRUE(method->GetInfoIcon().shown);
-            EXPECT_NE(method->GetInfoIcon().text.find(L"niedostępna"), std::wstring::npos);
-          })
-      .Cancel();
-  EXPECT_EQ(o->ShowDialog(nullptr), IDCANCEL);
-}
 
 class ParamWindows : public params::testing::ParamsFixture {
  protected:
@@ -112,11 +40,6 @@ class ParamWindows : public params::testing::ParamsFixture {
     exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) VALUES (1, " +
          std::to_wstring(right) + L", 0, N'" + text + L"')");
   }
-  void sqlite(const std::string& sql) {
-    char* err = nullptr;
-    EXPECT_EQ(sqlite3_exec(connection->state().db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-    sqlite3_free(err);
-  }
   static bool enabled(CDialog& d, UINT id) { return d.GetDlgItem(id)->IsWindowEnabled() != FALSE; }
   static bool has_error(CDialog& d, UINT id) { return dynamic_cast<CPtxDialog&>(d).HasErrorMark(id); }
   static std::wstring errors(CDialog& d) {
@@ -125,6 +48,58 @@ class ParamWindows : public params::testing::ParamsFixture {
     return out;
   }
 };
+
+class HolidayBaseWindow : public ParamWindows {
+ protected:
+  LONG stored() { return scalar(L"SELECT gp_SpNalPodstWynUrl FROM plb_ParametrWyplaty"); }
+};
+
+TEST_F(HolidayBaseWindow, TheChosenMethodIsSavedOnOkOnly) {
+  struct Case {
+    LONG before;
+    const wchar_t* shown;
+    const wchar_t* chosen;
+    int button;
+    LONG after;
+  };
+  const Case cases[] = {
+      {0, L"według miesiąca listy płac", L"według daty wypłaty", IDOK, 1},
+      {1, L"według daty wypłaty", L"według miesiąca listy płac", IDOK, 0},
+      {0, L"według miesiąca listy płac", L"według daty wypłaty", IDCANCEL, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::ui::Utf8(c.chosen) + (c.button == IDOK ? " OK" : " Anuluj"));
+    exec(L"UPDATE plb_ParametrWyplaty SET gp_SpNalPodstWynUrl = " + std::to_wstring(c.before));
+    auto o = open<params::CCoParametryNaliczaniaWyplat>();
+    ScriptedUser user;
+    user.Do(L"loaded",
+            [&](CDialog& d) {
+              EXPECT_EQ(d.GetWindowText(), L"Parametry naliczania wynagrodzeń");
+              EXPECT_EQ(d.GetDlgItem(CParamWyplatDlg::kMethod)->GetWindowText(), c.shown);
+              EXPECT_TRUE(d.GetDlgItem(CParamWyplatDlg::kMethod)->IsWindowEnabled());
+            })
+        .Choose(CParamWyplatDlg::kMethod, c.chosen)
+        .Press(c.button);
+    EXPECT_EQ(o->ShowDialog(nullptr), c.button) << ::ui::Utf8(o->Errors().Text());
+    EXPECT_EQ(stored(), c.after);
+  }
+}
+
+TEST_F(HolidayBaseWindow, WithoutOperation48TheChoiceIsLockedWithTheHostsReason) {
+  exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) "
+       L"VALUES (1, 48, 0, N'Funkcja niedostępna w tej wersji programu.')");
+  auto o = open<params::CCoParametryNaliczaniaWyplat>();
+  ScriptedUser user;
+  user.Do(L"locked",
+          [&](CDialog& d) {
+            ::ui::CWnd* method = d.GetDlgItem(CParamWyplatDlg::kMethod);
+            EXPECT_FALSE(method->IsWindowEnabled());
+            EXPECT_TRUE(method->GetInfoIcon().shown);
+            EXPECT_NE(method->GetInfoIcon().text.find(L"niedostępna"), std::wstring::npos);
+          })
+      .Cancel();
+  EXPECT_EQ(o->ShowDialog(nullptr), IDCANCEL);
+}
 
 TEST_F(ParamWindows, PayoutsLockTheFirstPayoutMonthAndYearAndBillsOnlyTheStartYear) {
   struct Case {
