@@ -17,6 +17,7 @@
 #include "platform/com/classtable.h"
 #include "payroll/ui/listsvc.h"
 #include "payroll/ui/lookup.h"
+#include "payroll/ui/openingdlg.h"
 #include "payroll/ui/paramdlg.h"
 #include "payroll/ui/window.h"
 
@@ -211,6 +212,7 @@ class CDazirizedarorApp final : public CPtxSvcApp {
     payroll::ui::InstallDefinitionEditing();
     payroll::ui::InstallComponentWindow();
     payroll::ui::InstallParamDialogs();
+    payroll::ui::InstallOpeningDialogs();
     payout::PayoutHooks hooks;
     payroll::generation::Install(hooks);
     payout::SetPayoutHooks(std::move(hooks));

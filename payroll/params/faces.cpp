@@ -39,7 +39,7 @@ HRESULT CQVAParametryPavento::put_RokStartu(VARIANT value) {
 
 HRESULT CQVAParametryPavento::put_McPierwszejWyplaty(VARIANT value) {
   return qva::entry(*this, [&]() -> HRESULT {
-    HRESULT hr = RefuseWhileExists(false, L"Istnieją wypłaty, nie można zmienić miesiąca pierwszej wypłaty.");
+    HRESULT hr = RefuseWhileExists(false, kFirstPayoutMonthLockedText);
     if (hr != S_OK) return hr;
     // The first of the given month at 00:00, as UstawMiesiacPierwszejWyplaty writes it.
     Variant given, date;

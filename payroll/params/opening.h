@@ -50,6 +50,7 @@ class CCoDaneWdrozeniowePracownikaPQV
   HRESULT GetClassId(CLSID* clsid) override;
   LONG GetObjectIdForLock() const override;
   HRESULT Validate() override;
+  LONG ShowDialog(HWND parent) override;
 
   HRESULT UstawChorobowe(LONG lMiesiac, CY cyPodstawa, VARIANT_BOOL bWchodziDoPodstawy) override;
   HRESULT UstawUrlopowe(LONG lMiesiac, CY cySkladnikiStale, CY cySkladnikiZmienne, LONG lLiczbaGodzin) override;

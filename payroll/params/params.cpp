@@ -368,7 +368,11 @@ std::wstring ShiftStatement(LONG k) {
   return s;
 }
 
-HRESULT CCoDaneWdrozeniowePQV::Show(IUnknown*) { return E_NOTIMPL; }
+HRESULT CCoDaneWdrozeniowePQV::Show(IUnknown* pInstance) {
+  if (!pInstance) return E_INVALIDARG;
+  Window fn = window_.load();
+  return fn ? fn(pInstance) : E_NOTIMPL;
+}
 
 HRESULT CCoDaneWdrozeniowePQV::get_DPW(IUnknown* pInstance, VARIANT* pVal) {
   return first_value(pInstance, L"SELECT gp_McPierwszejWyplaty FROM plb_Parametr", pVal);

@@ -94,6 +94,8 @@ LONG ShowHookedDialog(O& object, HWND parent) {
   return hook ? hook(object, parent) : 2;
 }
 
+inline constexpr wchar_t kFirstPayoutMonthLockedText[] = L"Istnieją wypłaty, nie można zmienić miesiąca pierwszej wypłaty.";
+
 // The company switches. The opening data are re-based on save against the
 // first-payout month and start year as the database holds them when the save
 // writes, so a second save moves nothing and a first setting (nothing stored
@@ -183,12 +185,20 @@ class CCoParametryStalePlacowe : public CComPtxObjectWith<qva::CQVASupported<CPt
 // host instance it is given.
 class CCoDaneWdrozeniowePQV final : public com::Object<IDaneWdrozeniowePQV> {
  public:
+  // The window Show opens for a host instance, attached by the windows' code;
+  // without one Show answers E_NOTIMPL.
+  using Window = HRESULT (*)(IUnknown* instance);
+  static void SetWindow(Window fn) { window_ = fn; }
+
   HRESULT Show(IUnknown* pInstance) override;
   HRESULT get_DPW(IUnknown* pInstance, VARIANT* pVal) override;
   HRESULT get_RokStartu(IUnknown* pInstance, VARIANT* pVal) override;
   HRESULT get_LiczbaUbezpieczonych(IUnknown* pInstance, VARIANT* pVal) override;
   HRESULT WyzerujDaneRoczne(IUnknown* pInstance) override;
   HRESULT PrzesunDaneMiesieczne(IUnknown* pInstance, LONG lOffset) override;
+
+ private:
+  static inline std::atomic<Window> window_{nullptr};
 };
 HRESULT CreateDaneWdrozeniowe(IUnknown* outer, REFIID riid, void** ppv);
 
