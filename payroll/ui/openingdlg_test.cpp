@@ -1,0 +1,254 @@
+#include "payroll/ui/openingdlg.h"
+
+#include <gtest/gtest.h>
+
+#include "base/object/lock.h"
+#include "payroll/params/opening.h"
+#include "payroll/params/params_testing.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/testing.h"
+
+namespace payroll::ui {
+namespace {
+
+using com::Variant;
+using params::CCoDaneWdrozeniowePracownikaPQV;
+using params::testing::day;
+using ::ui::CDialog;
+using ::ui::testing::ScriptedUser;
+using List = CDaneWdrozenioweDlg;
+using Period = CDaneWdrozenioweDPWDlg;
+
+TEST(PeriodTexts, YearBeforeTheFirstPayoutMonth) {
+  struct Case {
+    int year, month;
+    const wchar_t* from;
+    const wchar_t* to;
+  };
+  const Case cases[] = {{2024, 3, L"Marzec 2023", L"Luty 2024"},
+                        {2024, 1, L"Styczeń 2023", L"Grudzień 2023"},
+                        {2024, 12, L"Grudzień 2023", L"Listopad 2024"},
+                        {0, 0, L"<nieokreślony>", L"<nieokreślony>"}};
+  for (const Case& c : cases) {
+    const PeriodTexts t = PeriodTextsFor(c.year, c.month);
+    EXPECT_EQ(t.from, c.from);
+    EXPECT_EQ(t.to, c.to);
+  }
+}
+
+class OpeningWindows : public params::testing::OpeningFixture {
+ protected:
+  static void SetUpTestSuite() {
+    OpeningFixture::SetUpTestSuite();
+    InstallOpeningDialogs();
+  }
+  static void TearDownTestSuite() {
+    params::CCoDaneWdrozeniowePQV::SetWindow(nullptr);
+    params::SetDialogHook<CCoDaneWdrozeniowePracownikaPQV>(nullptr);
+    OpeningFixture::TearDownTestSuite();
+  }
+  void store(const wchar_t* month) {
+    exec(std::wstring(L"UPDATE plb_Parametr SET gp_McPierwszejWyplaty = ") + month + L", gp_RokStartu = 2024");
+  }
+  void show() { EXPECT_EQ(data()->Show(provider()), S_OK) << ::ui::Utf8(com::take_error_description()); }
+  static std::wstring text(CDialog& d, UINT id) { return d.GetDlgItem(id)->GetWindowText(); }
+  static Variant cell(CDialog& d, int row, const wchar_t* field) {
+    Variant v;
+    EXPECT_TRUE(dynamic_cast<List&>(d).Grid()->GetValueFromRow(row, field, &v));
+    return v;
+  }
+  // The four lists of the period dialog: start month, year, end month, year.
+  static void expect_period(CDialog& d, const wchar_t* sm, const wchar_t* sy, const wchar_t* em, const wchar_t* ey) {
+    EXPECT_EQ(text(d, Period::kStartMonth), sm);
+    EXPECT_EQ(text(d, Period::kStartYear), sy);
+    EXPECT_EQ(text(d, Period::kEndMonth), em);
+    EXPECT_EQ(text(d, Period::kEndYear), ey);
+  }
+  host::MessageSink& sink() { return instance->sink(); }
+};
+
+TEST_F(OpeningWindows, ShowsThePeriodAndTheEmployees) {
+  struct Case {
+    const wchar_t* stored;
+    const wchar_t* from;
+    const wchar_t* to;
+  };
+  const Case cases[] = {{L"'2024-03-01 00:00:00'", L"Marzec 2023", L"Luty 2024"},
+                        {L"'2024-01-01 00:00:00'", L"Styczeń 2023", L"Grudzień 2023"},
+                        {L"NULL", L"<nieokreślony>", L"<nieokreślony>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::ui::Utf8(c.stored));
+    store(c.stored);
+    ScriptedUser user;
+    user.Do(L"shown",
+              [&](CDialog& d) {
+                EXPECT_EQ(d.GetWindowText(), L"Dane wdrożeniowe");
+                EXPECT_EQ(text(d, List::kFrom), c.from);
+                EXPECT_EQ(text(d, List::kTo), c.to);
+                EXPECT_TRUE(d.GetDlgItem(List::kChange)->IsWindowEnabled());
+                ASSERT_EQ(dynamic_cast<List&>(d).Grid()->GetDataRowCount(), 2);
+                EXPECT_EQ(cell(d, 0, L"Pracownik").to_wstring(), L"Kowalski1 Jan");
+                EXPECT_EQ(cell(d, 1, L"Pracownik").to_wstring(), L"Kowalski2 Jan");
+                EXPECT_EQ(cell(d, 1, L"pbo_PodstEmRe").to_long(), column(2, L"pbo_PodstEmRe"));
+              })
+        .Press(IDCANCEL);
+    show();
+  }
+}
+
+TEST_F(OpeningWindows, PeriodDialogMovesOneEndWithTheOther) {
+  store(L"'2024-03-01 00:00:00'");
+  ScriptedUser user;
+  user.Press(List::kChange)
+      .Do(L"from the stored month",
+          [&](CDialog& d) {
+            EXPECT_EQ(d.GetWindowText(), L"Okres obowiązywania danych wdrożeniowych");
+            expect_period(d, L"Marzec", L"2023", L"Luty", L"2024");
+            auto* years = dynamic_cast<::ui::CItemListWnd*>(d.GetDlgItem(Period::kStartYear));
+            ASSERT_EQ(years->GetCount(), 11);
+            EXPECT_EQ(years->GetLBText(0), L"2019");
+            EXPECT_EQ(years->GetLBText(10), L"2029");
+          })
+      .Choose(Period::kEndMonth, L"Maj")
+      .Do(L"end May 2024", [&](CDialog& d) { expect_period(d, L"Czerwiec", L"2023", L"Maj", L"2024"); })
+      .Choose(Period::kStartYear, L"2022")
+      .Choose(Period::kStartMonth, L"Grudzień")
+      .Do(L"start December 2022", [&](CDialog& d) { expect_period(d, L"Grudzień", L"2022", L"Listopad", L"2023"); })
+      .Press(IDCANCEL)
+      .Do(L"nothing stored", [&](CDialog& d) { EXPECT_EQ(text(d, List::kFrom), L"Marzec 2023"); })
+      .Press(IDCANCEL);
+  show();
+  EXPECT_EQ(value(L"SELECT gp_McPierwszejWyplaty FROM plb_Parametr").to_date(), day(2024, 3));
+  expect_shifted(0);
+}
+
+TEST_F(OpeningWindows, PeriodDialogWithoutAMonthWorksFromToday) {
+  store(L"NULL");
+  ScriptedUser user;
+  user.Press(List::kChange)
+      .Do(L"years around today",
+          [&](CDialog& d) {
+            auto* years = dynamic_cast<::ui::CItemListWnd*>(d.GetDlgItem(Period::kEndYear));
+            ASSERT_EQ(years->GetCount(), 11);
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            EXPECT_EQ(years->GetLBText(5), std::to_wstring(local.tm_year + 1900));
+          })
+      .Press(IDCANCEL)
+      .Press(IDCANCEL);
+  show();
+  EXPECT_TRUE(value(L"SELECT gp_McPierwszejWyplaty FROM plb_Parametr").is_empty_or_null());
+}
+
+TEST_F(OpeningWindows, PeriodOkStoresTheMonthAfterTheEndAndRebasesOnce) {
+  store(L"'2024-03-01 00:00:00'");
+  ScriptedUser user;
+  user.Press(List::kChange)
+      .Choose(Period::kEndMonth, L"Grudzień")
+      .Do(L"end December 2024", [&](CDialog& d) { expect_period(d, L"Styczeń", L"2024", L"Grudzień", L"2024"); })
+      .Press(IDOK)
+      .Do(L"drawn again",
+          [&](CDialog& d) {
+            EXPECT_EQ(text(d, List::kFrom), L"Styczeń 2024");
+            EXPECT_EQ(text(d, List::kTo), L"Grudzień 2024");
+          })
+      // The same period again stores and moves nothing.
+      .Press(List::kChange)
+      .Press(IDOK)
+      .Press(IDCANCEL);
+  show();
+  EXPECT_EQ(value(L"SELECT gp_McPierwszejWyplaty FROM plb_Parametr").to_date(), day(2025, 1));
+  expect_shifted(10);
+}
+
+TEST_F(OpeningWindows, PeriodOkIsRefusedWhilePayoutsExistOrAListIsEmpty) {
+  store(L"'2024-03-01 00:00:00'");
+  exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy) VALUES (1, 1, 1)");
+  ScriptedUser user;
+  user.Press(List::kChange)
+      .Choose(Period::kEndMonth, L"Grudzień")
+      .Press(IDOK)
+      .Do(L"refused",
+          [&](CDialog& d) {
+            const auto& errors = dynamic_cast<CPtxDialog&>(d).GetErrors();
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].strMessage, L"Istnieją wypłaty, nie można zmienić miesiąca pierwszej wypłaty.");
+            EXPECT_TRUE(dynamic_cast<CPtxDialog&>(d).HasErrorMark(Period::kEndMonth));
+            dynamic_cast<::ui::CItemListWnd*>(d.GetDlgItem(Period::kStartYear))->SetCurSel(-1);
+            dynamic_cast<::ui::CItemListWnd*>(d.GetDlgItem(Period::kEndMonth))->SetCurSel(-1);
+          })
+      .Press(IDOK)
+      .Do(L"lists without a selection",
+          [&](CDialog& d) {
+            const auto& errors = dynamic_cast<CPtxDialog&>(d).GetErrors();
+            ASSERT_EQ(errors.size(), 2u);
+            EXPECT_EQ(errors[0].strMessage, L"Należy wybrac rok początkowy.");
+            EXPECT_EQ(errors[1].strMessage, L"Należy wybrac miesiąc końcowy.");
+            EXPECT_TRUE(dynamic_cast<CPtxDialog&>(d).HasErrorMark(Period::kStartYear));
+          })
+      .Press(IDCANCEL)
+      .Do(L"labels unchanged", [&](CDialog& d) { EXPECT_EQ(text(d, List::kFrom), L"Marzec 2023"); })
+      .Press(IDCANCEL);
+  show();
+  EXPECT_EQ(value(L"SELECT gp_McPierwszejWyplaty FROM plb_Parametr").to_date(), day(2024, 3));
+  expect_shifted(0);
+}
+
+// The employee's window as a stand-in: saves a new health base on OK.
+LONG SavingWindow(CCoDaneWdrozeniowePracownikaPQV& o, HWND) {
+  CY zdr{}, emre{}, zdr2{};
+  if (FAILED(o.PobierzRoczneLacznie(&emre, &zdr, &zdr2))) return 2;
+  emre.int64 = 123450000;
+  if (FAILED(o.UstawRoczneLacznie(emre, zdr, zdr2)) || FAILED(o.GetItem()->Save())) return 2;
+  return 1;
+}
+LONG CancelledWindow(CCoDaneWdrozeniowePracownikaPQV&, HWND) { return 2; }
+
+TEST_F(OpeningWindows, EditOpensTheEmployeesWindowUnderItsLock) {
+  struct Case {
+    params::DialogHook<CCoDaneWdrozeniowePracownikaPQV>::Fn window;
+    bool refreshed;
+  };
+  for (const Case& c : {Case{&SavingWindow, true}, Case{&CancelledWindow, false}}) {
+    SCOPED_TRACE(c.refreshed ? "OK" : "Anuluj");
+    exec(L"UPDATE pr_BO SET pbo_PodstEmRe = 7");
+    params::SetDialogHook<CCoDaneWdrozeniowePracownikaPQV>(c.window);
+    ScriptedUser user;
+    user.PickRow(List::kGrid, 1)
+        .Do(L"changed behind the list", [&](CDialog&) { exec(L"UPDATE pr_BO SET pbo_PodstEmRe = 9 WHERE pbo_Id = 1"); })
+        .Press(List::kEdit)
+        .Do(L"after the window",
+            [&](CDialog& d) {
+              EXPECT_EQ(cell(d, 1, L"pbo_PodstEmRe").to_double(), c.refreshed ? 12345.0 : 7.0);
+              EXPECT_EQ(cell(d, 0, L"pbo_PodstEmRe").to_double(), c.refreshed ? 9.0 : 7.0);
+            })
+        .Press(IDCANCEL);
+    show();
+    EXPECT_EQ(column(2, L"pbo_PodstEmRe"), c.refreshed ? 12345 : 7);
+    // The lock is released when the window closes.
+    CObjectLock lock;
+    EXPECT_EQ(lock.Lock(provider(), params::kEmployeeLockType, 2), S_OK);
+  }
+  EXPECT_TRUE(sink().messages().empty());
+}
+
+TEST_F(OpeningWindows, EditUnderAnotherLockShowsWhyAndOpensNothing) {
+  params::SetDialogHook<CCoDaneWdrozeniowePracownikaPQV>([](CCoDaneWdrozeniowePracownikaPQV&, HWND) -> LONG {
+    ADD_FAILURE() << "the window opened";
+    return 2;
+  });
+  CObjectLock held;
+  ASSERT_EQ(held.Lock(provider(), params::kEmployeeLockType, 1), S_OK);
+  ScriptedUser user;
+  user.PickRow(List::kGrid, 0).Press(List::kEdit).Answer(IDOK).Press(IDCANCEL);
+  show();
+  ASSERT_EQ(sink().messages().size(), 1u);
+  EXPECT_EQ(sink().messages()[0].title, L"Dane wdrożeniowe pracownika.");
+  EXPECT_NE(sink().messages()[0].text.find(L"Obiekt jest zablokowany przez użytkownika"), std::wstring::npos);
+}
+
+TEST_F(OpeningWindows, ShowWithoutAnInstanceIsRefused) { EXPECT_EQ(data()->Show(nullptr), E_INVALIDARG); }
+
+}  // namespace
+}  // namespace payroll::ui
