@@ -4,6 +4,7 @@
 
 #include "base/object/connection.h"
 #include "base/object/errorlist.h"
+#include "base/object/sqlhelpers.h"
 #include "host/itf/instance.h"
 #include "host/itf/item.h"
 #include "payroll/params/opening.h"
@@ -318,6 +319,11 @@ void CDaneWdrozenioweDPWDlg::OnSaveData(CPtxDataExchange& dx) {
 }
 
 void InstallOpeningDialogs() {
+  params::SetDialogHook<params::CCoDaneWdrozeniowePracownikaPQV>(
+      [](params::CCoDaneWdrozeniowePracownikaPQV& o, HWND parent) -> LONG {
+        CDaneWdrozeniowePracDlg dlg(o, ::ui::CWnd::FromHandle(parent));
+        return static_cast<LONG>(dlg.DoModal());
+      });
   params::CCoDaneWdrozeniowePQV::SetWindow([](IUnknown* instance) -> HRESULT {
     return com::guard([&]() -> HRESULT {
       CDaneWdrozenioweDlg dlg(instance, nullptr);
@@ -325,6 +331,468 @@ void InstallOpeningDialogs() {
       return S_OK;
     });
   });
+}
+
+}  // namespace payroll::ui
+
+// ---- one employee's opening balances ----------------------------------------------------------
+
+namespace payroll::ui {
+
+namespace {
+
+using Sick = CDaneWdrozeniowePracPPChorobowe;
+using Holiday = CDaneWdrozeniowePracPPUrlopowe;
+using Yearly = CDaneWdrozeniowePracPPRoczne;
+using Other = CDaneWdrozeniowePracPPInne;
+
+constexpr wchar_t kBoHasPayouts[] = L"Dla tego pracownika są już naliczone wypłaty.";
+constexpr wchar_t kBoZeroNorm[] = L"Dobowy wymiar czasu pracy musi być większy od zera.";
+constexpr LONG kBoDay = 480;  // minutes of a stored day of leave
+
+std::wstring BoColumnOf(const wchar_t* family, int index) { return family + std::to_wstring(index); }
+
+// A month's labels and its row controls.
+void BoAddMonthRow(DialogTemplate& t, int i, const UINT* names, const UINT* years) {
+  t.controls.push_back({Kind::Static, names[i], L""});
+  t.controls.push_back({Kind::Static, years[i], L""});
+}
+
+DialogTemplate BoSickTemplate() {
+  DialogTemplate t;
+  t.caption = L"Do chorobowego";
+  t.rect = {0, 0, 300, 240};
+  t.controls = {{Kind::Static, IDC_STATIC, L"Miesiąc pierwszej wypłaty:"}, {Kind::Static, Sick::kHeader, L""}};
+  for (int i = 0; i < 12; ++i) {
+    BoAddMonthRow(t, i, Sick::kNames, Sick::kYears);
+    t.controls.push_back({Kind::CurrencyEdit, Sick::kAmounts[i], L"", WS_TABSTOP});
+    t.controls.push_back({Kind::Button, Sick::kInBase[i], L"", BS_AUTOCHECKBOX | WS_TABSTOP});
+  }
+  t.controls.push_back({Kind::Button, Sick::kIll, L"Chorował(a) w ostatnich 3 miesiącach", BS_AUTOCHECKBOX | WS_TABSTOP});
+  t.controls.push_back({Kind::Static, IDC_STATIC, L"Ostatni m-c choroby:"});
+  t.controls.push_back({Kind::ComboBox, Sick::kLastMonth, L"", CBS_DROPDOWNLIST | WS_TABSTOP});
+  t.controls.push_back({Kind::Static, IDC_STATIC, L"Podstawa:"});
+  t.controls.push_back({Kind::CurrencyEdit, Sick::kIllBase, L"", WS_TABSTOP});
+  return t;
+}
+
+DialogTemplate BoHolidayTemplate() {
+  DialogTemplate t;
+  t.caption = L"Do urlopowego";
+  t.rect = {0, 0, 300, 240};
+  t.controls = {{Kind::Static, IDC_STATIC, L"Miesiąc pierwszej wypłaty:"}, {Kind::Static, Holiday::kHeader, L""}};
+  for (int i = 0; i < 12; ++i) {
+    BoAddMonthRow(t, i, Holiday::kNames, Holiday::kYears);
+    t.controls.push_back({Kind::CurrencyEdit, Holiday::kFixed[i], L"", WS_TABSTOP});
+    t.controls.push_back({Kind::CurrencyEdit, Holiday::kVariable[i], L"", WS_TABSTOP});
+    t.controls.push_back({Kind::Edit, Holiday::kHours[i], L"", WS_TABSTOP});
+    t.controls.push_back({Kind::Static, IDC_STATIC, L"g"});
+    t.controls.push_back({Kind::Edit, Holiday::kMinutes[i], L"", WS_TABSTOP});
+    t.controls.push_back({Kind::Static, IDC_STATIC, L"m"});
+  }
+  return t;
+}
+
+// The start-year figures: payouts, bills (each with its total) and the joint ones.
+struct BoFigure {
+  UINT payout, bill;
+  const wchar_t* column;  // the total; the payout and bill columns add "W" and "R"
+};
+const BoFigure kBoFigures[] = {{2117, 2121, L"pbo_Przychod"},
+                               {2118, 2122, L"pbo_Zaliczki"},
+                               {2106, 2119, L"pbo_KUP"},
+                               {2116, 2120, L"pbo_SklSpol"}};
+const std::pair<UINT, const wchar_t*> kBoJoint[] = {{2126, L"pbo_PodstEmRe"},       {2127, L"pbo_SklZdr"},
+                                                    {2128, L"pbo_SklZdr2"},         {2225, L"pbo_PodstFEP"},
+                                                    {2226, L"pbo_KosztyPrawAutor"}, {2227, L"pbo_ZwolZPIT"}};
+
+DialogTemplate BoYearlyTemplate() {
+  const wchar_t* const labels[] = {L"Przychody:", L"Zapłacone zaliczki na podatek dochodowy:",
+                                   L"Koszty uzyskania przychodu:", L"Składki pracownika na ubezp. społeczne i chorobowe:"};
+  const wchar_t* const joint[] = {L"Podstawa składek na ubezpieczenie emerytalno-rentowe:",
+                                  L"Składki na ubezp. zdrowotne odliczane od podatku:",
+                                  L"Składki na ubezp. zdrowotne nieodliczane od podatku:",
+                                  L"Podstawa składek na Fundusz Emerytur Pomostowych:",
+                                  L"Koszty z praw autorskich 50%:",
+                                  L"Przychody zwolnione z PIT do 26 lat:"};
+  DialogTemplate t;
+  t.caption = L"Dane roczne";
+  t.rect = {0, 0, 300, 240};
+  t.controls = {{Kind::Static, IDC_STATIC, L"Rok rozpoczęcia pracy z programem:"}, {Kind::Static, Yearly::kStartYear, L""}};
+  for (bool bills : {false, true}) {
+    t.controls.push_back({Kind::Button, IDC_STATIC, bills ? L"Rachunki" : L"Wypłaty", BS_GROUPBOX});
+    for (size_t i = 0; i < std::size(kBoFigures); ++i) {
+      t.controls.push_back({Kind::Static, IDC_STATIC, labels[i]});
+      t.controls.push_back({Kind::CurrencyEdit, bills ? kBoFigures[i].bill : kBoFigures[i].payout, L"", WS_TABSTOP});
+    }
+  }
+  t.controls.push_back({Kind::Button, IDC_STATIC, L"Wypłaty i rachunki łącznie", BS_GROUPBOX});
+  for (size_t i = 0; i < std::size(kBoJoint); ++i) {
+    t.controls.push_back({Kind::Static, IDC_STATIC, joint[i]});
+    t.controls.push_back({Kind::CurrencyEdit, kBoJoint[i].first, L"", WS_TABSTOP});
+  }
+  return t;
+}
+
+DialogTemplate BoOtherTemplate() {
+  DialogTemplate t;
+  t.caption = L"Inne";
+  t.rect = {0, 0, 300, 240};
+  t.controls = {{Kind::Static, IDC_STATIC, L"Rok rozpoczęcia pracy z programem:"},
+                {Kind::Static, Other::kStartYear, L""},
+                {Kind::Static, IDC_STATIC, L"&Liczba dni absencji chorobowej:"},
+                {Kind::Edit, Other::kSickDays, L"", WS_TABSTOP},
+                {Kind::Static, IDC_STATIC, L"L&iczba dni wykorzystanego urlopu wypoczynkowego:"},
+                {Kind::Edit, Other::kDays, L"", WS_TABSTOP},
+                {Kind::Static, IDC_STATIC, L"d"},
+                {Kind::Edit, Other::kHours, L"", WS_TABSTOP},
+                {Kind::Static, IDC_STATIC, L"g"},
+                {Kind::Edit, Other::kMinutes, L"", WS_TABSTOP},
+                {Kind::Static, IDC_STATIC, L"m"},
+                {Kind::Static, IDC_STATIC, L"&Dobowy wymiar czasu pracy dla pełnego etatu:"},
+                {Kind::TimeEdit, Other::kNorm, L"", WS_TABSTOP},
+                {Kind::Button, Other::kContinuation, L"Cią&głość zasiłku chorobowego z poprzedniego roku:",
+                 BS_AUTOCHECKBOX | WS_TABSTOP},
+                {Kind::Static, IDC_STATIC, L"Okre&sy nieskładkowe do świadectwa pracy:"},
+                {Kind::Edit, Other::kPeriods, L"", ES_MULTILINE | WS_TABSTOP}};
+  return t;
+}
+
+DialogTemplate BoWindowTemplate() {
+  DialogTemplate t;
+  t.caption = L"Dane wdrożeniowe";
+  t.rect = {0, 0, 320, 280};
+  t.controls = {{Kind::Tab, AFX_IDC_TAB_CONTROL},
+                {Kind::Static, CDaneWdrozeniowePracDlg::kPageArea, L""},
+                {Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON},
+                {Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"},
+                {Kind::Button, ID_HELP, L"Pomoc"}};
+  return t;
+}
+
+// Month index i (1..12) of the period before the first payout month, as year and month.
+std::pair<int, int> BoRowMonth(int firstYear, int firstMonth, int i) {
+  const int n = (firstYear - 1) * 12 + firstMonth - 1 + i - 1;
+  return {n / 12, n % 12 + 1};
+}
+
+LONG BoLong(params::CCoDaneWdrozeniowePracownikaPQV& o, const std::wstring& column) {
+  Variant v;
+  if (FAILED(o.GetFieldVariant(column.c_str(), &v)) || v.is_empty_or_null()) return 0;
+  return v.to_long();
+}
+
+}  // namespace
+
+const UINT Sick::kNames[12] = {2056, 2057, 2058, 2059, 2060, 2061, 2062, 2063, 2064, 2065, 2066, 2067};
+const UINT Sick::kYears[12] = {2068, 2069, 2070, 2071, 2072, 2073, 2074, 2075, 2087, 2088, 2089, 2090};
+const UINT Sick::kAmounts[12] = {2104, 2105, 2106, 2107, 2108, 2109, 2110, 2111, 2112, 2113, 2114, 2115};
+const UINT Sick::kInBase[12] = {2116, 2118, 2119, 2120, 2121, 2123, 2124, 2125, 2127, 2128, 2129, 2130};
+const UINT Holiday::kNames[12] = {2056, 2057, 2058, 2059, 2060, 2061, 2062, 2063, 2064, 2065, 2066, 2067};
+const UINT Holiday::kYears[12] = {2068, 2069, 2070, 2071, 2072, 2073, 2074, 2075, 2087, 2088, 2089, 2090};
+const UINT Holiday::kFixed[12] = {2076, 2077, 2078, 2079, 2080, 2081, 2082, 2083, 2084, 2085, 2086, 2091};
+const UINT Holiday::kVariable[12] = {2092, 2093, 2094, 2095, 2096, 2097, 2098, 2099, 2100, 2101, 2102, 2103};
+const UINT Holiday::kHours[12] = {2307, 2308, 2309, 2310, 2311, 2312, 2313, 2314, 2315, 2316, 2317, 2318};
+const UINT Holiday::kMinutes[12] = {2350, 2351, 2352, 2353, 2354, 2355, 2356, 2357, 2358, 2359, 2360, 2361};
+
+CDaneWdrozeniowePracPage::CDaneWdrozeniowePracPage(CDaneWdrozeniowePracDlg& window,
+                                                   params::CCoDaneWdrozeniowePracownikaPQV& object,
+                                                   DialogTemplate tmpl)
+    : CPtxObjectPropertyPage(object.GetUnknown(), tmpl), window_(window), object_(object) {
+  // Every data control marks the page modified, the daily-norm picker aside.
+  std::vector<CTRL_ID_TO_CMD> modified;
+  for (const ::ui::DialogItem& c : tmpl.controls) {
+    if (c.id == IDC_STATIC) continue;
+    if (c.kind == Kind::Edit || c.kind == Kind::CurrencyEdit) modified.push_back({c.id, EN_CHANGE});
+    if (c.kind == Kind::Button && (c.style & 0xF) == BS_AUTOCHECKBOX) modified.push_back({c.id, BN_CLICKED});
+    if (c.kind == Kind::ComboBox) modified.push_back({c.id, CBN_SELCHANGE});
+  }
+  SetCtrlIdsForModified(modified.data(), modified.size());
+}
+
+CPtxFields CDaneWdrozeniowePracPage::Row() const { return CPtxFields(object_.GetRecordset(0).get()); }
+
+void CDaneWdrozeniowePracPage::ShowMonths(const UINT* names, const UINT* years, UINT header) {
+  const bool known = window_.FirstMonth() != 0;
+  for (int i = 0; i < 12; ++i) {
+    const auto [y, m] = BoRowMonth(window_.FirstYear(), window_.FirstMonth(), i + 1);
+    GetDlgItem(names[i])->SetWindowText(known ? NazwaMiesiaca(m) : std::wstring());
+    GetDlgItem(years[i])->SetWindowText(known ? std::to_wstring(y) : std::wstring());
+  }
+  GetDlgItem(header)->SetWindowText(
+      known ? NazwaMiesiaca(window_.FirstMonth()) + L"  " + std::to_wstring(window_.FirstYear()) : std::wstring());
+}
+
+// ---- "Do chorobowego" ----
+
+CDaneWdrozeniowePracPPChorobowe::CDaneWdrozeniowePracPPChorobowe(CDaneWdrozeniowePracDlg& window,
+                                                                 params::CCoDaneWdrozeniowePracownikaPQV& object)
+    : CDaneWdrozeniowePracPage(window, object, BoSickTemplate()) {
+  SetBold(kHeader);
+}
+
+BOOL CDaneWdrozeniowePracPPChorobowe::OnInitDialog() {
+  MapControl(kIll, BN_CLICKED, [this] { EnableIllness(); });
+  BOOL r = CDaneWdrozeniowePracPage::OnInitDialog();
+  EnableIllness();
+  return r;
+}
+
+void CDaneWdrozeniowePracPPChorobowe::EnableIllness() {
+  const LONG state = object_.GetState();
+  const bool editable = state == PTX_STATE_NEW || state == PTX_STATE_EDIT;
+  auto* ill = dynamic_cast<::ui::CButton*>(GetDlgItem(kIll));
+  const bool on = editable && ill && ill->GetCheck() == BST_CHECKED;
+  GetDlgItem(kLastMonth)->EnableWindow(on);
+  GetDlgItem(kIllBase)->EnableWindow(on);
+}
+
+void CDaneWdrozeniowePracPPChorobowe::OnLoadData(CPtxDataExchange& dx) {
+  ShowMonths(kNames, kYears, kHeader);
+  // The three months before the first payout month, the earliest (-3) first.
+  auto* list = dynamic_cast<::ui::CItemListWnd*>(GetDlgItem(kLastMonth));
+  list->ResetContent();
+  if (window_.FirstMonth() != 0)
+    for (int back = 3; back >= 1; --back) {
+      const int m = (window_.FirstMonth() - 1 - back + 12) % 12 + 1;
+      list->SetItemData(list->AddString(varimo::polish_month_name(m, varimo::MonthForm::Nominative)),
+                        static_cast<DWORD_PTR>(static_cast<intptr_t>(-back)));
+    }
+  const CPtxFields row = Row();
+  for (int i = 0; i < 12; ++i) {
+    DLX_Text(dx, kAmounts[i], row, BoColumnOf(L"pbo_ChorPodst", i + 1));
+    DLX_Check(dx, kInBase[i], row, BoColumnOf(L"pbo_ChorWPodst", i + 1));
+  }
+  DLX_Check(dx, kIll, row, L"pbo_ChorobaWOst3Mies");
+  const LONG last = BoLong(object_, L"pbo_ChorobaMiesiac");
+  DLX_CBIdent(dx, kLastMonth, last >= -3 && last <= -1 ? last : -1);
+  DLX_Text(dx, kIllBase, row, L"pbo_ChorobaPodstawa");
+  if (IsWindow()) EnableIllness();
+}
+
+void CDaneWdrozeniowePracPPChorobowe::OnSaveData(CPtxDataExchange& dx) {
+  const CPtxFields row = Row();
+  for (int i = 0; i < 12; ++i) {
+    DSX_Text(dx, kAmounts[i], row, BoColumnOf(L"pbo_ChorPodst", i + 1), VT_CY);
+    DSX_Check(dx, kInBase[i], row, BoColumnOf(L"pbo_ChorWPodst", i + 1));
+  }
+  DSX_Check(dx, kIll, row, L"pbo_ChorobaWOst3Mies");
+  LONG last = 0;
+  if (DSX_CBIdent(dx, kLastMonth, last)) object_.PutFieldVariant(L"pbo_ChorobaMiesiac", Variant(int32_t{last}));
+  DSX_Text(dx, kIllBase, row, L"pbo_ChorobaPodstawa", VT_CY);
+}
+
+// ---- "Do urlopowego" ----
+
+CDaneWdrozeniowePracPPUrlopowe::CDaneWdrozeniowePracPPUrlopowe(CDaneWdrozeniowePracDlg& window,
+                                                               params::CCoDaneWdrozeniowePracownikaPQV& object)
+    : CDaneWdrozeniowePracPage(window, object, BoHolidayTemplate()) {
+  SetBold(kHeader);
+}
+
+void CDaneWdrozeniowePracPPUrlopowe::OnLoadData(CPtxDataExchange& dx) {
+  ShowMonths(kNames, kYears, kHeader);
+  const CPtxFields row = Row();
+  for (int i = 0; i < 12; ++i) {
+    DLX_Text(dx, kFixed[i], row, BoColumnOf(L"pbo_UrSklSt", i + 1));
+    DLX_Text(dx, kVariable[i], row, BoColumnOf(L"pbo_UrSklZm", i + 1));
+    const LONG minutes = BoLong(object_, BoColumnOf(L"pbo_UrGodz", i + 1));
+    DLX_Text(dx, kHours[i], LONG{minutes / 60});
+    DLX_Text(dx, kMinutes[i], LONG{minutes % 60});
+  }
+}
+
+void CDaneWdrozeniowePracPPUrlopowe::OnSaveData(CPtxDataExchange& dx) {
+  const CPtxFields row = Row();
+  for (int i = 0; i < 12; ++i) {
+    DSX_Text(dx, kFixed[i], row, BoColumnOf(L"pbo_UrSklSt", i + 1), VT_CY);
+    DSX_Text(dx, kVariable[i], row, BoColumnOf(L"pbo_UrSklZm", i + 1), VT_CY);
+    if (!DV_MinMaxLong(dx, kMinutes[i], 0, 59) || !DV_MinMaxLong(dx, kHours[i], 0, 0x7FFFFFFF / 60 - 1)) continue;
+    LONG hours = 0, minutes = 0;
+    DSX_Text(dx, kHours[i], hours);
+    DSX_Text(dx, kMinutes[i], minutes);
+    object_.PutFieldVariant(BoColumnOf(L"pbo_UrGodz", i + 1).c_str(), Variant(int32_t{hours * 60 + minutes}));
+  }
+}
+
+// ---- "Dane roczne" ----
+
+CDaneWdrozeniowePracPPRoczne::CDaneWdrozeniowePracPPRoczne(CDaneWdrozeniowePracDlg& window,
+                                                           params::CCoDaneWdrozeniowePracownikaPQV& object)
+    : CDaneWdrozeniowePracPage(window, object, BoYearlyTemplate()) {
+  SetBold(kStartYear);
+}
+
+void CDaneWdrozeniowePracPPRoczne::OnLoadData(CPtxDataExchange& dx) {
+  GetDlgItem(kStartYear)->SetWindowText(window_.StartYear() ? std::to_wstring(window_.StartYear()) : std::wstring());
+  const CPtxFields row = Row();
+  for (const BoFigure& f : kBoFigures) {
+    DLX_Text(dx, f.payout, row, std::wstring(f.column) + L"W");
+    DLX_Text(dx, f.bill, row, std::wstring(f.column) + L"R");
+  }
+  for (const auto& [id, column] : kBoJoint) DLX_Text(dx, id, row, column);
+}
+
+void CDaneWdrozeniowePracPPRoczne::OnSaveData(CPtxDataExchange& dx) {
+  for (const BoFigure& f : kBoFigures) {
+    CY payout{}, bill{};
+    DSX_Text(dx, f.payout, payout);
+    DSX_Text(dx, f.bill, bill);
+    if (dx.HasError(f.payout) || dx.HasError(f.bill)) continue;
+    CY sum{};
+    sum.int64 = payout.int64 + bill.int64;
+    object_.PutFieldVariant((std::wstring(f.column) + L"W").c_str(), Variant(payout));
+    object_.PutFieldVariant((std::wstring(f.column) + L"R").c_str(), Variant(bill));
+    object_.PutFieldVariant(f.column, Variant(sum));
+  }
+  const CPtxFields row = Row();
+  for (const auto& [id, column] : kBoJoint) DSX_Text(dx, id, row, column, VT_CY);
+}
+
+// ---- "Inne" ----
+
+CDaneWdrozeniowePracPPInne::CDaneWdrozeniowePracPPInne(CDaneWdrozeniowePracDlg& window,
+                                                       params::CCoDaneWdrozeniowePracownikaPQV& object)
+    : CDaneWdrozeniowePracPage(window, object, BoOtherTemplate()) {
+  SetBold(kStartYear);
+}
+
+void CDaneWdrozeniowePracPPInne::OnLoadData(CPtxDataExchange& dx) {
+  GetDlgItem(kStartYear)->SetWindowText(window_.StartYear() ? std::to_wstring(window_.StartYear()) : std::wstring());
+  const CPtxFields row = Row();
+  DLX_Text(dx, kSickDays, row, L"pbo_DniChorobowe");
+  norm_ = BoLong(object_, L"pbo_UrlopDobowyWymiar");
+  dynamic_cast<::ui::CTimeEdit*>(GetDlgItem(kNorm))->SetTime(norm_);
+  // Whole days as stored; the rest of a day in the employee's hours.
+  const LONG used = BoLong(object_, L"pbo_UrlopWyp");
+  const LONG rest = norm_ > 0 ? ScaleDayRemainder(used % kBoDay, norm_) : used % kBoDay;
+  shown_[0] = used / kBoDay;
+  shown_[1] = rest / 60;
+  shown_[2] = rest % 60;
+  DLX_Text(dx, kDays, shown_[0]);
+  DLX_Text(dx, kHours, shown_[1]);
+  DLX_Text(dx, kMinutes, shown_[2]);
+  DLX_Check(dx, kContinuation, row, L"pbo_CiagloscZasChor");
+  DLX_Text(dx, kPeriods, row, L"pbo_OkresyNieskladkowe");
+}
+
+void CDaneWdrozeniowePracPPInne::OnSaveData(CPtxDataExchange& dx) {
+  const CPtxFields row = Row();
+  DSX_Text(dx, kSickDays, row, L"pbo_DniChorobowe", VT_I4);
+  LONG norm = 0;
+  if (!dynamic_cast<::ui::CTimeEdit*>(GetDlgItem(kNorm))->GetTime(norm) || norm <= 0) {
+    dx.AddError(kNorm, kBoZeroNorm);
+    return;
+  }
+  // The hours and minutes of a day below the daily norm.
+  if (!DV_MinMaxLong(dx, kDays, 0, 9999) || !DV_MinMaxLong(dx, kHours, 0, (norm - 1) / 60)) return;
+  LONG days = 0, hours = 0, minutes = 0;
+  DSX_Text(dx, kDays, days);
+  DSX_Text(dx, kHours, hours);
+  if (!DV_MinMaxLong(dx, kMinutes, 0, std::min<LONG>(59, norm - 1 - hours * 60))) return;
+  DSX_Text(dx, kMinutes, minutes);
+  object_.PutFieldVariant(L"pbo_UrlopDobowyWymiar", Variant(int32_t{norm}));
+  const bool unchanged = norm == norm_ && days == shown_[0] && hours == shown_[1] && minutes == shown_[2];
+  if (!unchanged) {
+    const LONG rest = hours * 60 + minutes;  // below the norm: less than a stored day
+    const LONG stored = static_cast<LONG>((int64_t{kBoDay} * rest * 2 + norm) / (int64_t{norm} * 2));
+    object_.PutFieldVariant(L"pbo_UrlopWyp", Variant(int32_t{days * kBoDay + stored}));
+  }
+  DSX_Check(dx, kContinuation, row, L"pbo_CiagloscZasChor");
+  DSX_Text(dx, kPeriods, row, L"pbo_OkresyNieskladkowe");
+}
+
+// ---- the window ----
+
+CDaneWdrozeniowePracDlg::CDaneWdrozeniowePracDlg(params::CCoDaneWdrozeniowePracownikaPQV& object, ::ui::CWnd* parent)
+    : CPtxObjectPropertyDlg(object.GetUnknown(), BoWindowTemplate(), parent, 0, kPageArea),
+      sick(*this, object),
+      holiday(*this, object),
+      yearly(*this, object),
+      other(*this, object),
+      object_(object) {
+  AttachPage(&sick);
+  AttachPage(&holiday);
+  AttachPage(&yearly);
+  AttachPage(&other);
+}
+
+void CDaneWdrozeniowePracDlg::OnLoadData(CPtxDataExchange& dx) {
+  ComPtr<db::Connection> c = object_.GetConnection();
+  if (!c) com::throw_if_failed(E_POINTER);
+  ComPtr<db::Recordset> rs = c->Execute(L"SELECT gp_McPierwszejWyplaty, gp_RokStartu FROM plb_Parametr");
+  firstYear_ = firstMonth_ = 0;
+  startYear_ = 0;
+  if (rs && !rs->EndOfFile()) {
+    Variant month = rs->Fields()->Item(LONG{0})->Value(), date;
+    com::DateParts p;
+    if (!month.is_empty_or_null() && SUCCEEDED(VariantChangeType(&date, &month, 0, VT_DATE)) &&
+        com::parts_from_date(static_cast<const VARIANT&>(date).date, &p)) {
+      firstYear_ = p.year;
+      firstMonth_ = p.month;
+    }
+    Variant year = rs->Fields()->Item(LONG{1})->Value();
+    if (!year.is_empty_or_null()) startYear_ = year.to_long();
+  }
+  const LONG employee = BoLong(object_, L"pbo_IdPracownika");
+  rs = c->Execute(L"SELECT up_Id FROM plb_Umowa INNER JOIN plb_Wyplata ON up_Id = wyp_IdUmowy WHERE up_IdPracownika=?",
+                  {Variant(int32_t{employee})});
+  info_ = rs && !rs->EndOfFile() ? kBoHasPayouts : L"";
+  try {
+    rs = c->Execute(L"SELECT pr_Nazwisko + ' ' + pr_Imie AS p FROM pr_Pracownik WHERE pr_Id=?",
+                    {Variant(int32_t{employee})});
+    if (rs && !rs->EndOfFile()) SetWindowText(L"Dane wdrożeniowe - " + rs->Fields()->Item(LONG{0})->Value().to_wstring());
+  } catch (const com::com_error&) {
+    // The caption stays.
+  }
+  CPtxObjectPropertyDlg::OnLoadData(dx);
+}
+
+HRESULT CDaneWdrozeniowePracDlg::Validate() {
+  declined_ = false;
+  return com::guard([&]() -> HRESULT {
+    if (firstMonth_ == 0) return S_OK;
+    ComPtr<db::Connection> c = object_.GetConnection();
+    if (!c) return E_POINTER;
+    const LONG employee = BoLong(object_, L"pbo_IdPracownika");
+    ComPtr<db::Recordset> rs =
+        c->Execute(L"SELECT MIN(up_DataOd) FROM plb_Umowa WHERE up_IdPracownika=?", {Variant(int32_t{employee})});
+    Variant start = rs && !rs->EndOfFile() ? rs->Fields()->Item(LONG{0})->Value() : Variant::null(), date;
+    com::DateParts p;
+    if (start.is_empty_or_null() || FAILED(VariantChangeType(&date, &start, 0, VT_DATE)) ||
+        !com::parts_from_date(static_cast<const VARIANT&>(date).date, &p))
+      return S_OK;
+    const int contract = p.year * 12 + p.month - 1;
+    const int first = (firstYear_ - 1) * 12 + firstMonth_ - 1;
+    const int last = std::min(first + 11, contract - 1);
+    bool data = false;
+    for (int i = 1; first + i - 1 <= last && !data; ++i) {
+      // A NULL column holds no data.
+      for (const wchar_t* family : {L"pbo_ChorPodst", L"pbo_ChorWPodst", L"pbo_UrSklSt", L"pbo_UrSklZm", L"pbo_UrGodz"}) {
+        Variant v;
+        if (SUCCEEDED(object_.GetFieldVariant(BoColumnOf(family, i).c_str(), &v)) && !v.is_empty_or_null() &&
+            v.to_cy().int64 != 0) {
+          data = true;
+          break;
+        }
+      }
+    }
+    if (!data) return S_OK;
+    const int before = (contract - 1) % 12 + 1;
+    const std::wstring text = L"Dane wdrożeniowe (do " + varimo::polish_month_name(before, varimo::MonthForm::Genitive) +
+                              L" włącznie) wykraczają\npoza datę początkową obowiązywania umowy.\nW związku z tym nie "
+                              L"zostaną one uwzględnione w wypłatach.\n\nCzy na pewno chcesz zapisać dane?";
+    if (::ui::ShowMessageBox(this, text, GetWindowText(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+      return S_OK;
+    declined_ = true;
+    return E_FAIL;
+  });
+}
+
+PtxErrorList CDaneWdrozeniowePracDlg::ObjectErrors(HRESULT hr, REFIID iid) {
+  // The user said No: the window stays open with nothing more to show.
+  if (declined_) return {};
+  return CPtxObjectPropertyDlg::ObjectErrors(hr, iid);
 }
 
 }  // namespace payroll::ui

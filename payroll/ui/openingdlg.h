@@ -10,6 +10,7 @@
 // with the parameters' reason while payouts exist.
 #pragma once
 
+#include "base/service/propsheet.h"
 #include "platform/com/ptr.h"
 #include "varimo/dialog.h"
 #include "varimo/grid_cnt.h"
@@ -65,5 +66,107 @@ class CDaneWdrozenioweDPWDlg : public CPtxDialog {
 
 // Show of the implementation-data object opens CDaneWdrozenioweDlg.
 void InstallOpeningDialogs();
+
+}  // namespace payroll::ui
+
+namespace payroll::params {
+class CCoDaneWdrozeniowePracownikaPQV;
+}
+
+namespace payroll::ui {
+
+// One employee's opening balances, on four pages: the sick-pay base months
+// and the illness of the last three months, the holiday-pay base months,
+// the start-year totals and the rest (sickness days, used leave in days,
+// hours and minutes against the daily norm, benefit continuation,
+// non-contributory periods). Month rows follow the first payout month; with
+// none set their labels stay empty. OK asks before saving monthly data that
+// lie before the employee's first contract.
+class CDaneWdrozeniowePracDlg;
+
+class CDaneWdrozeniowePracPage : public CPtxObjectPropertyPage {
+ public:
+  CDaneWdrozeniowePracPage(CDaneWdrozeniowePracDlg& window, params::CCoDaneWdrozeniowePracownikaPQV& object,
+                           ::ui::DialogTemplate tmpl);
+
+ protected:
+  CPtxFields Row() const;
+  // Month labels and year labels of rows 1..12, and the header of the first payout month.
+  void ShowMonths(const UINT* names, const UINT* years, UINT header);
+  CDaneWdrozeniowePracDlg& window_;
+  params::CCoDaneWdrozeniowePracownikaPQV& object_;
+};
+
+class CDaneWdrozeniowePracPPChorobowe : public CDaneWdrozeniowePracPage {
+ public:
+  static constexpr UINT kDialog = 16661, kHeader = 2345, kIll = 2131, kLastMonth = 2122, kIllBase = 2365;
+  static const UINT kNames[12], kYears[12], kAmounts[12], kInBase[12];
+  CDaneWdrozeniowePracPPChorobowe(CDaneWdrozeniowePracDlg& window, params::CCoDaneWdrozeniowePracownikaPQV& object);
+  BOOL OnInitDialog() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+
+ private:
+  void EnableIllness();
+};
+
+class CDaneWdrozeniowePracPPUrlopowe : public CDaneWdrozeniowePracPage {
+ public:
+  static constexpr UINT kDialog = 16660, kHeader = 2345;
+  static const UINT kNames[12], kYears[12], kFixed[12], kVariable[12], kHours[12], kMinutes[12];
+  CDaneWdrozeniowePracPPUrlopowe(CDaneWdrozeniowePracDlg& window, params::CCoDaneWdrozeniowePracownikaPQV& object);
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+};
+
+class CDaneWdrozeniowePracPPRoczne : public CDaneWdrozeniowePracPage {
+ public:
+  static constexpr UINT kDialog = 16667, kStartYear = 2346;
+  CDaneWdrozeniowePracPPRoczne(CDaneWdrozeniowePracDlg& window, params::CCoDaneWdrozeniowePracownikaPQV& object);
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+};
+
+class CDaneWdrozeniowePracPPInne : public CDaneWdrozeniowePracPage {
+ public:
+  static constexpr UINT kDialog = 30115, kStartYear = 2346, kSickDays = 2124, kDays = 30176, kHours = 30177,
+                        kMinutes = 30178, kNorm = 2423, kContinuation = 2364, kPeriods = 2125;
+  CDaneWdrozeniowePracPPInne(CDaneWdrozeniowePracDlg& window, params::CCoDaneWdrozeniowePracownikaPQV& object);
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+
+ private:
+  LONG shown_[3] = {};  // days, hours and minutes as loaded
+  LONG norm_ = 0;       // the daily norm as loaded
+};
+
+class CDaneWdrozeniowePracDlg : public CPtxObjectPropertyDlg {
+ public:
+  static constexpr UINT kDialog = 16662, kPageArea = 2023;
+  CDaneWdrozeniowePracDlg(params::CCoDaneWdrozeniowePracownikaPQV& object, ::ui::CWnd* parent);
+  void OnLoadData(CPtxDataExchange& dx) override;
+  // The contract-start check.
+  HRESULT Validate() override;
+  PtxErrorList ObjectErrors(HRESULT hr, REFIID iid) override;
+
+  // The first payout month (0 when not set) and the start year, read at load.
+  int FirstYear() const { return firstYear_; }
+  int FirstMonth() const { return firstMonth_; }
+  LONG StartYear() const { return startYear_; }
+  // "Dla tego pracownika są już naliczone wypłaty." or empty.
+  const std::wstring& InfoText() const { return info_; }
+
+  CDaneWdrozeniowePracPPChorobowe sick;
+  CDaneWdrozeniowePracPPUrlopowe holiday;
+  CDaneWdrozeniowePracPPRoczne yearly;
+  CDaneWdrozeniowePracPPInne other;
+
+ private:
+  params::CCoDaneWdrozeniowePracownikaPQV& object_;
+  int firstYear_ = 0, firstMonth_ = 0;
+  LONG startYear_ = 0;
+  std::wstring info_;
+  bool declined_ = false;
+};
 
 }  // namespace payroll::ui

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/object/lock.h"
 #include "payroll/params/opening.h"
 #include "payroll/params/params_testing.h"
@@ -38,8 +40,8 @@ TEST(PeriodTexts, YearBeforeTheFirstPayoutMonth) {
 
 class OpeningWindows : public params::testing::OpeningFixture {
  protected:
-  static void SetUpTestSuite() {
-    OpeningFixture::SetUpTestSuite();
+  void SetUp() override {
+    OpeningFixture::SetUp();
     InstallOpeningDialogs();
   }
   static void TearDownTestSuite() {
@@ -249,6 +251,192 @@ TEST_F(OpeningWindows, EditUnderAnotherLockShowsWhyAndOpensNothing) {
 }
 
 TEST_F(OpeningWindows, ShowWithoutAnInstanceIsRefused) { EXPECT_EQ(data()->Show(nullptr), E_INVALIDARG); }
+
+using Sick = CDaneWdrozeniowePracPPChorobowe;
+using Holiday = CDaneWdrozeniowePracPPUrlopowe;
+using Other = CDaneWdrozeniowePracPPInne;
+
+class EmployeeWindow : public OpeningWindows {
+ protected:
+  // Opens employee 1's window in edit as the list's "Popraw" does; the window's answer.
+  HRESULT open() {
+    ComPtr<CCoDaneWdrozeniowePracownikaPQV> o(new CPtxComObject<CCoDaneWdrozeniowePracownikaPQV>());
+    EXPECT_EQ(o->GetItem()->Load(provider(), Variant(int32_t{1})), S_OK);
+    EXPECT_EQ(o->GetItem()->Edit(), S_OK);
+    ComPtr<IPtxItemView> view = ComPtr<IUnknown>(o->GetUnknown()).query<IPtxItemView>();
+    const HRESULT hr = view->OpenView(nullptr, provider());
+    o->GetItem()->CancelEdit();
+    return hr;
+  }
+  // Turns to a page as the tab control would.
+  static std::function<void(CDialog&)> turn(int index) {
+    return [index](CDialog& d) { ASSERT_TRUE(dynamic_cast<CDaneWdrozeniowePracDlg&>(d).GetPropertyTab().SetActivePage(index)); };
+  }
+  // Types into a control of the yearly page (its ids repeat on the sick-pay page).
+  static std::function<void(CDialog&)> yearly(UINT id, const wchar_t* text) {
+    return [id, text](CDialog& d) { page(d, 2).GetDlgItem(id)->SetWindowText(text); };
+  }
+  static CPtxDialog& page(CDialog& d, int index) {
+    return *dynamic_cast<CDaneWdrozeniowePracDlg&>(d).GetPropertyTab().GetPage(index);
+  }
+  void used_leave(LONG norm, LONG stored) {
+    exec(L"UPDATE pr_BO SET pbo_UrlopDobowyWymiar = " + std::to_wstring(norm) + L", pbo_UrlopWyp = " +
+         std::to_wstring(stored));
+  }
+  // Clears the monthly data, then sets the base of one index.
+  void only_index(int index) {
+    std::wstring sql = L"UPDATE pr_BO SET ";
+    for (size_t f = 0; f < 5; ++f)
+      for (int m = 1; m <= 12; ++m) sql += (f || m > 1 ? L"," : L"") + std::wstring(params::testing::kFamilies[f]) + std::to_wstring(m) + L"=0";
+    exec(sql);
+    if (index) exec(L"UPDATE pr_BO SET pbo_UrSklSt" + std::to_wstring(index) + L" = 100");
+  }
+};
+
+TEST_F(EmployeeWindow, MonthRowsFollowTheFirstPayoutMonth) {
+  store(L"'2024-03-01 00:00:00'");
+  exec(L"UPDATE pr_BO SET pbo_ChorobaMiesiac = 0, pbo_ChorobaWOst3Mies = 0");
+  ScriptedUser user;
+  user.Do(L"sick-pay months",
+          [&](CDialog& d) {
+            EXPECT_EQ(d.GetWindowText(), L"Dane wdrożeniowe - Kowalski1 Jan");
+            EXPECT_EQ(dynamic_cast<CDaneWdrozeniowePracDlg&>(d).InfoText(), L"");
+            CPtxDialog& p = page(d, 0);
+            EXPECT_EQ(text(p, Sick::kHeader), L"Marzec  2024");
+            EXPECT_EQ(text(p, Sick::kNames[0]) + L" " + text(p, Sick::kYears[0]), L"Marzec 2023");
+            EXPECT_EQ(text(p, Sick::kNames[11]) + L" " + text(p, Sick::kYears[11]), L"Luty 2024");
+            auto* list = dynamic_cast<::ui::CItemListWnd*>(p.GetDlgItem(Sick::kLastMonth));
+            ASSERT_EQ(list->GetCount(), 3);
+            EXPECT_EQ(list->GetLBText(0), L"grudzień");
+            EXPECT_EQ(static_cast<LONG>(list->GetItemData(0)), -3);
+            EXPECT_EQ(list->GetLBText(2), L"luty");
+            EXPECT_EQ(static_cast<LONG>(list->GetItemData(list->GetCurSel())), -1);
+            EXPECT_FALSE(p.GetDlgItem(Sick::kLastMonth)->IsWindowEnabled());
+          })
+      .Tick(Sick::kIll)
+      .Do(L"enabled", [&](CDialog& d) { EXPECT_TRUE(page(d, 0).GetDlgItem(Sick::kIllBase)->IsWindowEnabled()); })
+      .Untick(Sick::kIll)
+      .Press(IDOK);
+  EXPECT_EQ(open(), S_OK);
+  EXPECT_EQ(column(1, L"pbo_ChorobaMiesiac"), -1);
+  EXPECT_EQ(column(1, L"pbo_ChorobaWOst3Mies"), 0);
+}
+
+TEST_F(EmployeeWindow, WithoutAFirstPayoutMonthTheRowsStayEmpty) {
+  store(L"NULL");
+  exec(L"INSERT INTO plb_Umowa (up_Id, up_IdPracownika, up_Numer, up_DataOd) VALUES (1, 1, N'1', '2023-05-01')");
+  exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy) VALUES (1, 1, 1)");
+  ScriptedUser user;
+  user.Do(L"empty",
+          [&](CDialog& d) {
+            EXPECT_EQ(dynamic_cast<CDaneWdrozeniowePracDlg&>(d).InfoText(), L"Dla tego pracownika są już naliczone wypłaty.");
+            CPtxDialog& p = page(d, 0);
+            EXPECT_EQ(text(p, Sick::kNames[0]), L"");
+            EXPECT_EQ(text(p, Sick::kHeader), L"");
+            EXPECT_EQ(dynamic_cast<::ui::CItemListWnd*>(p.GetDlgItem(Sick::kLastMonth))->GetCount(), 0);
+          })
+      .Press(IDOK);
+  EXPECT_EQ(open(), S_OK);
+}
+
+TEST_F(EmployeeWindow, UsedLeaveInTheEmployeesHours) {
+  store(L"'2024-03-01 00:00:00'");
+  struct Case {
+    LONG norm, stored;
+    const wchar_t *days, *hours, *minutes;  // typed; null: left as loaded
+    LONG after;                            // -1: refused
+    UINT at = 0;                           // the control refused
+  };
+  const Case cases[] = {
+      {420, 0, L"2", L"3", L"30", 1200},     {420, 1200, nullptr, nullptr, nullptr, 1200},
+      {480, 1200, nullptr, nullptr, nullptr, 1200}, {600, 1200, nullptr, nullptr, nullptr, 1200},
+      {480, 0, L"1", L"8", L"0", -1, Other::kHours},   {600, 0, L"1", L"8", L"0", 480 + 384},
+      {480, 0, L"0", L"7", L"60", -1, Other::kMinutes}, {0, 1200, nullptr, nullptr, nullptr, -1, Other::kNorm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.norm) + " " + std::to_string(c.stored) + (c.hours ? " typed" : ""));
+    used_leave(c.norm, c.stored);
+    ScriptedUser user;
+    user.Do(L"Inne", turn(3));
+    if (c.days) user.Type(Other::kDays, c.days).Type(Other::kHours, c.hours).Type(Other::kMinutes, c.minutes);
+    user.Press(IDOK);
+    if (c.after < 0) {
+      user.Do(L"refused", [&](CDialog& d) { EXPECT_TRUE(page(d, 3).HasErrorMark(c.at)); }).Press(IDCANCEL);
+      EXPECT_EQ(open(), S_FALSE);
+      EXPECT_EQ(column(1, L"pbo_UrlopWyp"), c.stored);
+    } else {
+      EXPECT_EQ(open(), S_OK);
+      EXPECT_EQ(column(1, L"pbo_UrlopWyp"), c.after);
+    }
+  }
+  // Whole stored days stay days; the rest of a day is in the employee's hours.
+  const std::tuple<LONG, LONG, const wchar_t*> shown[] = {{420, 1200, L"2 3 30"}, {600, 959, L"1 9 59"}};
+  for (const auto& [norm, stored, expected] : shown) {
+    used_leave(norm, stored);
+    const std::wstring want = expected;
+    ScriptedUser user;
+    user.Do(L"Inne", turn(3))
+        .Do(L"shown",
+            [&](CDialog& d) {
+              CPtxDialog& p = page(d, 3);
+              EXPECT_EQ(text(p, Other::kDays) + L" " + text(p, Other::kHours) + L" " + text(p, Other::kMinutes), want);
+            })
+        .Press(IDCANCEL);
+    EXPECT_EQ(open(), S_FALSE);
+  }
+}
+
+TEST_F(EmployeeWindow, HolidayMinutesAndYearlySums) {
+  store(L"'2024-03-01 00:00:00'");
+  ScriptedUser user;
+  user.Do(L"Do urlopowego", turn(1))
+      .Type(Holiday::kHours[11], L"2")
+      .Type(Holiday::kMinutes[11], L"60")
+      .Press(IDOK)
+      .Do(L"refused", [&](CDialog& d) { EXPECT_TRUE(page(d, 1).HasErrorMark(Holiday::kMinutes[11])); })
+      .Type(Holiday::kMinutes[11], L"15")
+      .Do(L"Dane roczne", turn(2))
+      .Do(L"payouts", yearly(2117, L"1000,00"))
+      .Do(L"bills", yearly(2121, L"250,00"))
+      .Press(IDOK);
+  EXPECT_EQ(open(), S_OK);
+  EXPECT_EQ(column(1, L"pbo_UrGodz12"), 135);
+  EXPECT_EQ(column(1, L"pbo_Przychod"), 1250);
+  EXPECT_EQ(column(1, L"pbo_PrzychodW"), 1000);
+  EXPECT_EQ(column(1, L"pbo_PrzychodR"), 250);
+}
+
+TEST_F(EmployeeWindow, DataBeforeTheFirstContractIsAskedAbout) {
+  store(L"'2024-03-01 00:00:00'");
+  struct Case {
+    const wchar_t* contract;  // null: none
+    int index;                // the only index with data
+    bool asked;
+  };
+  const Case cases[] = {{L"'2023-05-01'", 4, false}, {L"'2023-05-01'", 2, true}, {nullptr, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.index) + (c.contract ? " with a contract" : " without"));
+    exec(L"DELETE FROM plb_Umowa");
+    if (c.contract)
+      exec(std::wstring(L"INSERT INTO plb_Umowa (up_Id, up_IdPracownika, up_Numer, up_DataOd) VALUES (1, 1, N'1', ") +
+           c.contract + L")");
+    only_index(c.index);
+    exec(L"UPDATE pr_BO SET pbo_Przychod = 0");
+    ScriptedUser user;
+    user.Do(L"Dane roczne", turn(2)).Do(L"income", yearly(2117, L"5,00")).Press(IDOK);
+    if (c.asked) {
+      user.Answer(IDNO, L"Dane wdrożeniowe (do kwietnia włącznie) wykraczają")
+          .Do(L"still open", [&](CDialog& d) { EXPECT_TRUE(dynamic_cast<CPtxDialog&>(d).GetErrors().empty()); })
+          .Press(IDCANCEL);
+      EXPECT_EQ(open(), S_FALSE);
+      EXPECT_EQ(column(1, L"pbo_PrzychodW"), 1001);
+      user.Do(L"Dane roczne", turn(2)).Do(L"income", yearly(2117, L"5,00")).Press(IDOK).Answer(IDYES);
+    }
+    EXPECT_EQ(open(), S_OK);
+    EXPECT_EQ(column(1, L"pbo_PrzychodW"), 5);
+    exec(L"UPDATE pr_BO SET pbo_PrzychodW = 1001");
+  }
+}
 
 }  // namespace
 }  // namespace payroll::ui
