@@ -1,5 +1,6 @@
 #include "payroll/ui/openingdlg.h"
 
+#include <cmath>
 #include <ctime>
 
 #include "base/object/connection.h"
@@ -13,6 +14,7 @@
 #include "platform/com/error.h"
 #include "platform/ui/controls.h"
 #include "varimo/dates.h"
+#include "varimo/dlg_period.h"
 #include "varimo/errors.h"
 #include "varimo/grid_format.h"
 
@@ -449,6 +451,9 @@ DialogTemplate BoOtherTemplate() {
                 {Kind::Static, IDC_STATIC, L"g"},
                 {Kind::Edit, Other::kMinutes, L"", WS_TABSTOP},
                 {Kind::Static, IDC_STATIC, L"m"},
+                {Kind::Static, IDC_STATIC, L"&Okresy urlopu bezpłatnego do świadectwa pracy:"},
+                {Kind::Hyperlink, Other::kLeave, L"Popraw"},
+                {Kind::Static, Other::kLeaveDays, L""},
                 {Kind::Static, IDC_STATIC, L"&Dobowy wymiar czasu pracy dla pełnego etatu:"},
                 {Kind::TimeEdit, Other::kNorm, L"", WS_TABSTOP},
                 {Kind::Button, Other::kContinuation, L"Cią&głość zasiłku chorobowego z poprzedniego roku:",
@@ -657,7 +662,26 @@ CDaneWdrozeniowePracPPInne::CDaneWdrozeniowePracPPInne(CDaneWdrozeniowePracDlg& 
   SetBold(kStartYear);
 }
 
+BOOL CDaneWdrozeniowePracPPInne::OnInitDialog() {
+  MapControl(kLeave, HLN_CLICKED, [this] { EditLeave(); });
+  return CDaneWdrozeniowePracPage::OnInitDialog();
+}
+
+void CDaneWdrozeniowePracPPInne::ShowLeaveDays() {
+  const LONG days = CDaneWdrozenioweUrlopBezplatnyDlg::DayCount(object_);
+  GetDlgItem(kLeaveDays)->SetWindowText(days == 1 ? L"(1 dzień)" : L"(" + std::to_wstring(days) + L" dni)");
+}
+
+void CDaneWdrozeniowePracPPInne::EditLeave() {
+  // The tabbed window saves the object; the periods' dialog only changes it.
+  CDaneWdrozenioweUrlopBezplatnyDlg dlg(object_, nullptr);
+  dlg.SetSaveOnOK(false);
+  dlg.DoModal();
+  ShowLeaveDays();
+}
+
 void CDaneWdrozeniowePracPPInne::OnLoadData(CPtxDataExchange& dx) {
+  ShowLeaveDays();
   GetDlgItem(kStartYear)->SetWindowText(window_.StartYear() ? std::to_wstring(window_.StartYear()) : std::wstring());
   const CPtxFields row = Row();
   DLX_Text(dx, kSickDays, row, L"pbo_DniChorobowe");
@@ -700,6 +724,255 @@ void CDaneWdrozeniowePracPPInne::OnSaveData(CPtxDataExchange& dx) {
   }
   DSX_Check(dx, kContinuation, row, L"pbo_CiagloscZasChor");
   DSX_Text(dx, kPeriods, row, L"pbo_OkresyNieskladkowe");
+}
+
+// ---- the unpaid-leave periods ----
+
+namespace {
+
+const CBroColInfo kBoLeaveColumns[] = {
+    [] {
+      CBroColInfo c = BoColumn(1, L"oub_Id", L"Id", L"Id", 0, 0);
+      c.nKind = bftText;
+      return c;
+    }(),
+    [] {
+      CBroColInfo c = BoColumn(2, L"oub_IdBO", L"IdBo", L"Id BO", 0, 0);
+      c.nKind = bftText;
+      return c;
+    }(),
+    [] {
+      CBroColInfo c = BoColumn(3, L"oub_DataOd", L"Od", L"Od", 0, 200);
+      c.nKind = bftDate;
+      c.lpszFormat = szFormatDateLongYear;
+      c.nAlign = 0;
+      return c;
+    }(),
+    [] {
+      CBroColInfo c = BoColumn(4, L"oub_DataDo", L"Do", L"Do", 0, 200);
+      c.nKind = bftDate;
+      c.lpszFormat = szFormatDateLongYear;
+      c.nAlign = 0;
+      return c;
+    }(),
+};
+const CBroListInfo kBoLeaveList{0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1, 18, 18, 15, L"Okresy urlopów bezpłatnych",
+                                kBoColour, kBoColour, L"", L"", 0, L"", 0, nullptr, {0, 0, 0, 0, 0}};
+const CBroTableInfo kBoLeaveTables[] = {
+    {0, 0, 0, L"DWUrlopyBezplatne", L"DWUrlopyBezplatne", L"oub_Id", nullptr, nullptr, 0, 0, nullptr}};
+
+DialogTemplate BoLeaveTemplate() {
+  using Dlg = CDaneWdrozenioweUrlopBezplatnyDlg;
+  DialogTemplate t;
+  t.caption = L"Okresy urlopów bezpłatnych";
+  t.rect = {0, 0, 217, 178};
+  t.controls = {{Kind::Static, Dlg::kPanel, L""},
+                {Kind::Hyperlink, Dlg::kAdd, L"Dodaj"},
+                {Kind::Hyperlink, Dlg::kEdit, L"Popraw"},
+                {Kind::Hyperlink, Dlg::kDelete, L"Usuń"},
+                {Kind::Grid, Dlg::kGrid},
+                {Kind::Static, Dlg::kLine, L""},
+                {Kind::Static, Dlg::kCount, L""},
+                {Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON},
+                {Kind::Button, static_cast<UINT>(IDCANCEL), L"Cancel"}};
+  return t;
+}
+
+using Leave = CDaneWdrozenioweUrlopBezplatnyDlg::Period;
+
+// The periods of data set 1, read on a copy of its recordset (its position stays).
+std::vector<Leave> BoPeriods(params::CCoDaneWdrozeniowePracownikaPQV& o) {
+  std::vector<Leave> out;
+  ComPtr<db::Recordset> rs = o.GetRecordset(1)->Clone();
+  if (rs->RecordCount() <= 0) return out;
+  for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
+    Leave p;
+    p.id = rs->Fields()->Item(L"oub_Id")->Value();
+    p.from = CBroOleDateTime(rs->Fields()->Item(L"oub_DataOd")->Value());
+    p.to = CBroOleDateTime(rs->Fields()->Item(L"oub_DataDo")->Value());
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+// A copy of data set 1's recordset on the row of the id; null when none.
+ComPtr<db::Recordset> BoPeriodRow(params::CCoDaneWdrozeniowePracownikaPQV& o, const VARIANT& id) {
+  ComPtr<db::Recordset> rs = o.GetRecordset(1)->Clone();
+  if (rs->RecordCount() <= 0) return nullptr;
+  for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext())
+    if (rs->Fields()->Item(L"oub_Id")->Value() == Variant(id)) return rs;
+  return nullptr;
+}
+
+void BoWritePeriod(db::Recordset* rs, DATE from, DATE to) {
+  rs->Fields()->Item(L"oub_DataOd")->Value(Variant::from_date(from));
+  rs->Fields()->Item(L"oub_DataDo")->Value(Variant::from_date(to));
+  rs->Update();
+}
+
+int64_t BoDay(DATE d) { return static_cast<int64_t>(std::floor(d)); }
+
+}  // namespace
+
+CDaneWdrozenioweUrlopBezplatnyDlg::CDaneWdrozenioweUrlopBezplatnyDlg(params::CCoDaneWdrozeniowePracownikaPQV& object,
+                                                                     ::ui::CWnd* parent)
+    : CPtxObjectDlg(object.GetUnknown(), BoLeaveTemplate(), parent), object_(object) {
+  SetColorWindowBkgnd(kPanel);
+  SetFlxProfileSection(L"UrlopBezplatnyDaneWdrozeniowe");
+}
+
+CDaneWdrozenioweUrlopBezplatnyDlg::~CDaneWdrozenioweUrlopBezplatnyDlg() = default;
+
+BOOL CDaneWdrozenioweUrlopBezplatnyDlg::OnInitDialog() {
+  ComPtr<IUnknown> provider = object_.GetProviderUnknown();
+  com::throw_if_failed(cnt_.SetConfig(&kBoLeaveList, kBoLeaveColumns, static_cast<int>(std::size(kBoLeaveColumns)),
+                                      kBoLeaveTables, 1, provider.get(), L"Pavento.DaneWdrozenioweUrlopyBezplatne"));
+  cnt_.SetTitle(L"Okresy urlopów bezpłatnych");
+  MapControl(kAdd, HLN_CLICKED, [this] { Add(); });
+  MapControl(kEdit, HLN_CLICKED, [this] { Change(); });
+  MapCommand(2256, [this] { Change(); });
+  MapControl(kDelete, HLN_CLICKED, [this] { Remove(); });
+  MapControl(kGrid, 0x3400, [this] { Add(); });
+  MapControl(kGrid, 0x3410, [this] { Change(); });
+  MapControl(kGrid, 0x3420, [this] { Remove(); });
+  BOOL r = CPtxObjectDlg::OnInitDialog();
+  com::throw_if_failed(cnt_.SetMainRecordset(object_.GetRecordset(1).get()));
+  cnt_.Init(GetDlgItem(kGrid));
+  opened_ = BoPeriods(object_);
+  return r;
+}
+
+void CDaneWdrozenioweUrlopBezplatnyDlg::OnLoadData(CPtxDataExchange&) { ShowCount(); }
+
+LONG CDaneWdrozenioweUrlopBezplatnyDlg::DayCount(params::CCoDaneWdrozeniowePracownikaPQV& object) {
+  LONG days = 0;
+  try {
+    for (const Leave& p : BoPeriods(object)) {
+      constexpr double kLimit = 3615897, kHalfSecond = 0.5 / 86400;
+      if (std::fabs(p.from) > kLimit || std::fabs(p.to) > kLimit) {
+        ++days;
+        continue;
+      }
+      const double diff = p.to - p.from;
+      days += static_cast<LONG>(std::trunc(diff + (diff < 0 ? -kHalfSecond : kHalfSecond))) + 1;
+    }
+  } catch (const com::com_error&) {
+    // The days counted so far.
+  }
+  return days;
+}
+
+void CDaneWdrozenioweUrlopBezplatnyDlg::ShowCount() {
+  GetDlgItem(kCount)->SetWindowText(L"Liczba dni urlopu: " + std::to_wstring(DayCount(object_)));
+}
+
+bool CDaneWdrozenioweUrlopBezplatnyDlg::Editable() const {
+  const LONG state = object_.GetState();
+  return state == PTX_STATE_NEW || state == PTX_STATE_EDIT;
+}
+
+bool CDaneWdrozenioweUrlopBezplatnyDlg::Overlaps(const Period& period, bool adding) {
+  for (const Leave& other : BoPeriods(object_)) {
+    if (!adding && other.id == period.id) continue;
+    if (BoDay(period.from) <= BoDay(other.to) && BoDay(period.to) >= BoDay(other.from)) return true;
+  }
+  return false;
+}
+
+void CDaneWdrozenioweUrlopBezplatnyDlg::Add() {
+  if (!Editable()) return;
+  com::guard([&]() -> HRESULT {
+    CBroOleDateTime from = CBroOleDateTime::GetCurrentTime(), to = from;
+    for (;;) {
+      CDowolnyOkresDlg dlg(from, to, this);
+      if (dlg.DoModal() != IDOK) break;
+      from = dlg.GetFrom();
+      to = dlg.GetTo();
+      if (Overlaps({Variant(), from, to}, true)) {
+        if (::ui::ShowMessageBox(this,
+                                 L"Nie można dodać urlopu, ponieważ koliduje z istniejącym.\nCzy chcesz wprowadzić inny "
+                                 L"okres?",
+                                 GetWindowText(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+          continue;
+        break;
+      }
+      Variant id;
+      com::throw_if_failed(object_.AddChildRowWithId(1, &id));
+      BoWritePeriod(object_.GetRecordset(1).get(), from, to);
+      if (Grid()) Grid()->PostAdd(id);
+      SetModified();
+      break;
+    }
+    return S_OK;
+  });
+  ShowCount();
+}
+
+void CDaneWdrozenioweUrlopBezplatnyDlg::Change() {
+  if (!Editable()) return;
+  com::guard([&]() -> HRESULT {
+    Variant id;
+    if (!Grid() || !Grid()->GetID(&id) || id.is_empty_or_null()) return S_FALSE;
+    ComPtr<db::Recordset> row = BoPeriodRow(object_, id);
+    if (!row) return S_FALSE;
+    CBroOleDateTime from(row->Fields()->Item(L"oub_DataOd")->Value()), to(row->Fields()->Item(L"oub_DataDo")->Value());
+    for (;;) {
+      CDowolnyOkresDlg dlg(from, to, this);
+      if (dlg.DoModal() != IDOK) break;
+      from = dlg.GetFrom();
+      to = dlg.GetTo();
+      if (Overlaps({id, from, to}, false)) {
+        if (::ui::ShowMessageBox(this,
+                                 L"Nie można zmienić urlopu, ponieważ koliduje z istniejącym.\nCzy chcesz wprowadzić "
+                                 L"inny okres?",
+                                 GetWindowText(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+          continue;
+        break;
+      }
+      BoWritePeriod(row.get(), from, to);
+      Grid()->PostEdit(id);
+      SetModified();
+      break;
+    }
+    return S_OK;
+  });
+  ShowCount();
+}
+
+void CDaneWdrozenioweUrlopBezplatnyDlg::Remove() {
+  if (!Editable()) return;
+  com::guard([&]() -> HRESULT {
+    Variant id;
+    if (!Grid() || !Grid()->GetID(&id) || id.is_empty_or_null()) return S_FALSE;
+    com::throw_if_failed(object_.DeleteRow(1, id));
+    Grid()->PostDel(id);
+    return cnt_.Refresh();
+  });
+  ShowCount();
+}
+
+BOOL CDaneWdrozenioweUrlopBezplatnyDlg::HandleCancel() {
+  if (!Editable()) return TRUE;
+  // The periods as they were when the dialog opened.
+  com::guard([&]() -> HRESULT {
+    std::vector<Leave> now = BoPeriods(object_);
+    for (const Leave& p : now) {
+      bool kept = false;
+      for (const Leave& o : opened_) kept |= o.id == p.id;
+      if (!kept) com::throw_if_failed(object_.DeleteRow(1, p.id));
+    }
+    for (const Leave& o : opened_) {
+      if (ComPtr<db::Recordset> row = BoPeriodRow(object_, o.id)) {
+        BoWritePeriod(row.get(), o.from, o.to);
+        continue;
+      }
+      Variant id;
+      com::throw_if_failed(object_.AddChildRowWithId(1, &id));
+      BoWritePeriod(object_.GetRecordset(1).get(), o.from, o.to);
+    }
+    return S_OK;
+  });
+  return TRUE;
 }
 
 // ---- the window ----

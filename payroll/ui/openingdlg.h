@@ -10,6 +10,8 @@
 // with the parameters' reason while payouts exist.
 #pragma once
 
+#include <vector>
+
 #include "base/service/propsheet.h"
 #include "platform/com/ptr.h"
 #include "varimo/dialog.h"
@@ -130,14 +132,56 @@ class CDaneWdrozeniowePracPPRoczne : public CDaneWdrozeniowePracPage {
 class CDaneWdrozeniowePracPPInne : public CDaneWdrozeniowePracPage {
  public:
   static constexpr UINT kDialog = 30115, kStartYear = 2346, kSickDays = 2124, kDays = 30176, kHours = 30177,
-                        kMinutes = 30178, kNorm = 2423, kContinuation = 2364, kPeriods = 2125;
+                        kMinutes = 30178, kNorm = 2423, kContinuation = 2364, kPeriods = 2125, kLeave = 1008,
+                        kLeaveDays = 2460;
   CDaneWdrozeniowePracPPInne(CDaneWdrozeniowePracDlg& window, params::CCoDaneWdrozeniowePracownikaPQV& object);
+  BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 
  private:
   LONG shown_[3] = {};  // days, hours and minutes as loaded
   LONG norm_ = 0;       // the daily norm as loaded
+  void ShowLeaveDays();
+  void EditLeave();
+};
+
+// The unpaid-leave periods of the opening balances (data set 1), changed in
+// the object at once. A period that overlaps another (its start not after
+// the other's end and its end not before the other's start) is refused on
+// add and on change alike; "Cancel" puts the periods back as they were when
+// the dialog opened. Nothing is done while the object is only loaded.
+class CDaneWdrozenioweUrlopBezplatnyDlg : public CPtxObjectDlg {
+ public:
+  static constexpr UINT kDialog = 8, kAdd = 1007, kEdit = 1008, kDelete = 1009, kGrid = 2027, kLine = 2462,
+                        kCount = 2459, kPanel = 2177;
+  CDaneWdrozenioweUrlopBezplatnyDlg(params::CCoDaneWdrozeniowePracownikaPQV& object, ::ui::CWnd* parent);
+  ~CDaneWdrozenioweUrlopBezplatnyDlg() override;
+  BOOL OnInitDialog() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+  BOOL HandleCancel() override;
+
+  // The days of all periods of the object, each counted with both ends.
+  static LONG DayCount(params::CCoDaneWdrozeniowePracownikaPQV& object);
+  CBaseGrid* Grid() const { return cnt_.GetGrid(); }
+
+  struct Period {
+    com::Variant id;
+    DATE from = 0, to = 0;
+  };
+
+ private:
+  bool Editable() const;
+  void Add();
+  void Change();
+  void Remove();
+  void ShowCount();
+  // Whether the period overlaps another one (itself aside).
+  bool Overlaps(const Period& period, bool adding);
+
+  params::CCoDaneWdrozeniowePracownikaPQV& object_;
+  CListCnt cnt_;
+  std::vector<Period> opened_;  // the periods as the dialog found them
 };
 
 class CDaneWdrozeniowePracDlg : public CPtxObjectPropertyDlg {

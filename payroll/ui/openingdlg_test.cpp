@@ -9,6 +9,7 @@
 #include "payroll/params/params_testing.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
+#include "varimo/dlg_period.h"
 
 namespace payroll::ui {
 namespace {
@@ -436,6 +437,138 @@ TEST_F(EmployeeWindow, DataBeforeTheFirstContractIsAskedAbout) {
     EXPECT_EQ(column(1, L"pbo_PrzychodW"), 5);
     exec(L"UPDATE pr_BO SET pbo_PrzychodW = 1001");
   }
+}
+
+using LeaveDlg = CDaneWdrozenioweUrlopBezplatnyDlg;
+
+class LeavePeriods : public EmployeeWindow {
+ protected:
+  void period(int id, const wchar_t* from, const wchar_t* to) {
+    // Ids clear of those the object gives new rows.
+    exec(L"INSERT INTO pr_OkresyUrlopowBezplatnych (oub_Id, oub_IdBO, oub_DataOd, oub_DataDo) VALUES (" +
+         std::to_wstring(1000 + id) + L", 1, '" + from + L"', '" + to + L"')");
+  }
+  // The stored periods of employee 1 as "from..to" days, in order.
+  std::wstring stored() {
+    std::wstring out;
+    auto rs = connection->Execute(L"SELECT oub_DataOd, oub_DataDo FROM pr_OkresyUrlopowBezplatnych ORDER BY oub_DataOd");
+    for (; !rs->EndOfFile(); rs->MoveNext())
+      out += CBroOleDateTime(rs->Fields()->Item(LONG{0})->Value()).Format(L"%d") + L".." +
+             CBroOleDateTime(rs->Fields()->Item(LONG{1})->Value()).Format(L"%d") + L" ";
+    return out;
+  }
+  // Opens the periods' dialog from the "Inne" page, then saves the window.
+  ::ui::ScriptDriver& from_other_page(ScriptedUser& user) {
+    return user.Do(L"Inne", turn(3)).Press(Other::kLeave);
+  }
+  // Adds a period through the period dialog.
+  static void add(ScriptedUser& user, const wchar_t* from, const wchar_t* to) {
+    user.Press(LeaveDlg::kAdd).Type(CDowolnyOkresDlg::IDC_OD, from).Type(CDowolnyOkresDlg::IDC_DO, to).Press(IDOK);
+  }
+};
+
+TEST_F(LeavePeriods, DaysAreCountedWithBothEnds) {
+  struct Case {
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> periods;
+    const wchar_t* label;
+    const wchar_t* page;
+  };
+  const Case cases[] = {{{{L"2024-03-01", L"2024-03-10"}}, L"Liczba dni urlopu: 10", L"(10 dni)"},
+                        {{{L"2024-03-01", L"2024-03-10"}, {L"2024-04-01", L"2024-04-05"}}, L"Liczba dni urlopu: 15",
+                         L"(15 dni)"},
+                        {{{L"2024-05-07", L"2024-05-07"}}, L"Liczba dni urlopu: 1", L"(1 dzień)"},
+                        {{}, L"Liczba dni urlopu: 0", L"(0 dni)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::ui::Utf8(c.label));
+    exec(L"DELETE FROM pr_OkresyUrlopowBezplatnych");
+    int id = 1;
+    for (const auto& [from, to] : c.periods) period(id++, from, to);
+    ScriptedUser user;
+    from_other_page(user)
+        .Do(L"label", [&](CDialog& d) { EXPECT_EQ(text(d, LeaveDlg::kCount), c.label); })
+        .Press(IDOK)
+        .Do(L"page", [&](CDialog& d) { EXPECT_EQ(text(page(d, 3), Other::kLeaveDays), c.page); })
+        .Press(IDCANCEL);
+    EXPECT_EQ(open(), S_FALSE);
+  }
+}
+
+TEST_F(LeavePeriods, AnOverlappingPeriodIsRefusedOnAddAndChange) {
+  struct Case {
+    const wchar_t* from;
+    const wchar_t* to;
+    bool refused;
+  };
+  const Case cases[] = {{L"2024-03-05", L"2024-03-12", true},   // its end inside
+                        {L"2024-03-12", L"2024-03-15", true},   // inside
+                        {L"2024-03-01", L"2024-03-31", true},   // enclosing
+                        {L"2024-03-20", L"2024-03-25", true},   // touching the last day
+                        {L"2024-03-01", L"2024-03-10", true},   // touching the first day
+                        {L"2024-03-21", L"2024-03-25", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::ui::Utf8(c.from) + " " + ::ui::Utf8(c.to));
+    exec(L"DELETE FROM pr_OkresyUrlopowBezplatnych");
+    period(1, L"2024-03-10", L"2024-03-20");
+    ScriptedUser user;
+    from_other_page(user);
+    add(user, c.from, c.to);
+    if (c.refused) user.Answer(IDNO, L"koliduje z istniejącym");
+    user.Press(IDOK).Press(IDOK);
+    EXPECT_EQ(open(), S_OK);
+    EXPECT_EQ(stored(), c.refused ? L"10..20 " : L"10..20 21..25 ");
+  }
+  // A change into another period is refused too; a change clear of it is taken.
+  exec(L"DELETE FROM pr_OkresyUrlopowBezplatnych");
+  period(1, L"2024-03-10", L"2024-03-20");
+  period(2, L"2024-04-01", L"2024-04-05");
+  ScriptedUser user;
+  from_other_page(user)
+      .PickRow(LeaveDlg::kGrid, 1)
+      .Press(LeaveDlg::kEdit)
+      .Type(CDowolnyOkresDlg::IDC_OD, L"2024-03-18")
+      .Press(IDOK)
+      .Answer(IDYES, L"koliduje z istniejącym")
+      .Type(CDowolnyOkresDlg::IDC_OD, L"2024-03-21")
+      .Press(IDOK)
+      .Do(L"changed", [&](CDialog& d) { EXPECT_EQ(text(d, LeaveDlg::kCount), L"Liczba dni urlopu: 27"); })
+      .Press(IDOK)
+      .Press(IDOK);
+  EXPECT_EQ(open(), S_OK);
+  EXPECT_EQ(stored(), L"10..20 21..05 ");
+}
+
+TEST_F(LeavePeriods, CancelPutsThePeriodsBackAndTheWindowSaves) {
+  period(1, L"2024-03-10", L"2024-03-20");
+  period(2, L"2024-04-01", L"2024-04-05");
+  ScriptedUser user;
+  from_other_page(user);
+  add(user, L"2024-06-01", L"2024-06-02");
+  user.PickRow(LeaveDlg::kGrid, 0)
+      .Press(LeaveDlg::kDelete)
+      .Do(L"changed in the dialog", [&](CDialog& d) { EXPECT_EQ(text(d, LeaveDlg::kCount), L"Liczba dni urlopu: 7"); })
+      .Press(IDCANCEL)
+      .Do(L"as before", [&](CDialog& d) { EXPECT_EQ(text(page(d, 3), Other::kLeaveDays), L"(16 dni)"); });
+  // Changes kept by OK reach the database with the window's save only.
+  user.Press(Other::kLeave);
+  add(user, L"2024-06-01", L"2024-06-02");
+  user.Press(IDOK).Do(L"not saved yet", [&](CDialog&) { EXPECT_EQ(stored(), L"10..20 01..05 "); }).Press(IDOK);
+  EXPECT_EQ(open(), S_OK);
+  EXPECT_EQ(stored(), L"10..20 01..05 01..02 ");
+}
+
+TEST_F(LeavePeriods, NothingIsDoneWhileTheObjectIsOnlyLoaded) {
+  period(1, L"2024-03-10", L"2024-03-20");
+  ComPtr<CCoDaneWdrozeniowePracownikaPQV> o(new CPtxComObject<CCoDaneWdrozeniowePracownikaPQV>());
+  ASSERT_EQ(o->GetItem()->Load(provider(), Variant(int32_t{1})), S_OK);
+  ScriptedUser user;
+  user.Do(L"read-only", [&](CDialog& d) {
+        for (UINT id : {LeaveDlg::kAdd, LeaveDlg::kEdit, LeaveDlg::kDelete}) EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+        EXPECT_EQ(text(d, LeaveDlg::kCount), L"Liczba dni urlopu: 11");
+      })
+      .Press(IDCANCEL);
+  LeaveDlg dlg(*o, nullptr);
+  dlg.DoModal();
+  EXPECT_EQ(stored(), L"10..20 ");
 }
 
 }  // namespace
