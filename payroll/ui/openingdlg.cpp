@@ -879,30 +879,29 @@ bool CDaneWdrozenioweUrlopBezplatnyDlg::Overlaps(const Period& period, bool addi
   return false;
 }
 
+bool CDaneWdrozenioweUrlopBezplatnyDlg::AskPeriod(Period& period, bool adding) {
+  const wchar_t* const refused =
+      adding ? L"Nie można dodać urlopu, ponieważ koliduje z istniejącym.\nCzy chcesz wprowadzić inny okres?"
+             : L"Nie można zmienić urlopu, ponieważ koliduje z istniejącym.\nCzy chcesz wprowadzić inny okres?";
+  for (;;) {
+    CDowolnyOkresDlg dlg(period.from, period.to, this);
+    if (dlg.DoModal() != IDOK) return false;
+    period.from = dlg.GetFrom();
+    period.to = dlg.GetTo();
+    if (!Overlaps(period, adding)) return true;
+    if (::ui::ShowMessageBox(this, refused, GetWindowText(), MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+  }
+}
+
 void CDaneWdrozenioweUrlopBezplatnyDlg::Add() {
   if (!Editable()) return;
   com::guard([&]() -> HRESULT {
-    CBroOleDateTime from = CBroOleDateTime::GetCurrentTime(), to = from;
-    for (;;) {
-      CDowolnyOkresDlg dlg(from, to, this);
-      if (dlg.DoModal() != IDOK) break;
-      from = dlg.GetFrom();
-      to = dlg.GetTo();
-      if (Overlaps({Variant(), from, to}, true)) {
-        if (::ui::ShowMessageBox(this,
-                                 L"Nie można dodać urlopu, ponieważ koliduje z istniejącym.\nCzy chcesz wprowadzić inny "
-                                 L"okres?",
-                                 GetWindowText(), MB_YESNO | MB_ICONQUESTION) == IDYES)
-          continue;
-        break;
-      }
-      Variant id;
-      com::throw_if_failed(object_.AddChildRowWithId(1, &id));
-      BoWritePeriod(object_.GetRecordset(1).get(), from, to);
-      if (Grid()) Grid()->PostAdd(id);
-      SetModified();
-      break;
-    }
+    Period period{Variant(), CBroOleDateTime::GetCurrentTime(), CBroOleDateTime::GetCurrentTime()};
+    if (!AskPeriod(period, true)) return S_FALSE;
+    com::throw_if_failed(object_.AddChildRowWithId(1, &period.id));
+    BoWritePeriod(object_.GetRecordset(1).get(), period.from, period.to);
+    if (Grid()) Grid()->PostAdd(period.id);
+    SetModified();
     return S_OK;
   });
   ShowCount();
@@ -911,29 +910,16 @@ void CDaneWdrozenioweUrlopBezplatnyDlg::Add() {
 void CDaneWdrozenioweUrlopBezplatnyDlg::Change() {
   if (!Editable()) return;
   com::guard([&]() -> HRESULT {
-    Variant id;
-    if (!Grid() || !Grid()->GetID(&id) || id.is_empty_or_null()) return S_FALSE;
-    ComPtr<db::Recordset> row = BoPeriodRow(object_, id);
+    Period period;
+    if (!Grid() || !Grid()->GetID(&period.id) || period.id.is_empty_or_null()) return S_FALSE;
+    ComPtr<db::Recordset> row = BoPeriodRow(object_, period.id);
     if (!row) return S_FALSE;
-    CBroOleDateTime from(row->Fields()->Item(L"oub_DataOd")->Value()), to(row->Fields()->Item(L"oub_DataDo")->Value());
-    for (;;) {
-      CDowolnyOkresDlg dlg(from, to, this);
-      if (dlg.DoModal() != IDOK) break;
-      from = dlg.GetFrom();
-      to = dlg.GetTo();
-      if (Overlaps({id, from, to}, false)) {
-        if (::ui::ShowMessageBox(this,
-                                 L"Nie można zmienić urlopu, ponieważ koliduje z istniejącym.\nCzy chcesz wprowadzić "
-                                 L"inny okres?",
-                                 GetWindowText(), MB_YESNO | MB_ICONQUESTION) == IDYES)
-          continue;
-        break;
-      }
-      BoWritePeriod(row.get(), from, to);
-      Grid()->PostEdit(id);
-      SetModified();
-      break;
-    }
+    period.from = CBroOleDateTime(row->Fields()->Item(L"oub_DataOd")->Value());
+    period.to = CBroOleDateTime(row->Fields()->Item(L"oub_DataDo")->Value());
+    if (!AskPeriod(period, false)) return S_FALSE;
+    BoWritePeriod(row.get(), period.from, period.to);
+    Grid()->PostEdit(period.id);
+    SetModified();
     return S_OK;
   });
   ShowCount();

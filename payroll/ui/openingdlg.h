@@ -178,6 +178,9 @@ class CDaneWdrozenioweUrlopBezplatnyDlg : public CPtxObjectDlg {
   void ShowCount();
   // Whether the period overlaps another one (itself aside).
   bool Overlaps(const Period& period, bool adding);
+  // The period dialog until its period overlaps no other or the user stops
+  // (false); a refused period is offered again.
+  bool AskPeriod(Period& period, bool adding);
 
   params::CCoDaneWdrozeniowePracownikaPQV& object_;
   CListCnt cnt_;
