@@ -22,16 +22,15 @@ CREATE VIEW vwPavCRZestawPlacowySkladniki AS
   LEFT OUTER JOIN plb_Skladnik ON sp_Id = szsk_IdSkladnika;
 
 -- One row per contract pay set for the selection list: the set, its
--- contract and employee, the contract's first and last day (DataDo the
--- earlier of its end and its termination, NULL for an open-ended contract),
+-- contract and employee, the contract's first and last day (DataDo NULL for
+-- an open-ended contract),
 -- the list template's name and the set's switches. up_Rodzaj, the contract
 -- kind, is 1 (open-ended) for a contract without an end, else 2 (fixed term).
 CREATE VIEW vwPavUpZpLookup AS
   SELECT upz_Id, upz_Nazwa, upz_IdSzablonuLP,
     pr_Nazwisko + ' ' + pr_Imie AS Pracownik, up_Numer,
     up_DataOd AS DataOd,
-    CASE WHEN up_DataRozwiazania IS NOT NULL AND (up_DataDo IS NULL OR up_DataRozwiazania < up_DataDo)
-      THEN up_DataRozwiazania ELSE up_DataDo END AS DataDo,
+    up_DataDo AS DataDo,
     slp_Nazwa,
     upz_RozliczacECP, upz_RozliczacNadgodziny, upz_RozliczacAkordy, upz_RozliczacProwizje,
     upz_RozliczacNaliczeniaPotracenia, upz_RozliczacPotraceniaKomornicze,
