@@ -9,6 +9,7 @@
 #include "payroll/generation/install.h"
 #include "payroll/lists/lista.h"
 #include "payroll/lists/szablon.h"
+#include "payroll/lists/szablonzp.h"
 #include "payroll/params/faces.h"
 #include "payroll/params/opening.h"
 #include "payroll/params/params.h"
@@ -215,6 +216,12 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoSzablonLP Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<payroll::lists::CCoSzablonLP>::CreateInstance},
+    {.clsid = payroll::lists::CLSID_CoSzablonZP,
+     .progid = L"Pavento.SzablonZP.1",
+     .vi_progid = L"Pavento.SzablonZP",
+     .description = L"CoSzablonZP Class",
+     .threading = L"Apartment",
+     .create = &CPtxComObject<payroll::lists::CCoSzablonZP>::CreateInstance},
     {.clsid = payroll::scripts::CLSID_CoScriptsCtx,
      .progid = L"Pavento.SkryptyCtx.1",
      .vi_progid = L"Pavento.SkryptyCtx",
