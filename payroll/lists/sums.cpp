@@ -264,39 +264,37 @@ constexpr wchar_t kOnPosition[] =
     L"((((kkwp_MPK IS NULL) AND (stm_Id IS NULL)) OR (kkwp_MPK=stm_Id)) AND (((kkwp_Zlecenie IS NULL) AND (zlpz_Id "
     L"IS NULL)) OR (kkwp_Zlecenie=zlpz_Id)))";
 
-// The split of the code's amount a by the coefficient column p: each payout's
-// rows apart (the payout's id is in the distinct key), then added up per
-// employee and target, the largest absolute amount of an employee first.
+// The split of the code's amount a by the coefficient column p, each
+// payout's rows apart, added up per employee and target, the largest
+// absolute amount of an employee first: a payout not divided (coefficient
+// number 0, or no card) whole on no cost centre and no order; else a row per
+// card position on its cost centre and order; and when the coefficient adds
+// up to 0 over the card, the whole amount on no cost centre and no order
+// (the positions' rows then carry 0).
 std::wstring amount_split(const AmountCode& code, long id) {
   const wchar_t* p = code.coefficient;
   const wchar_t* a = code.amount;
+  const std::wstring from = format(L"  FROM plb_ListaPlac\n  INNER JOIN plb_wyplata ON lp_Id=wyp_Idlistyplac\n  INNER "
+                                   L"JOIN plb_Umowa ON wyp_IdUmowy=up_Id\n  INNER JOIN (SELECT %ls FROM kw_Parametr) AS C "
+                                   L"ON 1=1\n  ",
+                                   p);
+  std::wstring inner_card = std::wstring(kCardJoin).replace(0, 4, L"INNER");
   std::wstring s = L"SELECT up_IdPracownika, stm_Id, zlpz_Id, KwotaWyliczona FROM\n(SELECT up_IdPracownika, stm_Id, "
-                   L"zlpz_Id, SUM(KwotaWyliczona) AS KwotaWyliczona FROM\n (SELECT DISTINCT wyp_Id, up_IdPracownika, "
-                   L"stm_Id, zlpz_Id, kkw_Id,\n";
-  // Positions are kept apart where the amount is divided.
-  s += format(L"  CASE WHEN (%ls=0) OR (kkw_Id IS NULL) THEN NULL ELSE kkwp_Id END AS Pozycja,\n", p);
-  s += format(L"  CASE WHEN (%ls=0) OR (kkw_Id IS NULL) THEN %ls\n", p, a);
+                   L"zlpz_Id, SUM(KwotaWyliczona) AS KwotaWyliczona FROM\n (SELECT up_IdPracownika, NULL AS stm_Id, NULL "
+                   L"AS zlpz_Id, ";
+  s += std::wstring(a) + L" AS KwotaWyliczona\n" + from + kCardJoin;
+  s += format(L"\n  WHERE (lp_Id=%ld) AND ((%ls=0) OR (kkw_Id IS NULL))\n UNION ALL\n  SELECT up_IdPracownika, stm_Id, "
+              L"zlpz_Id, CASE",
+              id, p);
   for (int k = 1; k <= 10; ++k)
-    s += format(L"\t WHEN %ls=%d THEN CASE WHEN kkwp_SumaWsp%d=0 THEN 0 ELSE ROUND((%ls*ISNULL(kkwp_Wsp%d,0))/"
-                L"kkwp_SumaWsp%d,2) END\n",
+    s += format(L"\n\t WHEN %ls=%d THEN CASE WHEN kkwp_SumaWsp%d=0 THEN 0 ELSE ROUND((%ls*ISNULL(kkwp_Wsp%d,0))/"
+                L"kkwp_SumaWsp%d,2) END",
                 p, k, k, a, k, k);
-  s += L"\t END AS KwotaWyliczona\n  FROM plb_ListaPlac\n  INNER JOIN plb_wyplata ON lp_Id=wyp_Idlistyplac\n  INNER JOIN "
-       L"plb_Umowa ON wyp_IdUmowy=up_Id\n";
-  s += format(L"  INNER JOIN (SELECT %ls FROM kw_Parametr) AS C ON 1=1\n  ", p);
-  s += kCardJoin;
-  s += L"\n  LEFT JOIN kw_Pozycja ON kkwp_IdKarty=kkw_Id\n  LEFT JOIN " + card_sums() +
-       L" AS D ON kw_Pozycja.kkwp_IdKarty = D.kkwp_IdKarty,\n  " + kTargets + L"\n";
-  s += format(L"  WHERE (lp_Id=%ld) AND ((((%ls=0) OR (kkw_Id IS NULL)) AND (stm_Id IS NULL) AND (zlpz_Id IS NULL)) OR "
-              L"((%ls>0) AND (kkw_Id IS NOT NULL) AND %ls))\n",
-              id, p, p, kOnPosition);
-  // The whole amount on no cost centre and no order when the chosen
-  // coefficient adds up to 0 over the card.
-  s += L" UNION ALL\n  SELECT wyp_Id, up_IdPracownika, NULL, NULL, kkw_Id, NULL, " + std::wstring(a) +
-       L"\n  FROM plb_ListaPlac\n  INNER JOIN plb_wyplata ON lp_Id=wyp_Idlistyplac\n  INNER JOIN plb_Umowa ON "
-       L"wyp_IdUmowy=up_Id\n";
-  s += format(L"  INNER JOIN (SELECT %ls FROM kw_Parametr) AS C ON 1=1\n  ", p);
-  s += std::wstring(kCardJoin).replace(0, 4, L"INNER");
-  s += L"\n  INNER JOIN " + card_sums() + L" AS D ON D.kkwp_IdKarty = kkw_Id\n";
+  s += L"\n\t END\n" + from + inner_card + L"\n  INNER JOIN kw_Pozycja ON kkwp_IdKarty=kkw_Id\n  INNER JOIN " +
+       card_sums() + L" AS D ON kw_Pozycja.kkwp_IdKarty = D.kkwp_IdKarty,\n  " + kTargets + L"\n";
+  s += format(L"  WHERE (lp_Id=%ld) AND (%ls>0) AND %ls\n UNION ALL\n  SELECT up_IdPracownika, NULL, NULL, ", id, p,
+              kOnPosition);
+  s += std::wstring(a) + L"\n" + from + inner_card + L"\n  INNER JOIN " + card_sums() + L" AS D ON D.kkwp_IdKarty = kkw_Id\n";
   s += format(L"  WHERE (lp_Id=%ld) AND (", id);
   for (int k = 1; k <= 10; ++k) s += format(L"%ls((%ls=%d) AND (kkwp_SumaWsp%d=0))", k > 1 ? L" OR " : L"", p, k, k);
   s += L")\n ) AS E\n GROUP BY up_IdPracownika, stm_Id, zlpz_Id) AS I\nORDER BY up_IdPracownika ASC, "
