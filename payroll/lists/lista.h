@@ -33,6 +33,7 @@
 // the list, unless this object holds the edit lock of that list.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/object/object.h"
@@ -163,6 +164,7 @@ class CCoListaPlacPQV
  private:
   // The list's id for the sums: E_FAIL when it has none.
   HRESULT SumsListId(LONG* id);
+  HRESULT OnSumsConnection(IUnknown** ppRs, const std::function<HRESULT(db::Connection&)>& body);
   HRESULT ChangeImportState(IUnknown* dataFactory, LONG kind, const VARIANT& documentId, LONG status,
                             const LONG* expected);
   HRESULT GetDate(const wchar_t* column, DATE* value);

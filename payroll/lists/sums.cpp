@@ -132,6 +132,16 @@ HRESULT CCoListaPlacPQV::SumsListId(LONG* id) {
   return S_OK;
 }
 
+// A split's body on the list's connection: E_POINTER for a null result,
+// E_FAIL without a connection, a failure raised inside as its HRESULT.
+HRESULT CCoListaPlacPQV::OnSumsConnection(IUnknown** ppRs, const std::function<HRESULT(db::Connection&)>& body) {
+  if (!ppRs) return E_POINTER;
+  return com::guard([&]() -> HRESULT {
+    auto c = GetDataConnection();
+    return c ? body(*c) : E_FAIL;
+  }, iid_of<IExListaPlacPQV_Kwoty>());
+}
+
 // ---- IListaPlacKwota ----
 
 HRESULT CCoListaPlacPQV::PodajWartosc(VARIANT_BOOL vbGrupuj, IUnknown** ppRsWynik) {
@@ -393,20 +403,17 @@ HRESULT CCoListaPlacPQV::GetAmountByCode(LONG lKod, VARIANT_BOOL vbPracownik, VA
   if (HRESULT hr = SumsListId(&id); FAILED(hr)) return hr;
   const AmountCode* code = find_amount_code(lKod);
   if (!code) return E_INVALIDARG;
-  if (!ppRs) return E_POINTER;
   const Keys keys{on(vbPracownik), on(vbMpk), on(vbZlecenie)};
-  return com::guard([&]() -> HRESULT {
-    auto c = GetDataConnection();
-    if (!c) return E_FAIL;
+  return OnSumsConnection(ppRs, [&](db::Connection& c) -> HRESULT {
     // Each employee's whole amount over the list.
     std::map<LONG, int64_t> whole;
-    auto w = rows(*c, format(L"SELECT up_IdPracownika, SUM(%ls) AS SumaStara FROM plb_ListaPlac INNER JOIN plb_Wyplata ON "
+    auto w = rows(c, format(L"SELECT up_IdPracownika, SUM(%ls) AS SumaStara FROM plb_ListaPlac INNER JOIN plb_Wyplata ON "
                              L"lp_Id=wyp_IdListyPlac INNER JOIN plb_Umowa ON wyp_IdUmowy=up_Id WHERE lp_Id=%ld GROUP BY "
                              L"up_IdPracownika",
                              code->amount, static_cast<long>(id)));
     for (; !w->EndOfFile(); w->MoveNext())
       whole[w->Fields()->Item(LONG{0})->Value().to_long()] = money(w->Fields()->Item(LONG{1})->ValueRef());
-    auto split = rows(*c, amount_split(*code, static_cast<long>(id)));
+    auto split = rows(c, amount_split(*code, static_cast<long>(id)));
     // Per employee, the rows and their sum; the difference goes to the
     // employee's first row (the largest absolute amount).
     struct Row {
@@ -434,26 +441,23 @@ HRESULT CCoListaPlacPQV::GetAmountByCode(LONG lKod, VARIANT_BOOL vbPracownik, VA
     auto rs = result_set(keys, false);
     for (const auto& [key, sum] : groups) append(*rs, keys, std::nullopt, key, sum);
     return hand_out(rs, ppRs);
-  }, iid_of<IExListaPlacPQV_Kwoty>());
+  });
 }
 
 HRESULT CCoListaPlacPQV::GetComponentSumsGrouped(VARIANT_BOOL vbPracownik, VARIANT_BOOL vbZlecenie, VARIANT_BOOL vbMpk,
                                                  IUnknown** ppRs) {
   LONG id = 0;
   if (HRESULT hr = SumsListId(&id); FAILED(hr)) return hr;
-  if (!ppRs) return E_POINTER;
   const Keys keys{on(vbPracownik), on(vbMpk), on(vbZlecenie)};
-  return com::guard([&]() -> HRESULT {
-    auto c = GetDataConnection();
-    if (!c) return E_FAIL;
+  return OnSumsConnection(ppRs, [&](db::Connection& c) -> HRESULT {
     const std::wstring sel = std::wstring(keys.employee ? L", up_IdPracownika AS PRAC" : L"") +
                              (keys.centre ? L", stm_Id AS MPK" : L"") + (keys.order ? L", zlpz_Id AS ZLECENIE" : L"");
     const std::wstring grp = std::wstring(keys.employee ? L", up_IdPracownika" : L"") + (keys.centre ? L", stm_Id" : L"") +
                              (keys.order ? L", zlpz_Id" : L"");
-    auto main = rows(*c, L"SELECT wyps_IdSkladnika AS SKLADNIK " + sel + L", SUM(KwotaWyliczona) AS SUMA FROM " +
+    auto main = rows(c, L"SELECT wyps_IdSkladnika AS SKLADNIK " + sel + L", SUM(KwotaWyliczona) AS SUMA FROM " +
                              component_split(static_cast<long>(id), true) + L" GROUP BY wyps_IdSkladnika " + grp +
                              L" ORDER BY SUMA DESC, wyps_IdSkladnika" + grp);
-    auto total = rows(*c, format(L"SELECT SUM(wyps_WartoscFin) AS SUMA FROM plb_listaplac INNER JOIN plb_Wyplata ON "
+    auto total = rows(c, format(L"SELECT SUM(wyps_WartoscFin) AS SUMA FROM plb_listaplac INNER JOIN plb_Wyplata ON "
                                  L"lp_Id=wyp_IdListyPlac INNER JOIN plb_WyplataSkladnik ON wyp_Id=wyps_IdWyplaty WHERE "
                                  L"lp_Id=%ld",
                                  static_cast<long>(id)));
@@ -478,7 +482,7 @@ HRESULT CCoListaPlacPQV::GetComponentSumsGrouped(VARIANT_BOOL vbPracownik, VARIA
     auto rs = result_set(keys, true);
     for (const Row& r : all) append(*rs, keys, r.component, r.key, r.sum);
     return hand_out(rs, ppRs);
-  }, iid_of<IExListaPlacPQV_Kwoty>());
+  });
 }
 
 HRESULT CCoListaPlacPQV::GetGroupingKeys(VARIANT_BOOL vbPracownik, VARIANT_BOOL vbZlecenie, VARIANT_BOOL vbMpk,

@@ -66,6 +66,13 @@ class SumsTest : public ListFixture {
     exec(L"INSERT INTO kw_Pozycja (kkwp_Id, kkwp_IdKarty, kkwp_MPK, kkwp_Zlecenie, kkwp_Wsp1) VALUES (" +
          std::to_wstring(++items) + L", " + std::to_wstring(cards) + L", " + mpk + L", " + order + L", " + w + L")");
   }
+  // Employee 10's card of three positions on cost centres 1 to 3.
+  void thirds(const wchar_t* order1 = L"NULL", const wchar_t* order3 = L"NULL") {
+    card(10);
+    position(L"1", order1, L"1");
+    position(L"2", L"NULL", L"1");
+    position(L"3", order3, L"1");
+  }
   void component(LONG sp, LONG type, const wchar_t* mpk, LONG coefficient) {
     exec(L"INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_KWTyp, sp_KWMPK, sp_KWWspolczynnik) VALUES (?, ?, ?, " +
              std::wstring(mpk) + L", ?)",
@@ -168,7 +175,7 @@ TEST_F(SumsTest, ComponentSumsPerComponentAndEmployee) {
 
 TEST_F(SumsTest, BookingReads) {
   exec(L"UPDATE plb_ListaPlac SET lp_Tytul = ?, lp_DataSkladek = '20240815', lp_DataZaliczek = '20240820' WHERE lp_Id = ?",
-       {Variant(std::wstring(50, L'T')), Variant(int32_t{id})});
+       {Variant(std::wstring(120, L'T')), Variant(int32_t{id})});
   exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_BruttoDuze, wyp_ZUSZasilkiBr, wyp_ZUSFirma, "
        L"wyp_ZaliczkaNaPodatek) VALUES (1, ?, 1, 1000, 120.55, 200.01, 73), (2, ?, 2, 500, 0, 100, 27)",
        {Variant(int32_t{id}), Variant(int32_t{id})});
@@ -256,10 +263,7 @@ TEST_F(SumsTest, AmountByCodeGroupsAndAddsUp) {
   exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_BruttoDuze, wyp_ZaliczkaNaPodatek, wyp_Netto) "
        L"VALUES (1, ?, 1, 1000, 77, 600), (2, ?, 2, 200.01, 13, 150)",
        {Variant(int32_t{id}), Variant(int32_t{id})});
-  card(10);
-  position(L"1", L"100", L"1");
-  position(L"2", L"NULL", L"1");
-  position(L"3", L"100", L"1");
+  thirds(L"100", L"100");
   card(20);
   position(L"1", L"NULL", L"1");
   position(L"2", L"NULL", L"2");
@@ -280,10 +284,7 @@ TEST_F(SumsTest, AmountByCodeGroupsAndAddsUp) {
 TEST_F(SumsTest, ComponentSumsGroupedSplitEachComponentBySetting) {
   payout(1, 1, L"0");
   payout(2, 2, L"0");
-  card(10);
-  position(L"1", L"NULL", L"1");
-  position(L"2", L"NULL", L"1");
-  position(L"3", L"NULL", L"1");
+  thirds();
   card(20);
   position(L"1", L"NULL", L"0");
   position(L"2", L"NULL", L"0");
