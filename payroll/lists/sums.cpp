@@ -375,9 +375,9 @@ std::optional<LONG> key_of(const VARIANT& v) {
   return Variant(v).to_long();
 }
 
-using Key = std::tuple<std::optional<LONG>, std::optional<LONG>, std::optional<LONG>>;
+using GroupKey = std::tuple<std::optional<LONG>, std::optional<LONG>, std::optional<LONG>>;
 
-void append(db::Recordset& rs, const Keys& k, const std::optional<LONG>& component, const Key& key, int64_t sum) {
+void append(db::Recordset& rs, const Keys& k, const std::optional<LONG>& component, const GroupKey& key, int64_t sum) {
   rs.AddNew();
   auto f = rs.Fields();
   if (component) f->Item(L"SKLADNIK")->Value(Variant(int32_t{*component}));
@@ -430,11 +430,11 @@ HRESULT CCoListaPlacPQV::GetAmountByCode(LONG lKod, VARIANT_BOOL vbPracownik, VA
       computed[r.employee] += r.sum;
       all.push_back(r);
     }
-    std::map<Key, int64_t> groups;
+    std::map<GroupKey, int64_t> groups;
     for (size_t i = 0; i < all.size(); ++i) {
       Row& r = all[i];
       if (i == 0 || all[i - 1].employee != r.employee) r.sum += whole[r.employee] - computed[r.employee];
-      const Key key{keys.employee ? std::optional<LONG>(r.employee) : std::nullopt,
+      const GroupKey key{keys.employee ? std::optional<LONG>(r.employee) : std::nullopt,
                     keys.centre ? r.centre : std::nullopt, keys.order ? r.order : std::nullopt};
       groups[key] += r.sum;
     }
@@ -463,7 +463,7 @@ HRESULT CCoListaPlacPQV::GetComponentSumsGrouped(VARIANT_BOOL vbPracownik, VARIA
                                  static_cast<long>(id)));
     struct Row {
       LONG component;
-      Key key;
+      GroupKey key;
       int64_t sum;
     };
     std::vector<Row> all;
