@@ -1,0 +1,258 @@
+#include "host/tags/objects.h"
+
+#include "host/payroll/objects.h"
+#include "platform/com/classtable.h"
+
+namespace host::tags {
+
+namespace {
+
+using host::payroll::open_rows;
+using host::payroll::ReadOnlyObject;
+
+std::wstring n(LONG id) { return std::to_wstring(id); }
+
+// The address book's row of an object and address type.
+std::wstring address_sql(LONG type, LONG id) {
+  return L"SELECT * FROM adr__Ewid WHERE adr_TypAdresu = " + n(type) + L" AND adr_IdObiektu = " + n(id);
+}
+
+class ContactPerson : public ReadOnlyObject<ContactPerson, IHostContactPerson> {
+ public:
+  static const CLSID& clsid() { return CLSID_HostContactPerson; }
+  static const wchar_t* what() { return L"contact person"; }
+  static std::wstring exists_sql(LONG id) { return L"SELECT pk_Id FROM kh_Pracownik WHERE pk_Id = " + n(id); }
+  static std::wstring data_set_sql(LONG set, LONG id) {
+    switch (set) {
+      case 0: return L"SELECT * FROM kh_Pracownik WHERE pk_Id = " + n(id);
+      case 1: return address_sql(12, id);
+      case 4: return address_sql(13, id);
+      case 5: return address_sql(14, id);
+      default: return L"";
+    }
+  }
+};
+
+class User : public ReadOnlyObject<User, IHostUser> {
+ public:
+  static const CLSID& clsid() { return CLSID_HostUser; }
+  static const wchar_t* what() { return L"user"; }
+  static std::wstring exists_sql(LONG id) { return L"SELECT uz_Id FROM pd_Uzytkownik WHERE uz_Id = " + n(id); }
+  static std::wstring data_set_sql(LONG set, LONG id) {
+    switch (set) {
+      case 0: return L"SELECT * FROM pd_Uzytkownik WHERE uz_Id = " + n(id);
+      case 2: return address_sql(15, id);
+      default: return L"";
+    }
+  }
+};
+
+class Institution : public ReadOnlyObject<Institution> {
+ public:
+  static const CLSID& clsid() { return CLSID_HostPartyInstitution; }
+  static const wchar_t* what() { return L"institution"; }
+  static std::wstring exists_sql(LONG id) { return L"SELECT is_Id FROM is__Instytucja WHERE is_Id = " + n(id); }
+  static std::wstring data_set_sql(LONG set, LONG id) {
+    switch (set) {
+      case 0: return L"SELECT * FROM is__Instytucja WHERE is_Id = " + n(id);
+      case 1: return address_sql(5, id);
+      default: return L"";
+    }
+  }
+};
+
+class Partner : public ReadOnlyObject<Partner> {
+ public:
+  static const CLSID& clsid() { return CLSID_HostPartner; }
+  static const wchar_t* what() { return L"partner"; }
+  static std::wstring exists_sql(LONG id) { return L"SELECT pw_Id FROM pd_Wspolnik WHERE pw_Id = " + n(id); }
+  static std::wstring data_set_sql(LONG set, LONG id) {
+    switch (set) {
+      case 0: return L"SELECT * FROM pd_Wspolnik WHERE pw_Id = " + n(id);
+      case 1: return address_sql(6, id);
+      default: return L"";
+    }
+  }
+};
+
+// A task's data object over its row and its clients, read anew when asked for.
+class TaskData final : public CrmTaskData {
+ public:
+  void Read(db::Connection& c, LONG id) {
+    auto rs = open_rows(c, L"SELECT * FROM crm_Zadanie WHERE zd_Id = " + n(id));
+    if (rs->EndOfFile()) com::throw_error(E_FAIL, L"CRM task " + n(id) + L" does not exist");
+    using host::payroll::value;
+    auto whole = [&](const wchar_t* col, LONG none) {
+      const com::Variant v = value(rs, col);
+      return v.is_empty_or_null() ? none : v.to_long();
+    };
+    auto day = [&](const wchar_t* col) {
+      const com::Variant v = value(rs, col);
+      return v.is_empty_or_null() ? DATE(0) : v.to_date();
+    };
+    auto words = [&](const wchar_t* col) { return host::payroll::text(rs, col); };
+    kind_ = whole(L"zd_Rodzaj", 0);
+    subtype_ = whole(L"zd_IdPodtypu", static_cast<LONG>(0x80000000u));
+    start_ = day(L"zd_Start");
+    end_ = day(L"zd_Koniec");
+    subject_ = words(L"zd_Temat");
+    description_ = words(L"zd_Opis");
+    place_ = words(L"zd_Miejsce");
+    note_ = words(L"zd_Notatka");
+    person_ = whole(L"zd_IdOsobyAdres", 0);
+    priority_ = whole(L"zd_Priorytet", 1);
+    status_ = whole(L"zd_Status", 13);
+    dates_ = whole(L"zd_MaDaty", 0) != 0;
+    clients_.clear();
+    auto k = open_rows(c, L"SELECT zdk_IdAdresu FROM crm_ZadanieKlient WHERE zdk_IdZadania = " + n(id) +
+                              L" ORDER BY zdk_Lp");
+    for (; !k->EndOfFile(); k->MoveNext()) clients_.push_back(host::payroll::integer(k, L"zdk_IdAdresu"));
+  }
+  LONG Kind() override { return kind_; }
+  LONG SubtypeId() override { return subtype_; }
+  DATE Start() override { return start_; }
+  DATE End() override { return end_; }
+  std::wstring Subject() override { return subject_; }
+  const std::list<LONG>* ClientAddressIds() override { return &clients_; }
+  LONG PersonAddressId() override { return person_; }
+  std::wstring Description() override { return description_; }
+  LONG Priority() override { return priority_; }
+  std::wstring Place() override { return place_; }
+  std::wstring Note() override { return note_; }
+  LONG Status() override { return status_; }
+  bool HasDates() override { return dates_; }
+
+ private:
+  LONG kind_ = 0, subtype_ = 0, person_ = 0, priority_ = 0, status_ = 0;
+  DATE start_ = 0, end_ = 0;
+  std::wstring subject_, description_, place_, note_;
+  std::list<LONG> clients_;
+  bool dates_ = false;
+};
+
+class CrmTask : public ReadOnlyObject<CrmTask, IHostCrmTask> {
+ public:
+  static const CLSID& clsid() { return CLSID_HostCrmTask; }
+  static const wchar_t* what() { return L"CRM task"; }
+  static std::wstring exists_sql(LONG id) { return L"SELECT zd_Id FROM crm_Zadanie WHERE zd_Id = " + n(id); }
+  static std::wstring data_set_sql(LONG set, LONG id) {
+    return set == 0 ? L"SELECT * FROM crm_Zadanie WHERE zd_Id = " + n(id) : L"";
+  }
+  HRESULT GetTaskData(CrmTaskData** data) override {
+    return call(iid_of<IHostCrmTask>(), 3, L"", [&](std::wstring&) -> HRESULT {
+      if (!data) return E_POINTER;
+      *data = nullptr;
+      if (state() == PTX_STATE_NONE) com::throw_error(E_UNEXPECTED, L"CRM task is not loaded");
+      data_.Read(connection(), id());
+      *data = &data_;
+      return S_OK;
+    });
+  }
+
+ private:
+  TaskData data_;
+};
+
+template <class Derived>
+class RowObject : public ReadOnlyObject<Derived> {
+ public:
+  static std::wstring exists_sql(LONG id) {
+    return L"SELECT " + std::wstring(Derived::key()) + L" FROM " + Derived::table() + L" WHERE " + Derived::key() +
+           L" = " + n(id);
+  }
+  static std::wstring data_set_sql(LONG set, LONG id) {
+    return set == 0 ? L"SELECT * FROM " + std::wstring(Derived::table()) + L" WHERE " + Derived::key() + L" = " + n(id)
+                    : L"";
+  }
+};
+
+class Transaction : public RowObject<Transaction> {
+ public:
+  static const CLSID& clsid() { return CLSID_HostTransaction; }
+  static const wchar_t* what() { return L"transaction"; }
+  static const wchar_t* table() { return L"tr__Transakcja"; }
+  static const wchar_t* key() { return L"tr_Id"; }
+};
+
+class Due : public RowObject<Due> {
+ public:
+  static const CLSID& clsid() { return CLSID_HostDue; }
+  static const wchar_t* what() { return L"due"; }
+  static const wchar_t* table() { return L"nz__Finanse"; }
+  static const wchar_t* key() { return L"nzf_Id"; }
+};
+
+class Company : public ReadOnlyObject<Company> {
+ public:
+  static const CLSID& clsid() { return CLSID_HostCompany; }
+  static const wchar_t* what() { return L"company"; }
+  static std::wstring exists_sql(LONG id) { return L"SELECT pd_Id FROM pd__Podmiot WHERE pd_Id = " + n(id); }
+  static std::wstring data_set_sql(LONG set, LONG id) {
+    switch (set) {
+      case 0: return L"SELECT * FROM pd__Podmiot WHERE pd_Id = " + n(id);
+      case 1: return address_sql(0, id);
+      default: return L"";
+    }
+  }
+};
+
+// A dictionary entry whose text is its name.
+template <class Derived>
+class NamedEntry : public ReadOnlyObject<Derived, IPtxText> {
+ public:
+  static std::wstring exists_sql(LONG id) {
+    return L"SELECT " + std::wstring(Derived::key()) + L" FROM " + Derived::table() + L" WHERE " + Derived::key() +
+           L" = " + n(id);
+  }
+  static std::wstring data_set_sql(LONG set, LONG id) {
+    return set == 0 ? L"SELECT * FROM " + std::wstring(Derived::table()) + L" WHERE " + Derived::key() + L" = " + n(id)
+                    : L"";
+  }
+  HRESULT GetText(LONG, BSTR* text) override {
+    return this->call(IID_IPtxText, 3, L"", [&](std::wstring& answer) -> HRESULT {
+      if (!text) return E_POINTER;
+      *text = nullptr;
+      if (this->state() == PTX_STATE_NONE) com::throw_error(E_UNEXPECTED, L"entry is not loaded");
+      auto rs = open_rows(this->connection(), data_set_sql(0, this->id()));
+      if (rs->EndOfFile()) com::throw_error(E_FAIL, L"entry is gone");
+      answer = host::payroll::text(rs, Derived::name());
+      *text = SysAllocString(answer.c_str());
+      return S_OK;
+    });
+  }
+};
+
+class Voivodeship : public NamedEntry<Voivodeship> {
+ public:
+  static const CLSID& clsid() { return CLSID_HostVoivodeship; }
+  static const wchar_t* what() { return L"voivodeship"; }
+  static const wchar_t* table() { return L"sl_Wojewodztwo"; }
+  static const wchar_t* key() { return L"woj_Id"; }
+  static const wchar_t* name() { return L"woj_Nazwa"; }
+};
+
+class Country : public NamedEntry<Country> {
+ public:
+  static const CLSID& clsid() { return CLSID_HostCountry; }
+  static const wchar_t* what() { return L"country"; }
+  static const wchar_t* table() { return L"sl_Panstwo"; }
+  static const wchar_t* key() { return L"pa_Id"; }
+  static const wchar_t* name() { return L"pa_Nazwa"; }
+};
+
+template <class T>
+DWORD add() {
+  return com::register_class(T::clsid(), L"", L"",
+                             [](REFIID riid, void** ppv) { return com::create_instance<T>(nullptr, riid, ppv); });
+}
+
+}  // namespace
+
+std::vector<DWORD> register_tag_objects() {
+  return {add<ContactPerson>(), add<User>(),    add<Partner>(), add<CrmTask>(),     add<Transaction>(),
+          add<Due>(),           add<Company>(), add<Voivodeship>(), add<Country>()};
+}
+
+DWORD register_party_institution() { return add<Institution>(); }
+
+}  // namespace host::tags
