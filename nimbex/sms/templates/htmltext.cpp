@@ -70,7 +70,7 @@ std::string run(const std::vector<Step>& steps, size_t count, std::string_view t
   std::string out(text);
   for (size_t i = 0; i < count && i < steps.size(); ++i)
     out = boost::regex_replace(out, steps[i].pattern, steps[i].replacement,
-                               boost::match_default | boost::format_literal);
+                               boost::match_default | boost::regex_constants::format_literal);
   return out;
 }
 
