@@ -81,8 +81,11 @@ class Catalogue {
     party_block(229, "Odbiorca", L"Odbiorca");
     if (next_ != CCrmTags::kRoot) std::abort();  // the numbering is fixed
     for (CrmTag t = 0; t < CCrmTags::kRoot; ++t) {
-      const std::string full = CCrmTags::Tag2FullString(t);
-      if (!full.empty() && !by_text_.emplace(full, t).second) std::abort();  // names unique in a group
+      if (entries_[static_cast<size_t>(t)].parent == CCrmTags::kRoot || children_.count(t)) continue;  // a group
+      CrmTag top = t;
+      while (entries_[static_cast<size_t>(top)].parent != CCrmTags::kRoot) top = entries_[static_cast<size_t>(top)].parent;
+      const std::string full = "[" + entries_[static_cast<size_t>(top)].name + "::" + entries_[static_cast<size_t>(t)].name + "]";
+      if (!by_text_.emplace(full, t).second) std::abort();  // names unique in a group
     }
   }
 
