@@ -86,9 +86,6 @@ class CSMSTagFiller {
   // The local time for the date group and the tables (the system clock by default).
   void SetClock(std::function<DATE()> now) { now_ = std::move(now); }
 
-  LONG PartyType() const { return party_type_; }
-  LONG PartyId() const { return party_id_; }
-
   // HTML table mark-up, appended to the builder as it stands.
   static void HtmlTableBegin(CStringBuilder& b);
   static void HtmlRowBegin(CStringBuilder& b);
