@@ -1,5 +1,7 @@
 #include "host/tags/objects.h"
 
+#include <span>
+
 #include "host/payroll/objects.h"
 #include "platform/com/classtable.h"
 
@@ -17,61 +19,76 @@ std::wstring address_sql(LONG type, LONG id) {
   return L"SELECT * FROM adr__Ewid WHERE adr_TypAdresu = " + n(type) + L" AND adr_IdObiektu = " + n(id);
 }
 
-class ContactPerson : public ReadOnlyObject<ContactPerson, IHostContactPerson> {
+// A data set that is the object's address of a type.
+struct AddressSet {
+  LONG set;
+  LONG type;
+};
+
+// An object over its row of a table (data set 0) and its addresses. Derived
+// gives clsid(), what(), table(), key() and addresses().
+template <class Derived, class... Extra>
+class TableObject : public ReadOnlyObject<Derived, Extra...> {
+ public:
+  static std::wstring exists_sql(LONG id) {
+    return L"SELECT " + std::wstring(Derived::key()) + L" FROM " + Derived::table() + L" WHERE " + Derived::key() +
+           L" = " + n(id);
+  }
+  static std::wstring data_set_sql(LONG set, LONG id) {
+    if (set == 0)
+      return L"SELECT * FROM " + std::wstring(Derived::table()) + L" WHERE " + Derived::key() + L" = " + n(id);
+    for (const AddressSet& a : Derived::addresses())
+      if (a.set == set) return address_sql(a.type, id);
+    return L"";
+  }
+  static std::span<const AddressSet> addresses() { return {}; }
+};
+
+class ContactPerson : public TableObject<ContactPerson, IHostContactPerson> {
  public:
   static const CLSID& clsid() { return CLSID_HostContactPerson; }
   static const wchar_t* what() { return L"contact person"; }
-  static std::wstring exists_sql(LONG id) { return L"SELECT pk_Id FROM kh_Pracownik WHERE pk_Id = " + n(id); }
-  static std::wstring data_set_sql(LONG set, LONG id) {
-    switch (set) {
-      case 0: return L"SELECT * FROM kh_Pracownik WHERE pk_Id = " + n(id);
-      case 1: return address_sql(12, id);
-      case 4: return address_sql(13, id);
-      case 5: return address_sql(14, id);
-      default: return L"";
-    }
+  static const wchar_t* table() { return L"kh_Pracownik"; }
+  static const wchar_t* key() { return L"pk_Id"; }
+  static std::span<const AddressSet> addresses() {
+    static constexpr AddressSet a[] = {{1, 12}, {4, 13}, {5, 14}};
+    return a;
   }
 };
 
-class User : public ReadOnlyObject<User, IHostUser> {
+class User : public TableObject<User, IHostUser> {
  public:
   static const CLSID& clsid() { return CLSID_HostUser; }
   static const wchar_t* what() { return L"user"; }
-  static std::wstring exists_sql(LONG id) { return L"SELECT uz_Id FROM pd_Uzytkownik WHERE uz_Id = " + n(id); }
-  static std::wstring data_set_sql(LONG set, LONG id) {
-    switch (set) {
-      case 0: return L"SELECT * FROM pd_Uzytkownik WHERE uz_Id = " + n(id);
-      case 2: return address_sql(15, id);
-      default: return L"";
-    }
+  static const wchar_t* table() { return L"pd_Uzytkownik"; }
+  static const wchar_t* key() { return L"uz_Id"; }
+  static std::span<const AddressSet> addresses() {
+    static constexpr AddressSet a[] = {{2, 15}};
+    return a;
   }
 };
 
-class Institution : public ReadOnlyObject<Institution> {
+class Institution : public TableObject<Institution> {
  public:
   static const CLSID& clsid() { return CLSID_HostPartyInstitution; }
   static const wchar_t* what() { return L"institution"; }
-  static std::wstring exists_sql(LONG id) { return L"SELECT is_Id FROM is__Instytucja WHERE is_Id = " + n(id); }
-  static std::wstring data_set_sql(LONG set, LONG id) {
-    switch (set) {
-      case 0: return L"SELECT * FROM is__Instytucja WHERE is_Id = " + n(id);
-      case 1: return address_sql(5, id);
-      default: return L"";
-    }
+  static const wchar_t* table() { return L"is__Instytucja"; }
+  static const wchar_t* key() { return L"is_Id"; }
+  static std::span<const AddressSet> addresses() {
+    static constexpr AddressSet a[] = {{1, 5}};
+    return a;
   }
 };
 
-class Partner : public ReadOnlyObject<Partner> {
+class Partner : public TableObject<Partner> {
  public:
   static const CLSID& clsid() { return CLSID_HostPartner; }
   static const wchar_t* what() { return L"partner"; }
-  static std::wstring exists_sql(LONG id) { return L"SELECT pw_Id FROM pd_Wspolnik WHERE pw_Id = " + n(id); }
-  static std::wstring data_set_sql(LONG set, LONG id) {
-    switch (set) {
-      case 0: return L"SELECT * FROM pd_Wspolnik WHERE pw_Id = " + n(id);
-      case 1: return address_sql(6, id);
-      default: return L"";
-    }
+  static const wchar_t* table() { return L"pd_Wspolnik"; }
+  static const wchar_t* key() { return L"pw_Id"; }
+  static std::span<const AddressSet> addresses() {
+    static constexpr AddressSet a[] = {{1, 6}};
+    return a;
   }
 };
 
@@ -130,14 +147,12 @@ class TaskData final : public CrmTaskData {
   bool dates_ = false;
 };
 
-class CrmTask : public ReadOnlyObject<CrmTask, IHostCrmTask> {
+class CrmTask : public TableObject<CrmTask, IHostCrmTask> {
  public:
   static const CLSID& clsid() { return CLSID_HostCrmTask; }
   static const wchar_t* what() { return L"CRM task"; }
-  static std::wstring exists_sql(LONG id) { return L"SELECT zd_Id FROM crm_Zadanie WHERE zd_Id = " + n(id); }
-  static std::wstring data_set_sql(LONG set, LONG id) {
-    return set == 0 ? L"SELECT * FROM crm_Zadanie WHERE zd_Id = " + n(id) : L"";
-  }
+  static const wchar_t* table() { return L"crm_Zadanie"; }
+  static const wchar_t* key() { return L"zd_Id"; }
   HRESULT GetTaskData(CrmTaskData** data) override {
     return call(iid_of<IHostCrmTask>(), 3, L"", [&](std::wstring&) -> HRESULT {
       if (!data) return E_POINTER;
@@ -153,20 +168,7 @@ class CrmTask : public ReadOnlyObject<CrmTask, IHostCrmTask> {
   TaskData data_;
 };
 
-template <class Derived>
-class RowObject : public ReadOnlyObject<Derived> {
- public:
-  static std::wstring exists_sql(LONG id) {
-    return L"SELECT " + std::wstring(Derived::key()) + L" FROM " + Derived::table() + L" WHERE " + Derived::key() +
-           L" = " + n(id);
-  }
-  static std::wstring data_set_sql(LONG set, LONG id) {
-    return set == 0 ? L"SELECT * FROM " + std::wstring(Derived::table()) + L" WHERE " + Derived::key() + L" = " + n(id)
-                    : L"";
-  }
-};
-
-class Transaction : public RowObject<Transaction> {
+class Transaction : public TableObject<Transaction> {
  public:
   static const CLSID& clsid() { return CLSID_HostTransaction; }
   static const wchar_t* what() { return L"transaction"; }
@@ -174,7 +176,7 @@ class Transaction : public RowObject<Transaction> {
   static const wchar_t* key() { return L"tr_Id"; }
 };
 
-class Due : public RowObject<Due> {
+class Due : public TableObject<Due> {
  public:
   static const CLSID& clsid() { return CLSID_HostDue; }
   static const wchar_t* what() { return L"due"; }
@@ -182,38 +184,28 @@ class Due : public RowObject<Due> {
   static const wchar_t* key() { return L"nzf_Id"; }
 };
 
-class Company : public ReadOnlyObject<Company> {
+class Company : public TableObject<Company> {
  public:
   static const CLSID& clsid() { return CLSID_HostCompany; }
   static const wchar_t* what() { return L"company"; }
-  static std::wstring exists_sql(LONG id) { return L"SELECT pd_Id FROM pd__Podmiot WHERE pd_Id = " + n(id); }
-  static std::wstring data_set_sql(LONG set, LONG id) {
-    switch (set) {
-      case 0: return L"SELECT * FROM pd__Podmiot WHERE pd_Id = " + n(id);
-      case 1: return address_sql(0, id);
-      default: return L"";
-    }
+  static const wchar_t* table() { return L"pd__Podmiot"; }
+  static const wchar_t* key() { return L"pd_Id"; }
+  static std::span<const AddressSet> addresses() {
+    static constexpr AddressSet a[] = {{1, 0}};
+    return a;
   }
 };
 
 // A dictionary entry whose text is its name.
 template <class Derived>
-class NamedEntry : public ReadOnlyObject<Derived, IPtxText> {
+class NamedEntry : public TableObject<Derived, IPtxText> {
  public:
-  static std::wstring exists_sql(LONG id) {
-    return L"SELECT " + std::wstring(Derived::key()) + L" FROM " + Derived::table() + L" WHERE " + Derived::key() +
-           L" = " + n(id);
-  }
-  static std::wstring data_set_sql(LONG set, LONG id) {
-    return set == 0 ? L"SELECT * FROM " + std::wstring(Derived::table()) + L" WHERE " + Derived::key() + L" = " + n(id)
-                    : L"";
-  }
   HRESULT GetText(LONG, BSTR* text) override {
     return this->call(IID_IPtxText, 3, L"", [&](std::wstring& answer) -> HRESULT {
       if (!text) return E_POINTER;
       *text = nullptr;
       if (this->state() == PTX_STATE_NONE) com::throw_error(E_UNEXPECTED, L"entry is not loaded");
-      auto rs = open_rows(this->connection(), data_set_sql(0, this->id()));
+      auto rs = open_rows(this->connection(), NamedEntry::data_set_sql(0, this->id()));
       if (rs->EndOfFile()) com::throw_error(E_FAIL, L"entry is gone");
       answer = host::payroll::text(rs, Derived::name());
       *text = SysAllocString(answer.c_str());

@@ -66,6 +66,8 @@ enum TagPartyType : LONG {
   kPartyEmployee = 101,
 };
 
+struct ClientKind;
+
 class CSMSTagFiller {
  public:
   CSMSTagFiller();
@@ -120,6 +122,8 @@ class CSMSTagFiller {
   HRESULT GetEmployeeTagValue(CrmTag tag, std::wstring& value);
   HRESULT GetCurrentUserTagValue(CrmTag tag, std::wstring& value);
   HRESULT GetPersonTagValue(CrmTag tag, std::wstring& value, LONG kind);
+  HRESULT GetClientTagValue(CrmTag tag, std::wstring& value, const ClientKind& kind,
+                            const std::function<HRESULT(CrmTag, db::Recordset*, com::Variant&)>& own);
   HRESULT GetAddressTagValue(CrmTag tag, com::Variant& value, IUnknown* object, LONG dataSet, bool present);
 
   // CRM tasks and transactions.

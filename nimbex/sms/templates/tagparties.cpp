@@ -114,51 +114,52 @@ HRESULT CSMSTagFiller::GetAddressTagValue(CrmTag tag, com::Variant& value, IUnkn
   return S_OK;
 }
 
-HRESULT CSMSTagFiller::GetContractorTagValue(CrmTag tag, std::wstring& value) {
-  com::ComPtr<IHostContractor> contractor;
-  if (!party_ || FAILED(party_->QueryInterface(iid_of<IHostContractor>(), contractor.put_void())) || !contractor ||
-      party_id_ <= 0)
-    return E_FAIL;
+// What a contractor and a contact person share: their columns (kh_ or pk_),
+// the data sets of their correspondence and delivery addresses and the
+// account manager's query.
+struct ClientKind {
+  const wchar_t* prefix;
+  LONG correspondence, delivery;
+  const wchar_t* managerSql;
+};
+
+constexpr ClientKind kContractorKind{
+    L"kh_", 6, 10,
+    L"SELECT adr_Nazwa FROM adr__Ewid INNER JOIN kh__Kontrahent ON adr__Ewid.adr_IdObiektu=kh__Kontrahent.kh_IdOpiekun "
+    L"AND adr__Ewid.adr_TypAdresu = 15 WHERE kh_Id=%ld"};
+constexpr ClientKind kContactPersonKind{
+    L"pk_", 4, 5,
+    L"SELECT adr_Nazwa FROM adr__Ewid INNER JOIN kh_Pracownik ON adr__Ewid.adr_IdObiektu=kh_Pracownik.pk_IdOpiekun "
+    L"AND adr__Ewid.adr_TypAdresu = 15 WHERE pk_Id=%ld"};
+
+HRESULT CSMSTagFiller::GetClientTagValue(CrmTag tag, std::wstring& value, const ClientKind& kind,
+                                         const std::function<HRESULT(CrmTag, db::Recordset*, com::Variant&)>& own) {
   return com::guard([&]() -> HRESULT {
     auto row = DataSet(party_.get(), 0);
-    const bool koresp = Yes(Column(row, L"kh_AdresKoresp"));
-    const bool dostawa = Yes(Column(row, L"kh_AdresDostawy"));
+    auto col = [&](const wchar_t* name) { return Column(row, (kind.prefix + std::wstring(name)).c_str()); };
+    const bool koresp = Yes(col(L"AdresKoresp"));
+    const bool dostawa = Yes(col(L"AdresDostawy"));
     com::Variant v(L"");
     HRESULT hr = S_OK;
     switch (tag) {
       case 1: case 2: case 9: case 10: case 11: case 12: case 14: case 15: case 21:
         hr = GetAddressTagValue(tag, v, party_.get(), 1, true);
         break;
-      case 3: v = Column(row, L"kh_Imie"); break;
-      case 4: v = Column(row, L"kh_Nazwisko"); break;
-      case 5: v = Column(row, L"kh_Symbol"); break;
-      case 6: {
-        com::Variant id;
-        hr = contractor->GetContactPersonId(&id);
-        if (SUCCEEDED(hr)) hr = AddressNameOfType12(id, v);
-        break;
-      }
-      case 13: hr = CrmRegionName(Column(row, L"kh_IdRegion"), v); break;
-      case 16: v = Column(row, L"kh_Regon"); break;
-      case 17: v = Column(row, L"kh_WWW"); break;
-      case 18: v = Column(row, L"kh_GaduGadu"); break;
-      case 19: v = Column(row, L"kh_Skype"); break;
-      case 20: v = Column(row, L"kh_EMail"); break;
-      case 22: hr = DiscountName(Column(row, L"kh_IdRabat"), v); break;
-      case 23: v = Column(row, L"kh_Powitanie"); break;
-      case 24:
-        v = ManagerName(L"SELECT adr_Nazwa FROM adr__Ewid INNER JOIN kh__Kontrahent ON "
-                        L"adr__Ewid.adr_IdObiektu=kh__Kontrahent.kh_IdOpiekun AND adr__Ewid.adr_TypAdresu = 15 "
-                        L"WHERE kh_Id=%ld",
-                        Column(row, L"kh_Id").to_long());
-        break;
+      case 3: v = col(L"Imie"); break;
+      case 4: v = col(L"Nazwisko"); break;
+      case 13: hr = CrmRegionName(col(L"IdRegion"), v); break;
+      case 18: v = col(L"GaduGadu"); break;
+      case 19: v = col(L"Skype"); break;
+      case 20: v = col(L"EMail"); break;
+      case 23: v = col(L"Powitanie"); break;
+      case 24: v = ManagerName(kind.managerSql, col(L"Id").to_long()); break;
       case 25: v = YesNo(koresp); break;
       case 32: v = YesNo(dostawa); break;
+      case 39: v = kUnknown; break;
       default:
-        if (tag >= 26 && tag <= 31) hr = GetAddressTagValue(tag, v, party_.get(), 6, koresp);
-        else if (tag >= 33 && tag <= 38) hr = GetAddressTagValue(tag, v, party_.get(), 10, dostawa);
-        else if (tag >= 40 && tag <= 55) hr = CustomField(tag, row.get(), v);
-        else v = kUnknown;
+        if (tag >= 26 && tag <= 31) hr = GetAddressTagValue(tag, v, party_.get(), kind.correspondence, koresp);
+        else if (tag >= 33 && tag <= 38) hr = GetAddressTagValue(tag, v, party_.get(), kind.delivery, dostawa);
+        else hr = own(tag, row.get(), v);
         break;
     }
     value = Text(v);
@@ -166,44 +167,41 @@ HRESULT CSMSTagFiller::GetContractorTagValue(CrmTag tag, std::wstring& value) {
   });
 }
 
+HRESULT CSMSTagFiller::GetContractorTagValue(CrmTag tag, std::wstring& value) {
+  com::ComPtr<IHostContractor> contractor;
+  if (!party_ || FAILED(party_->QueryInterface(iid_of<IHostContractor>(), contractor.put_void())) || !contractor ||
+      party_id_ <= 0)
+    return E_FAIL;
+  return GetClientTagValue(tag, value, kContractorKind, [&](CrmTag t, db::Recordset* row, com::Variant& v) -> HRESULT {
+    switch (t) {
+      case 5: v = Column(row, L"kh_Symbol"); return S_OK;
+      case 6: {
+        com::Variant id;
+        HRESULT hr = contractor->GetContactPersonId(&id);
+        return SUCCEEDED(hr) ? AddressNameOfType12(id, v) : hr;
+      }
+      case 16: v = Column(row, L"kh_Regon"); return S_OK;
+      case 17: v = Column(row, L"kh_WWW"); return S_OK;
+      case 22: return DiscountName(Column(row, L"kh_IdRabat"), v);
+      default:
+        if (t >= 40 && t <= 55) return CustomField(t, row, v);
+        v = kUnknown;
+        return S_OK;
+    }
+  });
+}
+
 HRESULT CSMSTagFiller::GetContactPersonTagValue(CrmTag tag, std::wstring& value) {
   if (!Answers<IHostContactPerson>(party_.get())) return E_FAIL;
-  return com::guard([&]() -> HRESULT {
-    auto row = DataSet(party_.get(), 0);
-    const bool koresp = Yes(Column(row, L"pk_AdresKoresp"));
-    const bool dostawa = Yes(Column(row, L"pk_AdresDostawy"));
-    com::Variant v(L"");
-    HRESULT hr = S_OK;
-    switch (tag) {
-      case 1: case 2: case 9: case 10: case 11: case 12: case 14: case 15: case 21:
-        hr = GetAddressTagValue(tag, v, party_.get(), 1, true);
-        break;
-      case 3: v = Column(row, L"pk_Imie"); break;
-      case 4: v = Column(row, L"pk_Nazwisko"); break;
-      case 7: hr = ContractorShortName(Column(row, L"pk_IdKh"), v); break;
-      case 8: hr = ContractorFullName(Column(row, L"pk_IdKh"), v); break;
-      case 13: hr = CrmRegionName(Column(row, L"pk_IdRegion"), v); break;
-      case 18: v = Column(row, L"pk_GaduGadu"); break;
-      case 19: v = Column(row, L"pk_Skype"); break;
-      case 20: v = Column(row, L"pk_EMail"); break;
-      case 23: v = Column(row, L"pk_Powitanie"); break;
-      case 24:
-        v = ManagerName(L"SELECT adr_Nazwa FROM adr__Ewid INNER JOIN kh_Pracownik ON "
-                        L"adr__Ewid.adr_IdObiektu=kh_Pracownik.pk_IdOpiekun AND adr__Ewid.adr_TypAdresu = 15 "
-                        L"WHERE pk_Id=%ld",
-                        Column(row, L"pk_Id").to_long());
-        break;
-      case 25: v = YesNo(koresp); break;
-      case 32: v = YesNo(dostawa); break;
-      case 5: case 6: case 16: case 17: case 22: break;
+  return GetClientTagValue(tag, value, kContactPersonKind, [](CrmTag t, db::Recordset* row, com::Variant& v) -> HRESULT {
+    switch (t) {
+      case 7: return ContractorShortName(Column(row, L"pk_IdKh"), v);
+      case 8: return ContractorFullName(Column(row, L"pk_IdKh"), v);
+      case 5: case 6: case 16: case 17: case 22: return S_OK;
       default:
-        if (tag >= 26 && tag <= 31) hr = GetAddressTagValue(tag, v, party_.get(), 4, koresp);
-        else if (tag >= 33 && tag <= 38) hr = GetAddressTagValue(tag, v, party_.get(), 5, dostawa);
-        else if (!(tag >= 40 && tag <= 55)) v = kUnknown;
-        break;
+        if (!(t >= 40 && t <= 55)) v = kUnknown;
+        return S_OK;
     }
-    value = Text(v);
-    return hr;
   });
 }
 
