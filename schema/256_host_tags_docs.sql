@@ -1,52 +1,9 @@
--- What the SMS tags read of the host's dues, documents, the company, CRM
--- tasks and transactions: the columns of dues and their payments, of
--- documents (dok_DoDokId: the document a correction corrects; the kw
--- amounts by form of payment), the company's row (pd__Podmiot 1, its address
--- of type 0 in the address book), the communes, task subtypes, tasks with
--- their clients, transactions with their descriptions, categories and stages,
--- and the goods and services of documents.
-
-ALTER TABLE nz__Finanse ADD nzf_Data datetime NULL;
-ALTER TABLE nz__Finanse ADD nzf_TerminPlatnosci datetime NULL;
-ALTER TABLE nz__Finanse ADD nzf_DataOstatniejSplaty datetime NULL;
-ALTER TABLE nz__Finanse ADD nzf_WartoscPierwotna money NULL;
-ALTER TABLE nz__Finanse ADD nzf_WartoscPierwotnaWaluta money NULL;
-
-ALTER TABLE nz_FinanseSplata ADD nzs_Data datetime NULL;
-ALTER TABLE nz_FinanseSplata ADD nzs_WartoscWaluta money NULL;
-ALTER TABLE nz_FinanseSplata ADD nzs_IdWaluty nvarchar(3) NULL;
-
-ALTER TABLE dok__Dokument ADD dok_DoDokId int NULL;
-ALTER TABLE dok__Dokument ADD dok_NrPelnyOryg nvarchar(40) NULL;
-ALTER TABLE dok__Dokument ADD dok_PlatnikId int NULL;
-ALTER TABLE dok__Dokument ADD dok_OdbiorcaAdreshId int NULL;
-ALTER TABLE dok__Dokument ADD dok_DataWyst datetime NULL;
-ALTER TABLE dok__Dokument ADD dok_DataMag datetime NULL;
-ALTER TABLE dok__Dokument ADD dok_WartBrutto money NULL;
-ALTER TABLE dok__Dokument ADD dok_WartNetto money NULL;
-ALTER TABLE dok__Dokument ADD dok_KatId int NULL;
-ALTER TABLE dok__Dokument ADD dok_Wystawil nvarchar(100) NULL;
-ALTER TABLE dok__Dokument ADD dok_Uwagi nvarchar(500) NULL;
-ALTER TABLE dok__Dokument ADD dok_Tytul nvarchar(100) NULL;
-ALTER TABLE dok__Dokument ADD dok_Podtytul nvarchar(100) NULL;
-ALTER TABLE dok__Dokument ADD dok_DataZakonczenia datetime NULL;
-ALTER TABLE dok__Dokument ADD dok_KalmoraSymbol nvarchar(40) NULL;
-ALTER TABLE dok__Dokument ADD dok_KalmoraData datetime NULL;
-ALTER TABLE dok__Dokument ADD dok_KwGotowka money NULL;
-ALTER TABLE dok__Dokument ADD dok_KwKarta money NULL;
-ALTER TABLE dok__Dokument ADD dok_KwKredyt money NULL;
-ALTER TABLE dok__Dokument ADD dok_KwPrzelew money NULL;
-ALTER TABLE dok__Dokument ADD dok_KwDoZaplaty money NULL;
-ALTER TABLE dok__Dokument ADD dok_KwGotowkaPrzedplata money NULL;
-ALTER TABLE dok__Dokument ADD dok_KwPrzelewPrzedplata money NULL;
-ALTER TABLE dok__Dokument ADD dok_Waluta nvarchar(3) NULL;
-ALTER TABLE dok__Dokument ADD dok_PlatTermin datetime NULL;
-ALTER TABLE dok__Dokument ADD dok_TerminRealizacji datetime NULL;
-
-ALTER TABLE pd__Podmiot ADD pd_Regon nvarchar(20) NULL;
-ALTER TABLE pd__Podmiot ADD pd_WWW nvarchar(100) NULL;
-ALTER TABLE pd__Podmiot ADD pd_Email nvarchar(100) NULL;
-ALTER TABLE pd__Podmiot ADD pd_FormaPrawna int NULL;
+-- What the SMS tags read of the company, CRM tasks and transactions beside
+-- the columns of dues, payments and documents in their own tables: the
+-- company's row (pd__Podmiot 1, its address of type 0 in the address book),
+-- the communes, task subtypes, tasks with their clients, transactions with
+-- their descriptions, categories and stages, and the goods and services of
+-- documents.
 
 INSERT INTO pd__Podmiot (pd_Id, pd_Typ, pd_Nazwa) VALUES (1, 0, N'Firma');
 INSERT INTO pv_NastepnyId (pvn_Tabela, pvn_NastepnyId) VALUES (N'pd__podmiot', 2);

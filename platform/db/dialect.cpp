@@ -601,8 +601,8 @@ class Translator {
   // ---- statements ----
 
   static bool starts_statement(const Node& n) {
-    static const std::unordered_set<std::string> k = {"SELECT", "UPDATE", "DELETE",  "INSERT", "IF",
-                                                      "DROP",   "CREATE", "DECLARE", "SET",    "ALTER"};
+    static const std::unordered_set<std::string> k = {"SELECT", "UPDATE", "DELETE", "INSERT", "IF",
+                                                      "DROP",   "CREATE", "DECLARE", "SET"};
     return is_word(n) && k.count(upper(n.tok.text));
   }
 
@@ -663,8 +663,6 @@ class Translator {
       add_plain(drop(s));
     } else if (w == "CREATE") {
       create(s);
-    } else if (w == "ALTER") {
-      alter(s);
     } else if (w == "WITH") {
       fail("common table expression (WITH)", first.tok.pos);
     } else {
@@ -1092,35 +1090,6 @@ class Translator {
     f.put(local_temp ? "CREATE TEMP TABLE" : "CREATE TABLE");
     f.put(path(s.subspan(2, 1)));
     for (size_t i = 3; i < s.size(); ++i) f.put(i == 3 && s[i].group ? columns(s[i]) : raw(s[i]));
-    add_plain(std::move(f));
-  }
-
-  // ALTER TABLE name ADD column type ...: one column added, a text column with the collation of
-  // CREATE TABLE's; nothing else of ALTER.
-  void alter(Seq s) {
-    size_t add = 2;
-    while (add < s.size() && !is_kw(s[add], "ADD")) ++add;
-    if (!is_kw(s[1], "TABLE") || add == 2 || add + 2 >= s.size() || is_kw(s[add + 1], "CONSTRAINT"))
-      fail("ALTER other than ALTER TABLE ... ADD column", s[0].tok.pos);
-    for (size_t i = 2; i < add; ++i)
-      if (s[i].group) fail("ALTER TABLE of no table name", s[i].tok.pos);
-    for (size_t i = add; i < s.size(); ++i)
-      if (is_op(s[i], ",")) fail("ALTER TABLE ... ADD of more than one column", s[i].tok.pos);
-    Frag f;
-    f.put("ALTER TABLE");
-    f.put(path(s.subspan(2, add - 2)));
-    f.put("ADD COLUMN");
-    const size_t type = add + 2;
-    for (size_t k = add + 1; k < s.size(); ++k) {
-      if (k != type) {
-        f.put(raw(s[k]));
-        continue;
-      }
-      std::string decl = raw(s[k]);
-      if (k + 1 < s.size() && s[k + 1].group) decl += raw(s[++k]);  // "nvarchar(20)"
-      f.put(decl);
-      if (is_word(s[type]) && is_text_type(s[type].tok.text)) f.put(std::string("COLLATE ") + kCollation);
-    }
     add_plain(std::move(f));
   }
 

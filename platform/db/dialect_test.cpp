@@ -581,25 +581,12 @@ TEST_F(Dialect, DatabaseFunctionsKeepTheirName) {
   EXPECT_EQ(db.scalar("SELECT dbo.fnDniSpoznienia(DATEDIFF(dd, '20190801', '20190811'), 1) AS DniSpoznienia"), "11");
 }
 
-// ALTER TABLE adds one column with its declared type; a text column compares as CREATE TABLE's do.
-TEST_F(Dialect, AlterTableAddsOneColumn) {
-  db.run("CREATE TABLE t_Alter (a_Id int NOT NULL)");
-  db.run("INSERT INTO t_Alter (a_Id) VALUES (1)");
-  db.run("ALTER TABLE dbo.t_Alter ADD a_Nazwa nvarchar(20) NULL");
-  db.run("ALTER TABLE t_Alter ADD a_Flaga bit NOT NULL DEFAULT 0");
-  EXPECT_EQ(db.take_error(), "");
-  EXPECT_EQ(db.scalar("SELECT a_Flaga FROM t_Alter"), "0");
-  db.run("UPDATE t_Alter SET a_Nazwa = N'Kowalski'");
-  EXPECT_EQ(db.scalar("SELECT a_Id FROM t_Alter WHERE a_Nazwa = N'KOWALSKI'"), "1");
-  sqlite3_stmt* p = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db.get(), "SELECT a_Nazwa, a_Flaga FROM t_Alter", -1, &p, nullptr), SQLITE_OK);
-  EXPECT_STRCASEEQ(sqlite3_column_decltype(p, 0), "nvarchar(20)");
-  EXPECT_STRCASEEQ(sqlite3_column_decltype(p, 1), "bit");
-  sqlite3_finalize(p);
-  for (const char* refused : {"ALTER TABLE t_Alter ADD b int, c int", "ALTER TABLE t_Alter DROP COLUMN a_Nazwa",
-                              "ALTER TABLE t_Alter ADD CONSTRAINT UQ_a UNIQUE (a_Id)", "ALTER VIEW v AS SELECT 1"}) {
-    EXPECT_ANY_THROW(db.run(refused)) << refused;
-  }
+// The company database's days-overdue function: whole days after the term's day.
+TEST_F(Dialect, DaysOverdueCountWholeDaysAfterTheTerm) {
+  EXPECT_EQ(db.scalar("SELECT dbo.fnDniSpoznienia('20250315 23:00', '20250320 01:00') AS d"), "5");
+  EXPECT_EQ(db.scalar("SELECT dbo.fnDniSpoznienia('20250315', '20250315 23:59') AS d"), "0");
+  EXPECT_EQ(db.scalar("SELECT dbo.fnDniSpoznienia('20250320', '20250315') AS d"), "0");
+  EXPECT_EQ(db.scalar("SELECT dbo.fnDniSpoznienia(NULL, GETDATE()) AS d"), "NULL");
 }
 
 // A text operand that is no column takes the collation; columns, numbers and dates do not.
