@@ -207,7 +207,6 @@ CREATE TABLE adr__Ewid (
   adr_Powiat nvarchar(100) NULL,
   adr_Wojewodztwo nvarchar(100) NULL,
   adr_Kraj nvarchar(100) NULL,
-  adr_TypAdresu int NULL,
   adr_NazwaPelna nvarchar(255) NULL,
   adr_Adres nvarchar(255) NULL,
   adr_NIP nvarchar(20) NULL,

@@ -116,6 +116,16 @@ LONG party_type_of_client(LONG khTyp) {
   }
 }
 
+// The object of the class loaded with the id into the slot (released first;
+// kept when made, whatever its load gave); Load's result.
+HRESULT LoadInto(REFCLSID clsid, LONG id, com::ComPtr<IPtxItem>& slot) {
+  slot = nullptr;
+  com::ComPtr<IPtxItem> item;
+  HRESULT hr = CreateAndLoad(clsid, id, item);
+  if (item) slot = item;
+  return hr;
+}
+
 DATE system_now() {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -305,13 +315,7 @@ HRESULT CSMSTagFiller::LoadParty(LONG type, LONG id) {
   party_ = nullptr;
   const CLSID* clsid = party_class(type);
   if (!clsid) return E_FAIL;
-  com::ComPtr<IPtxItem> item;
-  HRESULT hr = CreateItem(*clsid, item);
-  if (FAILED(hr)) return hr;
-  party_ = item;
-  com::ComPtr<IUnknown> factory;
-  if (auto f = CRtInstance::GetDataFactory()) factory = f.query<IUnknown>();
-  return party_->Load(factory.get(), com::Variant(int32_t{id}));
+  return LoadInto(*clsid, id, party_);
 }
 
 HRESULT CSMSTagFiller::LoadCurrentUser() {
@@ -323,35 +327,20 @@ HRESULT CSMSTagFiller::LoadCurrentUser() {
   LONG id = 0;
   HRESULT hr = info->GetUserId(&id);
   if (FAILED(hr)) return hr;
-  com::ComPtr<IPtxItem> item;
-  hr = CreateAndLoad(host::tags::CLSID_HostUser, id, item);
-  if (item) user_ = item;
-  return hr;
+  return LoadInto(host::tags::CLSID_HostUser, id, user_);
 }
 
 HRESULT CSMSTagFiller::LoadCrmTask(LONG id) {
-  task_ = nullptr;
-  com::ComPtr<IPtxItem> item;
-  HRESULT hr = CreateAndLoad(host::tags::CLSID_HostCrmTask, id, item);
-  if (item) task_ = item;
+  HRESULT hr = LoadInto(host::tags::CLSID_HostCrmTask, id, task_);
   return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CSMSTagFiller::LoadTransaction(LONG id) {
-  transaction_ = nullptr;
-  com::ComPtr<IPtxItem> item;
-  HRESULT hr = CreateAndLoad(host::tags::CLSID_HostTransaction, id, item);
-  if (item) transaction_ = item;
+  HRESULT hr = LoadInto(host::tags::CLSID_HostTransaction, id, transaction_);
   return FAILED(hr) ? hr : S_OK;
 }
 
-HRESULT CSMSTagFiller::LoadDue() {
-  due_ = nullptr;
-  com::ComPtr<IPtxItem> item;
-  HRESULT hr = CreateAndLoad(host::tags::CLSID_HostDue, due_id_, item);
-  if (item) due_ = item;
-  return hr;
-}
+HRESULT CSMSTagFiller::LoadDue() { return LoadInto(host::tags::CLSID_HostDue, due_id_, due_); }
 
 HRESULT CSMSTagFiller::LoadDocument() {
   document_ = nullptr;
@@ -375,10 +364,7 @@ HRESULT CSMSTagFiller::LoadDocument() {
 }
 
 HRESULT CSMSTagFiller::LoadCompany() {
-  company_ = nullptr;
-  com::ComPtr<IPtxItem> item;
-  HRESULT hr = CreateAndLoad(host::tags::CLSID_HostCompany, 1, item);
-  if (item) company_ = item;
+  HRESULT hr = LoadInto(host::tags::CLSID_HostCompany, 1, company_);
   return FAILED(hr) ? hr : S_OK;
 }
 
