@@ -20,6 +20,11 @@ CREATE TABLE pr_Pracownik (
   pr_ZwolnienieZeSkladekFPIFGSPOd datetime NULL,
   pr_ZwolnienieZeSkladekFPIFGSPDo datetime NULL,
   pr_NieOgraniczajKosztyAutorskie bit NOT NULL DEFAULT 0,
+  pr_MiejsceUrodzenia nvarchar(100) NULL,
+  pr_PESEL nvarchar(11) NULL,
+  pr_NIP nvarchar(20) NULL,
+  pr_WWW nvarchar(100) NULL,
+  pr_EMail nvarchar(100) NULL,
   CONSTRAINT PK_pr_Pracownik PRIMARY KEY (pr_Id),
   CONSTRAINT CK_pr_Pracownik_Plec CHECK (pr_Plec IN (0, 1))
 );
@@ -182,7 +187,11 @@ CREATE TABLE pr_UczestnictwoPPK (
 
 -- Addresses of entities (adr_TypObiektu 1: an employee, 5: an institution,
 -- whose name is the address's): the current one, and its earlier forms from
--- a day on.
+-- a day on. adr_TypAdresu is the address book's type of an address: 0 the
+-- company's, 1 a contractor's main address, 2 its correspondence and 4 its
+-- delivery address, 3 an employee, 5 an institution, 6 a partner, 12 a
+-- contact person (13 and 14 its correspondence and delivery addresses), 15
+-- a user.
 CREATE TABLE adr__Ewid (
   adr_Id int NOT NULL,
   adr_IdObiektu int NOT NULL,
@@ -198,6 +207,15 @@ CREATE TABLE adr__Ewid (
   adr_Powiat nvarchar(100) NULL,
   adr_Wojewodztwo nvarchar(100) NULL,
   adr_Kraj nvarchar(100) NULL,
+  adr_NazwaPelna nvarchar(255) NULL,
+  adr_Adres nvarchar(255) NULL,
+  adr_NIP nvarchar(20) NULL,
+  adr_Poczta nvarchar(100) NULL,
+  adr_Skrytka nvarchar(20) NULL,
+  adr_IdGminy int NULL,
+  adr_IdWojewodztwo int NULL,
+  adr_IdPanstwo int NULL,
+  adr_Telefon nvarchar(50) NULL,
   CONSTRAINT PK_adr__Ewid PRIMARY KEY (adr_Id)
 );
 CREATE TABLE adr_Historia (
@@ -235,6 +253,10 @@ CREATE TABLE pd__Podmiot (
   pd_IdObiektu int NULL,
   pd_Symbol nvarchar(40) NULL,
   pd_Nazwa nvarchar(200) NOT NULL,
+  pd_Regon nvarchar(20) NULL,
+  pd_WWW nvarchar(100) NULL,
+  pd_Email nvarchar(100) NULL,
+  pd_FormaPrawna int NULL,
   CONSTRAINT PK_pd__Podmiot PRIMARY KEY (pd_Id)
 );
 CREATE TABLE pd_Uzytkownik (
@@ -243,6 +265,9 @@ CREATE TABLE pd_Uzytkownik (
   uz_Imie nvarchar(50) NULL,
   uz_Nazwisko nvarchar(80) NULL,
   uz_Program int NULL,
+  uz_GaduGadu nvarchar(20) NULL,
+  uz_Skype nvarchar(50) NULL,
+  uz_EMail nvarchar(100) NULL,
   CONSTRAINT PK_pd_Uzytkownik PRIMARY KEY (uz_Id)
 );
 

@@ -33,12 +33,36 @@ CREATE TABLE pd_UzytkownikOddzial (
   CONSTRAINT PK_pd_UzytkownikOddzial PRIMARY KEY (pduo_IdUzytkownik, pduo_IdOddzial)
 );
 
--- Contractors.
+-- Contractors; kh_IdOsobaKontaktowa is the main contact person, whose
+-- address names the contractor's object, kh_Pole1-8 the custom fields.
 CREATE TABLE kh__Kontrahent (
   kh_Id int NOT NULL,
   kh_Symbol nvarchar(20) NOT NULL,
   kh_Nazwa nvarchar(255) NULL,
   kh_Nip nvarchar(20) NULL,
+  kh_Typ int NULL,
+  kh_Imie nvarchar(50) NULL,
+  kh_Nazwisko nvarchar(80) NULL,
+  kh_IdRegion int NULL,
+  kh_Regon nvarchar(20) NULL,
+  kh_WWW nvarchar(100) NULL,
+  kh_GaduGadu nvarchar(20) NULL,
+  kh_Skype nvarchar(50) NULL,
+  kh_EMail nvarchar(100) NULL,
+  kh_IdRabat int NULL,
+  kh_Powitanie nvarchar(100) NULL,
+  kh_IdOpiekun int NULL,
+  kh_IdOsobaKontaktowa int NULL,
+  kh_AdresKoresp bit NOT NULL DEFAULT 0,
+  kh_AdresDostawy bit NOT NULL DEFAULT 0,
+  kh_Pole1 nvarchar(100) NULL,
+  kh_Pole2 nvarchar(100) NULL,
+  kh_Pole3 nvarchar(100) NULL,
+  kh_Pole4 nvarchar(100) NULL,
+  kh_Pole5 nvarchar(100) NULL,
+  kh_Pole6 nvarchar(100) NULL,
+  kh_Pole7 nvarchar(100) NULL,
+  kh_Pole8 nvarchar(100) NULL,
   CONSTRAINT PK_kh__Kontrahent PRIMARY KEY (kh_Id)
 );
 
@@ -82,7 +106,9 @@ CREATE TABLE tw_Stan (
 );
 
 -- Documents: kind dok_Typ and subtype dok_Podtyp, the warehouse and, for
--- transfers, the recipient's warehouse.
+-- transfers, the recipient's warehouse; dok_DoDokId the document a
+-- correction (dok_Typ 5, 6, 7, 8, 67) corrects, the dok_Kw amounts by form
+-- of payment.
 CREATE TABLE dok__Dokument (
   dok_Id int NOT NULL,
   dok_Typ int NOT NULL,
@@ -92,6 +118,32 @@ CREATE TABLE dok__Dokument (
   dok_OdbiorcaId int NULL,
   dok_Status int NULL,
   dok_StatusEx int NULL,
+  dok_DoDokId int NULL,
+  dok_NrPelnyOryg nvarchar(40) NULL,
+  dok_PlatnikId int NULL,
+  dok_OdbiorcaAdreshId int NULL,
+  dok_DataWyst datetime NULL,
+  dok_DataMag datetime NULL,
+  dok_WartBrutto money NULL,
+  dok_WartNetto money NULL,
+  dok_KatId int NULL,
+  dok_Wystawil nvarchar(100) NULL,
+  dok_Uwagi nvarchar(500) NULL,
+  dok_Tytul nvarchar(100) NULL,
+  dok_Podtytul nvarchar(100) NULL,
+  dok_DataZakonczenia datetime NULL,
+  dok_KalmoraSymbol nvarchar(40) NULL,
+  dok_KalmoraData datetime NULL,
+  dok_KwGotowka money NULL,
+  dok_KwKarta money NULL,
+  dok_KwKredyt money NULL,
+  dok_KwPrzelew money NULL,
+  dok_KwDoZaplaty money NULL,
+  dok_KwGotowkaPrzedplata money NULL,
+  dok_KwPrzelewPrzedplata money NULL,
+  dok_Waluta nvarchar(3) NULL,
+  dok_PlatTermin datetime NULL,
+  dok_TerminRealizacji datetime NULL,
   CONSTRAINT PK_dok__Dokument PRIMARY KEY (dok_Id)
 );
 
@@ -108,12 +160,20 @@ CREATE TABLE nz__Finanse (
   nzf_Wartosc money NULL,
   nzf_IdWaluty int NULL,
   nzf_WartoscWaluta money NULL,
+  nzf_Data datetime NULL,
+  nzf_TerminPlatnosci datetime NULL,
+  nzf_DataOstatniejSplaty datetime NULL,
+  nzf_WartoscPierwotna money NULL,
+  nzf_WartoscPierwotnaWaluta money NULL,
   CONSTRAINT PK_nz__Finanse PRIMARY KEY (nzf_Id)
 );
 CREATE TABLE nz_FinanseSplata (
   nzs_Id int NOT NULL,
   nzs_IdSplaty int NOT NULL,
   nzs_IdDlugu int NOT NULL,
+  nzs_Data datetime NULL,
+  nzs_WartoscWaluta money NULL,
+  nzs_IdWaluty nvarchar(3) NULL,
   CONSTRAINT PK_nz_FinanseSplata PRIMARY KEY (nzs_Id)
 );
 CREATE TABLE nz_Cesja (

@@ -111,6 +111,11 @@ CREATE TABLE pd_Wspolnik (
   pw_Id int NOT NULL,
   pw_Imie nvarchar(50) NULL,
   pw_Nazwisko nvarchar(80) NOT NULL,
+  pw_DataUrodzenia datetime NULL,
+  pw_MiejsceUrodzenia nvarchar(100) NULL,
+  pw_Pesel nvarchar(11) NULL,
+  pw_NIP nvarchar(20) NULL,
+  pw_Udzial money NULL,
   CONSTRAINT PK_pd_Wspolnik PRIMARY KEY (pw_Id)
 );
 CREATE TABLE sl_StanCywilny (

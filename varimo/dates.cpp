@@ -252,6 +252,11 @@ CBroOleDateTime& CBroOleDateTime::AddYears(int years) {
   return AddMonths(static_cast<int>(std::clamp<int64_t>(int64_t(years) * 12, INT32_MIN, INT32_MAX)));
 }
 
+// Polish weekday names from Sunday, whatever the C library's locale.
+constexpr const wchar_t* kWeekdays[] = {L"niedziela", L"poniedziałek", L"wtorek", L"środa",
+                                        L"czwartek",  L"piątek",       L"sobota"};
+constexpr const wchar_t* kWeekdaysShort[] = {L"nie", L"pon", L"wto", L"śro", L"czw", L"pią", L"sob"};
+
 std::wstring CBroOleDateTime::Format(const wchar_t* format) const {
   DateParts p;
   if (!format || !IsValid() || !com::parts_from_date(m_dt, &p)) return {};
@@ -273,6 +278,11 @@ std::wstring CBroOleDateTime::Format(const wchar_t* format) const {
       case L'H': num(p.hour, 2); break;
       case L'M': num(p.minute, 2); break;
       case L'S': num(p.second, 2); break;
+      case L'A': case L'a': {
+        const int w = GetDayOfWeek();
+        if (w >= 1 && w <= 7) out += (*c == L'A' ? kWeekdays : kWeekdaysShort)[w - 1];
+        break;
+      }
       case L'%': out += L'%'; break;
       default: out += L'%'; out += *c; break;
     }

@@ -104,7 +104,8 @@ class PAVENTO_API CBroOleDateTime {
   CBroOleDateTime& AddMonths(int months);
   CBroOleDateTime& AddYears(int years);
 
-  // strftime-like: %Y %m %d %H %M %S %%; empty text when not valid.
+  // strftime-like: %Y %m %d %H %M %S %%, and %A and %a the Polish weekday
+  // name in full and short ("środa", "śro"); empty text when not valid.
   std::wstring Format(const wchar_t* format) const;
 
   operator DATE() const { return m_dt; }

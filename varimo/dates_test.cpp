@@ -177,6 +177,11 @@ TEST(Dates, OleDateTimeFromVariantAndParts) {
   EXPECT_EQ(d.GetLastDayOfMonth(), 31);
   EXPECT_EQ(d.Format(L"%d.%m.%Y %H:%M:%S"), L"04.08.2019 13:45:07");
   EXPECT_EQ(d.Format(L"%Y-%m-%d 100%%"), L"2019-08-04 100%");
+  // Weekday names are Polish whatever the C library's locale.
+  EXPECT_EQ(d.Format(L"%d.%m.%Y (%A) %a"), L"04.08.2019 (niedziela) nie");
+  const wchar_t* week[] = {L"poniedziałek pon", L"wtorek wto", L"środa śro", L"czwartek czw", L"piątek pią",
+                           L"sobota sob"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(CBroOleDateTime(d.m_dt + 1 + i).Format(L"%A %a"), week[i]);
 
   VARIANT ref{};
   ref.vt = VT_BYREF | VT_VARIANT;

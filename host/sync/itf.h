@@ -19,7 +19,10 @@ inline constexpr CLSID CLSID_DocumentFactory = make_guid("{ED263E0C-9380-450C-9F
 
 // The host's document factory.
 struct IHostDocumentFactory : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  // 3: the document with that id (VT_I4), loaded over the data factory of
+  // slot 4; E_UNEXPECTED before slot 4, the load's failure for an id
+  // without a document.
+  virtual HRESULT GetDocument(VARIANT id, IUnknown** document) = 0;
   // 4: the data factory the documents are made over.
   virtual HRESULT SetDataFactory(IUnknown* dataFactory) = 0;
   virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
@@ -81,3 +84,28 @@ PAVENTO_IID(IHostStock, "{89946E1B-BC2A-4E8F-A05D-91805E51611D}");
 namespace host::sync {
 inline constexpr CLSID CLSID_HostStock = make_guid("{163CE13B-2262-42D5-99E4-1A6809E830B8}");
 }  // namespace host::sync
+
+// The host's contractor interface: of its many slots only 174 stands here,
+// the id of the contractor's main contact person (VT_I4, or VT_NULL when it
+// has none), whose address (type 12) names the contractor's object.
+#define PAVENTO_HOST_SLOT(n) virtual HRESULT Slot##n##Reserved() { return E_NOTIMPL; }
+#define PAVENTO_HOST_SLOTS10(n)                                                                          \
+  PAVENTO_HOST_SLOT(n##0) PAVENTO_HOST_SLOT(n##1) PAVENTO_HOST_SLOT(n##2) PAVENTO_HOST_SLOT(n##3)         \
+  PAVENTO_HOST_SLOT(n##4) PAVENTO_HOST_SLOT(n##5) PAVENTO_HOST_SLOT(n##6) PAVENTO_HOST_SLOT(n##7)         \
+  PAVENTO_HOST_SLOT(n##8) PAVENTO_HOST_SLOT(n##9)
+struct IHostContractor : IUnknown {
+  PAVENTO_HOST_SLOT(3) PAVENTO_HOST_SLOT(4) PAVENTO_HOST_SLOT(5) PAVENTO_HOST_SLOT(6) PAVENTO_HOST_SLOT(7)
+  PAVENTO_HOST_SLOT(8) PAVENTO_HOST_SLOT(9)
+  PAVENTO_HOST_SLOTS10(1) PAVENTO_HOST_SLOTS10(2) PAVENTO_HOST_SLOTS10(3) PAVENTO_HOST_SLOTS10(4)
+  PAVENTO_HOST_SLOTS10(5) PAVENTO_HOST_SLOTS10(6) PAVENTO_HOST_SLOTS10(7) PAVENTO_HOST_SLOTS10(8)
+  PAVENTO_HOST_SLOTS10(9) PAVENTO_HOST_SLOTS10(10) PAVENTO_HOST_SLOTS10(11) PAVENTO_HOST_SLOTS10(12)
+  PAVENTO_HOST_SLOTS10(13) PAVENTO_HOST_SLOTS10(14) PAVENTO_HOST_SLOTS10(15) PAVENTO_HOST_SLOTS10(16)
+  PAVENTO_HOST_SLOT(170) PAVENTO_HOST_SLOT(171) PAVENTO_HOST_SLOT(172) PAVENTO_HOST_SLOT(173)
+  // 174
+  virtual HRESULT GetContactPersonId(VARIANT* id) = 0;
+ protected:
+  ~IHostContractor() = default;
+};
+#undef PAVENTO_HOST_SLOTS10
+#undef PAVENTO_HOST_SLOT
+PAVENTO_IID(IHostContractor, "{BA79D0AE-955C-420F-9345-4D08EA5F58EB}");

@@ -33,6 +33,23 @@ const PTX_TABLE_DESCRIPTOR kDocumentTables[] = {
      .columns = L"*"},
 };
 
+// The contractor's data sets by number: the address book's rows of the
+// address type, or none.
+#define PAVENTO_ADDRESS_SET(n, type)                                                                      \
+  {.index = n, .kind = PTX_DATASET_CHILD, .parent = 0, .alias = L"Adres" #n, .table = L"adr__Ewid",       \
+   .key = L"adr_Id", .link = L"adr_IdObiektu", .columns = L"*", .filter = L"adr_TypAdresu = " #type}
+#define PAVENTO_NO_SET(n)                                                                                 \
+  {.index = n, .kind = PTX_DATASET_CHILD, .parent = 0, .alias = L"Brak" #n, .table = L"adr__Ewid",        \
+   .key = L"adr_Id", .link = L"adr_IdObiektu", .columns = L"*", .filter = L"1 = 0"}
+const PTX_TABLE_DESCRIPTOR kContractorTables[] = {
+    {.index = 0, .kind = PTX_DATASET_MAIN, .alias = L"Kontrahent", .table = L"kh__Kontrahent", .key = L"kh_Id",
+     .columns = L"*"},
+    PAVENTO_ADDRESS_SET(1, 1), PAVENTO_NO_SET(2), PAVENTO_NO_SET(3), PAVENTO_NO_SET(4), PAVENTO_NO_SET(5),
+    PAVENTO_ADDRESS_SET(6, 2), PAVENTO_NO_SET(7), PAVENTO_NO_SET(8), PAVENTO_NO_SET(9), PAVENTO_ADDRESS_SET(10, 4),
+};
+#undef PAVENTO_NO_SET
+#undef PAVENTO_ADDRESS_SET
+
 template <class T, class... Args>
 HRESULT make(REFIID riid, void** ppv, Args&&... args) {
   if (!ppv) return E_POINTER;
@@ -160,6 +177,27 @@ std::wstring CHostObject::GetObjectText() const {
   return v.is_empty_or_null() ? std::wstring() : v.to_wstring();
 }
 
+CHostContractor::CHostContractor(const ObjectKind& kind) : CComPtxObjectWith(kind) {
+  SetTableDescriptors(kContractorTables, static_cast<LONG>(std::size(kContractorTables)));
+}
+
+HRESULT CHostContractor::GetContactPersonId(VARIANT* id) {
+  if (!id) return E_POINTER;
+  VariantInit(id);
+  return com::guard([&]() -> HRESULT {
+    com::Variant v;
+    HRESULT hr = GetFieldVariant(L"kh_IdOsobaKontaktowa", &v);
+    if (FAILED(hr)) return hr;
+    *id = (v.vt == VT_I4 ? v : com::Variant::null()).detach();
+    return S_OK;
+  }, iid_of<IHostContractor>());
+}
+
+HRESULT CHostContractor::QueryExtraInterface(REFIID riid, void** ppv) {
+  HRESULT hr = pavento::answer<IHostContractor>(this, riid, ppv);
+  return hr == E_NOINTERFACE ? CHostObject::QueryExtraInterface(riid, ppv) : hr;
+}
+
 CHostDocument::CHostDocument() {
   SetTableDescriptors(kDocumentTables, 1);
   SetObjectType(kDocumentLockType);
@@ -188,6 +226,21 @@ HRESULT CHostDocumentFactory::SetDataFactory(IUnknown* dataFactory) {
   if (!dataFactory) return E_POINTER;
   factory_ = dataFactory;
   return S_OK;
+}
+
+HRESULT CHostDocumentFactory::GetDocument(VARIANT id, IUnknown** document) {
+  if (!document) return E_POINTER;
+  *document = nullptr;
+  return com::guard([&]() -> HRESULT {
+    if (!factory_) return com::set_error_info(E_UNEXPECTED, L"Fabryka dokumentów nie ma fabryki danych.");
+    com::ComPtr<IPtxItem> item;
+    HRESULT hr = make<CHostDocument>(IID_IPtxItem, item.put_void());
+    if (FAILED(hr)) return hr;
+    hr = item->Load(factory_, id);
+    if (FAILED(hr)) return hr;
+    *document = item.detach();
+    return S_OK;
+  });
 }
 
 HRESULT CHostDocumentFactory::NewDocument(VARIANT kind, VARIANT subtype, IUnknown** document) {
@@ -246,6 +299,7 @@ std::vector<DWORD> register_objects() {
   for (const ObjectKind& k : kinds()) {
     const ObjectKind* kind = &k;
     cookies.push_back(com::register_class(k.clsid, L"", L"", [kind](REFIID riid, void** ppv) {
+      if (kind->clsid == CLSID_Kontrahent) return make<CHostContractor>(riid, ppv, *kind);
       return make<CHostObject>(riid, ppv, *kind);
     }));
   }

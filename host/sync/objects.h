@@ -84,6 +84,19 @@ class CHostObject : public CHostSyncObject {
   PTX_TABLE_DESCRIPTOR descriptor_;
 };
 
+// The contractor: its row, and the address book's main (data set 1, address
+// type 1), correspondence (6, type 2) and delivery (10, type 4) addresses;
+// the other numbers up to 10 are empty sets. Through IHostContractor it
+// gives its main contact person.
+class CHostContractor : public CComPtxObjectWith<CHostObject, IHostContractor> {
+ public:
+  explicit CHostContractor(const ObjectKind& kind);
+  HRESULT GetContactPersonId(VARIANT* id) override;
+
+ protected:
+  HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
+};
+
 // A document of dok__Dokument; its number dok_NrPelny is required.
 class CHostDocument : public CHostSyncObject {
  public:
@@ -97,6 +110,7 @@ class CHostDocument : public CHostSyncObject {
 class CHostDocumentFactory : public com::Object<IHostDocumentFactory> {
  public:
   HRESULT SetDataFactory(IUnknown* dataFactory) override;
+  HRESULT GetDocument(VARIANT id, IUnknown** document) override;
   // A new document of kind 2 subtype 0; E_INVALIDARG for any other kind.
   HRESULT NewDocument(VARIANT kind, VARIANT subtype, IUnknown** document) override;
 

@@ -33,7 +33,15 @@ TEST_F(FormatTest, ObjectPackageIsExactXmlWithoutDeclarationOrWhitespace) {
                           L"</syncId><changeType dt=\"i4\">0</changeType><changeDate dt=\"dateTime\">"
                           L"2026-03-05 10:15:00</changeDate></objectHeader><objectContext/><initNewContext/>"
                           L"<objectData><objectText>KH-001</objectText><kh_Symbol>KH-001</kh_Symbol>"
-                          L"<kh_Nazwa>Zażółć gęślą jaźń</kh_Nazwa><kh_Nip dt=\"null\"/></objectData></package>");
+                          L"<kh_Nazwa>Zażółć gęślą jaźń</kh_Nazwa><kh_Nip dt=\"null\"/><kh_Typ dt=\"null\"/>"
+                          L"<kh_Imie dt=\"null\"/><kh_Nazwisko dt=\"null\"/><kh_IdRegion dt=\"null\"/>"
+                          L"<kh_Regon dt=\"null\"/><kh_WWW dt=\"null\"/><kh_GaduGadu dt=\"null\"/>"
+                          L"<kh_Skype dt=\"null\"/><kh_EMail dt=\"null\"/><kh_IdRabat dt=\"null\"/>"
+                          L"<kh_Powitanie dt=\"null\"/><kh_IdOpiekun dt=\"null\"/><kh_IdOsobaKontaktowa dt=\"null\"/>"
+                          L"<kh_AdresKoresp dt=\"boolean\">0</kh_AdresKoresp><kh_AdresDostawy dt=\"boolean\">0"
+                          L"</kh_AdresDostawy><kh_Pole1 dt=\"null\"/><kh_Pole2 dt=\"null\"/><kh_Pole3 dt=\"null\"/>"
+                          L"<kh_Pole4 dt=\"null\"/><kh_Pole5 dt=\"null\"/><kh_Pole6 dt=\"null\"/><kh_Pole7 dt=\"null\"/>"
+                          L"<kh_Pole8 dt=\"null\"/></objectData></package>");
   // Code page 1250 bytes, one per letter, and the terminating zero counted.
   EXPECT_EQ(p->GetTextSize(), std::strlen(p->GetText()) + 1);
   EXPECT_NE(std::string(p->GetText()).find("\xBF\xF3\xB3\xE6"), std::string::npos);  // żółć

@@ -27,8 +27,8 @@ class Routing : public SyncTest {
              L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ) VALUES (301, 17)",
              L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_Podtyp, nzf_IdDokumentAuto) VALUES (302, 39, 1, 100)",
              L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ) VALUES (303, 17)",
-             L"INSERT INTO nz_FinanseSplata VALUES (400, 301, 302)",
-             L"INSERT INTO nz_FinanseSplata VALUES (401, 300, 302)",
+             L"INSERT INTO nz_FinanseSplata (nzs_Id, nzs_IdSplaty, nzs_IdDlugu) VALUES (400, 301, 302)",
+             L"INSERT INTO nz_FinanseSplata (nzs_Id, nzs_IdSplaty, nzs_IdDlugu) VALUES (401, 300, 302)",
              L"INSERT INTO nz_Cesja VALUES (500, 303, 301)",
              L"INSERT INTO nz_Cesja VALUES (501, 300, 301)",
          })

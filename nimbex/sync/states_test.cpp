@@ -289,7 +289,7 @@ TEST_F(States, TheSettlementSeekerFindsTheRowOfThePaymentAndTheDocumentsDebt) {
            L"INSERT INTO dok__Dokument (dok_Id, dok_Typ, dok_Podtyp, dok_MagId) VALUES (100, 2, 0, 10)",
            L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ) VALUES (301, 17)",
            L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_Podtyp, nzf_IdDokumentAuto) VALUES (302, 39, 1, 100)",
-           L"INSERT INTO nz_FinanseSplata VALUES (400, 301, 302)",
+           L"INSERT INTO nz_FinanseSplata (nzs_Id, nzs_IdSplaty, nzs_IdDlugu) VALUES (400, 301, 302)",
            L"INSERT INTO sy_SyncObjectChange VALUES (900, -2, 0, 100, N'{DOC}', 0, '2026-01-01', 0, N'{P1}', 0)",
            L"INSERT INTO sy_SyncObjectChange VALUES (901, -54, 0, 301, N'{PAY}', 0, '2026-01-01', 0, N'{P2}', 0)",
        })

@@ -581,6 +581,14 @@ TEST_F(Dialect, DatabaseFunctionsKeepTheirName) {
   EXPECT_EQ(db.scalar("SELECT dbo.fnDniSpoznienia(DATEDIFF(dd, '20190801', '20190811'), 1) AS DniSpoznienia"), "11");
 }
 
+// The company database's days-overdue function: whole days after the term's day.
+TEST_F(Dialect, DaysOverdueCountWholeDaysAfterTheTerm) {
+  EXPECT_EQ(db.scalar("SELECT dbo.fnDniSpoznienia('20250315 23:00', '20250320 01:00') AS d"), "5");
+  EXPECT_EQ(db.scalar("SELECT dbo.fnDniSpoznienia('20250315', '20250315 23:59') AS d"), "0");
+  EXPECT_EQ(db.scalar("SELECT dbo.fnDniSpoznienia('20250320', '20250315') AS d"), "0");
+  EXPECT_EQ(db.scalar("SELECT dbo.fnDniSpoznienia(NULL, GETDATE()) AS d"), "NULL");
+}
+
 // A text operand that is no column takes the collation; columns, numbers and dates do not.
 TEST_F(Dialect, CollationOnlyOnTextOperandsThatAreNoColumns) {
   auto sql_of = [&](const char* text) {

@@ -1169,6 +1169,24 @@ int collate_polish(void*, int na, const void* pa, int nb, const void* pb) {
   return 0;
 }
 
+// fnDniSpoznienia(term, day), a function of the company database: the whole
+// days from the term's day to the day, 0 when the day is not after the term;
+// NULL when either is NULL.
+void fn_days_late(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  bool null = false;
+  auto term = date_arg(ctx, argv[0], &null);
+  if (!term) {
+    if (null) sqlite3_result_null(ctx);
+    return;
+  }
+  auto day = date_arg(ctx, argv[1], &null);
+  if (!day) {
+    if (null) sqlite3_result_null(ctx);
+    return;
+  }
+  sqlite3_result_int64(ctx, day->days > term->days ? day->days - term->days : 0);
+}
+
 // fn_ZwrocUstawienieAbsencjiUrlopowej(component, setting), a function of the
 // company database: the setting (0 spa_Pomniejszaj, 1 spa_UwzglPodstEmRe,
 // 2 spa_UwzglPodstChWy, 3 spa_UwzglKwotaChor, 4 spa_UwzglPodstZdr) of the
@@ -1257,6 +1275,7 @@ void register_functions(sqlite3* db) {
       {"pv_for_xml_auto", -1, fn_for_xml_auto, false, nullptr},
       {"pv_select_into", -1, fn_select_into, false, nullptr},
       {"fn_ZwrocUstawienieAbsencjiUrlopowej", 2, fn_holiday_absence_setting, false, nullptr},
+      {"fnDniSpoznienia", 2, fn_days_late, true, nullptr},
   };
   for (const Fn& f : fns) {
     const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);

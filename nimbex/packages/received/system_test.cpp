@@ -131,8 +131,10 @@ TEST_F(SystemTest, SettlementHistoryReplacesTheBranchCopyWithItsOwnSettlementOnE
            L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_NumerPelny, nzf_Wartosc) VALUES (61, 40, N'ZOB 1', 7)",
            L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_IdDokumentAuto) VALUES (62, 17, 99)",
            L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ) VALUES (63, 17)",
-           L"INSERT INTO nz_FinanseSplata VALUES (70, 60, 50)", L"INSERT INTO nz_FinanseSplata VALUES (71, 50, 61)",
-           L"INSERT INTO nz_FinanseSplata VALUES (72, 62, 50)", L"INSERT INTO nz_FinanseSplata VALUES (73, 63, 50)"})
+           L"INSERT INTO nz_FinanseSplata (nzs_Id, nzs_IdSplaty, nzs_IdDlugu) VALUES (70, 60, 50)",
+           L"INSERT INTO nz_FinanseSplata (nzs_Id, nzs_IdSplaty, nzs_IdDlugu) VALUES (71, 50, 61)",
+           L"INSERT INTO nz_FinanseSplata (nzs_Id, nzs_IdSplaty, nzs_IdDlugu) VALUES (72, 62, 50)",
+           L"INSERT INTO nz_FinanseSplata (nzs_Id, nzs_IdSplaty, nzs_IdDlugu) VALUES (73, 63, 50)"})
     exec(sql);
   record(*conn(), 100, -2, 0, 10, L"{DOC-1}");
   record(*conn(), 101, -2, 0, 11, L"{DOC-2}");
