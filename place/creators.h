@@ -5,6 +5,7 @@
 #include "place/faces.h"
 #include "place/lookup_wzorce.h"
 #include "place/params.h"
+#include "place/payroll/implementation.h"
 #include "platform/com/module.h"
 
 namespace vedor {
@@ -19,6 +20,8 @@ struct Creators {
   com::CreateFn uop = nullptr;   // CoParametryUmowyOPrace
   com::CreateFn wyp = nullptr;   // CoParametryWyplat
   com::CreateFn wzlookup = nullptr;  // CoWzSklPlacLookup
+  com::CreateFn dw = nullptr;   // CoDaneWdrozeniowe
+  com::CreateFn dwp = nullptr;  // CoDaneWdrozeniowePracownika
 };
 
 inline constexpr Creators kCreators{
@@ -31,6 +34,8 @@ inline constexpr Creators kCreators{
     .uop = &CPtxComObject<CCoParametryUmowyOPrace>::CreateInstance,
     .wyp = &CPtxComObject<CCoParametryWyplat>::CreateInstance,
     .wzlookup = &com::create_instance<CoWzSklPlacLookup>,
+    .dw = &payroll::CreateDaneWdrozeniowe,
+    .dwp = &CPtxComObject<payroll::CCoDaneWdrozeniowePracownika>::CreateInstance,
 };
 
 }  // namespace vedor

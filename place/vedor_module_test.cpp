@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "place/classes.h"
+#include "place/payroll/implementation.h"
 #include "place/vedor_ids.h"
 #include "platform/com/classtable.h"
 #include "platform/com/com.h"
@@ -125,6 +126,34 @@ TEST_F(VedorModule, AnUnknownClassIsNotAvailable) {
   EXPECT_EQ(get(CLSID_CoListaPlac, IID_IClassFactory, f.put_void()), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(get(CLSID_CoParametryPPK, IID_IClassFactory, nullptr), E_POINTER);
   dlclose(h);
+}
+
+TEST_F(VedorModule, ImplementationDataClassesAreCreatedByProgId) {
+  ASSERT_EQ(com::register_server(module_file()), S_OK);
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.DaneWdrozeniowe", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoDaneWdrozeniowe);
+  com::ComPtr<IDaneWdrozeniowe> data;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IDaneWdrozeniowe>(), data.put_void()), S_OK);
+  com::Variant month;
+  EXPECT_EQ(data->get_DPW(nullptr, &month), E_POINTER);
+
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.DaneWdrozeniowePracownika.1", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoDaneWdrozeniowePracownika);
+  com::ComPtr<IDaneWdrozeniowePracownika> balances;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IDaneWdrozeniowePracownika>(), balances.put_void()),
+            S_OK);
+  com::ComPtr<IPtxItem> item = balances.query<IPtxItem>();
+  EXPECT_TRUE(item);
+
+  com::ComPtr<IClassFactory> factory;
+  ASSERT_EQ(CoGetClassObject(CLSID_CoDaneWdrozeniowe, CLSCTX_ALL, nullptr, IID_IClassFactory, factory.put_void()), S_OK);
+  com::ComPtr<IUnknown> inner;
+  EXPECT_EQ(factory->CreateInstance(balances.get(), IID_IUnknown, inner.put_void()), CLASS_E_NOAGGREGATION);
+  data.reset();
+  balances.reset();
+  item.reset();
+  factory.reset();
 }
 
 }  // namespace
