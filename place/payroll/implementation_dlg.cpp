@@ -49,11 +49,18 @@ CBroColInfo grid_column(LONG id, LONG table, const wchar_t* expr, const wchar_t*
   return c;
 }
 
+CBroColInfo aliased(CBroColInfo c, const wchar_t* alias) {
+  c.bHasAlias = 1;
+  c.lpszAlias = alias;
+  return c;
+}
+
 const CBroColInfo kColumns[] = {
     grid_column(1, 0, L"pbo_Id", L"Id", bftText, 0, false),
     grid_column(2, 0, L"pbo_IdPracownika", L"Id pracownika", bftText, 0, false),
-    grid_column(3, 1, L"(pr_Nazwisko+' '+pr_Imie) AS Pracownik", L"Pracownik", bftText, 150, true, L"pr_Nazwisko,pr_Imie",
-           L"pr_Nazwisko DESC,pr_Imie"),
+    aliased(grid_column(3, 1, L"(pr_Nazwisko+' '+pr_Imie) AS Pracownik", L"Pracownik", bftText, 150, true,
+                        L"pr_Nazwisko,pr_Imie", L"pr_Nazwisko DESC,pr_Imie"),
+            L"Pracownik"),
     grid_column(4, 0, L"pbo_Przychod", L"Przychód", bftCurrency, 100, true),
     grid_column(5, 0, L"pbo_KUP", L"Koszty uzyskania", bftCurrency, 100, true),
     grid_column(6, 0, L"pbo_Zaliczki", L"Zaliczki na podatek", bftCurrency, 100, true),
@@ -321,6 +328,8 @@ BOOL CDaneWdrozeniowePracownikaDlg::OnInitDialog() {
   }
   if (ui::CWnd* l = GetDlgItem(IDC_DWP_YEAR_LABEL)) l->SetWindowText(label);
   SetBold(IDC_DWP_YEAR_LABEL);
+  for (const BalanceGroup& g : kBalanceGroups)
+    if (ui::CWnd* total = GetDlgItem(g.idTotal)) total->SetReadOnly(TRUE);
   std::wstring name;
   if (ComPtr<db::Connection> c = pavento::FactoryConnection(provider.get())) {
     com::guard([&]() -> HRESULT {
