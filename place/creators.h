@@ -6,6 +6,7 @@
 #include "place/lookup_wzorce.h"
 #include "place/params.h"
 #include "place/payroll/implementation.h"
+#include "place/payroll/list_params.h"
 #include "platform/com/module.h"
 
 namespace vedor {
@@ -22,6 +23,7 @@ struct Creators {
   com::CreateFn wzlookup = nullptr;  // CoWzSklPlacLookup
   com::CreateFn dw = nullptr;   // CoDaneWdrozeniowe
   com::CreateFn dwp = nullptr;  // CoDaneWdrozeniowePracownika
+  com::CreateFn lpparam = nullptr;  // CoListaPlacNowaParam
 };
 
 inline constexpr Creators kCreators{
@@ -36,6 +38,7 @@ inline constexpr Creators kCreators{
     .wzlookup = &com::create_instance<CoWzSklPlacLookup>,
     .dw = &payroll::CreateDaneWdrozeniowe,
     .dwp = &CPtxComObject<payroll::CCoDaneWdrozeniowePracownika>::CreateInstance,
+    .lpparam = &payroll::CreateListaPlacNowaParam,
 };
 
 }  // namespace vedor

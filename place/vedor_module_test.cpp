@@ -9,6 +9,7 @@
 
 #include "place/classes.h"
 #include "place/payroll/implementation.h"
+#include "place/payroll/list_params.h"
 #include "place/vedor_ids.h"
 #include "platform/com/classtable.h"
 #include "platform/com/com.h"
@@ -154,6 +155,19 @@ TEST_F(VedorModule, ImplementationDataClassesAreCreatedByProgId) {
   balances.reset();
   item.reset();
   factory.reset();
+}
+
+TEST_F(VedorModule, NewListParametersAreCreatedByProgId) {
+  ASSERT_EQ(com::register_server(module_file()), S_OK);
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.ListaPlacNowaParametry", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoListaPlacNowaParam);
+  com::ComPtr<IListaPlacNowaParam> params;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IListaPlacNowaParam>(), params.put_void()), S_OK);
+  VARIANT_BOOL main = 0;
+  EXPECT_EQ(params->get_Glowna(&main), S_OK);
+  EXPECT_EQ(main, 1);
+  params.reset();
 }
 
 }  // namespace

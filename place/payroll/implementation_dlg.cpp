@@ -168,7 +168,7 @@ ui::DialogTemplate EmployeeTemplate() {
 
 std::span<const CBroColInfo> ImplementationGridColumns() { return kColumns; }
 
-HRESULT EditEmployeeOpeningBalances(IUnknown* instance, const VARIANT& rowId, ui::CWnd* owner) {
+HRESULT EditEmployeeOpeningBalances(IUnknown* instance, const VARIANT& rowId) {
   return com::guard([&]() -> HRESULT {
     ComPtr<IPtxItem> item;
     HRESULT hr = CPtxComObject<CCoDaneWdrozeniowePracownika>::CreateInstance(nullptr, IID_IPtxItem, item.put_void());
@@ -176,9 +176,7 @@ HRESULT EditEmployeeOpeningBalances(IUnknown* instance, const VARIANT& rowId, ui
     if (FAILED(hr = item->Load(instance, rowId))) return hr;
     if (FAILED(hr = item->Edit())) return hr;
     ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
-    ComPtr<IUnknown> ownerObject;
-    (void)owner;
-    hr = view ? view->ShowModalView(ownerObject.get(), instance) : E_NOINTERFACE;
+    hr = view ? view->ShowModalView(nullptr, instance) : E_NOINTERFACE;
     LONG state = 0;
     if (SUCCEEDED(item->GetState(&state)) && state == PTX_STATE_EDIT) item->CancelEdit();
     return hr;
@@ -231,7 +229,7 @@ void CDaneWdrozenioweDlg::OnChange() {
 void CDaneWdrozenioweDlg::OnEdit() {
   Variant id;
   if (!cnt_.GetGrid() || !cnt_.GetGrid()->GetID(&id)) return;
-  const HRESULT hr = EditEmployeeOpeningBalances(instance_.get(), id, this);
+  const HRESULT hr = EditEmployeeOpeningBalances(instance_.get(), id);
   if (FAILED(hr)) {
     const std::wstring why = com::take_error_description();
     MessageBox(why.empty() ? std::wstring(L"Nie można otworzyć danych wdrożeniowych pracownika.") : why,

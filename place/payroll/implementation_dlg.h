@@ -28,7 +28,7 @@ std::span<const CBroColInfo> ImplementationGridColumns();
 // Opens the opening balances of the employee row id for editing in their
 // window, through the object's view; S_OK after a save, S_FALSE when
 // cancelled, the failure otherwise. The edit is ended either way.
-HRESULT EditEmployeeOpeningBalances(IUnknown* instance, const VARIANT& rowId, ui::CWnd* owner);
+HRESULT EditEmployeeOpeningBalances(IUnknown* instance, const VARIANT& rowId);
 
 class CDaneWdrozenioweDlg : public CPtxDialog {
  public:

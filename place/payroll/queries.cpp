@@ -73,6 +73,18 @@ std::array<LONG, 2> import_states(db::Connection* c, LONG listId) {
   return {as_long(first_cell(rs.get(), 0)), as_long(first_cell(rs.get(), 1))};
 }
 
+// Whether either hand-over state of the list answers the test.
+template <class Test>
+HRESULT import_state_is(IUnknown* host, LONG listId, bool* out, Test test) {
+  if (!out) return E_POINTER;
+  return com::guard([&]() -> HRESULT {
+    ComPtr<db::Connection> c = query_connection(host);
+    const auto s = import_states(c.get(), listId);
+    *out = test(s[0]) || test(s[1]);
+    return S_OK;
+  });
+}
+
 // A day of the month after the list date: + 40 days before the 16th, else + 20.
 CBroOleDateTime next_month_day(const CBroOleDateTime& last) {
   CBroOleDateTime d = last;
@@ -174,24 +186,11 @@ HRESULT IsListApproved(IUnknown* host, LONG listId, bool* out) {
 }
 
 HRESULT IsListPosted(IUnknown* host, LONG listId, bool* out) {
-  if (!out) return E_POINTER;
-  return com::guard([&]() -> HRESULT {
-    ComPtr<db::Connection> c = query_connection(host);
-    const auto s = import_states(c.get(), listId);
-    *out = s[0] == 3 || s[1] == 3;
-    return S_OK;
-  });
+  return import_state_is(host, listId, out, [](LONG v) { return v == 3; });
 }
 
 HRESULT IsListPassedToAccounting(IUnknown* host, LONG listId, bool* out) {
-  if (!out) return E_POINTER;
-  return com::guard([&]() -> HRESULT {
-    ComPtr<db::Connection> c = query_connection(host);
-    const auto s = import_states(c.get(), listId);
-    auto passed = [](LONG v) { return v == 1 || v == 4 || v == 2; };
-    *out = passed(s[0]) || passed(s[1]);
-    return S_OK;
-  });
+  return import_state_is(host, listId, out, [](LONG v) { return v == 1 || v == 4 || v == 2; });
 }
 
 HRESULT AddMissingAdvanceTransferRows(IUnknown* host) {

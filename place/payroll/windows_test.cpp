@@ -159,7 +159,7 @@ TEST_F(ImplementationWindows, EmployeeWindowShowsLiveTotalsAndSavesThem) {
             EXPECT_TRUE(dynamic_cast<CPtxDialog&>(dlg).IsModified());
           })
       .Press(IDOK);
-  ASSERT_EQ(EditEmployeeOpeningBalances(provider(), com::Variant(int32_t{1}), nullptr), S_OK);
+  ASSERT_EQ(EditEmployeeOpeningBalances(provider(), com::Variant(int32_t{1})), S_OK);
   EXPECT_EQ(column(L"pbo_PrzychodW").int64, 100 * CY_SCALE);
   EXPECT_EQ(column(L"pbo_PrzychodR").int64, 50 * CY_SCALE);
   EXPECT_EQ(column(L"pbo_Przychod").int64, 150 * CY_SCALE);
