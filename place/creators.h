@@ -7,6 +7,7 @@
 #include "place/params.h"
 #include "place/payroll/implementation.h"
 #include "place/payroll/list_params.h"
+#include "place/payroll/payout_params.h"
 #include "platform/com/module.h"
 
 namespace vedor {
@@ -24,6 +25,7 @@ struct Creators {
   com::CreateFn dw = nullptr;   // CoDaneWdrozeniowe
   com::CreateFn dwp = nullptr;  // CoDaneWdrozeniowePracownika
   com::CreateFn lpparam = nullptr;  // CoListaPlacNowaParam
+  com::CreateFn wypparam = nullptr;  // CoWyplataNowaParam
 };
 
 inline constexpr Creators kCreators{
@@ -39,6 +41,7 @@ inline constexpr Creators kCreators{
     .dw = &payroll::CreateDaneWdrozeniowe,
     .dwp = &CPtxComObject<payroll::CCoDaneWdrozeniowePracownika>::CreateInstance,
     .lpparam = &payroll::CreateListaPlacNowaParam,
+    .wypparam = &payroll::CreateWyplataNowaParam,
 };
 
 }  // namespace vedor

@@ -10,6 +10,7 @@
 #include "place/classes.h"
 #include "place/payroll/implementation.h"
 #include "place/payroll/list_params.h"
+#include "place/payroll/payout_params.h"
 #include "place/vedor_ids.h"
 #include "platform/com/classtable.h"
 #include "platform/com/com.h"
@@ -157,7 +158,7 @@ TEST_F(VedorModule, ImplementationDataClassesAreCreatedByProgId) {
   factory.reset();
 }
 
-TEST_F(VedorModule, NewListParametersAreCreatedByProgId) {
+TEST_F(VedorModule, CreationParametersOfListsAndPayoutsAreCreatedByProgId) {
   ASSERT_EQ(com::register_server(module_file()), S_OK);
   CLSID clsid{};
   ASSERT_EQ(CLSIDFromProgID(L"Vedor.ListaPlacNowaParametry", &clsid), S_OK);
@@ -168,6 +169,22 @@ TEST_F(VedorModule, NewListParametersAreCreatedByProgId) {
   EXPECT_EQ(params->get_Glowna(&main), S_OK);
   EXPECT_EQ(main, 1);
   params.reset();
+
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.WyplataNowaParam.1", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoWyplataNowaParam);
+  com::ComPtr<IWyplataNowaParam> payout;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IWyplataNowaParam>(), payout.put_void()), S_OK);
+  LONG id = -1;
+  EXPECT_EQ(payout->get_IdLP(&id), S_OK);
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(payout->put_IdUmowy(12), S_OK);
+  EXPECT_EQ(payout->put_IdLP(3), S_OK);
+  EXPECT_EQ(payout->get_IdUmowy(&id), S_OK);
+  EXPECT_EQ(id, 12);
+  EXPECT_EQ(payout->get_IdLP(&id), S_OK);
+  EXPECT_EQ(id, 3);
+  EXPECT_EQ(payout->get_IdLP(nullptr), E_POINTER);
+  payout.reset();
 }
 
 }  // namespace
