@@ -6,6 +6,7 @@
 #include "place/lookup_wzorce.h"
 #include "place/params.h"
 #include "place/payroll/implementation.h"
+#include "place/payroll/list.h"
 #include "place/payroll/list_params.h"
 #include "place/payroll/payout_params.h"
 #include "platform/com/module.h"
@@ -26,6 +27,7 @@ struct Creators {
   com::CreateFn dwp = nullptr;  // CoDaneWdrozeniowePracownika
   com::CreateFn lpparam = nullptr;  // CoListaPlacNowaParam
   com::CreateFn wypparam = nullptr;  // CoWyplataNowaParam
+  com::CreateFn lp = nullptr;  // CoListaPlac
 };
 
 inline constexpr Creators kCreators{
@@ -42,6 +44,7 @@ inline constexpr Creators kCreators{
     .dwp = &CPtxComObject<payroll::CCoDaneWdrozeniowePracownika>::CreateInstance,
     .lpparam = &payroll::CreateListaPlacNowaParam,
     .wypparam = &payroll::CreateWyplataNowaParam,
+    .lp = &payroll::CreateListaPlac,
 };
 
 }  // namespace vedor

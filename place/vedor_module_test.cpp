@@ -9,6 +9,7 @@
 
 #include "place/classes.h"
 #include "place/payroll/implementation.h"
+#include "place/payroll/list.h"
 #include "place/payroll/list_params.h"
 #include "place/payroll/payout_params.h"
 #include "place/vedor_ids.h"
@@ -125,7 +126,7 @@ TEST_F(VedorModule, AnUnknownClassIsNotAvailable) {
   com::ComPtr<IClassFactory> f;
   EXPECT_EQ(get(make_guid("{00000000-1111-2222-3333-444444444444}"), IID_IClassFactory, f.put_void()),
             CLASS_E_CLASSNOTAVAILABLE);
-  EXPECT_EQ(get(CLSID_CoListaPlac, IID_IClassFactory, f.put_void()), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(get(CLSID_CoWyplata, IID_IClassFactory, f.put_void()), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(get(CLSID_CoParametryPPK, IID_IClassFactory, nullptr), E_POINTER);
   dlclose(h);
 }
@@ -158,7 +159,7 @@ TEST_F(VedorModule, ImplementationDataClassesAreCreatedByProgId) {
   factory.reset();
 }
 
-TEST_F(VedorModule, CreationParametersOfListsAndPayoutsAreCreatedByProgId) {
+TEST_F(VedorModule, ListsAndCreationParametersAreCreatedByProgId) {
   ASSERT_EQ(com::register_server(module_file()), S_OK);
   CLSID clsid{};
   ASSERT_EQ(CLSIDFromProgID(L"Vedor.ListaPlacNowaParametry", &clsid), S_OK);
@@ -185,6 +186,16 @@ TEST_F(VedorModule, CreationParametersOfListsAndPayoutsAreCreatedByProgId) {
   EXPECT_EQ(id, 3);
   EXPECT_EQ(payout->get_IdLP(nullptr), E_POINTER);
   payout.reset();
+
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.ListaPlac", &clsid), S_OK);
+  com::ComPtr<IListaPlac> list;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IListaPlac>(), list.put_void()), S_OK);
+  com::ComPtr<IPersist> persist = list.query<IPersist>();
+  ASSERT_TRUE(persist);
+  EXPECT_EQ(persist->GetClassID(&clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoListaPlac);
+  persist.reset();
+  list.reset();
 }
 
 }  // namespace
