@@ -8,6 +8,7 @@
 #include "place/payroll/implementation.h"
 #include "place/payroll/list.h"
 #include "place/payroll/list_params.h"
+#include "place/payroll/payout.h"
 #include "place/payroll/payout_params.h"
 #include "platform/com/module.h"
 
@@ -28,6 +29,7 @@ struct Creators {
   com::CreateFn lpparam = nullptr;  // CoListaPlacNowaParam
   com::CreateFn wypparam = nullptr;  // CoWyplataNowaParam
   com::CreateFn lp = nullptr;  // CoListaPlac
+  com::CreateFn payout = nullptr;  // CoWyplata
 };
 
 inline constexpr Creators kCreators{
@@ -45,6 +47,7 @@ inline constexpr Creators kCreators{
     .lpparam = &payroll::CreateListaPlacNowaParam,
     .wypparam = &payroll::CreateWyplataNowaParam,
     .lp = &payroll::CreateListaPlac,
+    .payout = &payroll::CreateWyplata,
 };
 
 }  // namespace vedor

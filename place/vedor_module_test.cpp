@@ -11,6 +11,7 @@
 #include "place/payroll/implementation.h"
 #include "place/payroll/list.h"
 #include "place/payroll/list_params.h"
+#include "place/payroll/payout.h"
 #include "place/payroll/payout_params.h"
 #include "place/vedor_ids.h"
 #include "platform/com/classtable.h"
@@ -126,7 +127,7 @@ TEST_F(VedorModule, AnUnknownClassIsNotAvailable) {
   com::ComPtr<IClassFactory> f;
   EXPECT_EQ(get(make_guid("{00000000-1111-2222-3333-444444444444}"), IID_IClassFactory, f.put_void()),
             CLASS_E_CLASSNOTAVAILABLE);
-  EXPECT_EQ(get(CLSID_CoWyplata, IID_IClassFactory, f.put_void()), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(get(CLSID_CoUmowaCP, IID_IClassFactory, f.put_void()), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(get(CLSID_CoParametryPPK, IID_IClassFactory, nullptr), E_POINTER);
   dlclose(h);
 }
@@ -196,6 +197,13 @@ TEST_F(VedorModule, ListsAndCreationParametersAreCreatedByProgId) {
   EXPECT_EQ(clsid, CLSID_CoListaPlac);
   persist.reset();
   list.reset();
+
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.Wyplata", &clsid), S_OK);
+  com::ComPtr<IWyplata> wyplata;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IWyplata>(), wyplata.put_void()), S_OK);
+  EXPECT_EQ(wyplata.query<IPersist>()->GetClassID(&clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoWyplata);
+  wyplata.reset();
 }
 
 }  // namespace

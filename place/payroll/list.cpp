@@ -141,6 +141,12 @@ HRESULT CCoListaPlac::Validate() {
   }, IID_IPtxItem);
 }
 
+void MarkHandedOverListChanged(db::Connection* c, LONG listId) {
+  const std::vector<Variant> id{Variant(int32_t{listId})};
+  c->Execute(kMoveWages, id, nullptr, db::adExecuteNoRecords);
+  c->Execute(kMoveContributions, id, nullptr, db::adExecuteNoRecords);
+}
+
 HRESULT CCoListaPlac::OnAfterWrite() {
   HRESULT hr = CComPtxObjectWith::OnAfterWrite();
   if (FAILED(hr)) return hr;
@@ -148,9 +154,7 @@ HRESULT CCoListaPlac::OnAfterWrite() {
     if (GetState() == PTX_STATE_EDIT) {
       ComPtr<db::Connection> c = GetDataConnection();
       if (!c) return E_POINTER;
-      const std::vector<Variant> id{Variant(int32_t{GetObjectIdLong()})};
-      c->Execute(kMoveWages, id, nullptr, db::adExecuteNoRecords);
-      c->Execute(kMoveContributions, id, nullptr, db::adExecuteNoRecords);
+      MarkHandedOverListChanged(c.get(), GetObjectIdLong());
       return S_OK;
     }
     if (GetState() != PTX_STATE_NEW || !choice_ || choice_->RecordCount() < 1) return S_OK;

@@ -80,6 +80,10 @@ HRESULT CreateListaPlac(IUnknown* outer, REFIID riid, void** ppv);
 // The texts the list tells.
 inline constexpr wchar_t kNumberRequired[] = L"Proszę wpisać numer listy płac.";
 inline constexpr wchar_t kNumberUnique[] = L"Proszę wpisać unikalny numer listy płac.";
+// Each handed-over part (state 1) of the list becomes changed (2); a part
+// accounting has posted or taken back meanwhile keeps its state. Throws.
+void MarkHandedOverListChanged(db::Connection* c, LONG listId);
+
 inline constexpr wchar_t kNoContractChosen[] = L"Nie wybrano żadnej umowy.";
 inline constexpr wchar_t kListPostedWarning[] = L"Lista płac została zaksięgowana, nie można jej edytować.";
 inline constexpr wchar_t kListHandedOverWarning[] = L"Lista płac została przekazana do księgowości.";
