@@ -54,10 +54,35 @@ HRESULT CCoListaPlac::GetClassId(CLSID* clsid) { return pavento::class_id(clsid,
 
 HRESULT CCoListaPlac::QueryExtraInterface(REFIID riid, void** ppv) {
   HRESULT hr = pavento::answer<IListaPlac>(this, riid, ppv);
+  if (hr == E_NOINTERFACE) hr = pavento::answer<IDokImportowalny>(this, riid, ppv);
   return hr == E_NOINTERFACE ? CComPtxObjectWith::QueryExtraInterface(riid, ppv) : hr;
 }
 
 HRESULT CCoListaPlac::DrukujPrzelewy(LONG*, LONG*) { return E_NOTIMPL; }
+
+namespace {
+const ImportableTable kListImport{L"pl_ListaPlac", L"lp_id", 106, L"lp_StatusImportu", L"lp_StatusImportuSkladek",
+                                  kListObjectType};
+}  // namespace
+
+HRESULT CCoListaPlac::SetTransferred(IUnknown* f, LONG kind, VARIANT id) {
+  return SetImportState(kListImport, *this, f, kind, id, 1, false);
+}
+HRESULT CCoListaPlac::SetImportPending(IUnknown* f, LONG kind, VARIANT id) {
+  return SetImportState(kListImport, *this, f, kind, id, 4, true);
+}
+HRESULT CCoListaPlac::SetPosted(IUnknown* f, LONG kind, VARIANT id) {
+  return SetImportState(kListImport, *this, f, kind, id, 3, true);
+}
+HRESULT CCoListaPlac::ClearImportState(IUnknown* f, LONG kind, VARIANT id) {
+  return SetImportState(kListImport, *this, f, kind, id, 0, false);
+}
+HRESULT CCoListaPlac::GetImportState(IUnknown* f, LONG kind, VARIANT id, LONG* state, VARIANT* document) {
+  return payroll::GetImportState(kListImport, *this, f, kind, id, state, document);
+}
+HRESULT CCoListaPlac::SetImportLock(IUnknown* f, LONG kind, VARIANT id, VARIANT_BOOL lock) {
+  return SwitchImportLock(kListImport, *this, f, kind, id, lock != 0);
+}
 
 HRESULT CCoListaPlac::InitNew(const VARIANT& creation) {
   return com::guard([&]() -> HRESULT {

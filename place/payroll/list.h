@@ -18,6 +18,7 @@
 #pragma once
 
 #include "base/object/object.h"
+#include "place/payroll/importable.h"
 #include "platform/com/com.h"
 
 struct IListaPlac : IUnknown {
@@ -41,7 +42,7 @@ inline constexpr HRESULT LP_E_CREATION = static_cast<HRESULT>(0x80040FE9L);
 // Document kinds the accounting component is told after a delete.
 inline constexpr LONG kListDeletedKinds[] = {106, 111, 545};
 
-class CCoListaPlac : public CComPtxObjectWith<CComPtxObject, IListaPlac> {
+class CCoListaPlac : public CComPtxObjectWith<CComPtxObject, IListaPlac, IDokImportowalny> {
  public:
   CCoListaPlac();
   HRESULT GetClassId(CLSID* clsid) override;
@@ -60,6 +61,15 @@ class CCoListaPlac : public CComPtxObjectWith<CComPtxObject, IListaPlac> {
   HRESULT OnAfterDelete() override;
 
   HRESULT DrukujPrzelewy(LONG* pOK, LONG* pFailed) override;
+
+  // The hand-over states of any list (kind 106: wages, else contributions).
+  HRESULT SetTransferred(IUnknown* dataFactory, LONG documentKind, VARIANT documentId) override;
+  HRESULT SetImportPending(IUnknown* dataFactory, LONG documentKind, VARIANT documentId) override;
+  HRESULT SetPosted(IUnknown* dataFactory, LONG documentKind, VARIANT documentId) override;
+  HRESULT GetImportState(IUnknown* dataFactory, LONG documentKind, VARIANT documentId, LONG* state,
+                         VARIANT* accountingDocumentId) override;
+  HRESULT ClearImportState(IUnknown* dataFactory, LONG documentKind, VARIANT documentId) override;
+  HRESULT SetImportLock(IUnknown* dataFactory, LONG documentKind, VARIANT documentId, VARIANT_BOOL lock) override;
 
   // The contract choice: Id, Wybrany, Umowa, Pracownik.
   db::Recordset* ContractChoice() const { return choice_.get(); }
