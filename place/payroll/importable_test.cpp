@@ -8,6 +8,7 @@
 #include "place/payroll/payroll_testing.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
+#include "platform/db/errors.h"
 
 namespace {
 
@@ -133,6 +134,44 @@ TEST_F(ListHandOver, TheStateComesWithTheAccountingDocumentOfThePart) {
             S_OK);
   EXPECT_EQ(fresh->GetImportState(provider(), 111, Variant(int32_t{1}), &state, nullptr), S_OK);
   EXPECT_EQ(state, 1);
+}
+
+TEST_F(ListHandOver, BookingDataSumThePayoutsOfTheListAskedFor) {
+  employee(1, L"Nowak", L"Jan");
+  contract(10, 1, day(2023, 1, 1));
+  payout(100, 1, 10);
+  payout(101, 1, 10);
+  payout(102, 2, 10);
+  exec(L"UPDATE pl_Wyplata SET wyp_BruttoDuze=5000, wyp_BrZasilkiZUS=300, wyp_NeDoplaty=20, wyp_ZUSFirma=1000");
+  exec(L"UPDATE pl_Wyplata SET wyp_BruttoDuze=2000.5 WHERE wyp_Id=101");
+  exec(L"UPDATE pl_ListaPlac SET lp_IdKategorii=7, lp_DataZUS='2024-03-15', lp_DataWyplaty='2024-02-29' WHERE lp_Id=1");
+  ComPtr<ILP_DaneKastela> bookings = item.query<ILP_DaneKastela>();
+  ASSERT_TRUE(bookings);
+  DATE month = 0, paid = 0, zus = 0;
+  CY amount{};
+  Variant category;
+  ASSERT_EQ(bookings->GetBookingGross(provider(), 1, &month, &paid, &amount, &category, nullptr), S_OK);
+  EXPECT_EQ(month, day(2024, 2, 1));
+  EXPECT_EQ(paid, day(2024, 2, 29));
+  EXPECT_EQ(amount.int64, (4720 + 1720.5) * 10000);
+  EXPECT_EQ(category.to_long(), 7);
+  Variant noCategory;
+  ASSERT_EQ(bookings->GetBookingEmployerZus(provider(), 2, &month, &paid, &zus, &amount, &noCategory, nullptr), S_OK);
+  EXPECT_EQ(month, day(2024, 3, 1));
+  EXPECT_EQ(amount.int64, 1000 * 10000);
+  EXPECT_EQ(noCategory.vt, VT_NULL);
+  ASSERT_EQ(bookings->GetBookingEmployerZus(provider(), 1, &month, &paid, &zus, &amount, &category, nullptr), S_OK);
+  EXPECT_EQ(zus, day(2024, 3, 15));
+  EXPECT_EQ(amount.int64, 2000 * 10000);
+
+  // A list without payouts has nothing to book.
+  list(3, day(2024, 4, 1), true, false);
+  month = -1;
+  EXPECT_EQ(bookings->GetBookingGross(provider(), 3, &month, &paid, &amount, &category, nullptr), db::ADO_E_BOFEOF);
+  EXPECT_EQ(month, -1);
+  EXPECT_EQ(bookings->GetBookingTaxAdvances(provider(), 1, &month, &paid, &amount, &category, nullptr, nullptr),
+            E_NOTIMPL);
+  EXPECT_EQ(bookings->GetBookingGross(nullptr, 1, &month, &paid, &amount, &category, nullptr), E_POINTER);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include "base/object/errorlist.h"
 #include "base/object/rights.h"
 #include "host/itf/accounting.h"
+#include "place/payroll/bookings.h"
 #include "place/payroll/list_params.h"
 #include "place/payroll/payout_params.h"
 #include "place/payroll/queries.h"
+#include "place/payroll/sql.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
@@ -55,6 +57,7 @@ HRESULT CCoListaPlac::GetClassId(CLSID* clsid) { return pavento::class_id(clsid,
 HRESULT CCoListaPlac::QueryExtraInterface(REFIID riid, void** ppv) {
   HRESULT hr = pavento::answer<IListaPlac>(this, riid, ppv);
   if (hr == E_NOINTERFACE) hr = pavento::answer<IDokImportowalny>(this, riid, ppv);
+  if (hr == E_NOINTERFACE) hr = pavento::answer<ILP_DaneKastela>(this, riid, ppv);
   return hr == E_NOINTERFACE ? CComPtxObjectWith::QueryExtraInterface(riid, ppv) : hr;
 }
 
@@ -80,6 +83,46 @@ HRESULT CCoListaPlac::ClearImportState(IUnknown* f, LONG kind, VARIANT id) {
 HRESULT CCoListaPlac::GetImportState(IUnknown* f, LONG kind, VARIANT id, LONG* state, VARIANT* document) {
   return payroll::GetImportState(kListImport, *this, f, kind, id, state, document);
 }
+namespace {
+std::wstring with_id(const wchar_t* format, LONG id) {
+  const std::array<varimo::MessageArg, 1> args{varimo::MessageArg(id)};
+  return pavento::format_printf(format, args);
+}
+}  // namespace
+
+HRESULT CCoListaPlac::GetBookingGross(IUnknown* f, LONG listId, DATE* month, DATE* paymentDate, CY* amount,
+                                      VARIANT* categoryId, void*) {
+  if (!month || !paymentDate || !amount || !categoryId) return E_POINTER;
+  BookingRow row;
+  const HRESULT hr = ReadBooking(f, with_id(sql::kListBookingGross, listId),
+                                 {L"lp_Data", L"lp_DataWyplaty", nullptr, L"lp_IdKategorii"}, &row);
+  if (FAILED(hr)) return hr;
+  *month = row.month;
+  *paymentDate = row.paymentDate;
+  *amount = row.amount;
+  *categoryId = row.category.detach();
+  return S_OK;
+}
+
+HRESULT CCoListaPlac::GetBookingEmployerZus(IUnknown* f, LONG listId, DATE* month, DATE* paymentDate, DATE* zusDate,
+                                            CY* amount, VARIANT* categoryId, void*) {
+  if (!month || !paymentDate || !zusDate || !amount || !categoryId) return E_POINTER;
+  BookingRow row;
+  const HRESULT hr = ReadBooking(f, with_id(sql::kListBookingEmployerZus, listId),
+                                 {L"lp_Data", L"lp_DataWyplaty", L"lp_DataZUS", L"lp_IdKategorii"}, &row);
+  if (FAILED(hr)) return hr;
+  *month = row.month;
+  *paymentDate = row.paymentDate;
+  *zusDate = row.zusDate;
+  *amount = row.amount;
+  *categoryId = row.category.detach();
+  return S_OK;
+}
+
+HRESULT CCoListaPlac::GetBookingTaxAdvances(IUnknown*, LONG, void*, void*, void*, void*, void*, void*) {
+  return ReturnBookingNotImplemented();
+}
+
 HRESULT CCoListaPlac::SetImportLock(IUnknown* f, LONG kind, VARIANT id, VARIANT_BOOL lock) {
   return SwitchImportLock(kListImport, *this, f, kind, id, lock != 0);
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "base/object/object.h"
+#include "host/itf/bookings.h"
 #include "place/payroll/importable.h"
 #include "platform/com/com.h"
 
@@ -42,7 +43,7 @@ inline constexpr HRESULT LP_E_CREATION = static_cast<HRESULT>(0x80040FE9L);
 // Document kinds the accounting component is told after a delete.
 inline constexpr LONG kListDeletedKinds[] = {106, 111, 545};
 
-class CCoListaPlac : public CComPtxObjectWith<CComPtxObject, IListaPlac, IDokImportowalny> {
+class CCoListaPlac : public CComPtxObjectWith<CComPtxObject, IListaPlac, IDokImportowalny, ILP_DaneKastela> {
  public:
   CCoListaPlac();
   HRESULT GetClassId(CLSID* clsid) override;
@@ -70,6 +71,13 @@ class CCoListaPlac : public CComPtxObjectWith<CComPtxObject, IListaPlac, IDokImp
                          VARIANT* accountingDocumentId) override;
   HRESULT ClearImportState(IUnknown* dataFactory, LONG documentKind, VARIANT documentId) override;
   HRESULT SetImportLock(IUnknown* dataFactory, LONG documentKind, VARIANT documentId, VARIANT_BOOL lock) override;
+
+  // The booking data of any list.
+  HRESULT GetBookingGross(IUnknown* dataFactory, LONG listId, DATE* month, DATE* paymentDate, CY* amount,
+                          VARIANT* categoryId, void* reserved) override;
+  HRESULT GetBookingEmployerZus(IUnknown* dataFactory, LONG listId, DATE* month, DATE* paymentDate, DATE* zusDate,
+                                CY* amount, VARIANT* categoryId, void* reserved) override;
+  HRESULT GetBookingTaxAdvances(IUnknown*, LONG, void*, void*, void*, void*, void*, void*) override;
 
   // The contract choice: Id, Wybrany, Umowa, Pracownik.
   db::Recordset* ContractChoice() const { return choice_.get(); }

@@ -67,4 +67,14 @@ inline constexpr wchar_t kAllEmployees[] = L"SELECT pr_Id FROM pr_Pracownik";
 inline constexpr wchar_t kEmployeeName[] = L"SELECT pr_Nazwisko+' '+pr_Imie FROM pr_Pracownik WHERE pr_Id=%ld";
 inline constexpr wchar_t kEmployeeOpeningBalances[] = L"SELECT * FROM pr_BO WHERE pbo_IdPracownika=?";
 
+// A list's booking data for the accounting module.
+inline constexpr wchar_t kListBookingGross[] =
+    L"SELECT lp_Data, lp_IdKategorii, lp_Tytul, lp_DataWyplaty, SUM(wyp_BruttoDuze-wyp_BrZasilkiZUS+wyp_NeDoplaty) AS "
+    L"Kwota FROM pl_ListaPlac INNER JOIN pl_Wyplata ON lp_Id=wyp_IdListyPlac WHERE lp_Id=%ld GROUP BY lp_Data, "
+    L"lp_DataWyplaty, lp_IdKategorii, lp_Tytul";
+inline constexpr wchar_t kListBookingEmployerZus[] =
+    L"SELECT lp_Data, lp_IdKategorii, lp_Tytul, lp_DataWyplaty, lp_DataZUS, SUM(wyp_ZUSFirma) AS Kwota FROM "
+    L"pl_ListaPlac INNER JOIN pl_Wyplata ON lp_Id=wyp_IdListyPlac WHERE lp_Id=%ld GROUP BY lp_Data, lp_DataWyplaty, "
+    L"lp_DataZUS, lp_IdKategorii, lp_Tytul";
+
 }  // namespace vedor::payroll::sql
