@@ -7,6 +7,7 @@
 #include "place/params.h"
 #include "place/payroll/implementation.h"
 #include "place/payroll/list.h"
+#include "place/payroll/list_lookup.h"
 #include "place/payroll/list_params.h"
 #include "place/payroll/payout.h"
 #include "place/payroll/payout_params.h"
@@ -30,6 +31,7 @@ struct Creators {
   com::CreateFn wypparam = nullptr;  // CoWyplataNowaParam
   com::CreateFn lp = nullptr;  // CoListaPlac
   com::CreateFn payout = nullptr;  // CoWyplata
+  com::CreateFn lplookup = nullptr;  // CoListaPlacLookup
 };
 
 inline constexpr Creators kCreators{
@@ -48,6 +50,7 @@ inline constexpr Creators kCreators{
     .wypparam = &payroll::CreateWyplataNowaParam,
     .lp = &payroll::CreateListaPlac,
     .payout = &payroll::CreateWyplata,
+    .lplookup = &payroll::CreateListaPlacLookup,
 };
 
 }  // namespace vedor

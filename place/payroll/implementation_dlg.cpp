@@ -5,6 +5,7 @@
 #include "base/object/connection.h"
 #include "base/object/errorlist.h"
 #include "place/payroll/balances.h"
+#include "place/payroll/grid.h"
 #include "place/payroll/implementation.h"
 #include "place/payroll/queries.h"
 #include "place/payroll/sql.h"
@@ -22,37 +23,12 @@ using ui::Kind;
 
 namespace {
 
-constexpr COLORREF kDefault = 0xFF000000;
+using grid::aliased;
+using grid::grid_column;
+using grid::kDefault;
 
 ui::DialogItem item(Kind k, UINT id, std::wstring text = {}, DWORD style = 0) {
   return ui::DialogItem(k, id, std::move(text), style, RECT{}, true);
-}
-
-CBroColInfo grid_column(LONG id, LONG table, const wchar_t* expr, const wchar_t* caption, LONG kind, LONG width,
-                   bool shown, const wchar_t* asc = nullptr, const wchar_t* desc = nullptr) {
-  CBroColInfo c{};
-  c.bAvailable = shown;
-  c.bReadOnly = 1;
-  c.nKind = kind;
-  c.lpszExpression = expr;
-  c.lpszCaption = caption;
-  c.lpszOrderAsc = asc;
-  c.lpszOrderDesc = desc;
-  c.nWidth = width;
-  c.lpszFormat = kind == bftCurrency ? L"2" : nullptr;
-  c.nAlign = kind == bftCurrency ? 2 : 0;
-  c.bSum = kind == bftCurrency;
-  c.bShown = shown;
-  c.nTableId = table;
-  c.nColumnId = id;
-  for (auto& clr : c.clrColors) clr = kDefault;
-  return c;
-}
-
-CBroColInfo aliased(CBroColInfo c, const wchar_t* alias) {
-  c.bHasAlias = 1;
-  c.lpszAlias = alias;
-  return c;
 }
 
 const CBroColInfo kColumns[] = {

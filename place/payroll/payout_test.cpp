@@ -54,7 +54,8 @@ class RecordingCalculation : public PayoutCalculation {
     employee = payout.EmployeeId();
     pay = payout.PayDate();
     contractId = payout.Contract() ? FixtureContract::loaded : 0;
-    if (FAILED(fail) && (!failContract || failContract == contractId)) return com::set_error_info(fail, L"Nie można obliczyć wypłaty.");
+    if (FAILED(fail) && (!failContract || failContract == contractId))
+      return com::set_error_info(fail, L"Nie można obliczyć wypłaty.");
     return payout.PutFieldCurrency(L"wyp_Netto", CY{1000 * 10000});
   }
 };
