@@ -10,6 +10,7 @@
 #include "place/classes.h"
 #include "place/payroll/implementation.h"
 #include "place/payroll/list.h"
+#include "place/payroll/list_lookup.h"
 #include "place/payroll/list_params.h"
 #include "place/payroll/payout.h"
 #include "place/payroll/payout_params.h"
@@ -204,6 +205,12 @@ TEST_F(VedorModule, ListsAndCreationParametersAreCreatedByProgId) {
   EXPECT_EQ(wyplata.query<IPersist>()->GetClassID(&clsid), S_OK);
   EXPECT_EQ(clsid, CLSID_CoWyplata);
   wyplata.reset();
+
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.ListaPlacLookup", &clsid), S_OK);
+  com::ComPtr<IListaPlacLookup> lookup;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IListaPlacLookup>(), lookup.put_void()), S_OK);
+  EXPECT_TRUE(lookup.query<IPtxLookup>());
+  lookup.reset();
 }
 
 }  // namespace
