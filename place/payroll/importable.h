@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/object/object.h"
-#include "host/itf/importable.h"
+#include "host/accounting/itf.h"
 
 namespace vedor::payroll {
 

@@ -5,7 +5,7 @@
 #include "base/object/answers.h"
 #include "base/object/errorlist.h"
 #include "base/object/rights.h"
-#include "host/itf/accounting.h"
+#include "host/accounting/itf.h"
 #include "place/payroll/bookings.h"
 #include "place/payroll/list_params.h"
 #include "place/payroll/payout_params.h"

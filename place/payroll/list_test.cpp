@@ -5,7 +5,8 @@
 #include <set>
 
 #include "base/object/answers.h"
-#include "host/accounting.h"
+#include "host/accounting/accounting.h"
+#include "host/payroll/calls.h"
 #include "place/payroll/list.h"
 #include "place/payroll/list_params.h"
 #include "place/payroll/payout_params.h"
@@ -55,7 +56,7 @@ class PayrollList : public PayrollFixture {
     cookies.push_back(com::register_class(CLSID_CoWyplata, {}, {}, [](REFIID riid, void** ppv) {
       return CPtxComObject<FixturePayout>::CreateInstance(nullptr, riid, ppv);
     }));
-    cookies.push_back(host::register_accounting());
+    cookies.push_back(host::accounting::register_accounting());
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);
@@ -67,7 +68,8 @@ class PayrollList : public PayrollFixture {
   void SetUp() override {
     PayrollFixture::SetUp();
     CRtInstance::SetInstance(static_cast<IPtxInstance*>(instance.get()));
-    host::clear_accounting();
+    host::accounting::clear_failures();
+    host::payroll::clear_calls();
     FixturePayout::failing.clear();
     employee(1, L"Nowak", L"Jan");
     employee(2, L"Lis", L"Anna");
@@ -263,30 +265,30 @@ TEST_F(PayrollList, DeletingAListDeletesItsPayoutsAndTellsAccounting) {
   list(2, day(2024, 3, 1), true, false);
   payout(102, 2, 10);
 
-  host::refuse_accounting_kind(111, E_ACCESSDENIED);
+  host::accounting::fail_kind(111, E_ACCESSDENIED);
   {
     auto item = load(1);
     EXPECT_EQ(item->Delete(provider(), Variant(int32_t{1})), E_ACCESSDENIED);
   }
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_ListaPlac"), 2);
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_Wyplata"), 3);
-  auto told = host::accounting_notices();
+  auto told = host::payroll::calls(CLSID_HostAccounting);
   ASSERT_EQ(told.size(), 2u);  // 545 is not sent after the refusal
-  EXPECT_EQ(told[1].kind, 111);
+  EXPECT_EQ(told[1].arguments, L"1, 111");
 
-  host::clear_accounting();
+  host::accounting::clear_failures();
+  host::payroll::clear_calls();
   {
     auto item = load(1);
     EXPECT_EQ(item->Delete(provider(), Variant(int32_t{1})), S_OK);
   }
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_ListaPlac"), 1);
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_Wyplata"), 1);
-  told = host::accounting_notices();
+  told = host::payroll::calls(CLSID_HostAccounting);
   ASSERT_EQ(told.size(), 3u);
-  EXPECT_EQ(told[0].kind, 106);
-  EXPECT_EQ(told[1].kind, 111);
-  EXPECT_EQ(told[2].kind, 545);
-  EXPECT_EQ(told[2].documentId, 1);
+  EXPECT_EQ(told[0].arguments, L"1, 106");
+  EXPECT_EQ(told[1].arguments, L"1, 111");
+  EXPECT_EQ(told[2].arguments, L"1, 545");
 }
 
 TEST_F(PayrollList, TheListIsNamedByItsNumber) {

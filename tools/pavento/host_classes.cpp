@@ -2,6 +2,7 @@
 // program starts; the host's synchronised objects tell the synchronisation
 // of their saves.
 #include "base/object/sync.h"
+#include "host/accounting/accounting.h"
 #include "host/numbering/numbering.h"
 #include "host/params/institution.h"
 #include "host/params/update.h"
@@ -18,6 +19,7 @@ namespace {
   host::params::register_institution();
   host::payroll::register_payroll_classes();
   host::numbering::register_numbering();
+  host::accounting::register_accounting();
   host::payroll::record_calls(false);
   host::sync::register_objects();
   pavento::sync::SetSyncTypePredicate(&host::sync::is_synchronised);
