@@ -108,10 +108,6 @@ class PayrollList : public PayrollFixture {
     EXPECT_EQ(item->Load(provider(), Variant(int32_t{id})), S_OK);
     return item;
   }
-  void states(LONG id, LONG wages, LONG contributions) {
-    connection->Execute(L"UPDATE pl_ListaPlac SET lp_StatusImportu=?, lp_StatusImportuSkladek=? WHERE lp_Id=?",
-                        {Variant(int32_t{wages}), Variant(int32_t{contributions}), Variant(int32_t{id})});
-  }
   LONG stored_list() { return count(L"SELECT MAX(lp_Id) FROM pl_ListaPlac"); }
 };
 
@@ -217,12 +213,9 @@ TEST_F(PayrollList, GuardsFollowApprovalHandOverAndRight1027) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.approved << " " << c.state << " " << c.right);
-    exec(L"DELETE FROM host_Uprawnienie");
-    if (!c.right)
-      exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) VALUES (0, 1027, 0, "
-           L"N'Brak prawa.')");
+    hand_over_right(c.right);
     connection->Execute(L"UPDATE pl_ListaPlac SET lp_Zatwierdzona=? WHERE lp_Id=1", {Variant(int32_t{c.approved})});
-    states(1, 0, c.state);
+    list_states(1, 0, c.state);
     auto item = load(1);
     const HRESULT edit = item->CanEdit();
     const HRESULT remove = item->CanDelete();
@@ -239,7 +232,7 @@ TEST_F(PayrollList, GuardsFollowApprovalHandOverAndRight1027) {
 
 TEST_F(PayrollList, AnEditedListMovesHandedOverPartsAndKeepsWhatAccountingWroteMeanwhile) {
   list(1, day(2024, 2, 1), true, false);
-  states(1, 1, 3);
+  list_states(1, 1, 3);
   {
     auto item = load(1);
     ASSERT_EQ(item->Edit(), S_OK);
@@ -248,10 +241,10 @@ TEST_F(PayrollList, AnEditedListMovesHandedOverPartsAndKeepsWhatAccountingWroteM
   }
   EXPECT_EQ(count(L"SELECT lp_StatusImportu FROM pl_ListaPlac"), 2);
   EXPECT_EQ(count(L"SELECT lp_StatusImportuSkladek FROM pl_ListaPlac"), 3);
-  states(1, 4, 0);
+  list_states(1, 4, 0);
   auto item = load(1);
   ASSERT_EQ(item->Edit(), S_OK);
-  states(1, 3, 1);  // accounting posts meanwhile
+  list_states(1, 3, 1);  // accounting posts meanwhile
   object(item.get()).PutFieldString(L"lp_Tytul", L"Luty 2");
   ASSERT_EQ(item->Save(), S_OK);
   EXPECT_EQ(count(L"SELECT lp_StatusImportu FROM pl_ListaPlac"), 3);

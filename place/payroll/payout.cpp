@@ -185,17 +185,23 @@ HRESULT CCoWyplata::Validate() {
 
 HRESULT CCoWyplata::ListOf(LONG* listId) { return GetFieldLong(L"wyp_IdListyPlac", listId); }
 
+HRESULT CCoWyplata::ListStates(bool* approved, bool* posted, bool* handedOver) {
+  LONG listId = 0;
+  HRESULT hr = ListOf(&listId);
+  ComPtr<IUnknown> host = GetProviderUnknown();
+  if (SUCCEEDED(hr)) hr = IsListApproved(host.get(), listId, approved);
+  if (SUCCEEDED(hr)) hr = IsListPosted(host.get(), listId, posted);
+  if (SUCCEEDED(hr)) hr = IsListPassedToAccounting(host.get(), listId, handedOver);
+  return hr;
+}
+
 HRESULT CCoWyplata::CanEdit() {
   return com::guard([&]() -> HRESULT {
-    LONG listId = 0;
     bool approved = false, posted = false, handedOver = false;
-    HRESULT hr = ListOf(&listId);
-    if (SUCCEEDED(hr)) hr = IsListApproved(GetProviderUnknown().get(), listId, &approved);
+    HRESULT hr = ListStates(&approved, &posted, &handedOver);
     if (FAILED(hr)) return hr;
     if (approved) return WYP_E_EDIT_APPROVED;
-    if (FAILED(hr = IsListPosted(GetProviderUnknown().get(), listId, &posted))) return hr;
     if (posted) return WYP_E_EDIT_POSTED;
-    if (FAILED(hr = IsListPassedToAccounting(GetProviderUnknown().get(), listId, &handedOver))) return hr;
     if (!handedOver) return S_OK;
     m_strNoticeCaption = L"Ostrzeżenie";
     m_nNoticeStyle = 0x30;
@@ -207,15 +213,11 @@ HRESULT CCoWyplata::CanEdit() {
 
 HRESULT CCoWyplata::CanDelete() {
   return com::guard([&]() -> HRESULT {
-    LONG listId = 0;
     bool approved = false, posted = false, handedOver = false;
-    HRESULT hr = ListOf(&listId);
-    if (SUCCEEDED(hr)) hr = IsListApproved(GetProviderUnknown().get(), listId, &approved);
+    HRESULT hr = ListStates(&approved, &posted, &handedOver);
     if (FAILED(hr)) return hr;
     if (approved) return WYP_E_DELETE_APPROVED;
-    if (FAILED(hr = IsListPosted(GetProviderUnknown().get(), listId, &posted))) return hr;
     if (posted) return WYP_E_DELETE_POSTED;
-    if (FAILED(hr = IsListPassedToAccounting(GetProviderUnknown().get(), listId, &handedOver))) return hr;
     if (!handedOver) return S_OK;
     hr = AskOperationRight(GetProviderUnknown().get(), kHandOverRight);
     return hr >= 0 ? S_OK : hr;

@@ -86,6 +86,8 @@ class CCoWyplata : public CComPtxObjectWith<CComPtxObject, IWyplata> {
   // Employee, contract object and the list's dates from the stored links.
   HRESULT ReadContext(LONG listId, LONG contractId);
   HRESULT ListOf(LONG* listId);
+  // The list's approval and hand-over as the database holds them.
+  HRESULT ListStates(bool* approved, bool* posted, bool* handedOver);
   LONG employee_ = 0;
   LONG insurance_ = 0;
   com::ComPtr<IPtxItem> contract_;

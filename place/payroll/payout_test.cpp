@@ -117,10 +117,6 @@ class Payout : public PayrollFixture {
     EXPECT_EQ(item->Load(provider(), Variant(int32_t{id})), S_OK);
     return item;
   }
-  void states(LONG id, LONG wages, LONG contributions) {
-    connection->Execute(L"UPDATE pl_ListaPlac SET lp_StatusImportu=?, lp_StatusImportuSkladek=? WHERE lp_Id=?",
-                        {Variant(int32_t{wages}), Variant(int32_t{contributions}), Variant(int32_t{id})});
-  }
   RecordingCalculation calculation;
 };
 
@@ -154,7 +150,7 @@ TEST_F(Payout, CreationFailsOnBadParametersClosedListsAndAFailedCalculation) {
 
   list(3, day(2024, 2, 1), false, true);
   new_payout(3, 10, WYP_E_LIST_APPROVED);
-  states(2, 0, 3);
+  list_states(2, 0, 3);
   new_payout(2, 10, WYP_E_LIST_POSTED);
   EXPECT_TRUE(calculation.calls.empty());
 
@@ -208,12 +204,9 @@ TEST_F(Payout, GuardsFollowTheListsApprovalPostingAndHandOver) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.approved << " " << c.state << " " << c.right);
-    exec(L"DELETE FROM host_Uprawnienie");
-    if (!c.right)
-      exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) VALUES (0, 1027, 0, "
-           L"N'Brak prawa.')");
+    hand_over_right(c.right);
     connection->Execute(L"UPDATE pl_ListaPlac SET lp_Zatwierdzona=? WHERE lp_Id=2", {Variant(int32_t{c.approved})});
-    states(2, c.state, 0);
+    list_states(2, c.state, 0);
     auto item = load(100);
     EXPECT_EQ(item->CanEdit(), c.edit);
     const HRESULT remove = item->CanDelete();
@@ -226,7 +219,7 @@ TEST_F(Payout, GuardsFollowTheListsApprovalPostingAndHandOver) {
 
 TEST_F(Payout, WritingOrDeletingAPayoutMovesAHandedOverListToChanged) {
   payout(100, 2, 10);
-  states(2, 1, 3);
+  list_states(2, 1, 3);
   {
     auto item = load(100);
     ASSERT_EQ(item->Edit(), S_OK);
@@ -237,7 +230,7 @@ TEST_F(Payout, WritingOrDeletingAPayoutMovesAHandedOverListToChanged) {
   EXPECT_EQ(count(L"SELECT lp_StatusImportuSkladek FROM pl_ListaPlac WHERE lp_Id=2"), 3);
 
   // Without follow-up updates the states stay.
-  states(2, 1, 1);
+  list_states(2, 1, 1);
   {
     auto item = load(100);
     ASSERT_EQ(item->SetFollowUpUpdates(0), S_OK);

@@ -52,6 +52,18 @@ class PayrollFixture : public vedor::testing::VedorFixture {
     connection->Execute(L"UPDATE pd__Podmiot SET pd_MiesiacPierwszejWyplaty = ?, pd_RokBoZulPav = ? WHERE pd_Typ = 0",
                         {date_or_null(month), zulYear ? com::Variant(int32_t{*zulYear}) : com::Variant::null()});
   }
+  // The list's two hand-over states.
+  void list_states(LONG id, LONG wages, LONG contributions) {
+    connection->Execute(L"UPDATE pl_ListaPlac SET lp_StatusImportu=?, lp_StatusImportuSkladek=? WHERE lp_Id=?",
+                        {com::Variant(int32_t{wages}), com::Variant(int32_t{contributions}), com::Variant(int32_t{id})});
+  }
+  // The host allows or refuses right 1027 (lists handed over to accounting).
+  void hand_over_right(bool allowed) {
+    exec(L"DELETE FROM host_Uprawnienie");
+    if (!allowed)
+      exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) VALUES (0, 1027, 0, "
+           L"N'Brak prawa.')");
+  }
   com::Variant scalar(const std::wstring& sql) {
     auto rs = connection->Execute(sql);
     return rs && !rs->EndOfFile() ? rs->Fields()->Item(LONG{0})->Value() : com::Variant();
