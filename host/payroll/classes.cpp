@@ -22,7 +22,6 @@ std::vector<DWORD> register_payroll_classes() {
       {CLSID_HostSeniority, L"Pavento.HostStaz", &create_seniority},
       {CLSID_HostEmployeeSearch, L"Pavento.HostPracownikSzukaj", &create_employee_search},
       {CLSID_HostEmployeeSelection, L"Pavento.HostPracownikWybor", &create_employee_selection},
-      // until the extended payroll gives its own payroll-list object
       // until the extended payroll gives its generator of chosen components
       {CLSID_CoGeneratorWyplat4, L"Pavento.HostGeneratorWyplat4", &create_chosen_components_generator},
   };

@@ -9,6 +9,7 @@
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
 #include "host/rates_service.h"
+#include "host/sms/client.h"
 #include "host/sync/objects.h"
 
 namespace {
@@ -22,6 +23,7 @@ namespace {
   host::accounting::register_accounting();
   host::payroll::record_calls(false);
   host::sync::register_objects();
+  sms::InstallSmsService();
   pavento::sync::SetSyncTypePredicate(&host::sync::is_synchronised);
   return true;
 }();
