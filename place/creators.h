@@ -5,6 +5,12 @@
 #include "place/faces.h"
 #include "place/lookup_wzorce.h"
 #include "place/params.h"
+#include "place/payroll/implementation.h"
+#include "place/payroll/list.h"
+#include "place/payroll/list_lookup.h"
+#include "place/payroll/list_params.h"
+#include "place/payroll/payout.h"
+#include "place/payroll/payout_params.h"
 #include "platform/com/module.h"
 
 namespace vedor {
@@ -19,6 +25,13 @@ struct Creators {
   com::CreateFn uop = nullptr;   // CoParametryUmowyOPrace
   com::CreateFn wyp = nullptr;   // CoParametryWyplat
   com::CreateFn wzlookup = nullptr;  // CoWzSklPlacLookup
+  com::CreateFn dw = nullptr;   // CoDaneWdrozeniowe
+  com::CreateFn dwp = nullptr;  // CoDaneWdrozeniowePracownika
+  com::CreateFn lpparam = nullptr;  // CoListaPlacNowaParam
+  com::CreateFn wypparam = nullptr;  // CoWyplataNowaParam
+  com::CreateFn lp = nullptr;  // CoListaPlac
+  com::CreateFn payout = nullptr;  // CoWyplata
+  com::CreateFn lplookup = nullptr;  // CoListaPlacLookup
 };
 
 inline constexpr Creators kCreators{
@@ -31,6 +44,13 @@ inline constexpr Creators kCreators{
     .uop = &CPtxComObject<CCoParametryUmowyOPrace>::CreateInstance,
     .wyp = &CPtxComObject<CCoParametryWyplat>::CreateInstance,
     .wzlookup = &com::create_instance<CoWzSklPlacLookup>,
+    .dw = &payroll::CreateDaneWdrozeniowe,
+    .dwp = &CPtxComObject<payroll::CCoDaneWdrozeniowePracownika>::CreateInstance,
+    .lpparam = &payroll::CreateListaPlacNowaParam,
+    .wypparam = &payroll::CreateWyplataNowaParam,
+    .lp = &payroll::CreateListaPlac,
+    .payout = &payroll::CreateWyplata,
+    .lplookup = &payroll::CreateListaPlacLookup,
 };
 
 }  // namespace vedor

@@ -8,6 +8,12 @@
 #include <sstream>
 
 #include "place/classes.h"
+#include "place/payroll/implementation.h"
+#include "place/payroll/list.h"
+#include "place/payroll/list_lookup.h"
+#include "place/payroll/list_params.h"
+#include "place/payroll/payout.h"
+#include "place/payroll/payout_params.h"
 #include "place/vedor_ids.h"
 #include "platform/com/classtable.h"
 #include "platform/com/com.h"
@@ -122,9 +128,89 @@ TEST_F(VedorModule, AnUnknownClassIsNotAvailable) {
   com::ComPtr<IClassFactory> f;
   EXPECT_EQ(get(make_guid("{00000000-1111-2222-3333-444444444444}"), IID_IClassFactory, f.put_void()),
             CLASS_E_CLASSNOTAVAILABLE);
-  EXPECT_EQ(get(CLSID_CoListaPlac, IID_IClassFactory, f.put_void()), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(get(CLSID_CoUmowaCP, IID_IClassFactory, f.put_void()), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(get(CLSID_CoParametryPPK, IID_IClassFactory, nullptr), E_POINTER);
   dlclose(h);
+}
+
+TEST_F(VedorModule, ImplementationDataClassesAreCreatedByProgId) {
+  ASSERT_EQ(com::register_server(module_file()), S_OK);
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.DaneWdrozeniowe", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoDaneWdrozeniowe);
+  com::ComPtr<IDaneWdrozeniowe> data;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IDaneWdrozeniowe>(), data.put_void()), S_OK);
+  com::Variant month;
+  EXPECT_EQ(data->get_DPW(nullptr, &month), E_POINTER);
+
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.DaneWdrozeniowePracownika.1", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoDaneWdrozeniowePracownika);
+  com::ComPtr<IDaneWdrozeniowePracownika> balances;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IDaneWdrozeniowePracownika>(), balances.put_void()),
+            S_OK);
+  com::ComPtr<IPtxItem> item = balances.query<IPtxItem>();
+  EXPECT_TRUE(item);
+
+  com::ComPtr<IClassFactory> factory;
+  ASSERT_EQ(CoGetClassObject(CLSID_CoDaneWdrozeniowe, CLSCTX_ALL, nullptr, IID_IClassFactory, factory.put_void()), S_OK);
+  com::ComPtr<IUnknown> inner;
+  EXPECT_EQ(factory->CreateInstance(balances.get(), IID_IUnknown, inner.put_void()), CLASS_E_NOAGGREGATION);
+  data.reset();
+  balances.reset();
+  item.reset();
+  factory.reset();
+}
+
+TEST_F(VedorModule, ListsAndCreationParametersAreCreatedByProgId) {
+  ASSERT_EQ(com::register_server(module_file()), S_OK);
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.ListaPlacNowaParametry", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoListaPlacNowaParam);
+  com::ComPtr<IListaPlacNowaParam> params;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IListaPlacNowaParam>(), params.put_void()), S_OK);
+  VARIANT_BOOL main = 0;
+  EXPECT_EQ(params->get_Glowna(&main), S_OK);
+  EXPECT_EQ(main, 1);
+  params.reset();
+
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.WyplataNowaParam.1", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoWyplataNowaParam);
+  com::ComPtr<IWyplataNowaParam> payout;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IWyplataNowaParam>(), payout.put_void()), S_OK);
+  LONG id = -1;
+  EXPECT_EQ(payout->get_IdLP(&id), S_OK);
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(payout->put_IdUmowy(12), S_OK);
+  EXPECT_EQ(payout->put_IdLP(3), S_OK);
+  EXPECT_EQ(payout->get_IdUmowy(&id), S_OK);
+  EXPECT_EQ(id, 12);
+  EXPECT_EQ(payout->get_IdLP(&id), S_OK);
+  EXPECT_EQ(id, 3);
+  EXPECT_EQ(payout->get_IdLP(nullptr), E_POINTER);
+  payout.reset();
+
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.ListaPlac", &clsid), S_OK);
+  com::ComPtr<IListaPlac> list;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IListaPlac>(), list.put_void()), S_OK);
+  com::ComPtr<IPersist> persist = list.query<IPersist>();
+  ASSERT_TRUE(persist);
+  EXPECT_EQ(persist->GetClassID(&clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoListaPlac);
+  persist.reset();
+  list.reset();
+
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.Wyplata", &clsid), S_OK);
+  com::ComPtr<IWyplata> wyplata;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IWyplata>(), wyplata.put_void()), S_OK);
+  EXPECT_EQ(wyplata.query<IPersist>()->GetClassID(&clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoWyplata);
+  wyplata.reset();
+
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.ListaPlacLookup", &clsid), S_OK);
+  com::ComPtr<IListaPlacLookup> lookup;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IListaPlacLookup>(), lookup.put_void()), S_OK);
+  EXPECT_TRUE(lookup.query<IPtxLookup>());
+  lookup.reset();
 }
 
 }  // namespace

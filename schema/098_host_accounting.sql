@@ -7,3 +7,4 @@ CREATE TABLE dkr__Dokument (
   dkr_TypDokImport int NULL,
   CONSTRAINT PK_dkr__Dokument PRIMARY KEY (dkr_Id)
 );
+CREATE INDEX IX_dkr__Dokument_Import ON dkr__Dokument (dkr_TypDokImport, dkr_IdDokImport);

@@ -125,6 +125,8 @@ CREATE TABLE pr_BO (
   pbo_UrlopWyp int NOT NULL DEFAULT 0,
   pbo_UrlopDobowyWymiar int NOT NULL DEFAULT 480,
   pbo_OkresyNieskladkowe nvarchar(1024) NULL,
+  pbo_ZwolZPITW money NOT NULL DEFAULT 0,
+  pbo_ZwolZPITR money NOT NULL DEFAULT 0,
   CONSTRAINT PK_pr_BO PRIMARY KEY (pbo_Id),
   CONSTRAINT UQ_pr_BO_Pracownik UNIQUE (pbo_IdPracownika)
 );
@@ -246,7 +248,10 @@ CREATE TABLE is__Instytucja (
   CONSTRAINT PK_is__Instytucja PRIMARY KEY (is_Id)
 );
 
--- Entities (pd_Typ 1: an employee) and the company's users.
+-- Entities (pd_Typ 0: the company, 1: an employee) and the company's users.
+-- The company's row holds the first day of its first payout month (NULL
+-- until set) and the year of the opening balances a conversion brought over
+-- (NULL when none).
 CREATE TABLE pd__Podmiot (
   pd_Id int NOT NULL,
   pd_Typ int NOT NULL,
@@ -257,8 +262,13 @@ CREATE TABLE pd__Podmiot (
   pd_WWW nvarchar(100) NULL,
   pd_Email nvarchar(100) NULL,
   pd_FormaPrawna int NULL,
+  pd_MiesiacPierwszejWyplaty datetime NULL,
+  pd_RokBoZulPav int NULL,
   CONSTRAINT PK_pd__Podmiot PRIMARY KEY (pd_Id)
 );
+-- The company's own row, made with every database.
+INSERT INTO pd__Podmiot (pd_Id, pd_Typ, pd_Nazwa) VALUES (1, 0, N'Firma');
+INSERT INTO pv_NastepnyId (pvn_Tabela, pvn_NastepnyId) VALUES (N'pd__podmiot', 2);
 CREATE TABLE pd_Uzytkownik (
   uz_Id int NOT NULL,
   uz_Identyfikator nvarchar(50) NOT NULL,

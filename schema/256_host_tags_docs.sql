@@ -1,12 +1,9 @@
 -- What the SMS tags read of the company, CRM tasks and transactions beside
 -- the columns of dues, payments and documents in their own tables: the
--- company's row (pd__Podmiot 1, its address of type 0 in the address book),
+-- company's address (type 0 in the address book),
 -- the communes, task subtypes, tasks with their clients, transactions with
 -- their descriptions, categories and stages, and the goods and services of
 -- documents.
-
-INSERT INTO pd__Podmiot (pd_Id, pd_Typ, pd_Nazwa) VALUES (1, 0, N'Firma');
-INSERT INTO pv_NastepnyId (pvn_Tabela, pvn_NastepnyId) VALUES (N'pd__podmiot', 2);
 
 CREATE TABLE sl_Gmina (
   gm_Id int NOT NULL,

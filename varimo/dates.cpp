@@ -105,6 +105,14 @@ DATE GetDateOnly(int mode, DATE date) {
   }
 }
 
+DATE DayCodeDate(DATE month, LONG code) {
+  if (code <= 31 && code != 0) return GetDateOnly(GDO_MONTH_FIRST, month) + (code - 1);
+  if (code == 0) return GetDateOnly(GDO_MONTH_LAST, month);
+  if (code == 32) return GetDateOnly(GDO_MONTH_LAST, month) - 1;
+  if (code >= 101) return GetDateOnly(GDO_MONTH_LAST, month) + (code - 100);
+  return month;
+}
+
 DATE RetDateOnly(DATE date) {
   DayTime dt;
   if (!varimo::split_date(date, &dt)) return date;

@@ -41,6 +41,11 @@ constexpr int GDO_QUARTER_LAST = 8;
 PAVENTO_API DATE GetDateOnly(int mode, DATE date);
 // The date without its time.
 PAVENTO_API DATE RetDateOnly(DATE date);
+// The date a payroll day code gives in the month of `month` (days without
+// time): 0 the last day, 32 the day before it, 1..31 that day counted from
+// the first (a negative code counts back from it), 33..100 `month` itself
+// unchanged, 101 and above day code - 100 of the next month.
+PAVENTO_API DATE DayCodeDate(DATE month, LONG code);
 // Number of days of the month (1..12); 0 for a month outside that range.
 PAVENTO_API int GetLastDayOfMonth(int year, int month);
 

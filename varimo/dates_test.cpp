@@ -73,6 +73,18 @@ TEST(Dates, GetDateOnlyModes) {
         << CBroOleDateTime(c.date).Format(L"%Y-%m-%d %H:%M:%S") << " mode " << c.mode;
 }
 
+TEST(Dates, DayCodesOfAMarchMonth) {
+  const DATE month = ymd(2024, 3, 14, 9, 30);
+  auto day = [](int y, int m, int d) { return ymd(y, m, d); };
+  struct Case {
+    LONG code;
+    DATE want;
+  } cases[] = {{0, day(2024, 3, 31)},  {32, day(2024, 3, 30)},  {3, day(2024, 3, 3)},  {15, day(2024, 3, 15)},
+               {1, day(2024, 3, 1)},   {50, month},              {100, month},          {105, day(2024, 4, 5)},
+               {115, day(2024, 4, 15)}, {110, day(2024, 4, 10)}, {-1, day(2024, 2, 28)}};
+  for (const Case& c : cases) EXPECT_EQ(DayCodeDate(month, c.code), c.want) << c.code;
+}
+
 TEST(Dates, DateDiffCountsBoundariesAsSqlServer) {
   struct Case {
     int unit;

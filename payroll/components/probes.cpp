@@ -265,13 +265,7 @@ HRESULT CheckPayDateInAllowedPeriod(DATE month, DATE payDate, DATE* windowStart,
   return payDate < start || payDate > end ? PAY_E_PAYDATEWINDOW : S_OK;
 }
 
-DATE DateFromDayCode(DATE month, LONG code) {
-  if (code >= 1 && code <= 31) return GetDateOnly(GDO_MONTH_FIRST, month) + (code - 1);
-  if (code == 0) return GetDateOnly(GDO_MONTH_LAST, month);
-  if (code == 32) return GetDateOnly(GDO_MONTH_LAST, month) - 1;
-  if (code >= 101) return GetDateOnly(GDO_MONTH_LAST, month) + (code - 100);
-  return month;
-}
+DATE DateFromDayCode(DATE month, LONG code) { return code < 0 ? month : DayCodeDate(month, code); }
 
 void EnsureIdListNotEmpty(std::wstring& list) {
   if (list.empty() || list == L"()") list = L"(-98765)";
