@@ -1,7 +1,7 @@
 // pavento employee add --db FILE --name "FIRST SURNAME" --born YYYY-MM-DD
-// [--woman] [--ppk]: makes an employee with the opening-balance row, a
-// default address and, with --ppk, capital-plan participation at the
-// statutory basic rates from today.
+// [--woman] [--ppk [--ppk-from YYYY-MM-DD]]: makes an employee with the
+// opening-balance row, a default address and, with --ppk, capital-plan
+// participation at the statutory basic rates from that day (default today).
 #include <cstdio>
 
 #include "host/payroll/records.h"
@@ -11,16 +11,17 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "(usage: employee add --db FILE --name \"FIRST SURNAME\" --born YYYY-MM-DD [--woman] [--ppk])";
+#define PAVENTO_EMPLOYEE_ARGS \
+  "add --db FILE --name \"FIRST SURNAME\" --born YYYY-MM-DD [--woman] [--ppk [--ppk-from YYYY-MM-DD]]"
+constexpr const char* kUsage = "(usage: employee " PAVENTO_EMPLOYEE_ARGS ")";
 
 }  // namespace
 
-PAVENTO_COMMAND(cmd_employee, "employee", "add --db FILE --name \"FIRST SURNAME\" --born YYYY-MM-DD [--woman] [--ppk]",
+PAVENTO_COMMAND(cmd_employee, "employee", PAVENTO_EMPLOYEE_ARGS,
                 "makes an employee and prints \"employee ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
-  auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()), {"--db", "--name", "--born"},
-                                  {"--woman", "--ppk"}, kUsage);
+  auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
+                                  {"--db", "--name", "--born", "--ppk-from"}, {"--woman", "--ppk"}, kUsage);
   for (const char* required : {"--db", "--name", "--born"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
 
@@ -36,7 +37,14 @@ PAVENTO_COMMAND(cmd_employee, "employee", "add --db FILE --name \"FIRST SURNAME\
   e.woman = o.count("--woman") > 0;
   const host::payroll::Day today = host::payroll::day_of(com::local_now());
   if (e.born > today) throw pavento::usage_error("the birth date " + o["--born"] + " is in the future");
-  if (o.count("--ppk")) e.ppk_from = today;
+  if (o.count("--ppk-from") && !o.count("--ppk"))
+    throw pavento::usage_error("--ppk-from needs --ppk " + std::string(kUsage));
+  if (o.count("--ppk")) {
+    e.ppk_from = o.count("--ppk-from") ? pavento::parse_day(o["--ppk-from"], "the participation date") : today;
+    if (*e.ppk_from < e.born)
+      throw pavento::usage_error("the participation date " + o["--ppk-from"] + " is before the birth date " +
+                                 o["--born"]);
+  }
 
   auto connection = pavento::open_database(o["--db"]);
   LONG id = 0;
