@@ -5,7 +5,7 @@
 # (the head office sending: "send"; the branch reading an item and
 # confirming: "receive") or at random moments ("random"); at the end nothing is lost: equal contractors, every change
 # sent and confirmed, no received rows, no items left in the store, no lock
-# rows.
+# rows, no temporary files.
 # usage: pavento_sync_kill_test.sh <pavento> send|receive|random
 set -u
 pavento=$1
@@ -138,6 +138,10 @@ if [ "$part" = random ]; then
   done
 fi
 settled 20 "after the kills"
+# A send killed after writing an item's temporary file left it in its
+# channel folder: the next round's reader removed it.
+temps=$(find "$store" -name '.*.tmp' | wc -l)
+[ "$temps" = 0 ] || fail "$temps temporary files left in the store"
 [ "$(find "$store" -path '*/dead/*' -type f | wc -l)" = 0 ] || fail "items were put aside as dead"
 
 for name in "${names[@]}"; do kill -TERM "${pid[$name]}"; done

@@ -1,11 +1,14 @@
 // The exchange between a head office and two branches through the folder
 // store, round by round: changes in both directions reach quiescence, a
-// same-second edit at both branches, batches of the send limit, a failing
-// apply and its later success, and what lies in the store once keys are
-// agreed.
+// same-second edit at both branches, leftover temporary files, batches of
+// the send limit, a failing apply and its later success, and what lies in
+// the store once keys are agreed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 
 #include "nimbex/service/service_testing.h"
 
@@ -111,6 +114,40 @@ TEST_F(ExchangeTest, ASameSecondEditAtTwoBranchesEndsAsTheGreaterPackageIdEveryw
         << "case " << n;
     EXPECT_EQ(w.quiescence_faults(), L"") << "case " << n;
   }
+}
+
+TEST_F(ExchangeTest, LeftoverTemporaryFilesOfAChannelGoOnTheNextRound) {
+  w.agree_keys();
+  w.contractor(HO, L"KH-A", L"Alfa");
+  w.settle();
+  // Temporary files of a send killed before its rename: of a process that
+  // has ended, of this running process, and an old one of a process that
+  // may run elsewhere.
+  const auto dir = w.store_folder() / "102" / "to-branch-0";
+  auto temp = [&](const char* pid) { return dir / (std::string(".00000000000000000001-") + pid + "-000000.item.tmp"); };
+  char self[16];
+  std::snprintf(self, sizeof self, "%08d", static_cast<int>(::getpid()));
+  const struct {
+    std::filesystem::path file;
+    bool old;
+    bool kept;
+  } cases[] = {{temp("99999999"), false, false}, {temp(self), false, true}, {temp("00000001"), true, false}};
+  for (const auto& c : cases) {
+    std::ofstream(c.file) << "NCI1 half written";
+    if (c.old) std::filesystem::last_write_time(c.file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+  }
+  ASSERT_EQ(w.round(B2, cssTaskDataRead), S_OK);
+  for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(c.file), c.kept) << c.file;
+  // The writer's side sweeps its channel when it first writes to it.
+  std::ofstream(temp("99999999")) << "NCI1";
+  w.clock += 1.0 / 24;
+  ASSERT_EQ(w.change(HO, host::sync::CLSID_Kontrahent, w.id_by_symbol(HO, L"KH-A"), {{L"kh_Nazwa", Variant(L"Alfa 2")}}),
+            S_OK);
+  ASSERT_EQ(w.round(HO, cssTaskDataProcess), S_OK);
+  EXPECT_FALSE(std::filesystem::exists(temp("99999999")));
+  std::filesystem::remove(temp(self));
+  w.settle();
+  EXPECT_EQ(w.quiescence_faults(), L"");
 }
 
 TEST_F(ExchangeTest, ChangesGoOutInBatchesOfTheSendLimit) {
