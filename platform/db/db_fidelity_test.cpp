@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/datetime.h"
 #include "platform/db/db_testing.h"
 #include "platform/db/dialect.h"
 #include "platform/db/errors.h"
@@ -287,6 +288,46 @@ TEST_F(Fidelity, BitColumnsStoreOneForAnyNonZeroValue) {
   conn_->Execute(L"INSERT INTO pl (id, b) VALUES (4, 0)", nullptr, adExecuteNoRecords);
   EXPECT_EQ(first(L"SELECT SUM(CAST(b AS int)) FROM pl").lVal, 3);
   EXPECT_EQ(first(L"SELECT COUNT(*) FROM pl WHERE b = 1").lVal, 3);
+}
+
+// Every form of INSERT stores a date literal as its datetime column's date
+// (found by a bound date) and a bit given any non-zero number as 1.
+TEST_F(Fidelity, EveryInsertFormStoresDatesAndBitsAsTheirColumnsKeepThem) {
+  conn_->Execute(L"CREATE TABLE st (id int NOT NULL, d datetime NULL, b bit NULL)", nullptr, adExecuteNoRecords);
+  const struct {
+    const wchar_t* sql;  // nullptr: a row of the statement before
+    int id;
+    int day;  // of August 2019; 0: NULL
+    int bit;
+  } cases[] = {
+      {L"INSERT INTO st (id, d, b) VALUES (1, '20190801', 2)", 1, 1, 1},
+      {L"INSERT INTO st (b, id, d) VALUES (-1, 2, '2019-08-02')", 2, 2, 1},
+      {L"INSERT INTO st VALUES (3, '20190803', 7)", 3, 3, 1},
+      {L"INSERT st VALUES (4, N'2019-08-04', 0)", 4, 4, 0},
+      {L"INSERT INTO st (id, d, b) SELECT 5, '20190805', 3", 5, 5, 1},
+      {L"INSERT INTO st SELECT 6, '2019-08-06T00:00:00', 4", 6, 6, 1},
+      {L"INSERT INTO st (id, d, b) SELECT 7, '20190807', 9 UNION ALL SELECT 8, '20190808', 0", 7, 7, 1},
+      {nullptr, 8, 8, 0},
+      {L"INSERT INTO st (id, b) SELECT w + 2, w FROM pl WHERE id = 1", 9, 0, 1},
+  };
+  for (const auto& c : cases)
+    if (c.sql) conn_->Execute(c.sql, nullptr, adExecuteNoRecords);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::wstring row = L" FROM st WHERE id = " + std::to_wstring(c.id);
+    if (c.day) {
+      DATE at = 0;
+      ASSERT_TRUE(com::date_from_parts(2019, 8, c.day, 0, 0, 0, &at));
+      com::ComPtr<Recordset> rs =
+          conn_->Execute(L"SELECT id FROM st WHERE d = ?", std::vector<com::Variant>{com::Variant::from_date(at)});
+      ASSERT_FALSE(rs->EndOfFile());
+      EXPECT_EQ(rs->Fields()->Item(0)->Value().to_long(), c.id);
+    } else {
+      EXPECT_TRUE(first(L"SELECT d" + row).is_null());
+    }
+    EXPECT_EQ(first(L"SELECT CAST(b AS int)" + row).to_long(), c.bit);
+    EXPECT_EQ(first(L"SELECT b" + row).vt, VT_BOOL);
+  }
 }
 
 TEST_F(Fidelity, SessionStatementsAndTheCatalog) {

@@ -532,8 +532,10 @@ struct TypeEval {
       chain.remove_prefix(dot == std::string_view::npos ? chain.size() : dot + 1);
       if (i >= tr.sources.size()) continue;
       std::string decl;
-      if ((*probe)("SELECT " + path + " FROM " + defaulted(tr.sources[i]) + " WHERE 0", &decl))
-        return decl.empty() ? derived(i, path) : ty_of(decl);
+      // "#k": the table's column k
+      const std::string sql = !path.empty() && path[0] == '#' ? path + " SELECT * FROM " + defaulted(tr.sources[i]) + " WHERE 0"
+                                             : "SELECT " + path + " FROM " + defaulted(tr.sources[i]) + " WHERE 0";
+      if ((*probe)(sql, &decl)) return decl.empty() ? derived(i, path) : ty_of(decl);
     }
     return {};
   }
@@ -1253,36 +1255,54 @@ class Translator {
     f.put("INSERT INTO");
     size_t i = 1;
     if (i < s.size() && is_kw(s[i], "INTO")) ++i;
-    // INSERT t (c, ...) VALUES (v, ...), ...: each value stored as its column keeps it
-    if (i + 3 < s.size() && s[i + 1].group && is_kw(s[i + 2], "VALUES") && !s[i].group) {
+    // INSERT t [(c, ...)] VALUES (v, ...), ... or SELECT ...: each value stored as its column
+    // keeps it (the table's columns in order when none are named)
+    const bool listed = i + 2 < s.size() && s[i + 1].group && !s[i + 1].subquery;
+    const size_t rest = listed ? i + 2 : i + 1;
+    const bool values_of = rest + 1 < s.size() && is_kw(s[rest], "VALUES");
+    const bool select_of = rest < s.size() && is_kw(s[rest], "SELECT");
+    if (i < s.size() && !s[i].group && (values_of || select_of)) {
       Frag table = path(s.subspan(i, 1));
-      std::vector<Seq> names = split_commas(s[i + 1].kids);
       const std::string saved = chain_;
       chain_ = std::to_string(add_source(table.sql));
-      std::vector<std::string> types;
+      StoreInto into{chain_, {}};
       f.put(table);
-      f.put("(");
-      for (size_t k = 0; k < names.size(); ++k) {
-        if (k) f.put(",");
-        Frag c = path(names[k]);
-        types.push_back(col_type(c.sql));
-        f.put(c);
+      if (listed) {
+        f.put("(");
+        std::vector<Seq> names = split_commas(s[i + 1].kids);
+        for (size_t k = 0; k < names.size(); ++k) {
+          if (k) f.put(",");
+          Frag c = path(names[k]);
+          into.types.push_back(col_type(c.sql));
+          f.put(c);
+        }
+        f.put(")");
+        into.positional = false;
       }
-      f.put(")");
+      if (select_of) {
+        chain_ = saved;
+        store_into_ = &into;
+        f.put(query(s.subspan(rest), nullptr));
+        store_into_ = nullptr;
+        add_plain(std::move(f));
+        return;
+      }
+      std::vector<std::string>& types = into.types;
       f.put("VALUES");
-      for (size_t r = i + 3; r < s.size(); ++r) {
+      for (size_t r = rest + 1; r < s.size(); ++r) {
         if (is_op(s[r], ",")) {
           f.put(",");
           continue;
         }
         if (!s[r].group) fail("VALUES syntax", s[r].tok.pos);
         std::vector<Seq> values = split_commas(s[r].kids);
-        if (values.size() != names.size()) fail("VALUES with " + std::to_string(values.size()) + " values for " +
-                                                    std::to_string(names.size()) + " columns", s[r].tok.pos);
+        if (listed && values.size() != types.size())
+          fail("VALUES with " + std::to_string(values.size()) + " values for " + std::to_string(types.size()) +
+                   " columns", s[r].tok.pos);
         f.put("(");
         for (size_t k = 0; k < values.size(); ++k) {
           if (k) f.put(",");
-          f.put(stored(expr(values[k]), types[k]));
+          f.put(stored(expr(values[k]), into.type_at(k)));
         }
         f.put(")");
       }
@@ -1331,10 +1351,13 @@ class Translator {
     std::string first_type;
     auto* saved_on = on_tables_;
     on_tables_ = nullptr;  // names of a subquery are its own
+    const StoreInto* into = store_into_;  // every member's items are stored into the columns
+    store_into_ = nullptr;
     for (size_t m = 0; m < members.size(); ++m) {
       Seq mem = members[m];
       if (mem.empty()) fail("empty member of a compound SELECT", s[0].tok.pos);
       SelectCtx* mctx = (m == 0) ? ctx : nullptr;
+      store_into_ = into;
       if (mem.size() == 1 && mem[0].group && mem[0].subquery) {
         Frag inner = query(mem[0].kids, mctx);
         if (compound && has_top_or_order(mem[0].kids)) {
@@ -1387,6 +1410,8 @@ class Translator {
   }
 
   Frag select(Seq s, SelectCtx* ctx) {
+    const StoreInto* into = store_into_;  // of this select's items only, not of its subqueries
+    store_into_ = nullptr;
     Frag f;
     f.put("SELECT");
     size_t i = 1;
@@ -1486,6 +1511,9 @@ class Translator {
       Frag x = expr(bare);
       // A text item that keeps its collation where it is compared: named, distinct, or in a subquery.
       if (!star && (distinct || as || !alias.empty() || !ctx || !ctx->outer)) x = collated(std::move(x), bare);
+      // After a star the columns an item goes into are not known.
+      if (star) into = nullptr;
+      if (into) x = stored(x, into->type_at(items.size()));
       f.put(x);
       if (as) f.put("AS " + (as->tok.kind == Tk::Word ? as->tok.text : quote_name(as->tok.text)));
       if (!alias.empty()) f.put("AS " + quote_name(alias));
@@ -2416,6 +2444,18 @@ class Translator {
   std::string chain_;        // sources of the names being translated, innermost first
   std::string select_type_;  // the type of the last query's single column
   std::vector<std::pair<std::string, int>>* on_tables_ = nullptr;  // tables an ON clause may name
+  // The columns an INSERT's query stores its items into.
+  struct StoreInto {
+    std::string chain;               // the table's source
+    std::vector<std::string> types;  // of the named columns
+    bool positional = true;          // no columns named: the table's in order
+    std::string type_at(size_t k) const {
+      if (!positional) return k < types.size() ? types[k] : "?";
+      const std::string column = "#" + std::to_string(k);
+      return "c" + chain + "," + std::to_string(column.size()) + "," + column;
+    }
+  };
+  const StoreInto* store_into_ = nullptr;
   std::vector<std::pair<std::string, std::string>> last_columns_;  // the last select's named columns and types
   std::map<const Node*, std::vector<std::pair<std::string, std::string>>> subquery_columns_;
   std::vector<Token> tokens_;
@@ -2484,13 +2524,21 @@ const Translation& translate(std::wstring_view tsql) {
 }
 
 ProbeFn probe_on(sqlite3* db) {
-  return [db](const std::string& sql, std::string* decl) {
+  return [db](const std::string& text, std::string* decl) {
+    // "#k query": the query's column k
+    int column = 0;
+    std::string_view sql = text;
+    if (!sql.empty() && sql[0] == '#') {
+      size_t e = 1;
+      while (e < sql.size() && sql[e] >= '0' && sql[e] <= '9' && e < 8) column = column * 10 + (sql[e++] - '0');
+      sql.remove_prefix(e);
+    }
     sqlite3_stmt* st = nullptr;
-    const bool ok = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) == SQLITE_OK && st &&
-                    sqlite3_column_count(st) > 0;
+    const bool ok = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st, nullptr) == SQLITE_OK && st &&
+                    sqlite3_column_count(st) > column;
     decl->clear();
     if (ok)
-      if (const char* d = sqlite3_column_decltype(st, 0)) *decl = d;
+      if (const char* d = sqlite3_column_decltype(st, column)) *decl = d;
     sqlite3_finalize(st);
     return ok;
   };

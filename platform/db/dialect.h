@@ -11,7 +11,8 @@
 // - expressions are typed as SQL Server types them, from the declared types of their columns
 //   (column hints, slots): "/" between integers divides as integers; date literals ('YYYYMMDD',
 //   'YYYY-MM-DD') become 'YYYY-MM-DD HH:MM:SS', the stored form of dates, where they meet a date;
-//   values written into bit and date columns are stored as those columns keep them;
+//   values written into bit and date columns (by INSERT ... VALUES or SELECT, with or without a
+//   column list, or UPDATE ... SET) are stored as those columns keep them;
 // - "CREATE VIEW v [(c, ...)] AS query" stores the query as translated; a column of a view that is a
 //   column of a table keeps that column's declared type, a computed one has none (its values give
 //   its type when read); "DROP VIEW [IF EXISTS] v" drops it;
@@ -100,8 +101,9 @@ struct Translation {
   std::vector<DerivedColumn> derived;
 };
 
-// Asks the database for the declared type of the first column of a query: false when the query
-// does not prepare; *decl is empty when the column has no declared type.
+// Asks the database for the declared type of the first column of a query ("#k query": of its
+// column k): false when the query does not prepare; *decl is empty when the column has no
+// declared type.
 using ProbeFn = std::function<bool(const std::string& sql, std::string* decl)>;
 PAVENTO_API ProbeFn probe_on(sqlite3* db);
 
