@@ -87,6 +87,33 @@ out_is 'p1=1\np2=Do\\tsprawdzenia'
 run 0 "money output" sql "SELECT ?=hs_Kwota FROM host_Stawka WHERE hs_Nazwa = ? AND hs_DataOd = '20190101'" --param "$rate"
 out_is "p1=19.5200"
 
+# SQL Server's storing and typing: a date literal written by SQL text is the
+# column's date, found by a bound date; a bit given 2 is true; a view's
+# computed money columns read as money, with four decimals.
+run 0 "a table" sql "CREATE TABLE pr_Proba (p_Id int NOT NULL, p_Data datetime NULL, p_Flaga bit NULL, \
+    p_Kwota money NULL, p_Kwota2 money NULL)"
+for text in "INSERT INTO pr_Proba (p_Id, p_Data, p_Flaga, p_Kwota, p_Kwota2) VALUES (1, '20250301', 2, 10.5, 3.25)" \
+            "INSERT INTO pr_Proba VALUES (2, '2025-03-02', -1, 1, 2)" \
+            "INSERT INTO pr_Proba (p_Id, p_Data, p_Flaga) SELECT 3, '20250303', 0" \
+            "UPDATE pr_Proba SET p_Data = '2025-03-04', p_Flaga = 7 WHERE p_Id = 3"; do
+  run 0 "$text" sql "$text"
+  out_is "1 row affected"
+done
+while IFS='|' read -r day want; do
+  run 0 "found by the bound date $day" sql "SELECT p_Id, p_Data, p_Flaga FROM pr_Proba WHERE p_Data = ?" --param "$day"
+  out_is "p_Id\tp_Data\tp_Flaga\n$want"
+done <<'CASES'
+2025-03-01|1\t2025-03-01 00:00:00\t1
+2025-03-02|2\t2025-03-02 00:00:00\t1
+2025-03-04|3\t2025-03-04 00:00:00\t1
+CASES
+run 0 "a view" sql "CREATE VIEW vwProba AS SELECT p_Id, p_Kwota - p_Kwota2 AS roznica, p_Kwota * 2 AS podwojna FROM pr_Proba"
+out_is "0 rows affected"
+run 0 "its computed money columns" sql "SELECT * FROM vwProba WHERE p_Id < 3 ORDER BY p_Id"
+out_is "p_Id\troznica\tpodwojna\n1\t7.2500\t21.0000\n2\t-1.0000\t2.0000"
+run 0 "a sum over the view" sql "SELECT SUM(roznica) AS s FROM vwProba"
+out_is "s\n6.2500"
+
 # Failing texts: exit 2 with the data layer's message.
 run 2 "syntax error" sql "SELEC * FROM fl__Flagi"
 [ -s "$work/err" ] || fail "no message"

@@ -578,6 +578,17 @@ void describe_columns(ConnectionState& c, sqlite3_stmt* st, const std::vector<st
     if (col.t.type == adEmpty && hints && tr) {
       if (int h = dialect::hint_index(*hints, i, n); h >= 0) col.t = c.hint_type(*tr, (*hints)[static_cast<size_t>(h)]);
     }
+    // A computed column of a view read as it stands (by name or "*").
+    if (col.t.type == adEmpty && tr && name) {
+      c.set_up_probe();
+      for (const std::string& from : tr->sources) {
+        const std::string v = dialect::view_column_type(from, name, c.probe);
+        if (!v.empty()) {
+          col.t = type_from_decl(v);
+          break;
+        }
+      }
+    }
     if (col.t.type == adEmpty) out.untyped.push_back(i);
     col.attributes = adFldMayBeNull | adFldIsNullable;
     const char* table = sqlite3_column_table_name(st, i);
@@ -831,7 +842,7 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) fail(rc, s.sql);
-    if (ncol == 0 && sqlite3_total_changes64(db) != before) r.affected += static_cast<LONG>(sqlite3_changes64(db));
+    if (ncol == 0 && !s.own_rows && sqlite3_total_changes64(db) != before) r.affected += static_cast<LONG>(sqlite3_changes64(db));
     note_unhooked_rows(before, hooked);
     if (kept.ddl) forget_schema();
   }

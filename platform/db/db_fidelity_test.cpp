@@ -290,6 +290,48 @@ TEST_F(Fidelity, BitColumnsStoreOneForAnyNonZeroValue) {
   EXPECT_EQ(first(L"SELECT COUNT(*) FROM pl WHERE b = 1").lVal, 3);
 }
 
+// A view's computed columns read with the types SQL Server gives them, kept
+// when the view is made and gone with it.
+TEST_F(Fidelity, ComputedColumnsOfAViewKeepTheirTypes) {
+  LONG affected = -1;
+  conn_->Execute(L"CREATE VIEW vm AS SELECT id, m - m2 AS r, m * 2 AS dbl, w / s AS q, n FROM pl",
+                 &affected, adExecuteNoRecords);
+  EXPECT_EQ(affected, 0);
+  conn_->Execute(L"CREATE VIEW vt (total, rows_) AS SELECT SUM(m), COUNT(*) FROM pl", nullptr, adExecuteNoRecords);
+  conn_->Execute(L"CREATE VIEW vv AS SELECT id, r * 2 AS r2 FROM vm", nullptr, adExecuteNoRecords);
+  expect_answers(
+      {
+          {L"SELECT r FROM vm WHERE id=1", L"7.25", VT_CY},
+          {L"SELECT dbl FROM vm WHERE id=2", L"2.0002", VT_CY},
+          {L"SELECT x.r FROM vm x WHERE x.id=1", L"7.25", VT_CY},
+          {L"SELECT r * 2 FROM vm WHERE id=1", L"14.5", VT_CY},
+          {L"SELECT SUM(r) FROM vm", L"8.25", VT_CY},
+          {L"SELECT q FROM vm WHERE id=2", L"-3", VT_I4},
+          {L"SELECT total FROM vt", L"11.5001", VT_CY},
+          {L"SELECT rows_ FROM vt", L"2", VT_I4},
+          {L"SELECT r2 FROM vv WHERE id=1", L"14.5", VT_CY},
+          {L"SELECT vm.r FROM pl JOIN vm ON vm.id = pl.id WHERE pl.id=1", L"7.25", VT_CY},
+      },
+      [&](const std::wstring& sql) { return first(sql); });
+  // "*" gives each column its type
+  com::ComPtr<Recordset> rs = conn_->Execute(L"SELECT * FROM vm WHERE id=1");
+  const struct {
+    const wchar_t* name;
+    LONG type;
+  } columns[] = {{L"id", adInteger}, {L"r", adCurrency}, {L"dbl", adCurrency}, {L"q", adInteger}, {L"n", adVarWChar}};
+  for (const auto& c : columns) EXPECT_EQ(rs->Fields()->Item(c.name)->Type(), c.type) << com::to_utf8(c.name);
+  EXPECT_EQ(rs->Fields()->Item(L"r")->Value().vt, VT_CY);
+  // Made anew with other columns, a view's types are the new ones; dropped,
+  // nothing of it is kept.
+  conn_->Execute(L"DROP VIEW vv", nullptr, adExecuteNoRecords);
+  conn_->Execute(L"DROP VIEW vm", nullptr, adExecuteNoRecords);
+  conn_->Execute(L"CREATE VIEW vm AS SELECT id, w * s AS r FROM pl", nullptr, adExecuteNoRecords);
+  EXPECT_EQ(first(L"SELECT r FROM vm WHERE id=1").vt, VT_I4);
+  EXPECT_EQ(first(L"SELECT COUNT(*) FROM main.pv_view_column WHERE pvc_view = 'vm'").to_long(), 1);
+  conn_->Execute(L"DROP VIEW IF EXISTS vm", nullptr, adExecuteNoRecords);
+  EXPECT_EQ(first(L"SELECT COUNT(*) FROM main.pv_view_column WHERE pvc_view IN ('vm', 'vv')").to_long(), 0);
+}
+
 // Every form of INSERT stores a date literal as its datetime column's date
 // (found by a bound date) and a bit given any non-zero number as 1.
 TEST_F(Fidelity, EveryInsertFormStoresDatesAndBitsAsTheirColumnsKeepThem) {

@@ -1,6 +1,7 @@
 // The rewriter: SQL Server's dialect in, SQLite's out, over the token tree.
 #include "platform/db/dialect.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -535,7 +536,16 @@ struct TypeEval {
       // "#k": the table's column k
       const std::string sql = !path.empty() && path[0] == '#' ? path + " SELECT * FROM " + defaulted(tr.sources[i]) + " WHERE 0"
                                              : "SELECT " + path + " FROM " + defaulted(tr.sources[i]) + " WHERE 0";
-      if ((*probe)(sql, &decl)) return decl.empty() ? derived(i, path) : ty_of(decl);
+      if ((*probe)(sql, &decl)) {
+        if (!decl.empty()) return ty_of(decl);
+        Ty t = derived(i, path);
+        if (t.known || path[0] == '#') return t;
+        std::string_view name = path;
+        if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+        const std::string v = view_column_type(tr.sources[i], name, *probe);
+        return v.empty() ? Ty{} : ty_of(v);
+      }
     }
     return {};
   }
@@ -576,6 +586,7 @@ struct SelectCtx {
   bool outer = false;       // the statement's own select list: out params and hints
   std::vector<int> outs;
   std::vector<std::string> hints;
+  std::vector<std::string> names;  // each item's name in the result (empty: none), with its hint
   bool for_xml = false;
   std::string into;         // SELECT ... INTO target (raw name)
   std::string aliases;      // table=alias;... of the FROM clause
@@ -662,7 +673,9 @@ class Translator {
     } else if (w == "INSERT") {
       insert(s);
     } else if (w == "DROP") {
+      dropped_view_.clear();
       add_plain(drop(s));
+      if (!dropped_view_.empty()) forget_view_types(quote_text(dropped_view_));
     } else if (w == "CREATE") {
       create(s);
     } else if (w == "WITH") {
@@ -1077,7 +1090,9 @@ class Translator {
     }
     std::vector<Seq> names = split_commas(s.subspan(i));
     if (names.size() != 1) fail("DROP " + what + " of several " + (view ? "views" : "tables"), s[0].tok.pos);
-    f.put(path(names[0]));
+    Frag name = path(names[0]);
+    f.put(name);
+    if (view) dropped_view_ = view_key(name.sql);
     return f;
   }
 
@@ -1151,7 +1166,8 @@ class Translator {
       if (!s[i].group && s[i].tok.kind == Tk::Temp) fail("temporary view", s[i].tok.pos);
     Frag f;
     f.put("CREATE VIEW");
-    f.put(path(s.subspan(2, name_end - 2)));
+    const std::string name_sql = path(s.subspan(2, name_end - 2)).sql;
+    f.put(name_sql);
     if (columns) {
       std::string list = "(";
       for (Seq c : split_commas(columns->kids)) {
@@ -1172,6 +1188,52 @@ class Translator {
     if (!q.binds.empty()) fail("parameter in CREATE VIEW", body[0].tok.pos);
     f.put(q);
     add_plain(std::move(f));
+    // The types of its computed columns, which SQLite does not declare, kept for its readers.
+    std::vector<std::string> names;
+    if (columns)
+      for (Seq c : split_commas(columns->kids)) names.push_back(c[0].tok.text);
+    else
+      names = ctx.names;
+    const std::string view = quote_text(view_key(name_sql));
+    forget_view_types(view);
+    for (size_t k = 0; k < ctx.hints.size() && k < names.size(); ++k) {
+      const std::string& hint = ctx.hints[k];
+      if (hint == kStarHint && columns) break;  // the columns after a star are not known by position
+      if (hint.empty() || hint == kStarHint || names[k].empty()) continue;
+      Slot sl;
+      sl.kind = 'T';
+      sl.type = hint;
+      Frag row;
+      row.put("INSERT OR REPLACE INTO main.pv_view_column VALUES (" + view + "," + quote_text(names[k]) + "," +
+              add_slot(std::move(sl), "NULL") + ")");
+      add_plain(std::move(row));
+      tr_.statements.back().own_rows = true;
+    }
+  }
+
+  // The name a view's column types are kept under: its own, without schema and quotes.
+  static std::string view_key(const std::string& name_sql) {
+    std::string_view n = name_sql;
+    while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+    if (n.size() >= 2 && n.back() == '"') {
+      const size_t open = n.rfind('"', n.size() - 2);
+      return open == std::string_view::npos ? std::string(n) : std::string(n.substr(open + 1, n.size() - open - 2));
+    }
+    if (size_t dot = n.rfind('.'); dot != std::string_view::npos) n.remove_prefix(dot + 1);
+    while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
+    return std::string(n);
+  }
+
+  // Statements that drop the kept column types of a view (quoted key).
+  void forget_view_types(const std::string& view) {
+    Frag make;
+    make.put("CREATE TABLE IF NOT EXISTS main.pv_view_column (pvc_view TEXT NOT NULL COLLATE NOCASE, pvc_column TEXT "
+             "NOT NULL COLLATE NOCASE, pvc_type TEXT, PRIMARY KEY (pvc_view, pvc_column))");
+    add_plain(std::move(make));
+    Frag del;
+    del.put("DELETE FROM main.pv_view_column WHERE pvc_view = " + view);
+    add_plain(std::move(del));
+    tr_.statements.back().own_rows = true;
   }
 
   // The column list of CREATE TABLE; text columns get the collation of SQL Server's database.
@@ -1385,7 +1447,10 @@ class Translator {
     }
     on_tables_ = saved_on;
     if (compound) last_columns_.clear();  // a member's types are not the compound's
-    if (compound && ctx) ctx->hints.clear();  // the first member's types are not the compound's
+    if (compound && ctx) {  // the first member's types are not the compound's
+      ctx->hints.clear();
+      ctx->names.clear();
+    }
     select_type_ = compound ? "x" + std::to_string(members.size()) + "," + first_type : first_type;
     return f;
   }
@@ -1563,8 +1628,10 @@ class Translator {
       f.put(limit);
     }
     if (ctx && ctx->outer) {
-      for (const Item& it : items)
+      for (const Item& it : items) {
         ctx->hints.push_back(it.star ? std::string(kStarHint) : hint_of(it.type, it.expr, derived_from));
+        ctx->names.push_back(it.star ? std::string() : it.name);
+      }
     }
     last_columns_.clear();
     for (const Item& it : items)
@@ -2456,6 +2523,7 @@ class Translator {
     }
   };
   const StoreInto* store_into_ = nullptr;
+  std::string dropped_view_;  // the view the last DROP dropped
   std::vector<std::pair<std::string, std::string>> last_columns_;  // the last select's named columns and types
   std::map<const Node*, std::vector<std::pair<std::string, std::string>>> subquery_columns_;
   std::vector<Token> tokens_;
@@ -2523,8 +2591,71 @@ const Translation& translate(std::wstring_view tsql) {
   return r;
 }
 
+std::string view_column_type(std::string_view from, std::string_view column, const ProbeFn& probe) {
+  if (column.empty() || column.find('\x1f') != std::string_view::npos) return {};
+  std::vector<std::string> seen;
+  size_t i = 0;
+  while (i < from.size()) {
+    const char c = from[i];
+    std::string name;
+    if (c == '\'') {  // a text
+      for (++i; i < from.size(); ++i)
+        if (from[i] == '\'' && !(i + 1 < from.size() && from[i + 1] == '\'' && ++i)) break;
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      for (++i; i < from.size(); ++i) {
+        if (from[i] == '"') {
+          if (i + 1 < from.size() && from[i + 1] == '"') {
+            name += '"';
+            ++i;
+            continue;
+          }
+          break;
+        }
+        name += from[i];
+      }
+      ++i;
+    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80) {
+      while (i < from.size() && (std::isalnum(static_cast<unsigned char>(from[i])) || from[i] == '_' ||
+                                 from[i] == '$' || static_cast<unsigned char>(from[i]) >= 0x80))
+        name += from[i++];
+    } else {
+      ++i;
+      continue;
+    }
+    if (name.empty() || name.find('\x1f') != std::string::npos ||
+        std::find(seen.begin(), seen.end(), name) != seen.end())
+      continue;
+    seen.push_back(name);
+    std::string decl;
+    if (probe("@" + name + '\x1f' + std::string(column), &decl) && !decl.empty()) return decl;
+  }
+  return {};
+}
+
 ProbeFn probe_on(sqlite3* db) {
   return [db](const std::string& text, std::string* decl) {
+    decl->clear();
+    // "@view\x1fcolumn": the kept type of a view's computed column
+    if (!text.empty() && text[0] == '@') {
+      const size_t sep = text.find('\x1f');
+      if (sep == std::string::npos) return false;
+      sqlite3_stmt* st = nullptr;
+      static constexpr char kSql[] = "SELECT pvc_type FROM main.pv_view_column WHERE pvc_view = ?1 AND pvc_column = ?2";
+      if (sqlite3_prepare_v2(db, kSql, -1, &st, nullptr) != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        return false;
+      }
+      sqlite3_bind_text(st, 1, text.data() + 1, static_cast<int>(sep - 1), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 2, text.data() + sep + 1, static_cast<int>(text.size() - sep - 1), SQLITE_TRANSIENT);
+      const bool found = sqlite3_step(st) == SQLITE_ROW;
+      if (found)
+        if (const unsigned char* t = sqlite3_column_text(st, 0)) *decl = reinterpret_cast<const char*>(t);
+      sqlite3_finalize(st);
+      return found;
+    }
     // "#k query": the query's column k
     int column = 0;
     std::string_view sql = text;
@@ -2573,6 +2704,10 @@ std::string resolve(const Translation& tr, const Statement& st, const ProbeFn& p
       case 'e': {
         const Ty t = ev.of(sl.type);
         return decimal_family(t) && t.scale >= 0 ? "," + std::to_string(t.scale) : std::string(def);
+      }
+      case 'T': {
+        const std::string t = column_type(tr, sl.type, probe);
+        return t.empty() ? std::string(def) : quote_text(t);
       }
       case 'C': return text_family(ev.of(sl.type)) ? std::string(" COLLATE ") + kCollation : std::string(def);
       case 'q':
