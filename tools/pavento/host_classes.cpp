@@ -2,6 +2,7 @@
 // program starts; the host's synchronised objects tell the synchronisation
 // of their saves.
 #include "base/object/sync.h"
+#include "host/numbering/numbering.h"
 #include "host/params/institution.h"
 #include "host/params/update.h"
 #include "host/payroll/calls.h"
@@ -16,6 +17,7 @@ namespace {
   host::params::register_parameters_update();
   host::params::register_institution();
   host::payroll::register_payroll_classes();
+  host::numbering::register_numbering();
   host::payroll::record_calls(false);
   host::sync::register_objects();
   pavento::sync::SetSyncTypePredicate(&host::sync::is_synchronised);
