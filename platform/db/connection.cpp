@@ -108,7 +108,19 @@ void ConnectionState::fail(int rc, std::string_view sql) const {
   std::wstring msg = wide(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
   HRESULT hr;
   switch (primary) {
-    case SQLITE_CONSTRAINT: hr = DB_E_INTEGRITYVIOLATION; break;
+    case SQLITE_CONSTRAINT: {
+      hr = DB_E_INTEGRITYVIOLATION;
+      // A text longer than its column, as SQL Server words it.
+      const std::wstring check = L"CHECK constraint failed: " + wide(dialect::kLengthCheck);
+      if (msg.rfind(check, 0) == 0) {
+        const std::wstring named = msg.substr(check.size());
+        const size_t colon = named.find(L':');
+        hr = DB_E_DATAOVERFLOW;
+        msg = L"String or binary data would be truncated in table '" + named.substr(0, colon) + L"', column '" +
+              (colon == std::wstring::npos ? std::wstring() : named.substr(colon + 1)) + L"'.";
+      }
+      break;
+    }
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       hr = DB_E_TIMEOUT;

@@ -372,6 +372,51 @@ TEST_F(Fidelity, EveryInsertFormStoresDatesAndBitsAsTheirColumnsKeepThem) {
   }
 }
 
+// A text longer than its column's declared length is refused by SQL text
+// as SQL Server refuses it, naming the column; a character is one however
+// many bytes it takes.
+TEST_F(Fidelity, TextsLongerThanTheirColumnAreRefused) {
+  conn_->Execute(L"CREATE TABLE tx (id int NOT NULL, t nvarchar(5) NULL, c char(3) NULL, x nvarchar(max) NULL)",
+                 nullptr, adExecuteNoRecords);
+  const struct {
+    const wchar_t* column;
+    com::Variant value;
+    bool fits;
+  } cases[] = {
+      {L"t", com::Variant(L"abcde"), true},       {L"t", com::Variant(L"abcdef"), false},
+      {L"t", com::Variant(L"żółćę"), true},       {L"t", com::Variant(L"żółćęź"), false},
+      {L"t", com::Variant::null(), true},         {L"t", com::Variant(L""), true},
+      {L"c", com::Variant(L"abc"), true},         {L"c", com::Variant(L"abcd"), false},
+      {L"x", com::Variant(std::wstring(5000, L'ą')), true},
+  };
+  int id = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(com::to_utf8(c.column) + " " + std::to_string(id + 1));
+    const std::wstring column(c.column);
+    for (const std::wstring sql : {L"INSERT INTO tx (id, " + column + L") VALUES (?, ?)",
+                                   L"UPDATE tx SET " + column + L" = ? WHERE id = ?"}) {
+      const bool insert = sql[0] == L'I';
+      if (!insert) conn_->Execute(L"INSERT INTO tx (id) VALUES (" + std::to_wstring(++id) + L")", nullptr,
+                                  adExecuteNoRecords);
+      const std::vector<com::Variant> params =
+          insert ? std::vector<com::Variant>{com::Variant(int32_t{++id}), c.value}
+                 : std::vector<com::Variant>{c.value, com::Variant(int32_t{id})};
+      try {
+        conn_->Execute(sql, params, nullptr, adExecuteNoRecords);
+        EXPECT_TRUE(c.fits) << com::to_utf8(sql);
+      } catch (const com::com_error& e) {
+        EXPECT_FALSE(c.fits) << com::to_utf8(e.description());
+        EXPECT_EQ(e.hr(), DB_E_DATAOVERFLOW);
+        EXPECT_NE(e.description().find(L"String or binary data would be truncated in table 'tx', column '" + column + L"'"),
+                  std::wstring::npos)
+            << com::to_utf8(e.description());
+      }
+    }
+  }
+  // Nothing of a refused write is kept.
+  EXPECT_EQ(first(L"SELECT COUNT(*) FROM tx WHERE LEN(t) > 5 OR LEN(c) > 3").to_long(), 0);
+}
+
 TEST_F(Fidelity, SessionStatementsAndTheCatalog) {
   conn_->Execute(L"SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED", nullptr, adExecuteNoRecords);
   EXPECT_EQ(conn_->IsolationLevel(), adXactReadUncommitted);

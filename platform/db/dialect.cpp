@@ -1106,7 +1106,8 @@ class Translator {
     const bool local_temp = !name.group && name.tok.kind == Tk::Temp && name.tok.text.rfind("##", 0) != 0;
     f.put(local_temp ? "CREATE TEMP TABLE" : "CREATE TABLE");
     f.put(path(s.subspan(2, 1)));
-    for (size_t i = 3; i < s.size(); ++i) f.put(i == 3 && s[i].group ? columns(s[i]) : raw(s[i]));
+    for (size_t i = 3; i < s.size(); ++i)
+      f.put(i == 3 && s[i].group ? columns(s[i], name.group ? std::string() : name.tok.text) : raw(s[i]));
     add_plain(std::move(f));
   }
 
@@ -1237,20 +1238,31 @@ class Translator {
   }
 
   // The column list of CREATE TABLE; text columns get the collation of SQL Server's database.
-  std::string columns(const Node& group) {
+  // A text column of a declared length refuses a longer text, as SQL Server does (its
+  // constraint named kLengthCheck, the table and the column).
+  std::string columns(const Node& group, const std::string& table) {
     Frag f;
     f.put("(");
     bool first = true;
     for (Seq item : split_commas(group.kids)) {
       if (!first) f.put(",");
       first = false;
+      std::string check;
       for (size_t k = 0; k < item.size(); ++k) {
         f.put(raw(item[k]));
         if (k == 1 && is_word(item[1]) && is_text_type(item[1].tok.text)) {
-          if (k + 1 < item.size() && item[k + 1].group) f.put(raw(item[++k]));
+          if (k + 1 < item.size() && item[k + 1].group) {
+            const Node& size = item[k + 1];
+            if (size.kids.size() == 1 && !size.kids[0].group && size.kids[0].tok.kind == Tk::Number &&
+                !item[0].group && (item[0].tok.kind == Tk::Word || item[0].tok.kind == Tk::Quoted))
+              check = " CONSTRAINT " + quote_name(std::string(kLengthCheck) + table + ":" + item[0].tok.text) +
+                      " CHECK (length(" + quote_name(item[0].tok.text) + ") <= " + size.kids[0].tok.text + ")";
+            f.put(raw(item[++k]));
+          }
           f.put(std::string("COLLATE ") + kCollation);
         }
       }
+      if (!check.empty()) f.put(check);
     }
     f.put(")");
     return f.sql;

@@ -161,6 +161,9 @@ PAVENTO_API Lifted translate_lifted(std::wstring_view tsql);
 PAVENTO_API void register_functions(sqlite3* db);
 
 inline constexpr const char* kCollation = "pv_pl";
+// The prefix of the name of a text column's length check ("pv_len:TABLE:COLUMN"), which the
+// translation of CREATE TABLE gives every text column of a declared length.
+inline constexpr const char* kLengthCheck = "pv_len:";
 
 // Whether a declared SQL type is a text type (char, varchar, nchar, nvarchar, text, ntext).
 PAVENTO_API bool is_text_type(std::string_view decl);
