@@ -123,6 +123,17 @@ run 2 "a duplicate key" sql "INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Num
 run 2 "too few values" sql "SELECT * FROM fl__Flagi WHERE flg_Id = ?"
 has err "1 --param"
 run 2 "too many values" sql "SELECT 1 AS a" --param 5
+run 2 "several statements" sql "SELECT 1 AS a; SELECT 2 AS b"
+has err "the text holds 2 statements"
+run 0 "one statement and its variables" sql "DECLARE @v int; SET @v = ?; SELECT @v AS v;" --param 5
+out_is "v\n5"
+run 2 "an argument shown escaped" "$pavento" sql --db "$db" "SELECT 1 AS a" "$(printf 'x\ny')"
+has err 'unexpected argument "x\ny"'
+# A database without a table the program reads: another schema version.
+cp "$db" "$work/old.db"
+"$pavento" sql --db "$work/old.db" "DROP TABLE host_Stawka" >/dev/null
+run 1 "a missing table" "$pavento" rates --db "$work/old.db" --date 2025-01-01
+has err "the database is of another schema version: it has no table host_Stawka"
 run 2 "no text" "$pavento" sql --db "$db"
 run 2 "missing database" "$pavento" sql --db "$work/nie.db" "SELECT 1 AS a"
 [ -e "$work/nie.db" ] && fail "sql made a database file"

@@ -609,6 +609,15 @@ class Translator {
     for (Seq st : split_statements(tree_)) statement(st);
     return std::move(tr_);
   }
+  // The statements of a text other than DECLARE and SET.
+  size_t count(std::string_view text) {
+    tokens_ = tokenize(text);
+    tree_ = build_tree(tokens_);
+    size_t n = 0;
+    for (Seq st : split_statements(tree_))
+      if (!is_kw(st[0], "DECLARE") && !is_kw(st[0], "SET")) ++n;
+    return n;
+  }
 
  private:
   // ---- statements ----
@@ -2646,6 +2655,8 @@ std::string view_column_type(std::string_view from, std::string_view column, con
   }
   return {};
 }
+
+size_t statement_count(std::wstring_view tsql) { return Translator().count(com::to_utf8(tsql)); }
 
 ProbeFn probe_on(sqlite3* db) {
   return [db](const std::string& text, std::string* decl) {

@@ -126,6 +126,9 @@ PAVENTO_API std::string column_type(const Translation& tr, const std::string& hi
 // result to keep a translation longer.
 PAVENTO_API const Translation& translate(std::wstring_view tsql);
 PAVENTO_API std::shared_ptr<const Translation> translate_shared(std::wstring_view tsql);
+// The statements of a text, DECLARE and SET not counted; throws as translate does for a text it
+// cannot read.
+PAVENTO_API size_t statement_count(std::wstring_view tsql);
 
 // A text whose integer literals standing after a comparison ("= 12", "<> -1") are taken out as
 // parameters, so that texts differing only in them share one translation and one prepared

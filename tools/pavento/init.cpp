@@ -9,6 +9,7 @@
 #include "schema/database.h"
 #include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
+#include "tools/pavento/payroll_input.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ PAVENTO_COMMAND(cmd_init, "init", "--db FILE [--force]",
     } else if (args[i] == "--force") {
       force = true;
     } else {
-      throw pavento::usage_error("unexpected argument \"" + args[i] + "\" (usage: init --db FILE [--force])");
+      throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]) +
+                                 " (usage: init --db FILE [--force])");
     }
   }
   if (file.empty()) throw pavento::usage_error("no database file given (usage: init --db FILE [--force])");

@@ -18,6 +18,7 @@
 #include "platform/com/event.h"
 #include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
+#include "tools/pavento/payroll_input.h"
 #include "varimo/rtinstance.h"
 
 namespace {
@@ -67,7 +68,7 @@ PAVENTO_COMMAND(cmd_sync_service, "sync-service", "--db FILE --task data|read|co
     else if (args[i] == "--task" && i + 1 < args.size() && task.empty()) task = args[++i];
     else if (args[i] == "--log" && i + 1 < args.size() && log.empty()) log = args[++i];
     else if (args[i] == "--once" && !once) once = true;
-    else throw pavento::usage_error("unexpected argument \"" + args[i] + "\"");
+    else throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]));
   }
   if (file.empty()) throw pavento::usage_error("--db FILE is required");
   CloudSyncServiceTask kind;
