@@ -19,7 +19,15 @@ store=$PAVENTO_HOME/cloudstore
 # A query's rows (without the header); leaks are not looked for in these
 # many short readers.
 q() { ASAN_OPTIONS=detect_leaks=0 "$pavento" sql --db "$1" "$2" 2>"$work/err" | tail -n +2; }
-set_up() { "$pavento" sql --db "$1" "$2" >/dev/null 2>&1 || fail "sql: $2"; }
+# set_up FILE TEXT: each statement of the text (ending with ";" at a line's
+# end) on its own
+set_up() {
+  local statement
+  while IFS= read -r -d ';' statement; do
+    [ -n "${statement//[[:space:]]/}" ] || continue
+    "$pavento" sql --db "$1" "$statement" >/dev/null 2>&1 || fail "sql: $statement"
+  done <<<"$2;"
+}
 
 # The installation's two store keys.
 mkdir -p "$PAVENTO_HOME"
