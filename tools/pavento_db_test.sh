@@ -63,6 +63,42 @@ run 1 "a failing area file" env PAVENTO_SCHEMA_DIR="$work/schema" "$pavento" ini
 has err "096_bad.sql"
 [ -e "$work/bad.db" ] && fail "a failed init left a database"
 ls "$work" | grep -q '\.new-' && fail "a failed init left a work file"
+has err "cannot make $work/bad.db"
+# A stale work file of a process that has ended goes; a running one's stays.
+: >"$work/again.db.new-99999999"
+: >"$work/again.db.new-99999999-wal"
+: >"$work/again.db.new-$$"
+run 0 "init beside stale work files" "$pavento" init --db "$work/again.db"
+[ -e "$work/again.db.new-99999999" ] || [ -e "$work/again.db.new-99999999-wal" ] && fail "a stale work file stayed"
+[ -e "$work/again.db.new-$$" ] || fail "a running process's work file went"
+
+# --db names a company database, checked before it is opened: a zero-byte,
+# text or other SQLite file is refused and left as it is, with nothing beside
+# it; a name beginning with "file:" is a file name; a name that is not UTF-8
+# is refused.
+mkdir "$work/files"
+: >"$work/files/zero.db"
+echo "not a database" >"$work/files/text.db"
+sqlite3 "$work/files/other.db" "CREATE TABLE inna (a int); INSERT INTO inna VALUES (1)"
+(cd "$work/files" && md5sum zero.db text.db other.db) >"$work/sums"
+for f in zero text other; do
+  for command in "sql --db $work/files/$f.db SELECT_1_AS_a" "rates --db $work/files/$f.db --date 2025-01-01" \
+                 "employee add --db $work/files/$f.db --name Jan_Nowak --born 1990-01-01"; do
+    read -ra args <<<"$command"
+    run 2 "$command" "$pavento" "${args[@]//_/ }"
+    has err "$work/files/$f.db is not a company database"
+  done
+done
+(cd "$work/files" && md5sum -c --quiet "$work/sums") || fail "a refused file changed"
+[ "$(ls "$work/files" | wc -l)" = 3 ] || fail "files appeared beside refused ones: $(ls "$work/files")"
+cd "$work/files" || exit 1
+run 0 "init of a file: name" "$pavento" init --db file:zz.db
+run 0 "sql on it" "$pavento" sql --db file:zz.db "SELECT COUNT(*) AS n FROM pv_SchemaVersion"
+out_is "n\n1"
+[ -e zz.db ] && fail "file:zz.db was taken as an SQLite URI"
+cd "$work" || exit 1
+run 2 "a name that is not UTF-8" "$pavento" sql --db "$(printf 'a\377.db')" "SELECT 1 AS a"
+has err 'the database name "a\xFF.db" is not UTF-8'
 
 fi
 

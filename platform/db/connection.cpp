@@ -931,6 +931,8 @@ void Connection::Open(std::wstring_view connectionString, std::wstring_view user
   ParsedString p = parse_connection_string(connectionString);
   if (p.data_source.empty()) fail(ADO_E_INVALIDARGUMENT, L"The connection string names no data source.");
   std::string path = detail::utf8(p.data_source);
+  // A file name, never an SQLite URI.
+  if (path.size() >= 5 && detail::iequal(std::wstring_view(p.data_source).substr(0, 5), L"file:")) path = "./" + path;
   sqlite3* db = nullptr;
   const int flags = p.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, detail::coalescing_vfs());
