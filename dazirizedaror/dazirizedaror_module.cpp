@@ -1,6 +1,8 @@
 // The Dazirizedaror module: its application object, object map, AppID, type
 // library and four exports.
 #include "base/service/svcapp.h"
+#include "payroll/costcards/automation.h"
+#include "payroll/costcards/card.h"
 #include "payroll/components/skladnik.h"
 #include "payroll/components/wyrazenie.h"
 #include "payroll/generation/install.h"
@@ -173,6 +175,39 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoScriptsCtx Class",
      .threading = L"Apartment",
      .create = &payroll::scripts::CreatePlaceholderScriptsCtx},
+    // The salary cost card (apartment-threaded as every class of the module).
+    {.clsid = payroll::costcards::CLSID_CoKartaKosztowWynagrodzen,
+     .progid = L"Dazirizedaror.KartaKosztowWynagrodzen.1",
+     .vi_progid = L"Dazirizedaror.KartaKosztowWynagrodzen",
+     .description = L"CoKartaKosztowWynagrodzen Class",
+     .threading = L"Apartment",
+     .create = &payroll::costcards::KartaKosztowWynagrodzenFactory::create,
+     .factory = &payroll::costcards::KartaKosztowWynagrodzenFactory::make,
+     .typelib = L"{}"},
+    // The card's automation face (the other half of the card's component),
+    // the collection and the manager of cards. The ProgIDs are cut at 39
+    // characters, which makes the collection's the manager's: they are
+    // registered for the manager only, the collection is made by CLSID.
+    {.clsid = payroll::costcards::CLSID_QVAKartaKosztowWynagrodzen,
+     .progid = L"Dazirizedaror.QVAKartaKosztowWynagrod.1",
+     .vi_progid = L"Dazirizedaror.QVAKartaKosztowWynagrodze",
+     .description = L"QVAKartaKosztowWynagrodzen Class",
+     .threading = L"Apartment",
+     .create = &payroll::costcards::QVAKartaKosztowWynagrodzenFactory::create,
+     .factory = &payroll::costcards::QVAKartaKosztowWynagrodzenFactory::make,
+     .programmable = true},
+    {.clsid = payroll::costcards::CLSID_QVAKartyKosztowWynagrodzenKolekcja,
+     .description = L"QVAKartyKosztowWynagrodzenKolekcja Class",
+     .threading = L"Apartment",
+     .create = &payroll::costcards::CreateQVAKartyKosztowWynagrodzenKolekcja,
+     .programmable = true},
+    {.clsid = payroll::costcards::CLSID_QVAKartyKosztowWynagrodzenManager,
+     .progid = L"Dazirizedaror.QVAKartyKosztowWynagrod.1",
+     .vi_progid = L"Dazirizedaror.QVAKartyKosztowWynagrodze",
+     .description = L"QVAKartyKosztowWynagrodzenManager Class",
+     .threading = L"Apartment",
+     .create = &payroll::costcards::CreateQVAKartyKosztowWynagrodzenManager,
+     .programmable = true},
 };
 
 class CDazirizedarorApp final : public CPtxSvcApp {

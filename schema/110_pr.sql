@@ -187,6 +187,7 @@ CREATE TABLE adr__Ewid (
   adr_Id int NOT NULL,
   adr_IdObiektu int NOT NULL,
   adr_TypObiektu int NOT NULL,
+  adr_TypAdresu int NULL,
   adr_Nazwa nvarchar(200) NOT NULL,
   adr_Ulica nvarchar(100) NULL,
   adr_NrDomu nvarchar(20) NULL,

@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "host/itf/lookup.h"
+#include "platform/com/api.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
 #include "platform/ui/dialog.h"
@@ -72,6 +74,60 @@ void CBroSenseSub::Init(std::shared_ptr<ISenseSource> source, size_t maxMatches)
   if (!source) com::throw_error(E_POINTER, L"Brak źródła wyszukiwania.");
   source_ = std::move(source);
   max_ = maxMatches ? maxMatches : 20;
+}
+
+namespace {
+
+// A host search class as the source of a selection edit.
+class CHostSenseSource final : public ISenseSource {
+ public:
+  explicit CHostSenseSource(com::ComPtr<IPtxSenseSearch> search) : search_(std::move(search)) {}
+  std::vector<Record> Search(std::wstring_view typed, size_t max) override {
+    std::vector<Record> out;
+    if (max == 0) return out;
+    com::ComPtr<IUnknown> unk;
+    com::Bstr text(typed);
+    com::throw_if_failed(search_->Search(text.get(), static_cast<LONG>(max), unk.put()));
+    auto rs = unk ? unk.query<db::Recordset>() : com::ComPtr<db::Recordset>();
+    if (!rs) return out;
+    if (rs->RecordCount() > 0) rs->MoveFirst();
+    for (; !rs->EndOfFile() && out.size() < max; rs->MoveNext()) {
+      com::Variant id = rs->Fields()->Item(LONG{0})->Value();
+      com::Variant name = rs->Fields()->Item(LONG{1})->Value();
+      if (id.is_empty_or_null()) continue;
+      out.push_back({id.to_long(), name.is_empty_or_null() ? std::wstring() : name.to_wstring()});
+    }
+    return out;
+  }
+  std::optional<std::wstring> TextOf(LONG id) override {
+    com::Bstr text;
+    HRESULT hr = search_->TextOf(id, text.put());
+    com::throw_if_failed(hr);
+    if (hr != S_OK) return std::nullopt;
+    return text.str();
+  }
+
+ private:
+  com::ComPtr<IPtxSenseSearch> search_;
+};
+
+}  // namespace
+
+void CBroSenseSub::Init(IUnknown* factory, REFCLSID searchClass, LONG kind, const VARIANT& filter,
+                        IUnknown* context) {
+  com::ComPtr<IPtxSenseSearch> search;
+  com::throw_if_failed(::CoCreateInstance(searchClass, nullptr, CLSCTX_ALL, IID_IPtxSenseSearch, search.put_void()),
+                       L"Nie można utworzyć klasy wyszukiwania " + com::to_wstring(searchClass) + L".");
+  com::throw_if_failed(search->Init(factory, kind, filter, context));
+  search_ = com::ComPtr<IUnknown>(static_cast<IUnknown*>(search.get()));
+  Init(std::make_shared<CHostSenseSource>(search));
+}
+
+void CBroSenseSub::Init(REFCLSID c1, REFCLSID c2, const VARIANT& v3, REFCLSID c4, const VARIANT& v5, REFCLSID c6,
+                        REFCLSID c7) {
+  com::ComPtr<IPtxSenseSearch> search = search_ ? search_.query<IPtxSenseSearch>() : com::ComPtr<IPtxSenseSearch>();
+  if (!search) com::throw_error(E_UNEXPECTED, Describe() + L": the selection edit has no search class");
+  com::throw_if_failed(search->SetClassIds(c1, c2, v3, c4, v5, c6, c7));
 }
 
 ISenseSource& CBroSenseSub::Source() const {

@@ -63,6 +63,14 @@ class PAVENTO_API CBroSenseSub : public ui::CEdit {
   ~CBroSenseSub() override;
 
   void Init(std::shared_ptr<ISenseSource> source, size_t maxMatches = 20);
+  // The host's set-up: the search class (IPtxSenseSearch, made by its class
+  // id) prepared with the data factory, the kind, a filter value and a search
+  // context becomes the source. Raises a COM error when the class cannot be
+  // made or refuses.
+  void Init(IUnknown* factory, REFCLSID searchClass, LONG kind, const VARIANT& filter, IUnknown* context);
+  // The seven class ids and values of the list, add and edit buttons, handed
+  // to the search class; E_UNEXPECTED (raised) before the set-up above.
+  void Init(REFCLSID c1, REFCLSID c2, const VARIANT& v3, REFCLSID c4, const VARIANT& v5, REFCLSID c6, REFCLSID c7);
   // Takes the place of the dialog's edit (the value control).
   BOOL Install(ui::CWnd* control);
   // Shows the record of an id (VT_I4 or a value that converts to one); NULL,
@@ -90,6 +98,7 @@ class PAVENTO_API CBroSenseSub : public ui::CEdit {
 
  private:
   std::shared_ptr<ISenseSource> source_;
+  com::ComPtr<IUnknown> search_;  // the host's search class, when set up through it
   size_t max_ = 20;
   std::optional<LONG> id_;
   std::vector<ISenseSource::Record> matches_;

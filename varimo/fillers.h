@@ -113,8 +113,8 @@ PAVENTO_API int CB_FillSpCykl(CPtxDataExchange& dx, UINT id);
 PAVENTO_API int CB_FillSpZmiennosc(CPtxDataExchange& dx, UINT id);
 // Lists of the host's records for pay components, each starting with "(brak)"
 // (PTX_NO_IDENT, a NULL column): institutions (is__Instytucja by symbol;
-// flag 1 adds the "(brak)" item, 0 leaves it out), cost centres (host_MPK)
-// and orders (host_Zlecenie), by symbol.
+// flag 1 adds the "(brak)" item, 0 leaves it out), cost centres (st_MPK)
+// and orders (zlp__Zlecenie), by symbol.
 PAVENTO_API int CB_FillInstytucje(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG flag);
 PAVENTO_API int CB_FillKWMPK(db::Connection* connection, CPtxDataExchange& dx, UINT id);
 PAVENTO_API int CB_FillKWZlecenie(db::Connection* connection, CPtxDataExchange& dx, UINT id);

@@ -294,14 +294,14 @@ int CB_FillInstytucje(db::Connection* connection, CPtxDataExchange& dx, UINT id,
 
 int CB_FillKWMPK(db::Connection* connection, CPtxDataExchange& dx, UINT id) {
   return FillWithNone(connection, dx, id,
-                      L"SELECT mpk_Id, mpk_Symbol AS Symbol, mpk_Nazwa AS Nazwa FROM host_MPK ORDER BY mpk_Symbol",
-                      L"mpk_Id", true);
+                      L"SELECT stm_Id, stm_Symbol AS Symbol, stm_Nazwa AS Nazwa FROM st_MPK ORDER BY stm_Symbol",
+                      L"stm_Id", true);
 }
 
 int CB_FillKWZlecenie(db::Connection* connection, CPtxDataExchange& dx, UINT id) {
   return FillWithNone(connection, dx, id,
-                      L"SELECT zl_Id, zl_Symbol AS Symbol, zl_Nazwa AS Nazwa FROM host_Zlecenie ORDER BY zl_Symbol",
-                      L"zl_Id", true);
+                      L"SELECT zlpz_Id, zlpz_Symbol AS Symbol, zlpz_Nazwa AS Nazwa FROM zlp__Zlecenie ORDER BY zlpz_Symbol",
+                      L"zlpz_Id", true);
 }
 
 void DLX_InitZleceniaFilter(CPtxDataExchange& dx, UINT id) {

@@ -9,6 +9,8 @@
 
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
+#include "platform/db/errors.h"
+#include "host/itf/item.h"
 #include "platform/xml/dom.h"
 
 using varimo::GridColumnDef;
@@ -216,15 +218,20 @@ void CBaseGrid::FillRow(int row) {
   if (!r || !cnt_) return;
   FillLeadingCells(row);
   int col = LeadingColumns();
-  ui::CellStyle style;
   for (int c : cnt_->shown_) {
     const GridColumnDef& def = cnt_->columns_[c];
-    SetValue(row, col, com::Variant(cnt_->FormatOf(c).Format(r->values[c])));
+    ui::CellStyle style;
     style.readOnly = def.readOnly;
     style.control = def.controlId;
-    if (style.readOnly || style.control) SetCellStyle(row, col, style);
+    CustomizeColumn(def, style);
+    SetValue(row, col, com::Variant(CellText(c, style, r->values[c])));
+    if (style != ui::CellStyle{}) SetCellStyle(row, col, style);
     ++col;
   }
+}
+
+std::wstring CBaseGrid::CellText(int column, const ui::CellStyle&, const VARIANT& value) {
+  return cnt_->FormatOf(column).Format(value);
 }
 
 HRESULT CBaseGrid::Post(const VARIANT& id, bool makeCurrent) {
@@ -270,6 +277,69 @@ HRESULT CBaseGrid::PostDel() {
 
 // ---------------------------------------------------------------- CEditGrid
 
+CEditGrid::CEditGrid() = default;
+CEditGrid::~CEditGrid() = default;
+
+void CEditGrid::RegisterControl(UINT id, std::unique_ptr<CGridCellControl> control) {
+  for (auto& c : controls_)
+    if (c.first == id) {
+      c.second = std::move(control);
+      return;
+    }
+  controls_.emplace_back(id, std::move(control));
+}
+
+void CEditGrid::EnsureControls() {
+  if (registered_) return;
+  registered_ = true;
+  RegisterUserControls();
+}
+
+CGridCellControl* CEditGrid::GetRegisteredControl(UINT id) {
+  EnsureControls();
+  for (auto& c : controls_)
+    if (c.first == id) return c.second.get();
+  return nullptr;
+}
+
+std::wstring CEditGrid::CellText(int column, const ui::CellStyle& style, const VARIANT& value) {
+  if (style.control > 0)
+    if (CGridCellControl* c = GetRegisteredControl(static_cast<UINT>(style.control))) return c->DisplayText(value);
+  return CBaseGrid::CellText(column, style, value);
+}
+
+HRESULT CEditGrid::UserSetCell(int row, LONG columnId, std::wstring_view text) {
+  return com::guard([&] {
+    if (!IsWindowEnabled()) throw com::com_error(E_ACCESSDENIED, Describe() + L" is disabled");
+    CBaseCnt* cnt = GetContainer();
+    const GridColumnDef* def = cnt ? cnt->ColumnById(columnId) : nullptr;
+    if (!def) throw com::com_error(E_INVALIDARG, L"There is no such cell.");
+    ui::CellStyle style;
+    style.readOnly = def->readOnly;
+    style.control = def->controlId;
+    CustomizeColumn(*def, style);
+    com::Variant value{std::wstring(text)};
+    if (style.control > 0)
+      if (CGridCellControl* c = GetRegisteredControl(static_cast<UINT>(style.control))) {
+        std::wstring why = c->UserValue(text, &value);
+        if (!why.empty()) throw com::com_error(E_INVALIDARG, why);
+      }
+    return SetCellValue(row, columnId, value);
+  });
+}
+
+std::vector<CEditGrid::PendingCell> CEditGrid::GetPendingCells() const {
+  std::vector<PendingCell> out;
+  CBaseCnt* cnt = GetContainer();
+  if (!cnt) return out;
+  for (int r = 0; r < GetDataRowCount(); ++r) {
+    const std::wstring key = varimo::id_key(RowAt(r)->values[cnt->KeyColumn()]);
+    for (const Pending& p : pending_)
+      if (p.rowKey == key) out.push_back({r, p.columnId, p.value});
+  }
+  return out;
+}
+
 BOOL CEditGrid::OnStartEditing(int, LONG) { return TRUE; }
 BOOL CEditGrid::OnValidateCell(int, LONG, const VARIANT&) { return TRUE; }
 
@@ -287,15 +357,23 @@ HRESULT CEditGrid::SetCellValue(int row, LONG columnId, const VARIANT& value) {
     const std::wstring& keyField = cnt->columns_[cnt->KeyColumn()].FieldName();
     auto rs = cnt->recordset_->Clone();
     bool found = false;
+    bool taken = true;
     if (rs->RecordCount() > 0) rs->MoveFirst();
     for (; !rs->EndOfFile(); rs->MoveNext()) {
       if (varimo::id_key(rs->Fields()->Item(keyField)->Value()) != key) continue;
-      rs->Fields()->Item(def->FieldName())->Value(com::Variant(value));
-      rs->Update();
+      try {
+        rs->Fields()->Item(def->FieldName())->Value(com::Variant(value));
+        rs->Update();
+      } catch (const com::com_error& e) {
+        if (e.hr() != db::DB_E_CANTCONVERTVALUE && e.hr() != DISP_E_TYPEMISMATCH) throw;
+        taken = false;
+      }
       found = true;
       break;
     }
     if (!found) throw com::com_error(E_FAIL, L"The row is no longer in the recordset.");
+    std::erase_if(pending_, [&](const Pending& p) { return p.rowKey == key && p.columnId == columnId; });
+    if (!taken) pending_.push_back({key, columnId, com::Variant(value)});
     r->values[col] = value;
     FillRow(row);
     cnt->Recount();
@@ -921,6 +999,55 @@ HRESULT CBaseCnt::SetColumnDisplay(int column, std::wstring_view format, std::ws
       for (int r = 0; r < grid_->GetDataRowCount(); ++r) grid_->FillRow(r);
       FillSummary();
     }
+    return S_OK;
+  });
+}
+
+HRESULT CBaseCnt::SetColumnCaption(LONG columnId, std::wstring_view caption, std::wstring_view header) {
+  const GridColumnDef* found = ColumnById(columnId);
+  if (!found)
+    return com::set_error_info(E_INVALIDARG, L"The grid has no column " + std::to_wstring(columnId) + L".", IID_NULL);
+  return com::guard([&] {
+    const int index = static_cast<int>(found - columns_.data());
+    GridColumnDef& def = columns_[index];
+    def.caption = caption;
+    def.header = header;
+    if (grid_)
+      for (size_t i = 0; i < shown_.size(); ++i) {
+        if (shown_[i] != index) continue;
+        const int col = grid_->LeadingColumns() + static_cast<int>(i);
+        if (const ui::GridColumn* gc = grid_->GetColumn(col)) {
+          ui::GridColumn changed = *gc;
+          changed.title = def.Title();
+          grid_->SetColumn(col, changed);
+        }
+      }
+    return S_OK;
+  });
+}
+
+// ---------------------------------------------------------------- edit container
+
+HRESULT CEditCnt::SetDataSet(IPtxDataSet* dataSet, LONG n, const VARIANT&) {
+  return com::guard([&] {
+    if (!dataSet) throw com::com_error(E_POINTER, L"No data set was given to the grid.");
+    com::ComPtr<IUnknown> unk;
+    com::throw_if_failed(dataSet->GetRecordset(n, unk.put()));
+    auto rs = unk ? unk.query<db::Recordset>() : com::ComPtr<db::Recordset>();
+    if (!rs) throw com::com_error(E_NOINTERFACE, L"Data set " + std::to_wstring(n) + L" is no recordset.");
+    dataSet_ = dataSet;
+    dataSetIndex_ = n;
+    return SetMainRecordset(rs.get());
+  });
+}
+
+HRESULT CEditCnt::AddRow() {
+  return com::guard([&] {
+    if (!dataSet_) throw com::com_error(E_UNEXPECTED, L"The grid edits no data set.");
+    com::Variant id;
+    com::throw_if_failed(dataSet_->AddChildRowWithId(dataSetIndex_, &id));
+    com::throw_if_failed(Refresh());
+    if (CBaseGrid* g = GetGrid()) g->SetCurrentRow(g->FindRow(id));
     return S_OK;
   });
 }

@@ -22,9 +22,11 @@
 #include <string_view>
 #include <vector>
 
+#include "host/itf/item.h"
 #include "platform/com/ptr.h"
 #include "platform/com/variant.h"
 #include "platform/ui/controls.h"
+#include "varimo/grid_cells.h"
 #include "varimo/grid_config.h"
 #include "varimo/grid_find.h"
 #include "varimo/grid_format.h"
@@ -92,6 +94,10 @@ class PAVENTO_API CBaseGrid : public ui::CGridCtrl {
   friend class CBaseCnt;
   // Columns of the grid's own before the data columns (the choice grid's tick).
   virtual int LeadingColumns() const { return 0; }
+  // The style of a column's cells, given the record's (read-only, control id).
+  virtual void CustomizeColumn(const varimo::GridColumnDef& /*column*/, ui::CellStyle& /*style*/) {}
+  // The text a cell of the column record shows: its format's text.
+  virtual std::wstring CellText(int column, const ui::CellStyle& style, const VARIANT& value);
   virtual void FillLeadingCells(int /*row*/) {}
 
   // Shows the rows again: columns of the layout, then every cell.
@@ -114,6 +120,28 @@ class PAVENTO_API CListGridEx : public CListGrid {};
 
 class PAVENTO_API CEditGrid : public CBaseGrid {
  public:
+  CEditGrid();
+  ~CEditGrid() override;
+  // Cell controls by control id; RegisterUserControls registers them once,
+  // before a cell first needs them. A cell whose style names a registered
+  // control shows the control's text of its value.
+  void RegisterControl(UINT id, std::unique_ptr<CGridCellControl> control);
+  CGridCellControl* GetRegisteredControl(UINT id);
+  // The user chooses or types a cell's text: a cell with a registered control
+  // takes the control's value of it, another cell the text; then as
+  // SetCellValue. A disabled grid takes nothing (E_ACCESSDENIED); a text the
+  // control refuses gives E_INVALIDARG.
+  HRESULT UserSetCell(int row, LONG columnId, std::wstring_view text);
+  // Values set in cells whose recordset column does not take them (a text
+  // typed into a number column): SetCellValue keeps such a value in the cell,
+  // shown as typed and not written, until a value the column takes is set
+  // there; the window judges them before it saves. In grid order.
+  struct PendingCell {
+    int row;
+    LONG columnId;
+    com::Variant value;
+  };
+  std::vector<PendingCell> GetPendingCells() const;
   // The user sets a cell: the column must not be read-only, OnStartEditing
   // and OnValidateCell must agree; the value goes into the container's
   // recordset row of the row's id and into the grid. E_ACCESSDENIED for a
@@ -123,6 +151,19 @@ class PAVENTO_API CEditGrid : public CBaseGrid {
  protected:
   virtual BOOL OnStartEditing(int row, LONG columnId);
   virtual BOOL OnValidateCell(int row, LONG columnId, const VARIANT& value);
+  virtual void RegisterUserControls() {}
+  std::wstring CellText(int column, const ui::CellStyle& style, const VARIANT& value) override;
+
+ private:
+  void EnsureControls();
+  bool registered_ = false;
+  struct Pending {
+    std::wstring rowKey;
+    LONG columnId;
+    com::Variant value;
+  };
+  std::vector<Pending> pending_;
+  std::vector<std::pair<UINT, std::unique_ptr<CGridCellControl>>> controls_;
 };
 
 // Events of the choice grid: a row's tick set or cleared by the user or the code.
@@ -259,6 +300,9 @@ class PAVENTO_API CBaseCnt {
   // SetConfig stay as they were. The rows shown are shown again.
   // E_INVALIDARG for an index outside the records.
   HRESULT SetColumnDisplay(int column, std::wstring_view format, std::wstring_view control);
+  // Gives the column of the id another caption and header text; a shown
+  // column's header cell is written again. E_INVALIDARG for an unknown id.
+  HRESULT SetColumnCaption(LONG columnId, std::wstring_view caption, std::wstring_view header);
   const varimo::GridColumnDef* ColumnById(LONG columnId) const;
   int ColumnIndex(std::wstring_view field) const;
   // Column records' indexes in display order, and which of them are shown.
@@ -359,9 +403,19 @@ class PAVENTO_API CListCntEx : public CListCnt {
 class PAVENTO_API CEditCnt : public CBaseCnt {
  public:
   CEditGrid* GetEditGrid() const { return dynamic_cast<CEditGrid*>(GetGrid()); }
+  // Edits data set n of a business object: its recordset becomes the main
+  // recordset (the parameter is kept for the callers' form).
+  HRESULT SetDataSet(IPtxDataSet* dataSet, LONG n, const VARIANT& parameter);
+  // Adds a row to the data set (IPtxDataSet slot AddChildRow) and shows it
+  // as the current row; E_UNEXPECTED without a data set.
+  HRESULT AddRow();
 
  protected:
   std::unique_ptr<CBaseGrid> MakeGrid() const override;
+
+ private:
+  com::ComPtr<IPtxDataSet> dataSet_;
+  LONG dataSetIndex_ = 0;
 };
 
 class PAVENTO_API CChoiceCnt : public CBaseCnt {

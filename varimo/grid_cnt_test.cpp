@@ -734,3 +734,111 @@ TEST_F(GridDb, ActiveFilterNarrowsTheRowsAndTheirPosts) {
   EXPECT_EQ(ids(*cnt.GetGrid()), (std::vector<LONG>{5, 4, 2}));
   EXPECT_EQ(cnt.GetConfigName(), L"Ewidencja_list_plac");
 }
+
+namespace {
+
+// A list of a combo-box cell held in memory: "(brak)" (INT_MIN) and two records.
+class MemoryList : public CCBRecordsetDataSrc {
+ public:
+  void Init() override {
+    if (rs_) return;
+    ++loads;
+    rs_ = db::Recordset::Create();
+    rs_->Fields()->Append(L"id", db::adInteger);
+    rs_->Fields()->Append(L"name", db::adVarWChar, 50);
+    rs_->Open();
+    for (auto [id, name] : {std::pair<int32_t, const wchar_t*>{INT32_MIN, L"(brak)"}, {7, L"Produkcja"}, {8, L"Łódź"}}) {
+      rs_->AddNew();
+      rs_->Fields()->Item(L"id")->Value(com::Variant(id));
+      rs_->Fields()->Item(L"name")->Value(com::Variant(name));
+      rs_->Update();
+    }
+  }
+  bool IsInitialized() const override { return rs_; }
+  db::Recordset* GetRecordset() const override { return rs_.get(); }
+  int loads = 0;
+
+ private:
+  com::ComPtr<db::Recordset> rs_;
+};
+
+// An edit grid whose column 2 is a combo-box cell of the list.
+class ComboGrid : public CEditGrid {
+ public:
+  explicit ComboGrid(DWORD style) : style_(style) {}
+  MemoryList list;
+
+ protected:
+  void CustomizeColumn(const varimo::GridColumnDef& column, ui::CellStyle& style) override {
+    if (column.columnId == 2) style.control = 900;
+  }
+  void RegisterUserControls() override {
+    RegisterControl(900, std::make_unique<CDataSrcBroGridComboBox>(&list, style_));
+  }
+
+ private:
+  DWORD style_;
+};
+
+}  // namespace
+
+TEST_F(GridDb, ComboCellsShowTheListsTextsAndTakeWhatTheUserChooses) {
+  for (DWORD style : {DWORD{0x200243}, DWORD{0x200242}}) {
+    const bool editable = style == 0x200242;
+    SCOPED_TRACE(editable ? "typed" : "list only");
+    auto rs = db::Recordset::Create();
+    rs->Fields()->Append(L"Id", db::adInteger);
+    rs->Fields()->Append(L"Mpk", db::adInteger, 0, db::adFldIsNullable);
+    rs->CursorLocation(db::adUseClient);
+    rs->LockType(db::adLockBatchOptimistic);
+    rs->Open();
+    for (auto [id, mpk] : {std::pair<int32_t, com::Variant>{1, com::Variant(INT32_MIN)}, {2, com::Variant(int32_t{7})},
+                           {3, com::Variant::null()}, {4, com::Variant(int32_t{99})}}) {
+      rs->AddNew();
+      rs->Fields()->Item(L"Id")->Value(com::Variant(id));
+      rs->Fields()->Item(L"Mpk")->Value(mpk);
+      rs->Update();
+    }
+    std::vector<CBroColInfo> c = {Col(1, L"Id", L"Id", bftText, 0, false), Col(2, L"Mpk", L"MPK", bftText, 100, true)};
+    c[1].bReadOnly = 0;
+    const CBroTableInfo t = {0, 0, 0, L"P", L"P", L"Id", nullptr, nullptr, 0, 0, nullptr};
+    ComboGrid g(style);
+    CEditCnt cnt;
+    cnt.AttachGrid(&g);
+    ASSERT_EQ(cnt.SetConfig(&kList, c.data(), 2, &t, 1, nullptr, nullptr), S_OK);
+    ASSERT_EQ(cnt.SetMainRecordset(rs.get()), S_OK);
+    ASSERT_EQ(g.GetRowCount(), 4);
+    EXPECT_EQ(cell(g, 0, 0), L"(brak)");
+    EXPECT_EQ(cell(g, 1, 0), L"Produkcja");
+    EXPECT_EQ(cell(g, 2, 0), L"");
+    EXPECT_EQ(cell(g, 3, 0), L"99");  // an id the list lacks shows as it stands
+    EXPECT_EQ(g.list.loads, 1);
+
+    auto stored = [&](int row) {
+      auto r = rs->Clone();
+      r->MoveFirst();
+      for (int i = 0; i < row; ++i) r->MoveNext();
+      return com::Variant(r->Fields()->Item(L"Mpk")->Value());
+    };
+    EXPECT_EQ(g.UserSetCell(2, 2, L"łÓDŹ"), S_OK);
+    EXPECT_EQ(stored(2).lVal, 8);
+    EXPECT_EQ(cell(g, 2, 0), L"Łódź");
+    // A text no item has: kept as typed, pending, in a cell that can be typed into.
+    EXPECT_EQ(g.UserSetCell(1, 2, L"nieznane"), editable ? S_OK : E_INVALIDARG);
+    EXPECT_EQ(stored(1).lVal, 7);
+    auto pending = g.GetPendingCells();
+    ASSERT_EQ(pending.size(), editable ? 1u : 0u);
+    if (editable) {
+      EXPECT_EQ(pending[0].row, 1);
+      EXPECT_EQ(pending[0].columnId, 2);
+      EXPECT_EQ(pending[0].value.to_wstring(), L"nieznane");
+      EXPECT_EQ(cell(g, 1, 0), L"nieznane");
+    }
+    EXPECT_EQ(g.UserSetCell(1, 2, L"(brak)"), S_OK);
+    EXPECT_EQ(stored(1).lVal, INT32_MIN);
+    EXPECT_TRUE(g.GetPendingCells().empty());
+    g.EnableWindow(FALSE);
+    EXPECT_EQ(g.UserSetCell(1, 2, L"Produkcja"), E_ACCESSDENIED);
+    EXPECT_EQ(stored(1).lVal, INT32_MIN);
+  }
+}

@@ -51,3 +51,25 @@ struct IPtxLookupCallback : IUnknown {
 };
 PAVENTO_IID(IPtxLookupCallback, "{BD66CD64-B09C-4155-AE04-D33424398EA1}");
 inline constexpr IID IID_IPtxLookupCallback = iid_of<IPtxLookupCallback>();
+
+// A host search class behind a selection edit: a search over one kind of
+// record, prepared by the edit's two set-up calls.
+struct IPtxSenseSearch : IUnknown {
+  // 3: the data factory (or host instance) to read through, the kind of
+  // search, a filter value and a search context (may be null).
+  virtual HRESULT Init(IUnknown* factory, LONG kind, VARIANT filter, IUnknown* context) = 0;
+  // 4: the class ids and values of the edit's list, add and edit buttons,
+  // in the order the edit is given them.
+  virtual HRESULT SetClassIds(REFCLSID c1, REFCLSID c2, VARIANT v3, REFCLSID c4, VARIANT v5, REFCLSID c6,
+                              REFCLSID c7) = 0;
+  // 5: the records whose text holds the typed text (case-insensitively), in
+  // text order, at most max: a recordset of the id (column 0) and the text
+  // (column 1). E_UNEXPECTED before Init.
+  virtual HRESULT Search(BSTR typed, LONG max, IUnknown** recordset) = 0;
+  // 6: the text of a record; S_FALSE (and an empty text) when there is none.
+  virtual HRESULT TextOf(LONG id, BSTR* text) = 0;
+ protected:
+  ~IPtxSenseSearch() = default;
+};
+PAVENTO_IID(IPtxSenseSearch, "{917011B8-17F7-4760-93D1-83E3D30B9898}");
+inline constexpr IID IID_IPtxSenseSearch = iid_of<IPtxSenseSearch>();

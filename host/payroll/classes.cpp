@@ -21,6 +21,8 @@ std::vector<DWORD> register_payroll_classes() {
       {CLSID_HostSettlementRecords, L"Pavento.HostRozliczenia", &create_settlement_records},
       {CLSID_HostSettlementPosition, L"Pavento.HostPozycjaRozliczenia", &create_settlement_position},
       {CLSID_HostSeniority, L"Pavento.HostStaz", &create_seniority},
+      {CLSID_HostEmployeeSearch, L"Pavento.HostPracownikSzukaj", &create_employee_search},
+      {CLSID_HostEmployeeSelection, L"Pavento.HostPracownikWybor", &create_employee_selection},
       // until the extended payroll gives its own payroll-list object
       {::payroll::lists::CLSID_CoListaPlacPQV, L"Pavento.HostListaPlac", &create_payroll_list},
       // until the extended payroll gives its generator of chosen components

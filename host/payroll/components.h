@@ -3,6 +3,7 @@
 // is computed from the company database its source leads to.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "host/payroll/itf.h"
@@ -22,6 +23,12 @@ HRESULT create_settlement_records(REFIID riid, void** ppv);
 HRESULT create_settlement_position(REFIID riid, void** ppv);
 HRESULT create_seniority(REFIID riid, void** ppv);
 HRESULT create_payroll_list(REFIID riid, void** ppv);
+HRESULT create_employee_search(REFIID riid, void** ppv);
+HRESULT create_employee_selection(REFIID riid, void** ppv);
+
+// What the employee selection list answers when shown: the ids the user
+// chooses, in order; none (the default) when the user cancels.
+void choose_employees(std::optional<std::vector<LONG>> ids);
 
 // Object type of settlement positions for edit locks.
 constexpr LONG kSettlementPositionType = 556;

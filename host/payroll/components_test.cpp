@@ -7,6 +7,7 @@
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
+#include "host/itf/lookup.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/records.h"
 #include "host/payroll/sql.h"
@@ -79,6 +80,43 @@ TEST_F(Components, EveryClassIsCreatedByItsClassId) {
   ComPtr<IWorkCalendar> cal = make<IWorkCalendar>(CLSID_HostWorkCalendar);
   ComPtr<ITimeRecordsSettlement> settle;
   EXPECT_EQ(cal->QueryInterface(IID_ITimeRecordsSettlement, settle.put_void()), S_OK);
+}
+
+TEST_F(Components, TheEmployeeSelectionListAnswersTheChoiceItIsGiven) {
+  LONG anna = employee(L"Anna", make_day(1980, 1, 1));
+  LONG ewa = employee(L"Ewa", make_day(1985, 6, 1));
+  auto list = make<IPtxLookup>(CLSID_HostEmployeeSelection);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(OleRun(list.get()), S_OK);
+  EXPECT_EQ(list->Init(nullptr, com::Variant(int32_t{5})), E_INVALIDARG);
+  ASSERT_EQ(list->Init(provider(), com::Variant(int32_t{5})), S_OK);
+  auto view = list.query<IPtxView>();
+  ASSERT_TRUE(view);
+
+  // Nothing chosen: the user cancelled.
+  choose_employees(std::nullopt);
+  EXPECT_EQ(view->ShowModal(nullptr, provider()), S_FALSE);
+
+  choose_employees(std::vector<LONG>{ewa, anna});
+  ASSERT_EQ(view->ShowModal(nullptr, provider()), S_OK);
+  ComPtr<IUnknown> unk;
+  ASSERT_EQ(list->GetResult(unk.put()), S_OK);
+  auto rs = unk.query<db::Recordset>();
+  ASSERT_TRUE(rs);
+  ASSERT_EQ(rs->RecordCount(), 2);
+  EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), ewa);
+  EXPECT_EQ(rs->Fields()->Item(LONG{1})->Value().to_wstring(), L"Nowak Ewa");
+  rs->MoveNext();
+  EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), anna);
+  choose_employees(std::nullopt);
+
+  auto init = calls(CLSID_HostEmployeeSelection, IID_IPtxLookup, 5);
+  ASSERT_EQ(init.size(), 2u);
+  EXPECT_EQ(init[1].arguments, L"instance, 5");
+  auto shown = calls(CLSID_HostEmployeeSelection, IID_IPtxView, 5);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].answer, L"cancelled");
+  EXPECT_EQ(shown[1].answer, L"2 chosen");
 }
 
 TEST_F(Components, TheEmployeeObjectGivesItsDataSetsAndAnswersAtADate) {

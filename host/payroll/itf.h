@@ -14,6 +14,10 @@ inline constexpr CLSID CLSID_HostCalendarObject = make_guid("{77F78E7A-39B2-44F8
 inline constexpr CLSID CLSID_HostSettlementRecords = make_guid("{70F64E91-14B4-4DC0-BB6F-82A3E49C5F2F}");
 inline constexpr CLSID CLSID_HostSettlementPosition = make_guid("{FF6C55D9-A662-4DF3-B5DC-AF0B56C14CF8}");
 inline constexpr CLSID CLSID_HostSeniority = make_guid("{6660CF1C-5807-4B0F-A44F-387DB880EA02}");
+// The employee search of the selection edits (IPtxSenseSearch, host/itf/lookup.h).
+inline constexpr CLSID CLSID_HostEmployeeSearch = make_guid("{90106696-C275-4332-A8A5-243CE86EA5BB}");
+// The employee selection list (IPtxLookup, IPtxView; host/itf/lookup.h).
+inline constexpr CLSID CLSID_HostEmployeeSelection = make_guid("{7FAB6188-0E3C-4EC6-A6D4-4D8C4AB23333}");
 
 // The employee's capital plan at a date: rates are percentages as currency;
 // a day without participation gives 0 rates and VARIANT_FALSE.

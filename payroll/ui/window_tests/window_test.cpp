@@ -456,8 +456,8 @@ class FakeCoefficients final : public com::Object<IPtxItem, IHostCostCoefficient
 };
 
 TEST_F(ComponentWindow, CostsPageClearsCentreAndOrderForTheCostCard) {
-  exec(L"INSERT INTO host_MPK (mpk_Id, mpk_Symbol, mpk_Nazwa) VALUES (7, N'PROD', N'Produkcja')");
-  exec(L"INSERT INTO host_Zlecenie (zl_Id, zl_Symbol, zl_Nazwa) VALUES (9, N'Z/1', N'Zlecenie pierwsze')");
+  exec(L"INSERT INTO st_MPK (stm_Id, stm_Symbol, stm_Nazwa) VALUES (7, N'PROD', N'Produkcja')");
+  exec(L"INSERT INTO zlp__Zlecenie (zlpz_Id, zlpz_Symbol, zlpz_Nazwa) VALUES (9, N'Z/1', N'Zlecenie pierwsze')");
   const DWORD cookie = com::register_class(CLSID_HostCostCoefficients, L"Host.Wspolczynniki.1", L"Host.Wspolczynniki",
                                            [](REFIID r, void** p) { return com::create_instance<FakeCoefficients>(nullptr, r, p); });
   instance->offer_rights_bypass(true);

@@ -1,0 +1,98 @@
+// The host's employee search class behind a selection edit: employees of
+// pr_Pracownik by "surname first-name". Its set-up calls are logged (calls.h).
+#include "host/itf/lookup.h"
+#include "host/payroll/calls.h"
+#include "host/payroll/components.h"
+#include "host/payroll/sql.h"
+
+namespace host::payroll {
+
+namespace {
+
+std::wstring upper(std::wstring_view text) {
+  std::wstring out(text);
+  for (wchar_t& c : out) c = com::to_upper(c);
+  return out;
+}
+
+std::wstring arg_class(REFCLSID clsid) { return com::to_wstring(clsid); }
+
+// What a set-up argument is: "factory" for one answering IPtxDataFactory,
+// "object" for another, "null".
+std::wstring arg_object(IUnknown* object) {
+  if (!object) return L"null";
+  com::ComPtr<IPtxDataFactory> f;
+  return SUCCEEDED(object->QueryInterface(IID_IPtxDataFactory, f.put_void())) && f ? L"factory" : L"object";
+}
+
+class EmployeeSearch : public com::Object<IPtxSenseSearch, com::SupportErrorInfo<IPtxSenseSearch>> {
+ public:
+  HRESULT Init(IUnknown* factory, LONG kind, VARIANT filter, IUnknown* context) override {
+    return call(3, args({arg_object(factory), arg(kind), arg(filter), arg_object(context)}),
+                [&](std::wstring&) -> HRESULT {
+                  connection_ = connection_of(factory);
+                  return S_OK;
+                });
+  }
+  HRESULT SetClassIds(REFCLSID c1, REFCLSID c2, VARIANT v3, REFCLSID c4, VARIANT v5, REFCLSID c6,
+                      REFCLSID c7) override {
+    return call(4,
+                args({arg_class(c1), arg_class(c2), arg(v3), arg_class(c4), arg(v5), arg_class(c6), arg_class(c7)}),
+                [&](std::wstring&) -> HRESULT { return S_OK; });
+  }
+  HRESULT Search(BSTR typed, LONG max, IUnknown** recordset) override {
+    if (!recordset) return E_POINTER;
+    *recordset = nullptr;
+    return com::guard([&]() -> HRESULT {
+      if (!connection_) com::throw_error(E_UNEXPECTED, L"the employee search is not set up");
+      const std::wstring key = upper(typed ? std::wstring_view(typed, SysStringLen(typed)) : std::wstring_view());
+      auto out = db::Recordset::Create();
+      out->Fields()->Append(L"pr_Id", db::adInteger);
+      out->Fields()->Append(L"Nazwa", db::adVarWChar, 255);
+      out->Open();
+      auto rs = open_rows(*connection_, L"SELECT pr_Id, pr_Nazwisko + ' ' + pr_Imie AS Nazwa FROM pr_Pracownik "
+                                        L"ORDER BY pr_Nazwisko, pr_Imie, pr_Id");
+      LONG n = 0;
+      for (; !rs->EndOfFile() && n < max; rs->MoveNext()) {
+        const std::wstring name = text(rs, L"Nazwa");
+        if (!key.empty() && upper(name).find(key) == std::wstring::npos) continue;
+        out->AddNew();
+        out->Fields()->Item(L"pr_Id")->Value(com::Variant(integer(rs, L"pr_Id")));
+        out->Fields()->Item(L"Nazwa")->Value(com::Variant(name));
+        out->Update();
+        ++n;
+      }
+      *recordset = static_cast<IUnknown*>(out.detach());
+      return S_OK;
+    });
+  }
+  HRESULT TextOf(LONG id, BSTR* name) override {
+    if (!name) return E_POINTER;
+    *name = nullptr;
+    return com::guard([&]() -> HRESULT {
+      if (!connection_) com::throw_error(E_UNEXPECTED, L"the employee search is not set up");
+      auto rs = open_rows(*connection_, L"SELECT pr_Nazwisko + ' ' + pr_Imie AS Nazwa FROM pr_Pracownik WHERE pr_Id = " +
+                                            std::to_wstring(id));
+      if (rs->EndOfFile()) {
+        *name = SysAllocString(L"");
+        return S_FALSE;
+      }
+      *name = com::Bstr(text(rs, L"Nazwa")).detach();
+      return S_OK;
+    });
+  }
+
+ private:
+  HRESULT call(int slot, std::wstring a, FunctionRef<HRESULT(std::wstring&)> body) {
+    return run_call(CLSID_HostEmployeeSearch, IID_IPtxSenseSearch, slot, std::move(a), body);
+  }
+  com::ComPtr<db::Connection> connection_;
+};
+
+}  // namespace
+
+HRESULT create_employee_search(REFIID riid, void** ppv) {
+  return com::create_instance<EmployeeSearch>(nullptr, riid, ppv);
+}
+
+}  // namespace host::payroll

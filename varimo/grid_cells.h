@@ -1,0 +1,98 @@
+// Cell controls of an edit grid: combo-box cells over a list of records (an
+// id and a text per row) that a data source loads on first use.
+//
+// A cell of a column whose control id names a registered control shows the
+// text of its id in the list ("" for NULL; a value the list lacks shows as
+// it stands). What the user chooses or types becomes the cell's value: the
+// id of the item whose text it is (case-insensitively); in a cell that can be
+// typed into (CBS_DROPDOWN) any other text is kept as typed (VT_BSTR) for the
+// window to judge; a drop-down list (CBS_DROPDOWNLIST) refuses it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/ptr.h"
+#include "platform/com/variant.h"
+
+namespace db {
+class Connection;
+class Recordset;
+}  // namespace db
+
+// The list of a combo-box cell: column 0 the id, column 1 the text.
+class PAVENTO_API CCBRecordsetDataSrc {
+ public:
+  struct Item {
+    com::Variant id;
+    std::wstring text;
+  };
+  virtual ~CCBRecordsetDataSrc();
+
+  // Loads the list when it is not loaded; a failure is raised.
+  virtual void Init() = 0;
+  virtual bool IsInitialized() const = 0;
+  // The loaded list; null before Init.
+  virtual db::Recordset* GetRecordset() const = 0;
+  // The connection further queries of the cell run on; null when none.
+  virtual com::ComPtr<db::Connection> GetConnection() const { return {}; }
+
+  // The items in list order (Init first).
+  std::vector<Item> Items();
+  std::optional<std::wstring> TextOf(const VARIANT& id);
+  // The id of the item of that text (case-insensitive); none when no item has it.
+  std::optional<com::Variant> IdOf(std::wstring_view text);
+};
+
+class PAVENTO_API CGridCellControl {
+ public:
+  virtual ~CGridCellControl();
+  virtual std::wstring DisplayText(const VARIANT& value) = 0;
+  // The value of what the user chose or typed; the refusal's text when the
+  // cell does not take it (the value is then left as it was).
+  virtual std::wstring UserValue(std::wstring_view text, com::Variant* value) = 0;
+};
+
+class PAVENTO_API CDataSrcBroGridComboBox : public CGridCellControl {
+ public:
+  // The source stays the caller's. style: the combo box's window styles.
+  CDataSrcBroGridComboBox(CCBRecordsetDataSrc* source, DWORD style);
+  DWORD GetStyle() const { return style_; }
+  // Whether a text can be typed (CBS_DROPDOWN rather than CBS_DROPDOWNLIST).
+  bool IsEditable() const { return (style_ & 3) == 2; }
+  CCBRecordsetDataSrc* GetDataSource() const { return source_; }
+
+  std::wstring DisplayText(const VARIANT& value) override;
+  std::wstring UserValue(std::wstring_view text, com::Variant* value) override;
+
+ protected:
+  // A text no item has: kept as typed in an editable cell, else refused.
+  virtual std::wstring Unlisted(std::wstring_view text, com::Variant* value);
+
+ private:
+  CCBRecordsetDataSrc* source_;
+  DWORD style_;
+};
+
+// A combo-box cell whose typed text also searches a filter source: a query
+// (SQL of the program) whose rows carry the list's id column and further
+// columns; a text no item has chooses the one item whose filter row holds
+// the text in a text column (case-insensitively).
+class PAVENTO_API CDataSrcBroGridComboBoxWithFilter : public CDataSrcBroGridComboBox {
+ public:
+  CDataSrcBroGridComboBoxWithFilter(CCBRecordsetDataSrc* source, DWORD style, std::wstring filterSource);
+  const std::wstring& GetFilterSource() const { return filter_; }
+  // The items whose filter row holds the text, in list order; the filter
+  // source runs once, on the source's connection (none: no items).
+  std::vector<CCBRecordsetDataSrc::Item> Filter(std::wstring_view typed);
+
+ protected:
+  std::wstring Unlisted(std::wstring_view text, com::Variant* value) override;
+
+ private:
+  std::wstring filter_;
+  com::ComPtr<db::Recordset> rows_;
+};
