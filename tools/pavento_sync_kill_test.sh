@@ -19,6 +19,9 @@ store=$PAVENTO_HOME/cloudstore
 # A query's rows (without the header); leaks are not looked for in these
 # many short readers.
 q() { ASAN_OPTIONS=detect_leaks=0 "$pavento" sql --db "$1" "$2" 2>"$work/err" | tail -n +2; }
+# The lock rows of a database (its lock database beside it is no company
+# database, so SQLite's own tool reads it).
+locks() { sqlite3 "$1.locks" "SELECT COUNT(*) FROM bro_blokada"; }
 # set_up FILE TEXT: each statement of the text (ending with ";" at a line's
 # end) on its own
 set_up() {
@@ -104,7 +107,7 @@ if [ "$part" = send ]; then
   [ "$(items)" = 0 ] || fail "a killed send left $(items) items in the store"
   [ "$(q "$ho" "SELECT COUNT(*) FROM sy_SyncObjectChangeStatus WHERE sycs_SyncStatus <> 0")" = 0 ] ||
     fail "a killed send marked changes sent"
-  [ "$(q "$ho.locks" "SELECT COUNT(*) FROM bro_blokada")" != 0 ] || fail "the killed task left no lock rows"
+  [ "$(locks "$ho")" != 0 ] || fail "the killed task left no lock rows"
   start hodata
 fi
 
@@ -155,6 +158,6 @@ temps=$(find "$store" -name '.*.tmp' | wc -l)
 for name in "${names[@]}"; do kill -TERM "${pid[$name]}"; done
 for name in "${names[@]}"; do ends "$name" 0 "stopped by SIGTERM"; done
 for file in "$ho" "$br"; do
-  [ "$(q "$file.locks" "SELECT COUNT(*) FROM bro_blokada")" = 0 ] || fail "lock rows left in $file"
+  [ "$(locks "$file")" = 0 ] || fail "lock rows left in $file"
 done
 finish "pavento sync-service killed and started again: every check passed"
