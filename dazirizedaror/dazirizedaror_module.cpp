@@ -6,6 +6,8 @@
 #include "payroll/components/skladnik.h"
 #include "payroll/components/wyrazenie.h"
 #include "payroll/generation/install.h"
+#include "payroll/lists/lista.h"
+#include "payroll/lists/szablon.h"
 #include "payroll/params/opening.h"
 #include "payroll/params/params.h"
 #include "payroll/payout/params.h"
@@ -169,6 +171,18 @@ constexpr com::ClassEntry kClasses[] = {
      .create = &payroll::ui::SkladnikiPlacoweModulFactory::create,
      .factory = &payroll::ui::SkladnikiPlacoweModulFactory::make,
      .programmable = true},
+    {.clsid = payroll::lists::CLSID_CoListaPlacPQV,
+     .progid = L"Pavento.ListaPlac.1",
+     .vi_progid = L"Pavento.ListaPlac",
+     .description = L"CoListaPlacPQV Class",
+     .threading = L"Apartment",
+     .create = &CPtxComObject<payroll::lists::CCoListaPlacPQV>::CreateInstance},
+    {.clsid = payroll::lists::CLSID_CoSzablonLP,
+     .progid = L"Pavento.SzablonLP.1",
+     .vi_progid = L"Pavento.SzablonLP",
+     .description = L"CoSzablonLP Class",
+     .threading = L"Apartment",
+     .create = &CPtxComObject<payroll::lists::CCoSzablonLP>::CreateInstance},
     {.clsid = payroll::scripts::CLSID_CoScriptsCtx,
      .progid = L"Pavento.SkryptyCtx.1",
      .vi_progid = L"Pavento.SkryptyCtx",

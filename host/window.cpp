@@ -104,6 +104,11 @@ HRESULT HostWindow::GetWindow(HWND* window) {
 
 HRESULT HostWindow::ContextSensitiveHelp(BOOL) { return E_NOTIMPL; }
 
+HRESULT HostWindow::SwitchTimers(VARIANT_BOOL send, VARIANT_BOOL status) {
+  timer_switches_.emplace_back(send, status);
+  return S_OK;
+}
+
 HRESULT HostWindow::GetOwnerObject(IUnknown** owner) {
   if (!owner) return E_POINTER;
   *owner = nullptr;

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/itf/itf.h"
 #include "platform/com/object.h"
@@ -20,7 +22,8 @@ namespace host {
 constexpr UINT kMainToolBarId = 0xE800;
 
 class HostWindow
-    : public com::Object<IPtxWnd, IHostWindow, IHostFrame, com::SupportErrorInfo<IPtxWnd, IHostWindow, IHostFrame>> {
+    : public com::Object<IPtxWnd, IHostWindow, IHostFrame, IHostSmsTimers,
+                         com::SupportErrorInfo<IPtxWnd, IHostWindow, IHostFrame>> {
  public:
   // A window object over a main window of its own, titled caption.
   explicit HostWindow(std::wstring_view caption = L"Pavento");
@@ -45,8 +48,12 @@ class HostWindow
   // IHostFrame
   HRESULT MergeWindow(HWND window) override;
   HRESULT RemoveWindow(HWND window) override;
+  // IHostSmsTimers: records each switch (the timers run nothing here).
+  HRESULT SwitchTimers(VARIANT_BOOL send, VARIANT_BOOL status) override;
+  const std::vector<std::pair<VARIANT_BOOL, VARIANT_BOOL>>& sms_timer_switches() const { return timer_switches_; }
 
  private:
+  std::vector<std::pair<VARIANT_BOOL, VARIANT_BOOL>> timer_switches_;
   std::unique_ptr<ui::CWnd> window_;
   com::ComPtr<IUnknown> owner_;
 };

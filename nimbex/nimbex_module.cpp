@@ -7,6 +7,8 @@
 #include "nimbex/cloud/client.h"
 #include "nimbex/packages/received.h"
 #include "nimbex/service/service.h"
+#include "nimbex/sms/messages/params.h"
+#include "nimbex/sms/messages/smsparams.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/classtable.h"
 #include "nimbex/sync/types.h"
@@ -32,6 +34,8 @@ class CNimbexApp final : public CPtxSvcApp {
     cloud_ = nimbex::cloud::RegisterEmbeddedCloudStorage();
     nimbex::InstallPackages();
     nimbex::InstallSyncService();
+    nimbex::UseSmsParams();
+    nimbex::UseSmsAccountHooks();
     return CPtxSvcApp::InitInstance();
   }
   int ExitInstance() override {

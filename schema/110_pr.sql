@@ -533,6 +533,19 @@ CREATE TABLE plb_UmowaZestaw (
   upz_RozliczacNaliczeniaPotracenia bit NOT NULL DEFAULT 0,
   upz_RozliczacPotraceniaKomornicze bit NOT NULL DEFAULT 0,
   upz_UzupelniacDoMinimalnej bit NOT NULL DEFAULT 1,
+  upz_IdSzablonuLP int NULL,
+  upz_McWyplacania1 bit NOT NULL DEFAULT 1,
+  upz_McWyplacania2 bit NOT NULL DEFAULT 1,
+  upz_McWyplacania3 bit NOT NULL DEFAULT 1,
+  upz_McWyplacania4 bit NOT NULL DEFAULT 1,
+  upz_McWyplacania5 bit NOT NULL DEFAULT 1,
+  upz_McWyplacania6 bit NOT NULL DEFAULT 1,
+  upz_McWyplacania7 bit NOT NULL DEFAULT 1,
+  upz_McWyplacania8 bit NOT NULL DEFAULT 1,
+  upz_McWyplacania9 bit NOT NULL DEFAULT 1,
+  upz_McWyplacania10 bit NOT NULL DEFAULT 1,
+  upz_McWyplacania11 bit NOT NULL DEFAULT 1,
+  upz_McWyplacania12 bit NOT NULL DEFAULT 1,
   CONSTRAINT PK_plb_UmowaZestaw PRIMARY KEY (upz_Id)
 );
 CREATE TABLE plb_UmowaZestawSkladnik (

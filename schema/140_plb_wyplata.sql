@@ -3,7 +3,7 @@
 -- money and counts int throughout (a new payout resets its columns by type);
 -- minute counts are whole minutes. wyp_Status holds one bit per amount found
 -- below zero by the last calculation; wyp_Sledz the tracking document.
--- Also the payroll lists the payouts sit on and the bills of civil-law
+-- Also the payroll lists (lp_Miesiac the last day of the list's month) and the bills of civil-law
 -- contracts, as far as the payouts read them.
 
 CREATE TABLE plb_ListaPlac (
@@ -12,12 +12,19 @@ CREATE TABLE plb_ListaPlac (
   lp_Tytul nvarchar(255) NULL,
   lp_Miesiac datetime NULL,
   lp_DataWyplaty datetime NULL,
+  lp_DataSkladek datetime NULL,
+  lp_DataZaliczek datetime NULL,
+  lp_IdDefinicjiLP int NULL,
+  lp_IdKategorii int NULL,
+  lp_Automatyczna bit NOT NULL DEFAULT 0,
   lp_CzyPrzychodZaInnyRok bit NOT NULL DEFAULT 0,
-  lp_RokPrzychodu int NOT NULL DEFAULT 0,
+  lp_RokPrzychodu int NULL,
   lp_Zatwierdzona bit NULL DEFAULT 0,
   lp_StatusKsiegowyLP int NOT NULL DEFAULT 0,
   lp_StatusKsiegowySkladki int NOT NULL DEFAULT 0,
   lp_StatusKsiegowyZaliczki int NOT NULL DEFAULT 0,
+  lp_ZmianaDatyWyplatyData datetime NULL,
+  lp_ZmianaDatyWyplatyKto int NULL,
   CONSTRAINT PK_plb_ListaPlac PRIMARY KEY (lp_Id)
 );
 

@@ -19,7 +19,8 @@ run() {
   "$@" >"$work/out" 2>"$work/err"
   local got=$?
   [ "$got" = "$want" ] || fail "$what: exit $got, expected $want"
-  if [ "$want" = 2 ] && [ "$(wc -l <"$work/err")" != 1 ]; then fail "$what: not a one-line message"; fi
+  # (the sanitizers' summary, in a checking build, after the message)
+  if [ "$want" = 2 ] && [ "$(sed '/^-----/,$d' "$work/err" | wc -l)" != 1 ]; then fail "$what: not a one-line message"; fi
 }
 has() { grep -qF -- "$2" "$work/$1" || fail "$1 lacks: $2"; }
 lacks() { ! grep -qF -- "$2" "$work/$1" || fail "$1 has: $2"; }

@@ -43,12 +43,12 @@ is_money wyp_ZUSPrac 822.60
 is_money wyp_KosztUzysk 0.00
 is_money wyp_UbezpZdrowotne2 465.96
 is_money wyp_ZaliczkaNaPodatek 622.00
-# one list made on the month's last day; the first settles the time records;
+# one list of the month (its last day), paid on it; the first settles the time records;
 # both tracked
 run 0 "two payouts on one list" sql "SELECT COUNT(DISTINCT wyp_IdListyPlac) AS l, COUNT(*) AS n, SUM(wyp_RozliczaECP) AS e, \
     MIN(wyp_SledzWersja) AS v, SUM(instr(wyp_Sledz, '<Sledz') > 0) AS t, \
     (SELECT lp_Miesiac || ' ' || lp_DataWyplaty FROM plb_ListaPlac) AS m FROM plb_Wyplata WHERE wyp_IdUmowy = 1"
-out_is "l\tn\te\tv\tt\tm\n1\t2\t1\t1\t2\t2026-02-01 00:00:00 2026-02-28 00:00:00"
+out_is "l\tn\te\tv\tt\tm\n1\t2\t1\t1\t2\t2026-02-28 00:00:00 2026-02-28 00:00:00"
 
 fi
 

@@ -246,6 +246,9 @@ class DataProvider final : public IPtxDataFactory, public IHostDataSets {
       const bool in_object = (flags & PTX_SAVE_IN_OBJECT_TRANSACTION) != 0;
       std::optional<db::TransactionScope> scope;
       if (!in_object) scope.emplace(*write_);
+      // Raised before the rows go: what hangs on them (a list's payouts) is
+      // deleted first, while the rows can still be read.
+      o.raise(&IPtxDataCallback::OnDataDeleted, L"The object's deletion step failed.");
       // Deepest sets first, so that no row is left pointing at a deleted one.
       std::vector<size_t> order(o.sets.size());
       for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -254,7 +257,6 @@ class DataProvider final : public IPtxDataFactory, public IHostDataSets {
       for (size_t n : order)
         write_->Execute(L"DELETE FROM " + o.sets[n].table + L" WHERE " + o.where(n, id), nullptr,
                         db::adExecuteNoRecords);
-      o.raise(&IPtxDataCallback::OnDataDeleted, L"The object's deletion step failed.");
       o.raise(&IPtxDataCallback::OnAfterDelete, L"The object's after-deletion step failed.");
       if (!scope) return S_OK;
       scope->Commit();

@@ -60,6 +60,24 @@ struct IHostFrame : IUnknown {
   ~IHostFrame() = default;
 };
 
+// The host's SMS timers (the send and the status round), which the host's
+// window object offers; the modules only switch them.
+struct IHostSmsTimers : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
+  // 11: -1 switches a timer on, 0 off.
+  virtual HRESULT SwitchTimers(VARIANT_BOOL send, VARIANT_BOOL status) = 0;
+ protected:
+  ~IHostSmsTimers() = default;
+};
+PAVENTO_IID(IHostSmsTimers, "{FDBFDC49-3DD8-45D6-A956-D541D311F4DE}");
+
 // Second base of every dialog, page, filter panel and title window of the
 // dialog library; it has no methods of its own.
 struct ITodayWindow : IUnknown {

@@ -2,7 +2,6 @@
 #include "host/payroll/components.h"
 #include "host/payroll/generator.h"
 #include "payroll/generators/faces.h"
-#include "payroll/lists/faces.h"
 
 namespace host::payroll {
 
@@ -23,8 +22,6 @@ std::vector<DWORD> register_payroll_classes() {
       {CLSID_HostSeniority, L"Pavento.HostStaz", &create_seniority},
       {CLSID_HostEmployeeSearch, L"Pavento.HostPracownikSzukaj", &create_employee_search},
       {CLSID_HostEmployeeSelection, L"Pavento.HostPracownikWybor", &create_employee_selection},
-      // until the extended payroll gives its own payroll-list object
-      {::payroll::lists::CLSID_CoListaPlacPQV, L"Pavento.HostListaPlac", &create_payroll_list},
       // until the extended payroll gives its generator of chosen components
       {CLSID_CoGeneratorWyplat4, L"Pavento.HostGeneratorWyplat4", &create_chosen_components_generator},
   };

@@ -231,40 +231,6 @@ TEST_F(Components, TheEmployeesRowIsReadAgainAfterAChange) {
   EXPECT_EQ(make<IEmployeeTime>(CLSID_HostEmployeeTime)->Open(provider(), e), E_INVALIDARG);
 }
 
-// A list is loaded while its row stands, and refused once it is gone.
-TEST_F(Components, ThePayrollListLoadsWhileItsRowStands) {
-  const auto change = [&](const wchar_t* text) {
-    instance->connection().Execute(text, nullptr, db::adExecuteNoRecords);
-  };
-  const auto load = [&] {
-    return make<IPtxItem>(::payroll::lists::CLSID_CoListaPlacPQV)->Load(provider(), com::Variant(int32_t{5}));
-  };
-  EXPECT_EQ(load(), E_INVALIDARG);
-  change(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Miesiac) VALUES (5, 'LP/5', '2025-01-01 00:00:00')");
-  EXPECT_EQ(load(), S_OK);
-  EXPECT_EQ(load(), S_OK);
-  change(L"DELETE FROM plb_ListaPlac WHERE lp_Id = 5");
-  EXPECT_EQ(load(), E_INVALIDARG);
-  change(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Miesiac) VALUES (5, 'LP/5', '2025-01-01 00:00:00')");
-  // Each object's row is the row as it stands when first asked, at its first record.
-  const auto number = [&] {
-    auto item = make<IPtxItem>(::payroll::lists::CLSID_CoListaPlacPQV);
-    EXPECT_EQ(item->Load(provider(), com::Variant(int32_t{5})), S_OK);
-    ComPtr<IUnknown> unk;
-    EXPECT_EQ(item.query<IPtxData>()->GetRecordset(0, unk.put()), S_OK);
-    auto rs = unk.query<db::Recordset>();
-    EXPECT_EQ(rs->RecordCount(), 1);
-    const std::wstring n = text(rs.get(), L"lp_Numer");
-    rs->MoveNext();  // moves this object's rows only
-    EXPECT_TRUE(rs->EndOfFile());
-    return n;
-  };
-  EXPECT_EQ(number(), L"LP/5");
-  EXPECT_EQ(number(), L"LP/5");
-  change(L"UPDATE plb_ListaPlac SET lp_Numer = 'LP/7' WHERE lp_Id = 5");
-  EXPECT_EQ(number(), L"LP/7");
-}
-
 TEST_F(Components, EachEmployeeSlotFailsWhenToldTo) {
   const LONG e = employee(L"Ewa", make_day(1990, 1, 1), make_day(2025, 1, 1));
   auto item = make<IPtxItem>(CLSID_HostEmployee);

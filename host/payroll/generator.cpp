@@ -3,13 +3,10 @@
 #include <optional>
 
 #include "base/object/connection.h"
-#include "platform/db/stamped_cache.h"
 #include "platform/db/transaction.h"
 
 #include "host/payroll/components.h"
-#include "host/payroll/objects.h"
 #include "payroll/generators/faces.h"
-#include "payroll/lists/faces.h"
 
 namespace host::payroll {
 
@@ -118,42 +115,7 @@ class Generator : public com::Object<IGeneratorWyplat_Base, IGeneratorWyplat_Fro
   com::ComPtr<IUnknown> instance_;
 };
 
-std::wstring list_key(LONG id) { return std::to_wstring(id); }
-
-// The payroll list, data set 0 its plb_ListaPlac row: kept while the table
-// stands, as every payout of a list loads it.
-class PayrollList : public ReadOnlyObject<PayrollList> {
- public:
-  static const CLSID& clsid() { return ::payroll::lists::CLSID_CoListaPlacPQV; }
-  static const wchar_t* what() { return L"payroll list"; }
-  static std::wstring data_set_sql(LONG set, LONG id) {
-    return set == 0 ? L"SELECT * FROM plb_ListaPlac WHERE lp_Id = " + list_key(id) : L"";
-  }
-  static bool exists(db::Connection& c, LONG id) { return kept_row(c, id)->exists; }
-  static com::ComPtr<db::Recordset> open_set(db::Connection& c, LONG set, LONG id) {
-    if (set == 0) return clone_of_kept(*kept_row(c, id)->rows);
-    return ReadOnlyObject::open_set(c, set, id);
-  }
-
- private:
-  struct Row {
-    bool exists = false;
-    com::ComPtr<db::Recordset> rows;
-  };
-  static std::shared_ptr<const Row> kept_row(db::Connection& c, LONG id) {
-    static db::StampedCache<LONG, Row> kept({L"plb_ListaPlac"}, 64);
-    return kept.get(c, id, [&] {
-      Row r;
-      r.rows = rows_to_keep(c, data_set_sql(0, id));
-      r.exists = !r.rows->EndOfFile();
-      return r;
-    });
-  }
-};
-
 }  // namespace
-
-HRESULT create_payroll_list(REFIID riid, void** ppv) { return com::create_instance<PayrollList>(nullptr, riid, ppv); }
 
 com::ComPtr<IUnknown> make_payout_generator(const GeneratorSettings& settings) {
   if (settings.way == GeneratorWay::ChosenComponents && !settings.chosen)

@@ -1,6 +1,7 @@
 #include "nimbex/account/signing.h"
 
 #include <openssl/evp.h>
+#include <openssl/crypto.h>
 #include <openssl/hmac.h>
 
 #include "nimbex/account/config.h"
@@ -74,6 +75,13 @@ HRESULT CCoSTSRequestSignature::SignRequest(BSTR namespaceUri, BSTR request, BST
   if (text.empty()) return E_FAIL;
   *signature = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return S_OK;
+}
+
+bool VerifyRequestSignature(std::wstring_view ns, std::wstring_view request, std::wstring_view signature) {
+  com::Bstr expected;
+  if (FAILED(com::make<CCoSTSRequestSignature>()->SignRequest(com::Bstr(ns), com::Bstr(request), expected.put()))) return false;
+  return expected.length() == signature.size() &&
+         CRYPTO_memcmp(expected.get(), signature.data(), signature.size() * sizeof(wchar_t)) == 0;
 }
 
 }  // namespace nimbex

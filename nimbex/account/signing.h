@@ -32,6 +32,11 @@ class CCoSTSRequestSignature final : public com::Object<ISTSSignatureRequest> {
   HRESULT SignRequest(BSTR namespaceUri, BSTR request, BSTR* signature) override;
 };
 
+// Whether signature is CCoSTSRequestSignature's signature of the request
+// under the namespace (compared in constant time); false when the namespace
+// has no key.
+bool VerifyRequestSignature(std::wstring_view namespaceUri, std::wstring_view request, std::wstring_view signature);
+
 // The HMAC of bytes as Base64 text.
 class CHMAC {
  public:

@@ -94,12 +94,6 @@ class ComponentFixture : public ::testing::Test {
     FakeScripts::compiled = 0;
     FakeScripts::failure = S_OK;
     exec(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (1, N'admin', N'Administrator')");
-    // Tables of the payroll's other parts that the schema lacks yet, as far as
-    // components ask about them.
-    for (const wchar_t* sql : {
-             L"CREATE TABLE plb_SzablonZPSkladnik (szsk_Id int PRIMARY KEY, szsk_IdSkladnika int)",
-         })
-      exec(sql);
     instance = host::HostInstance::Open(db.path(), 1);
   }
   void TearDown() override {

@@ -333,7 +333,8 @@ TEST_F(ComponentObject, TheDeleteGuardRefusesEveryUse) {
        [&](LONG id) { exec(L"INSERT INTO plb_UmowaSkladnik VALUES (1, 1, ?)", {Variant(int32_t{id})}); },
        SP_E_USEDINCONTRACT},
       {"a pay-set template",
-       [&](LONG id) { exec(L"INSERT INTO plb_SzablonZPSkladnik VALUES (1, ?)", {Variant(int32_t{id})}); },
+       [&](LONG id) { exec(L"INSERT INTO plb_SzablonZPSkladnik (szsk_Id, szsk_IdSzablonu, szsk_IdSkladnika) VALUES (1, 1, ?)",
+                             {Variant(int32_t{id})}); },
        SP_E_USEDINTEMPLATE},
       {"a deduction",
        [&](LONG id) { exec(L"INSERT INTO kp_NaliczeniePotracenie (nalp_Id, nalp_IdPracownika, nalp_IdSkladnika, nalp_Data) "

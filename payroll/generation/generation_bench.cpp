@@ -20,6 +20,7 @@
 #include "host/payroll/generator.h"
 #include "host/rates_service.h"
 #include "payroll/generation/install.h"
+#include "payroll/lists/register.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
@@ -80,6 +81,7 @@ struct Host {
     host::data::install();
     rates = host::register_rates_service();
     classes = host::payroll::register_payroll_classes();
+    for (DWORD c : ::payroll::lists::register_list_classes()) classes.push_back(c);
     payout::PayoutHooks h;
     payroll::generation::Install(h);
     payout::SetPayoutHooks(h);

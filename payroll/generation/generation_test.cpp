@@ -12,6 +12,7 @@
 #include "host/rates_service.h"
 #include "payroll/generation/install.h"
 #include "payroll/generators/faces.h"
+#include "payroll/lists/register.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/settings/registry.h"
@@ -61,6 +62,7 @@ class Generation : public ::testing::Test {
     host::data::install();
     rates_cookie = host::register_rates_service();
     cookies = host::payroll::register_payroll_classes();
+    for (DWORD c : ::payroll::lists::register_list_classes()) cookies.push_back(c);
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);

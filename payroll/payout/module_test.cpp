@@ -11,6 +11,7 @@
 #include "host/payroll/components.h"
 #include "host/payroll/records.h"
 #include "host/rates_service.h"
+#include "payroll/lists/register.h"
 #include "payroll/payout/faces.h"
 #include "platform/com/classtable.h"
 #include "platform/settings/settings.h"
@@ -28,6 +29,7 @@ class DazirizedarorPayout : public ::testing::Test {
     host::data::install();
     rates_cookie = host::register_rates_service();
     cookies = host::payroll::register_payroll_classes();
+    for (DWORD c : ::payroll::lists::register_list_classes()) cookies.push_back(c);
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);

@@ -11,6 +11,7 @@
 #include "host/payroll/records.h"
 #include "host/rates_service.h"
 #include "payroll/generation/install.h"
+#include "payroll/lists/register.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
@@ -37,6 +38,7 @@ class OtherPayers : public ::testing::Test {
   static void SetUpTestSuite() {
     host::data::install();
     cookies = host::payroll::register_payroll_classes();
+    for (DWORD c : ::payroll::lists::register_list_classes()) cookies.push_back(c);
     cookies.push_back(host::register_rates_service());
     cookies.push_back(com::register_class(CLSID_CoWyplataPQV, L"", L"", [](REFIID riid, void** ppv) {
       ComPtr<CCoWyplataPQV> p(new CPtxComObject<CCoWyplataPQV>());

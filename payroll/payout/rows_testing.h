@@ -12,6 +12,7 @@
 #include "host/instance.h"
 #include "host/instance_testdb.h"
 #include "host/payroll/components.h"
+#include "payroll/lists/register.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
@@ -65,6 +66,7 @@ class PayoutRows : public ::testing::Test {
   static void SetUpTestSuite() {
     host::data::install();
     cookies = host::payroll::register_payroll_classes();
+    for (DWORD c : ::payroll::lists::register_list_classes()) cookies.push_back(c);
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);

@@ -6,6 +6,7 @@
 #include "host/instance.h"
 #include "host/instance_testdb.h"
 #include "host/payroll/components.h"
+#include "payroll/lists/register.h"
 #include "platform/com/classtable.h"
 
 namespace payout {
@@ -457,6 +458,7 @@ class PayoutMembers : public Payout {
   static void SetUpTestSuite() {
     Payout::SetUpTestSuite();
     cookies = host::payroll::register_payroll_classes();
+    for (DWORD c : ::payroll::lists::register_list_classes()) cookies.push_back(c);
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);

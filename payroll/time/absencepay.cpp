@@ -302,8 +302,8 @@ HRESULT DayCalcState::CheckPreviousYearContinuity(LONG* fromDecember, LONG* from
     auto rs = Query(payout_.Connection(),
                     L"SELECT wyp_LiczbaDniZasChorobowego FROM plb_Wyplata INNER JOIN plb_ListaPlac ON "
                     L"lp_Id = wyp_IdListyPlac WHERE wyp_IdUmowy IN " +
-                        IdList(m.chain->ids) + L" AND lp_Miesiac = ? AND wyp_RozliczaECP = 1",
-                    {com::Variant::from_date(december)});
+                        IdList(m.chain->ids) + L" AND lp_Miesiac >= ? AND lp_Miesiac <= ? AND wyp_RozliczaECP = 1",
+                    {com::Variant::from_date(december), com::Variant::from_date(lastDay)});
     if (!rs->EndOfFile()) {
       LONG result = 1;
       com::Bstr code;

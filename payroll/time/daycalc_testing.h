@@ -13,6 +13,7 @@
 #include "host/payroll/components.h"
 #include "base/object/sqlhelpers.h"
 #include "host/payroll/records.h"
+#include "payroll/lists/register.h"
 #include "payroll/time/daycalc.h"
 #include "varimo/dates.h"
 #include "varimo/recordset.h"
@@ -90,7 +91,10 @@ class DayCalcTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
     static bool registered = false;
-    if (!registered) host::payroll::register_payroll_classes();
+    if (!registered) {
+      host::payroll::register_payroll_classes();
+      ::payroll::lists::register_list_classes();
+    }
     registered = true;
   }
   void SetUp() override { payout.connection = c; }

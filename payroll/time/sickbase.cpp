@@ -354,10 +354,10 @@ CY DayCalcState::SickBaseFromStartMonth(DATE month, bool gross) {
   auto rs = Query(c,
                   L"SELECT wyp_Id, wyp_PodstChorob30, up_DataOd, up_DataDo, up_DataRozwiazania, wyp_IdUmowy, "
                   L"wyp_StatGodzDoPrzepr FROM plb_Wyplata INNER JOIN plb_ListaPlac ON lp_Id = wyp_IdListyPlac "
-                  L"INNER JOIN plb_Umowa ON up_Id = wyp_IdUmowy WHERE wyp_RozliczaECP = 1 AND lp_Miesiac = ? "
-                  L"AND wyp_IdUmowy IN " +
+                  L"INNER JOIN plb_Umowa ON up_Id = wyp_IdUmowy WHERE wyp_RozliczaECP = 1 AND lp_Miesiac >= ? "
+                  L"AND lp_Miesiac <= ? AND wyp_IdUmowy IN " +
                       IdList(chain.ids) + L" ORDER BY up_DataOd",
-                  {com::Variant::from_date(first)});
+                  {com::Variant::from_date(first), com::Variant::from_date(last)});
   if (rs->EndOfFile()) return CY{0};
   if (!gross) {
     const com::Variant stored = Column(rs.get(), L"wyp_PodstChorob30");

@@ -8,11 +8,17 @@
 #include <new>
 
 #include "platform/com/api.h"
+#include "platform/com/record.h"
 
 namespace {
 
-ULONG element_size(VARTYPE vt) {
+ULONG element_size(VARTYPE vt, IRecordInfo* info) {
   switch (vt) {
+    case VT_RECORD: {
+      ULONG size = 0;
+      if (!info || FAILED(info->GetSize(&size))) return 0;
+      return size;
+    }
     case VT_I1: case VT_UI1: return 1;
     case VT_I2: case VT_UI2: case VT_BOOL: return 2;
     case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: return 4;
@@ -30,6 +36,7 @@ USHORT features(VARTYPE vt) {
   if (vt == VT_UNKNOWN) f |= FADF_UNKNOWN;
   if (vt == VT_DISPATCH) f |= FADF_DISPATCH;
   if (vt == VT_VARIANT) f |= FADF_VARIANT;
+  if (vt == VT_RECORD) f = FADF_RECORD;
   return f;
 }
 
@@ -64,6 +71,7 @@ void free_elements(SAFEARRAY* psa, size_t first, size_t last) {
         if (auto* u = *static_cast<IUnknown**>(p)) u->Release();
         break;
       case VT_VARIANT: VariantClear(static_cast<VARIANT*>(p)); break;
+      case VT_RECORD: psa->pRecInfo->RecordClear(p); break;
       default: break;
     }
   }
@@ -71,8 +79,10 @@ void free_elements(SAFEARRAY* psa, size_t first, size_t last) {
 }
 
 // Copies one element from src into the zeroed slot dst.
-HRESULT copy_element(VARTYPE vt, void* dst, const void* src, ULONG size) {
+HRESULT copy_element(VARTYPE vt, void* dst, const void* src, ULONG size, IRecordInfo* info = nullptr) {
   switch (vt) {
+    case VT_RECORD:
+      return info->RecordCopy(const_cast<void*>(src), dst);
     case VT_BSTR: {
       BSTR s = *static_cast<const BSTR*>(src);
       BSTR copy = s ? SysAllocStringLen(s, SysStringLen(s)) : nullptr;
@@ -110,9 +120,9 @@ HRESULT offset_of(SAFEARRAY* psa, const LONG* indices, size_t* offset) {
   return S_OK;
 }
 
-SAFEARRAY* create(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds) {
+SAFEARRAY* create(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds, IRecordInfo* info = nullptr) {
   if (dims < 1 || dims > 2 || !bounds) return nullptr;
-  ULONG size = element_size(vt);
+  ULONG size = element_size(vt, info);
   if (size == 0) return nullptr;
   auto* psa = static_cast<SAFEARRAY*>(std::calloc(1, sizeof(SAFEARRAY)));
   if (!psa) return nullptr;
@@ -132,6 +142,10 @@ SAFEARRAY* create(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds) {
       std::free(psa);
       return nullptr;
     }
+  }
+  if (vt == VT_RECORD) {
+    psa->pRecInfo = info;
+    info->AddRef();
   }
   return psa;
 }
@@ -154,6 +168,7 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
   if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
   free_elements(psa, 0, count_of(psa));
   std::free(psa->pvData);
+  if (psa->pRecInfo) psa->pRecInfo->Release();
   std::free(psa);
   return S_OK;
 }
@@ -162,13 +177,13 @@ HRESULT SafeArrayCopy(SAFEARRAY* src, SAFEARRAY** out) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;
   if (!src) return S_OK;
-  SAFEARRAY* dst = create(src->vt, src->cDims, src->rgsabound);
+  SAFEARRAY* dst = create(src->vt, src->cDims, src->rgsabound, src->pRecInfo);
   if (!dst) return E_OUTOFMEMORY;
   size_t n = count_of(src);
   for (size_t i = 0; i < n; ++i) {
     size_t off = i * src->cbElements;
     HRESULT hr = copy_element(src->vt, static_cast<char*>(dst->pvData) + off,
-                              static_cast<const char*>(src->pvData) + off, src->cbElements);
+                              static_cast<const char*>(src->pvData) + off, src->cbElements, src->pRecInfo);
     if (FAILED(hr)) {
       SafeArrayDestroy(dst);
       return hr;
@@ -243,6 +258,9 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* indices, const void* val
     case VT_VARIANT:
       hr = VariantCopy(static_cast<VARIANT*>(slot), static_cast<const VARIANT*>(value));
       break;
+    case VT_RECORD:
+      hr = psa->pRecInfo->RecordCopy(const_cast<void*>(value), slot);
+      break;
     default:
       std::memcpy(slot, value, psa->cbElements);
       break;
@@ -252,14 +270,16 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* indices, const void* val
 }
 
 // The element is copied into out (a BSTR, an interface pointer with a new
-// reference, a VARIANT the caller clears, or the plain value).
+// reference, a VARIANT the caller clears, a record the caller clears, or the
+// plain value); out is overwritten, not cleared.
 HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* indices, void* out) {
   if (!out) return E_INVALIDARG;
   size_t off;
   HRESULT hr = offset_of(psa, indices, &off);
   if (FAILED(hr)) return hr;
   ++psa->cLocks;
-  hr = copy_element(psa->vt, out, static_cast<char*>(psa->pvData) + off, psa->cbElements);
+  if (psa->vt == VT_RECORD) std::memset(out, 0, psa->cbElements);
+  hr = copy_element(psa->vt, out, static_cast<char*>(psa->pvData) + off, psa->cbElements, psa->pRecInfo);
   --psa->cLocks;
   return hr;
 }
@@ -313,6 +333,24 @@ HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* newBound) {
     psa->pvData = data;
   }
   last = *newBound;
+  return S_OK;
+}
+
+SAFEARRAY* SafeArrayCreateEx(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds, void* extra) {
+  if (vt == VT_RECORD && !extra) return nullptr;
+  return create(vt, dims, bounds, vt == VT_RECORD ? static_cast<IRecordInfo*>(extra) : nullptr);
+}
+
+SAFEARRAY* SafeArrayCreateVectorEx(VARTYPE vt, LONG lbound, ULONG count, void* extra) {
+  SAFEARRAYBOUND b{count, lbound};
+  return SafeArrayCreateEx(vt, 1, &b, extra);
+}
+
+HRESULT SafeArrayGetRecordInfo(SAFEARRAY* psa, IRecordInfo** info) {
+  if (!psa || !info) return E_INVALIDARG;
+  *info = psa->pRecInfo;
+  if (!*info) return E_INVALIDARG;
+  (*info)->AddRef();
   return S_OK;
 }
 

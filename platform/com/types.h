@@ -95,6 +95,7 @@ constexpr HRESULT REGDB_E_READREGDB = PAVENTO_HR(0x80040150);
 constexpr HRESULT REGDB_E_WRITEREGDB = PAVENTO_HR(0x80040151);
 constexpr HRESULT REGDB_E_KEYMISSING = PAVENTO_HR(0x80040152);
 constexpr HRESULT REGDB_E_CLASSNOTREG = PAVENTO_HR(0x80040154);
+constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = PAVENTO_HR(0x8002802B);
 constexpr HRESULT CO_E_CLASSSTRING = PAVENTO_HR(0x800401F3);
 constexpr HRESULT CO_E_DLLNOTFOUND = PAVENTO_HR(0x800401F8);
 constexpr HRESULT CO_E_ERRORINDLL = PAVENTO_HR(0x800401F9);
@@ -298,6 +299,7 @@ struct SAFEARRAY {
   void* pvData;
   VARTYPE vt;  // element type (kept here in place of the hidden header word)
   SAFEARRAYBOUND rgsabound[2];  // at most two dimensions, in the order given to SafeArrayCreate
+  IRecordInfo* pRecInfo;        // the element type of a VT_RECORD array (one reference)
 };
 
 struct DISPPARAMS {

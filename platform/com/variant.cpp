@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "platform/com/error.h"
+#include "platform/com/record.h"
 
 extern "C" {
 
@@ -26,6 +27,12 @@ HRESULT VariantClear(VARIANT* v) {
         case VT_UNKNOWN:
         case VT_DISPATCH:
           if (v->punkVal) v->punkVal->Release();
+          break;
+        case VT_RECORD:
+          if (v->rec.pRecInfo) {
+            if (v->rec.pvRecord) v->rec.pRecInfo->RecordDestroy(v->rec.pvRecord);
+            v->rec.pRecInfo->Release();
+          }
           break;
         default: break;
       }
@@ -51,6 +58,13 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
       if (src->bstrVal && !tmp.bstrVal) return E_OUTOFMEMORY;
     } else if ((src->vt == VT_UNKNOWN || src->vt == VT_DISPATCH) && src->punkVal) {
       src->punkVal->AddRef();
+    } else if (src->vt == VT_RECORD && src->rec.pRecInfo) {
+      tmp.rec.pvRecord = nullptr;
+      if (src->rec.pvRecord) {
+        HRESULT hr = src->rec.pRecInfo->RecordCreateCopy(src->rec.pvRecord, &tmp.rec.pvRecord);
+        if (FAILED(hr)) return hr;
+      }
+      src->rec.pRecInfo->AddRef();
     }
   }
   VariantClear(dest);

@@ -31,6 +31,7 @@
 #include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
+#include "tools/pavento/payroll_lists.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ int64_t column_money(db::Recordset& rs, const wchar_t* column) {
 
 // The employees, their contracts and the month's payroll list; the
 // contracts' ids.
-std::vector<LONG> make_payroll(db::Connection& c, DATE day, DATE first, DATE last) {
+std::vector<LONG> make_payroll(db::Connection& c, IUnknown* provider, DATE day, DATE first, DATE last, LONG* list) {
   com::DateParts m;
   com::parts_from_date(day, &m);
   namespace hp = host::payroll;
@@ -245,11 +246,12 @@ std::vector<LONG> make_payroll(db::Connection& c, DATE day, DATE first, DATE las
   }
   wchar_t number[32];
   swprintf(number, 32, L"LP/%04d/%02d", m.year, m.month);
-  c.Execute(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Tytul, lp_Miesiac, lp_DataWyplaty) VALUES (?, ?, ?, ?, ?)",
-            std::vector<Variant>{Variant(int32_t{db::reserve_ids(c, L"plb_ListaPlac", 1)}), Variant(number),
-                                 Variant(L"Lista płac " + std::wstring(number)), Variant::from_date(first),
-                                 Variant::from_date(last)},
-            nullptr, db::adExecuteNoRecords);
+  pavento::NewPayrollList l;
+  l.month = first;
+  l.number = number;
+  l.name = L"Lista płac " + l.number;
+  l.pay = last;
+  *list = pavento::add_payroll_list(provider, l);
   return contracts;
 }
 
@@ -259,8 +261,8 @@ bool run_payroll(db::Connection& c, IUnknown* provider, DATE day) {
   com::DateParts m;
   com::parts_from_date(day, &m);
   DATE first = rates::make_date(m.year, m.month, 1), last = rates::make_date(m.year, m.month, com::days_in_month(m.year, m.month));
-  const std::vector<LONG> contracts = make_payroll(c, day, first, last);
-  const LONG list = host::payroll::integer(host::payroll::open_rows(c, L"SELECT MAX(lp_Id) AS id FROM plb_ListaPlac"), L"id");
+  LONG list = 0;
+  const std::vector<LONG> contracts = make_payroll(c, provider, day, first, last, &list);
   std::printf("\n== Lista płac %04d-%02d (wypłata %s)\n", m.year, m.month, day_text(last).c_str());
   std::vector<int64_t> totals(std::size(kPayslip), 0);
   bool ok = true;

@@ -2,12 +2,14 @@
 // program starts; the host's synchronised objects tell the synchronisation
 // of their saves.
 #include "base/object/sync.h"
+#include "host/accounting/accounting.h"
 #include "host/numbering/numbering.h"
 #include "host/params/institution.h"
 #include "host/params/update.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
 #include "host/rates_service.h"
+#include "host/sms/client.h"
 #include "host/sync/objects.h"
 
 namespace {
@@ -18,8 +20,10 @@ namespace {
   host::params::register_institution();
   host::payroll::register_payroll_classes();
   host::numbering::register_numbering();
+  host::accounting::register_accounting();
   host::payroll::record_calls(false);
   host::sync::register_objects();
+  sms::InstallSmsService();
   pavento::sync::SetSyncTypePredicate(&host::sync::is_synchronised);
   return true;
 }();

@@ -9,9 +9,8 @@
 // A company without a user gets its administrator (user 1) first; the list
 // and the user made for a payout that fails are taken away again.
 #include <cstdio>
+#include <optional>
 
-#include "host/data/instance_part.h"
-#include "host/instance.h"
 #include "host/payroll/generator.h"
 #include "host/payroll/sql.h"
 #include "host/rates/seed.h"
@@ -19,9 +18,11 @@
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
+#include "platform/db/transaction.h"
 #include "schema/ids.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
+#include "tools/pavento/payroll_lists.h"
 
 namespace {
 
@@ -36,11 +37,6 @@ class calculation_failed : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-std::string failure(const char* what, HRESULT hr) {
-  std::string why = pavento::one_line(com::take_error_description());
-  return std::string(what) + ": " + (why.empty() ? pavento::hr_text(hr) : why);
-}
 
 std::wstring sql_day(DATE d) {
   com::DateParts p;
@@ -61,18 +57,6 @@ void print_money_columns(db::Recordset& rs) {
   }
 }
 
-// The payout class; the modules are registered when it is not.
-ComPtr<IPtxItem> new_payout() {
-  ComPtr<IPtxItem> item;
-  HRESULT hr = CoCreateInstance(payout::CLSID_CoWyplataPQV, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void());
-  if (hr == REGDB_E_CLASSNOTREG) {
-    for (const auto& module : pavento::module_files())
-      if (FAILED(hr = com::register_server(module))) throw std::runtime_error(failure("registering the modules", hr));
-    hr = CoCreateInstance(payout::CLSID_CoWyplataPQV, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void());
-  }
-  if (FAILED(hr)) throw std::runtime_error(failure("creating a payout", hr));
-  return item;
-}
 
 }  // namespace
 
@@ -107,8 +91,10 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
   // The month's list, and whether it is paid on the day asked.
   LONG month_list = 0;
   if (!calculator) {
-    auto list = hp::open_rows(*connection, L"SELECT lp_Id, lp_DataWyplaty FROM plb_ListaPlac WHERE lp_Miesiac = " +
-                                               sql_day(first) + L" ORDER BY lp_Id");
+    auto list = hp::open_rows(*connection,
+                              L"SELECT lp_Id, lp_DataWyplaty FROM plb_ListaPlac WHERE Year(lp_Miesiac) = ? AND "
+                              L"Month(lp_Miesiac) = ? ORDER BY lp_Id",
+                              {Variant(int32_t{m.year}), Variant(int32_t{m.month})});
     if (!list->EndOfFile()) {
       month_list = hp::integer(list, L"lp_Id");
       if (dated && hp::date(list, L"lp_DataWyplaty") != pay_day)
@@ -116,32 +102,19 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
     }
   }
   pavento::check_settings();
-  ComPtr<IPtxItem> item = new_payout();
-
+  ComPtr<IPtxItem> item = pavento::make_module_item(payout::CLSID_CoWyplataPQV, "creating a payout");
   // The company's first user; a company without one gets its administrator.
-  auto users = hp::open_rows(*connection, L"SELECT MIN(hus_Id) AS id FROM host_Uzytkownik");
-  LONG user = hp::integer(users, L"id");
-  bool made_user = false;
-  if (user == 0) {
-    pavento::write_records([&] {
-      connection->Execute(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (1, N'admin', "
-                          L"N'Administrator')", nullptr, db::adExecuteNoRecords);
-    });
-    user = 1;
-    made_user = true;
-  }
-  host::data::install();
-  ComPtr<host::HostInstance> instance = host::HostInstance::Open(file, user);
-  IUnknown* provider = static_cast<IPtxInstance*>(instance.get());
+  pavento::CompanySession session(file);
+  IUnknown* provider = session.provider();
 
   hp::GeneratorSettings s;
-  LONG made_list = 0, list_counter = 0;
+  std::optional<db::TransactionScope> whole;
   if (calculator) {
     s.way = hp::GeneratorWay::Calculator;
     s.contract = contract;
     s.calculatorDay = pay_day;
     if (HRESULT hr = item.query<IWyplataPQV>()->put_EditMode(payout::wemKalkulatorPlacowy); FAILED(hr))
-      throw std::runtime_error(failure("the calculator mode", hr));
+      throw std::runtime_error(pavento::failure_text("the calculator mode", hr));
   } else {
     s.list = month_list;
     // A later payout of the month: the pay set's components at their amounts.
@@ -174,22 +147,24 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
       s.paySet = pay_set;
     }
     if (!s.list) {
-      auto counter = hp::open_rows(*connection, L"SELECT pvn_NastepnyId FROM pv_NastepnyId WHERE "
-                                                L"LOWER(pvn_Tabela) = 'plb_listaplac'");
-      list_counter = counter->EndOfFile() ? 0 : hp::integer(counter, L"pvn_NastepnyId");
-      pavento::write_records([&] {
-        hp::in_transaction(*connection, [&] {
-          made_list = db::reserve_ids(*connection, L"plb_ListaPlac", 1);
-          wchar_t number[32];
-          swprintf(number, 32, L"LP/%04d/%02d", m.year, m.month);
-          connection->Execute(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Tytul, lp_Miesiac, lp_DataWyplaty) "
-                              L"VALUES (?, ?, ?, ?, ?)",
-                              {hp::long_value(made_list), Variant(number), Variant(L"Lista płac " + std::wstring(number)),
-                               Variant::from_date(first), Variant::from_date(pay_day)},
-                              nullptr, db::adExecuteNoRecords);
-        });
-      });
-      s.list = made_list;
+      wchar_t number[32];
+      swprintf(number, 32, L"LP/%04d/%02d", m.year, m.month);
+      // The month's list and its first payout are made in one transaction:
+      // a payout that fails takes the list with it.
+      whole.emplace(session.instance_connection());
+      pavento::NewPayrollList l;
+      l.month = first;
+      l.number = number;
+      l.name = L"Lista płac " + l.number;
+      l.pay = pay_day;
+      try {
+        s.list = pavento::add_payroll_list(provider, l);
+      } catch (...) {
+        whole.reset();
+        item.reset();
+        session.undo_user();
+        throw;
+      }
     }
   }
 
@@ -204,28 +179,23 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
     hr = hp::generate_payout(generator.get(), item.get(), provider);
   }
   if (FAILED(hr)) {
-    const std::string message = failure("the payout is not calculated", hr);
+    const std::string message = pavento::failure_text("the payout is not calculated", hr);
     item.reset();
     generator.reset();
-    instance.reset();
     // The list and the user made for it go with it.
-    if (made_list) {
-      connection->Execute(L"DELETE FROM plb_ListaPlac WHERE lp_Id = " + std::to_wstring(made_list), nullptr,
-                          db::adExecuteNoRecords);
-      connection->Execute(list_counter ? L"UPDATE pv_NastepnyId SET pvn_NastepnyId = " + std::to_wstring(list_counter) +
-                                             L" WHERE LOWER(pvn_Tabela) = 'plb_listaplac'"
-                                       : std::wstring(L"DELETE FROM pv_NastepnyId WHERE LOWER(pvn_Tabela) = 'plb_listaplac'"),
-                          nullptr, db::adExecuteNoRecords);
-    }
-    if (made_user)
-      connection->Execute(L"DELETE FROM host_Uzytkownik WHERE hus_Id = 1", nullptr, db::adExecuteNoRecords);
+    whole.reset();
+    session.undo_user();
     std::fprintf(stderr, "%s\n", message.c_str());
     return 1;
   }
 
+  if (whole) {
+    pavento::write_records([&] { whole->Commit(); });
+    whole.reset();
+  }
   ComPtr<IUnknown> unk;
   if (FAILED(hr = item.query<IPtxData>()->GetRecordset(0, unk.put())) || !unk)
-    throw std::runtime_error(failure("reading the payout", hr));
+    throw std::runtime_error(pavento::failure_text("reading the payout", hr));
   auto own = unk.query<db::Recordset>();
   if (calculator) {
     std::printf("calculator %04d-%02d\n", m.year, m.month);
@@ -238,6 +208,6 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
     print_money_columns(*row);
   }
   item.reset();
-  instance.reset();
+  session.close();
   return 0;
 }

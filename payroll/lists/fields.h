@@ -1,0 +1,24 @@
+// Field reads of the list and the template as their interfaces give them.
+#pragma once
+
+#include "base/object/object.h"
+
+namespace payroll::lists {
+
+// A new BSTR of the column, an empty one for NULL; E_INVALIDARG for a null out.
+inline HRESULT GetTextOrEmpty(CComPtxObject& o, const wchar_t* column, BSTR* value) {
+  if (!value) return E_INVALIDARG;
+  *value = nullptr;
+  HRESULT hr = o.GetFieldBSTR(column, value);
+  if (SUCCEEDED(hr) && !*value) *value = SysAllocString(L"");
+  return hr;
+}
+
+// The column's VARIANT as stored; E_INVALIDARG for a null out.
+inline HRESULT GetStored(CComPtxObject& o, const wchar_t* column, VARIANT* value) {
+  if (!value) return E_INVALIDARG;
+  VariantInit(value);
+  return o.GetFieldVariant(column, value);
+}
+
+}  // namespace payroll::lists

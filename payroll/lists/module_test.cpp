@@ -1,0 +1,78 @@
+// The list and the template as the host reaches them: libdazirizedaror.so
+// registered from its file, both classes made by their ProgIDs.
+#include <cstdlib>
+#include <filesystem>
+
+#include "payroll/lists/lists_testing.h"
+#include "platform/settings/settings.h"
+
+namespace payroll::lists::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ListModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "lists-module-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir = templ;
+    ::setenv("PAVENTO_HOME", dir.c_str(), 1);
+    settings::reset_store();
+    host::data::install();
+    numbering = host::numbering::register_numbering();
+    ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
+    connection->Execute(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (1, N'a', N'A')", nullptr,
+                        db::adExecuteNoRecords);
+    instance = host::HostInstance::Open(db.path(), 1);
+  }
+  void TearDown() override {
+    instance.reset();
+    com::revoke_class(numbering);
+    CoFreeUnusedLibraries();
+    settings::reset_store();
+    ::unsetenv("PAVENTO_HOME");
+    fs::remove_all(dir);
+  }
+  template <class T>
+  ComPtr<T> make(const wchar_t* progid, REFCLSID want) {
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
+    EXPECT_EQ(clsid, want);
+    ComPtr<T> p;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<T>(), p.put_void()), S_OK);
+    return p;
+  }
+  IUnknown* provider() { return static_cast<IPtxInstance*>(instance.get()); }
+
+  fs::path dir;
+  DWORD numbering = 0;
+  host::testing::TestDatabase db;
+  ComPtr<db::Connection> connection = db.connect();
+  ComPtr<host::HostInstance> instance;
+};
+
+TEST_F(ListModule, MakesATemplateAndAListNumberedFromItByTheirProgIds) {
+  auto t = make<IPtxItem>(L"Pavento.SzablonLP", CLSID_CoSzablonLP);
+  ASSERT_EQ(t->New(provider(), Variant()), S_OK);
+  ASSERT_EQ(t.query<ISzablonLP>()->put_Nazwa(Bstr(L"Płace").get()), S_OK);
+  ASSERT_EQ(t->Save(), S_OK);
+  VARIANT id;
+  VariantInit(&id);
+  ASSERT_EQ(t.query<IPtxData>()->GetId(&id), S_OK);
+
+  auto l = make<IPtxItem>(L"Pavento.ListaPlac.1", CLSID_CoListaPlacPQV);
+  ASSERT_EQ(l->New(provider(), id), S_OK);
+  auto data = l.query<IListaPlacDane>();
+  ASSERT_TRUE(data);
+  ASSERT_EQ(data->put_Miesiac(day(2025, 11, 3)), S_OK);
+  ASSERT_EQ(l->Save(), S_OK);
+  auto rs = connection->Execute(L"SELECT lp_Tytul, lp_Numer, lp_Miesiac FROM plb_ListaPlac");
+  ASSERT_FALSE(rs->EndOfFile());
+  EXPECT_EQ(rs->Fields()->Item(L"lp_Tytul")->Value().to_wstring(), L"Lista płac za listopad 2025");
+  EXPECT_EQ(rs->Fields()->Item(L"lp_Numer")->Value().to_wstring(), L"LP/1/11/2025");
+  EXPECT_EQ(com::date_to_iso(rs->Fields()->Item(L"lp_Miesiac")->Value().to_date()).substr(0, 10), L"2025-11-30");
+}
+
+}  // namespace
+}  // namespace payroll::lists::testing

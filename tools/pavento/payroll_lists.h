@@ -1,0 +1,64 @@
+// What the commands that make payroll lists share (list add, payout, demo):
+// the company's user and host instance, the modules' classes, and a list
+// made through the list object.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "host/instance.h"
+#include "platform/com/variant.h"
+
+namespace pavento {
+
+// The company's first user signed in through the host instance; a company
+// without a user gets its administrator (user 1), taken back by undo_user.
+class CompanySession {
+ public:
+  explicit CompanySession(const std::filesystem::path& file);
+  ~CompanySession();
+  CompanySession(const CompanySession&) = delete;
+  CompanySession& operator=(const CompanySession&) = delete;
+
+  IUnknown* provider() const { return static_cast<IPtxInstance*>(instance_.get()); }
+  db::Connection& connection() const { return *connection_; }
+  // The instance's connection, on which its objects write.
+  db::Connection& instance_connection() const { return instance_->connection(); }
+  LONG user() const { return user_; }
+  // Closes the instance and takes away the user made for the session.
+  void undo_user();
+  void close() { instance_.reset(); }
+
+ private:
+  com::ComPtr<db::Connection> connection_;
+  com::ComPtr<host::HostInstance> instance_;
+  LONG user_ = 0;
+  bool made_user_ = false;
+};
+
+// A business object of the modules by its class id; the modules are
+// registered first when the class is not. runtime_error naming what.
+com::ComPtr<IPtxItem> make_module_item(REFCLSID clsid, const char* what);
+
+// The failure of an object's step as one text: its error entries, one a
+// line, else its error information, else the code.
+std::string failure_text(const char* what, HRESULT hr);
+
+struct NewPayrollList {
+  DATE month = 0;  // any day of the month
+  std::wstring name, number;
+  DATE pay = 0;    // 0: the month's last day
+  com::Variant category;  // empty: none
+};
+
+// Makes and saves a payroll list through the list object, its transfer dates
+// the day codes of a new list template against the pay date. usage_error
+// with the object's messages for what it refuses (a pay date outside the
+// month's window, a number of another list), runtime_error when the save
+// fails. The list's id.
+LONG add_payroll_list(IUnknown* provider, const NewPayrollList& list);
+
+// "2024-02-29".
+std::string day_text(DATE day);
+
+}  // namespace pavento

@@ -1,0 +1,76 @@
+// pavento sms-gateway: the stand-in of the outside SMS service, an HTTP
+// server on 127.0.0.1 keeping its state in a folder, until SIGTERM or SIGINT.
+// Requests are checked against the signing key of the namespace in the
+// machine settings (SOFTWARE\Nimbex\SMS, Namespace), as the client signs them.
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+#include "host/sms/client.h"
+#include "host/sms/gateway.h"
+#include "nimbex/account/signing.h"
+#include "platform/settings/settings.h"
+#include "tools/pavento/command.h"
+
+PAVENTO_COMMAND(cmd_sms_gateway, "sms-gateway", "--dir DIR [--port N] [--account FILE]",
+                "serves the SMS service's stand-in on 127.0.0.1 until SIGTERM") {
+  std::filesystem::path dir, account_file;
+  long port = 0;
+  bool has_port = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--dir" && i + 1 < args.size() && dir.empty()) {
+      dir = args[++i];
+    } else if (args[i] == "--account" && i + 1 < args.size() && account_file.empty()) {
+      account_file = args[++i];
+    } else if (args[i] == "--port" && i + 1 < args.size() && !has_port) {
+      const std::string& p = args[++i];
+      char* end = nullptr;
+      port = std::strtol(p.c_str(), &end, 10);
+      if (p.empty() || *end || port < 0 || port > 65535)
+        throw pavento::usage_error("--port takes a number from 0 to 65535");
+      has_port = true;
+    } else {
+      throw pavento::usage_error("unexpected argument \"" + args[i] + "\"");
+    }
+  }
+  if (dir.empty()) throw pavento::usage_error("--dir DIR is required");
+  sms::SmsGateway::Options options;
+  options.dir = dir;
+  options.port = uint16_t(port);
+  if (!account_file.empty()) {
+    sms::GatewayAccount account;
+    std::wstring error;
+    if (!sms::ReadGatewayAccount(account_file, &account, &error)) throw pavento::usage_error(com::to_utf8(error));
+    options.account = account;
+  }
+  pavento::check_settings();
+  options.ns =
+      settings::store().get_string(settings::Root::LocalMachine, sms::kSmsSettingsKey, L"Namespace").value_or(L"");
+  options.verify = [](const std::wstring& ns, const std::wstring& body, const std::wstring& signature) {
+    return nimbex::VerifyRequestSignature(ns, body, signature);
+  };
+
+  // The signals are taken by sigwait below: blocked before the server's threads start.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  std::wstring error;
+  auto gateway = sms::SmsGateway::Start(std::move(options), &error);
+  if (!gateway) {
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    std::fprintf(stderr, "pavento: %s\n", com::to_utf8(error).c_str());
+    return 1;
+  }
+  std::printf("sms-gateway %s\n", com::to_utf8(gateway->url()).c_str());
+  std::fflush(stdout);
+  int signal = 0;
+  sigwait(&stop, &signal);
+  gateway.reset();
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  std::printf("sms-gateway stopped\n");
+  return 0;
+}
