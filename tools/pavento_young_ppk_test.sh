@@ -8,7 +8,7 @@ pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 
-run 0 "young" "$pavento" employee add --db "$db" --name "Ola Młoda" --born 2000-06-15 --woman
+run 0 "young" "$pavento" employee add --db "$db" --name "Ola Młoda" --born 2000-06-05 --woman
 run 0 "young, high pay" "$pavento" employee add --db "$db" --name "Piotr Wysoki" --born 2001-01-01
 run 0 "in the plan since the year before" "$pavento" employee add --db "$db" --name "Jan Plan" --born 1985-05-10 \
     --ppk --ppk-from 2024-06-01
@@ -39,11 +39,11 @@ for month in 2025-03 2026-03; do
       wyp_PracownikOtrzymuje=3926.19
 done
 # paid on the 26th birthday: still exempt
-payout 1 2026-05 2026-06-15 wyp_PrzychodObjetyZwolnieniemZPIT=5000.00 wyp_ZaliczkaNaPodatek=0.00
+payout 1 2026-05 2026-06-05 wyp_PrzychodObjetyZwolnieniemZPIT=5000.00 wyp_ZaliczkaNaPodatek=0.00
 # paid the day after: 5000 - 685.50 - 250 = 4064.50 -> 4065 x 12 % - 300 =
 # 187.80 -> 188; health settled with the payout paid in the same month:
 # 9 % of 8629.00 = 776.61 less 388.31 = 388.30
-payout 1 2026-06 2026-06-16 wyp_PrzychodObjetyZwolnieniemZPIT=0.00 wyp_PodstawaOpodatkowania=4065.00 \
+payout 1 2026-06 2026-06-06 wyp_PrzychodObjetyZwolnieniemZPIT=0.00 wyp_PodstawaOpodatkowania=4065.00 \
     wyp_ZaliczkaNaPodatek=188.00 wyp_UbezpZdrowotne2=388.30 wyp_PracownikOtrzymuje=3738.20
 
 # 30000.00 a month under 26: January and February exempt whole; March only
