@@ -63,6 +63,42 @@ run 1 "a failing area file" env PAVENTO_SCHEMA_DIR="$work/schema" "$pavento" ini
 has err "096_bad.sql"
 [ -e "$work/bad.db" ] && fail "a failed init left a database"
 ls "$work" | grep -q '\.new-' && fail "a failed init left a work file"
+has err "cannot make $work/bad.db"
+# A stale work file of a process that has ended goes; a running one's stays.
+: >"$work/again.db.new-99999999"
+: >"$work/again.db.new-99999999-wal"
+: >"$work/again.db.new-$$"
+run 0 "init beside stale work files" "$pavento" init --db "$work/again.db"
+[ -e "$work/again.db.new-99999999" ] || [ -e "$work/again.db.new-99999999-wal" ] && fail "a stale work file stayed"
+[ -e "$work/again.db.new-$$" ] || fail "a running process's work file went"
+
+# --db names a company database, checked before it is opened: a zero-byte,
+# text or other SQLite file is refused and left as it is, with nothing beside
+# it; a name beginning with "file:" is a file name; a name that is not UTF-8
+# is refused.
+mkdir "$work/files"
+: >"$work/files/zero.db"
+echo "not a database" >"$work/files/text.db"
+sqlite3 "$work/files/other.db" "CREATE TABLE inna (a int); INSERT INTO inna VALUES (1)"
+(cd "$work/files" && md5sum zero.db text.db other.db) >"$work/sums"
+for f in zero text other; do
+  for command in "sql --db $work/files/$f.db SELECT_1_AS_a" "rates --db $work/files/$f.db --date 2025-01-01" \
+                 "employee add --db $work/files/$f.db --name Jan_Nowak --born 1990-01-01"; do
+    read -ra args <<<"$command"
+    run 2 "$command" "$pavento" "${args[@]//_/ }"
+    has err "$work/files/$f.db is not a company database"
+  done
+done
+(cd "$work/files" && md5sum -c --quiet "$work/sums") || fail "a refused file changed"
+[ "$(ls "$work/files" | wc -l)" = 3 ] || fail "files appeared beside refused ones: $(ls "$work/files")"
+cd "$work/files" || exit 1
+run 0 "init of a file: name" "$pavento" init --db file:zz.db
+run 0 "sql on it" "$pavento" sql --db file:zz.db "SELECT COUNT(*) AS n FROM pv_SchemaVersion"
+out_is "n\n1"
+[ -e zz.db ] && fail "file:zz.db was taken as an SQLite URI"
+cd "$work" || exit 1
+run 2 "a name that is not UTF-8" "$pavento" sql --db "$(printf 'a\377.db')" "SELECT 1 AS a"
+has err 'the database name "a\xFF.db" is not UTF-8'
 
 fi
 
@@ -87,6 +123,33 @@ out_is 'p1=1\np2=Do\\tsprawdzenia'
 run 0 "money output" sql "SELECT ?=hs_Kwota FROM host_Stawka WHERE hs_Nazwa = ? AND hs_DataOd = '20190101'" --param "$rate"
 out_is "p1=19.5200"
 
+# SQL Server's storing and typing: a date literal written by SQL text is the
+# column's date, found by a bound date; a bit given 2 is true; a view's
+# computed money columns read as money, with four decimals.
+run 0 "a table" sql "CREATE TABLE pr_Proba (p_Id int NOT NULL, p_Data datetime NULL, p_Flaga bit NULL, \
+    p_Kwota money NULL, p_Kwota2 money NULL)"
+for text in "INSERT INTO pr_Proba (p_Id, p_Data, p_Flaga, p_Kwota, p_Kwota2) VALUES (1, '20250301', 2, 10.5, 3.25)" \
+            "INSERT INTO pr_Proba VALUES (2, '2025-03-02', -1, 1, 2)" \
+            "INSERT INTO pr_Proba (p_Id, p_Data, p_Flaga) SELECT 3, '20250303', 0" \
+            "UPDATE pr_Proba SET p_Data = '2025-03-04', p_Flaga = 7 WHERE p_Id = 3"; do
+  run 0 "$text" sql "$text"
+  out_is "1 row affected"
+done
+while IFS='|' read -r day want; do
+  run 0 "found by the bound date $day" sql "SELECT p_Id, p_Data, p_Flaga FROM pr_Proba WHERE p_Data = ?" --param "$day"
+  out_is "p_Id\tp_Data\tp_Flaga\n$want"
+done <<'CASES'
+2025-03-01|1\t2025-03-01 00:00:00\t1
+2025-03-02|2\t2025-03-02 00:00:00\t1
+2025-03-04|3\t2025-03-04 00:00:00\t1
+CASES
+run 0 "a view" sql "CREATE VIEW vwProba AS SELECT p_Id, p_Kwota - p_Kwota2 AS roznica, p_Kwota * 2 AS podwojna FROM pr_Proba"
+out_is "0 rows affected"
+run 0 "its computed money columns" sql "SELECT * FROM vwProba WHERE p_Id < 3 ORDER BY p_Id"
+out_is "p_Id\troznica\tpodwojna\n1\t7.2500\t21.0000\n2\t-1.0000\t2.0000"
+run 0 "a sum over the view" sql "SELECT SUM(roznica) AS s FROM vwProba"
+out_is "s\n6.2500"
+
 # Failing texts: exit 2 with the data layer's message.
 run 2 "syntax error" sql "SELEC * FROM fl__Flagi"
 [ -s "$work/err" ] || fail "no message"
@@ -96,6 +159,17 @@ run 2 "a duplicate key" sql "INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Num
 run 2 "too few values" sql "SELECT * FROM fl__Flagi WHERE flg_Id = ?"
 has err "1 --param"
 run 2 "too many values" sql "SELECT 1 AS a" --param 5
+run 2 "several statements" sql "SELECT 1 AS a; SELECT 2 AS b"
+has err "the text holds 2 statements"
+run 0 "one statement and its variables" sql "DECLARE @v int; SET @v = ?; SELECT @v AS v;" --param 5
+out_is "v\n5"
+run 2 "an argument shown escaped" "$pavento" sql --db "$db" "SELECT 1 AS a" "$(printf 'x\ny')"
+has err 'unexpected argument "x\ny"'
+# A database without a table the program reads: another schema version.
+cp "$db" "$work/old.db"
+"$pavento" sql --db "$work/old.db" "DROP TABLE host_Stawka" >/dev/null
+run 1 "a missing table" "$pavento" rates --db "$work/old.db" --date 2025-01-01
+has err "the database is of another schema version: it has no table host_Stawka"
 run 2 "no text" "$pavento" sql --db "$db"
 run 2 "missing database" "$pavento" sql --db "$work/nie.db" "SELECT 1 AS a"
 [ -e "$work/nie.db" ] && fail "sql made a database file"

@@ -12,9 +12,11 @@ run 0 "employee" "$pavento" employee add --db "$db" --name "Anna Kowal" --born 1
 run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2026-01-01 --salary 40
 # contract add pays a monthly salary: its pay set takes the hourly component
 # (paid by the hour, cycle 2) at 40.00 an hour instead
-run 0 "hourly pay" sql "UPDATE plb_Skladnik SET sp_Cykl = 2 WHERE sp_Id = 2; \
-    UPDATE plb_UmowaSkladnik SET ups_IdSkladnika = 2 WHERE ups_IdUmowy = 1; \
-    UPDATE plb_SkladnikDefinicja SET spd_IdSkladnika = 2 WHERE spd_TypObiektu = 1"
+for text in "UPDATE plb_Skladnik SET sp_Cykl = 2 WHERE sp_Id = 2" \
+            "UPDATE plb_UmowaSkladnik SET ups_IdSkladnika = 2 WHERE ups_IdUmowy = 1" \
+            "UPDATE plb_SkladnikDefinicja SET spd_IdSkladnika = 2 WHERE spd_TypObiektu = 1"; do
+  run 0 "hourly pay: $text" sql "$text"
+done
 # overtime on a Sunday or a holiday earns 100 % (Labour Code, art. 151^1 s. 1
 # p. 1), as a new company's parameters say
 # time records of March 2026: 8 hours and 2 paid overtime hours on Monday to

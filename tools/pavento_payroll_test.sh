@@ -32,18 +32,51 @@ run 0 "plan row" sql "SELECT ppu_IdPracownika, ppu_WplataPodstawowaPracownika FR
 out_is "ppu_IdPracownika\tppu_WplataPodstawowaPracownika\n2\t"
 run 0 "a man" sql "SELECT pr_Plec FROM pr_Pracownik WHERE pr_Id = 2"
 out_is "pr_Plec\n0"
+run 0 "in the plan from a given day" "$pavento" employee add --db "$db" --name "Ewa Lis" --born 1995-02-01 --woman \
+    --ppk --ppk-from 2024-11-15
+out_is "employee 3"
+run 0 "its plan row" sql "SELECT ppu_IdPracownika, ppu_DataOd FROM pr_UczestnictwoPPK WHERE ppu_IdPracownika = 3"
+out_is "ppu_IdPracownika\tppu_DataOd\n3\t2024-11-15 00:00:00"
 
 for bad in "--name Anna --born 1990-01-01" "--name _Anna_ --born 1990-01-01" \
            "--born 1990-01-01" "--name \"Anna Nowak\"" "--name Anna_Nowak --born 1990-02-30" \
-           "--name Anna_Nowak --born 2990-01-01" "--name Anna_Nowak --born 1990-01-01 --extra"; do
+           "--name Anna_Nowak --born 2990-01-01" "--name Anna_Nowak --born 1990-01-01 --extra" \
+           "--name Anna_Nowak --born 1990-01-01 --ppk --ppk-from 2025-02-29" \
+           "--name Anna_Nowak --born 1990-01-01 --ppk --ppk-from 2025-3-01" \
+           "--name Anna_Nowak --born 1990-01-01 --ppk --ppk-from 1989-12-31" \
+           "--name Anna_Nowak --born 1990-01-01 --ppk-from 2025-01-01" \
+           "--name Anna_Nowak --born 1990-01-01 --ppk --ppk-from"; do
   eval "args=($bad)"
   args=("${args[@]//_/ }")
   run 2 "employee add ${bad}" "$pavento" employee add --db "$db" "${args[@]}"
 done
+# text within its column and clean: 50 letters fit the first name (a Polish
+# letter one character), 51 do not; control characters, bytes that are not
+# UTF-8 and a part without a letter are bad input, shown escaped
+a50=$(printf 'ą%.0s' {1..50})
+run 0 "a first name of 50 letters" "$pavento" employee add --db "$db" --name "$a50 Nowak" --born 1990-01-01
+run 0 "its row" sql "SELECT LEN(pr_Imie) AS n FROM pr_Pracownik WHERE pr_Nazwisko = N'Nowak' AND pr_Imie LIKE N'ą%'"
+out_is "n\n50"
+while IFS='|' read -r what name message; do
+  run 2 "$what" "$pavento" employee add --db "$db" --name "$(printf "$name")" --born 1990-01-01
+  has err "$message"
+done <<'CASES'
+51 letters|a%.0sa%.0sa%.0sa%.0sa%.0sa%.0sa%.0sa%.0sa%.0sa%.0saaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa Nowak|the first name is longer than 50 characters
+a surname over 80|Anna NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN|the surname is longer than 80 characters
+a control character|Anna\001 Nowak|"Anna\x01 Nowak" holds a control character
+a new line|Anna\nMaria Nowak|"Anna\nMaria Nowak" holds a control character
+not UTF-8|Anna No\377wak|"Anna No\xFFwak" is not UTF-8 text
+no letter|Anna 1234|has a part without a letter
+CASES
+run 2 "an option given twice" "$pavento" employee add --db "$db" --name "Anna Nowak" --born 1990-01-01 --born 1990-01-02
+has err "--born given twice"
+run 2 "an option without its value" "$pavento" employee add --db "$db" --name "Anna Nowak" --born
+has err "--born needs a value"
 run 2 "employee without add" "$pavento" employee --db "$db" --name "Anna Nowak" --born 1990-01-01
 run 2 "employee in a missing database" "$pavento" employee add --db "$work/none.db" --name "A B" --born 1990-01-01
-run 0 "bad input wrote no employee" sql "SELECT COUNT(*) AS n FROM pr_Pracownik"
-out_is "n\n2"
+run 0 "bad input wrote no employee" sql "SELECT (SELECT COUNT(*) FROM pr_Pracownik) AS n, \
+    (SELECT COUNT(*) FROM pr_UczestnictwoPPK) AS p"
+out_is "n\tp\n4\t2"
 finish "pavento employee add: all checks passed"
 exit 0
 fi

@@ -5,7 +5,7 @@
 # (the head office sending: "send"; the branch reading an item and
 # confirming: "receive") or at random moments ("random"); at the end nothing is lost: equal contractors, every change
 # sent and confirmed, no received rows, no items left in the store, no lock
-# rows.
+# rows, no temporary files.
 # usage: pavento_sync_kill_test.sh <pavento> send|receive|random
 set -u
 pavento=$1
@@ -19,7 +19,18 @@ store=$PAVENTO_HOME/cloudstore
 # A query's rows (without the header); leaks are not looked for in these
 # many short readers.
 q() { ASAN_OPTIONS=detect_leaks=0 "$pavento" sql --db "$1" "$2" 2>"$work/err" | tail -n +2; }
-set_up() { "$pavento" sql --db "$1" "$2" >/dev/null 2>&1 || fail "sql: $2"; }
+# The lock rows of a database (its lock database beside it is no company
+# database, so SQLite's own tool reads it).
+locks() { sqlite3 "$1.locks" "SELECT COUNT(*) FROM bro_blokada"; }
+# set_up FILE TEXT: each statement of the text (ending with ";" at a line's
+# end) on its own
+set_up() {
+  local statement
+  while IFS= read -r -d ';' statement; do
+    [ -n "${statement//[[:space:]]/}" ] || continue
+    "$pavento" sql --db "$1" "$statement" >/dev/null 2>&1 || fail "sql: $statement"
+  done <<<"$2;"
+}
 
 # The installation's two store keys.
 mkdir -p "$PAVENTO_HOME"
@@ -96,7 +107,7 @@ if [ "$part" = send ]; then
   [ "$(items)" = 0 ] || fail "a killed send left $(items) items in the store"
   [ "$(q "$ho" "SELECT COUNT(*) FROM sy_SyncObjectChangeStatus WHERE sycs_SyncStatus <> 0")" = 0 ] ||
     fail "a killed send marked changes sent"
-  [ "$(q "$ho.locks" "SELECT COUNT(*) FROM bro_blokada")" != 0 ] || fail "the killed task left no lock rows"
+  [ "$(locks "$ho")" != 0 ] || fail "the killed task left no lock rows"
   start hodata
 fi
 
@@ -138,11 +149,15 @@ if [ "$part" = random ]; then
   done
 fi
 settled 20 "after the kills"
+# A send killed after writing an item's temporary file left it in its
+# channel folder: the next round's reader removed it.
+temps=$(find "$store" -name '.*.tmp' | wc -l)
+[ "$temps" = 0 ] || fail "$temps temporary files left in the store"
 [ "$(find "$store" -path '*/dead/*' -type f | wc -l)" = 0 ] || fail "items were put aside as dead"
 
 for name in "${names[@]}"; do kill -TERM "${pid[$name]}"; done
 for name in "${names[@]}"; do ends "$name" 0 "stopped by SIGTERM"; done
 for file in "$ho" "$br"; do
-  [ "$(q "$file.locks" "SELECT COUNT(*) FROM bro_blokada")" = 0 ] || fail "lock rows left in $file"
+  [ "$(locks "$file")" = 0 ] || fail "lock rows left in $file"
 done
 finish "pavento sync-service killed and started again: every check passed"

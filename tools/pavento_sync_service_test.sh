@@ -32,6 +32,27 @@ run 1 "the account without keys" "$pavento" sync-account --db "$db" --account 10
 has err "store key ClientAccountStore is not configured"
 run 2 "no account" "$pavento" sync-account --db "$db"
 
+# The log is never the database, a file of its own beside it or a settings
+# file (exit 2, nothing written), and one that cannot be written is refused
+# (exit 1).
+cp "$db" "$work/before.db"
+mkdir -p "$work/a-folder"
+while IFS='|' read -r code path message; do
+  run "$code" "the log $path" "$pavento" sync-service --db "$db" --task read --once --log "$path"
+  has err "$message"
+done <<CASES
+2|$db|is a file of the database
+2|$work/./firma.db|is a file of the database
+2|$db.locks|is a file of the database
+2|$db-journal|is a file of the database
+2|$PAVENTO_HOME/machine.settings|is a settings file
+2|$work/user.settings|is a settings file
+1|$work/a-folder|cannot be written
+1|$work/none/x.log|cannot be written
+CASES
+cmp -s "$db" "$work/before.db" || fail "a refused log changed the database"
+[ -e "$work/user.settings" ] && fail "a refused log was made"
+
 # Until SIGTERM: the task runs rounds and ends cleanly on the signal, its
 # lock released.
 "$pavento" sync-service --db "$db" --task read >"$work/out" 2>"$work/err" &

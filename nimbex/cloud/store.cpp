@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <set>
 
 #include "platform/settings/settings.h"
 
@@ -134,6 +136,30 @@ int64_t get_i64(const uint8_t* p) {
   return static_cast<int64_t>(v);
 }
 
+// A temporary file a writer left behind: one whose writer (the process its
+// name gives) is no longer running on this machine, or older than an hour
+// (a writer elsewhere).
+bool leftover_temp(const fs::directory_entry& e) {
+  const std::string n = e.path().filename().string();
+  if (n.size() < 5 || n[0] != '.' || n.compare(n.size() - 4, 4, ".tmp") != 0) return false;
+  // .<time>-<process>-<counter>.item.tmp
+  if (n.size() > 30 && n[21] == '-' && n[30] == '-' &&
+      std::all_of(n.begin() + 22, n.begin() + 30, [](char c) { return c >= '0' && c <= '9'; })) {
+    const pid_t pid = static_cast<pid_t>(std::stol(n.substr(22, 8)));
+    if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  }
+  std::error_code ec;
+  const auto written = e.last_write_time(ec);
+  return !ec && fs::file_time_type::clock::now() - written > std::chrono::hours(1);
+}
+
+// Removes the leftover temporary files of a channel's folder.
+void sweep_temps(const fs::path& dir) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (leftover_temp(e)) fs::remove(e.path(), ec);
+}
+
 HRESULT io_error() { return static_cast<HRESULT>(0x80030000L | 0x1D);  /* STG_E_WRITEFAULT */ }
 
 class FolderStore final : public CloudStore {
@@ -141,10 +167,8 @@ class FolderStore final : public CloudStore {
   explicit FolderStore(fs::path folder) : root_(std::move(folder)) {}
 
   HRESULT Append(LONG account, Direction direction, LONG type, const Bytes& data, int64_t expires) override {
-    std::error_code ec;
-    const fs::path dir = channel(account, direction, type);
-    fs::create_directories(dir, ec);
-    if (ec) return io_error();
+    const fs::path dir = opened(account, direction, type);
+    if (dir.empty()) return io_error();
     Bytes file(kMagic, kMagic + 4);
     put_i64(file, expires);
     file.insert(file.end(), data.begin(), data.end());
@@ -157,10 +181,8 @@ class FolderStore final : public CloudStore {
                      size_t* written) override {
     *written = 0;
     if (data.empty()) return S_OK;
-    std::error_code ec;
-    const fs::path dir = channel(account, direction, type);
-    fs::create_directories(dir, ec);
-    if (ec) return io_error();
+    const fs::path dir = opened(account, direction, type);
+    if (dir.empty()) return io_error();
     std::vector<fs::path> targets;
     std::vector<Bytes> files;
     for (const Bytes& d : data) {
@@ -193,7 +215,12 @@ class FolderStore final : public CloudStore {
     for (LONG a : accounts) {
       for (const auto& e : fs::directory_iterator(channel(a, direction, type), ec)) {
         const std::string n = e.path().filename().string();
-        if (e.path().extension() != ".item" || n[0] == '.') continue;
+        if (n[0] == '.') {
+          std::error_code rm;
+          if (leftover_temp(e)) fs::remove(e.path(), rm);
+          continue;
+        }
+        if (e.path().extension() != ".item") continue;
         found.push_back({n, ItemRef{a, direction, type, e.path().stem().string()}});
       }
     }
@@ -267,6 +294,17 @@ class FolderStore final : public CloudStore {
   }
 
  private:
+  // The channel's folder made, its leftover temporary files removed the
+  // first time this store writes to it; empty when it cannot be made.
+  fs::path opened(LONG account, Direction direction, LONG type) {
+    fs::path dir = channel(account, direction, type);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return {};
+    std::lock_guard g(swept_mu_);
+    if (swept_.insert(dir.string()).second) sweep_temps(dir);
+    return dir;
+  }
   fs::path channel(LONG account, Direction direction, LONG type) const {
     return root_ / std::to_string(account) /
            ((direction == Direction::ToBranch ? "to-branch-" : "to-ho-") + std::to_string(type));
@@ -297,6 +335,8 @@ class FolderStore final : public CloudStore {
   }
 
   fs::path root_;
+  std::mutex swept_mu_;
+  std::set<std::string> swept_;  // the channels written to
 };
 
 }  // namespace

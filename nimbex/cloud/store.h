@@ -70,7 +70,9 @@ class CloudStore {
 // item written to a temporary file, flushed and renamed into place (the
 // folder flushed too, once for a batch); a removal is one unlink (one lost
 // to a power failure hands the item over again, which the channel's
-// sequence refuses). Named data lives in
+// sequence refuses). A temporary file a killed writer left is removed when a
+// reader lists the channel or this store first writes to it (its writer's
+// process ended, or it is older than an hour). Named data lives in
 // <folder>/static as files named by the hexadecimal SHA-256 of the name.
 std::unique_ptr<CloudStore> OpenFolderStore(const std::filesystem::path& folder);
 

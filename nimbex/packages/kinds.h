@@ -9,7 +9,9 @@
 
 namespace nimbex {
 
-// objectHeader: type, typeEx, remoteId, syncId, changeType, changeDate.
+// objectHeader: type, typeEx, remoteId, syncId, changeType, changeDate, and
+// changeOwner when the change is not the sender's own (the division it came
+// from).
 class CSyncObjectChangePackageBase : public CSyncPackageBase {
  public:
   LONG ObjectType() const { return type_; }
@@ -19,6 +21,7 @@ class CSyncObjectChangePackageBase : public CSyncPackageBase {
   SyncObjectChangeType ChangeType() const { return change_; }
   DATE ChangeDate() const { return date_; }
   bool ChangeDateValid() const { return dateValid_; }
+  LONG ChangeOwner() const { return owner_; }
 
  protected:
   CSyncObjectChangePackageBase(LONG type, LONG typeEx, LONG objectId, std::wstring_view syncId,
@@ -34,6 +37,7 @@ class CSyncObjectChangePackageBase : public CSyncPackageBase {
   SyncObjectChangeType change_ = socUpdate;
   DATE date_ = 0;
   bool dateValid_ = true;
+  LONG owner_ = 0;  // the change's owner at the sender; 0 its own
 };
 
 // Decisions of a received object package.
@@ -81,6 +85,9 @@ class CSyncPtxObjectPackage final : public CSyncObjectChangePackageBase {
 
  private:
   HRESULT CheckSender(LONG objectId);
+  // On a tie of dates between two different changes: whether the local one
+  // stays.
+  bool LocalWinsTie(LONG localOwner, const std::wstring& localPackage) const;
 
   ObjectPackageDecision decision_ = opdNone;
   LONG localId_ = 0;

@@ -2,6 +2,7 @@
 // received one (the decision table, the business object's reading and save,
 // the local change record marked as received).
 #include <algorithm>
+#include <cwctype>
 
 #include "host/sync/itf.h"
 #include "nimbex/packages/kinds.h"
@@ -52,6 +53,7 @@ bool CSyncObjectChangePackageBase::WriteObjectHeader(IXMLDOMElement* root) {
   if (!change) return false;
   com::throw_if_failed(change->GetChangeType(&change_));
   com::throw_if_failed(change->GetChangeDate(&date_));
+  com::throw_if_failed(change->GetChangeOwner(&owner_));
   if (syncId_.empty()) {
     com::Bstr s;
     com::throw_if_failed(change->GetSyncId(s.put()));
@@ -64,6 +66,7 @@ bool CSyncObjectChangePackageBase::WriteObjectHeader(IXMLDOMElement* root) {
   AddValue(header.get(), L"syncId", com::Variant(syncId_));
   AddValue(header.get(), L"changeType", LongValue(change_));
   AddValue(header.get(), L"changeDate", com::Variant::from_date(date_));
+  if (owner_ != 0) AddValue(header.get(), L"changeOwner", LongValue(owner_));
   return true;
 }
 
@@ -86,6 +89,8 @@ bool CSyncObjectChangePackageBase::ReadObjectHeader(IXMLDOMElement* root) {
   change_ = static_cast<SyncObjectChangeType>(change);
   dateValid_ = com::date_from_iso(values[5], &date_);
   if (!dateValid_) date_ = 0;
+  auto owner = SelectNode(root, L"objectHeader/changeOwner");
+  owner_ = owner ? DecimalPrefix(NodeText(owner.get())) : 0;
   return true;
 }
 
@@ -151,7 +156,7 @@ void CSyncPtxObjectPackage::DecideAction() {
   if (!local_) {
     if (ObjectSeeker seek = GetObjectSeeker(type_, typeEx_)) local_ = seek(syncId_, objectId_, data_.get());
   }
-  LONG localId = 0;
+  LONG localId = 0, localOwner = 0;
   SyncObjectChangeType localChange = socUpdate;
   DATE localDate = 0;
   std::wstring localPackage;
@@ -159,6 +164,7 @@ void CSyncPtxObjectPackage::DecideAction() {
     com::throw_if_failed(local_->GetObjectId(&localId));
     com::throw_if_failed(local_->GetChangeType(&localChange));
     com::throw_if_failed(local_->GetChangeDate(&localDate));
+    com::throw_if_failed(local_->GetChangeOwner(&localOwner));
     com::Bstr p;
     com::throw_if_failed(local_->GetPackageId(p.put()));
     localPackage = p.str();
@@ -170,10 +176,7 @@ void CSyncPtxObjectPackage::DecideAction() {
     decision_ = opdLocalNewer;
   } else if (dateValid_ && received == localDate && !localPackage.empty() && localPackage == id_) {
     decision_ = opdAlreadyApplied;
-  } else if (dateValid_ && received == localDate && !localPackage.empty() && pdm_mode() == pdmHeadOffice) {
-    // A tie of two different changes: the head office keeps the version it
-    // holds and sends it on, a branch takes the head office's; so both
-    // sides end with the same version.
+  } else if (dateValid_ && received == localDate && !localPackage.empty() && LocalWinsTie(localOwner, localPackage)) {
     decision_ = opdLocalNewer;
   } else if (localChange == socDelete) {
     decision_ = change_ == socUpdate ? opdRecreate : opdBothDeleted;
@@ -183,6 +186,32 @@ void CSyncPtxObjectPackage::DecideAction() {
     decision_ = opdApply;
     localId_ = localId;
   }
+}
+
+namespace {
+
+// Package ids compared as text, case folded, so that every side orders them
+// alike.
+bool GreaterPackageId(const std::wstring& a, const std::wstring& b) {
+  auto upper = [](std::wstring s) {
+    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towupper(c));
+    return s;
+  };
+  return upper(a) > upper(b);
+}
+
+}  // namespace
+
+// The head office's own version wins a tie, and between two branches' versions
+// the greater package id, on every side alike: the head office keeps its own
+// change and takes a branch's version over another branch's only with a greater
+// id; a branch takes what the head office holds (its own change, or a version
+// that already won there), but keeps its own change against another branch's
+// with a smaller id.
+bool CSyncPtxObjectPackage::LocalWinsTie(LONG localOwner, const std::wstring& localPackage) const {
+  if (pdm_mode() == pdmHeadOffice) return localOwner == 0 || !GreaterPackageId(id_, localPackage);
+  if (localOwner != 0 || owner_ == 0) return false;
+  return !GreaterPackageId(id_, localPackage);
 }
 
 HRESULT CSyncPtxObjectPackage::PrepareObject() {

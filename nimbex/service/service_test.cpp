@@ -209,5 +209,22 @@ TEST_F(ServiceTest, LoggingFollowsTheSettingAndTheLogFileIsWrittenOnlyWhenItIsOn
   }
 }
 
+TEST_F(ServiceTest, ALogLineThatCannotBeWrittenGoesToStderrAndIsRemembered) {
+  const auto dir = w.path(B2).parent_path();
+  ServiceLog good(com::from_utf8((dir / "good.log").string()));
+  good.Write(L"zapisana");
+  EXPECT_FALSE(good.Failed());
+  // A folder in place of the file, and a file in a folder that is not there.
+  std::filesystem::create_directories(dir / "a-folder.log");
+  for (const auto& file : {dir / "a-folder.log", dir / "none" / "x.log"}) {
+    ServiceLog bad(com::from_utf8(file.string()));
+    ::testing::internal::CaptureStderr();
+    bad.Write(L"niezapisana");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(bad.Failed()) << file;
+    EXPECT_NE(err.find("niezapisana"), std::string::npos) << err;
+  }
+}
+
 }  // namespace
 }  // namespace nimbex::testing

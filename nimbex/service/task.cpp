@@ -119,8 +119,15 @@ std::wstring HexCode(HRESULT hr) {
 
 void ServiceLog::Write(std::wstring_view line) const {
   if (file_.empty()) return;
+  const std::string text =
+      com::to_utf8(com::date_to_iso(ServiceLocalNow())) + ' ' + com::to_utf8(std::wstring(line)) + '\n';
   std::ofstream out(com::to_utf8(file_), std::ios::app);
-  out << com::to_utf8(com::date_to_iso(ServiceLocalNow())) << ' ' << com::to_utf8(std::wstring(line)) << '\n';
+  out << text;
+  out.flush();
+  if (!out) {
+    failed_ = true;
+    std::fprintf(stderr, "log %s not written: %s", com::to_utf8(file_).c_str(), text.c_str());
+  }
 }
 
 SyncTaskSchedule ReadTaskSchedule(LONG kind) {
@@ -202,6 +209,14 @@ HRESULT CSyncServiceTaskBase::RunOnce() { return Drive(true); }
 HRESULT CSyncServiceTaskBase::Drive(bool once) {
   CSyncTaskLock lock(lockType_);
   if (!lock.Take()) return NIMBEX_E_TASKLOCKED;
+  const HRESULT hr = DriveRounds(once);
+  // Lines the log did not take were written to stderr: the task reports it.
+  if (SUCCEEDED(hr) && log_.Failed())
+    return com::set_error_info(E_FAIL, L"Nie można zapisać dziennika " + logFile_ + L".");
+  return hr;
+}
+
+HRESULT CSyncServiceTaskBase::DriveRounds(bool once) {
   return com::guard([&]() -> HRESULT {
     CloudStorageClientHolder holder(logFile_, stopName_);
     if (!Prepare(holder)) {

@@ -84,14 +84,18 @@ LONG RoundWaitMs(const SyncTaskSchedule& schedule);
 
 // The task's log: lines appended to the log file (none without a name),
 // each stamped with the service's local time.
+// A line that cannot be written to the log goes to stderr instead, and the
+// log remembers it (Failed).
 class ServiceLog {
  public:
   explicit ServiceLog(std::wstring file = {}) : file_(std::move(file)) {}
   void Write(std::wstring_view line) const;
   const std::wstring& File() const { return file_; }
+  bool Failed() const { return failed_; }
 
  private:
   std::wstring file_;
+  mutable std::atomic<bool> failed_{false};
 };
 
 // One send of a queue (for tests and the log): the account, the package
@@ -139,6 +143,7 @@ class CSyncServiceTaskBase : public IServiceTask {
 
  private:
   HRESULT Drive(bool once);
+  HRESULT DriveRounds(bool once);
 
   std::shared_ptr<com::NamedEvent> stop_;
   std::wstring stopName_, logFile_;

@@ -108,7 +108,19 @@ void ConnectionState::fail(int rc, std::string_view sql) const {
   std::wstring msg = wide(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
   HRESULT hr;
   switch (primary) {
-    case SQLITE_CONSTRAINT: hr = DB_E_INTEGRITYVIOLATION; break;
+    case SQLITE_CONSTRAINT: {
+      hr = DB_E_INTEGRITYVIOLATION;
+      // A text longer than its column, as SQL Server words it.
+      const std::wstring check = L"CHECK constraint failed: " + wide(dialect::kLengthCheck);
+      if (msg.rfind(check, 0) == 0) {
+        const std::wstring named = msg.substr(check.size());
+        const size_t colon = named.find(L':');
+        hr = DB_E_DATAOVERFLOW;
+        msg = L"String or binary data would be truncated in table '" + named.substr(0, colon) + L"', column '" +
+              (colon == std::wstring::npos ? std::wstring() : named.substr(colon + 1)) + L"'.";
+      }
+      break;
+    }
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       hr = DB_E_TIMEOUT;
@@ -578,6 +590,17 @@ void describe_columns(ConnectionState& c, sqlite3_stmt* st, const std::vector<st
     if (col.t.type == adEmpty && hints && tr) {
       if (int h = dialect::hint_index(*hints, i, n); h >= 0) col.t = c.hint_type(*tr, (*hints)[static_cast<size_t>(h)]);
     }
+    // A computed column of a view read as it stands (by name or "*").
+    if (col.t.type == adEmpty && tr && name) {
+      c.set_up_probe();
+      for (const std::string& from : tr->sources) {
+        const std::string v = dialect::view_column_type(from, name, c.probe);
+        if (!v.empty()) {
+          col.t = type_from_decl(v);
+          break;
+        }
+      }
+    }
     if (col.t.type == adEmpty) out.untyped.push_back(i);
     col.attributes = adFldMayBeNull | adFldIsNullable;
     const char* table = sqlite3_column_table_name(st, i);
@@ -831,7 +854,7 @@ RunResult ConnectionState::run(std::wstring_view text, const std::vector<const V
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) fail(rc, s.sql);
-    if (ncol == 0 && sqlite3_total_changes64(db) != before) r.affected += static_cast<LONG>(sqlite3_changes64(db));
+    if (ncol == 0 && !s.own_rows && sqlite3_total_changes64(db) != before) r.affected += static_cast<LONG>(sqlite3_changes64(db));
     note_unhooked_rows(before, hooked);
     if (kept.ddl) forget_schema();
   }
@@ -908,6 +931,8 @@ void Connection::Open(std::wstring_view connectionString, std::wstring_view user
   ParsedString p = parse_connection_string(connectionString);
   if (p.data_source.empty()) fail(ADO_E_INVALIDARGUMENT, L"The connection string names no data source.");
   std::string path = detail::utf8(p.data_source);
+  // A file name, never an SQLite URI.
+  if (path.size() >= 5 && detail::iequal(std::wstring_view(p.data_source).substr(0, 5), L"file:")) path = "./" + path;
   sqlite3* db = nullptr;
   const int flags = p.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, detail::coalescing_vfs());

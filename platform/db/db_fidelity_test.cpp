@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/datetime.h"
 #include "platform/db/db_testing.h"
 #include "platform/db/dialect.h"
 #include "platform/db/errors.h"
@@ -287,6 +288,133 @@ TEST_F(Fidelity, BitColumnsStoreOneForAnyNonZeroValue) {
   conn_->Execute(L"INSERT INTO pl (id, b) VALUES (4, 0)", nullptr, adExecuteNoRecords);
   EXPECT_EQ(first(L"SELECT SUM(CAST(b AS int)) FROM pl").lVal, 3);
   EXPECT_EQ(first(L"SELECT COUNT(*) FROM pl WHERE b = 1").lVal, 3);
+}
+
+// A view's computed columns read with the types SQL Server gives them, kept
+// when the view is made and gone with it.
+TEST_F(Fidelity, ComputedColumnsOfAViewKeepTheirTypes) {
+  LONG affected = -1;
+  conn_->Execute(L"CREATE VIEW vm AS SELECT id, m - m2 AS r, m * 2 AS dbl, w / s AS q, n FROM pl",
+                 &affected, adExecuteNoRecords);
+  EXPECT_EQ(affected, 0);
+  conn_->Execute(L"CREATE VIEW vt (total, rows_) AS SELECT SUM(m), COUNT(*) FROM pl", nullptr, adExecuteNoRecords);
+  conn_->Execute(L"CREATE VIEW vv AS SELECT id, r * 2 AS r2 FROM vm", nullptr, adExecuteNoRecords);
+  expect_answers(
+      {
+          {L"SELECT r FROM vm WHERE id=1", L"7.25", VT_CY},
+          {L"SELECT dbl FROM vm WHERE id=2", L"2.0002", VT_CY},
+          {L"SELECT x.r FROM vm x WHERE x.id=1", L"7.25", VT_CY},
+          {L"SELECT r * 2 FROM vm WHERE id=1", L"14.5", VT_CY},
+          {L"SELECT SUM(r) FROM vm", L"8.25", VT_CY},
+          {L"SELECT q FROM vm WHERE id=2", L"-3", VT_I4},
+          {L"SELECT total FROM vt", L"11.5001", VT_CY},
+          {L"SELECT rows_ FROM vt", L"2", VT_I4},
+          {L"SELECT r2 FROM vv WHERE id=1", L"14.5", VT_CY},
+          {L"SELECT vm.r FROM pl JOIN vm ON vm.id = pl.id WHERE pl.id=1", L"7.25", VT_CY},
+      },
+      [&](const std::wstring& sql) { return first(sql); });
+  // "*" gives each column its type
+  com::ComPtr<Recordset> rs = conn_->Execute(L"SELECT * FROM vm WHERE id=1");
+  const struct {
+    const wchar_t* name;
+    LONG type;
+  } columns[] = {{L"id", adInteger}, {L"r", adCurrency}, {L"dbl", adCurrency}, {L"q", adInteger}, {L"n", adVarWChar}};
+  for (const auto& c : columns) EXPECT_EQ(rs->Fields()->Item(c.name)->Type(), c.type) << com::to_utf8(c.name);
+  EXPECT_EQ(rs->Fields()->Item(L"r")->Value().vt, VT_CY);
+  // Made anew with other columns, a view's types are the new ones; dropped,
+  // nothing of it is kept.
+  conn_->Execute(L"DROP VIEW vv", nullptr, adExecuteNoRecords);
+  conn_->Execute(L"DROP VIEW vm", nullptr, adExecuteNoRecords);
+  conn_->Execute(L"CREATE VIEW vm AS SELECT id, w * s AS r FROM pl", nullptr, adExecuteNoRecords);
+  EXPECT_EQ(first(L"SELECT r FROM vm WHERE id=1").vt, VT_I4);
+  EXPECT_EQ(first(L"SELECT COUNT(*) FROM main.pv_view_column WHERE pvc_view = 'vm'").to_long(), 1);
+  conn_->Execute(L"DROP VIEW IF EXISTS vm", nullptr, adExecuteNoRecords);
+  EXPECT_EQ(first(L"SELECT COUNT(*) FROM main.pv_view_column WHERE pvc_view IN ('vm', 'vv')").to_long(), 0);
+}
+
+// Every form of INSERT stores a date literal as its datetime column's date
+// (found by a bound date) and a bit given any non-zero number as 1.
+TEST_F(Fidelity, EveryInsertFormStoresDatesAndBitsAsTheirColumnsKeepThem) {
+  conn_->Execute(L"CREATE TABLE st (id int NOT NULL, d datetime NULL, b bit NULL)", nullptr, adExecuteNoRecords);
+  const struct {
+    const wchar_t* sql;  // nullptr: a row of the statement before
+    int id;
+    int day;  // of August 2019; 0: NULL
+    int bit;
+  } cases[] = {
+      {L"INSERT INTO st (id, d, b) VALUES (1, '20190801', 2)", 1, 1, 1},
+      {L"INSERT INTO st (b, id, d) VALUES (-1, 2, '2019-08-02')", 2, 2, 1},
+      {L"INSERT INTO st VALUES (3, '20190803', 7)", 3, 3, 1},
+      {L"INSERT st VALUES (4, N'2019-08-04', 0)", 4, 4, 0},
+      {L"INSERT INTO st (id, d, b) SELECT 5, '20190805', 3", 5, 5, 1},
+      {L"INSERT INTO st SELECT 6, '2019-08-06T00:00:00', 4", 6, 6, 1},
+      {L"INSERT INTO st (id, d, b) SELECT 7, '20190807', 9 UNION ALL SELECT 8, '20190808', 0", 7, 7, 1},
+      {nullptr, 8, 8, 0},
+      {L"INSERT INTO st (id, b) SELECT w + 2, w FROM pl WHERE id = 1", 9, 0, 1},
+  };
+  for (const auto& c : cases)
+    if (c.sql) conn_->Execute(c.sql, nullptr, adExecuteNoRecords);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::wstring row = L" FROM st WHERE id = " + std::to_wstring(c.id);
+    if (c.day) {
+      DATE at = 0;
+      ASSERT_TRUE(com::date_from_parts(2019, 8, c.day, 0, 0, 0, &at));
+      com::ComPtr<Recordset> rs =
+          conn_->Execute(L"SELECT id FROM st WHERE d = ?", std::vector<com::Variant>{com::Variant::from_date(at)});
+      ASSERT_FALSE(rs->EndOfFile());
+      EXPECT_EQ(rs->Fields()->Item(0)->Value().to_long(), c.id);
+    } else {
+      EXPECT_TRUE(first(L"SELECT d" + row).is_null());
+    }
+    EXPECT_EQ(first(L"SELECT CAST(b AS int)" + row).to_long(), c.bit);
+    EXPECT_EQ(first(L"SELECT b" + row).vt, VT_BOOL);
+  }
+}
+
+// A text longer than its column's declared length is refused by SQL text
+// as SQL Server refuses it, naming the column; a character is one however
+// many bytes it takes.
+TEST_F(Fidelity, TextsLongerThanTheirColumnAreRefused) {
+  conn_->Execute(L"CREATE TABLE tx (id int NOT NULL, t nvarchar(5) NULL, c char(3) NULL, x nvarchar(max) NULL)",
+                 nullptr, adExecuteNoRecords);
+  const struct {
+    const wchar_t* column;
+    com::Variant value;
+    bool fits;
+  } cases[] = {
+      {L"t", com::Variant(L"abcde"), true},       {L"t", com::Variant(L"abcdef"), false},
+      {L"t", com::Variant(L"żółćę"), true},       {L"t", com::Variant(L"żółćęź"), false},
+      {L"t", com::Variant::null(), true},         {L"t", com::Variant(L""), true},
+      {L"c", com::Variant(L"abc"), true},         {L"c", com::Variant(L"abcd"), false},
+      {L"x", com::Variant(std::wstring(5000, L'ą')), true},
+  };
+  int id = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(com::to_utf8(c.column) + " " + std::to_string(id + 1));
+    const std::wstring column(c.column);
+    for (const std::wstring sql : {L"INSERT INTO tx (id, " + column + L") VALUES (?, ?)",
+                                   L"UPDATE tx SET " + column + L" = ? WHERE id = ?"}) {
+      const bool insert = sql[0] == L'I';
+      if (!insert) conn_->Execute(L"INSERT INTO tx (id) VALUES (" + std::to_wstring(++id) + L")", nullptr,
+                                  adExecuteNoRecords);
+      const std::vector<com::Variant> params =
+          insert ? std::vector<com::Variant>{com::Variant(int32_t{++id}), c.value}
+                 : std::vector<com::Variant>{c.value, com::Variant(int32_t{id})};
+      try {
+        conn_->Execute(sql, params, nullptr, adExecuteNoRecords);
+        EXPECT_TRUE(c.fits) << com::to_utf8(sql);
+      } catch (const com::com_error& e) {
+        EXPECT_FALSE(c.fits) << com::to_utf8(e.description());
+        EXPECT_EQ(e.hr(), DB_E_DATAOVERFLOW);
+        EXPECT_NE(e.description().find(L"String or binary data would be truncated in table 'tx', column '" + column + L"'"),
+                  std::wstring::npos)
+            << com::to_utf8(e.description());
+      }
+    }
+  }
+  // Nothing of a refused write is kept.
+  EXPECT_EQ(first(L"SELECT COUNT(*) FROM tx WHERE LEN(t) > 5 OR LEN(c) > 3").to_long(), 0);
 }
 
 TEST_F(Fidelity, SessionStatementsAndTheCatalog) {

@@ -1,6 +1,7 @@
 // The rewriter: SQL Server's dialect in, SQLite's out, over the token tree.
 #include "platform/db/dialect.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -532,8 +533,19 @@ struct TypeEval {
       chain.remove_prefix(dot == std::string_view::npos ? chain.size() : dot + 1);
       if (i >= tr.sources.size()) continue;
       std::string decl;
-      if ((*probe)("SELECT " + path + " FROM " + defaulted(tr.sources[i]) + " WHERE 0", &decl))
-        return decl.empty() ? derived(i, path) : ty_of(decl);
+      // "#k": the table's column k
+      const std::string sql = !path.empty() && path[0] == '#' ? path + " SELECT * FROM " + defaulted(tr.sources[i]) + " WHERE 0"
+                                             : "SELECT " + path + " FROM " + defaulted(tr.sources[i]) + " WHERE 0";
+      if ((*probe)(sql, &decl)) {
+        if (!decl.empty()) return ty_of(decl);
+        Ty t = derived(i, path);
+        if (t.known || path[0] == '#') return t;
+        std::string_view name = path;
+        if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+        const std::string v = view_column_type(tr.sources[i], name, *probe);
+        return v.empty() ? Ty{} : ty_of(v);
+      }
     }
     return {};
   }
@@ -574,6 +586,7 @@ struct SelectCtx {
   bool outer = false;       // the statement's own select list: out params and hints
   std::vector<int> outs;
   std::vector<std::string> hints;
+  std::vector<std::string> names;  // each item's name in the result (empty: none), with its hint
   bool for_xml = false;
   std::string into;         // SELECT ... INTO target (raw name)
   std::string aliases;      // table=alias;... of the FROM clause
@@ -595,6 +608,15 @@ class Translator {
     tree_ = build_tree(tokens_);
     for (Seq st : split_statements(tree_)) statement(st);
     return std::move(tr_);
+  }
+  // The statements of a text other than DECLARE and SET.
+  size_t count(std::string_view text) {
+    tokens_ = tokenize(text);
+    tree_ = build_tree(tokens_);
+    size_t n = 0;
+    for (Seq st : split_statements(tree_))
+      if (!is_kw(st[0], "DECLARE") && !is_kw(st[0], "SET")) ++n;
+    return n;
   }
 
  private:
@@ -660,7 +682,9 @@ class Translator {
     } else if (w == "INSERT") {
       insert(s);
     } else if (w == "DROP") {
+      dropped_view_.clear();
       add_plain(drop(s));
+      if (!dropped_view_.empty()) forget_view_types(quote_text(dropped_view_));
     } else if (w == "CREATE") {
       create(s);
     } else if (w == "WITH") {
@@ -1075,7 +1099,9 @@ class Translator {
     }
     std::vector<Seq> names = split_commas(s.subspan(i));
     if (names.size() != 1) fail("DROP " + what + " of several " + (view ? "views" : "tables"), s[0].tok.pos);
-    f.put(path(names[0]));
+    Frag name = path(names[0]);
+    f.put(name);
+    if (view) dropped_view_ = view_key(name.sql);
     return f;
   }
 
@@ -1089,7 +1115,8 @@ class Translator {
     const bool local_temp = !name.group && name.tok.kind == Tk::Temp && name.tok.text.rfind("##", 0) != 0;
     f.put(local_temp ? "CREATE TEMP TABLE" : "CREATE TABLE");
     f.put(path(s.subspan(2, 1)));
-    for (size_t i = 3; i < s.size(); ++i) f.put(i == 3 && s[i].group ? columns(s[i]) : raw(s[i]));
+    for (size_t i = 3; i < s.size(); ++i)
+      f.put(i == 3 && s[i].group ? columns(s[i], name.group ? std::string() : name.tok.text) : raw(s[i]));
     add_plain(std::move(f));
   }
 
@@ -1149,7 +1176,8 @@ class Translator {
       if (!s[i].group && s[i].tok.kind == Tk::Temp) fail("temporary view", s[i].tok.pos);
     Frag f;
     f.put("CREATE VIEW");
-    f.put(path(s.subspan(2, name_end - 2)));
+    const std::string name_sql = path(s.subspan(2, name_end - 2)).sql;
+    f.put(name_sql);
     if (columns) {
       std::string list = "(";
       for (Seq c : split_commas(columns->kids)) {
@@ -1170,23 +1198,80 @@ class Translator {
     if (!q.binds.empty()) fail("parameter in CREATE VIEW", body[0].tok.pos);
     f.put(q);
     add_plain(std::move(f));
+    // The types of its computed columns, which SQLite does not declare, kept for its readers.
+    std::vector<std::string> names;
+    if (columns)
+      for (Seq c : split_commas(columns->kids)) names.push_back(c[0].tok.text);
+    else
+      names = ctx.names;
+    const std::string view = quote_text(view_key(name_sql));
+    forget_view_types(view);
+    for (size_t k = 0; k < ctx.hints.size() && k < names.size(); ++k) {
+      const std::string& hint = ctx.hints[k];
+      if (hint == kStarHint && columns) break;  // the columns after a star are not known by position
+      if (hint.empty() || hint == kStarHint || names[k].empty()) continue;
+      Slot sl;
+      sl.kind = 'T';
+      sl.type = hint;
+      Frag row;
+      row.put("INSERT OR REPLACE INTO main.pv_view_column VALUES (" + view + "," + quote_text(names[k]) + "," +
+              add_slot(std::move(sl), "NULL") + ")");
+      add_plain(std::move(row));
+      tr_.statements.back().own_rows = true;
+    }
+  }
+
+  // The name a view's column types are kept under: its own, without schema and quotes.
+  static std::string view_key(const std::string& name_sql) {
+    std::string_view n = name_sql;
+    while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+    if (n.size() >= 2 && n.back() == '"') {
+      const size_t open = n.rfind('"', n.size() - 2);
+      return open == std::string_view::npos ? std::string(n) : std::string(n.substr(open + 1, n.size() - open - 2));
+    }
+    if (size_t dot = n.rfind('.'); dot != std::string_view::npos) n.remove_prefix(dot + 1);
+    while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
+    return std::string(n);
+  }
+
+  // Statements that drop the kept column types of a view (quoted key).
+  void forget_view_types(const std::string& view) {
+    Frag make;
+    make.put("CREATE TABLE IF NOT EXISTS main.pv_view_column (pvc_view TEXT NOT NULL COLLATE NOCASE, pvc_column TEXT "
+             "NOT NULL COLLATE NOCASE, pvc_type TEXT, PRIMARY KEY (pvc_view, pvc_column))");
+    add_plain(std::move(make));
+    Frag del;
+    del.put("DELETE FROM main.pv_view_column WHERE pvc_view = " + view);
+    add_plain(std::move(del));
+    tr_.statements.back().own_rows = true;
   }
 
   // The column list of CREATE TABLE; text columns get the collation of SQL Server's database.
-  std::string columns(const Node& group) {
+  // A text column of a declared length refuses a longer text, as SQL Server does (its
+  // constraint named kLengthCheck, the table and the column).
+  std::string columns(const Node& group, const std::string& table) {
     Frag f;
     f.put("(");
     bool first = true;
     for (Seq item : split_commas(group.kids)) {
       if (!first) f.put(",");
       first = false;
+      std::string check;
       for (size_t k = 0; k < item.size(); ++k) {
         f.put(raw(item[k]));
         if (k == 1 && is_word(item[1]) && is_text_type(item[1].tok.text)) {
-          if (k + 1 < item.size() && item[k + 1].group) f.put(raw(item[++k]));
+          if (k + 1 < item.size() && item[k + 1].group) {
+            const Node& size = item[k + 1];
+            if (size.kids.size() == 1 && !size.kids[0].group && size.kids[0].tok.kind == Tk::Number &&
+                !item[0].group && (item[0].tok.kind == Tk::Word || item[0].tok.kind == Tk::Quoted))
+              check = " CONSTRAINT " + quote_name(std::string(kLengthCheck) + table + ":" + item[0].tok.text) +
+                      " CHECK (length(" + quote_name(item[0].tok.text) + ") <= " + size.kids[0].tok.text + ")";
+            f.put(raw(item[++k]));
+          }
           f.put(std::string("COLLATE ") + kCollation);
         }
       }
+      if (!check.empty()) f.put(check);
     }
     f.put(")");
     return f.sql;
@@ -1253,36 +1338,54 @@ class Translator {
     f.put("INSERT INTO");
     size_t i = 1;
     if (i < s.size() && is_kw(s[i], "INTO")) ++i;
-    // INSERT t (c, ...) VALUES (v, ...), ...: each value stored as its column keeps it
-    if (i + 3 < s.size() && s[i + 1].group && is_kw(s[i + 2], "VALUES") && !s[i].group) {
+    // INSERT t [(c, ...)] VALUES (v, ...), ... or SELECT ...: each value stored as its column
+    // keeps it (the table's columns in order when none are named)
+    const bool listed = i + 2 < s.size() && s[i + 1].group && !s[i + 1].subquery;
+    const size_t rest = listed ? i + 2 : i + 1;
+    const bool values_of = rest + 1 < s.size() && is_kw(s[rest], "VALUES");
+    const bool select_of = rest < s.size() && is_kw(s[rest], "SELECT");
+    if (i < s.size() && !s[i].group && (values_of || select_of)) {
       Frag table = path(s.subspan(i, 1));
-      std::vector<Seq> names = split_commas(s[i + 1].kids);
       const std::string saved = chain_;
       chain_ = std::to_string(add_source(table.sql));
-      std::vector<std::string> types;
+      StoreInto into{chain_, {}};
       f.put(table);
-      f.put("(");
-      for (size_t k = 0; k < names.size(); ++k) {
-        if (k) f.put(",");
-        Frag c = path(names[k]);
-        types.push_back(col_type(c.sql));
-        f.put(c);
+      if (listed) {
+        f.put("(");
+        std::vector<Seq> names = split_commas(s[i + 1].kids);
+        for (size_t k = 0; k < names.size(); ++k) {
+          if (k) f.put(",");
+          Frag c = path(names[k]);
+          into.types.push_back(col_type(c.sql));
+          f.put(c);
+        }
+        f.put(")");
+        into.positional = false;
       }
-      f.put(")");
+      if (select_of) {
+        chain_ = saved;
+        store_into_ = &into;
+        f.put(query(s.subspan(rest), nullptr));
+        store_into_ = nullptr;
+        add_plain(std::move(f));
+        return;
+      }
+      std::vector<std::string>& types = into.types;
       f.put("VALUES");
-      for (size_t r = i + 3; r < s.size(); ++r) {
+      for (size_t r = rest + 1; r < s.size(); ++r) {
         if (is_op(s[r], ",")) {
           f.put(",");
           continue;
         }
         if (!s[r].group) fail("VALUES syntax", s[r].tok.pos);
         std::vector<Seq> values = split_commas(s[r].kids);
-        if (values.size() != names.size()) fail("VALUES with " + std::to_string(values.size()) + " values for " +
-                                                    std::to_string(names.size()) + " columns", s[r].tok.pos);
+        if (listed && values.size() != types.size())
+          fail("VALUES with " + std::to_string(values.size()) + " values for " + std::to_string(types.size()) +
+                   " columns", s[r].tok.pos);
         f.put("(");
         for (size_t k = 0; k < values.size(); ++k) {
           if (k) f.put(",");
-          f.put(stored(expr(values[k]), types[k]));
+          f.put(stored(expr(values[k]), into.type_at(k)));
         }
         f.put(")");
       }
@@ -1331,10 +1434,13 @@ class Translator {
     std::string first_type;
     auto* saved_on = on_tables_;
     on_tables_ = nullptr;  // names of a subquery are its own
+    const StoreInto* into = store_into_;  // every member's items are stored into the columns
+    store_into_ = nullptr;
     for (size_t m = 0; m < members.size(); ++m) {
       Seq mem = members[m];
       if (mem.empty()) fail("empty member of a compound SELECT", s[0].tok.pos);
       SelectCtx* mctx = (m == 0) ? ctx : nullptr;
+      store_into_ = into;
       if (mem.size() == 1 && mem[0].group && mem[0].subquery) {
         Frag inner = query(mem[0].kids, mctx);
         if (compound && has_top_or_order(mem[0].kids)) {
@@ -1362,7 +1468,10 @@ class Translator {
     }
     on_tables_ = saved_on;
     if (compound) last_columns_.clear();  // a member's types are not the compound's
-    if (compound && ctx) ctx->hints.clear();  // the first member's types are not the compound's
+    if (compound && ctx) {  // the first member's types are not the compound's
+      ctx->hints.clear();
+      ctx->names.clear();
+    }
     select_type_ = compound ? "x" + std::to_string(members.size()) + "," + first_type : first_type;
     return f;
   }
@@ -1387,6 +1496,8 @@ class Translator {
   }
 
   Frag select(Seq s, SelectCtx* ctx) {
+    const StoreInto* into = store_into_;  // of this select's items only, not of its subqueries
+    store_into_ = nullptr;
     Frag f;
     f.put("SELECT");
     size_t i = 1;
@@ -1486,6 +1597,9 @@ class Translator {
       Frag x = expr(bare);
       // A text item that keeps its collation where it is compared: named, distinct, or in a subquery.
       if (!star && (distinct || as || !alias.empty() || !ctx || !ctx->outer)) x = collated(std::move(x), bare);
+      // After a star the columns an item goes into are not known.
+      if (star) into = nullptr;
+      if (into) x = stored(x, into->type_at(items.size()));
       f.put(x);
       if (as) f.put("AS " + (as->tok.kind == Tk::Word ? as->tok.text : quote_name(as->tok.text)));
       if (!alias.empty()) f.put("AS " + quote_name(alias));
@@ -1535,8 +1649,10 @@ class Translator {
       f.put(limit);
     }
     if (ctx && ctx->outer) {
-      for (const Item& it : items)
+      for (const Item& it : items) {
         ctx->hints.push_back(it.star ? std::string(kStarHint) : hint_of(it.type, it.expr, derived_from));
+        ctx->names.push_back(it.star ? std::string() : it.name);
+      }
     }
     last_columns_.clear();
     for (const Item& it : items)
@@ -2416,6 +2532,19 @@ class Translator {
   std::string chain_;        // sources of the names being translated, innermost first
   std::string select_type_;  // the type of the last query's single column
   std::vector<std::pair<std::string, int>>* on_tables_ = nullptr;  // tables an ON clause may name
+  // The columns an INSERT's query stores its items into.
+  struct StoreInto {
+    std::string chain;               // the table's source
+    std::vector<std::string> types;  // of the named columns
+    bool positional = true;          // no columns named: the table's in order
+    std::string type_at(size_t k) const {
+      if (!positional) return k < types.size() ? types[k] : "?";
+      const std::string column = "#" + std::to_string(k);
+      return "c" + chain + "," + std::to_string(column.size()) + "," + column;
+    }
+  };
+  const StoreInto* store_into_ = nullptr;
+  std::string dropped_view_;  // the view the last DROP dropped
   std::vector<std::pair<std::string, std::string>> last_columns_;  // the last select's named columns and types
   std::map<const Node*, std::vector<std::pair<std::string, std::string>>> subquery_columns_;
   std::vector<Token> tokens_;
@@ -2483,14 +2612,87 @@ const Translation& translate(std::wstring_view tsql) {
   return r;
 }
 
+std::string view_column_type(std::string_view from, std::string_view column, const ProbeFn& probe) {
+  if (column.empty() || column.find('\x1f') != std::string_view::npos) return {};
+  std::vector<std::string> seen;
+  size_t i = 0;
+  while (i < from.size()) {
+    const char c = from[i];
+    std::string name;
+    if (c == '\'') {  // a text
+      for (++i; i < from.size(); ++i)
+        if (from[i] == '\'' && !(i + 1 < from.size() && from[i + 1] == '\'' && ++i)) break;
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      for (++i; i < from.size(); ++i) {
+        if (from[i] == '"') {
+          if (i + 1 < from.size() && from[i + 1] == '"') {
+            name += '"';
+            ++i;
+            continue;
+          }
+          break;
+        }
+        name += from[i];
+      }
+      ++i;
+    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80) {
+      while (i < from.size() && (std::isalnum(static_cast<unsigned char>(from[i])) || from[i] == '_' ||
+                                 from[i] == '$' || static_cast<unsigned char>(from[i]) >= 0x80))
+        name += from[i++];
+    } else {
+      ++i;
+      continue;
+    }
+    if (name.empty() || name.find('\x1f') != std::string::npos ||
+        std::find(seen.begin(), seen.end(), name) != seen.end())
+      continue;
+    seen.push_back(name);
+    std::string decl;
+    if (probe("@" + name + '\x1f' + std::string(column), &decl) && !decl.empty()) return decl;
+  }
+  return {};
+}
+
+size_t statement_count(std::wstring_view tsql) { return Translator().count(com::to_utf8(tsql)); }
+
 ProbeFn probe_on(sqlite3* db) {
-  return [db](const std::string& sql, std::string* decl) {
+  return [db](const std::string& text, std::string* decl) {
+    decl->clear();
+    // "@view\x1fcolumn": the kept type of a view's computed column
+    if (!text.empty() && text[0] == '@') {
+      const size_t sep = text.find('\x1f');
+      if (sep == std::string::npos) return false;
+      sqlite3_stmt* st = nullptr;
+      static constexpr char kSql[] = "SELECT pvc_type FROM main.pv_view_column WHERE pvc_view = ?1 AND pvc_column = ?2";
+      if (sqlite3_prepare_v2(db, kSql, -1, &st, nullptr) != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        return false;
+      }
+      sqlite3_bind_text(st, 1, text.data() + 1, static_cast<int>(sep - 1), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 2, text.data() + sep + 1, static_cast<int>(text.size() - sep - 1), SQLITE_TRANSIENT);
+      const bool found = sqlite3_step(st) == SQLITE_ROW;
+      if (found)
+        if (const unsigned char* t = sqlite3_column_text(st, 0)) *decl = reinterpret_cast<const char*>(t);
+      sqlite3_finalize(st);
+      return found;
+    }
+    // "#k query": the query's column k
+    int column = 0;
+    std::string_view sql = text;
+    if (!sql.empty() && sql[0] == '#') {
+      size_t e = 1;
+      while (e < sql.size() && sql[e] >= '0' && sql[e] <= '9' && e < 8) column = column * 10 + (sql[e++] - '0');
+      sql.remove_prefix(e);
+    }
     sqlite3_stmt* st = nullptr;
-    const bool ok = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) == SQLITE_OK && st &&
-                    sqlite3_column_count(st) > 0;
+    const bool ok = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st, nullptr) == SQLITE_OK && st &&
+                    sqlite3_column_count(st) > column;
     decl->clear();
     if (ok)
-      if (const char* d = sqlite3_column_decltype(st, 0)) *decl = d;
+      if (const char* d = sqlite3_column_decltype(st, column)) *decl = d;
     sqlite3_finalize(st);
     return ok;
   };
@@ -2525,6 +2727,10 @@ std::string resolve(const Translation& tr, const Statement& st, const ProbeFn& p
       case 'e': {
         const Ty t = ev.of(sl.type);
         return decimal_family(t) && t.scale >= 0 ? "," + std::to_string(t.scale) : std::string(def);
+      }
+      case 'T': {
+        const std::string t = column_type(tr, sl.type, probe);
+        return t.empty() ? std::string(def) : quote_text(t);
       }
       case 'C': return text_family(ev.of(sl.type)) ? std::string(" COLLATE ") + kCollation : std::string(def);
       case 'q':

@@ -11,10 +11,12 @@
 // - expressions are typed as SQL Server types them, from the declared types of their columns
 //   (column hints, slots): "/" between integers divides as integers; date literals ('YYYYMMDD',
 //   'YYYY-MM-DD') become 'YYYY-MM-DD HH:MM:SS', the stored form of dates, where they meet a date;
-//   values written into bit and date columns are stored as those columns keep them;
+//   values written into bit and date columns (by INSERT ... VALUES or SELECT, with or without a
+//   column list, or UPDATE ... SET) are stored as those columns keep them;
 // - "CREATE VIEW v [(c, ...)] AS query" stores the query as translated; a column of a view that is a
-//   column of a table keeps that column's declared type, a computed one has none (its values give
-//   its type when read); "DROP VIEW [IF EXISTS] v" drops it;
+//   column of a table keeps that column's declared type, a computed one the type SQL Server gives it,
+//   kept in main.pv_view_column when the view is made (view_column_type()); "DROP VIEW [IF EXISTS] v"
+//   drops both;
 // - a text is translated whole or refused: nothing of it is dropped.
 #pragma once
 
@@ -69,6 +71,7 @@ struct Statement {
   Branch branch = Branch::always;
   long isolation = 0;    // SET TRANSACTION ISOLATION LEVEL: the ADO level; the statement has no sql
   bool catalog = false;  // reads the emulated catalog (main.pv_database)
+  bool own_rows = false; // writes the data layer's own rows (a view's column types): not counted
 };
 
 inline constexpr const char* kStarHint = "star";
@@ -100,10 +103,16 @@ struct Translation {
   std::vector<DerivedColumn> derived;
 };
 
-// Asks the database for the declared type of the first column of a query: false when the query
-// does not prepare; *decl is empty when the column has no declared type.
+// Asks the database for the declared type of the first column of a query ("#k query": of its
+// column k; "@view\x1fcolumn": the kept type of a view's computed column): false when the query
+// does not prepare (or nothing is kept); *decl is empty when the column has no declared type.
 using ProbeFn = std::function<bool(const std::string& sql, std::string* decl)>;
 PAVENTO_API ProbeFn probe_on(sqlite3* db);
+
+// The type a computed column of a view was given when the view was made (kept in the database's
+// main.pv_view_column), for a column of that name of a view the FROM clause text names; empty
+// when none has it.
+PAVENTO_API std::string view_column_type(std::string_view from, std::string_view column, const ProbeFn& probe);
 
 // The statement's text with its slots filled in for the database the probe asks.
 PAVENTO_API std::string resolve(const Translation& tr, const Statement& st, const ProbeFn& probe);
@@ -117,6 +126,9 @@ PAVENTO_API std::string column_type(const Translation& tr, const std::string& hi
 // result to keep a translation longer.
 PAVENTO_API const Translation& translate(std::wstring_view tsql);
 PAVENTO_API std::shared_ptr<const Translation> translate_shared(std::wstring_view tsql);
+// The statements of a text, DECLARE and SET not counted; throws as translate does for a text it
+// cannot read.
+PAVENTO_API size_t statement_count(std::wstring_view tsql);
 
 // A text whose integer literals standing after a comparison ("= 12", "<> -1") are taken out as
 // parameters, so that texts differing only in them share one translation and one prepared
@@ -152,6 +164,9 @@ PAVENTO_API Lifted translate_lifted(std::wstring_view tsql);
 PAVENTO_API void register_functions(sqlite3* db);
 
 inline constexpr const char* kCollation = "pv_pl";
+// The prefix of the name of a text column's length check ("pv_len:TABLE:COLUMN"), which the
+// translation of CREATE TABLE gives every text column of a declared length.
+inline constexpr const char* kLengthCheck = "pv_len:";
 
 // Whether a declared SQL type is a text type (char, varchar, nchar, nvarchar, text, ntext).
 PAVENTO_API bool is_text_type(std::string_view decl);

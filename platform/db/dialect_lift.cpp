@@ -259,7 +259,7 @@ bool same_but_literals(const Translation& own, const Translation& lifted, std::w
     if (own.sources[i] != lifted.sources[i] && unvalued(own.sources[i]) != unvalued(lifted.sources[i])) return false;
   for (size_t k = 0; k < own.statements.size(); ++k) {
     const Statement &a = own.statements[k], &b = lifted.statements[k];
-    if (a.branch != b.branch || a.isolation != b.isolation || a.catalog != b.catalog ||
+    if (a.branch != b.branch || a.isolation != b.isolation || a.catalog != b.catalog || a.own_rows != b.own_rows ||
         a.column_hints != b.column_hints || a.slots.size() != b.slots.size())
       return false;
     for (size_t i = 0; i < a.slots.size(); ++i)

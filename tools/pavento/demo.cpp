@@ -213,12 +213,9 @@ std::vector<LONG> make_payroll(db::Connection& c, IUnknown* provider, DATE day, 
   namespace hp = host::payroll;
   auto minimum = host::read_rates_at(c, day, rates::find_rate(L"Płaca minimalna")).front();
   if (!minimum.found) throw std::runtime_error("no minimum wage on " + day_text(day));
-  // The company keeps its records from this month; base salary is a young
-  // person's income exempt from tax.
+  // The company keeps its records from this month.
   c.Execute(L"UPDATE plb_Parametr SET gp_RokStartu = ?, gp_McPierwszejWyplaty = ?",
             std::vector<Variant>{Variant(int32_t{m.year}), Variant::from_date(first)}, nullptr, db::adExecuteNoRecords);
-  c.Execute(L"UPDATE plb_Skladnik SET sp_ZwolnienieZPodatkuDlaMlodych = 1 WHERE sp_Id = 1", nullptr,
-            db::adExecuteNoRecords);
   std::vector<LONG> contracts;
   for (const DemoEmployee& d : kEmployees) {
     hp::EmployeeData e;

@@ -1,7 +1,8 @@
 // pavento employee add --db FILE --name "FIRST SURNAME" --born YYYY-MM-DD
-// [--woman] [--ppk]: makes an employee with the opening-balance row, a
-// default address and, with --ppk, capital-plan participation at the
-// statutory basic rates from today.
+// [--woman] [--ppk [--ppk-from YYYY-MM-DD]]: makes an employee with the
+// opening-balance row, a default address and, with --ppk, capital-plan
+// participation at the statutory basic rates from that day (default today).
+#include <algorithm>
 #include <cstdio>
 
 #include "host/payroll/records.h"
@@ -11,34 +12,60 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "(usage: employee add --db FILE --name \"FIRST SURNAME\" --born YYYY-MM-DD [--woman] [--ppk])";
+#define PAVENTO_EMPLOYEE_ARGS \
+  "add --db FILE --name \"FIRST SURNAME\" --born YYYY-MM-DD [--woman] [--ppk [--ppk-from YYYY-MM-DD]]"
+constexpr const char* kUsage = "(usage: employee " PAVENTO_EMPLOYEE_ARGS ")";
 
 }  // namespace
 
-PAVENTO_COMMAND(cmd_employee, "employee", "add --db FILE --name \"FIRST SURNAME\" --born YYYY-MM-DD [--woman] [--ppk]",
+PAVENTO_COMMAND(cmd_employee, "employee", PAVENTO_EMPLOYEE_ARGS,
                 "makes an employee and prints \"employee ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
-  auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()), {"--db", "--name", "--born"},
-                                  {"--woman", "--ppk"}, kUsage);
+  auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
+                                  {"--db", "--name", "--born", "--ppk-from"}, {"--woman", "--ppk"}, kUsage);
   for (const char* required : {"--db", "--name", "--born"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
 
   host::payroll::EmployeeData e;
-  const std::wstring name = com::from_utf8(o["--name"]);
+  const std::wstring name = pavento::parse_text(o["--name"], "the name");
   const size_t first = name.find_first_not_of(L' '), last = name.find_last_not_of(L' ');
   const std::wstring trimmed = first == std::wstring::npos ? L"" : name.substr(first, last - first + 1);
   const size_t space = trimmed.find_last_of(L' ');
   if (space == std::wstring::npos) throw pavento::usage_error("the name must be a first name and a surname " + std::string(kUsage));
   e.first_name = trimmed.substr(0, trimmed.find_last_not_of(L' ', space) + 1);
   e.surname = trimmed.substr(space + 1);
+  auto letter = [](wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+  };
+  for (const std::wstring* part : {&e.first_name, &e.surname})
+    if (std::none_of(part->begin(), part->end(), letter))
+      throw pavento::usage_error("the name " + pavento::shown(o["--name"]) + " has a part without a letter");
   e.born = pavento::parse_day(o["--born"], "the birth date");
   e.woman = o.count("--woman") > 0;
   const host::payroll::Day today = host::payroll::day_of(com::local_now());
   if (e.born > today) throw pavento::usage_error("the birth date " + o["--born"] + " is in the future");
-  if (o.count("--ppk")) e.ppk_from = today;
+  if (o.count("--ppk-from") && !o.count("--ppk"))
+    throw pavento::usage_error("--ppk-from needs --ppk " + std::string(kUsage));
+  if (o.count("--ppk")) {
+    e.ppk_from = o.count("--ppk-from") ? pavento::parse_day(o["--ppk-from"], "the participation date") : today;
+    if (*e.ppk_from < e.born)
+      throw pavento::usage_error("the participation date " + o["--ppk-from"] + " is before the birth date " +
+                                 o["--born"]);
+  }
 
   auto connection = pavento::open_database(o["--db"]);
+  // The columns' declared lengths, checked before anything is written.
+  auto columns = connection->Execute(L"SELECT pr_Imie, pr_Nazwisko FROM pr_Pracownik WHERE 1 = 0");
+  const struct {
+    const wchar_t* column;
+    const std::wstring& text;
+    const char* what;
+  } limits[] = {{L"pr_Imie", e.first_name, "the first name"}, {L"pr_Nazwisko", e.surname, "the surname"}};
+  for (const auto& l : limits) {
+    const LONG size = columns->Fields()->Item(l.column)->DefinedSize();
+    if (size > 0 && static_cast<LONG>(l.text.size()) > size)
+      throw pavento::usage_error(std::string(l.what) + " is longer than " + std::to_string(size) + " characters");
+  }
   LONG id = 0;
   pavento::write_records([&] { id = host::payroll::add_employee(*connection, e); });
   std::printf("employee %d\n", static_cast<int>(id));

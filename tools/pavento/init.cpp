@@ -1,14 +1,17 @@
 // pavento init --db FILE [--force]: makes a company database from the schema.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/com/error.h"
 #include "schema/database.h"
 #include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
+#include "tools/pavento/payroll_input.h"
 
 namespace {
 
@@ -18,6 +21,21 @@ namespace fs = std::filesystem;
 void remove_database(const fs::path& file) {
   std::error_code ec;
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(file.string() + suffix, ec);
+}
+
+// The files of a making of FILE that a process left when it ended before
+// moving them into place (FILE.new-PID of a process no longer running).
+void remove_stale(const fs::path& file) {
+  std::error_code ec;
+  const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  const std::string prefix = file.filename().string() + ".new-";
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind(prefix, 0) != 0) continue;
+    const std::string pid = n.substr(prefix.size());
+    if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) remove_database(e.path());
+  }
 }
 
 }  // namespace
@@ -32,7 +50,8 @@ PAVENTO_COMMAND(cmd_init, "init", "--db FILE [--force]",
     } else if (args[i] == "--force") {
       force = true;
     } else {
-      throw pavento::usage_error("unexpected argument \"" + args[i] + "\" (usage: init --db FILE [--force])");
+      throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]) +
+                                 " (usage: init --db FILE [--force])");
     }
   }
   if (file.empty()) throw pavento::usage_error("no database file given (usage: init --db FILE [--force])");
@@ -53,6 +72,7 @@ PAVENTO_COMMAND(cmd_init, "init", "--db FILE [--force]",
   // Made beside the target and moved into place only when complete, so that a
   // failure leaves no half-made database and keeps the file --force replaces.
   const fs::path made = file.string() + ".new-" + std::to_string(::getpid());
+  remove_stale(file);
   remove_database(made);
   LONG version = 0;
   try {
@@ -61,6 +81,9 @@ PAVENTO_COMMAND(cmd_init, "init", "--db FILE [--force]",
     schema::create_database(*c, files);
     version = schema::recorded_version(*c);
     c->Close();
+  } catch (const com::com_error& e) {
+    remove_database(made);
+    throw std::runtime_error("cannot make " + file.string() + ": " + pavento::one_line(e.description()));
   } catch (...) {
     remove_database(made);
     throw;

@@ -120,6 +120,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pavento %s: %s\n", c.name, e.what());
       return 2;
     } catch (const std::exception& e) {
+      // A table the database lacks: a database of another schema version.
+      const std::string what = e.what();
+      const std::string missing = "no such table: ";
+      if (const size_t at = what.find(missing); at != std::string::npos) {
+        const size_t from = at + missing.size();
+        const std::string table = what.substr(from, what.find_first_of(" \t\n", from) - from);
+        std::fprintf(stderr, "pavento %s: the database is of another schema version: it has no table %s\n", c.name,
+                     table.c_str());
+        return 1;
+      }
       std::fprintf(stderr, "pavento %s: %s\n", c.name, e.what());
       return 1;
     }

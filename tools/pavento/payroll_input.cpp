@@ -5,6 +5,7 @@
 
 #include "host/rates/seed.h"
 #include "platform/com/error.h"
+#include "platform/settings/utf8.h"
 #include "tools/pavento/database.h"
 
 namespace pavento {
@@ -15,8 +16,8 @@ std::map<std::string, std::string> parse_options(const Args& args, const std::se
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool takes_value = valued.count(a) > 0;
-    if ((!takes_value && !flags.count(a)) || out.count(a))
-      throw usage_error("unexpected argument \"" + a + "\" " + usage);
+    if (!takes_value && !flags.count(a)) throw usage_error("unexpected argument " + shown(a) + " " + usage);
+    if (out.count(a)) throw usage_error(a + " given twice " + usage);
     if (takes_value) {
       if (i + 1 >= args.size()) throw usage_error(a + " needs a value " + usage);
       out[a] = args[++i];
@@ -24,6 +25,49 @@ std::map<std::string, std::string> parse_options(const Args& args, const std::se
       out[a] = "";
     }
   }
+  return out;
+}
+
+std::string shown(const std::string& text) {
+  std::string out = "\"";
+  size_t i = 0;
+  while (i < text.size()) {
+    std::wstring one;
+    size_t len = 1;
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0xC0) len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    if (i + len > text.size() || !settings::detail::decode_utf8(std::string_view(text).substr(i, len), one, true)) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+      ++i;
+      continue;
+    }
+    if (b == '\n') out += "\\n";
+    else if (b == '\t') out += "\\t";
+    else if (b == '\r') out += "\\r";
+    else if (b < 0x20 || b == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else if (b == '"' || b == '\\') {
+      out += '\\';
+      out += static_cast<char>(b);
+    } else {
+      out.append(text, i, len);
+    }
+    i += len;
+  }
+  return out + "\"";
+}
+
+std::wstring parse_text(const std::string& text, const char* what) {
+  std::wstring out;
+  if (!settings::detail::decode_utf8(text, out, true))
+    throw usage_error(std::string(what) + " " + shown(text) + " is not UTF-8 text");
+  for (wchar_t c : out)
+    if ((c < 0x20 && c != L'\t') || c == 0x7F || (c >= 0x80 && c < 0xA0))
+      throw usage_error(std::string(what) + " " + shown(text) + " holds a control character");
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "host/payroll/calendar.h"
 #include "tools/pavento/command.h"
@@ -18,6 +19,14 @@ namespace pavento {
 // a repeated option or a missing value.
 std::map<std::string, std::string> parse_options(const Args& args, const std::set<std::string>& valued,
                                                  const std::set<std::string>& flags, const char* usage);
+
+// A text given on the command line: valid UTF-8 without control characters
+// (a tab allowed); usage_error naming what, with the text escaped, otherwise.
+std::wstring parse_text(const std::string& text, const char* what);
+
+// A text shown in a message: control characters and bytes that are not
+// UTF-8 escaped (\n, \t, \xNN), in double quotes.
+std::string shown(const std::string& text);
 
 // A day YYYY-MM-DD; usage_error naming what when it is not one.
 host::payroll::Day parse_day(const std::string& text, const char* what);

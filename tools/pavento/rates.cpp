@@ -9,6 +9,7 @@
 #include "platform/com/error.h"
 #include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
+#include "tools/pavento/payroll_input.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ int update(const pavento::Args& args) {
     if (args[i] == "--db" && i + 1 < args.size() && file.empty()) {
       file = args[++i];
     } else {
-      throw pavento::usage_error("unexpected argument \"" + args[i] + "\" " + kUsage);
+      throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]) + " " + kUsage);
     }
   }
   if (file.empty()) throw pavento::usage_error(std::string("no database file given ") + kUsage);
@@ -54,7 +55,7 @@ PAVENTO_COMMAND(cmd_rates, "rates", "--db FILE --date YYYY-MM-DD [NAME] | update
       name = args[i];
       have_name = true;
     } else {
-      throw pavento::usage_error("unexpected argument \"" + args[i] + "\" " + kUsage);
+      throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]) + " " + kUsage);
     }
   }
   if (file.empty()) throw pavento::usage_error(std::string("no database file given ") + kUsage);

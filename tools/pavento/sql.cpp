@@ -9,6 +9,7 @@
 #include "platform/db/dialect.h"
 #include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
+#include "tools/pavento/payroll_input.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ PAVENTO_COMMAND(cmd_sql, "sql", "--db FILE TEXT [--param VALUE]...",
       text = args[i];
       have_text = true;
     } else {
-      throw pavento::usage_error("unexpected argument \"" + args[i] + "\" (pavento sql --help)");
+      throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]) + " (pavento sql --help)");
     }
   }
   if (file.empty()) throw pavento::usage_error("no database file given (usage: sql --db FILE TEXT [--param VALUE]...)");
@@ -162,6 +163,8 @@ PAVENTO_COMMAND(cmd_sql, "sql", "--db FILE TEXT [--param VALUE]...",
   auto conn = pavento::open_database(file);
   const std::wstring sql = com::from_utf8(text);
   try {
+    if (const size_t n = db::dialect::statement_count(sql); n > 1)
+      throw pavento::usage_error("the text holds " + std::to_string(n) + " statements; give one at a time");
     auto tr = db::dialect::translate_shared(sql);
     const std::set<int> outs(tr->out_params.begin(), tr->out_params.end());
     const size_t wanted = static_cast<size_t>(tr->param_count) - outs.size();

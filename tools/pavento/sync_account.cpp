@@ -8,6 +8,7 @@
 #include "platform/com/error.h"
 #include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
+#include "tools/pavento/payroll_input.h"
 
 PAVENTO_COMMAND(cmd_sync_account, "sync-account", "--db FILE --account N",
                 "sets the Sync account id of the company's customer-account session") {
@@ -16,7 +17,7 @@ PAVENTO_COMMAND(cmd_sync_account, "sync-account", "--db FILE --account N",
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--db" && i + 1 < args.size() && file.empty()) file = args[++i];
     else if (args[i] == "--account" && i + 1 < args.size() && account.empty()) account = args[++i];
-    else throw pavento::usage_error("unexpected argument \"" + args[i] + "\"");
+    else throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]));
   }
   if (file.empty()) throw pavento::usage_error("--db FILE is required");
   LONG id = 0;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 #include "host/data/instance_part.h"
 #include "host/instance.h"
@@ -17,6 +18,7 @@
 #include "platform/com/event.h"
 #include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
+#include "tools/pavento/payroll_input.h"
 #include "varimo/rtinstance.h"
 
 namespace {
@@ -27,6 +29,31 @@ com::NamedEvent* g_stop = nullptr;
 
 extern "C" void on_stop_signal(int) {
   if (g_stop) g_stop->SetFromSignal();
+}
+
+// The log is neither the database nor a file of its own beside it nor a
+// settings file (usage_error).
+void check_log(const fs::path& db, const fs::path& log) {
+  std::error_code ec;
+  const fs::path d = fs::weakly_canonical(fs::absolute(db), ec), l = fs::weakly_canonical(fs::absolute(log), ec);
+  const std::string ds = d.string(), ls = l.string();
+  bool own = ls == ds;
+  for (const char* suffix : {"-journal", "-wal", "-shm", ".locks", ".locks-journal", ".locks-wal", ".locks-shm"})
+    own = own || ls == ds + suffix;
+  own = own || ls.rfind(ds + ".new-", 0) == 0;
+  if (own) throw pavento::usage_error("the log " + log.string() + " is a file of the database " + db.string());
+  if (l.extension() == ".settings" || l.filename() == "settings.lock")
+    throw pavento::usage_error("the log " + log.string() + " is a settings file");
+}
+
+// The log can be written (runtime_error).
+void check_log_writable(const fs::path& log) {
+  std::error_code ec;
+  const fs::path l = fs::weakly_canonical(fs::absolute(log), ec);
+  const bool exists = fs::exists(l, ec);
+  if (exists ? (!fs::is_regular_file(l, ec) || ::access(l.c_str(), W_OK) != 0)
+             : ::access(l.parent_path().c_str(), W_OK | X_OK) != 0)
+    throw std::runtime_error("the log " + log.string() + " cannot be written");
 }
 
 }  // namespace
@@ -41,7 +68,7 @@ PAVENTO_COMMAND(cmd_sync_service, "sync-service", "--db FILE --task data|read|co
     else if (args[i] == "--task" && i + 1 < args.size() && task.empty()) task = args[++i];
     else if (args[i] == "--log" && i + 1 < args.size() && log.empty()) log = args[++i];
     else if (args[i] == "--once" && !once) once = true;
-    else throw pavento::usage_error("unexpected argument \"" + args[i] + "\"");
+    else throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]));
   }
   if (file.empty()) throw pavento::usage_error("--db FILE is required");
   CloudSyncServiceTask kind;
@@ -49,8 +76,10 @@ PAVENTO_COMMAND(cmd_sync_service, "sync-service", "--db FILE --task data|read|co
   else if (task == "read") kind = cssTaskDataRead;
   else if (task == "commands") kind = cssTaskCommand;
   else throw pavento::usage_error("--task takes data, read or commands");
-  pavento::open_database(file)->Close();
   if (log.empty()) log = file.string() + "." + task + ".log";
+  check_log(file, log);
+  pavento::open_database(file)->Close();
+  check_log_writable(log);
   pavento::check_settings();
   for (const auto& module : pavento::module_files()) {
     HRESULT hr = com::register_server(module);

@@ -1,10 +1,14 @@
 // The exchange between a head office and two branches through the folder
-// store, round by round: changes in both directions reach quiescence,
-// batches of the send limit, a failing apply and its later success, and
-// what lies in the store once keys are agreed.
+// store, round by round: changes in both directions reach quiescence, a
+// same-second edit at both branches, leftover temporary files, batches of
+// the send limit, a failing apply and its later success, and what lies in
+// the store once keys are agreed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 
 #include "nimbex/service/service_testing.h"
 
@@ -61,6 +65,89 @@ TEST_F(ExchangeTest, ABranchChangeReachesTheOtherBranchNeverComesBackAndIsConfir
                        L"sy_SyncObjectChangeStatus JOIN sy_SyncObjectChange ON sycs_ChangeId = syc_Id WHERE "
                        L"syc_ObjectId = " + std::to_wstring(atB2)),
             L"1|1|2|;");
+}
+
+TEST_F(ExchangeTest, ASameSecondEditAtTwoBranchesEndsAsTheGreaterPackageIdEverywhere) {
+  w.agree_keys();
+  // Each case: which branch's change reaches the head office first, and
+  // which one's package id is the greater.
+  struct Case {
+    int first, second;
+    int greater;
+  };
+  const Case cases[] = {{B2, B3, B3}, {B2, B3, B2}, {B3, B2, B3}, {B3, B2, B2}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::wstring symbol = L"KH-T" + std::to_wstring(++n);
+    const LONG id = w.contractor(HO, symbol.c_str(), L"centrala");
+    w.settle();
+    const std::wstring where = L"kh_Symbol = N'" + symbol + L"'";
+    auto package = [&](bool greater) {
+      return (greater ? L"{BBBBBBBB-0000-0000-0000-00000000000" : L"{AAAAAAAA-0000-0000-0000-00000000000") +
+             std::to_wstring(n) + L"}";
+    };
+    // Both branches edit it in the same second; the package ids set so that
+    // the case's branch has the greater.
+    w.clock += 1.0 / 24;
+    for (int d : {B2, B3}) {
+      ASSERT_EQ(w.change(d, host::sync::CLSID_Kontrahent, w.id_by_symbol(d, symbol.c_str()),
+                         {{L"kh_Nazwa", Variant(d == B2 ? L"z oddziału 2" : L"z oddziału 3")}}),
+                S_OK);
+      w.exec(d, L"UPDATE sy_SyncObjectChange SET syc_PackageId = ? WHERE syc_ObjectId = ? AND syc_ObjectType = -12",
+             {Variant(package(d == c.greater)),
+              Variant(int32_t{w.id_by_symbol(d, symbol.c_str())})});
+    }
+    // The first branch's change reaches the head office and is sent on to
+    // the second before the second's own arrives.
+    ASSERT_EQ(w.round(c.first, cssTaskDataProcess), S_OK);
+    ASSERT_EQ(w.round(HO, cssTaskDataRead), S_OK);
+    ASSERT_EQ(w.round(HO, cssTaskDataProcess), S_OK);
+    ASSERT_EQ(w.round(c.second, cssTaskDataRead), S_OK);
+    ASSERT_EQ(w.round(c.second, cssTaskDataProcess), S_OK);
+    w.settle();
+    const std::wstring want = c.greater == B2 ? L"z oddziału 2|;" : L"z oddziału 3|;";
+    for (int d : {HO, B2, B3})
+      EXPECT_EQ(w.rows(d, L"SELECT kh_Nazwa FROM kh__Kontrahent WHERE " + where), want)
+          << "case " << n << ", database " << d;
+    EXPECT_EQ(w.text(HO, L"SELECT syc_PackageId FROM sy_SyncObjectChange WHERE syc_ObjectId = " + std::to_wstring(id)),
+              package(true))
+        << "case " << n;
+    EXPECT_EQ(w.quiescence_faults(), L"") << "case " << n;
+  }
+}
+
+TEST_F(ExchangeTest, LeftoverTemporaryFilesOfAChannelGoOnTheNextRound) {
+  w.agree_keys();
+  w.contractor(HO, L"KH-A", L"Alfa");
+  w.settle();
+  // Temporary files of a send killed before its rename: of a process that
+  // has ended, of this running process, and an old one of a process that
+  // may run elsewhere.
+  const auto dir = w.store_folder() / "102" / "to-branch-0";
+  auto temp = [&](const char* pid) { return dir / (std::string(".00000000000000000001-") + pid + "-000000.item.tmp"); };
+  char self[16];
+  std::snprintf(self, sizeof self, "%08d", static_cast<int>(::getpid()));
+  const struct {
+    std::filesystem::path file;
+    bool old;
+    bool kept;
+  } cases[] = {{temp("99999999"), false, false}, {temp(self), false, true}, {temp("00000001"), true, false}};
+  for (const auto& c : cases) {
+    std::ofstream(c.file) << "NCI1 half written";
+    if (c.old) std::filesystem::last_write_time(c.file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+  }
+  ASSERT_EQ(w.round(B2, cssTaskDataRead), S_OK);
+  for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(c.file), c.kept) << c.file;
+  // The writer's side sweeps its channel when it first writes to it.
+  std::ofstream(temp("99999999")) << "NCI1";
+  w.clock += 1.0 / 24;
+  ASSERT_EQ(w.change(HO, host::sync::CLSID_Kontrahent, w.id_by_symbol(HO, L"KH-A"), {{L"kh_Nazwa", Variant(L"Alfa 2")}}),
+            S_OK);
+  ASSERT_EQ(w.round(HO, cssTaskDataProcess), S_OK);
+  EXPECT_FALSE(std::filesystem::exists(temp("99999999")));
+  std::filesystem::remove(temp(self));
+  w.settle();
+  EXPECT_EQ(w.quiescence_faults(), L"");
 }
 
 TEST_F(ExchangeTest, ChangesGoOutInBatchesOfTheSendLimit) {
