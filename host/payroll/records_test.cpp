@@ -15,16 +15,19 @@ class Records : public ::testing::Test {
   LONG count(const wchar_t* table) {
     return integer(open_rows(*c, std::wstring(L"SELECT COUNT(*) AS n FROM ") + table).get(), L"n");
   }
+  static EmployeeData person(const wchar_t* first_name, Day born) {
+    EmployeeData e;
+    e.first_name = first_name;
+    e.surname = L"Nowak";
+    e.born = born;
+    return e;
+  }
   host::testing::TestDatabase db;
   com::ComPtr<db::Connection> c = db.connect();
 };
 
 TEST_F(Records, AmountsReadAsCurrencyCountsAsIntegersSwitchesAsBooleans) {
-  EmployeeData e;
-  e.first_name = L"Anna";
-  e.surname = L"Nowak";
-  e.born = make_day(1990, 3, 15);
-  const LONG id = add_employee(*c, e);
+  const LONG id = add_employee(*c, person(L"Anna", make_day(1990, 3, 15)));
   auto bo = open_rows(*c, L"SELECT * FROM pr_BO WHERE pbo_IdPracownika = " + std::to_wstring(id));
   ASSERT_FALSE(bo->EndOfFile());
   for (const wchar_t* money : {L"pbo_PodstEmRe", L"pbo_ChorobaPodstawa", L"pbo_ChorPodst1", L"pbo_UrSklZm12"})
@@ -110,11 +113,7 @@ TEST_F(Records, RefusedInputWritesNothing) {
 
 // Nothing of a person's before the birth; one employment contract at a time.
 TEST_F(Records, DatesInOrderWithThePerson) {
-  EmployeeData e;
-  e.first_name = L"Anna";
-  e.surname = L"Nowak";
-  e.born = make_day(1990, 3, 15);
-  const LONG id = add_employee(*c, e);
+  const LONG id = add_employee(*c, person(L"Anna", make_day(1990, 3, 15)));
   ContractData k;
   k.employee = id;
   k.from = make_day(1990, 3, 14);
@@ -170,8 +169,7 @@ TEST_F(Records, DatesInOrderWithThePerson) {
                                      L" (1/2025) of the employee, from 2025-01-01 to 2025-12-31");
   }
   // another employee's contracts are no matter
-  e.first_name = L"Jan";
-  k.employee = add_employee(*c, e);
+  k.employee = add_employee(*c, person(L"Jan", make_day(1990, 3, 15)));
   k.from = make_day(2025, 6, 1);
   EXPECT_NO_THROW(require_no_overlapping_contract(*c, k));
 }
