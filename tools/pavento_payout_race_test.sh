@@ -8,7 +8,8 @@
 #              highest id of its table, and a payout of a new month works.
 #  kill:       payouts SIGKILLed at random moments leave nothing (no list, no
 #              user, counters as before), and the next payout works.
-#  calculator: --calculator leaves the database file as it was.
+#  calculator: --calculator, a failed payout and a refused list leave the
+#              database file as it was.
 # usage: pavento_payout_race_test.sh <pavento> race N|kill|calculator
 set -u
 pavento=$1
@@ -115,6 +116,10 @@ if [ "$part" = calculator ]; then
   has out "calculator 2026-02"
   cmp -s "$db" "$work/before.db" || fail "the calculator changed the database of a company without a user"
   [ "$(q "SELECT COUNT(*) AS n FROM host_Uzytkownik")" = 0 ] || fail "the calculator made a user"
+  # nor does a payroll list refused (its pay date outside the month's window)
+  run 2 "a list paid out of its window" "$pavento" list add --db "$db" --month 2026-05 --name X --number X \
+      --pay-date 2027-01-01
+  cmp -s "$db" "$work/before.db" || fail "a refused list changed the database of a company without a user"
   run 0 "payout" "$pavento" payout --db "$db" --contract 1 --month 2026-02
   cp "$db" "$work/before.db"
   for month in 2026-02 2026-03; do
