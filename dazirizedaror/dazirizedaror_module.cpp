@@ -1,5 +1,6 @@
 // The Dazirizedaror module: its application object, object map, AppID, type
 // library and four exports.
+#include "base/customtabs/dataset.h"
 #include "base/service/svcapp.h"
 #include "payroll/costcards/automation.h"
 #include "payroll/costcards/card.h"
@@ -227,6 +228,7 @@ constexpr com::ClassEntry kClasses[] = {
 class CDazirizedarorApp final : public CPtxSvcApp {
  public:
   CDazirizedarorApp() : CPtxSvcApp(L"Dazirizedaror") {
+    InstallCustomTabs();
     payroll::ui::InstallDefinitionEditing();
     payroll::ui::InstallComponentWindow();
     payroll::ui::InstallParamWyplatDialog();

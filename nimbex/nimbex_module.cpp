@@ -1,6 +1,7 @@
 // The Nimbex module: its application object, object map
 // (nimbex/sync/classes.cpp), AppID, type library and four exports.
 #include "base/object/sync.h"
+#include "base/customtabs/dataset.h"
 #include "base/service/svcapp.h"
 #include "nimbex/account/accountwnd.h"
 #include "nimbex/account/session.h"
@@ -19,7 +20,7 @@ namespace {
 
 class CNimbexApp final : public CPtxSvcApp {
  public:
-  CNimbexApp() : CPtxSvcApp(L"Nimbex") {}
+  CNimbexApp() : CPtxSvcApp(L"Nimbex") { InstallCustomTabs(); }
   BOOL InitInstance() override {
     // The module's objects record their changes by the module's type table.
     pavento::sync::SetSyncTypePredicate(&nimbex::IsSyncType);

@@ -1,5 +1,6 @@
 // The Vedor module: its application object, object map (place/classes.cpp),
 // AppID, type library and four exports.
+#include "base/customtabs/dataset.h"
 #include "base/service/svcapp.h"
 #include "place/classes.h"
 
@@ -7,7 +8,7 @@ namespace {
 
 class ZIzuvaVer final : public CPtxSvcApp {
  public:
-  ZIzuvaVer() : CPtxSvcApp(L"Vedor") {}
+  ZIzuvaVer() : CPtxSvcApp(L"Vedor") { InstallCustomTabs(); }
 };
 
 ZIzuvaVer theApp;

@@ -110,6 +110,10 @@ class CComPtxObjectFO : public CComPtxObject {
   HRESULT OnDataDeleted() override;
   void OnAfterShowDialog() override;
 
+  // The object type's extension in the links of custom tabs to object types
+  // (fozp_ObiektTypEx); 0 unless the type defines one.
+  virtual LONG GetObjectTypeEx() const { return 0; }
+
   // In ERP hosts, the recordsets whose column changes reach the custom tabs:
   // their count (none by default), each recordset and its table's name.
   virtual int GetEventTableCount() const { return 0; }

@@ -654,10 +654,10 @@ HRESULT CComPtxObject::Load(IUnknown* provider, VARIANT id) {
 namespace {
 
 // The data sets of a stored object, opened through the provider as a source
-// of copy-as-new.
+// of copy-as-new; its id is the one it was opened with.
 class SourceData final : public com::Object<IPtxDataSetup, IPtxDataSet> {
  public:
-  explicit SourceData(const std::vector<PTX_TABLE_DESCRIPTOR>& d) : d_(d) {
+  SourceData(const std::vector<PTX_TABLE_DESCRIPTOR>& d, const VARIANT& id) : d_(d), id_(id) {
     for (size_t i = 0; i < d_.size(); ++i) rs_.push_back(db::Recordset::Create());
   }
   HRESULT GetDescriptor(LONG n, PTX_TABLE_DESCRIPTOR** d) override {
@@ -668,7 +668,11 @@ class SourceData final : public com::Object<IPtxDataSetup, IPtxDataSet> {
   HRESULT GetWriteRecordset(LONG n, IUnknown** rs) override { return GetRecordset(n, rs); }
   HRESULT SetPresetId(LONG) override { return E_NOTIMPL; }
   HRESULT GetPresetId(LONG* id) override { *id = 0; return S_OK; }
-  HRESULT GetId(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT GetId(VARIANT* id) override {
+    if (!id) return E_POINTER;
+    VariantInit(id);
+    return VariantChangeType(id, &id_, 0, VT_I4);
+  }
   HRESULT IsLocked(LONG*) override { return E_NOTIMPL; }
   HRESULT GetRecordset(LONG n, IUnknown** rs) override {
     if (!rs) return E_INVALIDARG;
@@ -683,6 +687,7 @@ class SourceData final : public com::Object<IPtxDataSetup, IPtxDataSet> {
 
  private:
   std::vector<PTX_TABLE_DESCRIPTOR> d_;
+  Variant id_;
   std::vector<ComPtr<db::Recordset>> rs_;
 };
 
@@ -696,7 +701,7 @@ HRESULT CComPtxObject::CopyAsNew(IUnknown* provider, VARIANT source) {
     HRESULT hr = New(provider, Variant());
     if (FAILED(hr)) return hr;
     if (!from) {
-      auto src = com::make<SourceData>(descriptors_);
+      auto src = com::make<SourceData>(descriptors_, source);
       hr = sets_->OpenData(src->unknown(), source);
       if (FAILED(hr)) {
         state_ = PTX_STATE_NONE;

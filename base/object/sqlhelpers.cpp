@@ -1,6 +1,7 @@
 #include "base/object/sqlhelpers.h"
 
 #include <cmath>
+#include <cwctype>
 #include <ctime>
 
 #include "host/itf/itf.h"
@@ -131,13 +132,11 @@ CY RoundCurrency(CY* value, LONG decimals) {
 }
 
 Variant DayNumberToDate(LONG day) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  DATE d = 0;
-  const int year = tm.tm_year + 1900, month = tm.tm_mon + 1;
-  if (day <= 0) com::date_from_parts(year, month, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, &d);
-  else com::date_from_parts(year, month, day > 28 ? com::days_in_month(year, month) : day, 0, 0, 0, &d);
+  const DATE at = com::local_now();
+  com::DateParts now{};
+  com::parts_from_date(at, &now);
+  DATE d = at;
+  if (day > 0) com::date_from_parts(now.year, now.month, day > 28 ? com::days_in_month(now.year, now.month) : day, 0, 0, 0, &d);
   return Variant(static_cast<double>(d));
 }
 
@@ -167,4 +166,66 @@ com::ComPtr<db::Recordset> DataSetRecordset(IUnknown* object, LONG set, const wc
   auto rs = unk.query<db::Recordset>();
   if (!rs) com::throw_error(E_NOINTERFACE, missing);
   return rs;
+}
+
+namespace {
+// Words that change data or the database; a free query may hold none of
+// them outside its texts and names.
+constexpr const wchar_t* kRefusedWords[] = {
+    L"INSERT", L"UPDATE",  L"DELETE", L"MERGE",   L"DROP",     L"ALTER",    L"CREATE", L"TRUNCATE",
+    L"EXEC",   L"EXECUTE", L"INTO",   L"GRANT",   L"REVOKE",   L"DENY",     L"BACKUP", L"RESTORE",
+    L"DBCC",   L"SHUTDOWN", L"KILL",  L"DECLARE", L"SET",      L"OPENROWSET", L"OPENQUERY",
+    L"OPENDATASOURCE", L"BULK", L"ATTACH", L"DETACH", L"PRAGMA", L"VACUUM", L"REINDEX", L"WRITETEXT", L"UPDATETEXT",
+};
+}  // namespace
+
+// One SELECT (or WITH ... SELECT) that reads only.
+bool IsReadOnlyQuery(const std::wstring& sql) {
+  std::vector<std::wstring> words;
+  size_t i = 0;
+  const size_t n = sql.size();
+  bool statementEnded = false;
+  while (i < n) {
+    const wchar_t c = sql[i];
+    if (c == L'\'') {  // text
+      for (++i; i < n; ++i)
+        if (sql[i] == L'\'') {
+          if (i + 1 < n && sql[i + 1] == L'\'') ++i;
+          else break;
+        }
+      if (i >= n) return false;
+      ++i;
+    } else if (c == L'[' || c == L'"') {  // name
+      const wchar_t close = c == L'[' ? L']' : L'"';
+      i = sql.find(close, i + 1);
+      if (i == std::wstring::npos) return false;
+      ++i;
+    } else if (c == L'-' && i + 1 < n && sql[i + 1] == L'-') {
+      i = sql.find(L'\n', i);
+      if (i == std::wstring::npos) i = n;
+    } else if (c == L'/' && i + 1 < n && sql[i + 1] == L'*') {
+      i = sql.find(L"*/", i + 2);
+      if (i == std::wstring::npos) return false;
+      i += 2;
+    } else if (c == L';') {
+      statementEnded = true;
+      ++i;
+    } else if (std::iswalpha(c) || c == L'_' || c == L'@' || c == L'#') {
+      size_t j = i;
+      while (j < n && (std::iswalnum(sql[j]) || sql[j] == L'_' || sql[j] == L'@' || sql[j] == L'#' || sql[j] == L'$')) ++j;
+      std::wstring w = sql.substr(i, j - i);
+      for (wchar_t& ch : w) ch = static_cast<wchar_t>(std::towupper(ch));
+      if (statementEnded) return false;  // a second statement
+      words.push_back(std::move(w));
+      i = j;
+    } else {
+      if (statementEnded && !std::iswspace(c)) return false;
+      ++i;
+    }
+  }
+  if (words.empty() || (words[0] != L"SELECT" && words[0] != L"WITH")) return false;
+  for (const std::wstring& w : words)
+    for (const wchar_t* refused : kRefusedWords)
+      if (w == refused) return false;
+  return true;
 }

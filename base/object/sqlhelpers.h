@@ -45,6 +45,10 @@ class CSqlScalarQuery {
   com::ComPtr<db::Connection> connection_;
 };
 
+// One SELECT (or WITH ... SELECT) that reads only: what user-written SQL
+// that computes or lists may run.
+bool IsReadOnlyQuery(const std::wstring& sql);
+
 // Sets the command's text, runs it without records and gives the value of its
 // output parameter (the first one that is output).
 com::Variant ExecuteSqlCommandForOutput(db::Command* command, std::wstring_view sql);

@@ -30,7 +30,7 @@ class CCustomTabPage : public CPtxObjectPropertyPage {
   IPtxItem* GetDataObject() const { return data_.get(); }
   // Holds another data object (the previous one is let go).
   void SetDataObject(IPtxItem* dataObject) { data_ = dataObject; }
-  void SetCustomTab(CCustomTab* tab) { customTab_ = tab; }
+  virtual void SetCustomTab(CCustomTab* tab) { customTab_ = tab; }
   CCustomTab* GetCustomTab() const { return customTab_; }
   void SetPageIndex(int index) { index_ = index; }
   int GetPageIndex() const { return index_; }

@@ -300,21 +300,6 @@ ui::DialogTemplate caption_template(std::wstring_view caption) {
   t.caption = std::wstring(caption);
   return t;
 }
-
-void call_if_there(IDispatch* control, const wchar_t* name, const VARIANT* argument) {
-  if (!control) return;
-  DISPID id = 0;
-  if (FAILED(com::dispid_of(control, name, &id))) return;  // the control does without it
-  DISPPARAMS params{};
-  com::Variant arg;
-  if (argument) {
-    arg = *argument;
-    params.rgvarg = &arg;
-    params.cArgs = 1;
-  }
-  com::Variant result;
-  control->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
-}
 }  // namespace
 
 CPtxControlPage::CPtxControlPage(IUnknown* object, std::wstring_view caption, IDispatch* control,
@@ -325,17 +310,17 @@ CPtxControlPage::CPtxControlPage(IUnknown* object, std::wstring_view caption, ID
 
 BOOL CPtxControlPage::OnInitDialog() {
   CPtxObjectPropertyPage::OnInitDialog();
-  call_if_there(control_.get(), L"Inicjuj", &argument_);
-  call_if_there(control_.get(), L"PoUtworzeniu", nullptr);
+  InvokeByNameWithArg(control_.get(), L"Inicjuj", &argument_);
+  InvokeByName(control_.get(), L"PoUtworzeniu");
   return TRUE;
 }
 
 BOOL CPtxControlPage::OnSetActive() {
-  call_if_there(control_.get(), L"NaAktywacje", nullptr);
+  InvokeByName(control_.get(), L"NaAktywacje");
   return TRUE;
 }
 
-void CPtxControlPage::OnReset() { call_if_there(control_.get(), L"NaAnuluj", nullptr); }
+void CPtxControlPage::OnReset() { InvokeByName(control_.get(), L"NaAnuluj"); }
 
 // ---------------------------------------------------------------- grid pages
 

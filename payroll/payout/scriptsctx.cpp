@@ -63,67 +63,7 @@ const SlotVariable* FindSlot(const SlotVariable (&table)[N], LONG id) {
   return nullptr;
 }
 
-// Words that change data or the database; a free query may hold none of
-// them outside its texts and names.
-constexpr const wchar_t* kRefusedWords[] = {
-    L"INSERT", L"UPDATE",  L"DELETE", L"MERGE",   L"DROP",     L"ALTER",    L"CREATE", L"TRUNCATE",
-    L"EXEC",   L"EXECUTE", L"INTO",   L"GRANT",   L"REVOKE",   L"DENY",     L"BACKUP", L"RESTORE",
-    L"DBCC",   L"SHUTDOWN", L"KILL",  L"DECLARE", L"SET",      L"OPENROWSET", L"OPENQUERY",
-    L"OPENDATASOURCE", L"BULK", L"ATTACH", L"DETACH", L"PRAGMA", L"VACUUM", L"REINDEX", L"WRITETEXT", L"UPDATETEXT",
-};
-
 }  // namespace
-
-// One SELECT (or WITH ... SELECT) that reads only.
-bool IsReadOnlyQuery(const std::wstring& sql) {
-  std::vector<std::wstring> words;
-  size_t i = 0;
-  const size_t n = sql.size();
-  bool statementEnded = false;
-  while (i < n) {
-    const wchar_t c = sql[i];
-    if (c == L'\'') {  // text
-      for (++i; i < n; ++i)
-        if (sql[i] == L'\'') {
-          if (i + 1 < n && sql[i + 1] == L'\'') ++i;
-          else break;
-        }
-      if (i >= n) return false;
-      ++i;
-    } else if (c == L'[' || c == L'"') {  // name
-      const wchar_t close = c == L'[' ? L']' : L'"';
-      i = sql.find(close, i + 1);
-      if (i == std::wstring::npos) return false;
-      ++i;
-    } else if (c == L'-' && i + 1 < n && sql[i + 1] == L'-') {
-      i = sql.find(L'\n', i);
-      if (i == std::wstring::npos) i = n;
-    } else if (c == L'/' && i + 1 < n && sql[i + 1] == L'*') {
-      i = sql.find(L"*/", i + 2);
-      if (i == std::wstring::npos) return false;
-      i += 2;
-    } else if (c == L';') {
-      statementEnded = true;
-      ++i;
-    } else if (std::iswalpha(c) || c == L'_' || c == L'@' || c == L'#') {
-      size_t j = i;
-      while (j < n && (std::iswalnum(sql[j]) || sql[j] == L'_' || sql[j] == L'@' || sql[j] == L'#' || sql[j] == L'$')) ++j;
-      std::wstring w = sql.substr(i, j - i);
-      for (wchar_t& ch : w) ch = static_cast<wchar_t>(std::towupper(ch));
-      if (statementEnded) return false;  // a second statement
-      words.push_back(std::move(w));
-      i = j;
-    } else {
-      if (statementEnded && !std::iswspace(c)) return false;
-      ++i;
-    }
-  }
-  if (words.empty() || (words[0] != L"SELECT" && words[0] != L"WITH")) return false;
-  for (const std::wstring& w : words)
-    for (const wchar_t* refused : kRefusedWords)
-      if (w == refused) return false;
-  return true;
-}
 
 LONG FindScriptVariableByName(const wchar_t* name) {
   if (!name) return -1;

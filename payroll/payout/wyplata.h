@@ -99,9 +99,6 @@ LONG FindScriptVariableById(LONG id);
 
 // A boolean column of a component: only VARIANT true counts as set.
 bool IsSetFlag(db::Recordset* rs, const wchar_t* column);
-// One SELECT (or WITH ... SELECT) that reads only: what a script's free
-// query may run.
-bool IsReadOnlyQuery(const std::wstring& sql);
 
 // Evaluation states of the components by name.
 inline constexpr LONG kEvalNone = 0;

@@ -1,5 +1,6 @@
 #include "platform/com/datetime.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -46,7 +47,20 @@ bool digits(std::wstring_view s, size_t pos, size_t n, int* out) {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> clock_set{false};
+std::atomic<DATE> clock_value{0};
+}  // namespace
+
+void set_local_now(DATE now) {
+  clock_value = now;
+  clock_set = true;
+}
+
+void clear_local_now() { clock_set = false; }
+
 DATE local_now() {
+  if (clock_set) return clock_value;
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);

@@ -36,8 +36,12 @@ PAVENTO_API std::wstring date_to_iso(DATE date);
 // left out). False on any other text or an impossible date.
 PAVENTO_API bool date_from_iso(std::wstring_view text, DATE* out);
 
-// The local date and time now, to the second.
+// The local date and time now, to the second: the one clock that today and
+// now are read from. A test may set it for the whole process
+// (set_local_now); clear_local_now gives the system clock back.
 PAVENTO_API DATE local_now();
+PAVENTO_API void set_local_now(DATE now);
+PAVENTO_API void clear_local_now();
 
 PAVENTO_API bool is_leap_year(int year);
 PAVENTO_API int days_in_month(int year, int month);

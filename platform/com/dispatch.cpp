@@ -164,3 +164,41 @@ HRESULT invoke_by_name(IDispatch* disp, std::wstring_view name, WORD flags, std:
 }
 
 }  // namespace com
+
+namespace {
+
+// The member's DISPID, or the resolving failure.
+HRESULT resolve(IDispatch* dispatch, const std::wstring& name, DISPID* id) {
+  if (!dispatch) return E_POINTER;
+  std::wstring text(name);
+  LPOLESTR names[1] = {text.data()};
+  return dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, id);
+}
+
+HRESULT call(IDispatch* dispatch, DISPID id, VARIANT* argument, VARIANT* result) {
+  DISPPARAMS params{argument, nullptr, argument ? 1u : 0u, 0u};
+  EXCEPINFO excep{};
+  UINT argErr = static_cast<UINT>(-1);
+  return dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result, &excep, &argErr);
+}
+
+}  // namespace
+
+void InvokeByName(IDispatch* dispatch, const std::wstring& name) {
+  DISPID id = 0;
+  if (FAILED(resolve(dispatch, name, &id))) return;
+  call(dispatch, id, nullptr, nullptr);
+}
+
+HRESULT InvokeByNameWithResult(IDispatch* dispatch, const std::wstring& name, VARIANT* result) {
+  DISPID id = 0;
+  HRESULT hr = resolve(dispatch, name, &id);
+  if (FAILED(hr)) return hr;
+  return call(dispatch, id, nullptr, result);
+}
+
+void InvokeByNameWithArg(IDispatch* dispatch, const std::wstring& name, VARIANT* argument) {
+  DISPID id = 0;
+  if (FAILED(resolve(dispatch, name, &id))) return;
+  call(dispatch, id, argument, nullptr);
+}

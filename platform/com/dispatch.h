@@ -174,5 +174,19 @@ PAVENTO_API HRESULT invoke_by_name(IDispatch* disp, std::wstring_view name, WORD
 
 }  // namespace com
 
+// Calls of an automation object's optional methods by name, in the user's
+// default locale, as a method (DISPATCH_METHOD), with no named arguments.
+// The name is resolved first; an unknown name calls nothing.
+//
+// InvokeByName: no arguments, no result; failures are dropped.
+PAVENTO_API void InvokeByName(IDispatch* dispatch, const std::wstring& name);
+// No arguments; the result goes to the caller's VARIANT (which may be null).
+// Returns the resolving failure (DISP_E_UNKNOWNNAME, the VARIANT untouched)
+// or that of Invoke; an exception of the method is only its HRESULT.
+PAVENTO_API HRESULT InvokeByNameWithResult(IDispatch* dispatch, const std::wstring& name, VARIANT* result);
+// One positional argument: the caller's VARIANT itself, not a copy; no
+// result; failures are dropped.
+PAVENTO_API void InvokeByNameWithArg(IDispatch* dispatch, const std::wstring& name, VARIANT* argument);
+
 template <class T, class Itf>
 struct iid_traits<com::Dispatch<T, Itf>> : iid_traits<Itf> {};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/db/ado.h"
+#include "platform/db/events.h"
 #include "platform/db/dialect.h"
 #include "platform/settings/utf8.h"
 
@@ -165,6 +166,32 @@ std::vector<SortKey> parse_sort(std::wstring_view text, const Table& table);
 int compare_values(const VARIANT& a, const VARIANT& b, const TypeInfo& t);
 
 // What a recordset holds.
+// The recordset's connection point of RecordsetEventsVt (also its
+// container); counts on the recordset.
+class EventPoints final : public IConnectionPointContainer, public IConnectionPoint {
+ public:
+  explicit EventPoints(Recordset* owner) : owner_(owner) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override { return owner_->AddRef(); }
+  ULONG Release() override { return owner_->Release(); }
+  HRESULT EnumConnectionPoints(IUnknown** points) override;
+  HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
+  HRESULT GetConnectionInterface(IID* iid) override;
+  HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override;
+  HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
+  HRESULT Unadvise(DWORD cookie) override;
+  HRESULT EnumConnections(IUnknown** connections) override;
+
+  bool empty() const { return sinks_.empty(); }
+  // FieldChangeComplete to every sink, with the one field.
+  void FieldChanged(Field* field);
+
+ private:
+  Recordset* owner_;
+  std::vector<std::pair<DWORD, com::ComPtr<RecordsetEventsVt>>> sinks_;
+  DWORD next_cookie_ = 1;
+};
+
 struct RecordsetState {
   std::shared_ptr<Table> table;
   com::ComPtr<Connection> connection;
@@ -194,6 +221,7 @@ struct RecordsetState {
   std::wstring sort_text;
   std::vector<SortKey> sort;
   std::unordered_map<const Row*, size_t> view_index;  // built on demand for sorted views
+  std::unique_ptr<EventPoints> events;  // made when first asked for
 
   void require_open() const;
   // Opens on rows of no connection, as a saved recordset opens.

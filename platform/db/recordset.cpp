@@ -424,7 +424,13 @@ void Recordset::operator delete(void* p) { ::operator delete(p); }
 Recordset::Recordset() : s_(new (reinterpret_cast<char*>(this) + kStateAt) detail::RecordsetState()) {}
 Recordset::~Recordset() { s_->~RecordsetState(); }
 
-HRESULT Recordset::QueryInterface(REFIID riid, void** ppv) { return query(riid, iid_of<Recordset>(), ppv); }
+HRESULT Recordset::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv && riid == IID_IConnectionPointContainer) {
+    if (!s_->events) s_->events = std::make_unique<detail::EventPoints>(this);
+    return s_->events->QueryInterface(riid, ppv);
+  }
+  return query(riid, iid_of<Recordset>(), ppv);
+}
 
 void Recordset::Open(std::wstring_view source, Connection* connection, LONG cursorType, LONG lockType, LONG options) {
   RecordsetState& s = *s_;
@@ -1043,11 +1049,13 @@ const com::Variant& Field::ValueRef() const {
 void Field::Value(const com::Variant& value) {
   column_of(*owner_->s_, index_);
   put_value(*owner_->s_, index_, &value, nullptr);
+  if (auto* e = owner_->s_->events.get(); e && !e->empty()) e->FieldChanged(this);
 }
 
 void Field::Value(com::Variant&& value) {
   column_of(*owner_->s_, index_);
   put_value(*owner_->s_, index_, nullptr, &value);
+  if (auto* e = owner_->s_->events.get(); e && !e->empty()) e->FieldChanged(this);
 }
 
 com::Variant Field::OriginalValue() const {

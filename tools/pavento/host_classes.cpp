@@ -3,6 +3,7 @@
 // of their saves.
 #include "base/object/sync.h"
 #include "host/accounting/accounting.h"
+#include "host/customtabs/definition.h"
 #include "host/numbering/numbering.h"
 #include "host/params/institution.h"
 #include "host/params/update.h"
@@ -20,6 +21,7 @@ namespace {
   host::params::register_institution();
   host::payroll::register_payroll_classes();
   host::numbering::register_numbering();
+  host::customtabs::register_customtab_classes();
   host::accounting::register_accounting();
   host::payroll::record_calls(false);
   host::sync::register_objects();

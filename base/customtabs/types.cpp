@@ -1,0 +1,147 @@
+#include "base/customtabs/types.h"
+
+#include <array>
+#include <functional>
+
+#include "base/customtabs/checks.h"
+#include "base/customtabs/definition.h"
+#include "base/object/object.h"
+#include "base/object/sqlhelpers.h"
+#include "host/numbering/itf.h"
+#include "platform/com/classtable.h"
+#include "varimo/dlg_tips.h"
+#include "varimo/recordset.h"
+#include "varimo/rtinstance.h"
+
+namespace {
+
+// The link's messages on a failed query.
+constexpr const wchar_t* kLinkServerError = L"Serwer SQL zwrócił błąd: \r\n";
+constexpr const wchar_t* kLinkBadQuery = L"Zapytanie jest niepoprawne.";
+
+template <class T>
+std::shared_ptr<IFactoryObjectField> make_field() {
+  return std::make_shared<T>();
+}
+
+using Creator = std::function<std::shared_ptr<IFactoryObjectField>()>;
+
+// The creators by type code; an empty one for the types not built yet.
+const std::array<Creator, kFieldLastType + 1>& creators() {
+  static const std::array<Creator, kFieldLastType + 1> table = [] {
+    std::array<Creator, kFieldLastType + 1> t{};
+    t[kFieldText] = [] {
+      auto f = make_field<CFactoryObjectTextField>();
+      f->SetSize(255);
+      return f;
+    };
+    t[kFieldInt] = make_field<CFactoryObjectIntField>;
+    t[kFieldCurrency] = [] {
+      auto f = make_field<CFactoryObjectCurrencyField>();
+      f->SetSize(2);
+      return f;
+    };
+    t[kFieldDate] = make_field<CFactoryObjectDateField>;
+    t[kFieldSelect] = make_field<CFactoryObjectSelectField<kFieldSelect>>;
+    t[kFieldLabel] = make_field<CFactoryObjectLabelField>;
+    t[kFieldEmpty] = make_field<CFactoryObjectEmptyField>;
+    t[kFieldCheck] = make_field<CFactoryObjectCheckField>;
+    t[kFieldLink] = make_field<CFactoryObjectLinkField>;
+    t[kFieldNumber] = make_field<CFactoryObjectNumberField>;
+    t[kFieldSlownik] = make_field<CFactoryObjectSlownikField>;
+    t[kFieldPersonel] = make_field<CFactoryObjectPersonelField>;
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+std::shared_ptr<IFactoryObjectField> CreateFieldByType(LONG type) {
+  try {
+    const Creator creator = creators().at(static_cast<size_t>(type));
+    return creator ? creator() : nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+com::Variant CFactoryObjectDateField::GetValueToStore(IUnknown*) {
+  if (data_.value.vt == VT_I4) return DayNumberToDate(data_.value.lVal);
+  return data_.value;
+}
+
+com::Variant CFactoryObjectNumberField::GetValueToStore(IUnknown* recordObject) {
+  if (!recordObject || data_.value.vt != VT_I4) return com::Variant::null();
+  com::ComPtr<IUnknown> component;
+  com::throw_if_failed(CoCreateInstance(CLSID_PtxNumbering, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                        component.put_void()));
+  com::throw_if_failed(OleRun(component.get()));
+  com::ComPtr<IPtxNumbering> numbering;
+  const HRESULT hr = component->QueryInterface(iid_of<IPtxNumbering>(), numbering.put_void());
+  if (hr == E_NOINTERFACE || !numbering) com::throw_error(E_POINTER, L"The numbering component gives no numbers.");
+  com::throw_if_failed(hr);
+  com::ComPtr<IUnknown> provider;
+  if (CComPtxObject* owner = RecordBusinessObject(recordObject)) provider = owner->GetProviderUnknown();
+  else provider = com::ComPtr<IUnknown>(CRtInstance::GetDataFactory().get());
+  com::ComPtr<IPtxItem> item;
+  com::throw_if_failed(recordObject->QueryInterface(IID_IPtxItem, item.put_void()));
+  com::Bstr number;
+  com::throw_if_failed(numbering->TakeNumber(provider.get(), item.get(), data_.value.lVal, number.put()));
+  return com::Variant(number.str());
+}
+
+void CFactoryObjectNumberField::Validate(IUnknown* recordObject, std::wstring& errorColumn) {
+  data_.Validate(*this, recordObject, errorColumn);
+  CComPtxObject* owner = RecordBusinessObject(recordObject);
+  if (!owner) com::throw_error(E_POINTER, L"The record object is no business object.");
+  const wchar_t* column = GetColumn();
+  const bool shown = IsVisibleOnTab();
+  std::wstring text;
+  ValidationMessage(*this, FO_E_NUMBER_USED, text);
+  const HRESULT hr = owner->RequireUniqueEx(column, shown ? GetPageReference() : 0, 0, shown ? GetErrorControlId() : 0,
+                                            text, FO_E_NUMBER_USED);
+  if (FAILED(hr)) {
+    errorColumn = column;
+    com::throw_error(hr);
+  }
+}
+
+std::wstring LinkQueryErrorText(const std::wstring& description) {
+  return description.empty() ? std::wstring(kLinkBadQuery) : kLinkServerError + description;
+}
+
+void CFactoryObjectLinkField::OnLinkClicked(IFactoryObjectData* dataObject, const std::wstring& sql,
+                                            bool& handled) {
+  handled = false;
+  CFactoryObjectDefinition* definition = GetDefinition();
+  const LONG mode = Mode();
+  if (mode == 1 || mode == 2) return;
+  ui::CWnd* window = ui::CWnd::FromHandle(GetWindow());
+  auto anchor = [&]() -> ui::CWnd* {
+    if (!window || !IsWindow(GetWindow())) return nullptr;
+    return window->GetDlgItem(static_cast<UINT>(GetMainControlId()));
+  };
+  try {
+    if (!sql.empty()) {
+      auto command = db::Command::Create();
+      command->ActiveConnection(CRtInstance::GetConnectionSelect().get());
+      command->CommandText(sql);
+      command->CommandType(db::adCmdText);
+      command->Execute(nullptr, db::adCmdText);
+    }
+    const std::wstring table = definition ? definition->GetText(5) : std::wstring();
+    com::ComPtr<db::Recordset> rs = db::Recordset::Create();
+    com::throw_if_failed(OpenRS(CRtInstance::GetConnection().get(), rs.get(), L"SELECT * FROM " + table,
+                                db::adOpenStatic, db::adLockReadOnly));
+    if (rs->State() != db::adStateClosed && !rs->EndOfFile() && FieldsContainColumn(rs->Fields().get(), column_parameter_)) {
+      const com::Variant v = rs->Fields()->Item(column_parameter_)->Value();
+      if (v.vt == VT_BSTR) TipMsgBox(anchor(), v.bstrVal ? v.bstrVal : L"", L"", MB_ICONINFORMATION);
+    }
+  } catch (const com::com_error& e) {
+    TipMsgBox(anchor(), LinkQueryErrorText(e.description()), L"", MB_ICONERROR);
+    return;
+  }
+  if (definition) definition->OnFieldValueChanged(dataObject, GetName());
+  handled = true;
+}

@@ -1,0 +1,163 @@
+// The custom field types, one class per type code (field.h is the model):
+//   0 text, 1 integer, 2 currency, 3 date, 4 select, 5 label, 6 empty,
+//   7 check box, 8 link, 9 number, 19 dictionary, 20 personnel.
+// The Navuto search fields (10 to 13, 18) and the grids (14 to 17) are not
+// built yet: CreateFieldByType gives no field for them.
+//
+// The date field stores a day number (a date parameter) as a date of the
+// current month (DayNumberToDate). A link runs its SQL when clicked: the
+// user's own action, run at once on the query connection, outside the
+// object's transaction, so cancelling the object does not undo it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/customtabs/field.h"
+
+// The label's text (fop_Tekst).
+class IFactoryObjectFieldLabel {
+ public:
+  virtual const wchar_t* GetText() const = 0;       // 0: null for the empty field
+  virtual void SetText(std::wstring_view text) = 0;  // 1
+
+ protected:
+  ~IFactoryObjectFieldLabel() = default;
+};
+
+// The SQL of a select field (fop_Sql) and its condition (fop_WarunekSql).
+class IFactoryObjectFieldSelect {
+ public:
+  virtual const std::wstring& GetSql() const = 0;          // 0
+  virtual void SetSql(std::wstring_view sql) = 0;          // 1
+  virtual const std::wstring& GetCondition() const = 0;    // 2
+  virtual void SetCondition(std::wstring_view sql) = 0;    // 3
+
+ protected:
+  ~IFactoryObjectFieldSelect() = default;
+};
+
+// A dictionary field's select part and its dictionary (fop_SlownikId).
+class IFactoryObjectFieldSlownik : public IFactoryObjectFieldSelect {
+ public:
+  virtual LONG GetDictionaryId() const = 0;      // 4
+  virtual void SetDictionaryId(LONG id) = 0;     // 5
+
+ protected:
+  ~IFactoryObjectFieldSlownik() = default;
+};
+
+// A link shown as a button (fop_LinkJakoPrzycisk).
+class IFactoryObjectFieldLink {
+ public:
+  virtual bool IsButton() const = 0;         // 0
+  virtual void SetAsButton(bool button) = 0;  // 1
+
+ protected:
+  ~IFactoryObjectFieldLink() = default;
+};
+
+template <class Itf>
+class CFactoryObjectSelectFieldBase : public Itf {
+ public:
+  const std::wstring& GetSql() const override { return sql_; }
+  void SetSql(std::wstring_view sql) override { sql_ = sql; }
+  const std::wstring& GetCondition() const override { return condition_; }
+  void SetCondition(std::wstring_view sql) override { condition_ = sql; }
+
+ private:
+  std::wstring sql_, condition_;
+};
+
+class CFactoryObjectTextField : public CFactoryObjectFieldWithData<kFieldText> {};
+class CFactoryObjectIntField : public CFactoryObjectFieldWithData<kFieldInt> {};
+class CFactoryObjectCurrencyField : public CFactoryObjectFieldWithData<kFieldCurrency> {};
+class CFactoryObjectCheckField : public CFactoryObjectFieldWithData<kFieldCheck> {};
+
+class CFactoryObjectDateField : public CFactoryObjectFieldWithData<kFieldDate> {
+ public:
+  // A VT_I4 value n: above 28 the last day of the current month, 1 to 28
+  // that day, at midnight; 0 or less now (VT_R8). Any other value as it is.
+  com::Variant GetValueToStore(IUnknown* recordObject) override;
+};
+
+template <LONG N, class Itf = IFactoryObjectFieldSelect>
+class CFactoryObjectSelectField : public CFactoryObjectFieldWithData<N>, public CFactoryObjectSelectFieldBase<Itf> {};
+
+class CFactoryObjectSlownikField : public CFactoryObjectSelectField<kFieldSlownik, IFactoryObjectFieldSlownik> {
+ public:
+  LONG GetDictionaryId() const override { return dictionary_; }
+  void SetDictionaryId(LONG id) override { dictionary_ = id; }
+
+ private:
+  LONG dictionary_ = 0;
+};
+
+class CFactoryObjectPersonelField : public CFactoryObjectSelectField<kFieldPersonel> {};
+
+class CFactoryObjectLabelField : public CFactoryObjectFieldWithoutData<kFieldLabel>, public IFactoryObjectFieldLabel {
+ public:
+  const wchar_t* GetText() const override { return text_.c_str(); }
+  void SetText(std::wstring_view text) override { text_ = text; }
+
+ private:
+  std::wstring text_;
+};
+
+class CFactoryObjectEmptyField : public CFactoryObjectFieldWithoutData<kFieldEmpty>, public IFactoryObjectFieldLabel {
+ public:
+  const wchar_t* GetText() const override { return nullptr; }
+  void SetText(std::wstring_view) override {}
+};
+
+class CFactoryObjectLinkField : public CFactoryObjectFieldWithoutData<kFieldLink>,
+                                public CFactoryObjectSelectFieldBase<IFactoryObjectFieldSelect>,
+                                public IFactoryObjectFieldLink {
+ public:
+  bool IsVisibleAsParameter() const override { return visible_as_parameter_; }
+  void SetVisibleAsParameter(bool visible) override { visible_as_parameter_ = visible; }
+  // In mode 2 the column parameter; otherwise none.
+  const wchar_t* GetColumn() const override { return Mode() == 2 ? column_parameter_.c_str() : nullptr; }
+  const wchar_t* GetColumnParameter() const override { return column_parameter_.c_str(); }
+  void SetColumnParameter(std::wstring_view column) override { column_parameter_ = column; }
+  bool IsButton() const override { return button_; }
+  void SetAsButton(bool button) override { button_ = button; }
+
+  // Unless the definition is in mode 1 or 2: runs the SQL (when not empty)
+  // on the query connection, reads the column parameter's column of the
+  // definition's fifth text (the result table) and shows a text found there
+  // as a balloon at the link; then tells the definition that the link
+  // changed and sets handled. A failure shows its balloon ("Serwer SQL
+  // zwrócił błąd: ..." or "Zapytanie jest niepoprawne.") and changes nothing.
+  void OnLinkClicked(IFactoryObjectData* dataObject, const std::wstring& sql, bool& handled) override;
+
+ private:
+  bool button_ = false;
+  bool visible_as_parameter_ = false;
+  std::wstring column_parameter_;
+};
+
+// The balloon of a link whose query failed with that description:
+// "Serwer SQL zwrócił błąd: \r\n" and the description, or "Zapytanie jest
+// niepoprawne." when there is none.
+std::wstring LinkQueryErrorText(const std::wstring& description);
+
+class CFactoryObjectNumberField : public CFactoryObjectFieldWithData<kFieldNumber> {
+ public:
+  bool IsVisibleAsParameter() const override { return true; }
+  void SetVisibleAsParameter(bool) override {}
+  // With a record object and a VT_I4 value (a numbering format id): the
+  // number the host's numbering component takes for the record object in
+  // that format (VT_BSTR), its failures raised; otherwise NULL.
+  com::Variant GetValueToStore(IUnknown* recordObject) override;
+  // The common checks, then the record object's check that the number is
+  // not used yet: FO_E_NUMBER_USED with "Podany numer jest już
+  // wykorzystywany." (visible on the tab) or "Nadany numer jest już
+  // wykorzystywany.", the column named.
+  void Validate(IUnknown* recordObject, std::wstring& errorColumn) override;
+};
+
+// A new field of the type code; empty for a code outside 0 to 20 and for
+// the types not built yet. A text field starts with size 255, a currency
+// field with 2.
+std::shared_ptr<IFactoryObjectField> CreateFieldByType(LONG type);

@@ -1,0 +1,168 @@
+#include "host/customtabs/record.h"
+
+#include <map>
+
+#include "base/customtabs/definition.h"
+#include "base/object/object.h"
+
+namespace host::customtabs {
+
+namespace {
+
+class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFactoryObjectDataDefinition> {
+ public:
+  Record() {
+    SetObjectType(-1);
+    SetLocking(false);
+  }
+
+  // IFactoryObjectDataDefinition
+  HRESULT SetDefinitionId(LONG id) override {
+    return com::guard([&]() -> HRESULT {
+      if (GetState() != PTX_STATE_NONE) com::throw_error(E_UNEXPECTED, L"The record is in use.");
+      definition_ = CFactoryObjectDefinition();
+      definition_.SetMode(3);
+      HRESULT hr = definition_.Load(id);
+      if (FAILED(hr)) return hr;
+      table_ = definition_.GetDataTable();
+      key_ = definition_.GetIdColumn();
+      descriptor_ = PTX_TABLE_DESCRIPTOR{};
+      descriptor_.index = 0;
+      descriptor_.kind = PTX_DATASET_MAIN;
+      descriptor_.alias = L"Zakładki własne";
+      descriptor_.table = table_.c_str();
+      descriptor_.key = key_.c_str();
+      descriptor_.columns = L"*";
+      SetTableDescriptors(&descriptor_, 1);
+      return S_OK;
+    }, IID_IFactoryObjectDataDefinition);
+  }
+
+  // IFactoryObjectData
+  HRESULT SetMainObject(LONG mainId, LONG mainType) override {
+    HRESULT hr = PutFieldVariant(L"fo_ObiektGlownyId", com::Variant(int32_t{mainId}));
+    if (SUCCEEDED(hr)) hr = PutFieldVariant(L"fo_ObiektGlownyTyp", com::Variant(int32_t{mainType}));
+    return hr;
+  }
+  HRESULT GetErrorColumn(BSTR* column) override {
+    if (!column) return E_POINTER;
+    *column = SysAllocString(error_column_.c_str());
+    return S_OK;
+  }
+  HRESULT SetOwner(IUnknown* owner) override {
+    owner_ = owner;  // not held: the owner holds this record
+    return S_OK;
+  }
+  HRESULT GetMainObject(IUnknown** mainObject) override {
+    if (!mainObject) return E_POINTER;
+    *mainObject = owner_;
+    if (owner_) owner_->AddRef();
+    return S_OK;
+  }
+  HRESULT IsUntouched(VARIANT_BOOL* untouched) override {
+    if (!untouched) return E_POINTER;
+    *untouched = Snapshot() == snapshot_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT GetParentData(IFactoryObjectData** parent) override {
+    if (!parent) return E_POINTER;
+    *parent = nullptr;
+    return S_OK;
+  }
+  HRESULT GetSubtypeRowData(BSTR, LONG, IFactoryObjectData** rowData) override {
+    if (!rowData) return E_POINTER;
+    *rowData = nullptr;
+    return S_OK;
+  }
+  // The named field's value as an SQL literal; E_INVALIDARG for a name the
+  // definition does not have.
+  HRESULT GetFieldValueAsSql(BSTR name, BSTR* sql) override {
+    if (!sql) return E_POINTER;
+    *sql = nullptr;
+    auto field = definition_.FindFieldByName(name ? std::wstring_view(name, SysStringLen(name)) : std::wstring_view());
+    auto* calc = field ? FieldAs<IFieldWithDynamicSqlCalc>(field) : nullptr;
+    if (!calc) return com::set_error_info(E_INVALIDARG, L"The custom tab has no such field.");
+    std::wstring text;
+    HRESULT hr = calc->GetValueAsSql(this, text);
+    if (FAILED(hr)) return hr;
+    *sql = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return S_OK;
+  }
+  HRESULT FieldChanged(BSTR) override { return S_OK; }
+  HRESULT MainObjectFieldChanged(BSTR, BSTR) override { return S_OK; }
+  HRESULT ComputedValueChanged(BSTR) override { return S_OK; }
+  HRESULT IsSubtypeAffected(BSTR, VARIANT_BOOL* affected) override {
+    if (!affected) return E_POINTER;
+    *affected = VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT PrepareFieldChange() override { return S_OK; }
+  HRESULT Reset() override {
+    error_column_.clear();
+    snapshot_.clear();
+    return S_OK;
+  }
+
+ protected:
+  HRESULT QueryExtraInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IFactoryObjectData) *ppv = static_cast<IFactoryObjectData*>(this);
+    else if (riid == IID_IFactoryObjectDataDefinition) *ppv = static_cast<IFactoryObjectDataDefinition*>(this);
+    else return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  HRESULT InitNew(const VARIANT&) override {
+    snapshot_ = Snapshot();
+    return S_OK;
+  }
+  HRESULT ReadData() override {
+    snapshot_ = Snapshot();
+    return S_OK;
+  }
+  HRESULT CopyDataFrom(IPtxDataSet*) override {
+    snapshot_.clear();  // a copy holds the source's values: it is written
+    return S_OK;
+  }
+  HRESULT Validate() override {
+    error_column_.clear();
+    for (const auto& field : definition_.GetDataFields()) {
+      std::wstring column;
+      try {
+        field->Validate(static_cast<IFactoryObjectData*>(this), column);
+      } catch (const com::com_error& e) {
+        error_column_ = column;
+        return e.hr();
+      }
+    }
+    return CComPtxObject::Validate();
+  }
+
+ private:
+  // The values of the data fields' columns in the row.
+  std::map<std::wstring, com::Variant> Snapshot() {
+    std::map<std::wstring, com::Variant> out;
+    com::ComPtr<db::Recordset> row;
+    if (FAILED(TryGetRecordset(0, row)) || !row || row->EndOfFile() || row->BOF()) return out;
+    auto fields = row->Fields();
+    for (const auto& field : definition_.GetDataFields()) {
+      const wchar_t* column = field->GetColumn();
+      if (FieldsContainColumn(fields.get(), column)) out[column] = fields->Item(column)->Value();
+    }
+    return out;
+  }
+
+  CFactoryObjectDefinition definition_;
+  std::wstring table_, key_;
+  PTX_TABLE_DESCRIPTOR descriptor_{};
+  std::wstring error_column_;
+  IUnknown* owner_ = nullptr;
+  std::map<std::wstring, com::Variant> snapshot_;
+};
+
+}  // namespace
+
+HRESULT create_record_object(REFIID riid, void** ppv) {
+  return CPtxComObject<Record>::CreateInstance(nullptr, riid, ppv);
+}
+
+}  // namespace host::customtabs

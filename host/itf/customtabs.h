@@ -1,0 +1,121 @@
+// The host's custom-tab components: the definition object (one definition
+// of user-defined tabs with their fields) and the data object of one
+// custom-tab record.
+#pragma once
+
+#include "host/itf/item.h"
+
+// The definition object: IPtxItem (SetLoadOption 1, then Load with the
+// definition's fod_Id as VT_I4), IPtxDataSet::GetRecordset 1 the tab rows
+// and 2 the field rows, and IFactoryObjectDefinitionInfo.
+inline constexpr CLSID CLSID_FactoryObjectDefinition = make_guid("{9F460302-D9CF-4460-8DA1-42BEFAAC8B79}");
+
+// The values of a loaded definition. Texts are new BSTRs the caller frees.
+struct IFactoryObjectDefinitionInfo : IUnknown {
+  // 3: number 1 (the definition's object type)
+  virtual HRESULT GetNumber1(LONG* value) = 0;
+  // 4: text 1 (the definition's name)
+  virtual HRESULT GetText1(BSTR* value) = 0;
+  // 5: the data table's name
+  virtual HRESULT GetDataTable(BSTR* value) = 0;
+  // 6: the data table's id column
+  virtual HRESULT GetIdColumn(BSTR* value) = 0;
+  // 7 to 9: texts 5 (the result table of link clicks), 6 and 7
+  virtual HRESULT GetText5(BSTR* value) = 0;
+  virtual HRESULT GetText6(BSTR* value) = 0;
+  virtual HRESULT GetText7(BSTR* value) = 0;
+  // 10: number 11
+  virtual HRESULT GetNumber11(LONG* value) = 0;
+  // 11: text 8
+  virtual HRESULT GetText8(BSTR* value) = 0;
+  // 12 to 15: numbers 7, 8, 10 and 9
+  virtual HRESULT GetNumber7(LONG* value) = 0;
+  virtual HRESULT GetNumber8(LONG* value) = 0;
+  virtual HRESULT GetNumber10(LONG* value) = 0;
+  virtual HRESULT GetNumber9(LONG* value) = 0;
+  // 16: numbers 2, 3, 5, 4 and 6, in this order
+  virtual HRESULT GetNumbers(LONG* n2, LONG* n3, LONG* n5, LONG* n4, LONG* n6) = 0;
+  // 17: number 12
+  virtual HRESULT GetNumber12(LONG* value) = 0;
+  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
+  // 20: text 4 (the definition's part of grid configuration keys)
+  virtual HRESULT GetText4(BSTR* value) = 0;
+  // 21: number 13
+  virtual HRESULT GetNumber13(LONG* value) = 0;
+
+ protected:
+  ~IFactoryObjectDefinitionInfo() = default;
+};
+PAVENTO_IID(IFactoryObjectDefinitionInfo, "{1FC47CF3-A1FB-44CA-8A6A-7271BC203D77}");
+inline constexpr IID IID_IFactoryObjectDefinitionInfo = iid_of<IFactoryObjectDefinitionInfo>();
+
+// The data object of one custom-tab record (a host business object over the
+// definition's data table).
+inline constexpr CLSID CLSID_FactoryObjectData = make_guid("{7A5356DE-CB8D-4A7C-A3BF-6B9442E3FF1D}");
+
+// The record's data interface, as the fields and the definition call it.
+struct IFactoryObjectData : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  // 5: the business object the record belongs to (its id and object type).
+  virtual HRESULT SetMainObject(LONG mainId, LONG mainType) = 0;
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
+  // 9: the column of the field whose validation failed last.
+  virtual HRESULT GetErrorColumn(BSTR* column) = 0;
+  // 10: the owning business object.
+  virtual HRESULT SetOwner(IUnknown* owner) = 0;
+  // 11: the owning business object (a reference; null when none).
+  virtual HRESULT GetMainObject(IUnknown** mainObject) = 0;
+  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
+  // 13: VARIANT_TRUE until a value was written.
+  virtual HRESULT IsUntouched(VARIANT_BOOL* untouched) = 0;
+  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
+  // 15: the parent record's data (null when none).
+  virtual HRESULT GetParentData(IFactoryObjectData** parent) = 0;
+  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
+  // 20: the data of a 0-based row of the named sub-type grid (null when none).
+  virtual HRESULT GetSubtypeRowData(BSTR gridName, LONG row, IFactoryObjectData** rowData) = 0;
+  // 21: the named field's value as an SQL literal.
+  virtual HRESULT GetFieldValueAsSql(BSTR fieldName, BSTR* sql) = 0;
+  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
+  // 24: a field of the record changed its value.
+  virtual HRESULT FieldChanged(BSTR fieldName) = 0;
+  // 25: a column of the owning business object changed.
+  virtual HRESULT MainObjectFieldChanged(BSTR table, BSTR column) = 0;
+  // 26: a computed value changed.
+  virtual HRESULT ComputedValueChanged(BSTR fieldName) = 0;
+  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
+  // 28: whether a change of the named field concerns the record's sub-type
+  // grids.
+  virtual HRESULT IsSubtypeAffected(BSTR fieldName, VARIANT_BOOL* affected) = 0;
+  // 29: before FieldChanged.
+  virtual HRESULT PrepareFieldChange() = 0;
+  virtual HRESULT Slot30Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot31Reserved() { return E_NOTIMPL; }
+  // 32: forgets the record's state.
+  virtual HRESULT Reset() = 0;
+
+ protected:
+  ~IFactoryObjectData() = default;
+};
+PAVENTO_IID(IFactoryObjectData, "{4C97D2DC-D947-4111-9F93-3AF32200D2E3}");
+inline constexpr IID IID_IFactoryObjectData = iid_of<IFactoryObjectData>();
+
+// Which definition the record's data object holds a row of.
+struct IFactoryObjectDataDefinition : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  // 4: the definition (fod_Id): its data table, id column and fields.
+  virtual HRESULT SetDefinitionId(LONG id) = 0;
+
+ protected:
+  ~IFactoryObjectDataDefinition() = default;
+};
+PAVENTO_IID(IFactoryObjectDataDefinition, "{B132A0C0-969B-4908-817E-2BD28ECD7066}");
+inline constexpr IID IID_IFactoryObjectDataDefinition = iid_of<IFactoryObjectDataDefinition>();
