@@ -15,9 +15,7 @@ set -u
 pavento=$1
 part=$2
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
-new_company
-run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
-run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --salary 6000
+new_company_with_contract
 cp "$db" "$work/company.db"
 q() { ASAN_OPTIONS=detect_leaks=0 "$pavento" sql --db "$db" "$1" 2>/dev/null | tail -n +2; }
 # No counter of pv_NastepnyId behind the highest id of the tables paid:
@@ -69,16 +67,21 @@ if [ "$part" = kill ]; then
   start=$(date +%s%N)
   "$pavento" payout --db "$db" --contract 1 --month 2026-03 >/dev/null 2>&1
   took=$((($(date +%s%N) - start) / 1000000))
-  for ((k = 1; k <= 6; ++k)); do
-    cp "$work/company.db" "$db"
-    rm -f "$db-journal" "$db-wal"
+  # A payout of March on $db SIGKILLed at a random moment within that time;
+  # the payroll rows before and after in $work/before and $work/after.
+  kill_payout() {
     counts >"$work/before"
     "$pavento" payout --db "$db" --contract 1 --month 2026-03 >/dev/null 2>&1 &
-    p=$!
+    local p=$!
     sleep "$(awk -v t="$took" -v r="$RANDOM" 'BEGIN { printf "%.3f", t * (r % 100) / 100000 }')"
     kill -KILL $p 2>/dev/null
     wait $p 2>/dev/null
     counts >"$work/after"
+  }
+  for ((k = 1; k <= 6; ++k)); do
+    cp "$work/company.db" "$db"
+    rm -f "$db-journal" "$db-wal"
+    kill_payout
     if ! cmp -s "$work/before" "$work/after"; then
       # killed after its commit: the whole payout is there
       [ "$(q "SELECT COUNT(*) AS n FROM plb_Wyplata WHERE wyp_IdListyPlac = (SELECT lp_Id FROM plb_ListaPlac WHERE \
@@ -93,13 +96,7 @@ wyp_IdListyPlac = l.lp_Id)")" = 0 ] || fail "kill $k: an empty payroll list was 
   for ((k = 1; k <= 3; ++k)); do
     cp "$work/company.db" "$db"
     q "DELETE FROM host_Uzytkownik" >/dev/null
-    counts >"$work/before"
-    "$pavento" payout --db "$db" --contract 1 --month 2026-03 >/dev/null 2>&1 &
-    p=$!
-    sleep "$(awk -v t="$took" -v r="$RANDOM" 'BEGIN { printf "%.3f", t * (r % 90) / 100000 }')"
-    kill -KILL $p 2>/dev/null
-    wait $p 2>/dev/null
-    counts >"$work/after"
+    kill_payout
     if ! cmp -s "$work/before" "$work/after"; then
       [ "$(q "SELECT COUNT(*) AS n FROM host_Uzytkownik")" = 1 ] && [ "$(q "SELECT COUNT(*) AS n FROM plb_Wyplata")" = 2 ] ||
         fail "kill $k without a user: a part of the payout was left: $(diff "$work/before" "$work/after")"
