@@ -9,6 +9,8 @@
 #include "payroll/generation/install.h"
 #include "payroll/lists/lista.h"
 #include "payroll/lists/szablon.h"
+#include "payroll/lists/szablonzp.h"
+#include "payroll/params/faces.h"
 #include "payroll/params/opening.h"
 #include "payroll/params/params.h"
 #include "payroll/payout/params.h"
@@ -21,6 +23,7 @@
 #include "platform/com/classtable.h"
 #include "payroll/ui/listsvc.h"
 #include "payroll/ui/lookup.h"
+#include "payroll/ui/openingdlg.h"
 #include "payroll/ui/paramdlg.h"
 #include "payroll/ui/window.h"
 
@@ -84,6 +87,35 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoDaneWdrozeniowePracownika Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<pp::CCoDaneWdrozeniowePracownikaPQV>::CreateInstance},
+    // The static automation faces of the parameters and opening balances.
+    {.clsid = pp::CLSID_QVADaneWdrozeniowe,
+     .progid = L"Dazirizedaror.QVADaneWdrozeniowe.1",
+     .vi_progid = L"Dazirizedaror.QVADaneWdrozeniowe",
+     .description = L"QVADaneWdrozeniowe Class",
+     .threading = L"Apartment",
+     .create = &pp::CreateQVADaneWdrozeniowe,
+     .programmable = true},
+    {.clsid = pp::CLSID_QVAParametryECP,
+     .progid = L"Dazirizedaror.QVAParametryECP.1",
+     .vi_progid = L"Dazirizedaror.QVAParametryECP",
+     .description = L"QVAParametryECP Class",
+     .threading = L"Apartment",
+     .create = &pp::CreateQVAParametryECP,
+     .programmable = true},
+    {.clsid = pp::CLSID_QVAParametryPavento,
+     .progid = L"Dazirizedaror.QVAParametryPavento.1",
+     .vi_progid = L"Dazirizedaror.QVAParametryPavento",
+     .description = L"QVAParametryPavento Class",
+     .threading = L"Apartment",
+     .create = &pp::CreateQVAParametryPavento,
+     .programmable = true},
+    {.clsid = pp::CLSID_QVAStalePlacowe,
+     .progid = L"Dazirizedaror.QVAStalePlacowe.1",
+     .vi_progid = L"Dazirizedaror.QVAStalePlacowe",
+     .description = L"QVAStalePlacowe Class",
+     .threading = L"Apartment",
+     .create = &pp::CreateQVAStalePlacowe,
+     .programmable = true},
     {.clsid = po::CLSID_CoWyplataPQV,
      .progid = L"Pavento.Wyplata.1",
      .vi_progid = L"Pavento.Wyplata",
@@ -184,6 +216,12 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoSzablonLP Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<payroll::lists::CCoSzablonLP>::CreateInstance},
+    {.clsid = payroll::lists::CLSID_CoSzablonZP,
+     .progid = L"Pavento.SzablonZP.1",
+     .vi_progid = L"Pavento.SzablonZP",
+     .description = L"CoSzablonZP Class",
+     .threading = L"Apartment",
+     .create = &CPtxComObject<payroll::lists::CCoSzablonZP>::CreateInstance},
     {.clsid = payroll::scripts::CLSID_CoScriptsCtx,
      .progid = L"Pavento.SkryptyCtx.1",
      .vi_progid = L"Pavento.SkryptyCtx",
@@ -231,7 +269,8 @@ class CDazirizedarorApp final : public CPtxSvcApp {
     InstallCustomTabs();
     payroll::ui::InstallDefinitionEditing();
     payroll::ui::InstallComponentWindow();
-    payroll::ui::InstallParamWyplatDialog();
+    payroll::ui::InstallParamDialogs();
+    payroll::ui::InstallOpeningDialogs();
     payout::PayoutHooks hooks;
     payroll::generation::Install(hooks);
     payout::SetPayoutHooks(std::move(hooks));

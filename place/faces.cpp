@@ -1,71 +1,19 @@
 #include "place/faces.h"
 
 #include "base/object/rights.h"
-#include "place/rates_binding.h"
 
 namespace vedor {
 
 template <class T, class Itf, class Biz>
-CQVARateFace<T, Itf, Biz>::CQVARateFace() {
-  try {
-    rates_ = CreateRatesService();
-  } catch (const com::com_error&) {
-    rates_.reset();
-  }
-}
-
-template <class T, class Itf, class Biz>
-CQVARateFace<T, Itf, Biz>::~CQVARateFace() = default;
-
-template <class T, class Itf, class Biz>
-HRESULT CQVARateFace<T, Itf, Biz>::AnswerOwnerQuery(int slot, IUnknown** out) {
-  return qva::AnswerFromProvider(this->qva_object(), slot, out);
-}
-
-template <class T, class Itf, class Biz>
-HRESULT CQVARateFace<T, Itf, Biz>::Save() {
-  return qva::entry(static_cast<T&>(*this), [&]() -> HRESULT {
-    if (!rates_) return E_POINTER;
-    HRESULT hr = rates_->Commit(1);
-    if (FAILED(hr)) return hr;
-    return _ObiektImpl<T, Itf, Biz>::Save();
-  });
-}
-
-template <class T, class Itf, class Biz>
-HRESULT CQVARateFace<T, Itf, Biz>::GetRate(const wchar_t* name, IDispatch** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  return qva::entry(static_cast<T&>(*this), [&]() -> HRESULT {
-    if (!rates_) return E_POINTER;
-    HRESULT hr = rates_->PutName(com::Bstr(name));
-    if (FAILED(hr)) return hr;
-    hr = rates_->PutConnection(qva::GetQVAConnection(this).get());
-    if (FAILED(hr)) return hr;
-    com::ComPtr<IUnknown> list;
-    hr = rates_->GetValueList(list.put());
-    if (FAILED(hr)) return hr;
-    if (!list) return E_POINTER;
-    return list->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
-  });
-}
-
-// Unlike a put that reports success whatever the service says, the
-// service's refusal of the list is returned.
-template <class T, class Itf, class Biz>
 HRESULT CQVARateFace<T, Itf, Biz>::PutRate(const wchar_t* name, IDispatch* list, bool gated2017) {
-  return qva::entry(static_cast<T&>(*this), [&]() -> HRESULT {
-    if (gated2017) {
+  if (gated2017) {
+    HRESULT hr = qva::entry(static_cast<T&>(*this), [&]() -> HRESULT {
       com::ComPtr<IUnknown> instance = qva::OwnerInstance(this);
-      if (::QueryOperationAllowed(instance.get(), 184) < 0) return VEDOR_E_2017_OFF;
-    }
-    if (!rates_) return E_POINTER;
-    HRESULT hr = rates_->PutName(com::Bstr(name));
-    if (FAILED(hr)) return hr;
-    hr = rates_->PutConnection(qva::GetQVAConnection(this).get());
-    if (FAILED(hr)) return hr;
-    return rates_->PutValueList(list);
-  });
+      return ::QueryOperationAllowed(instance.get(), 184) < 0 ? VEDOR_E_2017_OFF : S_OK;
+    });
+    if (hr != S_OK) return hr;
+  }
+  return qva::RateFace<T, Itf, Biz>::PutRate(name, list);
 }
 
 HRESULT CQVAParametrySkladkiZUS::GetColumn(const wchar_t* column, VARIANT* out) {

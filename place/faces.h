@@ -5,7 +5,7 @@
 // the plb_Parametr record.
 #pragma once
 
-#include "base/automation/static.h"
+#include "base/automation/ratefaces.h"
 #include "host/itf/rates.h"
 #include "place/params.h"
 
@@ -142,23 +142,21 @@ namespace vedor {
 constexpr HRESULT VEDOR_E_2017_OFF = PAVENTO_HR(0x80041567);
 
 // What both faces share: their own rates service, the rate properties and
-// the save that stores the rates before the record.
+// the save that stores the rates together with the record
+// (base/automation/ratefaces.h). A face is made even when its service cannot
+// be; its rate properties and save then fail with E_POINTER.
 template <class T, class Itf, class Biz>
-class CQVARateFace : public _ObiektImpl<T, Itf, Biz> {
+class CQVARateFace : public qva::RateFace<T, Itf, Biz> {
  public:
-  CQVARateFace();
-  ~CQVARateFace() override;
+  CQVARateFace() : qva::RateFace<T, Itf, Biz>(false) {}
 
-  // Slot 14: the service stores the rates, then the record is saved.
-  HRESULT Save() override;
+  // Slot 14: the rates and the record in one transaction, or nothing.
+  HRESULT Save() override { return this->SaveWithRates({}); }
 
  protected:
-  HRESULT GetRate(const wchar_t* name, IDispatch** out);
+  using qva::RateFace<T, Itf, Biz>::GetRate;
+  // A "(2017)" rate is written only while host switch 184 is on.
   HRESULT PutRate(const wchar_t* name, IDispatch* list, bool gated2017);
-  HRESULT AnswerOwnerQuery(int slot, IUnknown** out) override;
-
- private:
-  com::ComPtr<IStatutoryRates> rates_;
 };
 
 class CQVAParametryPodatekDochodowy

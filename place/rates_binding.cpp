@@ -1,18 +1,11 @@
 #include "place/rates_binding.h"
 
+#include "base/automation/ratefaces.h"
 #include "platform/com/error.h"
 
 namespace vedor {
 
-com::ComPtr<IStatutoryRates> CreateRatesService() {
-  com::ComPtr<IUnknown> unknown;
-  com::throw_if_failed(CoCreateInstance(CLSID_StatutoryRates, nullptr, 0x17, IID_IUnknown, unknown.put_void()));
-  com::throw_if_failed(OleRun(unknown.get()));
-  com::ComPtr<IStatutoryRates> rates;
-  HRESULT hr = unknown->QueryInterface(IID_IStatutoryRates, rates.put_void());
-  if (FAILED(hr) && hr != E_NOINTERFACE) com::throw_error(hr);
-  return rates;
-}
+com::ComPtr<IStatutoryRates> CreateRatesService() { return qva::MakeRatesService(); }
 
 com::ComPtr<IStatutoryRates> RequireRatesService() {
   auto rates = CreateRatesService();

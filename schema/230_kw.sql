@@ -55,7 +55,9 @@ CREATE INDEX IX_kw_Pozycja_Karta ON kw_Pozycja (kkwp_IdKarty);
 CREATE INDEX IX_kw__Karta_Miesiac ON kw__Karta (kkw_Miesiac);
 
 -- kw_Parametr: the company's one row (kwpr_Id 1): the names of the ten
--- coefficients and their decimals (0 to 4; another value shows four).
+-- coefficients and their decimals (0 to 4; another value shows four), and
+-- for each amount of a payroll list the number of the coefficient (1 to 10)
+-- its cost is divided by over a card's positions, 0 for not divided.
 CREATE TABLE kw_Parametr (
   kwpr_Id int NOT NULL,
   kwpr_Nazwa1 nvarchar(50) NOT NULL,
@@ -78,6 +80,36 @@ CREATE TABLE kw_Parametr (
   kwpr_Format8 int NOT NULL,
   kwpr_Format9 int NOT NULL,
   kwpr_Format10 int NOT NULL,
+  kwpr_BruttoDuze int NOT NULL DEFAULT 0,
+  kwpr_BruttoMale int NOT NULL DEFAULT 0,
+  kwpr_ZaliczkaNaPodatek int NOT NULL DEFAULT 0,
+  kwpr_Netto int NOT NULL DEFAULT 0,
+  kwpr_PotraceniaNieopodatkowane int NOT NULL DEFAULT 0,
+  kwpr_DodatkiNieopodatkowane int NOT NULL DEFAULT 0,
+  kwpr_DoWyplatyRazem int NOT NULL DEFAULT 0,
+  kwpr_DoWyplatyPrzelewem int NOT NULL DEFAULT 0,
+  kwpr_SklEmPracIFilar int NOT NULL DEFAULT 0,
+  kwpr_SklEmPracIIFilar int NOT NULL DEFAULT 0,
+  kwpr_SklRentPrac int NOT NULL DEFAULT 0,
+  kwpr_SklChorobowa int NOT NULL DEFAULT 0,
+  kwpr_SklPracRazem int NOT NULL DEFAULT 0,
+  kwpr_SklEmFirmy int NOT NULL DEFAULT 0,
+  kwpr_SklRentFirmy int NOT NULL DEFAULT 0,
+  kwpr_SklWypadkowa int NOT NULL DEFAULT 0,
+  kwpr_SklFirmaRazem int NOT NULL DEFAULT 0,
+  kwpr_FP int NOT NULL DEFAULT 0,
+  kwpr_FGSP int NOT NULL DEFAULT 0,
+  kwpr_SkladkiZUSRazem int NOT NULL DEFAULT 0,
+  kwpr_ZasilkiZUSRazem int NOT NULL DEFAULT 0,
+  kwpr_SklZUSPoOdlZasilkow int NOT NULL DEFAULT 0,
+  kwpr_SklZdrOdliczana int NOT NULL DEFAULT 0,
+  kwpr_SklZdrNieodliczana int NOT NULL DEFAULT 0,
+  kwpr_SklZdrowotneRazem int NOT NULL DEFAULT 0,
+  kwpr_DoWyplatyGotowka int NOT NULL DEFAULT 0,
+  kwpr_ZasilkiZUSOpodatkowane int NOT NULL DEFAULT 0,
+  kwpr_ZasilkiZUSNieopodatkowane int NOT NULL DEFAULT 0,
+  kwpr_FEP int NOT NULL DEFAULT 0,
+  kwpr_ZdrowotneZUSRazem int NOT NULL DEFAULT 0,
   CONSTRAINT PK_kw_Parametr PRIMARY KEY (kwpr_Id)
 );
 INSERT INTO kw_Parametr (kwpr_Id, kwpr_Nazwa1, kwpr_Nazwa2, kwpr_Nazwa3, kwpr_Nazwa4, kwpr_Nazwa5, kwpr_Nazwa6, kwpr_Nazwa7, kwpr_Nazwa8, kwpr_Nazwa9, kwpr_Nazwa10, kwpr_Format1, kwpr_Format2, kwpr_Format3, kwpr_Format4, kwpr_Format5, kwpr_Format6, kwpr_Format7, kwpr_Format8, kwpr_Format9, kwpr_Format10)

@@ -154,6 +154,23 @@ PAVENTO_API int CB_Fill_TypUmowy_wg_Pit8B_11(CPtxDataExchange& dx, UINT id);
 // How the earlier months of the holiday-pay base are chosen
 // (gp_SpNalPodstWynUrl): 0 by the payroll list's month, 1 by the payment date.
 PAVENTO_API int CB_FillSposobyNalPodstWynUrl(CPtxDataExchange& dx, UINT id);
+// Who pays sickness benefits (gp_ZasilkiWyplaca): 0 the social insurer
+// (ZUS), 1 the employer (more than 20 insured).
+PAVENTO_API int CB_FillZasilkiWyplaca(CPtxDataExchange& dx, UINT id);
+// The basis of the night-work supplement (ecpp_NocneJak): 0 the employee's
+// own hourly rate, 1 the minimum hourly rate of the Labour Code, 2 the
+// higher of the two.
+PAVENTO_API int CB_FillNocneJak(CPtxDataExchange& dx, UINT id);
+// How the overtime supplement of a day off (ecpp_NadliczboweWolneJak) and of
+// a public holiday (ecpp_NadliczboweSwiateczneJak) is paid: 0 as on a working
+// day (the first hours' and the further hours' percentages), 1 at the day's
+// own percentage for every hour.
+PAVENTO_API int CB_FillNadliczboweWolneJak(CPtxDataExchange& dx, UINT id);
+PAVENTO_API int CB_FillNadliczboweSwiateczneJak(CPtxDataExchange& dx, UINT id);
+// What the overtime-supplement component covers (ecpp_NadliczboweSkladnik):
+// 0 the pay of the overtime hours with the supplement, 1 the supplement only
+// (the hours' pay stays in the time-based component).
+PAVENTO_API int CB_FillNadliczboweSkladnik(CPtxDataExchange& dx, UINT id);
 // Synchronisation: the company's role (0 not synchronised, 1 head office,
 // 2 branch) and the command modes (0 .. 3).
 PAVENTO_API int CB_FillSyncPdmTypes(CPtxDataExchange& dx, UINT id);

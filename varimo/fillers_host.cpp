@@ -223,6 +223,28 @@ int CB_FillSposobyNalPodstWynUrl(CPtxDataExchange& dx, UINT id) {
   return Fill(dx, id, {{0, L"według miesiąca listy płac"}, {1, L"według daty wypłaty"}});
 }
 
+int CB_FillZasilkiWyplaca(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"ZUS"}, {1, L"zakład pracy"}});
+}
+
+int CB_FillNocneJak(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"stawki godzinowej pracownika"},
+                       {1, L"minimalnej stawki godzinowej"},
+                       {2, L"wyższej z tych stawek"}});
+}
+
+int CB_FillNadliczboweWolneJak(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"jak w dni robocze"}, {1, L"według dodatku za dni wolne"}});
+}
+
+int CB_FillNadliczboweSwiateczneJak(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"jak w dni robocze"}, {1, L"według dodatku za dni świąteczne"}});
+}
+
+int CB_FillNadliczboweSkladnik(CPtxDataExchange& dx, UINT id) {
+  return Fill(dx, id, {{0, L"wynagrodzenie z dodatkiem"}, {1, L"tylko dodatek"}});
+}
+
 int CB_FillSyncPdmTypes(CPtxDataExchange& dx, UINT id) {
   return Fill(dx, id, {{0, L"nie synchronizowany"}, {1, L"centrala"}, {2, L"oddział"}});
 }

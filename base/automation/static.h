@@ -251,6 +251,13 @@ class _ObiektImpl : public com::Object<qva::StaticTailPart<T, Itf>, IObjectImpl,
  protected:
   Biz* const m_pObject;
 
+  // A face without an owner (one a script made by ProgID) answers the host
+  // window, instance and application from its object's data provider, once
+  // the object is loaded through it; E_POINTER before.
+  HRESULT AnswerOwnerQuery(int slot, IUnknown** out) override {
+    return qva::AnswerFromProvider(qva_object(), slot, out);
+  }
+
   // Called by the wrapper a face is made as: on once the face is whole, off
   // as its destruction begins (references taken then must not end it again).
   void CountObjectOnFace(bool on) noexcept {

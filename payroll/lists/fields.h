@@ -1,4 +1,5 @@
-// Field reads of the list and the template as their interfaces give them.
+// Field reads of the list and the templates as their interfaces give them,
+// and the name of a template's copy.
 #pragma once
 
 #include "base/object/object.h"
@@ -20,5 +21,9 @@ inline HRESULT GetStored(CComPtxObject& o, const wchar_t* column, VARIANT* value
   VariantInit(value);
   return o.GetFieldVariant(column, value);
 }
+
+// A copy's name: the source's name in the column, cut to 46 characters,
+// with "(1)" appended, written into the copy.
+HRESULT PutCopyName(CComPtxObject& copy, IPtxDataSet* source, const wchar_t* column);
 
 }  // namespace payroll::lists

@@ -59,6 +59,10 @@ HRESULT CCoListaPlacPQV::QueryExtraInterface(REFIID riid, void** ppv) {
   else if (riid == iid_of<IDaneNumeracjiPQV>()) *ppv = static_cast<IDaneNumeracjiPQV*>(this);
   else if (riid == iid_of<IListaPlacDane>()) *ppv = static_cast<IListaPlacDane*>(this);
   else if (riid == iid_of<IDokImportowalny>()) *ppv = static_cast<IDokImportowalny*>(this);
+  else if (riid == iid_of<IListaPlacKwota>()) *ppv = static_cast<IListaPlacKwota*>(this);
+  else if (riid == iid_of<IWartoscSkladnikaPlacowego>()) *ppv = static_cast<IWartoscSkladnikaPlacowego*>(this);
+  else if (riid == iid_of<ILP_DaneKastela>()) *ppv = static_cast<ILP_DaneKastela*>(this);
+  else if (riid == iid_of<IExListaPlacPQV_Kwoty>()) *ppv = static_cast<IExListaPlacPQV_Kwoty*>(this);
   else return CComPtxObject::QueryExtraInterface(riid, ppv);
   AddRef();
   return S_OK;

@@ -33,11 +33,13 @@
 // the list, unless this object holds the edit lock of that list.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/object/object.h"
 #include "host/accounting/itf.h"
 #include "payroll/lists/faces.h"
+#include "payroll/lists/sums.h"
 
 namespace payroll::lists {
 
@@ -66,7 +68,8 @@ constexpr LONG kCtlContributionsDate = 2051;
 constexpr LONG kCtlAdvancesDate = 2052;
 
 class CCoListaPlacPQV
-    : public CComPtxObjectWith<CComPtxObject, IListaPlacPQV, IListaPlacDane, IDaneNumeracjiPQV, IDokImportowalny> {
+    : public CComPtxObjectWith<CComPtxObject, IListaPlacPQV, IListaPlacDane, IDaneNumeracjiPQV, IDokImportowalny,
+                               IListaPlacKwota, IWartoscSkladnikaPlacowego, ILP_DaneKastela, IExListaPlacPQV_Kwoty> {
  public:
   CCoListaPlacPQV();
 
@@ -103,6 +106,23 @@ class CCoListaPlacPQV
                          VARIANT* accountingId) override;
   HRESULT ClearImportState(IUnknown* dataFactory, LONG kind, VARIANT documentId) override;
   HRESULT SetImportLock(IUnknown* dataFactory, LONG kind, VARIANT documentId, VARIANT_BOOL lock) override;
+
+  // The sums for the host (sums.cpp).
+  HRESULT PodajWartosc(VARIANT_BOOL vbGrupuj, IUnknown** ppRsWynik) override;
+  HRESULT get_Pracownicy(IUnknown** pprsPrac) override;
+  HRESULT GetComponentSums(VARIANT_BOOL vbPracownik, IUnknown** ppRs) override;
+  HRESULT GetBookingGross(IUnknown* pDF, LONG lId, DATE* pdtMiesiac, DATE* pdtDataWyplaty, CY* pcyKwota,
+                          VARIANT* pvKategoria, void* pReserved) override;
+  HRESULT GetBookingEmployerZus(IUnknown* pDF, LONG lId, DATE* pdtMiesiac, DATE* pdtDataWyplaty, DATE* pdtDataSkladek,
+                                CY* pcyKwota, VARIANT* pvKategoria, void* pReserved) override;
+  HRESULT GetBookingTaxAdvances(IUnknown* pDF, LONG lId, DATE* pdtMiesiac, DATE* pdtDataWyplaty,
+                                DATE* pdtDataZaliczek, CY* pcyKwota, VARIANT* pvKategoria, void* pReserved) override;
+  HRESULT GetAmountByCode(LONG lKod, VARIANT_BOOL vbPracownik, VARIANT_BOOL vbZlecenie, VARIANT_BOOL vbMpk,
+                          IUnknown** ppRs) override;
+  HRESULT GetComponentSumsGrouped(VARIANT_BOOL vbPracownik, VARIANT_BOOL vbZlecenie, VARIANT_BOOL vbMpk,
+                                  IUnknown** ppRs) override;
+  HRESULT GetGroupingKeys(VARIANT_BOOL vbPracownik, VARIANT_BOOL vbZlecenie, VARIANT_BOOL vbMpk,
+                          IUnknown** ppRs) override;
 
   // IListaPlacDane
   HRESULT get_Miesiac(DATE* value) override;
@@ -142,6 +162,9 @@ class CCoListaPlacPQV
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 
  private:
+  // The list's id for the sums: E_FAIL when it has none.
+  HRESULT SumsListId(LONG* id);
+  HRESULT OnSumsConnection(IUnknown** ppRs, const std::function<HRESULT(db::Connection&)>& body);
   HRESULT ChangeImportState(IUnknown* dataFactory, LONG kind, const VARIANT& documentId, LONG status,
                             const LONG* expected);
   HRESULT GetDate(const wchar_t* column, DATE* value);

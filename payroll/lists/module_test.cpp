@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "payroll/lists/lists_testing.h"
+#include "payroll/lists/szablonzp.h"
 #include "platform/settings/settings.h"
 
 namespace payroll::lists::testing {
@@ -72,6 +73,15 @@ TEST_F(ListModule, MakesATemplateAndAListNumberedFromItByTheirProgIds) {
   EXPECT_EQ(rs->Fields()->Item(L"lp_Tytul")->Value().to_wstring(), L"Lista płac za listopad 2025");
   EXPECT_EQ(rs->Fields()->Item(L"lp_Numer")->Value().to_wstring(), L"LP/1/11/2025");
   EXPECT_EQ(com::date_to_iso(rs->Fields()->Item(L"lp_Miesiac")->Value().to_date()).substr(0, 10), L"2025-11-30");
+}
+
+TEST_F(ListModule, MakesAPaySetTemplateByItsProgId) {
+  auto t = make<IPtxItem>(L"Pavento.SzablonZP.1", CLSID_CoSzablonZP);
+  ASSERT_EQ(t->New(provider(), Variant()), S_OK);
+  ASSERT_EQ(t.query<ISzablonZP>()->UstawNazwe(Bstr(L"Etat").get(), Bstr(L"").get()), S_OK);
+  ASSERT_EQ(t->Save(), S_OK);
+  EXPECT_EQ(connection->Execute(L"SELECT zpl_Nazwa FROM plb_SzablonZP")->Fields()->Item(LONG{0})->Value().to_wstring(),
+            L"Etat");
 }
 
 }  // namespace

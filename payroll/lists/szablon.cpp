@@ -21,7 +21,6 @@ constexpr LONG kDefaultNumberFormat = 5;
 constexpr LONG kDefaultPayDay = 0;
 constexpr LONG kDefaultAdvancesDay = 120;
 constexpr LONG kDefaultContributionsDay = 105;
-constexpr size_t kCopiedNameLength = 46;
 
 // Whether the guard's batch gave a row set.
 bool batch_gives_rows(db::Connection& c, const std::wstring& sql) {
@@ -82,16 +81,7 @@ HRESULT CCoSzablonLP::InitNew(const VARIANT&) {
 HRESULT CCoSzablonLP::CopyDataSetsFrom(IPtxDataSet* source) {
   HRESULT hr = CComPtxObject::CopyDataSetsFrom(source);
   if (FAILED(hr)) return hr;
-  return com::guard([&] {
-    ComPtr<IUnknown> unk;
-    com::throw_if_failed(source->GetRecordset(0, unk.put()));
-    auto rs = unk.query<db::Recordset>();
-    if (!rs) com::throw_error(E_NOINTERFACE);
-    const Variant name = rs->Fields()->Item(L"slp_Nazwa")->Value();
-    std::wstring copy = name.is_empty_or_null() ? std::wstring() : name.to_wstring();
-    if (copy.size() > kCopiedNameLength) copy.resize(kCopiedNameLength);
-    return PutFieldString(L"slp_Nazwa", (copy + L"(1)").c_str());
-  });
+  return PutCopyName(*this, source, L"slp_Nazwa");
 }
 
 HRESULT CCoSzablonLP::Validate() {

@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/rates_service.h"
+#include "payroll/params/faces.h"
 #include "payroll/params/opening.h"
+#include "platform/com/dispatch.h"
 #include "payroll/params/params.h"
 #include "payroll/params/params_testing.h"
 #include "platform/settings/settings.h"
@@ -17,6 +20,11 @@ class ParamsModule : public OpeningFixture {
  protected:
   // The module's own implementation-data class serves the company save.
   static void SetUpTestSuite() { host::data::install(); }
+  static void TearDownTestSuite() {
+    if (rates) com::revoke_class(rates);
+    rates = 0;
+  }
+  static inline DWORD rates = 0;
   void SetUp() override {
     std::string templ = (fs::temp_directory_path() / "params-module-XXXXXX").string();
     ASSERT_NE(::mkdtemp(templ.data()), nullptr);
@@ -37,6 +45,12 @@ class ParamsModule : public OpeningFixture {
 };
 
 TEST_F(ParamsModule, ClassesAnswerTheirProgIds) {
+  // The salary-constant face is not made without its rates service.
+  if (rates) com::revoke_class(std::exchange(rates, 0));
+  ComPtr<IUnknown> none;
+  EXPECT_EQ(CoCreateInstance(CLSID_QVAStalePlacowe, nullptr, CLSCTX_ALL, IID_IUnknown, none.put_void()),
+            REGDB_E_CLASSNOTREG);
+  if (!rates) rates = host::register_rates_service();
   struct Case {
     const wchar_t* progid;
     CLSID clsid;
@@ -46,7 +60,11 @@ TEST_F(ParamsModule, ClassesAnswerTheirProgIds) {
                         Case{L"Pavento.ParametryNaliczaniaWyplat", CLSID_CoParametryNaliczaniaWyplat},
                         Case{L"Pavento.ParametryStalePlacowe", CLSID_CoParametryStalePlacowe},
                         Case{L"Pavento.DaneWdrozeniowe", CLSID_CoDaneWdrozeniowePQV},
-                        Case{L"Pavento.DaneWdrozeniowePracownika", CLSID_CoDaneWdrozeniowePracownikaPQV}}) {
+                        Case{L"Pavento.DaneWdrozeniowePracownika", CLSID_CoDaneWdrozeniowePracownikaPQV},
+                        Case{L"Dazirizedaror.QVADaneWdrozeniowe", CLSID_QVADaneWdrozeniowe},
+                        Case{L"Dazirizedaror.QVAParametryECP.1", CLSID_QVAParametryECP},
+                        Case{L"Dazirizedaror.QVAParametryPavento", CLSID_QVAParametryPavento},
+                        Case{L"Dazirizedaror.QVAStalePlacowe", CLSID_QVAStalePlacowe}}) {
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(c.progid, &clsid), S_OK) << c.progid;
     EXPECT_EQ(clsid, c.clsid) << c.progid;
@@ -66,6 +84,43 @@ TEST_F(ParamsModule, CompanySaveShiftsThroughTheModulesImplementationData) {
   ASSERT_EQ(p->UstawMiesiacPierwszejWyplaty(2024, 4), S_OK);
   ASSERT_EQ(item->Save(), S_OK);
   expect_shifted(1);
+}
+
+// A script's way: the face by ProgID, its record loaded through its object,
+// its members late bound by name; aggregation as the object map allows it.
+TEST_F(ParamsModule, FacesAreMadeByProgIdLoadedThroughTheirObjectAndLateBound) {
+  if (!rates) rates = host::register_rates_service();
+  struct Case {
+    const wchar_t* progid;
+    LONG id;
+    const wchar_t* member;
+    VARTYPE vt;
+    bool aggregates;
+  };
+  for (const Case& c : {Case{L"Dazirizedaror.QVAParametryECP", 1, L"NocneProcent", VT_CY, true},
+                        Case{L"Dazirizedaror.QVAParametryPavento", 1, L"LiczbaUbezpieczonych", VT_I4, true},
+                        Case{L"Dazirizedaror.QVAStalePlacowe", 1, L"PlacaMinimalna", VT_DISPATCH, true},
+                        Case{L"Dazirizedaror.QVADaneWdrozeniowe", 2, L"PrzychodW", VT_CY, false}}) {
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(c.progid)));
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(c.progid, &clsid), S_OK);
+    ComPtr<IDispatch> face;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, face.put_void()), S_OK);
+    ComPtr<IUnknown> object;
+    ASSERT_EQ(face.query<QVE::IObject>()->GetObjectUnknown(object.put()), S_OK);
+    ASSERT_EQ(object.query<IPtxItem>()->Load(provider(), Variant(int32_t{c.id})), S_OK);
+    Variant v;
+    ASSERT_EQ(com::invoke_by_name(face.get(), c.member, DISPATCH_PROPERTYGET, {}, &v), S_OK);
+    EXPECT_EQ(v.vt, c.vt);
+
+    struct Outer final : com::Object<IPersist> {
+      HRESULT GetClassID(CLSID*) override { return E_NOTIMPL; }
+    };
+    auto outer = com::make<Outer>();
+    ComPtr<IUnknown> inner;
+    EXPECT_EQ(CoCreateInstance(clsid, outer->unknown(), CLSCTX_ALL, IID_IUnknown, inner.put_void()),
+              c.aggregates ? S_OK : CLASS_E_NOAGGREGATION);
+  }
 }
 
 }  // namespace

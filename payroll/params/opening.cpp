@@ -1,5 +1,6 @@
 #include "payroll/params/opening.h"
 
+#include "payroll/params/params.h"
 #include "platform/com/error.h"
 
 namespace payroll::params {
@@ -38,6 +39,8 @@ HRESULT CCoDaneWdrozeniowePracownikaPQV::QueryExtraInterface(REFIID riid, void**
   }
   return CComPtxObjectWith::QueryExtraInterface(riid, ppv);
 }
+
+LONG CCoDaneWdrozeniowePracownikaPQV::ShowDialog(HWND parent) { return ShowHookedDialog(*this, parent); }
 
 LONG CCoDaneWdrozeniowePracownikaPQV::GetObjectIdForLock() const {
   // The employee's lock: the same one the bulk operations take.

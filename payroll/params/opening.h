@@ -3,6 +3,7 @@
 // id, the lock the bulk operations of the implementation data take).
 #pragma once
 
+#include "base/automation/objectsupport.h"
 #include "base/object/object.h"
 #include "platform/com/com.h"
 
@@ -42,12 +43,14 @@ namespace payroll::params {
 // (pbo_Przychod, pbo_Zaliczki, pbo_KUP, pbo_SklSpol) follow their payout and
 // bill figures on every change of those and on every save, whichever way the
 // figures were changed.
-class CCoDaneWdrozeniowePracownikaPQV : public CComPtxObjectWith<CComPtxObject, IDaneWdrozeniowePracownikaPQV> {
+class CCoDaneWdrozeniowePracownikaPQV
+    : public CComPtxObjectWith<qva::CQVASupported<CComPtxObject>, IDaneWdrozeniowePracownikaPQV> {
  public:
   CCoDaneWdrozeniowePracownikaPQV();
   HRESULT GetClassId(CLSID* clsid) override;
   LONG GetObjectIdForLock() const override;
   HRESULT Validate() override;
+  LONG ShowDialog(HWND parent) override;
 
   HRESULT UstawChorobowe(LONG lMiesiac, CY cyPodstawa, VARIANT_BOOL bWchodziDoPodstawy) override;
   HRESULT UstawUrlopowe(LONG lMiesiac, CY cySkladnikiStale, CY cySkladnikiZmienne, LONG lLiczbaGodzin) override;

@@ -1,7 +1,5 @@
 #include "payroll/params/params.h"
 
-#include <atomic>
-
 #include "base/object/answers.h"
 #include "base/object/connection.h"
 #include "base/object/lock.h"
@@ -228,16 +226,13 @@ CCoParametryNaliczaniaWyplat::CCoParametryNaliczaniaWyplat() : CComPtxObjectWith
   set_type(*this, 552);
 }
 
-namespace {
-std::atomic<CCoParametryNaliczaniaWyplat::DialogHook> wyplaty_dialog{nullptr};
-}  // namespace
+LONG CCoParametryNaliczaniaWyplat::ShowDialog(HWND parent) { return ShowHookedDialog(*this, parent); }
 
-void CCoParametryNaliczaniaWyplat::SetDialogHook(DialogHook hook) { wyplaty_dialog = hook; }
+LONG CCoParametryPavento::ShowDialog(HWND parent) { return ShowHookedDialog(*this, parent); }
 
-LONG CCoParametryNaliczaniaWyplat::ShowDialog(HWND parent) {
-  DialogHook hook = wyplaty_dialog;
-  return hook ? hook(*this, parent) : CComPtxObjectWith::ShowDialog(parent);
-}
+LONG CCoParametryCzasuPracy::ShowDialog(HWND parent) { return ShowHookedDialog(*this, parent); }
+
+LONG CCoParametryStalePlacowe::ShowDialog(HWND parent) { return ShowHookedDialog(*this, parent); }
 
 HRESULT CCoParametryNaliczaniaWyplat::GetClassId(CLSID* clsid) {
   return class_id(clsid, CLSID_CoParametryNaliczaniaWyplat);
@@ -373,7 +368,11 @@ std::wstring ShiftStatement(LONG k) {
   return s;
 }
 
-HRESULT CCoDaneWdrozeniowePQV::Show(IUnknown*) { return E_NOTIMPL; }
+HRESULT CCoDaneWdrozeniowePQV::Show(IUnknown* pInstance) {
+  if (!pInstance) return E_INVALIDARG;
+  Window fn = window_.load();
+  return fn ? fn(pInstance) : E_NOTIMPL;
+}
 
 HRESULT CCoDaneWdrozeniowePQV::get_DPW(IUnknown* pInstance, VARIANT* pVal) {
   return first_value(pInstance, L"SELECT gp_McPierwszejWyplaty FROM plb_Parametr", pVal);

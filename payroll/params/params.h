@@ -6,8 +6,11 @@
 // bulk operations over every employee's opening balances (pr_BO).
 #pragma once
 
+#include "base/automation/objectsupport.h"
 #include "base/object/custom.h"
 #include "base/object/object.h"
+#include <atomic>
+
 #include "platform/com/com.h"
 
 namespace payroll::params {
@@ -73,14 +76,35 @@ PAVENTO_IID(IDaneWdrozeniowePQV, "{C54DEFC5-6FC1-47DB-9F21-FCE790665FF0}");
 
 namespace payroll::params {
 
+// The edit window of a parameter class O, attached by the windows' code;
+// without one the object's ShowDialog answers as the base object does.
+template <class O>
+struct DialogHook {
+  using Fn = LONG (*)(O&, HWND);
+  static inline std::atomic<Fn> fn{nullptr};
+};
+template <class O>
+void SetDialogHook(typename DialogHook<O>::Fn fn) {
+  DialogHook<O>::fn = fn;
+}
+// The hook's answer; 2 (cancelled) without one, as the base object answers.
+template <class O>
+LONG ShowHookedDialog(O& object, HWND parent) {
+  auto hook = DialogHook<O>::fn.load();
+  return hook ? hook(object, parent) : 2;
+}
+
+inline constexpr wchar_t kFirstPayoutMonthLockedText[] = L"Istnieją wypłaty, nie można zmienić miesiąca pierwszej wypłaty.";
+
 // The company switches. The opening data are re-based on save against the
 // first-payout month and start year as the database holds them when the save
 // writes, so a second save moves nothing and a first setting (nothing stored
 // yet) clears and shifts nothing.
-class CCoParametryPavento : public CComPtxObjectWith<CPtxParameterItemImpl, IParametryPavento> {
+class CCoParametryPavento : public CComPtxObjectWith<qva::CQVASupported<CPtxParameterItemImpl>, IParametryPavento> {
  public:
   CCoParametryPavento();
   HRESULT GetClassId(CLSID* clsid) override;
+  LONG ShowDialog(HWND parent) override;
   HRESULT ReadData() override;
   HRESULT OnBeforeWrite() override;
   HRESULT OnAfterWrite() override;
@@ -105,10 +129,11 @@ class CCoParametryPavento : public CComPtxObjectWith<CPtxParameterItemImpl, IPar
   com::Variant stored_year_;
 };
 
-class CCoParametryCzasuPracy : public CComPtxObjectWith<CPtxParameterItemImpl, IParametryCzasuPracy> {
+class CCoParametryCzasuPracy : public CComPtxObjectWith<qva::CQVASupported<CPtxParameterItemImpl>, IParametryCzasuPracy> {
  public:
   CCoParametryCzasuPracy();
   HRESULT GetClassId(CLSID* clsid) override;
+  LONG ShowDialog(HWND parent) override;
 
  protected:
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
@@ -116,10 +141,6 @@ class CCoParametryCzasuPracy : public CComPtxObjectWith<CPtxParameterItemImpl, I
 
 class CCoParametryNaliczaniaWyplat : public CComPtxObjectWith<CPtxParameterItemImpl, IParametryNaliczaniaWyplat> {
  public:
-  // The edit window, attached by the windows' code; without one ShowDialog answers 2.
-  using DialogHook = LONG (*)(CCoParametryNaliczaniaWyplat&, HWND);
-  static void SetDialogHook(DialogHook hook);
-
   CCoParametryNaliczaniaWyplat();
   HRESULT GetClassId(CLSID* clsid) override;
   LONG ShowDialog(HWND parent) override;
@@ -144,10 +165,11 @@ struct SalaryConstant {
 };
 extern const SalaryConstant kSalaryConstants[17];
 
-class CCoParametryStalePlacowe : public CComPtxObjectWith<CPtxParameterItemImpl, IParametryStalePlacowe> {
+class CCoParametryStalePlacowe : public CComPtxObjectWith<qva::CQVASupported<CPtxParameterItemImpl>, IParametryStalePlacowe> {
  public:
   CCoParametryStalePlacowe();
   HRESULT GetClassId(CLSID* clsid) override;
+  LONG ShowDialog(HWND parent) override;
 
   // The constant valid on the day, from the rates service on the object's
   // connection: S_OK with the amount; S_FALSE when the service holds no value
@@ -163,12 +185,20 @@ class CCoParametryStalePlacowe : public CComPtxObjectWith<CPtxParameterItemImpl,
 // host instance it is given.
 class CCoDaneWdrozeniowePQV final : public com::Object<IDaneWdrozeniowePQV> {
  public:
+  // The window Show opens for a host instance, attached by the windows' code;
+  // without one Show answers E_NOTIMPL.
+  using Window = HRESULT (*)(IUnknown* instance);
+  static void SetWindow(Window fn) { window_ = fn; }
+
   HRESULT Show(IUnknown* pInstance) override;
   HRESULT get_DPW(IUnknown* pInstance, VARIANT* pVal) override;
   HRESULT get_RokStartu(IUnknown* pInstance, VARIANT* pVal) override;
   HRESULT get_LiczbaUbezpieczonych(IUnknown* pInstance, VARIANT* pVal) override;
   HRESULT WyzerujDaneRoczne(IUnknown* pInstance) override;
   HRESULT PrzesunDaneMiesieczne(IUnknown* pInstance, LONG lOffset) override;
+
+ private:
+  static inline std::atomic<Window> window_{nullptr};
 };
 HRESULT CreateDaneWdrozeniowe(IUnknown* outer, REFIID riid, void** ppv);
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/db/ado.h"
+#include "platform/db/internal.h"
 
 namespace payroll::params::testing {
 
@@ -58,6 +60,12 @@ class ParamsFixture : public ::testing::Test {
     return v.is_empty_or_null() ? 0 : v.to_long();
   }
   IUnknown* provider() { return static_cast<IPtxInstance*>(instance.get()); }
+  // A statement straight to the database (triggers that make a write fail).
+  void sqlite(const std::string& sql) {
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(connection->state().db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+  }
 
   host::testing::TestDatabase db;
   ComPtr<db::Connection> connection = db.connect();

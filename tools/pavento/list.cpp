@@ -33,7 +33,8 @@ constexpr const char* kListUsage =
     "list show --db FILE [--list ID] | list approve|unapprove|delete --db FILE --list ID | "
     "list print --db FILE --list ID --file PATH [--kind 513|514] | "
     "list handover --db FILE --list ID --part wages|contributions|advances "
-    "--set transferred|sent|posted|none|lock|unlock)";
+    "--set transferred|sent|posted|none|lock|unlock | "
+    "list sums --db FILE --list ID [--code N] [--by employee[,cost-centre][,order]])";
 constexpr const char* kTemplateUsage =
     "(usage: template add --db FILE --name TEXT [--text T] [--name-format ID] [--number-format ID] [--category ID] "
     "[--pay-day CODE] [--contributions-day CODE])";
@@ -251,14 +252,17 @@ PAVENTO_COMMAND(cmd_list, "list",
                 "add --db FILE --month YYYY-MM --name TEXT --number TEXT [--pay-date YYYY-MM-DD] [--category ID] | "
                 "show --db FILE [--list ID] | approve|unapprove|delete --db FILE --list ID | "
                 "print --db FILE --list ID --file PATH [--kind 513|514] | handover --db FILE --list ID "
-                "--part wages|contributions|advances --set transferred|sent|posted|none|lock|unlock",
+                "--part wages|contributions|advances --set transferred|sent|posted|none|lock|unlock | "
+                "sums --db FILE --list ID [--code N] [--by employee[,cost-centre][,order]]",
                 "makes a payroll list and prints \"list ID\", shows one list or every list, approves a list, "
-                "cancels its approval, deletes it with its payouts, prints it to a file, or sets the accounting "
-                "status of one of its parts as the host's accounting does") {
+                "cancels its approval, deletes it with its payouts, prints it to a file, sets the accounting "
+                "status of one of its parts as the host's accounting does, or shows its sums as the host's "
+                "accounting reads them") {
   if (args.empty()) throw pavento::usage_error(std::string("no such action ") + kListUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
   if (args[0] == "add") return list_add(rest);
   if (args[0] == "show") return list_show(rest);
+  if (args[0] == "sums") return pavento::list_sums(rest);
   if (args[0] == "approve" || args[0] == "unapprove" || args[0] == "delete" || args[0] == "print" ||
       args[0] == "handover")
     return list_standing(args[0], rest);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/instance.h"
 #include "platform/com/variant.h"
@@ -70,5 +71,9 @@ LONG add_payroll_list(IUnknown* provider, const NewPayrollList& list);
 
 // "2024-02-29".
 std::string day_text(DATE day);
+
+// pavento list sums (list_sums.cpp): the list's sums, or one amount split
+// over cost centres and orders, as tab-separated rows under a header.
+int list_sums(const std::vector<std::string>& args);
 
 }  // namespace pavento
