@@ -51,8 +51,6 @@ void set_data_provider_maker(DataProviderMaker m) {
 }
 
 com::ComPtr<HostInstance> HostInstance::Open(const std::filesystem::path& database, LONG user) {
-  com::ComPtr<HostInstance> self = com::make<HostInstance>();
-  self->database_ = database;
   // A file name with '=' would read as a connection string.
   std::wstring source = com::from_utf8(database.string());
   if (source.find(L'=') != std::wstring::npos) {
@@ -60,8 +58,16 @@ com::ComPtr<HostInstance> HostInstance::Open(const std::filesystem::path& databa
       com::throw_error(E_INVALIDARG, L"a database file name cannot hold both '=' and ';': " + source);
     source = L"Data Source=" + source;
   }
-  self->connection_ = db::Connection::Create();
-  self->connection_->Open(source);
+  auto connection = db::Connection::Create();
+  connection->Open(source);
+  return Open(database, user, std::move(connection));
+}
+
+com::ComPtr<HostInstance> HostInstance::Open(const std::filesystem::path& database, LONG user,
+                                             com::ComPtr<db::Connection> connection) {
+  com::ComPtr<HostInstance> self = com::make<HostInstance>();
+  self->database_ = database;
+  self->connection_ = std::move(connection);
   // The read connection reads uncommitted rows: here it is the writing one,
   // which also keeps one page cache and its table stamps for both.
   self->select_ = self->connection_;

@@ -117,6 +117,10 @@ class HostInstance
   // host_Uzytkownik. Throws com::com_error: the data layer's failure to open
   // the file, E_ACCESSDENIED for a user the table does not hold.
   static com::ComPtr<HostInstance> Open(const std::filesystem::path& database, LONG user);
+  // The same on a connection already open on that database (its open
+  // transaction, if any, is the instance's too).
+  static com::ComPtr<HostInstance> Open(const std::filesystem::path& database, LONG user,
+                                        com::ComPtr<db::Connection> connection);
   ~HostInstance() override;
 
   // The connections of the instance: writing and reading (one connection,

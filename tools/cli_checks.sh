@@ -55,6 +55,13 @@ new_company() {
   db=$work/firma.db
   run 0 "init" "$pavento" init --db "$db"
 }
+# new_company_with_contract: new_company with employee 1 (Jan Nowak, born
+# 1985-05-10) and contract 1, from 2025-01-01 at 6000.00 a month
+new_company_with_contract() {
+  new_company
+  run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
+  run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --salary 6000
+}
 # sql TEXT [--param VALUE]...: pavento sql on the script's database ($db)
 sql() { "$pavento" sql --db "$db" "$@"; }
 # counts: the payroll rows a failed command must leave as they were

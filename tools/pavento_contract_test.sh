@@ -14,14 +14,15 @@ run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 19
 # contract add
 run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --salary 6000
 out_is "contract 1"
-run 0 "half time, raised costs, no relief, author's share" "$pavento" contract add --db "$db" --employee 1 \
+run 0 "second employee" "$pavento" employee add --db "$db" --name "Ewa Lis" --born 1990-02-01
+run 0 "half time, raised costs, no relief, author's share" "$pavento" contract add --db "$db" --employee 2 \
     --from 2026-01-01 --to 2026-12-31 --salary 4000.50 --fraction 1/2 --costs raised --no-relief --author-costs 25
 out_is "contract 2"
 run 0 "the contracts' terms" sql "SELECT up_Id, up_IdPracownika, up_Numer, up_DataOd, up_DataDo, up_KosztyUzyskania, \
     up_CzyOdliczacUlge, uk_WymiarLicznik, uk_WymiarMianownik FROM plb_Umowa JOIN plb_UmowaKalendarz ON uk_IdUmowy = up_Id \
     ORDER BY up_Id"
 has out "$(printf '1\t1\tU/1\t2025-01-01 00:00:00\t\t1\t1\t1\t1')"
-has out "$(printf '2\t1\tU/2\t2026-01-01 00:00:00\t2026-12-31 00:00:00\t2\t0\t1\t2')"
+has out "$(printf '2\t2\tU/2\t2026-01-01 00:00:00\t2026-12-31 00:00:00\t2\t0\t1\t2')"
 # each contract's pay set settles the time records and holds its salary from
 # the start; the author's quarter of 4000.50 is 1000.13 on the author's
 # component
@@ -46,5 +47,26 @@ for bad in "--employee 9 --from 2025-01-01 --salary 100" "--employee 1 --from 20
 done
 counts >"$work/after"
 cmp -s "$work/before" "$work/after" || fail "bad contract input wrote rows: $(diff "$work/before" "$work/after")"
+
+# dates in order with the person: a start before the birth (1985-05-10), a
+# period meeting another contract of the employee (contract 1 from 2025-01-01
+# on; contract 2 of 2026); each refused, naming what it meets, writing nothing
+while IFS='|' read -r bad message; do
+  eval "args=($bad)"
+  run 2 "contract add $bad" "$pavento" contract add --db "$db" "${args[@]}"
+  has err "$message"
+done <<'CASES'
+--employee 1 --from 1985-05-09 --to 1985-12-31 --salary 100|the contract starts before the employee's birth (1985-05-10)
+--employee 1 --from 2024-01-01 --to 2025-01-01 --salary 100|the contract overlaps contract 1 (U/1) of the employee, from 2025-01-01
+--employee 1 --from 2030-06-01 --salary 100|overlaps contract 1 (U/1)
+--employee 2 --from 2026-12-31 --salary 100|overlaps contract 2 (U/2) of the employee, from 2026-01-01 to 2026-12-31
+--employee 2 --from 2025-01-01 --to 2026-01-01 --salary 100|overlaps contract 2 (U/2)
+CASES
+counts >"$work/after"
+cmp -s "$work/before" "$work/after" || fail "a refused contract wrote rows: $(diff "$work/before" "$work/after")"
+# the days around another contract are free
+run 0 "before contract 2" "$pavento" contract add --db "$db" --employee 2 --from 2025-01-01 --to 2025-12-31 --salary 100
+run 0 "after contract 2" "$pavento" contract add --db "$db" --employee 2 --from 2027-01-01 --salary 100
+out_is "contract 4"
 
 finish "all pavento contract checks passed"

@@ -53,7 +53,8 @@ out_is "l\tn\te\tv\tt\tm\n1\t2\t1\t1\t2\t2026-02-28 00:00:00 2026-02-28 00:00:00
 fi
 
 if [ "$part" = other ]; then
-run 0 "half-time contract" "$pavento" contract add --db "$db" --employee 1 --from 2026-01-01 --to 2026-12-31 \
+run 0 "second employee" "$pavento" employee add --db "$db" --name "Ewa Lis" --born 1990-02-01
+run 0 "half-time contract" "$pavento" contract add --db "$db" --employee 2 --from 2026-01-01 --to 2026-12-31 \
     --salary 4000.50 --fraction 1/2 --costs raised --no-relief --author-costs 25
 # half time 4000.50, a quarter under author's rights, raised costs, no relief,
 # paid on the 10th of the next month: ZUS 390.45 + 60.01 + 98.01 = 548.47;

@@ -106,6 +106,9 @@ has err "ends before it begins"
 run 2 "overlapping" "$pavento" absence add --db "$db" --employee 1 --from 2025-01-10 --to 2025-01-13 --kind holiday
 has err "meets absence"
 run 2 "inside another" "$pavento" absence add --db "$db" --employee 1 --from 2025-01-20 --to 2025-01-21 --kind sickness
+run 2 "before the birth" "$pavento" absence add --db "$db" --employee 1 --from 1990-03-14 --to 1990-03-20 --kind care
+has err "starts before the employee's birth (1990-03-15)"
+run 2 "long before the birth" "$pavento" absence add --db "$db" --employee 2 --from 1900-01-01 --to 1900-01-01 --kind unpaid
 run 2 "unknown kind" "$pavento" absence add --db "$db" --employee 1 --from 2025-03-03 --to 2025-03-04 --kind vacation
 has err "sickness, holiday, maternity, childcare, unpaid, care"
 run 2 "not an id" "$pavento" absence add --db "$db" --employee 1x --from 2025-03-03 --to 2025-03-04 --kind sickness

@@ -1,6 +1,7 @@
 #include "host/payroll/records.h"
 
 #include "host/payroll/sql.h"
+#include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "schema/ids.h"
 
@@ -14,9 +15,16 @@ void exec(db::Connection& c, const wchar_t* sql, const std::vector<com::Variant>
   c.Execute(sql, params, nullptr, db::adExecuteNoRecords);
 }
 
-void require_employee(db::Connection& c, LONG employee) {
-  if (open_rows(c, L"SELECT pr_Id FROM pr_Pracownik WHERE pr_Id = " + std::to_wstring(employee))->EndOfFile())
-    com::throw_error(E_INVALIDARG, L"no employee " + std::to_wstring(employee));
+// The employee must exist, and be born by the day given (an unknown birth
+// date passes).
+void require_employee(db::Connection& c, LONG employee, Day from, const wchar_t* what) {
+  auto rs = open_rows(c, L"SELECT pr_Id, pr_DataUrodzenia FROM pr_Pracownik WHERE pr_Id = " + std::to_wstring(employee));
+  if (rs->EndOfFile()) com::throw_error(E_INVALIDARG, L"no employee " + std::to_wstring(employee));
+  if (value(rs, L"pr_DataUrodzenia").is_empty_or_null()) return;
+  const DATE born = date(rs, L"pr_DataUrodzenia");
+  if (from < day_of(born))
+    com::throw_error(E_INVALIDARG, std::wstring(what) + L" starts before the employee's birth (" +
+                                       com::date_to_iso(born).substr(0, 10) + L")");
 }
 
 }  // namespace
@@ -49,7 +57,7 @@ LONG add_contract(db::Connection& c, const ContractData& k) {
     com::throw_error(E_INVALIDARG, L"the working-time fraction must be n/m with 0 < n <= m");
   LONG id = 0;
   in_transaction(c, [&] {
-    require_employee(c, k.employee);
+    require_employee(c, k.employee, k.from, L"the contract");
     Calendar::load(c, k.calendar);  // it must exist
     id = db::reserve_ids(c, L"plb_Umowa", 1);
     const com::Variant to = k.to ? day_value(*k.to) : com::Variant::null();
@@ -61,6 +69,23 @@ LONG add_contract(db::Connection& c, const ContractData& k) {
           day_value(k.from), to, long_value(k.fraction_n), long_value(k.fraction_d)});
   });
   return id;
+}
+
+void require_no_overlapping_contract(db::Connection& c, const ContractData& k) {
+  auto others = open_rows(c, L"SELECT up_Id, up_Numer, up_DataOd, up_DataDo FROM plb_Umowa WHERE up_IdPracownika = " +
+                                 std::to_wstring(k.employee) + L" ORDER BY up_Id");
+  for (; !others->EndOfFile(); others->MoveNext()) {
+    const Day from = day_of(date(others, L"up_DataOd"));
+    const bool open_ended = value(others, L"up_DataDo").is_empty_or_null();
+    const Day to = open_ended ? 0 : day_of(date(others, L"up_DataDo"));
+    if ((!k.to || from <= *k.to) && (open_ended || k.from <= to)) {
+      const std::wstring number = text(others, L"up_Numer");
+      com::throw_error(E_INVALIDARG, L"the contract overlaps contract " + std::to_wstring(integer(others, L"up_Id")) +
+                                         (number.empty() ? L"" : L" (" + number + L")") + L" of the employee, from " +
+                                         com::date_to_iso(date_of(from)).substr(0, 10) +
+                                         (open_ended ? L"" : L" to " + com::date_to_iso(date_of(to)).substr(0, 10)));
+    }
+  }
 }
 
 const std::vector<AbsenceKind>& absence_kinds() {
@@ -86,7 +111,7 @@ LONG add_absence(db::Connection& c, const AbsenceData& a) {
   if (a.to < a.from) com::throw_error(E_INVALIDARG, L"the absence ends before it begins");
   LONG id = 0;
   in_transaction(c, [&] {
-    require_employee(c, a.employee);
+    require_employee(c, a.employee, a.from, L"the absence");
     auto others = open_rows(c, L"SELECT ecp_Id, ecp_Data, ecp_DataDo FROM ecp__Zapis WHERE ecp_RodzajZapisu = 1 AND ecp_IdPrac = " +
                                    std::to_wstring(a.employee));
     for (; !others->EndOfFile(); others->MoveNext()) {

@@ -35,8 +35,13 @@ struct ContractData {
   LONG fraction_n = 1, fraction_d = 1;
   LONG calendar = 1;
 };
-// plb_Umowa and its plb_UmowaKalendarz row; the new up_Id.
+// plb_Umowa and its plb_UmowaKalendarz row; the new up_Id. Refused: an
+// unknown employee, a start before the employee's birth, an end before the
+// start.
 LONG add_contract(db::Connection& c, const ContractData& k);
+// Refuses (E_INVALIDARG, naming it) another contract of the employee whose
+// period meets the contract's.
+void require_no_overlapping_contract(db::Connection& c, const ContractData& k);
 
 // The kinds of absence `pavento absence add` takes.
 struct AbsenceKind {
@@ -57,8 +62,8 @@ struct AbsenceData {
   bool correction = false;
 };
 // An ecp__Zapis absence record with its ecp_Absencja row; the new ecp_Id.
-// Refused: an unknown employee, to before from, a period that meets another
-// absence of the employee.
+// Refused: an unknown employee, a start before the employee's birth, to
+// before from, a period that meets another absence of the employee.
 LONG add_absence(db::Connection& c, const AbsenceData& a);
 
 // Sets a host switch (host_Uprawnienie, kind 1) on or off; a switch no row

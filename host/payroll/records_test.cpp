@@ -15,16 +15,19 @@ class Records : public ::testing::Test {
   LONG count(const wchar_t* table) {
     return integer(open_rows(*c, std::wstring(L"SELECT COUNT(*) AS n FROM ") + table).get(), L"n");
   }
+  static EmployeeData person(const wchar_t* first_name, Day born) {
+    EmployeeData e;
+    e.first_name = first_name;
+    e.surname = L"Nowak";
+    e.born = born;
+    return e;
+  }
   host::testing::TestDatabase db;
   com::ComPtr<db::Connection> c = db.connect();
 };
 
 TEST_F(Records, AmountsReadAsCurrencyCountsAsIntegersSwitchesAsBooleans) {
-  EmployeeData e;
-  e.first_name = L"Anna";
-  e.surname = L"Nowak";
-  e.born = make_day(1990, 3, 15);
-  const LONG id = add_employee(*c, e);
+  const LONG id = add_employee(*c, person(L"Anna", make_day(1990, 3, 15)));
   auto bo = open_rows(*c, L"SELECT * FROM pr_BO WHERE pbo_IdPracownika = " + std::to_wstring(id));
   ASSERT_FALSE(bo->EndOfFile());
   for (const wchar_t* money : {L"pbo_PodstEmRe", L"pbo_ChorobaPodstawa", L"pbo_ChorPodst1", L"pbo_UrSklZm12"})
@@ -106,6 +109,69 @@ TEST_F(Records, RefusedInputWritesNothing) {
   a.to = make_day(2025, 7, 15);
   EXPECT_GT(add_absence(*c, a), 0);  // the day after is free
   EXPECT_EQ(find_absence_kind("vacation"), nullptr);
+}
+
+// Nothing of a person's before the birth; one employment contract at a time.
+TEST_F(Records, DatesInOrderWithThePerson) {
+  const LONG id = add_employee(*c, person(L"Anna", make_day(1990, 3, 15)));
+  ContractData k;
+  k.employee = id;
+  k.from = make_day(1990, 3, 14);
+  EXPECT_THROW(add_contract(*c, k), com::com_error);
+  AbsenceData a;
+  a.employee = id;
+  a.kind = find_absence_kind("care");
+  a.from = make_day(1990, 3, 14);
+  a.to = make_day(1990, 3, 20);
+  EXPECT_THROW(add_absence(*c, a), com::com_error);
+  EXPECT_EQ(count(L"plb_Umowa") + count(L"ecp__Zapis"), 0);
+  a.from = make_day(1990, 3, 15);  // the day of the birth
+  EXPECT_GT(add_absence(*c, a), 0);
+
+  k.number = L"1/2025";
+  k.from = make_day(2025, 1, 1);
+  k.to = make_day(2025, 12, 31);
+  const LONG first = add_contract(*c, k);
+  k.number = L"2/2027";
+  k.from = make_day(2027, 1, 1);
+  k.to.reset();
+  add_contract(*c, k);
+  struct Case {
+    Day from;
+    std::optional<Day> to;
+    bool refused;
+  } cases[] = {{make_day(2024, 1, 1), make_day(2025, 1, 1), true},     // meets the first on its first day
+               {make_day(2025, 12, 31), make_day(2026, 6, 30), true},  // and on its last
+               {make_day(2024, 1, 1), std::nullopt, true},             // open-ended, over both
+               {make_day(2030, 1, 1), make_day(2030, 1, 31), true},    // within the open-ended one
+               {make_day(2026, 1, 1), make_day(2026, 12, 31), false},  // between them
+               {make_day(2024, 1, 1), make_day(2024, 12, 31), false}};
+  for (const Case& x : cases) {
+    ContractData n = k;
+    n.from = x.from;
+    n.to = x.to;
+    try {
+      require_no_overlapping_contract(*c, n);
+      EXPECT_FALSE(x.refused) << "accepted from " << x.from;
+    } catch (const com::com_error& err) {
+      EXPECT_TRUE(x.refused) << "refused from " << x.from;
+      EXPECT_EQ(err.hr(), E_INVALIDARG);
+    }
+  }
+  try {
+    ContractData n = k;
+    n.from = make_day(2025, 6, 1);
+    n.to = make_day(2025, 6, 30);
+    require_no_overlapping_contract(*c, n);
+    ADD_FAILURE() << "accepted";
+  } catch (const com::com_error& err) {
+    EXPECT_EQ(err.description(), L"the contract overlaps contract " + std::to_wstring(first) +
+                                     L" (1/2025) of the employee, from 2025-01-01 to 2025-12-31");
+  }
+  // another employee's contracts are no matter
+  k.employee = add_employee(*c, person(L"Jan", make_day(1990, 3, 15)));
+  k.from = make_day(2025, 6, 1);
+  EXPECT_NO_THROW(require_no_overlapping_contract(*c, k));
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN]
 // [--costs standard|raised] [--no-relief] [--author-costs PERCENT]: an
 // employment contract of the employee with a pay set holding the base salary
-// at that monthly amount from the contract's start.
+// at that monthly amount from the contract's start. Refused: a start before
+// the employee's birth, a period meeting another contract of the employee.
 #include <cstdio>
 
 #include "host/payroll/contractpay.h"
+#include "host/payroll/records.h"
+#include "host/payroll/sql.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 
@@ -84,7 +87,13 @@ PAVENTO_COMMAND(cmd_contract, "contract",
 
   auto connection = pavento::open_database(o["--db"]);
   LONG id = 0;
-  pavento::write_records([&] { id = host::payroll::add_contract_with_pay(*connection, k); });
+  pavento::write_records([&] {
+    // The check and the contract in one transaction: no other between them.
+    host::payroll::in_transaction(*connection, [&] {
+      host::payroll::require_no_overlapping_contract(*connection, k.contract);
+      id = host::payroll::add_contract_with_pay(*connection, k);
+    });
+  });
   std::printf("contract %d\n", static_cast<int>(id));
   return 0;
 }

@@ -79,7 +79,8 @@ int list_add(const pavento::Args& args) {
   l.name = com::from_utf8(o["--name"]);
   l.number = com::from_utf8(o["--number"]);
   if (o.count("--pay-date")) l.pay = hp::date_of(pavento::parse_day(o["--pay-date"], "the pay date"));
-  pavento::CompanySession session(o["--db"]);
+  // One transaction: a list refused leaves no user either.
+  pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
   if (o.count("--category")) {
     const LONG category = number_of(o["--category"], "the category");
     if (!exists(session.connection(), L"SELECT kat_Id FROM sl_Kategoria WHERE kat_Id = ?", category))
@@ -93,6 +94,7 @@ int list_add(const pavento::Args& args) {
     session.undo_user();
     throw;
   }
+  session.commit();
   std::printf("list %d\n", static_cast<int>(id));
   return 0;
 }
@@ -292,7 +294,7 @@ PAVENTO_COMMAND(cmd_template, "template",
     if (!offered_contribution_day(*contributionsDay))
       throw pavento::usage_error("the contributions day " + o["--contributions-day"] + " is not a day code offered");
   }
-  pavento::CompanySession session(o["--db"]);
+  pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
   try {
     for (auto [format, option] : {std::pair{nameFormat, "--name-format"}, std::pair{numberFormat, "--number-format"}})
       if (format && !exists(session.connection(),
@@ -328,6 +330,8 @@ PAVENTO_COMMAND(cmd_template, "template",
     com::Bstr name, number;
     t->get_PrzykladNazwyLP(name.put());
     t->get_PrzykladNumeruLP(number.put());
+    item.reset();
+    session.commit();
     std::printf("template %d\nname example\t%s\nnumber example\t%s\n", static_cast<int>(id.to_long()),
                 com::to_utf8(name.str()).c_str(), com::to_utf8(number.str()).c_str());
   } catch (...) {

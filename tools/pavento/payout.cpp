@@ -6,8 +6,9 @@
 // a later one is the month's next payout: the pay set's components at their
 // amounts, without the time records, settled against the earlier ones. With
 // --calculator: the payroll-calculator mode for that month, nothing stored.
-// A company without a user gets its administrator (user 1) first; the list
-// and the user made for a payout that fails are taken away again.
+// A company without a user gets its administrator (user 1) first. The whole
+// command is one transaction: a payout that fails, or the calculator, leaves
+// no list and no user behind.
 #include <cstdio>
 #include <optional>
 
@@ -81,7 +82,12 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
   const DATE pay_day = dated ? hp::date_of(pavento::parse_day(o["--pay-date"], "the pay date")) : last;
 
   const std::filesystem::path file = o["--db"];
-  auto connection = pavento::open_database(file);
+  // The command is one transaction, begun before anything is read: another
+  // payout's waits for it and then sees its list and payout; a failure, a
+  // kill or the calculator leaves nothing (the user made for it neither).
+  pavento::CompanySession session(file, pavento::CompanySession::Whole);
+  IUnknown* provider = session.provider();
+  db::Connection* connection = &session.connection();
   if (hp::open_rows(*connection, L"SELECT up_Id FROM plb_Umowa WHERE up_Id = " + std::to_wstring(contract))->EndOfFile())
     throw pavento::usage_error("no contract " + id_text);
   auto set = hp::open_rows(*connection, L"SELECT upz_Id FROM plb_UmowaZestaw WHERE upz_IdUmowy = " +
@@ -101,14 +107,9 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
         throw pavento::usage_error("the month's payroll list " + std::to_string(month_list) + " is paid on another day");
     }
   }
-  pavento::check_settings();
   ComPtr<IPtxItem> item = pavento::make_module_item(payout::CLSID_CoWyplataPQV, "creating a payout");
-  // The company's first user; a company without one gets its administrator.
-  pavento::CompanySession session(file);
-  IUnknown* provider = session.provider();
 
   hp::GeneratorSettings s;
-  std::optional<db::TransactionScope> whole;
   if (calculator) {
     s.way = hp::GeneratorWay::Calculator;
     s.contract = contract;
@@ -149,22 +150,12 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
     if (!s.list) {
       wchar_t number[32];
       swprintf(number, 32, L"LP/%04d/%02d", m.year, m.month);
-      // The month's list and its first payout are made in one transaction:
-      // a payout that fails takes the list with it.
-      whole.emplace(session.instance_connection());
       pavento::NewPayrollList l;
       l.month = first;
       l.number = number;
       l.name = L"Lista płac " + l.number;
       l.pay = pay_day;
-      try {
-        s.list = pavento::add_payroll_list(provider, l);
-      } catch (...) {
-        whole.reset();
-        item.reset();
-        session.undo_user();
-        throw;
-      }
+      s.list = pavento::add_payroll_list(provider, l);
     }
   }
 
@@ -183,16 +174,11 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
     item.reset();
     generator.reset();
     // The list and the user made for it go with it.
-    whole.reset();
     session.undo_user();
     std::fprintf(stderr, "%s\n", message.c_str());
     return 1;
   }
 
-  if (whole) {
-    pavento::write_records([&] { whole->Commit(); });
-    whole.reset();
-  }
   ComPtr<IUnknown> unk;
   if (FAILED(hr = item.query<IPtxData>()->GetRecordset(0, unk.put())) || !unk)
     throw std::runtime_error(pavento::failure_text("reading the payout", hr));
@@ -208,6 +194,8 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
     print_money_columns(*row);
   }
   item.reset();
-  session.close();
+  generator.reset();
+  // The calculator's session is rolled back as it ends.
+  if (!calculator) session.commit();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "tools/pavento/payroll_lists.h"
 
+#include <algorithm>
+
 #include "base/object/errorlist.h"
 #include "host/data/instance_part.h"
 #include "host/payroll/sql.h"
@@ -8,6 +10,7 @@
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
+#include "platform/settings/settings.h"
 #include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
@@ -44,29 +47,46 @@ LONG day_code(IPtxData& templ, const wchar_t* column) {
 
 }  // namespace
 
-CompanySession::CompanySession(const std::filesystem::path& file) : connection_(open_database(file)) {
+CompanySession::CompanySession(const std::filesystem::path& file, Mode mode) : connection_(open_database(file)) {
   check_settings();
-  user_ = hp::integer(hp::open_rows(*connection_, L"SELECT MIN(hus_Id) AS id FROM host_Uzytkownik"), L"id");
-  if (user_ == 0) {
-    write_records([&] {
-      connection_->Execute(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (1, N'admin', "
-                           L"N'Administrator')",
-                           nullptr, db::adExecuteNoRecords);
-    });
-    user_ = 1;
-    made_user_ = true;
+  if (mode == Whole) {
+    // Another command's transaction is waited for, however long its payout.
+    connection_->BusyTimeout(std::max<LONG>(connection_->BusyTimeout(), 60000));
+    write_records([&] { whole_.emplace(*connection_); });
   }
+  // One statement: two sessions at once never both make the user.
+  LONG made = 0;
+  write_records([&] {
+    connection_->Execute(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) SELECT 1, N'admin', "
+                         L"N'Administrator' WHERE NOT EXISTS (SELECT 1 FROM host_Uzytkownik)",
+                         &made, db::adExecuteNoRecords);
+  });
+  made_user_ = made > 0;
+  user_ = hp::integer(hp::open_rows(*connection_, L"SELECT MIN(hus_Id) AS id FROM host_Uzytkownik"), L"id");
   host::data::install();
-  instance_ = host::HostInstance::Open(file, user_);
+  instance_ = whole_ ? host::HostInstance::Open(file, user_, connection_) : host::HostInstance::Open(file, user_);
 }
 
-CompanySession::~CompanySession() = default;
+CompanySession::~CompanySession() {
+  instance_.reset();
+  whole_.reset();
+}
 
 void CompanySession::undo_user() {
   instance_.reset();
-  if (made_user_)
+  if (whole_) {
+    whole_->Rollback();
+    whole_.reset();
+  } else if (made_user_) {
     connection_->Execute(L"DELETE FROM host_Uzytkownik WHERE hus_Id = 1", nullptr, db::adExecuteNoRecords);
+  }
   made_user_ = false;
+}
+
+void CompanySession::commit() {
+  instance_.reset();
+  if (whole_) write_records([&] { whole_->Commit(); });
+  whole_.reset();
 }
 
 std::string failure_text(const char* what, HRESULT hr) {
@@ -78,9 +98,22 @@ ComPtr<IPtxItem> make_module_item(REFCLSID clsid, const char* what) {
   ComPtr<IPtxItem> item;
   HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void());
   if (hr == REGDB_E_CLASSNOTREG) {
-    for (const auto& module : module_files())
-      if (FAILED(hr = com::register_server(module))) throw std::runtime_error(failure_text("registering the modules", hr));
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void());
+    // Every module in one locked write of the settings, looked at again under
+    // the lock: a process registering them at once is waited for, and none
+    // sees a part of the registration.
+    try {
+      settings::Batch batch(settings::store());
+      hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void());
+      if (hr == REGDB_E_CLASSNOTREG) {
+        for (const auto& module : module_files())
+          if (FAILED(hr = com::register_server(module)))
+            throw std::runtime_error(failure_text("registering the modules", hr));
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void());
+      }
+      batch.commit();
+    } catch (const settings::error& e) {
+      throw std::runtime_error(std::string("registering the modules: ") + e.what());
+    }
   }
   if (FAILED(hr)) throw std::runtime_error(failure_text(what, hr));
   return item;

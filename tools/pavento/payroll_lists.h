@@ -4,19 +4,25 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/instance.h"
 #include "platform/com/variant.h"
+#include "platform/db/transaction.h"
 
 namespace pavento {
 
 // The company's first user signed in through the host instance; a company
 // without a user gets its administrator (user 1), taken back by undo_user.
+// In one transaction (Whole) everything the session writes, the user too,
+// is one transaction on the instance's connection, begun before anything is
+// read: another command's waits for it, and only commit() keeps it.
 class CompanySession {
  public:
-  explicit CompanySession(const std::filesystem::path& file);
+  enum Mode { Steps, Whole };
+  explicit CompanySession(const std::filesystem::path& file, Mode mode = Steps);
   ~CompanySession();
   CompanySession(const CompanySession&) = delete;
   CompanySession& operator=(const CompanySession&) = delete;
@@ -26,12 +32,16 @@ class CompanySession {
   // The instance's connection, on which its objects write.
   db::Connection& instance_connection() const { return instance_->connection(); }
   LONG user() const { return user_; }
-  // Closes the instance and takes away the user made for the session.
+  // Closes the instance and takes away the user made for the session; in one
+  // transaction, rolls all of it back.
   void undo_user();
+  // Commits the session's transaction (Whole) and closes the instance.
+  void commit();
   void close() { instance_.reset(); }
 
  private:
   com::ComPtr<db::Connection> connection_;
+  std::optional<db::TransactionScope> whole_;
   com::ComPtr<host::HostInstance> instance_;
   LONG user_ = 0;
   bool made_user_ = false;
