@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "varimo/sqltext.h"
+
 namespace varimo {
 
 const GridLayoutColumn* GridLayout::Find(LONG id) const {
@@ -61,3 +63,10 @@ std::optional<GridLayout> GridLayout::Load(std::span<const uint8_t> bytes) {
 }
 
 }  // namespace varimo
+
+std::wstring MakeSQLForViewCfg(std::wstring_view section, LONG userId, LONG kind) {
+  if (section.empty() || (kind != 0 && kind != 1)) return {};
+  return std::wstring(L"SELECT vwcg_Section, vwcg_User, ") + (kind == 0 ? L"vwcg_FiltersData" : L"vwcg_ViewData") +
+         L" FROM vwcg_Konfiguracja WHERE vwcg_Section = '" + SqlOkStringW(section) +
+         L"' AND vwcg_User = " + std::to_wstring(userId);
+}

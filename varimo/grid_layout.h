@@ -51,3 +51,10 @@ PAVENTO_API void SaveGridLayout(db::Connection* connection, std::wstring_view na
                                 const GridLayout& layout);
 
 }  // namespace varimo
+
+// The query of a user's row of the view-configuration table for a section:
+// kind 0 its filter state (vwcg_Section, vwcg_User, vwcg_FiltersData), 1
+// its layout (vwcg_Section, vwcg_User, vwcg_ViewData). The section goes in
+// as a text literal (apostrophes doubled). Empty for an empty section or
+// another kind.
+PAVENTO_API std::wstring MakeSQLForViewCfg(std::wstring_view section, LONG userId, LONG kind);

@@ -333,143 +333,52 @@ ui::DialogTemplate grid_template(std::wstring_view caption) {
 }
 }  // namespace
 
-CCustomGridObjectPropPage::CCustomGridObjectPropPage(IUnknown* object, std::wstring_view caption,
-                                                     std::wstring_view sql,
-                                                     std::vector<std::pair<std::wstring, std::wstring>> filters,
-                                                     std::wstring_view key, IUnknown* instance)
-    : CPtxObjectPropertyPage(object, grid_template(caption)),
-      sql_(sql),
-      filters_(std::move(filters)),
-      key_(key),
-      instance_(instance) {
-  SetCaption(caption);
+CCustomGridObjectPropPage::CCustomGridObjectPropPage(IUnknown* object, BSTR caption, BSTR sql, SAFEARRAY* filters,
+                                                     BSTR key, IUnknown* instance)
+    : CCustomGridBase(caption, sql, filters, key, instance),
+      CPtxObjectPropertyPage(object, grid_template(CCustomGridBase::GetCaption())),
+      helper_(*this) {
+  SetCaption(CCustomGridBase::GetCaption());
 }
 
 CCustomGridObjectPropPage::~CCustomGridObjectPropPage() = default;
 
-com::ComPtr<db::Connection> CCustomGridObjectPropPage::Connection() const {
-  return pavento::FactoryConnection(instance_.query<IPtxDataFactory>().get());
-}
-
 BOOL CCustomGridObjectPropPage::OnInitDialog() {
   CPtxObjectPropertyPage::OnInitDialog();
-  LoadFilters();
-  HRESULT hr = CreateGrid();
-  if (FAILED(hr)) {
-    PTX_OBJECT_ERROR_INFO e;
-    e.strMessage = ErrorText(hr);
-    e.hr = hr;
-    ShowErrors({e});
-  }
+  CreateGrid(GetDlgItem(kGridControl));
   return TRUE;
 }
 
 BOOL CCustomGridObjectPropPage::DestroyWindow() {
-  if (IsWindow()) {
-    try {
-      SaveFilters();
-    } catch (const com::com_error&) {
-      // The page closes; the filter is not remembered.
-    }
-  }
+  if (IsWindow()) SaveViewFilters();
   return CPtxObjectPropertyPage::DestroyWindow();
 }
 
-HRESULT CCustomGridObjectPropPage::CreateGrid() {
-  return com::guard([&]() -> HRESULT {
-    auto c = Connection();
-    if (!c) return com::set_error_info(E_FAIL, L"Brak połączenia z bazą danych.");
-    std::wstring sql = sql_;
-    for (const auto& [name, condition] : filters_)
-      if (name == active_ && !condition.empty()) sql = L"SELECT * FROM (" + sql_ + L") AS t WHERE (" + condition + L")";
-    auto rs = db::Recordset::Create();
-    rs->Open(sql, c.get(), db::adOpenStatic, db::adLockReadOnly);
-    if (columns_.empty()) {
-      auto f = rs->Fields();
-      for (LONG i = 0; i < f->Count(); ++i) names_.push_back(f->Item(i)->Name());
-      for (LONG i = 0; i < static_cast<LONG>(names_.size()); ++i) {
-        CBroColInfo col{};
-        col.bAvailable = i > 0;   // the first column is the key
-        col.bReadOnly = 1;
-        col.nKind = bftText;
-        col.lpszExpression = names_[i].c_str();
-        col.lpszCaption = names_[i].c_str();
-        col.nWidth = i > 0 ? 100 : 0;
-        col.bShown = i > 0;
-        col.nColumnId = i + 1;
-        for (auto& clr : col.clrColors) clr = 0xFF000000;
-        columns_.push_back(col);
-      }
-      CBroListInfo list{};
-      list.lpszTitle = L"";
-      com::throw_if_failed(cnt_.SetConfig(&list, columns_.data(), static_cast<int>(columns_.size()), nullptr, 0,
-                                          instance_.get(), nullptr));
-      if (ui::CWnd* holder = GetDlgItem(kGridControl)) cnt_.Init(holder);
-      else cnt_.Init(this, kGridControl);
-    }
-    return cnt_.SetMainRecordset(rs.get());
-  });
+void CCustomGridObjectPropPage::LoadFilters(IStream* stream) {
+  if (stream) com::throw_if_failed(helper_.RestoreActiveFilters(stream));
 }
+
+void CCustomGridObjectPropPage::SaveFilters(IStream* stream) { com::throw_if_failed(helper_.SaveActiveFilters(stream)); }
 
 HRESULT CCustomGridObjectPropPage::SetActiveFilter(std::wstring_view name) {
-  if (!name.empty()) {
-    bool known = false;
-    for (const auto& f : filters_) known |= f.first == name;
-    if (!known) return E_INVALIDARG;
-  }
-  active_ = std::wstring(name);
-  return IsWindow() ? CreateGrid() : S_OK;
-}
-
-void CCustomGridObjectPropPage::LoadFilters() {
-  auto c = Connection();
-  if (!c || key_.empty()) return;
-  auto rs = c->Execute(L"SELECT vwcg_FiltersData FROM vwcg_Konfiguracja WHERE vwcg_Section = ? AND vwcg_User = 0",
-                       {com::Variant(Section())});
-  if (!rs || rs->EndOfFile()) return;
-  com::Variant v = rs->Fields()->Item(LONG{0})->Value();
-  if (v.vt != (VT_ARRAY | VT_UI1) || !v.parray) return;
-  com::ComPtr<IStream> s;
-  com::throw_if_failed(CreateStreamOnHGlobal(nullptr, TRUE, s.put()));
-  void* data = nullptr;
-  com::throw_if_failed(SafeArrayAccessData(v.parray, &data));
-  ULONG done = 0;
-  s->Write(data, v.parray->rgsabound[0].cElements, &done);
-  SafeArrayUnaccessData(v.parray);
-  ULONGLONG pos = 0;
-  s->Seek(0, STREAM_SEEK_SET, &pos);
-  try {
-    std::wstring name = ReadStateText(s.get());
-    for (const auto& f : filters_)
-      if (f.first == name) active_ = name;
-  } catch (const com::com_error&) {
-    // Not a stored filter: none is active.
-  }
-}
-
-void CCustomGridObjectPropPage::SaveFilters() {
-  auto c = Connection();
-  if (!c || key_.empty()) return;
-  com::ComPtr<IStream> s;
-  com::throw_if_failed(CreateStreamOnHGlobal(nullptr, TRUE, s.put()));
-  WriteStateText(s.get(), active_);
-  ULONGLONG size = 0;
-  s->Seek(0, STREAM_SEEK_END, &size);
-  s->Seek(0, STREAM_SEEK_SET, nullptr);
-  com::Variant blob;
-  blob.vt = VT_ARRAY | VT_UI1;
-  blob.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(size));
-  void* data = nullptr;
-  com::throw_if_failed(SafeArrayAccessData(blob.parray, &data));
-  ULONG done = 0;
-  s->Read(data, static_cast<ULONG>(size), &done);
-  SafeArrayUnaccessData(blob.parray);
-  LONG n = 0;
-  c->Execute(L"UPDATE vwcg_Konfiguracja SET vwcg_FiltersData = ? WHERE vwcg_Section = ? AND vwcg_User = 0",
-             {blob, com::Variant(Section())}, &n);
-  if (n == 0)
-    c->Execute(L"INSERT INTO vwcg_Konfiguracja (vwcg_Section, vwcg_User, vwcg_FiltersData) VALUES (?, 0, ?)",
-               {com::Variant(Section()), blob});
+  const std::wstring* condition = nullptr;
+  for (const auto& f : GetNamedFilters())
+    if (f.first == name) condition = &f.second;
+  if (!name.empty() && !condition) return E_INVALIDARG;
+  return com::guard([&]() -> HRESULT {
+    if (IsWindow() && GetContainer().GetMainRecordset()) {
+      auto c = Connection();
+      if (!c) return com::set_error_info(E_FAIL, L"Brak połączenia z bazą danych.");
+      std::wstring sql = GetSql();
+      if (condition && !condition->empty()) sql = L"SELECT * FROM (" + sql + L") AS t WHERE (" + *condition + L")";
+      auto rs = db::Recordset::Create();
+      rs->CursorLocation(db::adUseClient);
+      rs->Open(sql, c.get(), db::adOpenStatic, db::adLockReadOnly);
+      com::throw_if_failed(GetContainer().SetMainRecordset(rs.get()));
+    }
+    active_ = std::wstring(name);
+    return S_OK;
+  });
 }
 
 // ---------------------------------------------------------------- tab handler
@@ -533,30 +442,8 @@ HRESULT CPtxObjectPropertyOkno::AddGridTab(BSTR caption, BSTR sql, SAFEARRAY* fi
   if (page) *page = nullptr;
   return com::guard([&]() -> HRESULT {
     if (!sql || !SysStringLen(sql)) return E_INVALIDARG;
-    std::vector<std::pair<std::wstring, std::wstring>> named;
-    if (filters) {
-      VARTYPE vt = VT_EMPTY;
-      SafeArrayGetVartype(filters, &vt);
-      LONG lo = 0, hi = -1;
-      SafeArrayGetLBound(filters, 1, &lo);
-      SafeArrayGetUBound(filters, 1, &hi);
-      std::vector<std::wstring> texts;
-      for (LONG i = lo; i <= hi; ++i) {
-        if (vt == VT_BSTR) {
-          BSTR b = nullptr;
-          com::throw_if_failed(SafeArrayGetElement(filters, &i, &b));
-          texts.push_back(com::Bstr::attach(b).str());
-        } else {
-          com::Variant v;
-          com::throw_if_failed(SafeArrayGetElement(filters, &i, &v));
-          texts.push_back(v.to_wstring());
-        }
-      }
-      if (texts.size() % 2) return E_INVALIDARG;
-      for (size_t i = 0; i < texts.size(); i += 2) named.emplace_back(texts[i], texts[i + 1]);
-    }
-    auto p = std::make_unique<CCustomGridObjectPropPage>(dlg_.GetObject(), caption ? caption : L"", sql,
-                                                         std::move(named), key ? key : L"", dlg_.GetHostInstance());
+    auto p = std::make_unique<CCustomGridObjectPropPage>(dlg_.GetObject(), caption, sql, filters, key,
+                                                         dlg_.GetHostInstance());
     CCustomGridObjectPropPage* raw = p.get();
     HRESULT hr = Insert(std::move(p), -1);
     if (SUCCEEDED(hr) && page) *page = raw;

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "base/customtabs/gridbase.h"
+#include "base/service/gridhelper.h"
 #include "base/service/objectdlg.h"
 #include "platform/ui/controls.h"
 #include "varimo/grid_cnt.h"
@@ -226,43 +228,41 @@ class CPtxControlPage : public CPtxObjectPropertyPage {
 };
 
 // A grid page of an object window (template "IDD_INF_ZAKLADKA", grid in place
-// of control 3077): the rows of an SQL text, with named filters (name and
-// condition) of which one may be active; the active filter's name is kept in
-// the view configuration of "Zakladka." and the key. The SQL text and the
-// conditions are user-written SQL of automation extensions, run as written.
-class CCustomGridObjectPropPage : public CPtxObjectPropertyPage {
+// of control 3077) over CCustomGridBase: the rows of a script's SQL text.
+// The grid's filter state is the user's active saved filter, restored and
+// saved by the page's single-grid helper. One of the tab's named filters may
+// be chosen (SetActiveFilter): the rows are then those of the SQL text that
+// meet its condition. The SQL text and the conditions are user-written SQL
+// of automation extensions, run as written.
+class CCustomGridObjectPropPage : public CCustomGridBase, public CPtxObjectPropertyPage {
  public:
   static constexpr UINT kGridControl = 3077;
-  CCustomGridObjectPropPage(IUnknown* object, std::wstring_view caption, std::wstring_view sql,
-                            std::vector<std::pair<std::wstring, std::wstring>> filters, std::wstring_view key,
+  CCustomGridObjectPropPage(IUnknown* object, BSTR caption, BSTR sql, SAFEARRAY* filters, BSTR key,
                             IUnknown* instance);
   ~CCustomGridObjectPropPage() override;
 
-  const std::vector<std::pair<std::wstring, std::wstring>>& GetFilters() const { return filters_; }
-  // Chooses the active filter by name (empty: none) and reads the rows again.
+  const std::vector<std::pair<std::wstring, std::wstring>>& GetFilters() const { return GetNamedFilters(); }
+  // Chooses the named filter by name (empty: none) and reads the rows again.
   HRESULT SetActiveFilter(std::wstring_view name);
   const std::wstring& GetActiveFilter() const { return active_; }
-  CBaseCnt& GetContainer() { return cnt_; }
+  CErpSingleGridHelper& GetGridHelper() { return helper_; }
 
   BOOL OnInitDialog() override;
   BOOL DestroyWindow() override;
-  // The active filter, from and to the view configuration.
-  void LoadFilters();
-  void SaveFilters();
+  void LoadFilters(IStream* stream) override;
+  void SaveFilters(IStream* stream) override;
 
  private:
-  HRESULT CreateGrid();
-  std::wstring Section() const { return L"Zakladka." + key_; }
-  com::ComPtr<db::Connection> Connection() const;
+  class Helper : public CErpSingleGridHelper {
+   public:
+    Helper(CCustomGridObjectPropPage& page) : CErpSingleGridHelper(page.GetContainer()), page_(page) {}
+    IUnknown* GetGridInstance() const override { return page_.GetHostInstance(); }
 
-  std::wstring sql_;
-  std::vector<std::pair<std::wstring, std::wstring>> filters_;
-  std::wstring key_;
-  com::ComPtr<IUnknown> instance_;
+   private:
+    CCustomGridObjectPropPage& page_;
+  };
+  Helper helper_;
   std::wstring active_;
-  CBaseCnt cnt_;
-  std::vector<std::wstring> names_;   // texts the column records point into
-  std::vector<CBroColInfo> columns_;
 };
 
 constexpr HRESULT PTX_E_TAB_CAPTION_TOO_LONG = PAVENTO_HR(0x8004152B);
@@ -285,8 +285,8 @@ class CPtxObjectPropertyOkno {
   HRESULT SetActivePage(LONG index);
   // 6: the number of pages; E_POINTER for a null out-pointer.
   HRESULT GetPageCount(LONG* count);
-  // A grid page (caption, SQL text, named filters as a SAFEARRAY of texts
-  // in pairs name, condition, configuration key).
+  // A grid page (caption, SQL text, named filters as a SAFEARRAY of records
+  // of name and condition, configuration key); E_INVALIDARG without SQL text.
   HRESULT AddGridTab(BSTR caption, BSTR sql, SAFEARRAY* filters, BSTR key, CCustomGridObjectPropPage** page);
 
   const std::vector<std::unique_ptr<CPtxObjectPropertyPage>>& OwnPages() const { return own_; }

@@ -1,5 +1,7 @@
 #include "base/service/propsheet.h"
 
+#include "base/customtabs/gridtab_testing.h"
+
 #include <gtest/gtest.h>
 
 #include "base/service/svc_testing.h"
@@ -219,12 +221,7 @@ TEST_F(PropertySheetTest, TabsAddedByAutomation) {
               EXPECT_EQ(tabs->AddPage(0, com::Bstr(L"Nie.Ma.Takiej"), com::Bstr(L"X"), -1, com::Variant(), &control), E_FAIL);
               EXPECT_EQ(tabs->SetActivePage(5), E_INVALIDARG);
               EXPECT_EQ(tabs->RemovePage(7), S_OK);
-              SAFEARRAY* filters = SafeArrayCreateVector(VT_BSTR, 0, 2);
-              LONG i = 0;
-              com::Bstr fname(L"Z kwotą"), fcond(L"tp_Kwota IS NOT NULL");
-              SafeArrayPutElement(filters, &i, fname.get());
-              i = 1;
-              SafeArrayPutElement(filters, &i, fcond.get());
+              SAFEARRAY* filters = gridtab::testing::NamedFilters({{L"Z kwotą", L"tp_Kwota IS NOT NULL"}});
               CCustomGridObjectPropPage* page = nullptr;
               EXPECT_EQ(tabs->AddGridTab(com::Bstr(L"Lista"), com::Bstr(L"SELECT tp_Id, tp_Nazwa, tp_Kwota FROM tst_Pozycja"),
                                          filters, com::Bstr(L"pozycje"), &page),

@@ -1,5 +1,6 @@
 #include "host/customtabs/definition.h"
 
+#include "host/customtabs/griddef.h"
 #include "host/customtabs/record.h"
 
 #include "base/object/connection.h"
@@ -153,7 +154,9 @@ std::vector<DWORD> register_customtab_classes() {
                               L"Pavento.HostDefinicjaObiektu",
                               [](REFIID riid, void** ppv) { return create_definition_object(riid, ppv); }),
           com::register_class(CLSID_FactoryObjectData, L"Pavento.HostObiektZakladki.1", L"Pavento.HostObiektZakladki",
-                              [](REFIID riid, void** ppv) { return create_record_object(riid, ppv); })};
+                              [](REFIID riid, void** ppv) { return create_record_object(riid, ppv); }),
+          com::register_class(CLSID_CustomGridDefinition, L"Pavento.HostDefinicjaSiatki.1", L"Pavento.HostDefinicjaSiatki",
+                              [](REFIID riid, void** ppv) { return create_grid_definition(riid, ppv); })};
 }
 
 }  // namespace host::customtabs

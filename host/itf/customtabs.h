@@ -119,3 +119,56 @@ struct IFactoryObjectDataDefinition : IUnknown {
 };
 PAVENTO_IID(IFactoryObjectDataDefinition, "{B132A0C0-969B-4908-817E-2BD28ECD7066}");
 inline constexpr IID IID_IFactoryObjectDataDefinition = iid_of<IFactoryObjectDataDefinition>();
+
+// The host's definition of a grid tab that a script added to an object
+// window (IPtxItem Load with the key block below, New, Save, Edit,
+// CancelEdit): its key, caption and group, and its named filters, which
+// the host's filter panel offers. Texts handed out are new BSTRs.
+inline constexpr CLSID CLSID_CustomGridDefinition = make_guid("{9A04A997-4A19-4A53-864D-5919931DBB00}");
+
+// The identifier IPtxItem Load takes: a VT_BYREF VARIANT whose pointer
+// addresses this block (eight zero bytes, then the key).
+struct CustomGridDefinitionKey {
+  LONGLONG reserved = 0;
+  BSTR key = nullptr;
+};
+static_assert(sizeof(CustomGridDefinitionKey) == 16);
+
+struct ICustomGridDefinition : IUnknown {
+  // 3: adds a named filter.
+  virtual HRESULT AddNamedFilter(BSTR name, BSTR value) = 0;
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  // 6: the named filter of that name: S_OK with its id and value; S_FALSE
+  // when there is none (id and value left as they were).
+  virtual HRESULT FindNamedFilter(BSTR name, LONG* id, BSTR* value) = 0;
+  // 7: deletes the named filter of the id (S_FALSE when there is none).
+  virtual HRESULT DeleteNamedFilter(LONG id) = 0;
+  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
+  // 11: the named filters, a recordset with grf_Id and grf_Nazwa (and
+  // grf_Wartosc), in id order.
+  virtual HRESULT GetNamedFilters(IUnknown** recordset) = 0;
+  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot15Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
+  // 17: the definition's key.
+  virtual HRESULT SetKey(BSTR key) = 0;
+  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
+  // 19: the definition's 32-bit property.
+  virtual HRESULT SetProperty(LONG value) = 0;
+  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
+  // 21: the definition's caption.
+  virtual HRESULT SetCaption(BSTR caption) = 0;
+  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
+  // 23: the definition's group name.
+  virtual HRESULT SetGroupName(BSTR group) = 0;
+
+ protected:
+  ~ICustomGridDefinition() = default;
+};
+PAVENTO_IID(ICustomGridDefinition, "{6F2A8D46-D1B4-4150-AA71-A9AB15142349}");
+inline constexpr IID IID_ICustomGridDefinition = iid_of<ICustomGridDefinition>();

@@ -388,13 +388,15 @@ void bind_value(ConnectionState& c, sqlite3_stmt* st, int i, const VARIANT& v0, 
     case VT_ARRAY | VT_UI1: {
       void* data = nullptr;
       LONG lo = 0, hi = -1;
+      bool accessed = false;
       if (v.parray) {
         SafeArrayGetLBound(v.parray, 1, &lo);
         SafeArrayGetUBound(v.parray, 1, &hi);
-        SafeArrayAccessData(v.parray, &data);
+        accessed = SUCCEEDED(SafeArrayAccessData(v.parray, &data));
       }
       rc = sqlite3_bind_blob(st, i, data ? data : "", hi - lo + 1, SQLITE_TRANSIENT);
-      if (data) SafeArrayUnaccessData(v.parray);
+      // An empty array has no data but is locked all the same.
+      if (accessed) SafeArrayUnaccessData(v.parray);
       break;
     }
     default: {

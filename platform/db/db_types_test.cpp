@@ -77,6 +77,22 @@ TEST_F(TypesTest, DeclaredTypesGiveTheAdoTypes) {
     EXPECT_EQ(rs->Fields()->Item(static_cast<LONG>(i))->Value().vt, VT_NULL) << cases[i].decl;
 }
 
+TEST_F(TypesTest, AnEmptyByteArrayIsStoredAsNoBytesAndLeftUnlocked) {
+  conn_->Execute(L"CREATE TABLE b (id int, dane varbinary(max) NULL)");
+  SAFEARRAY* empty = SafeArrayCreateVector(VT_UI1, 0, 0);
+  com::Variant bytes;
+  bytes.vt = VT_ARRAY | VT_UI1;
+  bytes.parray = empty;
+  conn_->Execute(L"INSERT INTO b VALUES (1, ?)", std::vector<com::Variant>{bytes});
+  EXPECT_EQ(empty->cLocks, 0u) << "a bound empty array can be freed";
+  auto rs = open(conn_, L"SELECT dane FROM b");
+  com::Variant read = rs->Fields()->Item(LONG{0})->Value();
+  ASSERT_EQ(read.vt, VT_ARRAY | VT_UI1);
+  LONG ub = 0;
+  SafeArrayGetUBound(read.parray, 1, &ub);
+  EXPECT_EQ(ub, -1);
+}
+
 TEST_F(TypesTest, ExpressionsWithoutADeclaredTypeTakeTheTypeOfTheirValues) {
   auto rs = open(conn_, L"SELECT 1 + 1 AS a, 2.5 * 2 AS b, 'x' || 'y' AS c, 3000000000 AS d, NULL AS e");
   struct Case {
