@@ -50,6 +50,21 @@ class Doc : public CComPtxObjectFO {
   }
 };
 
+// A business object with custom fields (pw_Dane) and custom tabs.
+const PTX_TABLE_DESCRIPTOR kFieldDocSets[] = {
+    {0, PTX_DATASET_MAIN, -1, L"Dokument", L"tst_Dok", L"td_Id", nullptr, L"*", nullptr},
+    {1, PTX_DATASET_CHILD, 0, L"PolaWlasne", L"pw_Dane", L"pwd_Id", L"pwd_IdObiektu", L"*", L"pwd_TypObiektu = 901"},
+};
+
+class FieldsDoc : public CComPtxObjectPW {
+ public:
+  FieldsDoc() : CComPtxObjectPW(1, 2001, 301) {
+    SetTableDescriptors(kFieldDocSets, 2);
+    SetObjectType(kDocType);
+    SetObjectTypeValue(kDocType);
+  }
+};
+
 class CustomTabData : public customtabs::testing::Database {
  protected:
   void SetUp() override {
@@ -88,7 +103,7 @@ class CustomTabData : public customtabs::testing::Database {
     return doc;
   }
   // The record's data and a field of its definition.
-  static CFactoryObjectWithDef& record(Doc& doc) {
+  static CFactoryObjectWithDef& record(CComPtxObjectFO& doc) {
     return *dynamic_cast<CFactoryObjectWithDef*>(doc.GetCustomTabData()->GetRecord(0));
   }
   static HRESULT write(Doc& doc, const wchar_t* field, const Variant& value) {
@@ -180,6 +195,32 @@ TEST_F(CustomTabData, TheRecordAnswersAFieldsValueAsSql) {
   ASSERT_EQ(data->GetFieldValueAsSql(com::Bstr(L"Kwota"), sql.put()), S_OK);
   EXPECT_EQ(sql.str(), L"NULL");
   EXPECT_EQ(data->GetFieldValueAsSql(com::Bstr(L"Brak"), sql.put()), E_INVALIDARG);
+}
+
+TEST_F(CustomTabData, AComputationRunsAfterTheDeclarationsOfAnOwnerWithCustomFields) {
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna,"
+       L" fop_WidocznoscZakladka, fop_WyliczanieSql) VALUES (3, 10, 3, 1, N'W', N'd_W', 1,"
+       L" N'SELECT CASE WHEN @MagazynId IS NULL AND @RokObrotowyId IS NULL THEN 1000 ELSE 0 END + @UzytkownikId')");
+  auto compute = [](CComPtxObjectFO& doc) {
+    auto& r = record(doc);
+    auto* w = dynamic_cast<CFactoryObjectFieldCommonBase*>(r.GetDefinition().FindFieldByName(L"W").get());
+    w->RecalculateValue(r.GetData());
+    Variant v;
+    EXPECT_EQ(w->ReadValue(r.GetData(), &v), S_OK);
+    return v;
+  };
+
+  com::ComPtr<FieldsDoc> fields(new CPtxComObject<FieldsDoc>);
+  ASSERT_EQ(fields->GetItem()->New(host(), Variant()), S_OK);
+  com::ComPtr<IPtxPolaWlasne> offered;
+  EXPECT_EQ(record(*fields).GetData()->QueryInterface(IID_IPtxPolaWlasne, offered.put_void()), S_OK);
+  // Warehouse and fiscal year are not given by the host; the user is 1.
+  EXPECT_EQ(compute(*fields), Variant(int32_t{1001}));
+
+  // Without custom fields the record has no declarations: the text fails and the value stays.
+  auto plain = new_doc(L"P/1");
+  EXPECT_EQ(record(*plain).GetData()->QueryInterface(IID_IPtxPolaWlasne, offered.put_void()), E_NOINTERFACE);
+  EXPECT_TRUE(compute(*plain).is_empty_or_null());
 }
 
 TEST_F(CustomTabData, WithoutLinksOrTheProfileEntryThereIsNothingToDo) {

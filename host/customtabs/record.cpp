@@ -9,7 +9,7 @@ namespace host::customtabs {
 
 namespace {
 
-class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFactoryObjectDataDefinition> {
+class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFactoryObjectDataDefinition, IPtxPolaWlasne> {
  public:
   Record() {
     SetObjectType(-1);
@@ -53,6 +53,24 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     owner_ = owner;  // not held: the owner holds this record
     return S_OK;
   }
+  // IPtxPolaWlasne, offered while the owner has custom fields: the owner's.
+  HRESULT GetCustomField(BSTR name, VARIANT* value) override {
+    auto f = OwnerFields();
+    return f ? f->GetCustomField(name, value) : E_NOINTERFACE;
+  }
+  HRESULT SetCustomField(BSTR name, VARIANT value) override {
+    auto f = OwnerFields();
+    return f ? f->SetCustomField(name, value) : E_NOINTERFACE;
+  }
+  HRESULT ExpandTags(BSTR text, BSTR* result) override {
+    auto f = OwnerFields();
+    return f ? f->ExpandTags(text, result) : E_NOINTERFACE;
+  }
+  HRESULT AddSqlPrefix(BSTR* prefix, IUnknown* command) override {
+    auto f = OwnerFields();
+    return f ? f->AddSqlPrefix(prefix, command) : E_NOINTERFACE;
+  }
+
   HRESULT GetMainObject(IUnknown** mainObject) override {
     if (!mainObject) return E_POINTER;
     *mainObject = owner_;
@@ -107,9 +125,15 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IFactoryObjectData) *ppv = static_cast<IFactoryObjectData*>(this);
     else if (riid == IID_IFactoryObjectDataDefinition) *ppv = static_cast<IFactoryObjectDataDefinition*>(this);
+    else if (riid == IID_IPtxPolaWlasne && OwnerFields()) *ppv = static_cast<IPtxPolaWlasne*>(this);
     else return E_NOINTERFACE;
     AddRef();
     return S_OK;
+  }
+  com::ComPtr<IPtxPolaWlasne> OwnerFields() const {
+    com::ComPtr<IPtxPolaWlasne> f;
+    if (owner_) owner_->QueryInterface(IID_IPtxPolaWlasne, f.put_void());
+    return f;
   }
   HRESULT InitNew(const VARIANT&) override {
     snapshot_ = Snapshot();

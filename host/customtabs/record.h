@@ -7,7 +7,9 @@
 // Validate and remembers the failing column (GetErrorColumn). The record is
 // untouched while every field's column holds what New, Load or Reset left
 // there. SetMainObject writes the two link columns; its own transaction is
-// switched off by the owner before Save and Delete.
+// switched off by the owner before Save and Delete. While the owner has
+// custom fields (IPtxPolaWlasne) the record offers them too, as the owner's:
+// a computation's SQL gets the owner's declarations in front.
 #pragma once
 
 #include "host/itf/customtabs.h"
