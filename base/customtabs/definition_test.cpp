@@ -31,7 +31,7 @@ class DefinitionTest : public customtabs::testing::Database {
         {7, 10, 1, kFieldLabel, L"Etykieta", L"d_X"},  {3, 10, 2, 42, L"Zly", L"d_Zly"},
         {2, 10, 4, kFieldLink, L"Link", nullptr},      {4, 20, 0, kFieldEmpty, L"Puste", L"d_Y"},
         {6, 30, 1, kFieldText, L"Obcy", L"d_Obcy"},    {8, 10, 5, kFieldInt, L"liczba", L"d_Liczba"},
-        {9, 20, 2, 10, L"Kontrahent", L"d_Kh"},
+        {9, 20, 2, 14, L"Siatka", L"d_Kh"},
     };
     for (const auto& [id, tab, order, type, name, column] : rows)
       exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna) VALUES (" +
@@ -60,7 +60,7 @@ TEST_F(DefinitionTest, TabsComeInDeliveryOrderAndFieldsByTheirOrderWithoutUnknow
   ASSERT_EQ(d.GetTabCount(), 2u);
   EXPECT_EQ(d.GetTabs()[0]->GetCaption(), L"Pierwsza");
   EXPECT_EQ(d.GetTabs()[1]->GetCaption(), L"Druga");
-  // The unknown type 42 and the search field not built yet make no field;
+  // The unknown type 42 and the grid field not built yet make no field;
   // the field of another definition's tab is on neither.
   EXPECT_EQ(names(*d.GetTabs()[0]), (std::vector<std::wstring>{L"Etykieta", L"Opis", L"Link", L"liczba"}));
   EXPECT_EQ(names(*d.GetTabs()[1]), (std::vector<std::wstring>{L"Puste", L"Kwota"}));

@@ -14,13 +14,13 @@ using customtabs::testing::FieldWindow;
 using customtabs::testing::RecordingData;
 
 TEST(FieldFactory, EveryBuiltCodeGivesItsTypeAndOthersNone) {
-  for (LONG code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 19, 20}) {
+  for (LONG code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 19, 20}) {
     auto f = CreateFieldByType(code);
     ASSERT_NE(f, nullptr) << code;
     EXPECT_EQ(f->GetType(), code);
     EXPECT_NE(dynamic_cast<CCustomTabField*>(f.get()), nullptr);
   }
-  for (LONG code : {-1, 10, 13, 14, 17, 18, 21, 1000}) EXPECT_EQ(CreateFieldByType(code), nullptr) << code;
+  for (LONG code : {-1, 14, 15, 16, 17, 21, 1000}) EXPECT_EQ(CreateFieldByType(code), nullptr) << code;
   EXPECT_EQ(CreateFieldByType(kFieldText)->GetSize(), 255);
   EXPECT_EQ(CreateFieldByType(kFieldCurrency)->GetSize(), 2);
   EXPECT_EQ(CreateFieldByType(kFieldInt)->GetSize(), 0);
@@ -337,6 +337,102 @@ TEST_F(LinkClick, AFailingQueryShowsItsErrorAndChangesNothing) {
   EXPECT_EQ(window.main->GetBalloon().kind, ui::IconKind::Error);
   EXPECT_EQ(clicks(), 0);
   EXPECT_TRUE(data->log.empty());
+}
+
+// The id checks of the select and Navuto fields.
+class ValueChecks : public customtabs::testing::Database {
+ protected:
+  void SetUp() override {
+    Database::SetUp();
+    exec(L"CREATE TABLE tst_Lista (tl_Id int PRIMARY KEY, tl_Nazwa nvarchar(40), tl_Aktywna bit)");
+    exec(L"INSERT INTO tst_Lista VALUES (1, N'jeden', 1), (2, N'dwa', 0), (3, NULL, 1)");
+  }
+  LONG Scalar(const std::wstring& sql) { return connection->Execute(sql)->Fields()->Item(LONG{0})->Value().to_long(); }
+  static std::shared_ptr<IFactoryObjectField> Select(LONG code, const wchar_t* sql, const wchar_t* condition = L"") {
+    auto f = CreateFieldByType(code);
+    auto* select = FieldAs<IFactoryObjectFieldSelect>(f);
+    EXPECT_NE(select, nullptr);
+    if (select) {
+      select->SetSql(sql);
+      select->SetCondition(condition);
+    }
+    return f;
+  }
+};
+
+// Any failure of the data layer (its code is the data layer's).
+constexpr HRESULT kQueryFailure = static_cast<HRESULT>(0x8FFFFFFF);
+
+TEST_F(ValueChecks, ASelectFieldFindsTheIdInItsListReadWithoutItsFilter) {
+  const wchar_t* filtered = L"SELECT tl_Id, tl_Nazwa FROM tst_Lista WHERE {filtr} AND tl_Aktywna = 1";
+  struct Case {
+    LONG code;
+    const wchar_t* sql;
+    com::Variant value;
+    HRESULT expected;
+  } cases[] = {
+      {kFieldSelect, filtered, com::Variant(int32_t{1}), S_OK},
+      {kFieldSelect, filtered, com::Variant(int32_t{2}), PTX_E_NOT_ON_LIST},
+      {kFieldSlownik, filtered, com::Variant(int32_t{3}), S_OK},
+      {kFieldPersonel, L"SELECT tl_Id FROM tst_Lista", com::Variant(int32_t{2}), S_OK},
+      {kFieldSelect, L"SELECT tl_Id FROM tst_Lista WHERE 1 = 0", com::Variant(int32_t{1}), PTX_E_NOT_ON_LIST},
+      {kFieldSelect, L"SELECT tl_Id FROM tst_Lista WHERE 1 = 0", com::Variant(int32_t{0}), PTX_E_NOT_ON_LIST},
+      // No 32-bit integer: no query at all, so even a broken text passes.
+      {kFieldSelect, L"SELECT nic FROM tst_Brak", com::Variant(), S_OK},
+      {kFieldSelect, L"SELECT nic FROM tst_Brak", com::Variant(L"1"), S_OK},
+      {kFieldSelect, L"SELECT nic FROM tst_Brak", com::Variant::from_date(45000.0), S_OK},
+      {kFieldSelect, L"SELECT nic FROM tst_Brak", com::Variant(int32_t{1}), kQueryFailure},
+      {kFieldSelect, L"DELETE FROM tst_Lista", com::Variant(int32_t{1}), E_ACCESSDENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code << " " << com::to_utf8(c.sql) << " vt " << c.value.vt);
+    // The condition excludes every row: it must not be applied.
+    auto f = Select(c.code, c.sql, L"tl_Id < 0");
+    const HRESULT hr = f->CheckValue(c.value);
+    if (c.expected == kQueryFailure) EXPECT_TRUE(FAILED(hr) && hr != PTX_E_NOT_ON_LIST) << std::hex << hr;
+    else EXPECT_EQ(hr, c.expected) << std::hex << hr;
+  }
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM tst_Lista"), 3) << "the refused text did not run";
+}
+
+TEST_F(ValueChecks, ANavutoFieldChecksItsKindsRecordWithTheIdBound) {
+  exec(L"INSERT INTO kh__Kontrahent (kh_Id, kh_Symbol) VALUES (5, N'K5')");
+  exec(L"INSERT INTO tw__Towar (tw_Id, tw_Symbol) VALUES (6, N'T6')");
+  exec(L"INSERT INTO pk_PlanKont (ko_Id, ko_Numer) VALUES (7, N'201')");
+  exec(L"INSERT INTO pr_Pracownik (pr_Id, pr_Imie, pr_Nazwisko) VALUES (8, N'Anna', N'Nowak')");
+  exec(L"INSERT INTO dok__Dokument (dok_Id, dok_Typ, dok_Podtyp) VALUES (9, 1, 0)");
+  struct Case {
+    LONG code;
+    LONG existing;
+    HRESULT missing;
+    LONG parameter;
+  } cases[] = {
+      {kFieldNavutoKh, 5, PTX_E_NO_CONTRACTOR, 0}, {kFieldNavutoTw, 6, PTX_E_NO_GOODS, 0},
+      {kFieldNavutoPk, 7, PTX_E_NO_ACCOUNT, 4},    {kFieldNavutoPr, 8, PTX_E_NO_EMPLOYEE, 3},
+      {kFieldNavutoDok, 9, PTX_E_NO_DOCUMENT, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    auto f = CreateFieldByType(c.code);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->CheckValue(com::Variant(int32_t{c.existing})), S_OK);
+    // Every kind's missing id gives its own code (each table holds one row only).
+    EXPECT_EQ(f->CheckValue(com::Variant(int32_t{c.existing + 100})), c.missing);
+    EXPECT_EQ(f->CheckValue(com::Variant(L"5 OR 1 = 1")), S_OK) << "no integer: no query";
+    EXPECT_NE(FieldAs<IFactoryObjectFieldSelect>(f), nullptr);
+    const com::Variant* parameter = nullptr;
+    if (auto* kh = dynamic_cast<CFactoryObjectNavutoKhField*>(f.get())) parameter = &kh->GetSearchParameter();
+    if (auto* tw = dynamic_cast<CFactoryObjectNavutoTwField*>(f.get())) parameter = &tw->GetSearchParameter();
+    if (auto* pk = dynamic_cast<CFactoryObjectNavutoPkField*>(f.get())) parameter = &pk->GetSearchParameter();
+    if (auto* pr = dynamic_cast<CFactoryObjectNavutoPrField*>(f.get())) parameter = &pr->GetSearchParameter();
+    if (auto* dok = dynamic_cast<CFactoryObjectNavutoDokField*>(f.get())) parameter = &dok->GetSearchParameter();
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(*parameter, com::Variant(int32_t{c.parameter}));
+  }
+  // A contractor deleted since it was chosen.
+  auto kh = CreateFieldByType(kFieldNavutoKh);
+  exec(L"DELETE FROM kh__Kontrahent WHERE kh_Id = 5");
+  EXPECT_EQ(kh->CheckValue(com::Variant(int32_t{5})), PTX_E_NO_CONTRACTOR);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/customtabs/checks.h"
 #include "base/customtabs/definition.h"
+#include "base/object/connection.h"
 #include "base/object/object.h"
 #include "base/object/sqlhelpers.h"
 #include "host/numbering/itf.h"
@@ -48,6 +49,11 @@ const std::array<Creator, kFieldLastType + 1>& creators() {
     t[kFieldCheck] = make_field<CFactoryObjectCheckField>;
     t[kFieldLink] = make_field<CFactoryObjectLinkField>;
     t[kFieldNumber] = make_field<CFactoryObjectNumberField>;
+    t[kFieldNavutoKh] = make_field<CFactoryObjectNavutoKhField>;
+    t[kFieldNavutoTw] = make_field<CFactoryObjectNavutoTwField>;
+    t[kFieldNavutoPk] = make_field<CFactoryObjectNavutoPkField>;
+    t[kFieldNavutoPr] = make_field<CFactoryObjectNavutoPrField>;
+    t[kFieldNavutoDok] = make_field<CFactoryObjectNavutoDokField>;
     t[kFieldSlownik] = make_field<CFactoryObjectSlownikField>;
     t[kFieldPersonel] = make_field<CFactoryObjectPersonelField>;
     return t;
@@ -56,6 +62,39 @@ const std::array<Creator, kFieldLastType + 1>& creators() {
 }
 
 }  // namespace
+
+HRESULT CheckSelectValue(const std::wstring& sql, const VARIANT& value) {
+  if (value.vt != VT_I4) return S_OK;
+  return com::guard([&]() -> HRESULT {
+    std::wstring text = sql;
+    static constexpr std::wstring_view tag = L"{filtr}";
+    for (size_t at = text.find(tag); at != std::wstring::npos; at = text.find(tag, at + 5)) text.replace(at, tag.size(), L"1 = 1");
+    if (!IsReadOnlyQuery(text)) return E_ACCESSDENIED;
+    auto c = pavento::RequireFactoryConnection(CRtInstance::GetDataFactory().get());
+    auto rs = db::Recordset::Create();
+    rs->CursorLocation(db::adUseClient);
+    rs->Open(text, c.get(), db::adOpenStatic, db::adLockReadOnly, db::adCmdText);
+    if (rs->BOF() && rs->EndOfFile()) return PTX_E_NOT_ON_LIST;
+    auto id = rs->Fields()->Item(LONG{0});
+    for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
+      const com::Variant v = id->Value();
+      if (!v.is_empty_or_null() && v.to_long() == value.lVal) return S_OK;
+    }
+    return PTX_E_NOT_ON_LIST;
+  });
+}
+
+HRESULT CheckNavutoValue(const wchar_t* table, const wchar_t* idColumn, HRESULT missing, const VARIANT& value) {
+  if (value.vt != VT_I4) return S_OK;
+  return com::guard([&]() -> HRESULT {
+    auto c = CRtInstance::GetConnection();
+    auto rs = c->Execute(std::wstring(L"SELECT CASE WHEN EXISTS (SELECT * FROM ") + table + L" WHERE " + idColumn +
+                             L" = ?) THEN 1 ELSE 0 END",
+                         {com::Variant(int32_t{value.lVal})});
+    if (!rs || rs->EndOfFile()) return missing;
+    return rs->Fields()->Item(LONG{0})->Value().to_long() == 1 ? S_OK : missing;
+  });
+}
 
 std::shared_ptr<IFactoryObjectField> CreateFieldByType(LONG type) {
   try {

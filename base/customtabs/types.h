@@ -1,8 +1,10 @@
 // The custom field types, one class per type code (field.h is the model):
 //   0 text, 1 integer, 2 currency, 3 date, 4 select, 5 label, 6 empty,
-//   7 check box, 8 link, 9 number, 19 dictionary, 20 personnel.
-// The Navuto search fields (10 to 13, 18) and the grids (14 to 17) are not
-// built yet: CreateFieldByType gives no field for them.
+//   7 check box, 8 link, 9 number, 10 to 13 and 18 the Navuto search fields
+//   (contractor, goods, account, employee, document), 19 dictionary,
+//   20 personnel. The grids (14 to 17) are not built yet: CreateFieldByType
+//   gives no field for them. The Navuto fields hold and check the chosen
+//   record's id; their search edit and grid cells are not built yet.
 //
 // The date field stores a day number (a date parameter) as a date of the
 // current month (DayNumberToDate). A link runs its SQL when clicked: the
@@ -81,8 +83,87 @@ class CFactoryObjectDateField : public CFactoryObjectFieldWithData<kFieldDate> {
   com::Variant GetValueToStore(IUnknown* recordObject) override;
 };
 
+// Whether a select field's list holds the id: the list's SQL with every
+// "{filtr}" read as "1 = 1" (the condition not applied), its first column
+// compared. S_OK for a value that is no 32-bit integer (no query) and for a
+// listed id; PTX_E_NOT_ON_LIST otherwise; a text that would change data is
+// refused with E_ACCESSDENIED; a failing query gives its code. Never raises.
+constexpr HRESULT PTX_E_NOT_ON_LIST = PAVENTO_HR(0x80041782);
+HRESULT CheckSelectValue(const std::wstring& sql, const VARIANT& value);
+
 template <LONG N, class Itf = IFactoryObjectFieldSelect>
-class CFactoryObjectSelectField : public CFactoryObjectFieldWithData<N>, public CFactoryObjectSelectFieldBase<Itf> {};
+class CFactoryObjectSelectField : public CFactoryObjectFieldWithData<N>, public CFactoryObjectSelectFieldBase<Itf> {
+ public:
+  HRESULT CheckValue(const VARIANT& value) override { return CheckSelectValue(this->GetSql(), value); }
+};
+
+// Whether the record of a Navuto kind exists: one query with the id bound,
+// on the host's write connection. S_OK for a value that is no 32-bit
+// integer and for an existing record; missing otherwise; a failing query
+// gives its code. Never raises.
+HRESULT CheckNavutoValue(const wchar_t* table, const wchar_t* idColumn, HRESULT missing, const VARIANT& value);
+
+// A Navuto search field: the id of a record of its kind. The SQL text is the
+// search's filter. The search parameter is 0 unless the kind sets another.
+template <LONG N>
+class CFactoryObjectNavutoField : public CFactoryObjectFieldWithData<N>,
+                                  public CFactoryObjectSelectFieldBase<IFactoryObjectFieldSelect> {
+ public:
+  virtual const wchar_t* GetTableName() const = 0;
+  virtual const wchar_t* GetIdColumn() const = 0;
+  virtual HRESULT GetMissingRecordError() const = 0;
+  const com::Variant& GetSearchParameter() const { return search_parameter_; }
+  HRESULT CheckValue(const VARIANT& value) override {
+    return CheckNavutoValue(GetTableName(), GetIdColumn(), GetMissingRecordError(), value);
+  }
+
+ protected:
+  com::Variant search_parameter_{int32_t{0}};
+};
+
+constexpr HRESULT PTX_E_NO_CONTRACTOR = PAVENTO_HR(0x8004177E);
+constexpr HRESULT PTX_E_NO_GOODS = PAVENTO_HR(0x8004177F);
+constexpr HRESULT PTX_E_NO_ACCOUNT = PAVENTO_HR(0x80041780);
+constexpr HRESULT PTX_E_NO_EMPLOYEE = PAVENTO_HR(0x80041781);
+constexpr HRESULT PTX_E_NO_DOCUMENT = PAVENTO_HR(0x800417B1);
+
+class CFactoryObjectNavutoKhField : public CFactoryObjectNavutoField<kFieldNavutoKh> {
+ public:
+  const wchar_t* GetTableName() const override { return L"kh__Kontrahent"; }
+  const wchar_t* GetIdColumn() const override { return L"kh_Id"; }
+  HRESULT GetMissingRecordError() const override { return PTX_E_NO_CONTRACTOR; }
+};
+
+class CFactoryObjectNavutoTwField : public CFactoryObjectNavutoField<kFieldNavutoTw> {
+ public:
+  const wchar_t* GetTableName() const override { return L"tw__Towar"; }
+  const wchar_t* GetIdColumn() const override { return L"tw_Id"; }
+  HRESULT GetMissingRecordError() const override { return PTX_E_NO_GOODS; }
+};
+
+class CFactoryObjectNavutoPkField : public CFactoryObjectNavutoField<kFieldNavutoPk> {
+ public:
+  CFactoryObjectNavutoPkField() { search_parameter_ = com::Variant(int32_t{4}); }
+  const wchar_t* GetTableName() const override { return L"pk_PlanKont"; }
+  const wchar_t* GetIdColumn() const override { return L"ko_Id"; }
+  HRESULT GetMissingRecordError() const override { return PTX_E_NO_ACCOUNT; }
+};
+
+class CFactoryObjectNavutoPrField : public CFactoryObjectNavutoField<kFieldNavutoPr> {
+ public:
+  CFactoryObjectNavutoPrField() { search_parameter_ = com::Variant(int32_t{3}); }
+  const wchar_t* GetTableName() const override { return L"pr_Pracownik"; }
+  const wchar_t* GetIdColumn() const override { return L"pr_Id"; }
+  HRESULT GetMissingRecordError() const override { return PTX_E_NO_EMPLOYEE; }
+};
+
+class CFactoryObjectNavutoDokField : public CFactoryObjectNavutoField<kFieldNavutoDok> {
+ public:
+  CFactoryObjectNavutoDokField() { search_parameter_ = com::Variant(int32_t{-1}); }
+  const wchar_t* GetTableName() const override { return L"dok__Dokument"; }
+  const wchar_t* GetIdColumn() const override { return L"dok_Id"; }
+  HRESULT GetMissingRecordError() const override { return PTX_E_NO_DOCUMENT; }
+};
 
 class CFactoryObjectSlownikField : public CFactoryObjectSelectField<kFieldSlownik, IFactoryObjectFieldSlownik> {
  public:
