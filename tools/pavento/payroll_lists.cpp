@@ -92,6 +92,16 @@ void CompanySession::undo_user() {
   made_user_ = false;
 }
 
+void CompanySession::commit_without_user() {
+  instance_.reset();
+  if (made_user_)
+    write_records([&] {
+      connection_->Execute(L"DELETE FROM host_Uzytkownik WHERE hus_Id = 1", nullptr, db::adExecuteNoRecords);
+    });
+  made_user_ = false;
+  commit();
+}
+
 void CompanySession::commit() {
   instance_.reset();
   if (whole_) write_records([&] { whole_->Commit(); });

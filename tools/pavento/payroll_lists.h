@@ -41,6 +41,8 @@ class CompanySession {
   void undo_user();
   // Commits the session's transaction (Whole) and closes the instance.
   void commit();
+  // Commits what the session wrote but the user made for it (Whole).
+  void commit_without_user();
   void close() { instance_.reset(); }
 
  private:
