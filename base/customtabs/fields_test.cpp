@@ -420,14 +420,9 @@ TEST_F(ValueChecks, ANavutoFieldChecksItsKindsRecordWithTheIdBound) {
     EXPECT_EQ(f->CheckValue(com::Variant(int32_t{c.existing + 100})), c.missing);
     EXPECT_EQ(f->CheckValue(com::Variant(L"5 OR 1 = 1")), S_OK) << "no integer: no query";
     EXPECT_NE(FieldAs<IFactoryObjectFieldSelect>(f), nullptr);
-    const com::Variant* parameter = nullptr;
-    if (auto* kh = dynamic_cast<CFactoryObjectNavutoKhField*>(f.get())) parameter = &kh->GetSearchParameter();
-    if (auto* tw = dynamic_cast<CFactoryObjectNavutoTwField*>(f.get())) parameter = &tw->GetSearchParameter();
-    if (auto* pk = dynamic_cast<CFactoryObjectNavutoPkField*>(f.get())) parameter = &pk->GetSearchParameter();
-    if (auto* pr = dynamic_cast<CFactoryObjectNavutoPrField*>(f.get())) parameter = &pr->GetSearchParameter();
-    if (auto* dok = dynamic_cast<CFactoryObjectNavutoDokField*>(f.get())) parameter = &dok->GetSearchParameter();
-    ASSERT_NE(parameter, nullptr);
-    EXPECT_EQ(*parameter, com::Variant(int32_t{c.parameter}));
+    auto* kind = FieldAs<IFactoryObjectFieldNavutoKind>(f);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->GetSearchParameter(), com::Variant(int32_t{c.parameter}));
   }
   // A contractor deleted since it was chosen.
   auto kh = CreateFieldByType(kFieldNavutoKh);

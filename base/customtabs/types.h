@@ -103,67 +103,57 @@ class CFactoryObjectSelectField : public CFactoryObjectFieldWithData<N>, public 
 // gives its code. Never raises.
 HRESULT CheckNavutoValue(const wchar_t* table, const wchar_t* idColumn, HRESULT missing, const VARIANT& value);
 
-// A Navuto search field: the id of a record of its kind. The SQL text is the
-// search's filter. The search parameter is 0 unless the kind sets another.
-template <LONG N>
-class CFactoryObjectNavutoField : public CFactoryObjectFieldWithData<N>,
-                                  public CFactoryObjectSelectFieldBase<IFactoryObjectFieldSelect> {
- public:
-  virtual const wchar_t* GetTableName() const = 0;
-  virtual const wchar_t* GetIdColumn() const = 0;
-  virtual HRESULT GetMissingRecordError() const = 0;
-  const com::Variant& GetSearchParameter() const { return search_parameter_; }
-  HRESULT CheckValue(const VARIANT& value) override {
-    return CheckNavutoValue(GetTableName(), GetIdColumn(), GetMissingRecordError(), value);
-  }
-
- protected:
-  com::Variant search_parameter_{int32_t{0}};
-};
-
 constexpr HRESULT PTX_E_NO_CONTRACTOR = PAVENTO_HR(0x8004177E);
 constexpr HRESULT PTX_E_NO_GOODS = PAVENTO_HR(0x8004177F);
 constexpr HRESULT PTX_E_NO_ACCOUNT = PAVENTO_HR(0x80041780);
 constexpr HRESULT PTX_E_NO_EMPLOYEE = PAVENTO_HR(0x80041781);
 constexpr HRESULT PTX_E_NO_DOCUMENT = PAVENTO_HR(0x800417B1);
 
-class CFactoryObjectNavutoKhField : public CFactoryObjectNavutoField<kFieldNavutoKh> {
+// The record kind of a Navuto search field.
+struct NavutoKind {
+  const wchar_t* table;
+  const wchar_t* idColumn;
+  HRESULT missing;        // CheckValue's answer for an id that is not there
+  LONG searchParameter;   // handed to the search with the lookup class
+};
+inline constexpr NavutoKind kNavutoKh{L"kh__Kontrahent", L"kh_Id", PTX_E_NO_CONTRACTOR, 0};
+inline constexpr NavutoKind kNavutoTw{L"tw__Towar", L"tw_Id", PTX_E_NO_GOODS, 0};
+inline constexpr NavutoKind kNavutoPk{L"pk_PlanKont", L"ko_Id", PTX_E_NO_ACCOUNT, 4};
+inline constexpr NavutoKind kNavutoPr{L"pr_Pracownik", L"pr_Id", PTX_E_NO_EMPLOYEE, 3};
+inline constexpr NavutoKind kNavutoDok{L"dok__Dokument", L"dok_Id", PTX_E_NO_DOCUMENT, -1};
+
+// What every Navuto search field answers of its kind.
+class IFactoryObjectFieldNavutoKind {
  public:
-  const wchar_t* GetTableName() const override { return L"kh__Kontrahent"; }
-  const wchar_t* GetIdColumn() const override { return L"kh_Id"; }
-  HRESULT GetMissingRecordError() const override { return PTX_E_NO_CONTRACTOR; }
+  virtual const NavutoKind& GetKind() const = 0;
+  virtual const com::Variant& GetSearchParameter() const = 0;
+
+ protected:
+  ~IFactoryObjectFieldNavutoKind() = default;
 };
 
-class CFactoryObjectNavutoTwField : public CFactoryObjectNavutoField<kFieldNavutoTw> {
+// A Navuto search field: the id of a record of its kind. The SQL text is the
+// search's filter.
+template <LONG N, const NavutoKind& Kind>
+class CFactoryObjectNavutoField : public CFactoryObjectFieldWithData<N>,
+                                  public CFactoryObjectSelectFieldBase<IFactoryObjectFieldSelect>,
+                                  public IFactoryObjectFieldNavutoKind {
  public:
-  const wchar_t* GetTableName() const override { return L"tw__Towar"; }
-  const wchar_t* GetIdColumn() const override { return L"tw_Id"; }
-  HRESULT GetMissingRecordError() const override { return PTX_E_NO_GOODS; }
+  const NavutoKind& GetKind() const override { return Kind; }
+  const com::Variant& GetSearchParameter() const override { return search_parameter_; }
+  HRESULT CheckValue(const VARIANT& value) override {
+    return CheckNavutoValue(Kind.table, Kind.idColumn, Kind.missing, value);
+  }
+
+ private:
+  com::Variant search_parameter_{int32_t{Kind.searchParameter}};
 };
 
-class CFactoryObjectNavutoPkField : public CFactoryObjectNavutoField<kFieldNavutoPk> {
- public:
-  CFactoryObjectNavutoPkField() { search_parameter_ = com::Variant(int32_t{4}); }
-  const wchar_t* GetTableName() const override { return L"pk_PlanKont"; }
-  const wchar_t* GetIdColumn() const override { return L"ko_Id"; }
-  HRESULT GetMissingRecordError() const override { return PTX_E_NO_ACCOUNT; }
-};
-
-class CFactoryObjectNavutoPrField : public CFactoryObjectNavutoField<kFieldNavutoPr> {
- public:
-  CFactoryObjectNavutoPrField() { search_parameter_ = com::Variant(int32_t{3}); }
-  const wchar_t* GetTableName() const override { return L"pr_Pracownik"; }
-  const wchar_t* GetIdColumn() const override { return L"pr_Id"; }
-  HRESULT GetMissingRecordError() const override { return PTX_E_NO_EMPLOYEE; }
-};
-
-class CFactoryObjectNavutoDokField : public CFactoryObjectNavutoField<kFieldNavutoDok> {
- public:
-  CFactoryObjectNavutoDokField() { search_parameter_ = com::Variant(int32_t{-1}); }
-  const wchar_t* GetTableName() const override { return L"dok__Dokument"; }
-  const wchar_t* GetIdColumn() const override { return L"dok_Id"; }
-  HRESULT GetMissingRecordError() const override { return PTX_E_NO_DOCUMENT; }
-};
+class CFactoryObjectNavutoKhField : public CFactoryObjectNavutoField<kFieldNavutoKh, kNavutoKh> {};
+class CFactoryObjectNavutoTwField : public CFactoryObjectNavutoField<kFieldNavutoTw, kNavutoTw> {};
+class CFactoryObjectNavutoPkField : public CFactoryObjectNavutoField<kFieldNavutoPk, kNavutoPk> {};
+class CFactoryObjectNavutoPrField : public CFactoryObjectNavutoField<kFieldNavutoPr, kNavutoPr> {};
+class CFactoryObjectNavutoDokField : public CFactoryObjectNavutoField<kFieldNavutoDok, kNavutoDok> {};
 
 class CFactoryObjectSlownikField : public CFactoryObjectSelectField<kFieldSlownik, IFactoryObjectFieldSlownik> {
  public:
