@@ -9,6 +9,7 @@
 #include "nimbex/packages/received.h"
 #include "nimbex/service/service.h"
 #include "nimbex/sms/messages/params.h"
+#include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/messages/smsparams.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/classtable.h"
@@ -36,6 +37,7 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::InstallPackages();
     nimbex::InstallSyncService();
     nimbex::UseSmsParams();
+    nimbex::UseSmsMessages();
     nimbex::UseSmsAccountHooks();
     return CPtxSvcApp::InitInstance();
   }

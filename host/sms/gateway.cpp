@@ -198,6 +198,7 @@ struct SmsGateway::Impl {
   std::map<std::wstring, GatewayMessage> messages;  // by upper-case UID
   std::map<std::wstring, PhoneRule> rules;
   EnumResponseErrorCode forced = NoError;
+  std::function<void(const std::string&)> requestHook;
   bool busyAutomatic = false;
   std::wstring senderDenial;
   GatewayFaults faults;
@@ -433,6 +434,12 @@ struct SmsGateway::Impl {
     GatewayCall call;
     std::string name = target.substr(target.rfind('/') + 1);
     call.method = name;
+    std::function<void(const std::string&)> hook;
+    {
+      std::lock_guard g(mu);
+      hook = requestHook;
+    }
+    if (hook) hook(name);
     wire::Method method;
     if (!wire::method_of(name, &method)) {
       std::lock_guard g(mu);
@@ -707,6 +714,10 @@ void SmsGateway::SetBusyForAutomatic(bool busy) {
 void SmsGateway::SetSenderNameDenial(std::wstring reason) {
   std::lock_guard g(impl_->mu);
   impl_->senderDenial = std::move(reason);
+}
+void SmsGateway::SetRequestHook(std::function<void(const std::string& method)> hook) {
+  std::lock_guard g(impl_->mu);
+  impl_->requestHook = std::move(hook);
 }
 void SmsGateway::SetFaults(const GatewayFaults& faults) {
   std::lock_guard g(impl_->mu);

@@ -132,6 +132,9 @@ class SmsGateway {
   void SetBusyForAutomatic(bool busy);
   void SetSenderNameDenial(std::wstring reason);  // empty: names are accepted
   void SetFaults(const GatewayFaults& faults);
+  // Called with the method's name on the server's thread as each request
+  // arrives, before it is answered; empty: none.
+  void SetRequestHook(std::function<void(const std::string& method)> hook);
 
   // What it holds and saw.
   std::vector<GatewayMessage> Messages() const;

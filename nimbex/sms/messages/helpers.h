@@ -1,0 +1,28 @@
+// Helpers the SMS objects and windows share: the clean-up of a phone number,
+// whether the CRM product is available to the user (which decides whether
+// staff can be recipients) and the one-time SMS tutorial.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/com/types.h"
+
+namespace nimbex {
+
+// A leading "+" stays; every other character that is not a digit goes.
+std::wstring NormalizePhoneNumber(const std::wstring& text);
+
+// The company's CRM flag (pd_CRM of its row in pd__Podmiot); false without
+// an instance or the row. Raises a com_error on a database error.
+bool IsCrmEnabled();
+// In an ERP host the host's CRM feature (16), else the company's CRM flag.
+bool IsCrmAvailable();
+
+// Outside an ERP host, shows the SMS tutorial modally to a user whose
+// uz_ShowTutorialSMS is set (a user without a row never sees it); a ticked
+// "Nie pokazuj ponownie" writes the flag 0. S_OK, or a COM error's HRESULT
+// (the flag then stays as it was).
+HRESULT ShowSmsTutorialIfEnabled();
+
+}  // namespace nimbex
