@@ -1,0 +1,158 @@
+// pavento sms send: one SMS message from the command line, made as the
+// message window makes it (the defaults of sms_Params, the current tariff's
+// limits, Polish letters replaced when the message goes without them),
+// saved as a draft or handed over and sent at once through the message
+// object. A failed send leaves the message waiting in the outbox with the
+// reason in its last error; a later send reuses its UID.
+#include <cstdio>
+#include <filesystem>
+
+#include "nimbex/account/session.h"
+#include "nimbex/sms/messages/codes.h"
+#include "nimbex/sms/messages/helpers.h"
+#include "nimbex/sms/messages/limits.h"
+#include "nimbex/sms/messages/params.h"
+#include "nimbex/sms/messages/sms.h"
+#include "platform/com/error.h"
+#include "tools/pavento/command.h"
+#include "tools/pavento/database.h"
+#include "tools/pavento/payroll_input.h"
+#include "tools/pavento/payroll_lists.h"
+#include "varimo/messages.h"
+#include "varimo/rtinstance.h"
+
+namespace {
+
+using com::ComPtr;
+using com::Variant;
+
+constexpr char kUsage[] =
+    "(usage: pavento sms send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft])";
+
+std::string utf8(const std::wstring& text) { return com::to_utf8(text); }
+
+int send(const pavento::Args& args) {
+  auto o = pavento::parse_options(args, {"--db", "--to", "--text", "--category"}, {"--flash", "--diacritics", "--draft"},
+                                  kUsage);
+  for (const char* required : {"--db", "--to", "--text"})
+    if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
+  const std::wstring phone = nimbex::NormalizePhoneNumber(pavento::parse_text(o["--to"], "the phone number"));
+  std::wstring text = pavento::parse_text(o["--text"], "the text");
+  LONG category = 0;
+  const bool hasCategory = o.count("--category") > 0;
+  if (hasCategory) {
+    const std::string& c = o["--category"];
+    if (c.empty() || c.size() > 9 || c.find_first_not_of("0123456789") != std::string::npos)
+      throw pavento::usage_error("the category \"" + c + "\" is not an id");
+    category = std::stol(c);
+  }
+  const bool draft = o.count("--draft") > 0;
+
+  pavento::CompanySession session(o["--db"]);
+  // The message object and the SMS functions find the host through the running instance.
+  struct Current {
+    explicit Current(IUnknown* instance) { CRtInstance::SetInstance(static_cast<IPtxInstance*>(instance)); }
+    ~Current() { CRtInstance::SetInstance(nullptr); }
+  } current(session.provider());
+  // Bad input and a missing account write nothing, not even the session's user.
+  auto refuse = [&](const std::wstring& why) -> pavento::usage_error {
+    CRtInstance::SetInstance(nullptr);
+    session.undo_user();
+    return pavento::usage_error(utf8(why));
+  };
+  ComPtr<db::Connection> connection(&session.instance_connection());
+  if (!nimbex::IsValidSmsPhoneNumber(phone)) throw refuse(varimo::message_text(nimbex::SMS_E_BADPHONE));
+  if (text.find_first_not_of(L" \t\r\n") == std::wstring::npos) throw refuse(nimbex::kSmsEmptyContentText);
+  std::string narrow;
+  wchar_t bad = 0;
+  if (!nimbex::ToSmsText(text, &narrow, &bad))
+    throw refuse(std::wstring(L"Treść SMS zawiera znak, którego nie można wysłać: „") + bad + L"”.");
+
+  nimbex::SmsLimits limits(connection);
+  limits.LoadAccountState();
+  limits.SelectTariff(nimbex::GetCurrentTariffId(connection));
+  auto params = connection->Execute(L"SELECT sms_Diacriticts FROM sms_Params");
+  const bool byDefault = !params->EndOfFile() && Variant(params->Fields()->Item(LONG{0})->Value()).to_bool();
+  if (o.count("--diacritics") && !limits.TariffAllowsDiacritics())
+    throw refuse(L"Wysyłanie wiadomości zawierających polskie znaki jest dostępne wyłącznie w ramach taryfy PRO.");
+  const bool diacritics = (o.count("--diacritics") > 0 || byDefault) && limits.TariffAllowsDiacritics();
+  const bool flattened = !diacritics && nimbex::FlattenPolishLetters(narrow) > 0;
+  if (flattened) text = nimbex::FromSmsText(narrow);
+  limits.SetDiacritics(diacritics);
+  if (nimbex::GetSmsTextLength(narrow) > limits.MaxLength())
+    throw refuse(L"Maksymalna długość wiadomości w aktualnej taryfie to " + std::to_wstring(limits.MaxLength()) + L".");
+  if (hasCategory &&
+      connection->Execute(L"SELECT slks_Id FROM sl_KategorieSMS WHERE slks_Id = ?", {Variant(int32_t{category})})
+          ->EndOfFile())
+    throw refuse(L"Nie ma kategorii SMS " + std::to_wstring(category) + L".");
+  if (!draft && !nimbex::HasClientAccountCompany()) {
+    CRtInstance::SetInstance(nullptr);
+    session.undo_user();
+    std::fprintf(stderr, "pavento: %s\n", utf8(varimo::message_text(nimbex::SMS_E_NOACCOUNT_SEND)).c_str());
+    return 1;
+  }
+
+  if (flattened)
+    std::fprintf(stderr, "pavento: %s\n",
+                 utf8(L"W wiadomości wyłączono obsługę polskich znaków. Niedozwolone znaki zostaną zastąpione.").c_str());
+  ComPtr<IPtxItem> item = pavento::make_module_item(nimbex::CLSID_CoSMS, "creating an SMS message");
+  auto sms = item.query<ISMS>();
+  if (!sms) throw std::runtime_error("the SMS message has no ISMS");
+  HRESULT hr = item->New(session.provider(), Variant());
+  if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("a new SMS message", hr));
+  const nimbex::SmsParts parts = limits.CountParts(narrow);
+  const LONG characters = parts.parts > 0 ? limits.CharsPerPart() * (parts.parts - 1) + parts.last : 0;
+  auto put = [&](const char* what, HRESULT r) {
+    if (FAILED(r)) throw std::runtime_error(pavento::failure_text(what, r));
+  };
+  put("the text", sms->put_Content(com::Bstr(text)));
+  put("the phone number", sms->put_ClientPhoneNo(com::Bstr(phone)));
+  put("the diacritics", sms->put_Diacritics(diacritics));
+  if (o.count("--flash")) put("the flash flag", sms->put_Flash(TRUE));
+  auto data = item.query<IPtxDataSet>();
+  ComPtr<IUnknown> rsUnknown;
+  put("the message's row", data->GetRecordset(0, rsUnknown.put()));
+  auto row = rsUnknown.query<db::Recordset>()->Fields();
+  row->Item(L"smsm_Characters")->Value(Variant(int32_t{characters}));
+  row->Item(L"smsm_Parts")->Value(Variant(int32_t{parts.parts}));
+  if (hasCategory) row->Item(L"smsm_CategoryId")->Value(Variant(int32_t{category}));
+
+  hr = draft ? item->Save() : sms->SubmitMessage();
+  if (FAILED(hr)) {
+    const std::string why = pavento::failure_text("saving the SMS message", hr);
+    item = nullptr;
+    sms = nullptr;
+    CRtInstance::SetInstance(nullptr);
+    session.undo_user();
+    throw pavento::usage_error(why);
+  }
+  HRESULT sent = S_OK;
+  std::wstring reason;
+  if (!draft) {
+    sent = sms->SendMessage();
+    if (FAILED(sent)) reason = com::take_error_description();
+  }
+  Variant id;
+  data->GetId(&id);
+  sms::EnumTextMessageDeliveryStatus status{};
+  sms->get_Status(&status);
+  std::printf("sms %ld\n", static_cast<long>(id.to_long()));
+  std::printf("status %ld %s\n", static_cast<long>(status), utf8(nimbex::GetSmsStatusName(status)).c_str());
+  if (FAILED(sent)) {
+    std::fprintf(stderr, "pavento: the SMS message was not sent: %s\n",
+                 pavento::one_line(reason.empty() ? varimo::message_text(sent) : reason).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+PAVENTO_COMMAND(cmd_sms, "sms",
+                "send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft]",
+                "makes one SMS message and sends it through the SMS service (or keeps it as a draft)") {
+  if (args.empty()) throw pavento::usage_error(std::string("no sms command given ") + kUsage);
+  const pavento::Args rest(args.begin() + 1, args.end());
+  if (args[0] == "send") return send(rest);
+  throw pavento::usage_error("unknown sms command " + pavento::shown(args[0]) + " " + kUsage);
+}
