@@ -10,6 +10,7 @@
 #include "nimbex/service/service.h"
 #include "nimbex/sms/messages/params.h"
 #include "nimbex/sms/messages/sms.h"
+#include "nimbex/sms/messages/statuscmd.h"
 #include "nimbex/sms/messages/smsparams.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/classtable.h"
@@ -38,6 +39,7 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::InstallSyncService();
     nimbex::UseSmsParams();
     nimbex::UseSmsMessages();
+    nimbex::UseSmsStatusCommand();
     nimbex::UseSmsAccountHooks();
     return CPtxSvcApp::InitInstance();
   }

@@ -1,5 +1,6 @@
 #include "nimbex/sms/messages/helpers.h"
 
+#include "host/itf/service.h"
 #include "nimbex/sms/ui/tutorial.h"
 #include "platform/com/error.h"
 #include "varimo/recordset.h"
@@ -55,6 +56,21 @@ HRESULT ShowSmsTutorialIfEnabled() {
     }
     return S_OK;
   });
+}
+
+HRESULT ShowSmsAccountState() {
+  auto connection = CRtInstance::GetConnectionSelect();
+  com::ComPtr<db::Recordset> rs;
+  com::throw_if_failed(OpenRS(connection.get(), rs.put(),
+                              L"SELECT uio_ProgId FROM ui_Operacja WHERE uio_StrId = 'Stan_konta_SMS'", {}));
+  if (!rs || rs->RecordCount() != 1) return E_NOTIMPL;
+  const com::Variant progId = rs->Fields()->Item(L"uio_ProgId")->Value();
+  CLSID clsid{};
+  HRESULT hr = CLSIDFromProgID(progId.vt == VT_BSTR ? progId.bstrVal : L"", &clsid);
+  if (FAILED(hr)) return hr;
+  com::ComPtr<IErpAppCmd> command;
+  com::throw_if_failed(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IErpAppCmd, command.put_void()));
+  return command->Run(0, nullptr, com::Variant());
 }
 
 }  // namespace nimbex

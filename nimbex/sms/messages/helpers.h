@@ -1,6 +1,7 @@
 // Helpers the SMS objects and windows share: the clean-up of a phone number,
 // whether the CRM product is available to the user (which decides whether
-// staff can be recipients) and the one-time SMS tutorial.
+// staff can be recipients), the one-time SMS tutorial and the entry to the
+// account-state command.
 #pragma once
 
 #include <functional>
@@ -24,5 +25,11 @@ bool IsCrmAvailable();
 // "Nie pokazuj ponownie" writes the flag 0. S_OK, or a COM error's HRESULT
 // (the flag then stays as it was).
 HRESULT ShowSmsTutorialIfEnabled();
+
+// Runs the component of the host operation 'Stan_konta_SMS' (its IErpAppCmd
+// slot 3 with 0, 0 and an empty value) and answers its result; E_NOTIMPL
+// when ui_Operacja has no single such row, the failure of turning its
+// ProgID into a class id; a COM error while making or running it is raised.
+HRESULT ShowSmsAccountState();
 
 }  // namespace nimbex
