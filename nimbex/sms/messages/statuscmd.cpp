@@ -45,8 +45,8 @@ std::wstring day_text(DATE d) {
 
 }  // namespace
 
-SmsAccountTexts MakeSmsAccountTexts(const sms::AccountInfo& info) {
-  SmsAccountTexts t;
+SmsStatusTexts MakeSmsStatusTexts(const sms::AccountInfo& info) {
+  SmsStatusTexts t;
   if (!info.IsActive) {
     t.tariff = L"(usługa nieaktywna)";
     return t;
@@ -65,7 +65,7 @@ SmsAccountTexts MakeSmsAccountTexts(const sms::AccountInfo& info) {
 }
 
 CSMSStatusDlg::CSMSStatusDlg(const sms::AccountInfo& info, ui::CWnd* parent)
-    : CPtxDialog(status_template(), parent), texts_(MakeSmsAccountTexts(info)) {
+    : CPtxDialog(status_template(), parent), texts_(MakeSmsStatusTexts(info)) {
   SetColorWindowBkgnd(sids::kBackground);
 }
 

@@ -27,21 +27,21 @@ inline constexpr UINT kDialog = 16746, kTariff = 3114, kExpiry = 3115, kBalance 
 inline constexpr wchar_t kSmsStatusCaption[] = L"Stan konta SMS";
 
 // The four texts of the window, from the account record.
-struct SmsAccountTexts {
+struct SmsStatusTexts {
   std::wstring tariff, expiry, balance, sender;
   bool senderAvailable = true;
 };
-SmsAccountTexts MakeSmsAccountTexts(const sms::AccountInfo& info);
+SmsStatusTexts MakeSmsStatusTexts(const sms::AccountInfo& info);
 
 class CSMSStatusDlg : public CPtxDialog {
  public:
   CSMSStatusDlg(const sms::AccountInfo& info, ui::CWnd* parent = nullptr);
   ~CSMSStatusDlg() override;
   void OnLoadData(CPtxDataExchange& dx) override;
-  const SmsAccountTexts& Texts() const { return texts_; }
+  const SmsStatusTexts& Texts() const { return texts_; }
 
  private:
-  SmsAccountTexts texts_;
+  SmsStatusTexts texts_;
 };
 
 class CCoSMSStatusCmd : public com::Object<ISMSStatusCmd, IErpAppCmd> {

@@ -21,7 +21,7 @@ DATE day(int y, int m, int d) {
   return out;
 }
 
-TEST(SmsAccountTexts, TheFourTextsOfTheWindow) {
+TEST(SmsStatusTexts, TheFourTextsOfTheWindow) {
   SetSmsClock([] { return day(2026, 12, 18); });
   const struct {
     const char* name;
@@ -30,7 +30,7 @@ TEST(SmsAccountTexts, TheFourTextsOfTheWindow) {
     LONG balance;
     bool customSender;
     const wchar_t* sender;
-    SmsAccountTexts texts;
+    SmsStatusTexts texts;
   } cases[] = {
       {"inactive", false, day(2027, 1, 31), 40, true, L"FIRMA", {L"(usługa nieaktywna)", L"", L"", L"", true}},
       {"active", true, day(2027, 1, 31), 40, true, L"FIRMA", {L"PRO", L"31-01-2027", L"40", L"FIRMA", true}},
@@ -48,7 +48,7 @@ TEST(SmsAccountTexts, TheFourTextsOfTheWindow) {
     a.Tariff.CustomSenderAllowed = c.customSender ? VARIANT_TRUE : VARIANT_FALSE;
     a.Tariff.TariffName = SysAllocString(L"PRO");
     a.ActiveCustomSenderName = SysAllocString(c.sender);
-    const SmsAccountTexts t = MakeSmsAccountTexts(a);
+    const SmsStatusTexts t = MakeSmsStatusTexts(a);
     EXPECT_EQ(t.tariff, c.texts.tariff) << c.name;
     EXPECT_EQ(t.expiry, c.texts.expiry) << c.name;
     EXPECT_EQ(t.balance, c.texts.balance) << c.name;
