@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # pavento sms send: refused input writes nothing, a draft is kept, and
-# without a connected customer account nothing is sent or written.
+# without a connected customer account nothing is sent or written;
+# pavento sms account names what the installation lacks.
 # usage: pavento_sms_send_test.sh <pavento>
 set -u
 pavento=$1
@@ -45,4 +46,25 @@ before=$(rows)
 run 1 "no account" "$pavento" sms send --db "$db" --to 600100200 --text "Dzień dobry"
 has err "Brak podłączonego Konta Brontel."
 [ "$(rows)" = "$before" ] || fail "a message was written without an account"
-finish "pavento sms send: every check passed"
+
+# The account state: each missing setting named, nothing written.
+run 2 "account without a database" "$pavento" sms account
+has err "no --db given"
+run 1 "account without the store key" "$pavento" sms account --db "$db"
+has err "store key ClientAccountStore is not configured"
+mkdir -p "$PAVENTO_HOME"
+key() { for ((i = $1; i < $1 + 32; ++i)); do printf '%02x' "$i"; done; }
+printf 'pavento-settings 1\nkey "SOFTWARE" "Nimbex" "Keys"\nvalue "ClientAccountStore" binary %s\n' "$(key 16)" \
+  >"$PAVENTO_HOME/machine.settings"
+run 1 "account without the address" "$pavento" sms account --db "$db"
+has err "SOFTWARE\\Nimbex\\SMS, Address"
+printf 'key "SOFTWARE" "Nimbex" "SMS"\nvalue "Address" string "http://127.0.0.1:9/"\nvalue "Namespace" string "urn:test:sms"\n' \
+  >>"$PAVENTO_HOME/machine.settings"
+run 1 "account without the signing mask" "$pavento" sms account --db "$db"
+has err "signing mask of the SMS namespace urn:test:sms is not configured"
+printf 'key "SOFTWARE" "Nimbex" "SigningKeys"\nvalue "%s" binary %s\n' \
+  "$(printf 'urn:test:sms' | sha256sum | cut -d' ' -f1)" "$(key 48)" >>"$PAVENTO_HOME/machine.settings"
+run 1 "account of a company not connected" "$pavento" sms account --db "$db"
+has err "Brak podłączonego Konta Brontel."
+[ "$(rows)" = "$before" ] || fail "the account state wrote something"
+finish "pavento sms send and account: every check passed"

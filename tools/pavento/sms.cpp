@@ -4,16 +4,26 @@
 // saved as a draft or handed over and sent at once through the message
 // object. A failed send leaves the message waiting in the outbox with the
 // reason in its last error; a later send reuses its UID.
+// pavento sms account: the account-state command, its window's four fields
+// printed as label<TAB>text lines.
 #include <cstdio>
 #include <filesystem>
 
+#include "host/sms/client.h"
+#include "nimbex/account/config.h"
 #include "nimbex/account/session.h"
+#include "nimbex/account/signing.h"
 #include "nimbex/sms/messages/codes.h"
 #include "nimbex/sms/messages/helpers.h"
 #include "nimbex/sms/messages/limits.h"
 #include "nimbex/sms/messages/params.h"
 #include "nimbex/sms/messages/sms.h"
+#include "nimbex/sms/messages/statuscmd.h"
+#include "nimbex/sync/classes.h"
 #include "platform/com/error.h"
+#include "platform/ui/dialog.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/driver.h"
 #include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
@@ -27,7 +37,8 @@ using com::ComPtr;
 using com::Variant;
 
 constexpr char kUsage[] =
-    "(usage: pavento sms send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft])";
+    "(usage: pavento sms send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft] | "
+    "pavento sms account --db FILE)";
 
 std::string utf8(const std::wstring& text) { return com::to_utf8(text); }
 
@@ -146,13 +157,97 @@ int send(const pavento::Args& args) {
   return 0;
 }
 
+// Answers the account-state window by printing its four fields and closing
+// it; a warning box instead is the command's failure.
+class AccountPrinter : public ui::Driver {
+ public:
+  void RunDialog(ui::CDialog& dlg) override {
+    namespace ids = nimbex::status_ids;
+    const std::pair<const wchar_t*, UINT> fields[] = {{L"Taryfa:", ids::kTariff},
+                                                      {L"Data wygaśnięcia:", ids::kExpiry},
+                                                      {L"Stan pakietu SMS:", ids::kBalance},
+                                                      {L"Nazwa nadawcy:", ids::kSender}};
+    for (const auto& [label, id] : fields) {
+      ui::CWnd* w = dlg.GetDlgItem(id);
+      std::printf("%s\t%s\n", utf8(label).c_str(), w ? utf8(w->GetWindowText()).c_str() : "");
+    }
+    shown = true;
+    dlg.EndDialog(IDOK);
+  }
+  int AnswerMessageBox(const ui::MessageBoxInfo& box) override {
+    failure = box.text;
+    return box.defaultButton;
+  }
+  UINT ChooseMenuItem(const ui::CMenu&, ui::CWnd*) override { return 0; }
+  bool shown = false;
+  std::wstring failure;
+};
+
+// What the SMS service's calls need of the installation and the company;
+// the first missing piece, named, or empty.
+std::string missing_sms_setup() {
+  if (!nimbex::ReadStoreKey(nimbex::kClientAccountStoreKeyName))
+    return "the installation's store key ClientAccountStore is not configured (machine settings "
+           "SOFTWARE\\Nimbex\\Keys)";
+  auto& store = settings::store();
+  const auto address = store.get_string(settings::Root::LocalMachine, sms::kSmsSettingsKey, L"Address");
+  if (!address || address->empty())
+    return "the SMS service's address is not configured (machine settings SOFTWARE\\Nimbex\\SMS, Address)";
+  const auto ns = store.get_string(settings::Root::LocalMachine, sms::kSmsSettingsKey, L"Namespace");
+  if (!ns || ns->empty())
+    return "the SMS service's namespace is not configured (machine settings SOFTWARE\\Nimbex\\SMS, Namespace)";
+  com::Bstr signature;
+  if (com::make<nimbex::CCoSTSRequestSignature>()->SignRequest(com::Bstr(*ns), com::Bstr(L""), signature.put()) ==
+      nimbex::NIMBEX_E_NOSIGNINGKEY)
+    return "the signing mask of the SMS namespace " + utf8(*ns) +
+           " is not configured (machine settings SOFTWARE\\Nimbex\\SigningKeys)";
+  if (!nimbex::HasClientAccountCompany()) return utf8(varimo::message_text(nimbex::SMS_E_NOACCOUNT_STATUS));
+  return {};
+}
+
+int account(const pavento::Args& args) {
+  constexpr char kAccountUsage[] = "(usage: pavento sms account --db FILE)";
+  auto o = pavento::parse_options(args, {"--db"}, {}, kAccountUsage);
+  if (!o.count("--db")) throw pavento::usage_error(std::string("no --db given ") + kAccountUsage);
+  pavento::CompanySession session(o["--db"]);
+  struct Current {
+    explicit Current(IUnknown* instance) { CRtInstance::SetInstance(static_cast<IPtxInstance*>(instance)); }
+    ~Current() { CRtInstance::SetInstance(nullptr); }
+  } current(session.provider());
+  if (const std::string missing = missing_sms_setup(); !missing.empty()) {
+    CRtInstance::SetInstance(nullptr);
+    session.undo_user();
+    std::fprintf(stderr, "pavento: %s\n", missing.c_str());
+    return 1;
+  }
+  auto command =
+      pavento::make_module_object(nimbex::CLSID_CoSMSStatusCmd, IID_IErpAppCmd, "the SMS account-state command")
+          .query<IErpAppCmd>();
+  if (!command) throw std::runtime_error("the SMS account-state command has no IErpAppCmd");
+  AccountPrinter printer;
+  {
+    ui::DriverScope scope(printer);
+    command->Run(0, nullptr, Variant());
+  }
+  command = nullptr;
+  CRtInstance::SetInstance(nullptr);
+  session.undo_user();
+  if (!printer.shown) {
+    std::fprintf(stderr, "pavento: %s\n", pavento::one_line(printer.failure).c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 PAVENTO_COMMAND(cmd_sms, "sms",
-                "send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft]",
-                "makes one SMS message and sends it through the SMS service (or keeps it as a draft)") {
+                "send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft] | "
+                "account --db FILE",
+                "makes one SMS message and sends it (or keeps it as a draft); shows the SMS account's state") {
   if (args.empty()) throw pavento::usage_error(std::string("no sms command given ") + kUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
   if (args[0] == "send") return send(rest);
+  if (args[0] == "account") return account(rest);
   throw pavento::usage_error("unknown sms command " + pavento::shown(args[0]) + " " + kUsage);
 }
