@@ -4,12 +4,18 @@
 // saved as a draft or handed over and sent at once through the message
 // object. A failed send leaves the message waiting in the outbox with the
 // reason in its last error; a later send reuses its UID.
+// pavento sms connect: signs the company in at the SMS gateway stand-in (in
+// place of the customer-account window's sign-in) and stores its account.
 // pavento sms account: the account-state command, its window's four fields
 // printed as label<TAB>text lines.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "host/sms/client.h"
+#include "host/sms/http.h"
+#include "host/sms/protocol.h"
 #include "nimbex/account/config.h"
 #include "nimbex/account/session.h"
 #include "nimbex/account/signing.h"
@@ -38,9 +44,18 @@ using com::Variant;
 
 constexpr char kUsage[] =
     "(usage: pavento sms send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft] | "
-    "pavento sms account --db FILE)";
+    "pavento sms account --db FILE | pavento sms connect --db FILE --gateway URL)";
 
 std::string utf8(const std::wstring& text) { return com::to_utf8(text); }
+
+// The session's instance as the running one while the command lives: the
+// message object and the SMS functions find the host through it.
+struct CurrentInstance {
+  explicit CurrentInstance(IUnknown* instance) { CRtInstance::SetInstance(static_cast<IPtxInstance*>(instance)); }
+  ~CurrentInstance() { CRtInstance::SetInstance(nullptr); }
+  CurrentInstance(const CurrentInstance&) = delete;
+  CurrentInstance& operator=(const CurrentInstance&) = delete;
+};
 
 int send(const pavento::Args& args) {
   auto o = pavento::parse_options(args, {"--db", "--to", "--text", "--category"}, {"--flash", "--diacritics", "--draft"},
@@ -60,11 +75,7 @@ int send(const pavento::Args& args) {
   const bool draft = o.count("--draft") > 0;
 
   pavento::CompanySession session(o["--db"]);
-  // The message object and the SMS functions find the host through the running instance.
-  struct Current {
-    explicit Current(IUnknown* instance) { CRtInstance::SetInstance(static_cast<IPtxInstance*>(instance)); }
-    ~Current() { CRtInstance::SetInstance(nullptr); }
-  } current(session.provider());
+  CurrentInstance current(session.provider());
   // Bad input and a missing account write nothing, not even the session's user.
   auto refuse = [&](const std::wstring& why) -> pavento::usage_error {
     CRtInstance::SetInstance(nullptr);
@@ -205,15 +216,119 @@ std::string missing_sms_setup() {
   return {};
 }
 
+// The text of an attribute of the first element of an answer, empty when none.
+std::string answer_attribute(const std::string& body, const std::string& name) {
+  const std::string key = " " + name + "=\"";
+  const size_t at = body.find(key);
+  if (at == std::string::npos) return {};
+  const size_t end = body.find('"', at + key.size());
+  return end == std::string::npos ? std::string() : body.substr(at + key.size(), end - at - key.size());
+}
+
+int connect(const pavento::Args& args) {
+  constexpr char kConnectUsage[] = "(usage: pavento sms connect --db FILE --gateway URL)";
+  auto o = pavento::parse_options(args, {"--db", "--gateway"}, {}, kConnectUsage);
+  for (const char* required : {"--db", "--gateway"})
+    if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kConnectUsage);
+  const std::wstring url = pavento::parse_text(o["--gateway"], "the gateway address");
+  sms::http::Address address;
+  std::wstring bad;
+  if (url.rfind(L"http://", 0) != 0 || !sms::http::parse_address(url, &address, &bad))
+    throw pavento::usage_error("the gateway address " + pavento::shown(o["--gateway"]) + " is not an http:// address" +
+                               (bad.empty() ? "" : ": " + utf8(bad)));
+  pavento::CompanySession session(o["--db"]);
+  CurrentInstance current(session.provider());
+  auto fail = [&](const std::string& why) {
+    CRtInstance::SetInstance(nullptr);
+    session.undo_user();
+    std::fprintf(stderr, "pavento: %s\n", why.c_str());
+    return 1;
+  };
+  if (!nimbex::ReadStoreKey(nimbex::kClientAccountStoreKeyName))
+    return fail("the installation's store key ClientAccountStore is not configured (machine settings "
+                "SOFTWARE\\Nimbex\\Keys)");
+  auto& store = settings::store();
+  const std::wstring ns =
+      store.get_string(settings::Root::LocalMachine, sms::kSmsSettingsKey, L"Namespace").value_or(L"");
+  if (ns.empty())
+    return fail("the SMS service's namespace is not configured (machine settings SOFTWARE\\Nimbex\\SMS, Namespace)");
+  // The sign-in: a signed request; the gateway issues the token and the company id.
+  const std::string body = "<SignIn/>";
+  com::Bstr signature;
+  if (com::make<nimbex::CCoSTSRequestSignature>()->SignRequest(com::Bstr(ns), com::Bstr(com::from_utf8(body)),
+                                                                signature.put()) != S_OK)
+    return fail("the signing mask of the SMS namespace " + utf8(ns) +
+                " is not configured (machine settings SOFTWARE\\Nimbex\\SigningKeys)");
+  sms::http::Reply reply;
+  std::wstring error;
+  HRESULT hr = sms::http::post(address, address.path + "SignIn",
+                               {{sms::wire::kSignatureHeader, com::to_utf8(signature.view())}}, body,
+                               std::chrono::milliseconds(10000), &reply, &error);
+  if (FAILED(hr)) return fail("the SMS gateway cannot be reached: " + pavento::one_line(error));
+  if (reply.status != 200)
+    return fail("the SMS gateway refused the sign-in (HTTP " + std::to_string(reply.status) +
+                "): " + pavento::one_line(sms::wire::read_fault(reply.body)));
+  const std::string token = answer_attribute(reply.body, "token");
+  const std::string companyText = answer_attribute(reply.body, "company");
+  const long company = std::atol(companyText.c_str());
+  if (token.empty() || company < 1) return fail("the SMS gateway's answer issues no token and company");
+
+  // What the connection changes, kept to be put back when it fails.
+  const auto oldAddress = store.get_string(settings::Root::LocalMachine, sms::kSmsSettingsKey, L"Address");
+  ComPtr<db::Connection> connection(&session.instance_connection());
+  auto write_session = [&](const std::wstring& t, LONG c) {
+    com::ComPtr<IClientAccountSession> s(new nimbex::CCoClientAccountSession(connection));
+    HRESULT r = s->Lock();
+    if (FAILED(r)) return r;
+    r = s->put_OAuthToken(com::Bstr(t));
+    if (SUCCEEDED(r)) r = s->put_CompanyId(c);
+    if (SUCCEEDED(r)) r = s->Save();
+    s->Unlock();
+    return r;
+  };
+  std::wstring oldToken;
+  LONG oldCompany = 0;
+  {
+    com::ComPtr<IClientAccountSession> s(new nimbex::CCoClientAccountSession(connection));
+    com::Bstr t;
+    if (SUCCEEDED(s->get_OAuthToken(t.put()))) oldToken = t.str();
+    s->get_CompanyId(&oldCompany);
+  }
+  auto put_back = [&] {
+    write_session(oldToken, oldCompany);
+    if (oldAddress) store.set_string(settings::Root::LocalMachine, sms::kSmsSettingsKey, L"Address", *oldAddress);
+    else store.delete_value(settings::Root::LocalMachine, sms::kSmsSettingsKey, L"Address");
+  };
+  hr = write_session(com::from_utf8(token), static_cast<LONG>(company));
+  if (FAILED(hr)) {
+    const std::string why = pavento::failure_text("the customer-account session", hr);
+    put_back();
+    return fail(why);
+  }
+  store.set_string(settings::Root::LocalMachine, sms::kSmsSettingsKey, L"Address", url);
+  hr = nimbex::OnConnectToSMSService();
+  if (FAILED(hr)) {
+    const std::string why = pavento::failure_text("the SMS account", hr);
+    put_back();
+    return fail(why);
+  }
+  const LONG tariff = nimbex::GetCurrentTariffId(connection);
+  auto name = connection->Execute(L"SELECT smst_TariffName FROM sms_TariffHist WHERE smst_Id = ?",
+                                  {Variant(int32_t{tariff})});
+  const std::wstring tariffName =
+      name->EndOfFile() ? L"" : Variant(name->Fields()->Item(LONG{0})->Value()).to_wstring();
+  CRtInstance::SetInstance(nullptr);
+  session.close();
+  std::printf("tariff %ld %s\n", static_cast<long>(tariff), utf8(tariffName).c_str());
+  return 0;
+}
+
 int account(const pavento::Args& args) {
   constexpr char kAccountUsage[] = "(usage: pavento sms account --db FILE)";
   auto o = pavento::parse_options(args, {"--db"}, {}, kAccountUsage);
   if (!o.count("--db")) throw pavento::usage_error(std::string("no --db given ") + kAccountUsage);
   pavento::CompanySession session(o["--db"]);
-  struct Current {
-    explicit Current(IUnknown* instance) { CRtInstance::SetInstance(static_cast<IPtxInstance*>(instance)); }
-    ~Current() { CRtInstance::SetInstance(nullptr); }
-  } current(session.provider());
+  CurrentInstance current(session.provider());
   if (const std::string missing = missing_sms_setup(); !missing.empty()) {
     CRtInstance::SetInstance(nullptr);
     session.undo_user();
@@ -243,11 +358,12 @@ int account(const pavento::Args& args) {
 
 PAVENTO_COMMAND(cmd_sms, "sms",
                 "send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft] | "
-                "account --db FILE",
-                "makes one SMS message and sends it (or keeps it as a draft); shows the SMS account's state") {
+                "account --db FILE | connect --db FILE --gateway URL",
+                "makes and sends one SMS message, shows the SMS account, connects a company at the SMS gateway") {
   if (args.empty()) throw pavento::usage_error(std::string("no sms command given ") + kUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
   if (args[0] == "send") return send(rest);
   if (args[0] == "account") return account(rest);
+  if (args[0] == "connect") return connect(rest);
   throw pavento::usage_error("unknown sms command " + pavento::shown(args[0]) + " " + kUsage);
 }

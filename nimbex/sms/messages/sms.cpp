@@ -117,13 +117,7 @@ HRESULT CCoSMS::InitNew(const VARIANT&) {
     com::throw_if_failed(PutFieldString(L"smsm_ClientPhoneNo", L""));
     com::throw_if_failed(PutFieldLong(L"smsm_Characters", 0));
     com::throw_if_failed(PutFieldLong(L"smsm_Parts", 0));
-    auto instance = CRtInstance::GetInstance();
-    if (!instance) com::throw_error(E_POINTER, L"Brak uruchomionej instancji programu.");
-    com::ComPtr<IUnknown> record;
-    com::throw_if_failed(instance->GetParameterRecord(kSmsParamsType, record.put()));
-    auto rs = record.query<db::Recordset>();
-    if (!rs) com::throw_error(E_NOINTERFACE);
-    auto f = rs->Fields();
+    auto f = SmsParamsRecord()->Fields();
     com::throw_if_failed(PutFieldVariant(L"smsm_Diacritics", Variant(f->Item(L"sms_Diacriticts")->Value())));
     com::throw_if_failed(PutFieldVariant(L"smsm_Flash", Variant(f->Item(L"sms_FlashMessages")->Value())));
     com::throw_if_failed(PutFieldVariant(L"smsm_CategoryId", Variant(f->Item(L"sms_CategoryId")->Value())));

@@ -90,6 +90,16 @@ class SmsMessageTest : public testing::SmsGatewayTest {
     Variant v = column(id, name);
     return v.vt == VT_NULL ? L"<null>" : v.vt == VT_EMPTY ? L"<none>" : v.to_wstring();
   }
+  // A send whose answer never comes back (the gateway took the message).
+  void send_with_lost_answer(LONG id) {
+    sms::GatewayFaults lost;
+    lost.closeAfterRecording = true;
+    gateway->SetFaults(lost);
+    Msg m;
+    load(m, id);
+    EXPECT_TRUE(FAILED(m.sms()->SendMessage()));
+    gateway->SetFaults({});
+  }
   LONG locks() { return scalar(L"SELECT COUNT(*) FROM bro_blokada"); }
   LONG messages() { return scalar(L"SELECT COUNT(*) FROM sms_Messages"); }
 
@@ -350,14 +360,7 @@ TEST_F(SmsMessageTest, NothingIsSentForADraftWithoutAnAccountOrWhileHeldElsewher
 
 TEST_F(SmsMessageTest, ALostAnswerIsSentAgainUnderTheSameUidAndDeliveredOnce) {
   const LONG id = submitted();
-  sms::GatewayFaults lost;
-  lost.closeAfterRecording = true;
-  gateway->SetFaults(lost);
-  {
-    Msg m;
-    load(m, id);
-    EXPECT_TRUE(FAILED(m.sms()->SendMessage()));
-  }
+  send_with_lost_answer(id);
   EXPECT_EQ(column(id, L"smsm_CurrentStatus").to_long(), sms::PendingSend);
   EXPECT_TRUE(column(id, L"smsm_Resend").to_bool());
   EXPECT_NE(column_text(id, L"smsm_LastError"), L"<null>");
@@ -372,7 +375,6 @@ TEST_F(SmsMessageTest, ALostAnswerIsSentAgainUnderTheSameUidAndDeliveredOnce) {
     ASSERT_EQ(m.sms()->SubmitMessage(), S_OK);
   }
   EXPECT_EQ(column_text(id, L"smsm_Guid"), uid);
-  gateway->SetFaults({});
   {
     Msg m;
     load(m, id);
@@ -460,15 +462,7 @@ TEST_F(SmsMessageTest, WithdrawingASentMessageClearsItsSendingAndAChangedTextMak
   EXPECT_FALSE(column(sent, L"smsm_Resend").to_bool());
   // A waiting message whose attempt was lost, then changed: it goes as a new message.
   const LONG id = submitted();
-  sms::GatewayFaults lost;
-  lost.closeAfterRecording = true;
-  gateway->SetFaults(lost);
-  {
-    Msg m;
-    load(m, id);
-    EXPECT_TRUE(FAILED(m.sms()->SendMessage()));
-  }
-  gateway->SetFaults({});
+  send_with_lost_answer(id);
   const std::wstring first = column_text(id, L"smsm_Guid");
   {
     Msg m;
