@@ -278,7 +278,10 @@ TEST_F(SmsMessageTest, AChangedRecipientDetachesTheMessageFromItsObject) {
   EXPECT_EQ(locks(), 0);
 }
 
-TEST_F(SmsMessageTest, AFirstSendStoresItsUidBeforeTheServiceHearsOfIt) {
+// The operations that reach the service, and their hand-over and withdrawal.
+class SmsSendTest : public SmsMessageTest {};
+
+TEST_F(SmsSendTest, AFirstSendStoresItsUidBeforeTheServiceHearsOfIt) {
   const LONG id = submitted();
   EXPECT_EQ(column(id, L"smsm_CurrentStatus").to_long(), sms::PendingSend);
   EXPECT_EQ(column(id, L"smsm_SubmitterId").to_long(), 1);
@@ -320,7 +323,7 @@ TEST_F(SmsMessageTest, AFirstSendStoresItsUidBeforeTheServiceHearsOfIt) {
   EXPECT_EQ(gateway->Calls().size(), 1u);
 }
 
-TEST_F(SmsMessageTest, NothingIsSentForADraftWithoutAnAccountOrWhileHeldElsewhere) {
+TEST_F(SmsSendTest, NothingIsSentForADraftWithoutAnAccountOrWhileHeldElsewhere) {
   // A draft.
   {
     Msg m;
@@ -358,7 +361,7 @@ TEST_F(SmsMessageTest, NothingIsSentForADraftWithoutAnAccountOrWhileHeldElsewher
   EXPECT_EQ(locks(), 0);
 }
 
-TEST_F(SmsMessageTest, ALostAnswerIsSentAgainUnderTheSameUidAndDeliveredOnce) {
+TEST_F(SmsSendTest, ALostAnswerIsSentAgainUnderTheSameUidAndDeliveredOnce) {
   const LONG id = submitted();
   send_with_lost_answer(id);
   EXPECT_EQ(column(id, L"smsm_CurrentStatus").to_long(), sms::PendingSend);
@@ -392,7 +395,7 @@ TEST_F(SmsMessageTest, ALostAnswerIsSentAgainUnderTheSameUidAndDeliveredOnce) {
   EXPECT_EQ(locks(), 0);
 }
 
-TEST_F(SmsMessageTest, ServiceErrorCodesFailTheSendAndLeaveTheMessageWaiting) {
+TEST_F(SmsSendTest, ServiceErrorCodesFailTheSendAndLeaveTheMessageWaiting) {
   const struct {
     sms::EnumResponseErrorCode code;
     HRESULT hr;
@@ -411,7 +414,7 @@ TEST_F(SmsMessageTest, ServiceErrorCodesFailTheSendAndLeaveTheMessageWaiting) {
   EXPECT_EQ(locks(), 0);
 }
 
-TEST_F(SmsMessageTest, TheStatusIsCheckedFiveMinutesAfterTheSendOrTheLastCheck) {
+TEST_F(SmsSendTest, TheStatusIsCheckedFiveMinutesAfterTheSendOrTheLastCheck) {
   const LONG id = submitted();
   Msg m;
   load(m, id);
@@ -443,7 +446,7 @@ TEST_F(SmsMessageTest, TheStatusIsCheckedFiveMinutesAfterTheSendOrTheLastCheck) 
   EXPECT_EQ(locks(), 0);
 }
 
-TEST_F(SmsMessageTest, WithdrawingASentMessageClearsItsSendingAndAChangedTextMakesANewMessage) {
+TEST_F(SmsSendTest, WithdrawingASentMessageClearsItsSendingAndAChangedTextMakesANewMessage) {
   const LONG sent = submitted();
   {
     Msg m;
@@ -482,7 +485,7 @@ TEST_F(SmsMessageTest, WithdrawingASentMessageClearsItsSendingAndAChangedTextMak
   EXPECT_EQ(locks(), 0);
 }
 
-TEST_F(SmsMessageTest, ResubmittingADeliveredMessageInsertsANewWaitingOne) {
+TEST_F(SmsSendTest, ResubmittingADeliveredMessageInsertsANewWaitingOne) {
   const LONG id = submitted(L"600100200", L"Przypomnienie");
   exec(L"UPDATE sms_Messages SET smsm_CurrentStatus = 4, smsm_Guid = 'ABC', smsm_Resend = 1 WHERE smsm_Id = " +
        std::to_wstring(id));
