@@ -38,15 +38,8 @@ has err "the SMS gateway cannot be reached"
 grep -q '"Address"' "$settings" && fail "a refused connection recorded the address"
 
 echo '<Account balance="7"><Tariff name="PRO" diacritics="-1"/></Account>' >"$work/account.xml"
-"$pavento" sms-gateway --dir "$work/gw" --account "$work/account.xml" >"$work/gw.out" 2>"$work/gw.err" &
-gw=$!
-url=""
-for _ in $(seq 50); do
-  url=$(sed -n 's|^sms-gateway \(http://127.0.0.1:[0-9]*/\)$|\1|p' "$work/gw.out")
-  [ -n "$url" ] && break
-  sleep 0.1
-done
-[ -n "$url" ] || fail "the gateway printed no address: $(cat "$work/gw.err")"
+start_gateway --dir "$work/gw" --account "$work/account.xml"
+url="http://127.0.0.1:$gw_port/"
 
 run 0 "connect" "$pavento" sms connect --db "$db" --gateway "$url"
 out_is "tariff 2 PRO"
@@ -65,8 +58,8 @@ has out "$(printf 'Stan pakietu SMS:\t6')"
 has out "$(printf 'Nazwa nadawcy:\t(niedostępne)')"
 
 # The gateway gone: the message waits with the reason, its UID kept.
-kill -TERM "$gw"
-wait "$gw"
+kill -TERM "$gw_pid"
+wait "$gw_pid"
 run 1 "send without the gateway" "$pavento" sms send --db "$db" --to 600100200 --text "Druga"
 out_is "sms 2\nstatus 2 Oczekuje na wysyłkę"
 has err "the SMS message was not sent"
