@@ -30,6 +30,12 @@ diacritics on a plain tariff|wyłącznie w ramach taryfy PRO|--to 600100200 --te
 an unknown category|Nie ma kategorii SMS 9.|--to 600100200 --text x --category 9
 a category that is no id|is not an id|--to 600100200 --text x --category x
 EOT
+# A tariff that allows no text refuses any.
+sql "UPDATE sms_TariffHist SET smst_MaxCharacters = 0" >/dev/null
+run 2 "a tariff of no characters" "$pavento" sms send --db "$db" --to 600100200 --text x
+has err "Maksymalna długość wiadomości w aktualnej taryfie to 0."
+sql "UPDATE sms_TariffHist SET smst_MaxCharacters = 160" >/dev/null
+[ "$(rows)" = "$before" ] || fail "a refused message was written"
 run 2 "no sms command" "$pavento" sms
 run 2 "an unknown command" "$pavento" sms fly --db "$db"
 
