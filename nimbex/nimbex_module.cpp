@@ -9,6 +9,8 @@
 #include "nimbex/packages/received.h"
 #include "nimbex/service/service.h"
 #include "nimbex/sms/messages/params.h"
+#include "nimbex/sms/messages/sms.h"
+#include "nimbex/sms/messages/statuscmd.h"
 #include "nimbex/sms/messages/smsparams.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/classtable.h"
@@ -36,6 +38,8 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::InstallPackages();
     nimbex::InstallSyncService();
     nimbex::UseSmsParams();
+    nimbex::UseSmsMessages();
+    nimbex::UseSmsStatusCommand();
     nimbex::UseSmsAccountHooks();
     return CPtxSvcApp::InitInstance();
   }

@@ -264,6 +264,7 @@ CREATE TABLE pd__Podmiot (
   pd_FormaPrawna int NULL,
   pd_MiesiacPierwszejWyplaty datetime NULL,
   pd_RokBoZulPav int NULL,
+  pd_CRM bit NOT NULL DEFAULT 0,
   CONSTRAINT PK_pd__Podmiot PRIMARY KEY (pd_Id)
 );
 -- The company's own row, made with every database.
@@ -278,6 +279,7 @@ CREATE TABLE pd_Uzytkownik (
   uz_GaduGadu nvarchar(20) NULL,
   uz_Skype nvarchar(50) NULL,
   uz_EMail nvarchar(100) NULL,
+  uz_ShowTutorialSMS bit NOT NULL DEFAULT 1,
   CONSTRAINT PK_pd_Uzytkownik PRIMARY KEY (uz_Id)
 );
 

@@ -53,8 +53,6 @@ class PartsSqlTest : public ::testing::Test {
              L"INSERT INTO ui_Modul (uim_Id, uim_IdWzorca, uim_Nazwa) VALUES (11, 10, N'Szablony list płac 2')",
              L"INSERT INTO ui_Modul (uim_Id, uim_IdWzorca, uim_Nazwa) VALUES (20, 20, N'Wypłaty')",
              L"INSERT INTO ui_Operacja (uio_Id, uio_StrId, uio_Typ) VALUES (100, N'Powiel', 11)",
-             L"INSERT INTO ui_Operacja (uio_Id, uio_StrId, uio_Typ, uio_ProgId) VALUES (101, N'Stan_konta_SMS', 2, "
-             L"N'Nimbex.StanKonta.1')",
              L"INSERT INTO ui_OperacjaModul (uiom_IdOperacji, uiom_IdWzorcaModulu) VALUES (100, 10)",
              L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (1, 42, 1, N'Do sprawdzenia')",
              L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (2, 42, 2, N'Zatwierdzony')",
@@ -102,7 +100,7 @@ TEST_F(PartsSqlTest, RunningAModuleOperation) {
             std::vector<int32_t>{10});
   rs = conn->Execute(L"SELECT uio_ProgId FROM ui_Operacja WHERE uio_StrId = 'Stan_konta_SMS'");
   ASSERT_FALSE(rs->EndOfFile());
-  EXPECT_EQ(S(rs, L"uio_ProgId"), L"Nimbex.StanKonta.1");
+  EXPECT_EQ(S(rs, L"uio_ProgId"), L"Nimbex.CoSMSStatusCmd.1");  // the row every database has
 }
 
 TEST_F(PartsSqlTest, FlagsOfAListAndTheFlagFilter) {

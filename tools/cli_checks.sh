@@ -78,3 +78,17 @@ component() {
   sql "SELECT wyps_WartoscFin FROM plb_WyplataSkladnik WHERE wyps_IdWyplaty = $1 AND wyps_IdSkladnika = $2" |
     tail -n +2
 }
+# start_gateway ARGS...: pavento sms-gateway with the arguments in the
+# background, its output in $work/gw.out and gw.err; its process in $gw_pid
+# and its port in $gw_port (empty, with a failure, when it printed none)
+start_gateway() {
+  "$pavento" sms-gateway "$@" >"$work/gw.out" 2>"$work/gw.err" &
+  gw_pid=$!
+  gw_port=""
+  for _ in $(seq 50); do
+    gw_port=$(sed -n 's|^sms-gateway http://127.0.0.1:\([0-9]*\)/$|\1|p' "$work/gw.out")
+    [ -n "$gw_port" ] && break
+    sleep 0.1
+  done
+  [ -n "$gw_port" ] || fail "the gateway printed no address: $(cat "$work/gw.out" "$work/gw.err")"
+}

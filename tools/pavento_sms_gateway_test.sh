@@ -18,15 +18,9 @@ touch "$work/file"
 run 1 "a file for the folder" "$pavento" sms-gateway --dir "$work/file/gw"
 
 echo '<Account balance="7"><Tariff name="PRO"/></Account>' >"$work/account.xml"
-"$pavento" sms-gateway --dir "$work/gw" --account "$work/account.xml" >"$work/gw.out" 2>"$work/gw.err" &
-pid=$!
-port=""
-for _ in $(seq 50); do
-  port=$(sed -n 's|^sms-gateway http://127.0.0.1:\([0-9]*\)/$|\1|p' "$work/gw.out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || fail "no address printed: $(cat "$work/gw.out" "$work/gw.err")"
+start_gateway --dir "$work/gw" --account "$work/account.xml"
+pid=$gw_pid
+port=$gw_port
 
 # An unsigned request is answered with a refusal.
 if [ -n "$port" ]; then

@@ -80,6 +80,7 @@ ComPtr<IXMLDOMElement> add(IXMLDOMDocument2* doc, IXMLDOMNode* parent, const wch
 bool read_account_element(IXMLDOMElement* e, GatewayAccount* a) {
   LONG state = a->state, status = a->senderStatus;
   if (!long_attr(e, L"state", &state) || !long_attr(e, L"balance", &a->balance) ||
+      !long_attr(e, L"company", &a->company) || a->company < 1 ||
       !date_attr(e, L"expires", &a->expires) || !long_attr(e, L"senderStatus", &status))
     return false;
   if (state != 0 && state != 1000 && state != 1001 && state != 1002) return false;
@@ -108,6 +109,7 @@ void write_account_element(IXMLDOMDocument2* doc, IXMLDOMElement* e, const Gatew
   set(e, L"balance", std::to_wstring(a.balance));
   if (a.expires) set(e, L"expires", com::date_to_iso(a.expires));
   if (!a.token.empty()) set(e, L"token", a.token);
+  set(e, L"company", std::to_wstring(a.company));
   set(e, L"senderStatus", std::to_wstring(a.senderStatus));
   set(e, L"activeSender", a.activeSender);
   set(e, L"recentSender", a.recentSender);
@@ -198,6 +200,7 @@ struct SmsGateway::Impl {
   std::map<std::wstring, GatewayMessage> messages;  // by upper-case UID
   std::map<std::wstring, PhoneRule> rules;
   EnumResponseErrorCode forced = NoError;
+  std::function<void(const std::string&)> requestHook;
   bool busyAutomatic = false;
   std::wstring senderDenial;
   GatewayFaults faults;
@@ -428,11 +431,40 @@ struct SmsGateway::Impl {
     return {status, wire::write_fault(text)};
   }
 
+  // A company's sign-in: a signed request without a token; the answer
+  // issues the account's token (one is made when it has none) and company id.
+  Reply sign_in(const std::string& body, const std::string& signature, GatewayCall& call) {
+    std::lock_guard g(mu);
+    if (faults.refuseSignature || !options.verify ||
+        !options.verify(options.ns, com::from_utf8(body), com::from_utf8(signature)))
+      return fault(401, L"Odmowa dostępu: zły podpis żądania.", call);
+    if (faults.http500) return fault(500, L"Wewnętrzny błąd usługi SMS.", call);
+    if (account.token.empty()) {
+      GUID id{};
+      CoCreateGuid(&id);
+      std::wstring text = com::to_wstring(id);
+      account.token = L"gw-" + text.substr(1, text.size() - 2);
+      std::wstring error;
+      save_state(&error);
+    }
+    call.httpStatus = 200;
+    log(call);
+    return {200, "<SignIn token=\"" + com::to_utf8(account.token) + "\" company=\"" +
+                     std::to_string(account.company) + "\"/>"};
+  }
+
   Reply handle(const std::string& target, const std::string& authorization, const std::string& signature,
                const std::string& body) {
     GatewayCall call;
     std::string name = target.substr(target.rfind('/') + 1);
     call.method = name;
+    std::function<void(const std::string&)> hook;
+    {
+      std::lock_guard g(mu);
+      hook = requestHook;
+    }
+    if (hook) hook(name);
+    if (name == "SignIn") return sign_in(body, signature, call);
     wire::Method method;
     if (!wire::method_of(name, &method)) {
       std::lock_guard g(mu);
@@ -707,6 +739,10 @@ void SmsGateway::SetBusyForAutomatic(bool busy) {
 void SmsGateway::SetSenderNameDenial(std::wstring reason) {
   std::lock_guard g(impl_->mu);
   impl_->senderDenial = std::move(reason);
+}
+void SmsGateway::SetRequestHook(std::function<void(const std::string& method)> hook) {
+  std::lock_guard g(impl_->mu);
+  impl_->requestHook = std::move(hook);
 }
 void SmsGateway::SetFaults(const GatewayFaults& faults) {
   std::lock_guard g(impl_->mu);

@@ -21,6 +21,10 @@
 // call. The first answer after the account changed carries
 // UpdateTariffInfo -1 with the balance, tariff and sender name.
 //
+// A sign-in (POST .../SignIn, signed, without a token) is answered
+// <SignIn token=".." company="N"/> with the account's token, made when it
+// has none, and company id.
+//
 // Faults on request: the UID echoed as sent, lower or upper case; the first
 // entry dropped, an entry added, the entries reversed; a latency; HTTP 500;
 // a refused signature; the connection closed after the messages were
@@ -53,13 +57,14 @@ struct GatewayAccount {
   EnumResponseErrorCode state = NoError;  // 0 active, else 1000, 1001 or 1002
   LONG balance = 100;
   DATE expires = 0;    // 0: never (reported as 9999-12-31 23:59:59)
-  std::wstring token;  // empty: any non-empty token
+  std::wstring token;  // empty: any non-empty token (a sign-in makes one)
+  LONG company = 1;    // the company id a sign-in issues
   EnumCustomSenderNameActivationStatus senderStatus = UnknownActivationStatus;
   std::wstring denialReason, activeSender, recentSender;
   GatewayTariff tariff;
 };
 
-// Reads an account file: <Account state="0" balance="100" expires="..." token="..."
+// Reads an account file: <Account state="0" balance="100" expires="..." token="..." company="1"
 // senderStatus="4" activeSender=".." recentSender=".." denialReason=".."><Tariff name=".."
 // chars="160" charsDiacritics="70" parts="6" partsDiacritics="6" customSender="0"
 // diacritics="0"/></Account>; every attribute optional.
@@ -132,6 +137,9 @@ class SmsGateway {
   void SetBusyForAutomatic(bool busy);
   void SetSenderNameDenial(std::wstring reason);  // empty: names are accepted
   void SetFaults(const GatewayFaults& faults);
+  // Called with the method's name on the server's thread as each request
+  // arrives, before it is answered; empty: none.
+  void SetRequestHook(std::function<void(const std::string& method)> hook);
 
   // What it holds and saw.
   std::vector<GatewayMessage> Messages() const;

@@ -91,8 +91,9 @@ TEST_F(Module, FactoriesAreCachedAndRefuseAggregation) {
   part = nullptr;
   // A class of the map that is not served yet is no class of the module.
   ComPtr<IClassFactory> none;
-  EXPECT_EQ(CoGetClassObject(CLSID_CoSMSStatusCmd, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, none.put_void()),
-            CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(CoGetClassObject(make_guid("{65CB11F4-1C70-4E03-AD54-57DF9881D691}"), CLSCTX_INPROC_SERVER, nullptr,
+                             IID_IClassFactory, none.put_void()),
+            CLASS_E_CLASSNOTAVAILABLE);  // CoSMSTemplate
 }
 
 TEST_F(Module, ServesTheAccountCommandAndTheAccountWindow) {

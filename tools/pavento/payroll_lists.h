@@ -56,6 +56,8 @@ class CompanySession {
 // A business object of the modules by its class id; the modules are
 // registered first when the class is not. runtime_error naming what.
 com::ComPtr<IPtxItem> make_module_item(REFCLSID clsid, const char* what);
+// The same for any interface of the class (held as its IUnknown).
+com::ComPtr<IUnknown> make_module_object(REFCLSID clsid, REFIID iid, const char* what);
 
 // The failure of an object's step as one text: its error entries, one a
 // line, else its error information, else the code.

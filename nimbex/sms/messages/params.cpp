@@ -54,13 +54,7 @@ HRESULT update_account(const sms::SMSAccountBalance& balance, const sms::TariffI
   auto info = sms::record_info(sms::GUID_AccountInfo);
   sms::AccountInfo a{};
   HRESULT hr = unexpected_on_error([&]() -> HRESULT {
-    auto instance = CRtInstance::GetInstance();
-    if (!instance) com::throw_error(E_POINTER, L"Brak uruchomionej instancji programu.");
-    com::ComPtr<IUnknown> record;
-    com::throw_if_failed(instance->GetParameterRecord(kSmsParamsType, record.put()));
-    auto rs = record.query<db::Recordset>();
-    if (!rs) com::throw_error(E_NOINTERFACE);
-    auto f = rs->Fields();
+    auto f = SmsParamsRecord()->Fields();
     auto stored_text = [&](const wchar_t* column) {
       com::Variant v = f->Item(column)->Value();
       return v.vt == VT_BSTR ? copy(v.bstrVal) : SysAllocString(L"");
@@ -88,6 +82,16 @@ HRESULT update_account(const sms::SMSAccountBalance& balance, const sms::TariffI
 }
 
 }  // namespace
+
+com::ComPtr<db::Recordset> SmsParamsRecord() {
+  auto instance = CRtInstance::GetInstance();
+  if (!instance) com::throw_error(E_POINTER, L"Brak uruchomionej instancji programu.");
+  com::ComPtr<IUnknown> record;
+  com::throw_if_failed(instance->GetParameterRecord(kSmsParamsType, record.put()));
+  auto rs = record.query<db::Recordset>();
+  if (!rs) com::throw_error(E_NOINTERFACE);
+  return rs;
+}
 
 void ApplyDefaultSenderName(sms::AccountInfo* info) {
   if (!info || SysStringLen(info->ActiveCustomSenderName) > 0) return;

@@ -27,6 +27,9 @@ inline constexpr LONG kSmsParamsType = 296;
 
 // "INFO" for a null or empty ActiveCustomSenderName.
 void ApplyDefaultSenderName(sms::AccountInfo* info);
+// The sms_Params row the running host gives for object type 296; raises a
+// com_error without an instance or the record.
+com::ComPtr<db::Recordset> SmsParamsRecord();
 // The highest smst_Id; 0 for an empty history. Raises a com_error.
 LONG GetCurrentTariffId(com::ComPtr<db::Connection> connection = {});
 

@@ -2,56 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "host/sms/client.h"
-#include "host/sms/gateway.h"
-#include "nimbex/account/account_testing.h"
 #include "nimbex/account/config.h"
 #include "nimbex/account/session.h"
 #include "nimbex/account/signing.h"
 #include "nimbex/account/connection.h"
 #include "nimbex/sms/messages/params.h"
+#include "nimbex/sms/messages/sms_testing.h"
 #include "nimbex/sms/messages/smsparams.h"
 #include "platform/com/error.h"
 
 namespace nimbex {
 namespace {
 
-constexpr wchar_t kNs[] = L"urn:test:sms";
-
-class SmsHandleTest : public testing::AccountTest {
- protected:
-  void SetUp() override {
-    AccountTest::SetUp();
-    WriteSigningMask(kNs, testing::test_key(0x77));
-    auto session = com::make<CCoClientAccountSession>(conn());
-    ASSERT_EQ(session->Lock(), S_OK);
-    session->put_OAuthToken(com::Bstr(L"oauth-1"));
-    session->put_CompanyId(7);
-    ASSERT_EQ(session->Save(), S_OK);
-    session->Unlock();
-    sms::SmsGateway::Options o;
-    o.dir = std::filesystem::path(settings::default_folder()) / "gateway";
-    o.ns = kNs;
-    o.verify = [](const std::wstring& ns, const std::wstring& body, const std::wstring& sig) {
-      return VerifyRequestSignature(ns, body, sig);
-    };
-    sms::GatewayAccount a;
-    a.token = L"oauth-1";
-    o.account = a;
-    std::wstring error;
-    gateway = sms::SmsGateway::Start(std::move(o), &error);
-    ASSERT_TRUE(gateway) << com::to_utf8(error);
-    sms::WriteSmsServiceSettings(gateway->url(), kNs, 2000);
-    cookie = sms::InstallSmsService();
-  }
-  void TearDown() override {
-    if (cookie) com::revoke_class(cookie);
-    gateway.reset();
-    AccountTest::TearDown();
-  }
-  std::unique_ptr<sms::SmsGateway> gateway;
-  DWORD cookie = 0;
-};
+using SmsHandleTest = testing::SmsGatewayTest;
 
 TEST_F(SmsHandleTest, PreparedComponentIsAcceptedAndShutDownOncePerHandle) {
   const long before = sms::SmsServiceShutdowns();

@@ -45,9 +45,8 @@ TEST(SmsMessage, TheSetUpOfANewMessage) {
   for (LONG i = 0; i < 5; ++i) EXPECT_EQ(sms->GetOperationRightId(i), rights[i]) << i;
   for (const com::Variant* v : {&sms->RememberedClientId(), &sms->RememberedAddressId(), &sms->RememberedClientType()})
     EXPECT_EQ(v->vt, VT_EMPTY);
-  EXPECT_EQ((std::vector<bool>{sms->Flag(0), sms->Flag(1), sms->Flag(2), sms->Flag(3)}),
-            (std::vector<bool>{false, false, true, false}));
-  EXPECT_EQ(sms->Number(), 0);
+  EXPECT_TRUE(sms->StampSwitch());
+  EXPECT_FALSE(sms->RecipientRemembered());
   CLSID clsid{};
   EXPECT_EQ(sms->GetClassId(&clsid), S_OK);
   EXPECT_EQ(clsid, CLSID_CoSMS);

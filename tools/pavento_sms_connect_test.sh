@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# pavento sms connect, send and account against the SMS gateway stand-in:
+# a company signed in at the gateway sends a message and shows its account;
+# refused input and an unreachable gateway write nothing.
+# usage: pavento_sms_connect_test.sh <pavento>
+set -u
+pavento=$1
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
+new_company
+
+# The installation's store key, the SMS namespace and its signing mask.
+key() { for ((i = $1; i < $1 + 32; ++i)); do printf '%02x' "$i"; done; }
+mkdir -p "$PAVENTO_HOME"
+settings=$PAVENTO_HOME/machine.settings
+[ -s "$settings" ] || printf 'pavento-settings 1\n' >"$settings"
+printf 'key "SOFTWARE" "Nimbex" "Keys"\nvalue "ClientAccountStore" binary %s\nvalue "ExchangeDataStore" binary %s\n' \
+  "$(key 16)" "$(key 64)" >>"$settings"
+printf 'key "SOFTWARE" "Nimbex" "SMS"\nvalue "Namespace" string "urn:test:sms"\n' >>"$settings"
+state() {
+  sql "SELECT (SELECT COUNT(*) FROM sms_Messages) AS m, (SELECT COUNT(*) FROM sms_TariffHist) AS t, \
+       (SELECT COUNT(*) FROM ca_ClientAccountParams) AS c, (SELECT COUNT(*) FROM host_Uzytkownik) AS u" | tail -n 1
+}
+
+run 1 "no signing mask" "$pavento" sms connect --db "$db" --gateway http://127.0.0.1:9/
+has err "signing mask of the SMS namespace urn:test:sms is not configured"
+printf 'key "SOFTWARE" "Nimbex" "SigningKeys"\nvalue "%s" binary %s\n' \
+  "$(printf 'urn:test:sms' | sha256sum | cut -d' ' -f1)" "$(key 48)" >>"$settings"
+before=$(state)
+
+run 2 "no gateway" "$pavento" sms connect --db "$db"
+has err "no --gateway given"
+run 2 "not http" "$pavento" sms connect --db "$db" --gateway https://127.0.0.1:9/
+has err "is not an http:// address"
+run 2 "no database" "$pavento" sms connect --db "$work/none.db" --gateway http://127.0.0.1:9/
+run 1 "nobody listening" "$pavento" sms connect --db "$db" --gateway http://127.0.0.1:9/
+has err "the SMS gateway cannot be reached"
+[ "$(state)" = "$before" ] || fail "a refused connection wrote something"
+grep -q '"Address"' "$settings" && fail "a refused connection recorded the address"
+
+echo '<Account balance="7"><Tariff name="PRO" diacritics="-1"/></Account>' >"$work/account.xml"
+start_gateway --dir "$work/gw" --account "$work/account.xml"
+url="http://127.0.0.1:$gw_port/"
+
+run 0 "connect" "$pavento" sms connect --db "$db" --gateway "$url"
+out_is "tariff 2 PRO"
+grep -qF "\"Address\" string \"$url\"" "$settings" || fail "the address is not recorded"
+[ "$(sql "SELECT sms_CurrentBalance FROM sms_Params" | tail -n 1)" = 7 ] || fail "the account is not stored"
+
+run 0 "send" "$pavento" sms send --db "$db" --to "+48 600 100 200" --text "Zażółć" --diacritics
+out_is "sms 1\nstatus 3 Wysłana"
+got=$(sql "SELECT smsm_Content, smsm_Diacritics, smsm_Resend, length(smsm_Guid) FROM sms_Messages" | tail -n 1)
+[ "$got" = "$(printf 'Zażółć\t1\t1\t36')" ] || fail "the sent row: $got"
+grep -q 'SendSingleMessage http=200' "$work/gw/calls.log" || fail "the gateway saw no send"
+
+run 0 "account" "$pavento" sms account --db "$db"
+has out "$(printf 'Taryfa:\tPRO')"
+has out "$(printf 'Stan pakietu SMS:\t6')"
+has out "$(printf 'Nazwa nadawcy:\t(niedostępne)')"
+
+# The gateway gone: the message waits with the reason, its UID kept.
+kill -TERM "$gw_pid"
+wait "$gw_pid"
+run 1 "send without the gateway" "$pavento" sms send --db "$db" --to 600100200 --text "Druga"
+out_is "sms 2\nstatus 2 Oczekuje na wysyłkę"
+has err "the SMS message was not sent"
+got=$(sql "SELECT smsm_CurrentStatus, smsm_Resend, length(smsm_Guid), smsm_LastError IS NOT NULL FROM sms_Messages \
+  WHERE smsm_Id = 2" | tail -n 1)
+[ "$got" = "$(printf '2\t1\t36\t1')" ] || fail "the waiting row: $got"
+run 1 "account without the gateway" "$pavento" sms account --db "$db"
+finish "pavento sms connect, send and account: every check passed"
