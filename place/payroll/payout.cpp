@@ -6,6 +6,7 @@
 #include "base/object/answers.h"
 #include "base/object/errorlist.h"
 #include "base/object/rights.h"
+#include "place/payroll/calculation.h"
 #include "place/payroll/list.h"
 #include "place/payroll/payout_params.h"
 #include "place/payroll/queries.h"
@@ -34,7 +35,7 @@ constexpr wchar_t kMainPayoutOfMonth[] =
     L"SELECT wyp_Id FROM pl_Wyplata INNER JOIN pl_ListaPlac ON wyp_IdListyPlac=lp_Id AND lp_Glowna=1 WHERE "
     L"wyp_IdUmowy=%ld AND DateDiff(month,lp_Data,%ls)=0";
 
-std::atomic<PayoutCalculation*> g_calculation{nullptr};
+std::atomic<PayoutCalculation*> g_calculation{&BasicCalculation()};
 
 template <class... Args>
 std::wstring sql_text(std::wstring_view format, const Args&... args) {
