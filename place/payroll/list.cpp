@@ -8,9 +8,11 @@
 #include "host/accounting/itf.h"
 #include "place/payroll/bookings.h"
 #include "place/payroll/list_params.h"
+#include "place/payroll/payout.h"
 #include "place/payroll/payout_params.h"
 #include "place/payroll/queries.h"
 #include "place/payroll/sql.h"
+#include "place/payroll/transfers.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
@@ -61,7 +63,41 @@ HRESULT CCoListaPlac::QueryExtraInterface(REFIID riid, void** ppv) {
   return hr == E_NOINTERFACE ? CComPtxObjectWith::QueryExtraInterface(riid, ppv) : hr;
 }
 
-HRESULT CCoListaPlac::DrukujPrzelewy(LONG*, LONG*) { return E_NOTIMPL; }
+HRESULT CCoListaPlac::DrukujPrzelewy(LONG* pOK, LONG* pFailed) {
+  if (!pOK || !pFailed) return E_POINTER;
+  *pOK = *pFailed = 0;
+  return com::guard([&]() -> HRESULT {
+    Variant id;
+    GetId(&id);
+    if (id.vt != VT_I4) return E_UNEXPECTED;
+    ComPtr<db::Connection> c = GetDataConnection();
+    if (!c) return E_POINTER;
+    ComPtr<db::Recordset> rs = db::Recordset::Create();
+    HRESULT hr = OpenRS(c.get(), rs.get(),
+                        L"SELECT wyp_Id FROM pl_Wyplata WHERE wyp_IdListyPlac=" + std::to_wstring(id.to_long()));
+    if (FAILED(hr)) return hr;
+    for (; !rs->EndOfFile(); rs->MoveNext()) {
+      ComPtr<IUnknown> unknown;
+      hr = CoCreateInstance(CLSID_CoWyplata, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.put_void());
+      if (FAILED(hr)) return hr;
+      OleRun(unknown.get());
+      ComPtr<IPtxItem> payout = unknown.query<IPtxItem>();
+      if (!payout) return E_POINTER;
+      if (FAILED(payout->Load(GetProviderUnknown().get(), rs->Fields()->Item(LONG{0})->Value()))) {
+        ++*pFailed;
+        continue;
+      }
+      ComPtr<IWyplata> printing = payout.query<IWyplata>();
+      if (!printing) return E_POINTER;
+      hr = printing->DrukujPrzelew(1);
+      // Paid in cash: no transfer is due.
+      if (hr == WYP_E_NO_TRANSFER) continue;
+      if (hr == S_OK) ++*pOK;
+      else ++*pFailed;
+    }
+    return S_OK;
+  }, iid_of<IListaPlac>());
+}
 
 namespace {
 const ImportableTable kListImport{L"pl_ListaPlac", L"lp_id", 106, L"lp_StatusImportu", L"lp_StatusImportuSkladek",

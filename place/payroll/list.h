@@ -23,7 +23,9 @@
 #include "platform/com/com.h"
 
 struct IListaPlac : IUnknown {
-  // 3: prints the list's transfers (not built yet: E_NOTIMPL).
+  // 3: prints the transfers of the list's payouts silently, counting those
+  // printed and those failed; a payout with nothing to transfer (paid in
+  // cash) is neither.
   virtual HRESULT DrukujPrzelewy(LONG* pOK, LONG* pFailed) = 0;
 
  protected:

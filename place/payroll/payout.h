@@ -20,7 +20,8 @@
 #include "platform/com/com.h"
 
 struct IWyplata : IUnknown {
-  // 3: prints the payout's bank transfer (not built yet: E_NOTIMPL).
+  // 3: prints the payout's bank transfer (bSilent non-zero: without the
+  // component's window); 0x80041024 when nothing is to be transferred.
   virtual HRESULT DrukujPrzelew(LONG bSilent) = 0;
 
  protected:
