@@ -13,6 +13,8 @@
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "place/payroll/calculation.h"
+#include "place/payroll/list.h"
+#include "place/payroll/list_params.h"
 #include "place/payroll/payout.h"
 #include "place/payroll/payout_params.h"
 #include "place/payroll/payroll_testing.h"
@@ -385,6 +387,43 @@ TEST_F(Calculation, AMissingRateFailsTheCalculationNamingIt) {
   EXPECT_NE(text.find(L"Składka na ubezpieczenie emerytalne"), std::wstring::npos);
   EXPECT_NE(text.find(L"2018-12-10"), std::wstring::npos);
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_Wyplata"), 0);
+}
+
+TEST_F(Calculation, AMonthsMainListOfThreeEmployeesIsCalculatedInOneSave) {
+  staff(1, Zl("6000"));
+  staff(2, Zl("4300"));
+  // A young employee with two contracts: the later payout of the save
+  // takes what the earlier one left of the year's limit.
+  staff(3, Zl("50000"), day(2000, 1, 1));
+  contract(4, 3, day(2019, 1, 1));
+  component(40, 4, 1, Zl("50000"), day(2019, 1, 1));
+  ComPtr<IListaPlacNowaParam> params;
+  ASSERT_EQ(CreateListaPlacNowaParam(nullptr, iid_of<IListaPlacNowaParam>(), params.put_void()), S_OK);
+  params->put_Miesiac(day(2024, 7, 1));
+  params->put_Glowna(VARIANT_TRUE);
+  ComPtr<IPtxItem> list;
+  ASSERT_EQ(CoCreateInstance(CLSID_CoListaPlac, nullptr, CLSCTX_ALL, IID_IPtxItem, list.put_void()), S_OK);
+  Variant creation;
+  creation.vt = VT_UNKNOWN;
+  creation.punkVal = params.get();
+  params->AddRef();
+  ASSERT_EQ(list->New(provider(), creation), S_OK);
+  auto& object = *static_cast<CCoListaPlac*>(ComPtr<IListaPlac>(list.query<IListaPlac>()).get());
+  ASSERT_EQ(object.PutFieldString(L"lp_Numer", L"LP/2024/07"), S_OK);
+  ASSERT_EQ(list->Save(), S_OK) << com::take_error_description();
+  auto money = [&](LONG contractId, const wchar_t* column) {
+    Variant v = scalar(std::wstring(L"SELECT ") + column + L" FROM pl_Wyplata WHERE wyp_IdUmowy=" +
+                       std::to_wstring(contractId)),
+            c;
+    EXPECT_EQ(VariantChangeType(&c, &v, 0, VT_CY), S_OK) << contractId;
+    return static_cast<const VARIANT&>(c).cyVal.int64;
+  };
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_Wyplata"), 4);
+  EXPECT_EQ(money(1, L"wyp_PracownikOtrzymuje"), Zl("4420.43"));
+  // The minimum wage from July 2024.
+  EXPECT_EQ(money(2, L"wyp_PracownikOtrzymuje"), Zl("3261.53"));
+  EXPECT_EQ(money(3, L"wyp_PrzychodObjetyZwolnieniemZPIT"), Zl("50000"));
+  EXPECT_EQ(money(4, L"wyp_PrzychodObjetyZwolnieniemZPIT"), Zl("35528"));
 }
 
 // ---- the routing of one row, the stages ----
