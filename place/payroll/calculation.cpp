@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 
 #include "base/automation/common.h"
 #include "base/object/rights.h"
@@ -265,6 +266,7 @@ class Calc {
   CCoWyplata& w_;
   PayoutCalcState& s_;
   std::map<LONG, Template> templates_;  // read once per calculation
+  std::optional<Money> yearTaxSums_;
 };
 
 const Template& Calc::TemplateOf(LONG id) {
@@ -363,12 +365,15 @@ Money Calc::YearZusBaseSum() {
 }
 
 Money Calc::YearTaxSums() {
+  // Asked by three stages: read once per calculation.
+  if (yearTaxSums_) return *yearTaxSums_;
   Money sum = SumOf(Sql(L"SELECT SUM(wyp_PodstawaOpodatkowania) AS SUMA FROM pl_Wyplata INNER JOIN pl_UmowaOPrace ON "
                         L"wyp_IdUmowy=up_Id INNER JOIN pl_ListaPlac ON wyp_IdListyPlac=lp_Id WHERE "
                         L"up_IdPracownika=%ld AND wyp_Id<>%ld AND lp_DataWyplaty>=%ls AND lp_DataWyplaty<=%ls",
                         w_.EmployeeId(), Id(), YearStart(), SqlOkDateW(w_.PayDate())));
   if (s_.payYear)
     sum += s_.balances[kPrzychod].w.int64 - s_.balances[kKUP].w.int64 - s_.balances[kSklSpol].w.int64;
+  yearTaxSums_ = sum;
   return sum;
 }
 

@@ -28,17 +28,6 @@ using namespace vedor::payroll::testing;
 using com::ComPtr;
 using com::Variant;
 
-const PTX_TABLE_DESCRIPTOR kStoredContractSets[] = {
-    {0, PTX_DATASET_MAIN, -1, L"Up", L"pl_UmowaOPrace", L"up_Id", nullptr, L"*", nullptr},
-    {1, PTX_DATASET_CHILD, 0, L"Skl", L"pl_UmowaOPraceSkladnik", L"ups_Id", L"ups_IdUmowy", L"*", nullptr}};
-
-// The employment contract with its two data sets over its stored rows.
-class StoredContract : public CComPtxObject {
- public:
-  StoredContract() { SetTableDescriptors(kStoredContractSets, 2); }
-  HRESULT GetClassId(CLSID* c) override { return pavento::class_id(c, CLSID_CoUmowaOPrace); }
-};
-
 // A currency in złoty from its text: "-64.72".
 int64_t Zl(const char* text) {
   const std::string s(text);
@@ -59,9 +48,7 @@ class Calculation : public PayrollFixture {
   static void SetUpTestSuite() {
     PayrollFixture::SetUpTestSuite();
     cookies = host::payroll::register_payroll_classes();
-    cookies.push_back(com::register_class(CLSID_CoUmowaOPrace, {}, {}, [](REFIID riid, void** ppv) {
-      return CPtxComObject<StoredContract>::CreateInstance(nullptr, riid, ppv);
-    }));
+    cookies.push_back(register_stored_contract());
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);
@@ -109,17 +96,9 @@ class Calculation : public PayrollFixture {
   }
 
   ComPtr<IPtxItem> create(LONG listId, LONG contractId, HRESULT expected = S_OK) {
-    ComPtr<IWyplataNowaParam> params;
-    EXPECT_EQ(CreateWyplataNowaParam(nullptr, iid_of<IWyplataNowaParam>(), params.put_void()), S_OK);
-    params->put_IdLP(listId);
-    params->put_IdUmowy(contractId);
-    ComPtr<IPtxItem> item;
-    EXPECT_EQ(CreateWyplata(nullptr, IID_IPtxItem, item.put_void()), S_OK);
-    Variant creation;
-    creation.vt = VT_UNKNOWN;
-    creation.punkVal = params.get();
-    params->AddRef();
-    EXPECT_EQ(item->New(provider(), creation), expected) << com::take_error_description();
+    HRESULT hr = E_UNEXPECTED;
+    auto item = new_payout(provider(), listId, contractId, &hr);
+    EXPECT_EQ(hr, expected) << com::take_error_description();
     return item;
   }
   // The payout of an employee's contract on a new main list of the month
@@ -372,17 +351,9 @@ TEST_F(Calculation, AnEmployeeWithoutOpeningBalancesInTheFirstYearIsCalculated) 
 TEST_F(Calculation, AMissingRateFailsTheCalculationNamingIt) {
   staff(1, Zl("6000"));
   list(2, day(2018, 12, 1), true, false, day(2018, 12, 10));
-  ComPtr<IWyplataNowaParam> params;
-  ASSERT_EQ(CreateWyplataNowaParam(nullptr, iid_of<IWyplataNowaParam>(), params.put_void()), S_OK);
-  params->put_IdLP(2);
-  params->put_IdUmowy(1);
-  ComPtr<IPtxItem> item;
-  ASSERT_EQ(CreateWyplata(nullptr, IID_IPtxItem, item.put_void()), S_OK);
-  Variant creation;
-  creation.vt = VT_UNKNOWN;
-  creation.punkVal = params.get();
-  params->AddRef();
-  EXPECT_EQ(item->New(provider(), creation), E_FAIL);
+  HRESULT hr = S_OK;
+  new_payout(provider(), 2, 1, &hr);
+  EXPECT_EQ(hr, E_FAIL);
   const std::wstring text = com::take_error_description();
   EXPECT_NE(text.find(L"Składka na ubezpieczenie emerytalne"), std::wstring::npos);
   EXPECT_NE(text.find(L"2018-12-10"), std::wstring::npos);
@@ -397,19 +368,9 @@ TEST_F(Calculation, AMonthsMainListOfThreeEmployeesIsCalculatedInOneSave) {
   staff(3, Zl("50000"), day(2000, 1, 1));
   contract(4, 3, day(2019, 1, 1));
   component(40, 4, 1, Zl("50000"), day(2019, 1, 1));
-  ComPtr<IListaPlacNowaParam> params;
-  ASSERT_EQ(CreateListaPlacNowaParam(nullptr, iid_of<IListaPlacNowaParam>(), params.put_void()), S_OK);
-  params->put_Miesiac(day(2024, 7, 1));
-  params->put_Glowna(VARIANT_TRUE);
-  ComPtr<IPtxItem> list;
-  ASSERT_EQ(CoCreateInstance(CLSID_CoListaPlac, nullptr, CLSCTX_ALL, IID_IPtxItem, list.put_void()), S_OK);
-  Variant creation;
-  creation.vt = VT_UNKNOWN;
-  creation.punkVal = params.get();
-  params->AddRef();
-  ASSERT_EQ(list->New(provider(), creation), S_OK);
-  auto& object = *static_cast<CCoListaPlac*>(ComPtr<IListaPlac>(list.query<IListaPlac>()).get());
-  ASSERT_EQ(object.PutFieldString(L"lp_Numer", L"LP/2024/07"), S_OK);
+  HRESULT made = E_UNEXPECTED;
+  ComPtr<IPtxItem> list = new_list(provider(), day(2024, 7, 1), true, L"LP/2024/07", &made);
+  ASSERT_EQ(made, S_OK);
   ASSERT_EQ(list->Save(), S_OK) << com::take_error_description();
   auto money = [&](LONG contractId, const wchar_t* column) {
     Variant v = scalar(std::wstring(L"SELECT ") + column + L" FROM pl_Wyplata WHERE wyp_IdUmowy=" +
@@ -424,6 +385,36 @@ TEST_F(Calculation, AMonthsMainListOfThreeEmployeesIsCalculatedInOneSave) {
   EXPECT_EQ(money(2, L"wyp_PracownikOtrzymuje"), Zl("3261.53"));
   EXPECT_EQ(money(3, L"wyp_PrzychodObjetyZwolnieniemZPIT"), Zl("50000"));
   EXPECT_EQ(money(4, L"wyp_PrzychodObjetyZwolnieniemZPIT"), Zl("35528"));
+
+  // The list's sums for the host's reports: whole, per employee, and its
+  // employees.
+  ComPtr<IListaPlacKwota> sums = list.query<IListaPlacKwota>();
+  ASSERT_TRUE(sums);
+  ComPtr<IUnknown> whole, grouped, employees;
+  ASSERT_EQ(sums->PodajWartosc(VARIANT_FALSE, whole.put()), S_OK);
+  ASSERT_EQ(sums->PodajWartosc(VARIANT_TRUE, grouped.put()), S_OK);
+  ASSERT_EQ(sums->get_Pracownicy(employees.put()), S_OK);
+  EXPECT_EQ(sums->PodajWartosc(VARIANT_FALSE, nullptr), E_POINTER);
+  auto* rs = static_cast<db::Recordset*>(whole.get());
+  EXPECT_EQ(rs->ActiveConnection().get(), nullptr);
+  ASSERT_EQ(rs->RecordCount(), 1);
+  EXPECT_EQ(rs->Fields()->Count(), 40);
+  EXPECT_EQ(rs->Fields()->Item(L"PRAC")->Value().to_long(), 3);
+  const Variant received = scalar(L"SELECT SUM(wyp_PracownikOtrzymuje) FROM pl_Wyplata");
+  EXPECT_EQ(rs->Fields()->Item(L"WartWyplataDlaPrac")->Value().to_cy().int64, received.to_cy().int64);
+  // The second contract pays in cash.
+  EXPECT_EQ(rs->Fields()->Item(L"WartKwotaGotowka")->Value().to_cy().int64, money(4, L"wyp_PracownikOtrzymuje"));
+  EXPECT_EQ(rs->Fields()->Item(L"WartZUSPracownika")->Value().to_cy().int64,
+            scalar(L"SELECT SUM(wyp_ZUSPrac) FROM pl_Wyplata").to_cy().int64);
+  EXPECT_EQ(rs->Fields()->Item(L"WartPPKRazem")->Value().to_cy().int64, 0);
+  EXPECT_EQ(static_cast<db::Recordset*>(grouped.get())->RecordCount(), 3);
+  EXPECT_EQ(static_cast<db::Recordset*>(employees.get())->RecordCount(), 3);
+
+  // A new list answers no employees.
+  ComPtr<IPtxItem> fresh;
+  ASSERT_EQ(CoCreateInstance(CLSID_CoListaPlac, nullptr, CLSCTX_ALL, IID_IPtxItem, fresh.put_void()), S_OK);
+  ComPtr<IUnknown> none;
+  EXPECT_EQ(fresh.query<IListaPlacKwota>()->get_Pracownicy(none.put()), E_FAIL);
 }
 
 // ---- the routing of one row, the stages ----

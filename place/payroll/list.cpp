@@ -60,6 +60,7 @@ HRESULT CCoListaPlac::QueryExtraInterface(REFIID riid, void** ppv) {
   HRESULT hr = pavento::answer<IListaPlac>(this, riid, ppv);
   if (hr == E_NOINTERFACE) hr = pavento::answer<IDokImportowalny>(this, riid, ppv);
   if (hr == E_NOINTERFACE) hr = pavento::answer<ILP_DaneKastela>(this, riid, ppv);
+  if (hr == E_NOINTERFACE) hr = pavento::answer<IListaPlacKwota>(this, riid, ppv);
   return hr == E_NOINTERFACE ? CComPtxObjectWith::QueryExtraInterface(riid, ppv) : hr;
 }
 
@@ -155,8 +156,78 @@ HRESULT CCoListaPlac::GetBookingEmployerZus(IUnknown* f, LONG listId, DATE* mont
   return S_OK;
 }
 
-HRESULT CCoListaPlac::GetBookingTaxAdvances(IUnknown*, LONG, void*, void*, void*, void*, void*, void*) {
+HRESULT CCoListaPlac::GetBookingTaxAdvances(IUnknown*, LONG, DATE*, DATE*, DATE*, CY*, VARIANT*, void*) {
   return ReturnBookingNotImplemented();
+}
+
+namespace {
+
+constexpr wchar_t kListSums[] =
+    L"SELECT max(up_IdPracownika) AS PRAC, sum(wyp_BruttoDuze) AS WartBruttoDuze, sum(wyp_BruttoMale) AS "
+    L"WartBruttoMale, sum(wyp_ZaliczkaNaPodatek) AS WartZaliczkiNaPodatek, sum(wyp_Netto) AS WartNetto, "
+    L"sum(wyp_NePotracenia) AS WartPotracenia, sum(wyp_NeDoplaty) AS WartDodatki, sum(wyp_NeInnePrac) AS "
+    L"WartDoplaty, sum(wyp_PracownikOtrzymuje) AS WartWyplataDlaPrac, sum(wyp_Przelew) AS "
+    L"WartKwotaPrzelNaRachunek, sum(wyp_PracownikOtrzymuje - wyp_Przelew) AS WartKwotaGotowka, "
+    L"sum(wyp_ZusEmer1Prac) AS WartZUSPracownikaFundEmI, sum(wyp_ZusEmer2Prac) AS WartZUSPracownikaFundEmII, "
+    L"sum(wyp_ZusRentPrac) AS WartZUSPracownikaFundRentowy, sum(wyp_ZusChorPrac) AS "
+    L"WartZUSPracownikaFundChorobowy, sum(wyp_ZusEmer1Prac + wyp_ZusEmer2Prac + wyp_ZusRentPrac + wyp_ZusChorPrac) "
+    L"AS WartZUSPracownika, sum(wyp_ZusEmer1Firma) AS WartZUSPracodawcyFundEmI, sum(wyp_ZusRentFirma) AS "
+    L"WartZUSPracodawcyFundRentowy, sum(wyp_ZusWypFirma) AS WartZUSPracodawcyFundWypadkowy, CAST(0 AS money) AS "
+    L"WartFunduszEmeryturPomostowych, sum(wyp_ZusEmer1Firma + wyp_ZusRentFirma + wyp_ZusWypFirma) AS "
+    L"WartZUSPracodawcy, sum(wyp_FP) AS WartFundPracowniczy, sum(wyp_FGSP) AS WartFundGSP, sum(wyp_ZUS) AS "
+    L"WartRazemSkladkiZUS, sum(wyp_ZUSZasilki) AS WartZasilkiZUS, sum(wyp_ZUSFirma) AS "
+    L"WartZUSKosztaPracodawcyRazem, sum(wyp_BrZasilkiZUS) AS WartZasilkiZUSOpodatkowane, sum(wyp_NeZasilkiZUS) AS "
+    L"WartZasilkiZUSNieopodatkowane, sum(wyp_ZUSRazem) AS WartZUSPoOdliczeniuZasilkow, sum(wyp_UbezpZdrowotne) AS "
+    L"WartZdrowotneOdlicz, sum(wyp_UbezpZdrowotne2) AS WartZdrowotneNieodlicz, sum(wyp_UbezpZdrowotne + "
+    L"wyp_UbezpZdrowotne2) AS WartZdrowotneRazem, sum(wyp_UbezpZdrowotne + wyp_UbezpZdrowotne2 + wyp_ZUS) AS "
+    L"WartZdrowotneZUSRazem, CAST(0 AS money) AS WartPPKPracodawcaPodstawowa, CAST(0 AS money) AS "
+    L"WartPPKPracodawcaDodatkowa, CAST(0 AS money) AS WartPPKPracodawcaRazem, CAST(0 AS money) AS "
+    L"WartPPKPracPodstawowa, CAST(0 AS money) AS WartPPKPracDodatkowa, CAST(0 AS money) AS WartPPKPracRazem, "
+    L"CAST(0 AS money) AS WartPPKRazem FROM pl_Wyplata LEFT JOIN pl_UmowaOPrace ON up_Id=wyp_IdUmowy WHERE "
+    L"wyp_IdListyPlac=%ld\n";
+
+// A statement's rows detached from the connection, for the caller.
+HRESULT Snapshot(db::Connection* c, const std::wstring& sql, IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!c) return E_POINTER;
+  ComPtr<db::Recordset> rs = db::Recordset::Create();
+  HRESULT hr = OpenRS(c, rs.get(), sql);
+  if (FAILED(hr)) return hr;
+  rs->ActiveConnection(nullptr);
+  *out = static_cast<IUnknown*>(rs.detach());
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CCoListaPlac::PodajWartosc(VARIANT_BOOL vbGrupuj, IUnknown** ppRsWynik) {
+  if (!ppRsWynik) return E_POINTER;
+  return com::guard([&]() -> HRESULT {
+    Variant id;
+    HRESULT hr = GetId(&id);
+    if (FAILED(hr)) return hr;
+    if (id.vt != VT_I4) return E_FAIL;
+    std::wstring sql = with_id(kListSums, id.to_long());
+    if (vbGrupuj) sql += L"GROUP BY up_IdPracownika";
+    return Snapshot(GetDataConnection().get(), sql, ppRsWynik);
+  }, iid_of<IListaPlacKwota>());
+}
+
+HRESULT CCoListaPlac::get_Pracownicy(IUnknown** pprsPrac) {
+  if (!pprsPrac) return E_POINTER;
+  if (GetState() != PTX_STATE_EDIT && GetState() != PTX_STATE_LOADED) return E_FAIL;
+  return com::guard([&]() -> HRESULT {
+    Variant id;
+    GetId(&id);
+    if (id.vt != VT_I4) return E_FAIL;
+    return Snapshot(GetDataConnection().get(),
+                    with_id(L"SELECT up_IdPracownika AS PRAC FROM pl_ListaPlac\nINNER JOIN pl_Wyplata ON "
+                            L"lp_Id=wyp_IdListyPlac\nINNER JOIN pl_UmowaOPrace ON wyp_IdUmowy=up_Id\nWHERE "
+                            L"lp_Id=%ld\nGROUP BY  up_IdPracownika\n",
+                            id.to_long()),
+                    pprsPrac);
+  }, iid_of<IListaPlacKwota>());
 }
 
 HRESULT CCoListaPlac::SetImportLock(IUnknown* f, LONG kind, VARIANT id, VARIANT_BOOL lock) {

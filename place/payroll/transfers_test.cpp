@@ -25,25 +25,13 @@ using namespace vedor::payroll::testing;
 using com::ComPtr;
 using com::Variant;
 
-const PTX_TABLE_DESCRIPTOR kTransferContractSets[] = {
-    {0, PTX_DATASET_MAIN, -1, L"Up", L"pl_UmowaOPrace", L"up_Id", nullptr, L"*", nullptr},
-    {1, PTX_DATASET_CHILD, 0, L"Skl", L"pl_UmowaOPraceSkladnik", L"ups_Id", L"ups_IdUmowy", L"*", nullptr}};
-
-class TransferContract : public CComPtxObject {
- public:
-  TransferContract() { SetTableDescriptors(kTransferContractSets, 2); }
-  HRESULT GetClassId(CLSID* c) override { return pavento::class_id(c, CLSID_CoUmowaOPrace); }
-};
-
 class Transfers : public PayrollFixture {
  protected:
   static void SetUpTestSuite() {
     PayrollFixture::SetUpTestSuite();
     cookies = host::payroll::register_payroll_classes();
     cookies.push_back(host::transfer::register_bank_transfer());
-    cookies.push_back(com::register_class(CLSID_CoUmowaOPrace, {}, {}, [](REFIID riid, void** ppv) {
-      return CPtxComObject<TransferContract>::CreateInstance(nullptr, riid, ppv);
-    }));
+    cookies.push_back(register_stored_contract());
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);
