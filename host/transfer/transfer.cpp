@@ -1,10 +1,9 @@
 #include "host/transfer/transfer.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 
+#include "host/htmlfile.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
@@ -37,42 +36,11 @@ HRESULT failure(int slot) {
   return it == s.failures.end() ? S_OK : it->second;
 }
 
-std::wstring Escaped(const std::wstring& text) {
-  std::wstring out;
-  for (wchar_t c : text) {
-    switch (c) {
-      case L'&': out += L"&amp;"; break;
-      case L'<': out += L"&lt;"; break;
-      case L'>': out += L"&gt;"; break;
-      case L'"': out += L"&quot;"; break;
-      case L'\n': out += L"<br>"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::wstring Text(BSTR b) { return b ? std::wstring(b) : std::wstring(); }
 
 void WriteForm(const fs::path& file, const Transfer& t) {
-  const std::string text = com::to_utf8(FormHtml(t));
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) com::throw_error(E_FAIL, L"Nie można zapisać przelewu do pliku " + file.wstring() + L".");
-  out << text;
-  out.close();
-  if (!out) com::throw_error(E_FAIL, L"Nie można zapisać przelewu do pliku " + file.wstring() + L".");
-  if (const char* converter = std::getenv("PAVENTO_PDF_CONVERTER"); converter && *converter) {
-    fs::path pdf = file;
-    pdf.replace_extension(".pdf");
-    auto quoted = [](const std::string& s) {
-      std::string q = "'";
-      for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-      return q + "'";
-    };
-    const std::string cmd = std::string(converter) + " " + quoted(file.string()) + " " + quoted(pdf.string());
-    if (std::system(cmd.c_str()) != 0 || !fs::exists(pdf))
-      com::throw_error(E_FAIL, L"Nie udało się utworzyć pliku PDF obok " + file.wstring() + L".");
-  }
+  write_html_file(file, FormHtml(t), L"przelewu");
+  convert_to_pdf(file);
 }
 
 class BankTransfer final : public com::Object<IHostBankTransfer> {
@@ -140,7 +108,7 @@ std::wstring FormHtml(const Transfer& t) {
   std::wstring h = L"<!DOCTYPE html>\n<html lang=\"pl\">\n<head><meta charset=\"utf-8\"><title>Polecenie przelewu"
                    L"</title></head>\n<body>\n<h1>Polecenie przelewu</h1>\n<table>\n";
   auto line = [&](const wchar_t* label, const std::wstring& value) {
-    h += L"<tr><th>" + std::wstring(label) + L"</th><td>" + Escaped(value) + L"</td></tr>\n";
+    h += L"<tr><th>" + std::wstring(label) + L"</th><td>" + html_escaped(value) + L"</td></tr>\n";
   };
   line(L"Nazwa odbiorcy", t.payee);
   line(L"Rachunek odbiorcy", t.payeeAccount);
