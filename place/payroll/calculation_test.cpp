@@ -43,30 +43,8 @@ int64_t Zl(const char* text) {
   return negative ? -v : v;
 }
 
-class Calculation : public PayrollFixture {
+class Calculation : public CalculatedPayrollFixture {
  protected:
-  static void SetUpTestSuite() {
-    PayrollFixture::SetUpTestSuite();
-    cookies = host::payroll::register_payroll_classes();
-    cookies.push_back(register_stored_contract());
-  }
-  static void TearDownTestSuite() {
-    for (DWORD c : cookies) com::revoke_class(c);
-    cookies.clear();
-    PayrollFixture::TearDownTestSuite();
-  }
-  static inline std::vector<DWORD> cookies;
-
-  void SetUp() override {
-    PayrollFixture::SetUp();
-    CRtInstance::SetInstance(static_cast<IPtxInstance*>(instance.get()));
-    SetPayoutCalculation(&BasicCalculation());
-  }
-  void TearDown() override {
-    CRtInstance::SetInstance(nullptr);
-    PayrollFixture::TearDown();
-  }
-
   // An employee with a contract of basic pay from 2019 on; the contract
   // pays everything by transfer.
   void staff(LONG id, int64_t gross, std::optional<DATE> born = {}, LONG sex = 0, LONG insurance = 1) {

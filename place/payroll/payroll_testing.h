@@ -6,12 +6,15 @@
 #include <optional>
 
 #include "base/object/answers.h"
+#include "host/payroll/components.h"
+#include "place/payroll/calculation.h"
 #include "place/payroll/list.h"
 #include "place/payroll/list_params.h"
 #include "place/payroll/payout.h"
 #include "place/payroll/payout_params.h"
 #include "place/vedor_ids.h"
 #include "place/vedor_testing.h"
+#include "varimo/rtinstance.h"
 
 namespace vedor::payroll::testing {
 
@@ -138,6 +141,35 @@ class PayrollFixture : public vedor::testing::VedorFixture {
     com::Variant v = scalar(sql), l;
     VariantChangeType(&l, &v, 0, VT_I4);
     return l.to_long();
+  }
+};
+
+// Payouts calculated for real: the host's employee and template objects,
+// the stored contracts, the host instance as the read instance and the basic
+// calculation.
+class CalculatedPayrollFixture : public PayrollFixture {
+ public:
+  static void SetUpTestSuite() {
+    PayrollFixture::SetUpTestSuite();
+    calculated_cookies = host::payroll::register_payroll_classes();
+    calculated_cookies.push_back(register_stored_contract());
+  }
+  static void TearDownTestSuite() {
+    for (DWORD c : calculated_cookies) com::revoke_class(c);
+    calculated_cookies.clear();
+    PayrollFixture::TearDownTestSuite();
+  }
+  static inline std::vector<DWORD> calculated_cookies;
+
+ protected:
+  void SetUp() override {
+    PayrollFixture::SetUp();
+    CRtInstance::SetInstance(static_cast<IPtxInstance*>(instance.get()));
+    SetPayoutCalculation(&BasicCalculation());
+  }
+  void TearDown() override {
+    CRtInstance::SetInstance(nullptr);
+    PayrollFixture::TearDown();
   }
 };
 

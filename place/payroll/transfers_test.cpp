@@ -25,25 +25,20 @@ using namespace vedor::payroll::testing;
 using com::ComPtr;
 using com::Variant;
 
-class Transfers : public PayrollFixture {
+class Transfers : public CalculatedPayrollFixture {
  protected:
   static void SetUpTestSuite() {
-    PayrollFixture::SetUpTestSuite();
-    cookies = host::payroll::register_payroll_classes();
-    cookies.push_back(host::transfer::register_bank_transfer());
-    cookies.push_back(register_stored_contract());
+    CalculatedPayrollFixture::SetUpTestSuite();
+    transfer_cookie = host::transfer::register_bank_transfer();
   }
   static void TearDownTestSuite() {
-    for (DWORD c : cookies) com::revoke_class(c);
-    cookies.clear();
-    PayrollFixture::TearDownTestSuite();
+    com::revoke_class(transfer_cookie);
+    CalculatedPayrollFixture::TearDownTestSuite();
   }
-  static inline std::vector<DWORD> cookies;
+  static inline DWORD transfer_cookie = 0;
 
   void SetUp() override {
-    PayrollFixture::SetUp();
-    CRtInstance::SetInstance(static_cast<IPtxInstance*>(instance.get()));
-    SetPayoutCalculation(&BasicCalculation());
+    CalculatedPayrollFixture::SetUp();
     folder = std::filesystem::temp_directory_path() /
              ("pavento-transfers-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -62,8 +57,7 @@ class Transfers : public PayrollFixture {
     host::transfer::clear_failures();
     host::transfer::set_folder({});
     std::filesystem::remove_all(folder);
-    CRtInstance::SetInstance(nullptr);
-    PayrollFixture::TearDown();
+    CalculatedPayrollFixture::TearDown();
   }
 
   void account(LONG id, LONG kind, LONG owner, const wchar_t* number, const wchar_t* status = L"N") {
