@@ -292,6 +292,61 @@ TEST_F(Calculation, TheAnnualCapCutsThePensionBaseButNotTheLabourFunds) {
   }
 }
 
+TEST_F(Calculation, CostsTransfersAndNegativeAmountsFollowTheirRules) {
+  // Pay below the monthly costs: the costs are cut to it, the declared
+  // costs stay whole.
+  staff(1, Zl("200"));
+  auto small = pay(1, 1, day(2024, 3, 10));
+  EXPECT_EQ(amount(small.get(), L"wyp_BruttoMale"), Zl("172.58"));
+  EXPECT_EQ(amount(small.get(), L"wyp_KosztUzysk"), Zl("172.58"));
+  EXPECT_EQ(amount(small.get(), L"wyp_KosztUzyskDekl"), Zl("250"));
+  EXPECT_EQ(amount(small.get(), L"wyp_PodstawaOpodatkowania"), 0);
+  EXPECT_EQ(amount(small.get(), L"wyp_Podatek"), 0);
+
+  // A fixed transfer amount, cut to what the employee receives.
+  struct Case {
+    const char* fixed, *transfer;
+  } cases[] = {{"1000", "1000"}, {"99999", "4420.43"}};
+  LONG n = 1;
+  for (const Case& c : cases) {
+    ++n;
+    staff(n, Zl("6000"));
+    connection->Execute(L"UPDATE pl_UmowaOPrace SET up_PrzelewNaKonto=2, up_PrzelewKwota=? WHERE up_Id=?",
+                        {Variant(CY{Zl(c.fixed)}), Variant(int32_t{n})});
+    auto item = pay(n, n, day(2024, 3, 10));
+    EXPECT_EQ(amount(item.get(), L"wyp_Przelew"), Zl(c.transfer)) << c.fixed;
+  }
+
+  // Deductions above the pay: nothing to transfer. A row taken off the
+  // gross leaves the gross and the bases at 0.
+  staff(5, Zl("100"));
+  component(51, 5, 5, Zl("500"), day(2019, 1, 1), {}, L"Potrącenie");
+  auto deducted = pay(5, 5, day(2024, 3, 10));
+  EXPECT_EQ(amount(deducted.get(), L"wyp_NePotracenia"), Zl("500"));
+  EXPECT_LT(amount(deducted.get(), L"wyp_PracownikOtrzymuje"), 0);
+  EXPECT_EQ(amount(deducted.get(), L"wyp_Przelew"), 0);
+  exec(L"INSERT INTO sl_WzorzecSkladnikaPlacowego (wsp_Id, wsp_Nazwa, wsp_PodstOpodatkowania, wsp_ZwolnienieZPodatku, "
+       L"wsp_PodstSklUbEmerRent, wsp_PodstSklUbChorWyp, wsp_PodstSklUbZdr, wsp_Naliczany, wsp_PoleWyplaty, "
+       L"wsp_PlatnyPracodawca) VALUES (100, N'Korekta', 1, 0, 1, 1, 1, 0, 1, 1)");
+  staff(6, Zl("100"));
+  component(61, 6, 100, Zl("500"), day(2019, 1, 1), {}, L"Korekta");
+  auto negative = pay(6, 6, day(2024, 3, 10));
+  EXPECT_EQ(amount(negative.get(), L"wyp_BrPodstawa"), Zl("-400"));
+  EXPECT_EQ(amount(negative.get(), L"wyp_BruttoDuze"), 0);
+  EXPECT_EQ(amount(negative.get(), L"wyp_PodstUbEmerRent"), 0);
+  EXPECT_EQ(amount(negative.get(), L"wyp_PodstUbChorWyp"), 0);
+  EXPECT_EQ(amount(negative.get(), L"wyp_PodstUbZdr"), 0);
+}
+
+TEST_F(Calculation, WithoutTheSplitDisabilityRatesSwitchBothHalvesAreEqual) {
+  switch_off(37);
+  staff(1, Zl("6000"));
+  auto item = pay(1, 1, day(2024, 3, 10));
+  // "Składka na ubezpieczenie rentowe" 8 % split half and half.
+  EXPECT_EQ(amount(item.get(), L"wyp_ZusRentPrac"), Zl("240"));
+  EXPECT_EQ(amount(item.get(), L"wyp_ZusRentFirma"), Zl("240"));
+}
+
 TEST_F(Calculation, ALaterPayoutCountsTheExemptIncomeOfTheOnesWrittenBeforeIt) {
   // Two payouts of one young employee paid on one day: the second takes
   // only what the first left of the limit.
