@@ -20,8 +20,10 @@ class WzorceTest : public vedor::testing::VedorFixture {
  protected:
   void SetUp() override {
     VedorFixture::SetUp();
-    exec(L"INSERT INTO sl_WzorzecSkladnikaPlacowego VALUES (1, N'Wynagrodzenie zasadnicze', 1, 0, 1, 1, 1, 1), "
-         L"(2, N'Dieta', 0, 1, 0, 0, 0, 0)");
+    exec(L"DELETE FROM sl_WzorzecSkladnikaPlacowego");
+    exec(L"INSERT INTO sl_WzorzecSkladnikaPlacowego (wsp_Id, wsp_Nazwa, wsp_PodstOpodatkowania, wsp_ZwolnienieZPodatku, "
+         L"wsp_PodstSklUbEmerRent, wsp_PodstSklUbChorWyp, wsp_PodstSklUbZdr, wsp_Naliczany) VALUES "
+         L"(1, N'Wynagrodzenie zasadnicze', 1, 0, 1, 1, 1, 1), (2, N'Dieta', 0, 1, 0, 0, 0, 0)");
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(L"Vedor.WzSklPlacLookup.1", &clsid), S_OK);
     ASSERT_EQ(clsid, CLSID_CoWzSklPlacLookup);

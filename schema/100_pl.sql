@@ -106,8 +106,10 @@ INSERT INTO plb_Parametr (gp_Id, gp_NieNaliczajFPFGSP, gp_LimitWiekuFPFGSPKobiet
     gp_DzienPrzekazaniaSkladek, gp_WersjaPlatnika)
   VALUES (1, 1, 55, 60, 115, 2);
 
--- Templates of pay components: a name and how a component made from the
--- template is taxed and enters the contribution bases.
+-- Templates of pay components: a name, how a component made from the
+-- template is taxed and enters the contribution bases, the payout field its
+-- amount goes to (0 or NULL: "other") and whether the employer pays it (not
+-- social insurance).
 CREATE TABLE sl_WzorzecSkladnikaPlacowego (
   wsp_Id int NOT NULL,
   wsp_Nazwa nvarchar(100) NOT NULL,
@@ -117,5 +119,7 @@ CREATE TABLE sl_WzorzecSkladnikaPlacowego (
   wsp_PodstSklUbChorWyp bit NOT NULL,
   wsp_PodstSklUbZdr bit NOT NULL,
   wsp_Naliczany bit NOT NULL,
+  wsp_PoleWyplaty int NULL,
+  wsp_PlatnyPracodawca bit NOT NULL DEFAULT 1,
   CONSTRAINT PK_sl_WzorzecSkladnikaPlacowego PRIMARY KEY (wsp_Id)
 );

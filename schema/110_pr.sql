@@ -283,7 +283,8 @@ CREATE TABLE pd_Uzytkownik (
   CONSTRAINT PK_pd_Uzytkownik PRIMARY KEY (uz_Id)
 );
 
--- Bank accounts of entities (rb_TypObiektu 1: an employee). rb_Procent and
+-- Bank accounts of entities (rb_TypObiektu 0: the company, 1: an employee;
+-- rb_Status 'N' in use, 'U' removed). rb_Procent and
 -- rb_Kwota: the part of the pay transferred to the account.
 CREATE TABLE rb__RachBankowy (
   rb_Id int NOT NULL,
@@ -294,6 +295,7 @@ CREATE TABLE rb__RachBankowy (
   rb_Podstawowy bit NOT NULL DEFAULT 0,
   rb_Procent money NULL,
   rb_Kwota money NULL,
+  rb_Status nchar(1) NOT NULL DEFAULT 'N',
   CONSTRAINT PK_rb__RachBankowy PRIMARY KEY (rb_Id)
 );
 

@@ -20,3 +20,24 @@ CStringBuilder& CStringBuilder::AppendFormat(const char* format, ...) {
   va_end(again);
   return *this;
 }
+
+namespace {
+std::wstring_view Trimmed(std::wstring_view t) {
+  while (!t.empty() && (t.front() == L' ' || t.front() == L'\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == L' ' || t.back() == L'\t')) t.remove_suffix(1);
+  return t;
+}
+}  // namespace
+
+std::wstring hbapiNazwaAdres(std::wstring_view name, std::wstring_view postalCode, std::wstring_view city,
+                             std::wstring_view address) {
+  std::wstring place(Trimmed(postalCode));
+  if (!Trimmed(city).empty()) place += (place.empty() ? L"" : L" ") + std::wstring(Trimmed(city));
+  std::wstring out;
+  for (std::wstring_view line : {Trimmed(name), Trimmed(address), std::wstring_view(place)}) {
+    if (line.empty()) continue;
+    if (!out.empty()) out += L'\n';
+    out += line;
+  }
+  return out;
+}

@@ -28,3 +28,9 @@ class PAVENTO_API CStringBuilder {
  private:
   std::string text_;
 };
+
+// A name and address in one text as a transfer form shows them: the name,
+// the street address, then the postal code and city, one a line; blanks
+// around each part are dropped and an empty part leaves no line.
+PAVENTO_API std::wstring hbapiNazwaAdres(std::wstring_view name, std::wstring_view postalCode, std::wstring_view city,
+                                         std::wstring_view address);

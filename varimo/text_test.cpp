@@ -22,4 +22,12 @@ TEST(Text, StringBuilderAppends) {
   EXPECT_EQ(b.GetLength(), 5002u);
 }
 
+TEST(Text, NameAndAddressJoinOneALine) {
+  EXPECT_EQ(hbapiNazwaAdres(L"Jan Nowak", L"00-001", L"Warszawa", L"ul. Prosta 1"),
+            L"Jan Nowak\nul. Prosta 1\n00-001 Warszawa");
+  EXPECT_EQ(hbapiNazwaAdres(L" Firma ", L"", L" Kraków ", L""), L"Firma\nKraków");
+  EXPECT_EQ(hbapiNazwaAdres(L"", L"30-001", L"", L""), L"30-001");
+  EXPECT_EQ(hbapiNazwaAdres(L"", L"", L"", L""), L"");
+}
+
 }  // namespace

@@ -20,6 +20,7 @@ std::vector<DWORD> register_payroll_classes() {
       {CLSID_HostSettlementRecords, L"Pavento.HostRozliczenia", &create_settlement_records},
       {CLSID_HostSettlementPosition, L"Pavento.HostPozycjaRozliczenia", &create_settlement_position},
       {CLSID_HostSeniority, L"Pavento.HostStaz", &create_seniority},
+      {CLSID_HostPayTemplate, L"Pavento.HostWzorzecSkladnika", &create_pay_template},
       {CLSID_HostEmployeeSearch, L"Pavento.HostPracownikSzukaj", &create_employee_search},
       {CLSID_HostEmployeeSelection, L"Pavento.HostPracownikWybor", &create_employee_selection},
       // until the extended payroll gives its generator of chosen components

@@ -22,6 +22,7 @@ HRESULT create_calendar_object(REFIID riid, void** ppv);
 HRESULT create_settlement_records(REFIID riid, void** ppv);
 HRESULT create_settlement_position(REFIID riid, void** ppv);
 HRESULT create_seniority(REFIID riid, void** ppv);
+HRESULT create_pay_template(REFIID riid, void** ppv);
 HRESULT create_employee_search(REFIID riid, void** ppv);
 HRESULT create_employee_selection(REFIID riid, void** ppv);
 

@@ -14,6 +14,9 @@ inline constexpr CLSID CLSID_HostCalendarObject = make_guid("{77F78E7A-39B2-44F8
 inline constexpr CLSID CLSID_HostSettlementRecords = make_guid("{70F64E91-14B4-4DC0-BB6F-82A3E49C5F2F}");
 inline constexpr CLSID CLSID_HostSettlementPosition = make_guid("{FF6C55D9-A662-4DF3-B5DC-AF0B56C14CF8}");
 inline constexpr CLSID CLSID_HostSeniority = make_guid("{6660CF1C-5807-4B0F-A44F-387DB880EA02}");
+// The pay-component template of the basic payroll: data set 0 its
+// sl_WzorzecSkladnikaPlacowego row.
+inline constexpr CLSID CLSID_HostPayTemplate = make_guid("{EB2C247D-195E-4276-8666-3BCCFB267ED3}");
 // The employee search of the selection edits (IPtxSenseSearch, host/itf/lookup.h).
 inline constexpr CLSID CLSID_HostEmployeeSearch = make_guid("{90106696-C275-4332-A8A5-243CE86EA5BB}");
 // The employee selection list (IPtxLookup, IPtxView; host/itf/lookup.h).

@@ -1,10 +1,7 @@
 #include "payroll/print/hostprint.h"
 
-
-#include <cstdlib>
-#include <fstream>
-
 #include "base/object/connection.h"
+#include "host/htmlfile.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
@@ -19,20 +16,7 @@ using com::Variant;
 
 namespace {
 
-std::wstring Escaped(std::wstring_view text) {
-  std::wstring out;
-  for (wchar_t ch : text) {
-    switch (ch) {
-      case L'&': out += L"&amp;"; break;
-      case L'<': out += L"&lt;"; break;
-      case L'>': out += L"&gt;"; break;
-      case L'"': out += L"&quot;"; break;
-      case L'\n': out += L"<br>"; break;
-      default: out += ch;
-    }
-  }
-  return out;
-}
+std::wstring Escaped(std::wstring_view text) { return host::html_escaped(text); }
 
 std::wstring DayText(DATE d) {
   const std::wstring iso = com::date_to_iso(d);
@@ -55,8 +39,6 @@ std::wstring KindTitle(LONG kind) {
     default: return L"Wydruk " + std::to_wstring(kind);
   }
 }
-
-std::string Utf8(const std::wstring& s) { return com::to_utf8(s); }
 
 }  // namespace
 
@@ -156,28 +138,9 @@ std::wstring CHostPrintStandIn::Document() const {
 }
 
 void CHostPrintStandIn::Write(const fs::path& file) {
-  const std::string text = Utf8(Document());
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) com::throw_error(E_FAIL, L"Nie można zapisać wydruku do pliku " + file.wstring() + L".");
-    out << text;
-    out.close();
-    if (!out) com::throw_error(E_FAIL, L"Nie można zapisać wydruku do pliku " + file.wstring() + L".");
-  }
+  host::write_html_file(file, Document(), L"wydruku");
   written_ = file;
-  if (const char* converter = std::getenv("PAVENTO_PDF_CONVERTER"); converter && *converter) {
-    fs::path pdf = file;
-    pdf.replace_extension(".pdf");
-    auto quoted = [](const std::string& s) {
-      std::string q = "'";
-      for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-      return q + "'";
-    };
-    const std::string cmd = std::string(converter) + " " + quoted(file.string()) + " " + quoted(pdf.string());
-    const int rc = std::system(cmd.c_str());
-    if (rc != 0 || !fs::exists(pdf))
-      com::throw_error(E_FAIL, L"Nie udało się utworzyć pliku PDF obok " + file.wstring() + L".");
-  }
+  host::convert_to_pdf(file);
 }
 
 HRESULT CHostPrintStandIn::PrintToFile(BSTR file) {

@@ -169,7 +169,7 @@ TEST_F(ListHandOver, BookingDataSumThePayoutsOfTheListAskedFor) {
   month = -1;
   EXPECT_EQ(bookings->GetBookingGross(provider(), 3, &month, &paid, &amount, &category, nullptr), db::ADO_E_BOFEOF);
   EXPECT_EQ(month, -1);
-  EXPECT_EQ(bookings->GetBookingTaxAdvances(provider(), 1, &month, &paid, &amount, &category, nullptr, nullptr),
+  EXPECT_EQ(bookings->GetBookingTaxAdvances(provider(), 1, &month, &paid, &zus, &amount, &category, nullptr),
             E_NOTIMPL);
   EXPECT_EQ(bookings->GetBookingGross(nullptr, 1, &month, &paid, &amount, &category, nullptr), E_POINTER);
 }

@@ -8,9 +8,11 @@
 #include "host/accounting/itf.h"
 #include "place/payroll/bookings.h"
 #include "place/payroll/list_params.h"
+#include "place/payroll/payout.h"
 #include "place/payroll/payout_params.h"
 #include "place/payroll/queries.h"
 #include "place/payroll/sql.h"
+#include "place/payroll/transfers.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
@@ -58,10 +60,45 @@ HRESULT CCoListaPlac::QueryExtraInterface(REFIID riid, void** ppv) {
   HRESULT hr = pavento::answer<IListaPlac>(this, riid, ppv);
   if (hr == E_NOINTERFACE) hr = pavento::answer<IDokImportowalny>(this, riid, ppv);
   if (hr == E_NOINTERFACE) hr = pavento::answer<ILP_DaneKastela>(this, riid, ppv);
+  if (hr == E_NOINTERFACE) hr = pavento::answer<IListaPlacKwota>(this, riid, ppv);
   return hr == E_NOINTERFACE ? CComPtxObjectWith::QueryExtraInterface(riid, ppv) : hr;
 }
 
-HRESULT CCoListaPlac::DrukujPrzelewy(LONG*, LONG*) { return E_NOTIMPL; }
+HRESULT CCoListaPlac::DrukujPrzelewy(LONG* pOK, LONG* pFailed) {
+  if (!pOK || !pFailed) return E_POINTER;
+  *pOK = *pFailed = 0;
+  return com::guard([&]() -> HRESULT {
+    Variant id;
+    GetId(&id);
+    if (id.vt != VT_I4) return E_UNEXPECTED;
+    ComPtr<db::Connection> c = GetDataConnection();
+    if (!c) return E_POINTER;
+    ComPtr<db::Recordset> rs = db::Recordset::Create();
+    HRESULT hr = OpenRS(c.get(), rs.get(),
+                        L"SELECT wyp_Id FROM pl_Wyplata WHERE wyp_IdListyPlac=" + std::to_wstring(id.to_long()));
+    if (FAILED(hr)) return hr;
+    for (; !rs->EndOfFile(); rs->MoveNext()) {
+      ComPtr<IUnknown> unknown;
+      hr = CoCreateInstance(CLSID_CoWyplata, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.put_void());
+      if (FAILED(hr)) return hr;
+      OleRun(unknown.get());
+      ComPtr<IPtxItem> payout = unknown.query<IPtxItem>();
+      if (!payout) return E_POINTER;
+      if (FAILED(payout->Load(GetProviderUnknown().get(), rs->Fields()->Item(LONG{0})->Value()))) {
+        ++*pFailed;
+        continue;
+      }
+      ComPtr<IWyplata> printing = payout.query<IWyplata>();
+      if (!printing) return E_POINTER;
+      hr = printing->DrukujPrzelew(1);
+      // Paid in cash: no transfer is due.
+      if (hr == WYP_E_NO_TRANSFER) continue;
+      if (hr == S_OK) ++*pOK;
+      else ++*pFailed;
+    }
+    return S_OK;
+  }, iid_of<IListaPlac>());
+}
 
 namespace {
 const ImportableTable kListImport{L"pl_ListaPlac", L"lp_id", 106, L"lp_StatusImportu", L"lp_StatusImportuSkladek",
@@ -119,8 +156,78 @@ HRESULT CCoListaPlac::GetBookingEmployerZus(IUnknown* f, LONG listId, DATE* mont
   return S_OK;
 }
 
-HRESULT CCoListaPlac::GetBookingTaxAdvances(IUnknown*, LONG, void*, void*, void*, void*, void*, void*) {
+HRESULT CCoListaPlac::GetBookingTaxAdvances(IUnknown*, LONG, DATE*, DATE*, DATE*, CY*, VARIANT*, void*) {
   return ReturnBookingNotImplemented();
+}
+
+namespace {
+
+constexpr wchar_t kListSums[] =
+    L"SELECT max(up_IdPracownika) AS PRAC, sum(wyp_BruttoDuze) AS WartBruttoDuze, sum(wyp_BruttoMale) AS "
+    L"WartBruttoMale, sum(wyp_ZaliczkaNaPodatek) AS WartZaliczkiNaPodatek, sum(wyp_Netto) AS WartNetto, "
+    L"sum(wyp_NePotracenia) AS WartPotracenia, sum(wyp_NeDoplaty) AS WartDodatki, sum(wyp_NeInnePrac) AS "
+    L"WartDoplaty, sum(wyp_PracownikOtrzymuje) AS WartWyplataDlaPrac, sum(wyp_Przelew) AS "
+    L"WartKwotaPrzelNaRachunek, sum(wyp_PracownikOtrzymuje - wyp_Przelew) AS WartKwotaGotowka, "
+    L"sum(wyp_ZusEmer1Prac) AS WartZUSPracownikaFundEmI, sum(wyp_ZusEmer2Prac) AS WartZUSPracownikaFundEmII, "
+    L"sum(wyp_ZusRentPrac) AS WartZUSPracownikaFundRentowy, sum(wyp_ZusChorPrac) AS "
+    L"WartZUSPracownikaFundChorobowy, sum(wyp_ZusEmer1Prac + wyp_ZusEmer2Prac + wyp_ZusRentPrac + wyp_ZusChorPrac) "
+    L"AS WartZUSPracownika, sum(wyp_ZusEmer1Firma) AS WartZUSPracodawcyFundEmI, sum(wyp_ZusRentFirma) AS "
+    L"WartZUSPracodawcyFundRentowy, sum(wyp_ZusWypFirma) AS WartZUSPracodawcyFundWypadkowy, CAST(0 AS money) AS "
+    L"WartFunduszEmeryturPomostowych, sum(wyp_ZusEmer1Firma + wyp_ZusRentFirma + wyp_ZusWypFirma) AS "
+    L"WartZUSPracodawcy, sum(wyp_FP) AS WartFundPracowniczy, sum(wyp_FGSP) AS WartFundGSP, sum(wyp_ZUS) AS "
+    L"WartRazemSkladkiZUS, sum(wyp_ZUSZasilki) AS WartZasilkiZUS, sum(wyp_ZUSFirma) AS "
+    L"WartZUSKosztaPracodawcyRazem, sum(wyp_BrZasilkiZUS) AS WartZasilkiZUSOpodatkowane, sum(wyp_NeZasilkiZUS) AS "
+    L"WartZasilkiZUSNieopodatkowane, sum(wyp_ZUSRazem) AS WartZUSPoOdliczeniuZasilkow, sum(wyp_UbezpZdrowotne) AS "
+    L"WartZdrowotneOdlicz, sum(wyp_UbezpZdrowotne2) AS WartZdrowotneNieodlicz, sum(wyp_UbezpZdrowotne + "
+    L"wyp_UbezpZdrowotne2) AS WartZdrowotneRazem, sum(wyp_UbezpZdrowotne + wyp_UbezpZdrowotne2 + wyp_ZUS) AS "
+    L"WartZdrowotneZUSRazem, CAST(0 AS money) AS WartPPKPracodawcaPodstawowa, CAST(0 AS money) AS "
+    L"WartPPKPracodawcaDodatkowa, CAST(0 AS money) AS WartPPKPracodawcaRazem, CAST(0 AS money) AS "
+    L"WartPPKPracPodstawowa, CAST(0 AS money) AS WartPPKPracDodatkowa, CAST(0 AS money) AS WartPPKPracRazem, "
+    L"CAST(0 AS money) AS WartPPKRazem FROM pl_Wyplata LEFT JOIN pl_UmowaOPrace ON up_Id=wyp_IdUmowy WHERE "
+    L"wyp_IdListyPlac=%ld\n";
+
+// A statement's rows detached from the connection, for the caller.
+HRESULT Snapshot(db::Connection* c, const std::wstring& sql, IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!c) return E_POINTER;
+  ComPtr<db::Recordset> rs = db::Recordset::Create();
+  HRESULT hr = OpenRS(c, rs.get(), sql);
+  if (FAILED(hr)) return hr;
+  rs->ActiveConnection(nullptr);
+  *out = static_cast<IUnknown*>(rs.detach());
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CCoListaPlac::PodajWartosc(VARIANT_BOOL vbGrupuj, IUnknown** ppRsWynik) {
+  if (!ppRsWynik) return E_POINTER;
+  return com::guard([&]() -> HRESULT {
+    Variant id;
+    HRESULT hr = GetId(&id);
+    if (FAILED(hr)) return hr;
+    if (id.vt != VT_I4) return E_FAIL;
+    std::wstring sql = with_id(kListSums, id.to_long());
+    if (vbGrupuj) sql += L"GROUP BY up_IdPracownika";
+    return Snapshot(GetDataConnection().get(), sql, ppRsWynik);
+  }, iid_of<IListaPlacKwota>());
+}
+
+HRESULT CCoListaPlac::get_Pracownicy(IUnknown** pprsPrac) {
+  if (!pprsPrac) return E_POINTER;
+  if (GetState() != PTX_STATE_EDIT && GetState() != PTX_STATE_LOADED) return E_FAIL;
+  return com::guard([&]() -> HRESULT {
+    Variant id;
+    GetId(&id);
+    if (id.vt != VT_I4) return E_FAIL;
+    return Snapshot(GetDataConnection().get(),
+                    with_id(L"SELECT up_IdPracownika AS PRAC FROM pl_ListaPlac\nINNER JOIN pl_Wyplata ON "
+                            L"lp_Id=wyp_IdListyPlac\nINNER JOIN pl_UmowaOPrace ON wyp_IdUmowy=up_Id\nWHERE "
+                            L"lp_Id=%ld\nGROUP BY  up_IdPracownika\n",
+                            id.to_long()),
+                    pprsPrac);
+  }, iid_of<IListaPlacKwota>());
 }
 
 HRESULT CCoListaPlac::SetImportLock(IUnknown* f, LONG kind, VARIANT id, VARIANT_BOOL lock) {

@@ -18,12 +18,14 @@
 #pragma once
 
 #include "base/object/object.h"
-#include "host/itf/bookings.h"
+#include "host/itf/listsums.h"
 #include "place/payroll/importable.h"
 #include "platform/com/com.h"
 
 struct IListaPlac : IUnknown {
-  // 3: prints the list's transfers (not built yet: E_NOTIMPL).
+  // 3: prints the transfers of the list's payouts silently, counting those
+  // printed and those failed; a payout with nothing to transfer (paid in
+  // cash) is neither.
   virtual HRESULT DrukujPrzelewy(LONG* pOK, LONG* pFailed) = 0;
 
  protected:
@@ -43,7 +45,8 @@ inline constexpr HRESULT LP_E_CREATION = static_cast<HRESULT>(0x80040FE9L);
 // Document kinds the accounting component is told after a delete.
 inline constexpr LONG kListDeletedKinds[] = {106, 111, 545};
 
-class CCoListaPlac : public CComPtxObjectWith<CComPtxObject, IListaPlac, IDokImportowalny, ILP_DaneKastela> {
+class CCoListaPlac
+    : public CComPtxObjectWith<CComPtxObject, IListaPlac, IDokImportowalny, ILP_DaneKastela, IListaPlacKwota> {
  public:
   CCoListaPlac();
   HRESULT GetClassId(CLSID* clsid) override;
@@ -77,7 +80,13 @@ class CCoListaPlac : public CComPtxObjectWith<CComPtxObject, IListaPlac, IDokImp
                           VARIANT* categoryId, void* reserved) override;
   HRESULT GetBookingEmployerZus(IUnknown* dataFactory, LONG listId, DATE* month, DATE* paymentDate, DATE* zusDate,
                                 CY* amount, VARIANT* categoryId, void* reserved) override;
-  HRESULT GetBookingTaxAdvances(IUnknown*, LONG, void*, void*, void*, void*, void*, void*) override;
+  // Not given for booking (E_NOTIMPL, nothing written).
+  HRESULT GetBookingTaxAdvances(IUnknown*, LONG, DATE*, DATE*, DATE*, CY*, VARIANT*, void*) override;
+
+  // The list's sums, whole or per employee, and its employees: detached
+  // read-only snapshots.
+  HRESULT PodajWartosc(VARIANT_BOOL vbGrupuj, IUnknown** ppRsWynik) override;
+  HRESULT get_Pracownicy(IUnknown** pprsPrac) override;
 
   // The contract choice: Id, Wybrany, Umowa, Pracownik.
   db::Recordset* ContractChoice() const { return choice_.get(); }

@@ -86,17 +86,9 @@ class PayrollList : public PayrollFixture {
 
   // A new list of the month, from a parameters object.
   ComPtr<IPtxItem> new_list(DATE month, bool main, HRESULT expected = S_OK) {
-    ComPtr<IListaPlacNowaParam> params;
-    EXPECT_EQ(CreateListaPlacNowaParam(nullptr, iid_of<IListaPlacNowaParam>(), params.put_void()), S_OK);
-    params->put_Miesiac(month);
-    params->put_Glowna(main ? VARIANT_TRUE : 0);
-    ComPtr<IPtxItem> item;
-    EXPECT_EQ(CoCreateInstance(CLSID_CoListaPlac, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()), S_OK);
-    Variant creation;
-    creation.vt = VT_UNKNOWN;
-    creation.punkVal = params.get();
-    params->AddRef();
-    EXPECT_EQ(item->New(provider(), creation), expected);
+    HRESULT hr = E_UNEXPECTED;
+    auto item = vedor::payroll::testing::new_list(provider(), month, main, nullptr, &hr);
+    EXPECT_EQ(hr, expected);
     return item;
   }
   static CCoListaPlac& object(IPtxItem* item) {

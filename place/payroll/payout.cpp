@@ -6,9 +6,11 @@
 #include "base/object/answers.h"
 #include "base/object/errorlist.h"
 #include "base/object/rights.h"
+#include "place/payroll/calculation.h"
 #include "place/payroll/list.h"
 #include "place/payroll/payout_params.h"
 #include "place/payroll/queries.h"
+#include "place/payroll/transfers.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
 #include "varimo/recordset.h"
@@ -34,7 +36,7 @@ constexpr wchar_t kMainPayoutOfMonth[] =
     L"SELECT wyp_Id FROM pl_Wyplata INNER JOIN pl_ListaPlac ON wyp_IdListyPlac=lp_Id AND lp_Glowna=1 WHERE "
     L"wyp_IdUmowy=%ld AND DateDiff(month,lp_Data,%ls)=0";
 
-std::atomic<PayoutCalculation*> g_calculation{nullptr};
+std::atomic<PayoutCalculation*> g_calculation{&BasicCalculation()};
 
 template <class... Args>
 std::wstring sql_text(std::wstring_view format, const Args&... args) {
@@ -73,7 +75,30 @@ HRESULT CCoWyplata::QueryExtraInterface(REFIID riid, void** ppv) {
   return hr == E_NOINTERFACE ? CComPtxObjectWith::QueryExtraInterface(riid, ppv) : hr;
 }
 
-HRESULT CCoWyplata::DrukujPrzelew(LONG) { return E_NOTIMPL; }
+HRESULT CCoWyplata::DrukujPrzelew(LONG bSilent) {
+  return com::guard([&]() -> HRESULT {
+    Variant amount;
+    GetFieldVariant(L"wyp_Przelew", &amount);
+    if (amount.vt != VT_CY || static_cast<const VARIANT&>(amount).cyVal.int64 <= 0)
+      return com::set_error_info(WYP_E_NO_TRANSFER, kNoTransferAmount, iid_of<IWyplata>());
+    LONG listId = 0, contractId = 0;
+    com::throw_if_failed(GetFieldLong(L"wyp_IdListyPlac", &listId));
+    com::throw_if_failed(GetFieldLong(L"wyp_IdUmowy", &contractId));
+    ComPtr<db::Connection> c = GetDataConnection();
+    if (!c) return E_POINTER;
+    ComPtr<db::Recordset> list = query(c.get(), sql_text(L"SELECT lp_Data, lp_DataWyplaty FROM pl_ListaPlac WHERE lp_Id=%ld", listId));
+    if (list->EndOfFile()) com::throw_error(E_FAIL, kPayoutListDeleted);
+    ComPtr<db::Recordset> who =
+        query(c.get(), sql_text(L"SELECT up_IdPracownika FROM pl_UmowaOPrace WHERE up_Id=%ld", contractId));
+    if (who->EndOfFile()) com::throw_error(E_FAIL, kPayoutWithoutContract);
+    TransferOrder order;
+    order.amount = static_cast<const VARIANT&>(amount).cyVal;
+    order.employee = who->Fields()->Item(LONG{0})->Value().to_long();
+    order.title = PayoutTransferTitle(as_date(list->Fields()->Item(LONG{0})->Value()));
+    order.date = as_date(list->Fields()->Item(LONG{1})->Value());
+    return PrintTransfer(c.get(), GetProviderUnknown().get(), order, bSilent != 0);
+  }, iid_of<IWyplata>());
+}
 
 HRESULT CCoWyplata::ReadContext(LONG listId, LONG contractId) {
   ComPtr<db::Connection> c = GetDataConnection();

@@ -14,11 +14,14 @@
 // follow-up updates are on.
 #pragma once
 
+#include <memory>
+
 #include "base/object/object.h"
 #include "platform/com/com.h"
 
 struct IWyplata : IUnknown {
-  // 3: prints the payout's bank transfer (not built yet: E_NOTIMPL).
+  // 3: prints the payout's bank transfer (bSilent non-zero: without the
+  // component's window); 0x80041024 when nothing is to be transferred.
   virtual HRESULT DrukujPrzelew(LONG bSilent) = 0;
 
  protected:
@@ -39,6 +42,7 @@ inline constexpr HRESULT WYP_E_DELETE_APPROVED = static_cast<HRESULT>(0x80040FDC
 inline constexpr HRESULT WYP_E_DELETE_POSTED = static_cast<HRESULT>(0x80040FDDL);
 
 class CCoWyplata;
+struct PayoutCalcState;
 
 // The payout's calculation: its rates, the rows taken from the contract and
 // the stages. Until the calculation is installed a payout cannot be made.
@@ -78,6 +82,8 @@ class CCoWyplata : public CComPtxObjectWith<CComPtxObject, IWyplata> {
   DATE PayDate() const { return pay_date_; }
   DATE ListDate() const { return list_date_; }
   bool MainList() const { return main_; }
+  // What the calculation keeps in the payout between its calls.
+  std::shared_ptr<PayoutCalcState>& CalcState() { return calc_state_; }
 
  protected:
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
@@ -94,6 +100,7 @@ class CCoWyplata : public CComPtxObjectWith<CComPtxObject, IWyplata> {
   DATE pay_date_ = 0;
   DATE list_date_ = 0;
   bool main_ = false;
+  std::shared_ptr<PayoutCalcState> calc_state_;
 };
 HRESULT CreateWyplata(IUnknown* outer, REFIID riid, void** ppv);
 

@@ -95,17 +95,9 @@ class Payout : public PayrollFixture {
   }
 
   ComPtr<IPtxItem> new_payout(LONG listId, LONG contractId, HRESULT expected = S_OK) {
-    ComPtr<IWyplataNowaParam> params;
-    EXPECT_EQ(CreateWyplataNowaParam(nullptr, iid_of<IWyplataNowaParam>(), params.put_void()), S_OK);
-    params->put_IdLP(listId);
-    params->put_IdUmowy(contractId);
-    ComPtr<IPtxItem> item;
-    EXPECT_EQ(CoCreateInstance(CLSID_CoWyplata, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()), S_OK);
-    Variant creation;
-    creation.vt = VT_UNKNOWN;
-    creation.punkVal = params.get();
-    params->AddRef();
-    EXPECT_EQ(item->New(provider(), creation), expected);
+    HRESULT hr = E_UNEXPECTED;
+    auto item = vedor::payroll::testing::new_payout(provider(), listId, contractId, &hr);
+    EXPECT_EQ(hr, expected);
     return item;
   }
   static CCoWyplata& object(IPtxItem* item) {
@@ -252,20 +244,12 @@ TEST_F(Payout, ANewListMakesItsPayoutsAndAFailingOneTakesEverythingBack) {
   employee(2, L"Lis", L"Anna");
   contract(11, 2, day(2023, 1, 1));
   auto new_list = [&](const wchar_t* number) {
-    ComPtr<IListaPlacNowaParam> params;
-    EXPECT_EQ(CreateListaPlacNowaParam(nullptr, iid_of<IListaPlacNowaParam>(), params.put_void()), S_OK);
-    params->put_Miesiac(day(2024, 3, 1));
-    params->put_Glowna(VARIANT_TRUE);
-    ComPtr<IPtxItem> item;
-    EXPECT_EQ(CoCreateInstance(CLSID_CoListaPlac, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()), S_OK);
-    Variant creation;
-    creation.vt = VT_UNKNOWN;
-    creation.punkVal = params.get();
-    params->AddRef();
-    EXPECT_EQ(item->New(provider(), creation), S_OK);
-    static_cast<CCoListaPlac*>(ComPtr<IListaPlac>(item.query<IListaPlac>()).get())->PutFieldString(L"lp_Numer", number);
+    HRESULT hr = E_UNEXPECTED;
+    auto item = vedor::payroll::testing::new_list(provider(), day(2024, 3, 1), true, number, &hr);
+    EXPECT_EQ(hr, S_OK);
     return item;
   };
+
   exec(L"DELETE FROM pl_ListaPlac");  // the list takes the next free id
   calculation.fail = E_UNEXPECTED;
   calculation.failContract = 11;

@@ -5,12 +5,81 @@
 
 #include <optional>
 
+#include "base/object/answers.h"
+#include "host/payroll/components.h"
+#include "place/payroll/calculation.h"
+#include "place/payroll/list.h"
+#include "place/payroll/list_params.h"
+#include "place/payroll/payout.h"
+#include "place/payroll/payout_params.h"
+#include "place/vedor_ids.h"
 #include "place/vedor_testing.h"
+#include "varimo/rtinstance.h"
 
 namespace vedor::payroll::testing {
 
 using vedor::testing::day;
 using vedor::testing::zl;
+
+inline constexpr PTX_TABLE_DESCRIPTOR kStoredContractSets[] = {
+    {0, PTX_DATASET_MAIN, -1, L"Up", L"pl_UmowaOPrace", L"up_Id", nullptr, L"*", nullptr},
+    {1, PTX_DATASET_CHILD, 0, L"Skl", L"pl_UmowaOPraceSkladnik", L"ups_Id", L"ups_IdUmowy", L"*", nullptr}};
+
+// The employment contract with its two data sets over its stored rows,
+// until the contract class is served.
+class StoredContract : public CComPtxObject {
+ public:
+  StoredContract() { SetTableDescriptors(kStoredContractSets, 2); }
+  HRESULT GetClassId(CLSID* c) override { return pavento::class_id(c, CLSID_CoUmowaOPrace); }
+};
+inline DWORD register_stored_contract() {
+  return com::register_class(CLSID_CoUmowaOPrace, {}, {}, [](REFIID riid, void** ppv) {
+    return CPtxComObject<StoredContract>::CreateInstance(nullptr, riid, ppv);
+  });
+}
+
+// A creation VARIANT holding the parameters object.
+template <class Itf>
+com::Variant creation_of(const com::ComPtr<Itf>& params) {
+  com::Variant creation;
+  creation.vt = VT_UNKNOWN;
+  creation.punkVal = params.get();
+  params->AddRef();
+  return creation;
+}
+
+// A new list of the month with its number (null: none given), from a
+// parameters object; *result gets New's answer.
+inline com::ComPtr<IPtxItem> new_list(IUnknown* provider, DATE month, bool main, const wchar_t* number,
+                                      HRESULT* result) {
+  com::ComPtr<IListaPlacNowaParam> params;
+  com::ComPtr<IPtxItem> item;
+  *result = CreateListaPlacNowaParam(nullptr, iid_of<IListaPlacNowaParam>(), params.put_void());
+  if (FAILED(*result)) return item;
+  params->put_Miesiac(month);
+  params->put_Glowna(main ? VARIANT_TRUE : 0);
+  *result = CoCreateInstance(CLSID_CoListaPlac, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void());
+  if (FAILED(*result)) return item;
+  *result = item->New(provider, creation_of(params));
+  if (number && SUCCEEDED(*result))
+    static_cast<CCoListaPlac*>(com::ComPtr<IListaPlac>(item.query<IListaPlac>()).get())->PutFieldString(L"lp_Numer",
+                                                                                                        number);
+  return item;
+}
+
+// A new payout of the contract on the list; *result gets New's answer.
+inline com::ComPtr<IPtxItem> new_payout(IUnknown* provider, LONG listId, LONG contractId, HRESULT* result) {
+  com::ComPtr<IWyplataNowaParam> params;
+  com::ComPtr<IPtxItem> item;
+  *result = CreateWyplataNowaParam(nullptr, iid_of<IWyplataNowaParam>(), params.put_void());
+  if (FAILED(*result)) return item;
+  params->put_IdLP(listId);
+  params->put_IdUmowy(contractId);
+  *result = CoCreateInstance(CLSID_CoWyplata, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void());
+  if (FAILED(*result)) return item;
+  *result = item->New(provider, creation_of(params));
+  return item;
+}
 
 class PayrollFixture : public vedor::testing::VedorFixture {
  public:  // the table-driven tests' set-ups call them
@@ -72,6 +141,35 @@ class PayrollFixture : public vedor::testing::VedorFixture {
     com::Variant v = scalar(sql), l;
     VariantChangeType(&l, &v, 0, VT_I4);
     return l.to_long();
+  }
+};
+
+// Payouts calculated for real: the host's employee and template objects,
+// the stored contracts, the host instance as the read instance and the basic
+// calculation.
+class CalculatedPayrollFixture : public PayrollFixture {
+ public:
+  static void SetUpTestSuite() {
+    PayrollFixture::SetUpTestSuite();
+    calculated_cookies = host::payroll::register_payroll_classes();
+    calculated_cookies.push_back(register_stored_contract());
+  }
+  static void TearDownTestSuite() {
+    for (DWORD c : calculated_cookies) com::revoke_class(c);
+    calculated_cookies.clear();
+    PayrollFixture::TearDownTestSuite();
+  }
+  static inline std::vector<DWORD> calculated_cookies;
+
+ protected:
+  void SetUp() override {
+    PayrollFixture::SetUp();
+    CRtInstance::SetInstance(static_cast<IPtxInstance*>(instance.get()));
+    SetPayoutCalculation(&BasicCalculation());
+  }
+  void TearDown() override {
+    CRtInstance::SetInstance(nullptr);
+    PayrollFixture::TearDown();
   }
 };
 

@@ -1,0 +1,30 @@
+// The basic payout's calculation: the calculation context loaded from the
+// statutory rates at the list's payment date, the employee and the contract;
+// the payout's rows taken from the contract's components valid in the list's
+// month; and the stages from the rows' templates to the employer's cost.
+//
+// Stages: 0 and 1 route the rows into the gross and net columns by their
+// templates; 2 sums the gross and the bases with the annual cap and computes
+// the contributions; 3 is no stage (2 goes on at 4); 4 sums contributions and
+// costs; 5 the tax; 6 the health contribution and relief; 7 the tax advance;
+// 8 net pay; 9 net additions and the transfer; 10 the amount paid and the
+// employer's cost. A calculation runs from its stage to 10 and stops at the
+// first failing step, naming it.
+//
+// Each payout counts by the law of its payment date: the health contribution
+// is capped at the tax and partly deducted only while the deductible health
+// rate is above 0; the monthly relief stops above the first threshold only
+// while the reducing amount falls with income; a month crossing a threshold
+// taxes the part above it at the higher rate; under 26 the income paid up to
+// and including the 26th birthday is exempt within the annual limit; the
+// labour funds stop from the month after the month the age limit is reached.
+#pragma once
+
+#include "place/payroll/payout.h"
+
+namespace vedor::payroll {
+
+// The process's basic calculation (installed for every payout by default).
+PayoutCalculation& BasicCalculation();
+
+}  // namespace vedor::payroll
