@@ -9,6 +9,7 @@
 #include "nimbex/packages/received.h"
 #include "nimbex/service/service.h"
 #include "nimbex/sms/messages/params.h"
+#include "nimbex/sms/manager/manager.h"
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/messages/statuscmd.h"
 #include "nimbex/sms/messages/smsparams.h"
@@ -39,6 +40,7 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::InstallSyncService();
     nimbex::UseSmsParams();
     nimbex::UseSmsMessages();
+    nimbex::UseSmsManager();
     nimbex::UseSmsStatusCommand();
     nimbex::UseSmsAccountHooks();
     return CPtxSvcApp::InitInstance();

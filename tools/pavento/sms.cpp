@@ -34,6 +34,7 @@
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
+#include "tools/pavento/sms_round.h"
 #include "varimo/messages.h"
 #include "varimo/rtinstance.h"
 
@@ -44,7 +45,8 @@ using com::Variant;
 
 constexpr char kUsage[] =
     "(usage: pavento sms send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft] | "
-    "pavento sms account --db FILE | pavento sms connect --db FILE --gateway URL)";
+    "pavento sms account --db FILE | pavento sms connect --db FILE --gateway URL | "
+    "pavento sms round send|status --db FILE | pavento sms status --db FILE ID...)";
 
 std::string utf8(const std::wstring& text) { return com::to_utf8(text); }
 
@@ -358,12 +360,16 @@ int account(const pavento::Args& args) {
 
 PAVENTO_COMMAND(cmd_sms, "sms",
                 "send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft] | "
-                "account --db FILE | connect --db FILE --gateway URL",
-                "makes and sends one SMS message, shows the SMS account, connects a company at the SMS gateway") {
+                "account --db FILE | connect --db FILE --gateway URL | round send|status --db FILE | "
+                "status --db FILE ID...",
+                "makes and sends one SMS message, shows the SMS account, connects a company at the SMS gateway, "
+                "runs a send or status round, checks the status of messages") {
   if (args.empty()) throw pavento::usage_error(std::string("no sms command given ") + kUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
   if (args[0] == "send") return send(rest);
   if (args[0] == "account") return account(rest);
   if (args[0] == "connect") return connect(rest);
+  if (args[0] == "round") return pavento::sms_round(rest);
+  if (args[0] == "status") return pavento::sms_status(rest);
   throw pavento::usage_error("unknown sms command " + pavento::shown(args[0]) + " " + kUsage);
 }
