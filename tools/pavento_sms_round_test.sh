@@ -97,7 +97,7 @@ done
 # Two rounds in two processes against a slow gateway.
 kill -TERM "$gw_pid"
 wait "$gw_pid"
-start_gateway --dir "$work/gw" --latency 300
+start_gateway --dir "$work/gw" --port "$gw_port" --latency 300
 outbox 10
 "$pavento" sms round send --db "$db" >"$work/a.out" 2>"$work/a.err" &
 first=$!
@@ -107,7 +107,7 @@ wait "$first"
 ra=$?
 wait "$second"
 rb=$?
-[ "$ra$rb" = 01 ] || [ "$ra$rb" = 10 ] || fail "two rounds ended with $ra and $rb, not one refused"
+[ "$ra$rb" = 01 ] || [ "$ra$rb" = 10 ] || fail "two rounds ended with $ra and $rb, not one refused: $(cat "$work/a.err" "$work/b.err")"
 grep -q "jest już wykonywane" "$work/a.err" "$work/b.err" || fail "the refused round did not say why"
 sent=$((sent + 10))
 [ "$(sql "SELECT COUNT(*) FROM sms_Messages WHERE smsm_CurrentStatus = 3" | tail -n 1)" = "$sent" ] ||
