@@ -58,6 +58,8 @@ class World : public testing::SmsGatewayTest {
     return send ? m->SendAllMessages() : m->SyncAllMessages();
   }
   LONG Count(const wchar_t* sql) { return scalar(sql); }
+  void SetGatewayClock(DATE d) { gateway->SetClock(d); }
+  com::ComPtr<db::Connection> Connection() { return conn(); }
 
   DATE now = 0;
   std::vector<DWORD> classes;
@@ -80,7 +82,7 @@ void BM_SendThenThreeStatusRounds(benchmark::State& state) {
     for (int minutes : {6, 27, 63}) {
       state.PauseTiming();
       w.now = sent + minutes / 1440.0;
-      w.gateway->SetClock(w.now);
+      w.SetGatewayClock(w.now);
       state.ResumeTiming();
       ok = ok && w.Round(false) == S_OK;
     }
@@ -107,7 +109,7 @@ void BM_FloorTwoUpdatesPerMessage(benchmark::State& state) {
     state.PauseTiming();
     World w;
     w.Open(packageSize);
-    auto c = w.conn();
+    auto c = w.Connection();
     state.ResumeTiming();
     for (int first = 1; first <= kMessages; first += packageSize) {
       db::TransactionScope scope(*c);
