@@ -244,15 +244,105 @@ HRESULT CoSMSManager::GetHandledIds(SAFEARRAY** ids) {
   return S_OK;
 }
 
+HRESULT CoSMSManager::RunChosenAction(SAFEARRAY* ids, const wchar_t* title, const wchar_t* text,
+                                      HRESULT (*action)(IPtxItem* item, ISMS* sms, IUnknown* factory, LONG id)) {
+  Reset();
+  if (!ids) return S_FALSE;
+  std::vector<LONG> chosen;
+  if (HRESULT hr = CopyIds(ids, &chosen); FAILED(hr)) return hr;
+  const LONG n = static_cast<LONG>(chosen.size());
+  if (n == 0) return S_FALSE;
+  BeginCountedProgress(title, n);
+  ComPtr<IUnknown> factory = CRtInstance::GetDataFactory().query<IUnknown>();
+  for (LONG i = 0; i < n; ++i) {
+    ComPtr<IUnknown> unknown;
+    HRESULT hr = CoCreateInstance(CLSID_CoSMS, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.put_void());
+    if (SUCCEEDED(hr)) {
+      auto item = unknown.query<IPtxItem>();
+      auto sms = unknown.query<ISMS>();
+      hr = item && sms ? action(item.get(), sms.get(), factory.get(), chosen[i]) : E_NOINTERFACE;
+    }
+    if (FAILED(hr)) ++failures_;
+    if (show_progress_ && progress_) progress_->SetPosition(i);
+  }
+  EndProgress();
+  wchar_t message[160];
+  swprintf(message, 160, text, static_cast<long>(n - failures_), static_cast<long>(n));
+  result_ = com::Bstr(std::wstring(message));
+  return S_OK;
+}
+
+namespace {
+
+template <HRESULT (ISMS::*Operation)()>
+HRESULT load_and(IPtxItem* item, ISMS* sms, IUnknown* factory, LONG id) {
+  HRESULT hr = item->Load(factory, Variant(int32_t{id}));
+  return FAILED(hr) ? hr : (sms->*Operation)();
+}
+
+HRESULT delete_message(IPtxItem* item, ISMS*, IUnknown* factory, LONG id) {
+  return item->Delete(factory, Variant(int32_t{id}));
+}
+
+}  // namespace
+
+HRESULT CoSMSManager::SubmitSpecificMessages(SAFEARRAY* ids) {
+  return RunChosenAction(ids, L"Zbiorcze przekazywanie wiadomości do wysyłki.",
+                         L"Przekazano do wysyłki %ld z %ld wiadomości.", &load_and<&ISMS::SubmitMessage>);
+}
+HRESULT CoSMSManager::ResubmitSpecificMessages(SAFEARRAY* ids) {
+  return RunChosenAction(ids, L"Zbiorcze przesyłanie ponownie wiadomości.", L"Przesłano ponownie %ld z %ld wiadomości.",
+                         &load_and<&ISMS::ResubmitMessage>);
+}
+HRESULT CoSMSManager::WithdrawSpecificMessages(SAFEARRAY* ids) {
+  return RunChosenAction(ids, L"Zbiorcze cofanie wiadomości do roboczych.",
+                         L"Cofnięto do roboczych %ld z %ld wiadomości.", &load_and<&ISMS::WithdrawMessage>);
+}
+HRESULT CoSMSManager::DeleteSpecificMessages(SAFEARRAY* ids) {
+  return RunChosenAction(ids, L"Zbiorcze usuwanie wiadomości.", L"Usunięto %ld z %ld wiadomości.", &delete_message);
+}
+
+// ---- recipients and phone numbers ---------------------------------------------------
+
+HRESULT CoSMSManager::RecipientHasAtLeastOneMessage(LONG objectId, LONG addressTypeId, VARIANT_BOOL* has) {
+  if (!has) return E_INVALIDARG;
+  return com::guard(
+      [&]() -> HRESULT {
+        auto rs = CRtInstance::GetConnectionSelect()->Execute(
+            L"SELECT TOP 1 smsm_Id FROM sms_Messages WHERE smsm_ClientId = ? AND smsm_ClientAddressId = ?",
+            {Variant(int32_t{objectId}), Variant(int32_t{addressTypeId})});
+        *has = rs && !rs->EndOfFile() ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+      },
+      iid_of<ISMSManager>());
+}
+
+HRESULT CoSMSManager::RecipientDetachMessages(LONG objectId, LONG addressTypeId) {
+  return com::guard(
+      [&]() -> HRESULT {
+        CRtInstance::GetConnection()->Execute(
+            L"UPDATE sms_Messages SET smsm_ClientId=NULL,smsm_ClientAddressId=NULL,smsm_ClientType=NULL,"
+            L"smsm_ClientPhoneId=NULL WHERE smsm_ClientId = ? AND smsm_ClientAddressId = ?",
+            {Variant(int32_t{objectId}), Variant(int32_t{addressTypeId})});
+        return S_OK;
+      },
+      iid_of<ISMSManager>());
+}
+
+HRESULT CoSMSManager::PhoneNumberHasAtLeastOneMessage(LONG phoneNumberId, VARIANT_BOOL* has) {
+  if (!has) return E_INVALIDARG;
+  return com::guard(
+      [&]() -> HRESULT {
+        auto rs = CRtInstance::GetConnectionSelect()->Execute(
+            L"SELECT TOP 1 smsm_Id FROM sms_Messages WHERE smsm_ClientPhoneId = ?", {Variant(int32_t{phoneNumberId})});
+        *has = rs && !rs->EndOfFile() ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+      },
+      iid_of<ISMSManager>());
+}
+
 // ---- slots not built yet -------------------------------------------------------
 
-HRESULT CoSMSManager::SubmitSpecificMessages(SAFEARRAY*) { return E_NOTIMPL; }
-HRESULT CoSMSManager::ResubmitSpecificMessages(SAFEARRAY*) { return E_NOTIMPL; }
-HRESULT CoSMSManager::WithdrawSpecificMessages(SAFEARRAY*) { return E_NOTIMPL; }
-HRESULT CoSMSManager::DeleteSpecificMessages(SAFEARRAY*) { return E_NOTIMPL; }
-HRESULT CoSMSManager::RecipientHasAtLeastOneMessage(LONG, LONG, VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT CoSMSManager::RecipientDetachMessages(LONG, LONG) { return E_NOTIMPL; }
-HRESULT CoSMSManager::PhoneNumberHasAtLeastOneMessage(LONG, VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT CoSMSManager::PhoneNumbersDetachMessages(IDispatch*, LONG) { return E_NOTIMPL; }
 HRESULT CoSMSManager::GenerateSingleMessageForRecipient(LONG) { return E_NOTIMPL; }
 HRESULT CoSMSManager::GenerateMessagesForRecipients(SAFEARRAY*, LONG) { return E_NOTIMPL; }

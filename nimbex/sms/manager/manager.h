@@ -127,6 +127,9 @@ class CoSMSManager : public CComPtxObjectWith<CComPtxObject, ISMSManager, ISMSMa
   };
   void Reset();
   HRESULT RunRound(bool send, const std::wstring& filter);
+  // Runs the action on each chosen message; the text takes the done and the chosen count.
+  HRESULT RunChosenAction(SAFEARRAY* ids, const wchar_t* title, const wchar_t* text,
+                          HRESULT (*action)(IPtxItem* item, ISMS* sms, IUnknown* factory, LONG id));
   HRESULT SendPackage(std::vector<Entry>& package, bool automatic);
   HRESULT CheckStatusPackage(std::vector<Entry>& package, bool automatic);
   // Applies the first status whose UID is the message's and removes it.

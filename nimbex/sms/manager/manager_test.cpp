@@ -70,9 +70,9 @@ class SmsManagerTest : public testing::SmsGatewayTest {
     EXPECT_EQ(CoCreateInstance(CLSID_CoSMSManager, nullptr, CLSCTX_ALL, iid_of<ISMSManager>(), m.put_void()), S_OK);
     return m;
   }
-  // A message row in the state; its id.
+  // A message row in the state; its id, above those the objects' numbering gives.
   LONG add(LONG status, const wchar_t* extra_columns = L"", const wchar_t* extra_values = L"") {
-    const LONG id = scalar(L"SELECT COALESCE(MAX(smsm_Id), 0) + 1 FROM sms_Messages");
+    const LONG id = scalar(L"SELECT COALESCE(MAX(smsm_Id), 5000) + 1 FROM sms_Messages WHERE smsm_Id > 5000");
     exec(L"INSERT INTO sms_Messages (smsm_Id, smsm_CurrentStatus, smsm_Content, smsm_ClientPhoneNo, smsm_Resend, "
          L"smsm_Diacritics, smsm_Flash, smsm_CheckStatusCount, smsm_MinuteDiffCheckSend, smsm_TariffId, "
          L"smsm_Characters, smsm_Parts, smsm_CreatorId, smsm_Created" +
@@ -423,6 +423,98 @@ TEST_F(SmsManagerTest, WithoutACompanyAtTheServiceNothingIsDone) {
   EXPECT_EQ(m->SyncSpecificMessages(one.sa), SMS_E_NOACCOUNT_STATUS);
   EXPECT_TRUE(gateway->Calls().empty());
   EXPECT_EQ(status(id), sms::PendingSend);
+}
+
+}  // namespace
+}  // namespace nimbex
+
+namespace nimbex {
+namespace {
+
+TEST_F(SmsManagerTest, ChosenActionsRunEachMessagesOperationAndCountFailures) {
+  const LONG d1 = add(sms::Draft), d2 = add(sms::Draft);
+  auto m = manager();
+  ASSERT_EQ(m->put_ShowProgressBar(VARIANT_TRUE), S_OK);
+  Ids drafts({d1, d2});
+  EXPECT_EQ(m->SubmitSpecificMessages(drafts.sa), S_OK);
+  EXPECT_EQ(result(m.get()), L"Przekazano do wysyłki 2 z 2 wiadomości.");
+  EXPECT_EQ(status(d1), sms::PendingSend);
+  EXPECT_EQ(status(d2), sms::PendingSend);
+  const auto& log = instance->progress().calls();
+  EXPECT_NE(std::find(log.begin(), log.end(), L"caption Zbiorcze przekazywanie wiadomości do wysyłki. 1"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), L"range  0 2"), log.end());
+
+  // A missing message fails; the others are withdrawn.
+  Ids withdrawn({d1, 999, d2});
+  EXPECT_EQ(m->WithdrawSpecificMessages(withdrawn.sa), S_OK);
+  EXPECT_EQ(result(m.get()), L"Cofnięto do roboczych 2 z 3 wiadomości.");
+  EXPECT_EQ(status(d1), sms::Draft);
+
+  // A resubmitted message leaves its row and waits as a new copy.
+  const LONG sent = sent_message();
+  const LONG rows = scalar(L"SELECT COUNT(*) FROM sms_Messages");
+  Ids again({sent});
+  EXPECT_EQ(m->ResubmitSpecificMessages(again.sa), S_OK);
+  EXPECT_EQ(result(m.get()), L"Przesłano ponownie 1 z 1 wiadomości.");
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM sms_Messages"), rows + 1);
+  EXPECT_EQ(status(sent), sms::Sent);
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM sms_Messages WHERE smsm_CurrentStatus = 2 AND smsm_Guid IS NULL"), 1);
+
+  // A message held in edit elsewhere is not deleted.
+  CObjectLock held;
+  ASSERT_EQ(held.Lock(conn().get(), kSmsLockType, d2, 0), S_OK);
+  Ids deleted({d1, d2, sent});
+  EXPECT_EQ(m->DeleteSpecificMessages(deleted.sa), S_OK);
+  EXPECT_EQ(result(m.get()), L"Usunięto 2 z 3 wiadomości.");
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM sms_Messages WHERE smsm_Id IN (" + std::to_wstring(d1) + L", " +
+                   std::to_wstring(d2) + L", " + std::to_wstring(sent) + L")"),
+            1);
+  held.Unlock();
+
+  // A null array does nothing, not even the progress.
+  const size_t calls = log.size();
+  EXPECT_EQ(m->SubmitSpecificMessages(nullptr), S_FALSE);
+  EXPECT_EQ(result(m.get()), L"");
+  EXPECT_EQ(log.size(), calls);
+  SAFEARRAY* texts = SafeArrayCreateVector(VT_BSTR, 0, 1);
+  EXPECT_EQ(m->DeleteSpecificMessages(texts), E_INVALIDARG);
+  SafeArrayDestroy(texts);
+}
+
+TEST_F(SmsManagerTest, RecipientsAndPhoneNumbersOfMessages) {
+  const LONG a = add(sms::Draft, L", smsm_ClientId, smsm_ClientAddressId, smsm_ClientType, smsm_ClientPhoneId",
+                     L", 10, 3, 1, 70");
+  const LONG b = add(sms::Sent, L", smsm_ClientId, smsm_ClientAddressId, smsm_ClientType, smsm_ClientPhoneId",
+                     L", 10, 5, 1, 71");
+  auto m = manager();
+  struct Case {
+    LONG object, addressType;
+    VARIANT_BOOL has;
+  };
+  // The second argument is the address type, not an address id.
+  for (const Case& c : {Case{10, 3, VARIANT_TRUE}, Case{10, 5, VARIANT_TRUE}, Case{10, 1, VARIANT_FALSE},
+                        Case{11, 3, VARIANT_FALSE}}) {
+    VARIANT_BOOL has = 0;
+    EXPECT_EQ(m->RecipientHasAtLeastOneMessage(c.object, c.addressType, &has), S_OK);
+    EXPECT_EQ(has, c.has) << c.object << " " << c.addressType;
+  }
+  VARIANT_BOOL has = 0;
+  EXPECT_EQ(m->PhoneNumberHasAtLeastOneMessage(71, &has), S_OK);
+  EXPECT_EQ(has, VARIANT_TRUE);
+  EXPECT_EQ(m->PhoneNumberHasAtLeastOneMessage(72, &has), S_OK);
+  EXPECT_EQ(has, VARIANT_FALSE);
+  EXPECT_EQ(m->PhoneNumberHasAtLeastOneMessage(71, nullptr), E_INVALIDARG);
+  EXPECT_EQ(m->RecipientHasAtLeastOneMessage(10, 3, nullptr), E_INVALIDARG);
+
+  // A recipient without messages changes nothing; one with messages loses them all.
+  EXPECT_EQ(m->RecipientDetachMessages(12, 3), S_OK);
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM sms_Messages WHERE smsm_ClientId IS NOT NULL"), 2);
+  EXPECT_EQ(m->RecipientDetachMessages(10, 3), S_OK);
+  EXPECT_EQ(text(a, L"smsm_ClientId") + text(a, L"smsm_ClientAddressId") + text(a, L"smsm_ClientType") +
+                text(a, L"smsm_ClientPhoneId"),
+            L"<null><null><null><null>");
+  EXPECT_EQ(text(b, L"smsm_ClientId"), L"10");
+  EXPECT_EQ(text(b, L"smsm_ClientPhoneId"), L"71");
 }
 
 }  // namespace
