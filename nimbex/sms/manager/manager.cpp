@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cwctype>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "base/object/lock.h"
@@ -341,9 +342,36 @@ HRESULT CoSMSManager::PhoneNumberHasAtLeastOneMessage(LONG phoneNumberId, VARIAN
       iid_of<ISMSManager>());
 }
 
+HRESULT CoSMSManager::PhoneNumbersDetachMessages(IDispatch* phoneNumbers, LONG recipientAddressId) {
+  if (!phoneNumbers) return E_INVALIDARG;
+  return com::guard(
+      [&]() -> HRESULT {
+        // The caller's record set of the numbers that stay.
+        ComPtr<db::Recordset> kept;
+        com::throw_if_failed(phoneNumbers->QueryInterface(iid_of<db::Recordset>(), kept.put_void()));
+        std::set<LONG> stay;
+        if (kept->RecordCount() > 0) {
+          kept->MoveFirst();
+          for (; !kept->EndOfFile(); kept->MoveNext())
+            stay.insert(Variant(kept->Fields()->Item(L"tel_Id")->Value()).to_long());
+        }
+        std::vector<LONG> gone;
+        auto rs = CRtInstance::GetConnection()->Execute(
+            L"SELECT tel_Id FROM tel__Ewid WHERE tel_IdAdresu = ? ORDER BY tel_Id", {Variant(int32_t{recipientAddressId})});
+        for (; rs && !rs->EndOfFile(); rs->MoveNext()) {
+          const LONG id = Variant(rs->Fields()->Item(LONG{0})->Value()).to_long();
+          if (!stay.count(id)) gone.push_back(id);
+        }
+        if (gone.empty()) return S_FALSE;
+        CRtInstance::GetConnection()->Execute(L"UPDATE sms_Messages SET smsm_ClientPhoneId=NULL WHERE " +
+                                              BuildInListFromRange(L"smsm_ClientPhoneId", gone));
+        return S_OK;
+      },
+      iid_of<ISMSManager>());
+}
+
 // ---- slots not built yet -------------------------------------------------------
 
-HRESULT CoSMSManager::PhoneNumbersDetachMessages(IDispatch*, LONG) { return E_NOTIMPL; }
 HRESULT CoSMSManager::GenerateSingleMessageForRecipient(LONG) { return E_NOTIMPL; }
 HRESULT CoSMSManager::GenerateMessagesForRecipients(SAFEARRAY*, LONG) { return E_NOTIMPL; }
 HRESULT CoSMSManager::GenerateSingleMessageForDue(LONG) { return E_NOTIMPL; }

@@ -517,5 +517,33 @@ TEST_F(SmsManagerTest, RecipientsAndPhoneNumbersOfMessages) {
   EXPECT_EQ(text(b, L"smsm_ClientPhoneId"), L"71");
 }
 
+TEST_F(SmsManagerTest, PhoneNumbersMissingFromTheEditedListAreDetached) {
+  for (int tel : {70, 71, 72}) exec(L"INSERT INTO tel__Ewid (tel_Id, tel_IdAdresu, tel_Numer) VALUES (" +
+                                   std::to_wstring(tel) + L", 40, N'60010020" + std::to_wstring(tel % 10) + L"')");
+  exec(L"INSERT INTO tel__Ewid (tel_Id, tel_IdAdresu, tel_Numer) VALUES (80, 41, N'600100300')");
+  std::vector<LONG> ids;
+  for (int tel : {70, 71, 72, 80})
+    ids.push_back(add(sms::Draft, L", smsm_ClientPhoneId", (L", " + std::to_wstring(tel)).c_str()));
+  auto m = manager();
+  // The record set reaches the slot as its IDispatch pointer; only its IUnknown is used.
+  auto edited = [&](const wchar_t* sql) {
+    return conn()->Execute(sql);
+  };
+  auto as_dispatch = [](db::Recordset* rs) { return reinterpret_cast<IDispatch*>(static_cast<IUnknown*>(rs)); };
+  auto all = edited(L"SELECT tel_Id FROM tel__Ewid WHERE tel_IdAdresu = 40");
+  EXPECT_EQ(m->PhoneNumbersDetachMessages(as_dispatch(all.get()), 40), S_FALSE);
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM sms_Messages WHERE smsm_ClientPhoneId IS NOT NULL"), 4);
+  auto one = edited(L"SELECT tel_Id FROM tel__Ewid WHERE tel_Id = 71");
+  EXPECT_EQ(m->PhoneNumbersDetachMessages(as_dispatch(one.get()), 40), S_OK);
+  EXPECT_EQ(text(ids[0], L"smsm_ClientPhoneId"), L"<null>");
+  EXPECT_EQ(text(ids[1], L"smsm_ClientPhoneId"), L"71");
+  EXPECT_EQ(text(ids[2], L"smsm_ClientPhoneId"), L"<null>");
+  EXPECT_EQ(text(ids[3], L"smsm_ClientPhoneId"), L"80");  // another address's number
+  auto none = edited(L"SELECT tel_Id FROM tel__Ewid WHERE tel_Id = 0");
+  EXPECT_EQ(m->PhoneNumbersDetachMessages(as_dispatch(none.get()), 40), S_OK);
+  EXPECT_EQ(text(ids[1], L"smsm_ClientPhoneId"), L"<null>");
+  EXPECT_EQ(m->PhoneNumbersDetachMessages(nullptr, 40), E_INVALIDARG);
+}
+
 }  // namespace
 }  // namespace nimbex
