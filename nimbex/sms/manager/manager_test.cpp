@@ -14,6 +14,7 @@
 #include "base/object/lock.h"
 #include "nimbex/sms/manager/manager.h"
 #include "nimbex/sms/messages/codes.h"
+#include "nimbex/sms/messages/helpers.h"
 #include "nimbex/sms/messages/limits.h"
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/messages/sms_testing.h"
@@ -543,6 +544,26 @@ TEST_F(SmsManagerTest, PhoneNumbersMissingFromTheEditedListAreDetached) {
   EXPECT_EQ(m->PhoneNumbersDetachMessages(as_dispatch(none.get()), 40), S_OK);
   EXPECT_EQ(text(ids[1], L"smsm_ClientPhoneId"), L"<null>");
   EXPECT_EQ(m->PhoneNumbersDetachMessages(nullptr, 40), E_INVALIDARG);
+}
+
+TEST_F(SmsManagerTest, SenderNameStatesAndChosenCategories) {
+  const std::pair<const wchar_t*, LONG> states[] = {{L"Zaakceptowana", 4},
+                                                    {L"Oczekiwanie na dodatkowe informacje", 3},
+                                                    {L"Odrzucona", 5},
+                                                    {L"Przesłana do akceptacji", 1},
+                                                    {L"Przesłana", 0},
+                                                    {L"zaakceptowana", 0},
+                                                    {L"", 0}};
+  for (const auto& [text, state] : states) EXPECT_EQ(SenderNameStatusFromText(text), state) << com::to_utf8(text);
+  // Each state the account window shows reads back as a state that shows the same text.
+  for (LONG s = 1; s <= 6; ++s)
+    EXPECT_EQ(GetSenderNameStatusText(SenderNameStatusFromText(GetSenderNameStatusText(s))), GetSenderNameStatusText(s));
+
+  exec(L"INSERT INTO sl_KategorieSMS VALUES (3, N'Przypomnienia', 1)");
+  exec(L"INSERT INTO sl_KategorieSMS VALUES (4, N'Stare', 0)");
+  EXPECT_TRUE(OnSmsCategorySelected(3));
+  EXPECT_FALSE(OnSmsCategorySelected(4));
+  EXPECT_FALSE(OnSmsCategorySelected(99));
 }
 
 }  // namespace
