@@ -148,73 +148,44 @@ HRESULT CoSMSManager::CopyIds(SAFEARRAY* ids, std::vector<LONG>* out) {
 
 // ---- the four round slots ----------------------------------------------------
 
-HRESULT CoSMSManager::SyncAllMessages() {
+HRESULT CoSMSManager::RunAllRound(bool send) {
   Reset();
   show_progress_ = false;
-  if (!HasClientAccountCompany())
-    return com::set_error_info(SMS_E_NOACCOUNT_STATUS, varimo::message_text(SMS_E_NOACCOUNT_STATUS),
-                               iid_of<ISMSManager>());
-  return RunStatusRound(L"");
+  const HRESULT none = send ? SMS_E_NOACCOUNT_SEND : SMS_E_NOACCOUNT_STATUS;
+  if (!HasClientAccountCompany()) return com::set_error_info(none, varimo::message_text(none), iid_of<ISMSManager>());
+  return RunRound(send, L"");
 }
 
-HRESULT CoSMSManager::SendAllMessages() {
+HRESULT CoSMSManager::RunChosenRound(bool send, SAFEARRAY* ids) {
   Reset();
-  show_progress_ = false;
-  if (!HasClientAccountCompany())
-    return com::set_error_info(SMS_E_NOACCOUNT_SEND, varimo::message_text(SMS_E_NOACCOUNT_SEND),
-                               iid_of<ISMSManager>());
-  return RunSendRound(L"");
-}
-
-HRESULT CoSMSManager::SyncSpecificMessages(SAFEARRAY* ids) {
-  Reset();
-  if (!HasClientAccountCompany())
-    return com::set_error_info(SMS_E_NOACCOUNT_STATUS, varimo::message_text(SMS_E_NOACCOUNT_STATUS),
-                               iid_of<ISMSManager>());
+  const HRESULT none = send ? SMS_E_NOACCOUNT_SEND : SMS_E_NOACCOUNT_STATUS;
+  if (!HasClientAccountCompany()) return com::set_error_info(none, varimo::message_text(none), iid_of<ISMSManager>());
   if (!ids) return S_FALSE;
   std::vector<LONG> chosen;
   if (HRESULT hr = CopyIds(ids, &chosen); FAILED(hr)) return hr;
   const LONG n = static_cast<LONG>(chosen.size());
-  // Every chosen message counts as skipped until the round checks it.
+  // Every chosen message counts as skipped until the round takes it.
   skipped_ = n;
   if (n == 0) return S_FALSE;
-  BeginProgress(L"Zbiorcze sprawdzanie statusów wiadomości.");
-  const HRESULT result = RunStatusRound(BuildInListFromRange(L"smsm_Id", chosen));
+  BeginProgress(send ? L"Zbiorcze wysyłanie wiadomości." : L"Zbiorcze sprawdzanie statusów wiadomości.");
+  const HRESULT result = RunRound(send, BuildInListFromRange(L"smsm_Id", chosen));
   const std::wstring description = FAILED(result) ? com::take_error_description() : L"";
   EndProgress();
   wchar_t text[128];
-  swprintf(text, 128, L"Uaktualniono %ld z %ld wiadomości.", static_cast<long>(n - failures_ - skipped_),
-           static_cast<long>(n));
+  swprintf(text, 128, send ? L"Wysłano %ld z %ld wiadomości." : L"Uaktualniono %ld z %ld wiadomości.",
+           static_cast<long>(n - skipped_ - failures_), static_cast<long>(n));
   std::wstring message = text;
-  if (result >= 0 && skipped_ > 0) message += L"\nOdświeżanie statusu jest dostępne tylko dla wiadomości wysłanych.";
+  if (!send && result >= 0 && skipped_ > 0)
+    message += L"\nOdświeżanie statusu jest dostępne tylko dla wiadomości wysłanych.";
   result_ = com::Bstr(message);
   if (FAILED(result)) com::set_error_info(result, description, iid_of<ISMSManager>());
   return result;
 }
 
-HRESULT CoSMSManager::SendSpecificMessages(SAFEARRAY* ids) {
-  Reset();
-  if (!HasClientAccountCompany())
-    return com::set_error_info(SMS_E_NOACCOUNT_SEND, varimo::message_text(SMS_E_NOACCOUNT_SEND),
-                               iid_of<ISMSManager>());
-  if (!ids) return S_FALSE;
-  std::vector<LONG> chosen;
-  if (HRESULT hr = CopyIds(ids, &chosen); FAILED(hr)) return hr;
-  const LONG n = static_cast<LONG>(chosen.size());
-  // Chosen messages that are not waiting are not sent: they count as skipped.
-  skipped_ = n;
-  if (n == 0) return S_FALSE;
-  BeginProgress(L"Zbiorcze wysyłanie wiadomości.");
-  const HRESULT result = RunSendRound(BuildInListFromRange(L"smsm_Id", chosen));
-  const std::wstring description = FAILED(result) ? com::take_error_description() : L"";
-  EndProgress();
-  wchar_t text[128];
-  swprintf(text, 128, L"Wysłano %ld z %ld wiadomości.", static_cast<long>(n - skipped_ - failures_),
-           static_cast<long>(n));
-  result_ = com::Bstr(std::wstring(text));
-  if (FAILED(result)) com::set_error_info(result, description, iid_of<ISMSManager>());
-  return result;
-}
+HRESULT CoSMSManager::SyncAllMessages() { return RunAllRound(false); }
+HRESULT CoSMSManager::SendAllMessages() { return RunAllRound(true); }
+HRESULT CoSMSManager::SyncSpecificMessages(SAFEARRAY* ids) { return RunChosenRound(false, ids); }
+HRESULT CoSMSManager::SendSpecificMessages(SAFEARRAY* ids) { return RunChosenRound(true, ids); }
 
 // ---- properties ----------------------------------------------------------------
 

@@ -127,6 +127,9 @@ class CoSMSManager : public CComPtxObjectWith<CComPtxObject, ISMSManager, ISMSMa
   };
   void Reset();
   HRESULT RunRound(bool send, const std::wstring& filter);
+  // The unattended round; the round of the chosen ids with its result message.
+  HRESULT RunAllRound(bool send);
+  HRESULT RunChosenRound(bool send, SAFEARRAY* ids);
   // Runs the action on each chosen message; the text takes the done and the chosen count.
   HRESULT RunChosenAction(SAFEARRAY* ids, const wchar_t* title, const wchar_t* text,
                           HRESULT (*action)(IPtxItem* item, ISMS* sms, IUnknown* factory, LONG id));

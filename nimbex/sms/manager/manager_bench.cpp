@@ -24,6 +24,9 @@ class World : public testing::SmsGatewayTest {
     UseSmsMessages();
     UseSmsManager();
     SetUp();
+    // The stand-in rewrites its whole state file on every call: with thousands of messages
+    // a call takes longer than the tests' two seconds.
+    sms::WriteSmsServiceSettings(gateway->url(), testing::kSmsTestNamespace, 120000);
     classes = register_classes_in_process();
     DATE d = 0;
     com::date_from_parts(2026, 12, 18, 10, 0, 0, &d);
@@ -79,7 +82,8 @@ void BM_SendThenThreeStatusRounds(benchmark::State& state) {
     auto t1 = std::chrono::steady_clock::now();
     state.PauseTiming();
     if (hr != S_OK || w.Count(L"SELECT COUNT(*) FROM sms_Messages WHERE smsm_CurrentStatus = 3") != n)
-      fault = "the send round did not send every message";
+      fault = "the send round did not send every message: " + std::to_string(hr) + " " +
+              std::to_string(w.Count(L"SELECT COUNT(*) FROM sms_Messages WHERE smsm_CurrentStatus = 3"));
     // The checks fall due at 5, 25 and 60 minutes after sending.
     const DATE sent = w.now;
     double checking = 0;
@@ -107,7 +111,8 @@ void BM_SendThenThreeStatusRounds(benchmark::State& state) {
   state.counters["status_ms_per_msg"] = status_ms / (3.0 * n);
 }
 BENCHMARK(BM_SendThenThreeStatusRounds)
-    ->Args({50, 200})
+    ->Args({50, 1000})
+    ->Args({100, 1000})
     ->Args({50, 10000})
     ->Args({100, 10000})
     ->Unit(benchmark::kSecond)
@@ -140,7 +145,12 @@ void BM_FloorTwoUpdatesPerMessage(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(1));
 }
-BENCHMARK(BM_FloorTwoUpdatesPerMessage)->Args({50, 10000})->Args({100, 10000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FloorTwoUpdatesPerMessage)
+    ->Args({50, 1000})
+    ->Args({100, 1000})
+    ->Args({50, 10000})
+    ->Args({100, 10000})
+   ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace nimbex

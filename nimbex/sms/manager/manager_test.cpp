@@ -122,6 +122,11 @@ class SmsManagerTest : public testing::SmsGatewayTest {
   std::vector<DWORD> classes_;
 };
 
+// The suites run as programs of their own.
+class SmsManagerGuardTest : public SmsManagerTest {};
+class SmsManagerStatusTest : public SmsManagerTest {};
+class SmsManagerActionTest : public SmsManagerTest {};
+
 TEST_F(SmsManagerTest, PackagesSplitTheChosenMessagesAndShowTheirNumbers) {
   exec(L"UPDATE sms_Params SET sms_PackageSize = 50");
   struct Case {
@@ -196,7 +201,7 @@ TEST_F(SmsManagerTest, AFirstSendGetsAFreshUidARepeatKeepsItsUid) {
   EXPECT_EQ(status(id), sms::Sent);
 }
 
-TEST_F(SmsManagerTest, AnswersAreMatchedByUidWhateverTheirCase) {
+TEST_F(SmsManagerStatusTest, AnswersAreMatchedByUidWhateverTheirCase) {
   for (auto echo : {sms::GatewayFaults::Echo::Upper, sms::GatewayFaults::Echo::Lower}) {
     sms::GatewayFaults f;
     f.echo = echo;
@@ -235,7 +240,7 @@ TEST_F(SmsManagerTest, AMissingAnswerLeavesItsMessageAndAnAnswerServesOneMessage
   EXPECT_EQ(gateway->Messages().size(), 3u);
 }
 
-TEST_F(SmsManagerTest, ALostAnswerFailsThePackageAndTheRetrySendsNothingTwice) {
+TEST_F(SmsManagerGuardTest, ALostAnswerFailsThePackageAndTheRetrySendsNothingTwice) {
   exec(L"UPDATE sms_Params SET sms_PackageSize = 2");
   auto ids = add_many(5);
   sms::GatewayFaults lost;
@@ -256,7 +261,7 @@ TEST_F(SmsManagerTest, ALostAnswerFailsThePackageAndTheRetrySendsNothingTwice) {
   EXPECT_EQ(locks(), 0);
 }
 
-TEST_F(SmsManagerTest, ARefusingAccountEndsTheRoundOtherCodesLetItGoOn) {
+TEST_F(SmsManagerGuardTest, ARefusingAccountEndsTheRoundOtherCodesLetItGoOn) {
   exec(L"UPDATE sms_Params SET sms_PackageSize = 2");
   struct Case {
     sms::EnumResponseErrorCode code;
@@ -283,7 +288,7 @@ TEST_F(SmsManagerTest, ARefusingAccountEndsTheRoundOtherCodesLetItGoOn) {
   gateway->SetForcedError(sms::NoError);
 }
 
-TEST_F(SmsManagerTest, ARoundOfTheKindRunningElsewhereKeepsAnotherFromStarting) {
+TEST_F(SmsManagerGuardTest, ARoundOfTheKindRunningElsewhereKeepsAnotherFromStarting) {
   auto ids = add_many(2);
   {
     // The round lock held by another holder.
@@ -308,7 +313,7 @@ TEST_F(SmsManagerTest, ARoundOfTheKindRunningElsewhereKeepsAnotherFromStarting) 
   EXPECT_EQ(locks(), 0);
 }
 
-TEST_F(SmsManagerTest, TwoSendRoundsAtOnceDeliverEachMessageOnce) {
+TEST_F(SmsManagerGuardTest, TwoSendRoundsAtOnceDeliverEachMessageOnce) {
   exec(L"UPDATE sms_Params SET sms_PackageSize = 5");
   auto ids = add_many(10);
   sms::GatewayFaults slow;
@@ -333,7 +338,7 @@ TEST_F(SmsManagerTest, TwoSendRoundsAtOnceDeliverEachMessageOnce) {
   EXPECT_EQ(locks(), 0);
 }
 
-TEST_F(SmsManagerTest, TheChosenStatusCheckCountsOnlyTheMessagesItChecked) {
+TEST_F(SmsManagerStatusTest, TheChosenStatusCheckCountsOnlyTheMessagesItChecked) {
   const LONG a = sent_message(), b = sent_message(), recent = sent_message();
   const LONG d1 = add(sms::Draft), d2 = add(sms::Draft);
   now += 10.0 / 1440.0;
@@ -351,7 +356,7 @@ TEST_F(SmsManagerTest, TheChosenStatusCheckCountsOnlyTheMessagesItChecked) {
   EXPECT_EQ(calls("CheckStatus").back().automatic, false);
 }
 
-TEST_F(SmsManagerTest, TheUnattendedStatusCheckFollowsItsSchedule) {
+TEST_F(SmsManagerStatusTest, TheUnattendedStatusCheckFollowsItsSchedule) {
   const LONG id = add(sms::PendingSend);
   gateway->SetPhoneRule(text(id, L"smsm_ClientPhoneNo"), {sms::Delivered, 100000, L""});
   EXPECT_EQ(manager()->SendAllMessages(), S_OK);
@@ -390,7 +395,7 @@ TEST_F(SmsManagerTest, TheUnattendedStatusCheckFollowsItsSchedule) {
   EXPECT_EQ(checks(fresh), 1);
 }
 
-TEST_F(SmsManagerTest, SlotArgumentsAndTheProgressSwitch) {
+TEST_F(SmsManagerStatusTest, SlotArgumentsAndTheProgressSwitch) {
   auto m = manager();
   Ids empty({});
   EXPECT_EQ(m->SendSpecificMessages(empty.sa), S_FALSE);
@@ -413,7 +418,7 @@ TEST_F(SmsManagerTest, SlotArgumentsAndTheProgressSwitch) {
   EXPECT_EQ(result(m.get()), L"");
 }
 
-TEST_F(SmsManagerTest, WithoutACompanyAtTheServiceNothingIsDone) {
+TEST_F(SmsManagerStatusTest, WithoutACompanyAtTheServiceNothingIsDone) {
   const LONG id = add(sms::PendingSend);
   exec(L"DELETE FROM ca_ClientAccountParams");
   auto m = manager();
@@ -432,7 +437,7 @@ TEST_F(SmsManagerTest, WithoutACompanyAtTheServiceNothingIsDone) {
 namespace nimbex {
 namespace {
 
-TEST_F(SmsManagerTest, ChosenActionsRunEachMessagesOperationAndCountFailures) {
+TEST_F(SmsManagerActionTest, ChosenActionsRunEachMessagesOperationAndCountFailures) {
   const LONG d1 = add(sms::Draft), d2 = add(sms::Draft);
   auto m = manager();
   ASSERT_EQ(m->put_ShowProgressBar(VARIANT_TRUE), S_OK);
@@ -482,7 +487,7 @@ TEST_F(SmsManagerTest, ChosenActionsRunEachMessagesOperationAndCountFailures) {
   SafeArrayDestroy(texts);
 }
 
-TEST_F(SmsManagerTest, RecipientsAndPhoneNumbersOfMessages) {
+TEST_F(SmsManagerActionTest, RecipientsAndPhoneNumbersOfMessages) {
   const LONG a = add(sms::Draft, L", smsm_ClientId, smsm_ClientAddressId, smsm_ClientType, smsm_ClientPhoneId",
                      L", 10, 3, 1, 70");
   const LONG b = add(sms::Sent, L", smsm_ClientId, smsm_ClientAddressId, smsm_ClientType, smsm_ClientPhoneId",
@@ -518,7 +523,7 @@ TEST_F(SmsManagerTest, RecipientsAndPhoneNumbersOfMessages) {
   EXPECT_EQ(text(b, L"smsm_ClientPhoneId"), L"71");
 }
 
-TEST_F(SmsManagerTest, PhoneNumbersMissingFromTheEditedListAreDetached) {
+TEST_F(SmsManagerActionTest, PhoneNumbersMissingFromTheEditedListAreDetached) {
   for (int tel : {70, 71, 72}) exec(L"INSERT INTO tel__Ewid (tel_Id, tel_IdAdresu, tel_Numer) VALUES (" +
                                    std::to_wstring(tel) + L", 40, N'60010020" + std::to_wstring(tel % 10) + L"')");
   exec(L"INSERT INTO tel__Ewid (tel_Id, tel_IdAdresu, tel_Numer) VALUES (80, 41, N'600100300')");
@@ -546,7 +551,7 @@ TEST_F(SmsManagerTest, PhoneNumbersMissingFromTheEditedListAreDetached) {
   EXPECT_EQ(m->PhoneNumbersDetachMessages(nullptr, 40), E_INVALIDARG);
 }
 
-TEST_F(SmsManagerTest, SenderNameStatesAndChosenCategories) {
+TEST_F(SmsManagerActionTest, SenderNameStatesAndChosenCategories) {
   const std::pair<const wchar_t*, LONG> states[] = {{L"Zaakceptowana", 4},
                                                     {L"Oczekiwanie na dodatkowe informacje", 3},
                                                     {L"Odrzucona", 5},
