@@ -150,7 +150,9 @@ BENCHMARK(BM_FloorTwoUpdatesPerMessage)
     ->Args({100, 1000})
     ->Args({50, 10000})
     ->Args({100, 10000})
-   ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace nimbex
