@@ -13,6 +13,8 @@
 #include "host/instance.h"
 #include "host/instance_testdb.h"
 #include "payroll/lists/lista.h"
+#include "payroll/payouts/pickdlg.h"
+#include "payroll/print/listprint.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/settings/settings.h"
@@ -571,6 +573,145 @@ TEST(PayoutsModule, TheServiceAndItsModuleAreFoundByTheirProgIds) {
   settings::reset_store();
   ::unsetenv("PAVENTO_HOME");
   fs::remove_all(templ);
+}
+
+}  // namespace
+}  // namespace payroll::payouts
+
+namespace payroll::payouts {
+namespace {
+
+// The pick dialogs over the same company.
+class PayoutsPickDialogs : public PayoutsWindow {
+ protected:
+  void SetUp() override {
+    PayoutsWindow::SetUp();
+    exec(L"INSERT INTO plb_SzablonLP (slp_Id, slp_Nazwa) VALUES (5, N'Miesięczna')");
+    exec(L"INSERT INTO plb_SzablonLP (slp_Id, slp_Nazwa) VALUES (6, N'Premiowa')");
+    exec(L"INSERT INTO plb_SzablonZP (zpl_Id, zpl_Nazwa) VALUES (8, N'Etat')");
+  }
+  static std::vector<std::wstring> Items(::ui::CDialog& d, UINT id) {
+    std::vector<std::wstring> out;
+    auto* combo = dynamic_cast<::ui::CItemListWnd*>(d.GetDlgItem(id));
+    for (int i = 0; combo && i < combo->GetCount(); ++i) out.push_back(combo->GetLBText(i));
+    return out;
+  }
+};
+
+TEST_F(PayoutsPickDialogs, TheListDialogRefusesNoListAndGivesTheChosenOne) {
+  // Lists with the same pay date keep the database's order; the newest first.
+  exec(L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '2024-06-10' WHERE lp_Id = 12");
+  ::ui::testing::ScriptedUser user;
+  for (LONG initial : {kNone, LONG{-2}}) {
+    CListaPlacWyborDlg dlg(provider(), initial, L"Zatwierdź listę płac");
+    user.Do(L"lists", [&](::ui::CDialog& d) {
+          EXPECT_EQ(d.GetWindowText(), L"Zatwierdź listę płac");
+          const auto items = Items(d, pick_ids::kListCombo);
+          ASSERT_EQ(items.size(), 3u);
+          EXPECT_EQ(items[2], L"Kwiecień (LP/04/2024)");
+        })
+        .Press(IDOK)
+        .Do(L"refused", [&](::ui::CDialog& d) {
+          const auto& errors = dynamic_cast<CPtxDialog&>(d).GetErrors();
+          ASSERT_EQ(errors.size(), 1u);
+          EXPECT_EQ(errors[0].strMessage, kChooseList);
+          EXPECT_TRUE(dynamic_cast<CPtxDialog&>(d).HasErrorMark(pick_ids::kListCombo));
+        })
+        .Choose(pick_ids::kListCombo, L"Kwiecień (LP/04/2024)")
+        .Press(IDOK);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_nList, 10);
+  }
+  EXPECT_EQ(CListaPlacWyborDlg(provider(), kNone, L"").HelpTopic(), L"G_Operacje_LP");
+}
+
+TEST_F(PayoutsPickDialogs, TemplateDialogsTakeNoneAsAnAnswer) {
+  ::ui::testing::ScriptedUser user;
+  CSzablonLpWyborDlg one(provider(), 6);
+  user.Do(L"templates", [&](::ui::CDialog& d) {
+        EXPECT_EQ(Items(d, pick_ids::kTemplate), (std::vector<std::wstring>{L"(brak)", L"Miesięczna", L"Premiowa"}));
+      })
+      .Choose(pick_ids::kTemplate, L"(brak)")
+      .Press(IDOK);
+  EXPECT_EQ(one.DoModal(), IDOK);
+  EXPECT_EQ(one.m_nTemplate, kNone);
+
+  CSzablonLpZpWyborDlg two(provider(), kNone, kNone);
+  user.Choose(pick_ids::kTemplate, L"Premiowa").Choose(pick_ids::kPaySet, L"Etat").Press(IDOK);
+  EXPECT_EQ(two.DoModal(), IDOK);
+  EXPECT_EQ(two.m_nTemplate, 6);
+  EXPECT_EQ(two.m_nPaySet, 8);
+
+  CLpZpWyborDlg three(provider(), 11, 8);
+  user.Choose(pick_ids::kPaySet, L"(brak)").Press(IDOK);
+  EXPECT_EQ(three.DoModal(), IDOK);
+  EXPECT_EQ(three.m_nList, 11);
+  EXPECT_EQ(three.m_nPaySet, kNone);
+
+  COdcinkiSumaryczneMiesiacDlg month(provider(), L"Odcinki sumaryczne", 3, 2024);
+  user.Press(IDOK);
+  EXPECT_EQ(month.DoModal(), IDOK);
+  EXPECT_EQ(month.m_nMonth, 3);
+  EXPECT_EQ(month.m_nYear, 2024);
+  EXPECT_TRUE(month.m_bForMonth);
+  EXPECT_FALSE(month.m_bMainOnly);
+
+  // The window's wrappers: a cancel is E_FAIL.
+  Open();
+  LONG templ = 0, paySet = 0;
+  user.Cancel();
+  EXPECT_EQ(list->ChooseListTemplate(&templ), E_FAIL);
+  user.Choose(pick_ids::kTemplate, L"Miesięczna").Press(IDOK);
+  EXPECT_EQ(list->ChooseListTemplateAndPaySet(&templ, &paySet), S_OK);
+  EXPECT_EQ(templ, 5);
+  EXPECT_EQ(paySet, kNone);
+}
+
+// The wizard of the generation entry: records how it was started.
+struct WizardStart {
+  LONG mode;
+  Variant templ, paySet;
+};
+std::vector<WizardStart>& Starts() {
+  static std::vector<WizardStart> starts;
+  return starts;
+}
+class RecordingWizard final : public com::Object<IWyplatyGenWizard> {
+ public:
+  HRESULT Init(IUnknown*, LONG mode, VARIANT templ, VARIANT paySet, LONG) override {
+    Starts().push_back({mode, Variant(templ), Variant(paySet)});
+    return S_OK;
+  }
+  HRESULT Show(LONG* result) override {
+    *result = 2;
+    return S_OK;
+  }
+};
+
+TEST_F(PayoutsPickDialogs, TheGenerationEntryGetsItsTemplateChoice) {
+  std::vector<DWORD> cookies{
+      com::register_class(payroll::print::CLSID_WyplatyGenSheet, L"", L"",
+                          [](REFIID r, void** p) { return com::create_instance<RecordingWizard>(nullptr, r, p); }),
+      com::register_class(payroll::print::CLSID_SzablonLpWybor, L"", L"",
+                          [](REFIID r, void** p) { return CreateTemplateChoice(nullptr, r, p); }),
+      com::register_class(payroll::print::CLSID_SzablonLpZpWybor, L"", L"",
+                          [](REFIID r, void** p) { return CreateTemplateAndPaySetChoice(nullptr, r, p); })};
+  Starts().clear();
+  ::ui::testing::ScriptedUser user;
+  user.Choose(pick_ids::kTemplate, L"Miesięczna").Press(IDOK);
+  EXPECT_EQ(payroll::print::RunPayoutGenerationWizard(provider(), 0), S_OK);
+  user.Choose(pick_ids::kTemplate, L"(brak)").Choose(pick_ids::kPaySet, L"Etat").Press(IDOK);
+  EXPECT_EQ(payroll::print::RunPayoutGenerationWizard(provider(), 2), S_OK);
+  // A cancelled choice starts nothing.
+  user.Cancel();
+  EXPECT_EQ(payroll::print::RunPayoutGenerationWizard(provider(), 0), S_OK);
+  ASSERT_EQ(Starts().size(), 2u);
+  EXPECT_EQ(Starts()[0].mode, 0);
+  EXPECT_EQ(Starts()[0].templ.to_long(), 5);
+  EXPECT_EQ(Starts()[1].mode, 2);
+  EXPECT_TRUE(Starts()[1].templ.is_empty_or_null());
+  EXPECT_EQ(Starts()[1].paySet.to_long(), 8);
+  for (DWORD c : cookies) com::revoke_class(c);
 }
 
 }  // namespace
