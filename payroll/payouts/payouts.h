@@ -20,6 +20,7 @@
 #include "base/service/ox2impl.h"
 #include "base/service/service.h"
 #include "base/service/titlewnd.h"
+#include "host/payroll/itf.h"
 #include "payroll/payouts/bankdialog.h"
 #include "varimo/dates.h"
 #include "varimo/grid_preview.h"
@@ -37,12 +38,18 @@ inline constexpr UINT kAddCashDocuments = 16802, kAddBankOperations = 16777, kPr
 inline constexpr UINT kTransferForEmployee = 16820, kTransferForInstitution = 16821;
 inline constexpr UINT kEditEarlier = 16793, kEditSickHolidayAmounts = 16794;
 inline constexpr UINT kDeletePayout = 13344;
+// Employee commands.
+inline constexpr UINT kShowEmployee = 16710, kShowContract = 16711, kEmployeeInformer = 16709,
+                      kOtherIncomes = 16823, kAuthorCosts = 16839;
 // Filter panel and title window.
 inline constexpr UINT kFilter = 2010, kPeriodColumn = 1122, kPeriodKind = 2016, kList = 2015, kCategory = 2247,
                       kFlag = 2248;
 inline constexpr UINT kTitleWnd = 2011, kTitle = 2014;
 }  // namespace ids
 
+// Rights of the employee commands: operations, and the standard function of the registers.
+inline constexpr LONG kOpShowEmployee = 4112, kOpShowContract = 4148, kOpInformerFirst = 1, kOpInformer = 4110,
+                      kOpRegisters = 4111, kFnRegisters = 51;
 // Operations that guard the cash-document and bank-operation entries.
 inline constexpr LONG kOpCashDocuments = 1209, kOpBankOperations = 1238;
 // The id list of no chosen row: an id no row has, so that SQL after IN stays valid.
@@ -162,9 +169,24 @@ class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImp
   HRESULT ChooseListTemplate(LONG* templ);
   HRESULT ChooseListTemplateAndPaySet(LONG* templ, LONG* paySet);
 
+  // The employee commands on the current row: its employee's or contract's
+  // window, the employee informer, the registers of other incomes (kind 24)
+  // and of author-rights costs (kind 26). S_FALSE when there is no row, no
+  // id or a right is refused; a host object's failure is shown and returned.
+  HRESULT OnShowEmployee() { return ShowRowObject(L"pr_Id", kOpShowEmployee, CLSID_HostEmployee); }
+  HRESULT OnShowContract() { return ShowRowObject(L"up_Id", kOpShowContract, CLSID_HostEmploymentContract); }
+  HRESULT OnEmployeeInformer();
+  HRESULT OnOtherIncomesRegister() { return OpenRegister(24); }
+  HRESULT OnAuthorCostsRegister() { return OpenRegister(26); }
+
   CWyplatyQvSvcFilter* Filter() const { return dynamic_cast<CWyplatyQvSvcFilter*>(GetFilterPane()); }
 
  private:
+  HRESULT ShowRowObject(const wchar_t* column, LONG right, REFCLSID clsid);
+  HRESULT OpenRegister(LONG kind);
+  // The value of the current row's column; VT_EMPTY without a row.
+  com::Variant RowValue(const wchar_t* column) const;
+
   class Preview final : public CGridHtmlPreviewCallback {
    public:
     BOOL GetPreview(CBaseCnt* cnt, VARIANT* document, VARIANT* kind) override;

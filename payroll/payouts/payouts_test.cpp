@@ -12,6 +12,8 @@
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
+#include "host/payroll/calls.h"
+#include "host/payroll/components.h"
 #include "payroll/lists/lista.h"
 #include "payroll/payouts/pickdlg.h"
 #include "payroll/print/listprint.h"
@@ -712,6 +714,113 @@ TEST_F(PayoutsPickDialogs, TheGenerationEntryGetsItsTemplateChoice) {
   EXPECT_TRUE(Starts()[1].templ.is_empty_or_null());
   EXPECT_EQ(Starts()[1].paySet.to_long(), 8);
   for (DWORD c : cookies) com::revoke_class(c);
+}
+
+}  // namespace
+}  // namespace payroll::payouts
+
+namespace payroll::payouts {
+namespace {
+
+namespace hp = host::payroll;
+
+// The employee commands, with the host's employee objects in the class table.
+class PayoutsEmployeeCommands : public PayoutsWindow {
+ protected:
+  void SetUp() override {
+    PayoutsWindow::SetUp();
+    cookies_ = hp::register_payroll_classes();
+    hp::clear_calls();
+    hp::clear_failures();
+    Open();
+  }
+  void TearDown() override {
+    hp::clear_failures();
+    PayoutsWindow::TearDown();
+    for (DWORD c : cookies_) com::revoke_class(c);
+  }
+  void Pick(LONG id) {
+    CBaseGrid* grid = list->GetGrid();
+    const int row = grid->FindRow(Variant(int32_t{id}));
+    ASSERT_GE(row, 0);
+    grid->SetCurrentRow(row);
+  }
+  // The calls of a component as "slot(arguments)".
+  static std::vector<std::wstring> Log(REFCLSID clsid) {
+    std::vector<std::wstring> out;
+    for (const hp::Call& c : hp::calls(clsid)) out.push_back(std::to_wstring(c.slot) + L"(" + c.arguments + L")");
+    return out;
+  }
+  std::vector<DWORD> cookies_;
+};
+
+TEST_F(PayoutsEmployeeCommands, ShowingTheEmployeeAndTheContractOfTheRow) {
+  // No current row: nothing is asked.
+  list->GetGrid()->SetCurrentRow(-1);
+  EXPECT_EQ(list->OnShowEmployee(), S_FALSE);
+  EXPECT_EQ(list->OnEmployeeInformer(), S_FALSE);
+  EXPECT_TRUE(hp::calls().empty());
+
+  Pick(103);
+  ASSERT_TRUE(list->SendCommand(ids::kShowEmployee));
+  EXPECT_EQ(Log(CLSID_HostEmployee), (std::vector<std::wstring>{L"5(3)", L"5(no owner, instance)"}));
+  EXPECT_EQ(list->OnShowContract(), S_OK);
+  EXPECT_EQ(Log(CLSID_HostEmploymentContract), (std::vector<std::wstring>{L"5(3)", L"5(no owner, instance)"}));
+
+  // A refused right opens nothing; a failure of the host object is shown.
+  hp::clear_calls();
+  Refuse(kOpShowContract);
+  instance->sink().clear();
+  EXPECT_EQ(list->OnShowContract(), S_FALSE);
+  EXPECT_TRUE(Log(CLSID_HostEmploymentContract).empty());
+  hp::fail_call(CLSID_HostEmployee, IID_IPtxItemView, 5, E_ACCESSDENIED);
+  instance->sink().clear();
+  EXPECT_EQ(list->OnShowEmployee(), E_ACCESSDENIED);
+  EXPECT_EQ(instance->sink().messages().size(), 1u);
+}
+
+TEST_F(PayoutsEmployeeCommands, TheInformerNeedsBothItsRights) {
+  Pick(101);
+  EXPECT_EQ(list->OnEmployeeInformer(), S_OK);
+  EXPECT_EQ(Log(CLSID_HostEmployeeInformer), (std::vector<std::wstring>{L"4(2)", L"5(no owner, instance)"}));
+  for (LONG right : {kOpInformerFirst, kOpInformer}) {
+    SCOPED_TRACE(right);
+    exec(L"DELETE FROM host_Uprawnienie");
+    Refuse(right);
+    hp::clear_calls();
+    EXPECT_EQ(list->OnEmployeeInformer(), S_FALSE);
+    EXPECT_TRUE(Log(CLSID_HostEmployeeInformer).empty());
+  }
+}
+
+TEST_F(PayoutsEmployeeCommands, TheRegistersGetTheEmployeeAndTheirKind) {
+  Pick(100);
+  ASSERT_TRUE(list->SendCommand(ids::kOtherIncomes));
+  EXPECT_EQ(Log(CLSID_HostOtherIncomesRegister),
+            (std::vector<std::wstring>{L"3(instance, employee, 1, 1, 24)", L"4()"}));
+  EXPECT_EQ(list->OnAuthorCostsRegister(), S_OK);
+  EXPECT_EQ(Log(CLSID_HostAuthorCostsRegister),
+            (std::vector<std::wstring>{L"3(instance, employee, 1, 1, 26)", L"4()"}));
+  // A refused set-up opens nothing and is shown.
+  hp::clear_calls();
+  hp::fail_call(CLSID_HostAuthorCostsRegister, iid_of<IHostAuthorCostsRegister>(), 3, E_ACCESSDENIED);
+  instance->sink().clear();
+  EXPECT_EQ(list->OnAuthorCostsRegister(), E_ACCESSDENIED);
+  EXPECT_EQ(Log(CLSID_HostAuthorCostsRegister), (std::vector<std::wstring>{L"3(instance, employee, 1, 1, 26)"}));
+  EXPECT_EQ(instance->sink().messages().size(), 1u);
+  // A payout without an employee opens no register.
+  exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy) VALUES (105, 11, 99)");
+  ASSERT_EQ(list->RefreshView(), S_OK);
+  Pick(105);
+  hp::clear_calls();
+  EXPECT_EQ(list->OnOtherIncomesRegister(), S_FALSE);
+  EXPECT_EQ(list->OnShowEmployee(), S_FALSE);
+  EXPECT_TRUE(hp::calls().empty());
+  // The registers need standard function 51.
+  Pick(100);
+  exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (1, 51, 0)");
+  EXPECT_EQ(list->OnOtherIncomesRegister(), S_FALSE);
+  EXPECT_TRUE(Log(CLSID_HostOtherIncomesRegister).empty());
 }
 
 }  // namespace

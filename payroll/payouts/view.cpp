@@ -292,6 +292,11 @@ CWyplatyQvSvcView::CWyplatyQvSvcView(CComPtxService* service, IUnknown* site, IU
   MapUpdateUI(kTransferForInstitution, [](ui::CCmdUI& state) { state.Enable(TRUE); });
   for (UINT id : {kEditEarlier, kEditSickHolidayAmounts}) MapUpdateUI(id, [this](ui::CCmdUI& s) { OnUpdateRowCommand(s); });
   MapUpdateUI(kDeletePayout, [this](ui::CCmdUI& s) { OnUpdateRowCommand(s); });
+  MapCommand(kShowEmployee, [this] { OnShowEmployee(); });
+  MapCommand(kShowContract, [this] { OnShowContract(); });
+  MapCommand(kEmployeeInformer, [this] { OnEmployeeInformer(); });
+  MapCommand(kOtherIncomes, [this] { OnOtherIncomesRegister(); });
+  MapCommand(kAuthorCosts, [this] { OnAuthorCostsRegister(); });
 }
 
 CWyplatyQvSvcView::~CWyplatyQvSvcView() = default;
@@ -342,6 +347,97 @@ HRESULT CWyplatyQvSvcView::ChooseListTemplateAndPaySet(LONG* templ, LONG* paySet
     *paySet = dlg.m_nPaySet;
     return S_OK;
   });
+}
+
+// ---- the employee commands ----
+
+Variant CWyplatyQvSvcView::RowValue(const wchar_t* column) const {
+  Variant value;
+  CBaseGrid* grid = GetGrid();
+  Variant row;
+  if (!grid || !grid->GetID(&row) || !grid->GetCurrentRowValue(column, &value)) return Variant();
+  return value;
+}
+
+namespace {
+
+// A host object made by class id and started.
+com::ComPtr<IUnknown> MakeHostObject(REFCLSID clsid) {
+  com::ComPtr<IUnknown> object;
+  com::throw_if_failed(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, object.put_void()));
+  OleRun(object.get());
+  return object;
+}
+
+template <class Itf>
+com::ComPtr<Itf> Face(IUnknown* object) {
+  com::ComPtr<Itf> face;
+  com::throw_if_failed(object->QueryInterface(iid_of<Itf>(), face.put_void()));
+  return face;
+}
+
+}  // namespace
+
+HRESULT CWyplatyQvSvcView::ShowRowObject(const wchar_t* column, LONG right, REFCLSID clsid) {
+  Variant row;
+  if (!GetGrid() || !GetGrid()->GetID(&row)) return S_FALSE;
+  HRESULT hr = com::guard([&]() -> HRESULT {
+    if (FAILED(CheckOperationRight(GetInstanceUnknown(), right, GetSafeHwnd()))) return S_FALSE;
+    const Variant id = RowValue(column);
+    if (id.vt != VT_I4) return S_FALSE;
+    com::ComPtr<IUnknown> object = MakeHostObject(clsid);
+    com::throw_if_failed(Face<IPtxItem>(object.get())->Load(GetDataFactory().get(), id));
+    return Face<IPtxItemView>(object.get())->ShowModalView(nullptr, GetInstanceUnknown());
+  });
+  if (FAILED(hr)) ShowError(this, hr);
+  return hr;
+}
+
+HRESULT CWyplatyQvSvcView::OnEmployeeInformer() {
+  Variant row;
+  if (!GetGrid() || !GetGrid()->GetID(&row)) return S_FALSE;
+  HRESULT hr = com::guard([&]() -> HRESULT {
+    for (LONG right : {kOpInformerFirst, kOpInformer})
+      if (FAILED(CheckOperationRight(GetInstanceUnknown(), right, GetSafeHwnd()))) return S_FALSE;
+    const Variant id = RowValue(L"pr_Id");
+    if (id.vt != VT_I4) return S_FALSE;
+    com::ComPtr<IUnknown> informer = MakeHostObject(CLSID_HostEmployeeInformer);
+    com::throw_if_failed(Face<IHostEmployeeInformer>(informer.get())->SetEmployee(id.lVal));
+    return Face<IPtxView>(informer.get())->ShowModal(nullptr, GetInstanceUnknown());
+  });
+  if (FAILED(hr)) ShowError(this, hr);
+  return hr;
+}
+
+namespace {
+
+template <class Itf>
+HRESULT RunRegister(REFCLSID clsid, IUnknown* instance, IUnknown* employee, const VARIANT& id, LONG kind) {
+  com::ComPtr<IUnknown> object = MakeHostObject(clsid);
+  auto reg = Face<Itf>(object.get());
+  HRESULT hr = reg->Init(instance, employee, id, 1, kind);
+  if (SUCCEEDED(hr)) hr = reg->Open();
+  return hr;
+}
+
+}  // namespace
+
+HRESULT CWyplatyQvSvcView::OpenRegister(LONG kind) {
+  const Variant id = RowValue(L"pr_Id");
+  if (id.is_empty_or_null()) return S_FALSE;
+  if (FAILED(CheckPrintRight(GetInstanceUnknown(), kFnRegisters, GetSafeHwnd()))) return S_FALSE;
+  if (FAILED(CheckOperationRight(GetInstanceUnknown(), kOpRegisters, GetSafeHwnd()))) return S_FALSE;
+  com::ComPtr<IPtxItem> employee;
+  if (FAILED(CoCreateInstance(CLSID_HostEmployee, nullptr, CLSCTX_ALL, IID_IPtxItem, employee.put_void())) || !employee)
+    return S_FALSE;
+  const HRESULT hr = com::guard([&] {
+    return kind == 24 ? RunRegister<IHostOtherIncomesRegister>(CLSID_HostOtherIncomesRegister, GetInstanceUnknown(),
+                                                                employee.get(), id, kind)
+                      : RunRegister<IHostAuthorCostsRegister>(CLSID_HostAuthorCostsRegister, GetInstanceUnknown(),
+                                                               employee.get(), id, kind);
+  });
+  if (FAILED(hr)) ShowError(this, hr, employee.get(), IID_IPtxItem);
+  return hr;
 }
 
 BOOL CWyplatyQvSvcView::Preview::GetPreview(CBaseCnt*, VARIANT*, VARIANT*) { return FALSE; }
