@@ -403,3 +403,18 @@ struct IHostAuthorCostsRegister : IUnknown {
   ~IHostAuthorCostsRegister() = default;
 };
 PAVENTO_IID(IHostAuthorCostsRegister, "{4E8076BE-251E-43BA-8722-FFFBEDB0FB4E}");
+
+// The running instance's switch of its context (the record the host's
+// windows show) to an employee: slot 8 with the employee's pr_Id.
+struct IHostContextSwitch : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
+  // 8: the employee
+  virtual HRESULT SwitchToEmployee(LONG employee) = 0;
+ protected:
+  ~IHostContextSwitch() = default;
+};
+PAVENTO_IID(IHostContextSwitch, "{D8B94573-254E-4AD9-9371-FE040FD3C5B2}");

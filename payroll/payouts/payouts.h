@@ -40,7 +40,7 @@ inline constexpr UINT kEditEarlier = 16793, kEditSickHolidayAmounts = 16794;
 inline constexpr UINT kDeletePayout = 13344;
 // Employee commands.
 inline constexpr UINT kShowEmployee = 16710, kShowContract = 16711, kEmployeeInformer = 16709,
-                      kOtherIncomes = 16823, kAuthorCosts = 16839;
+                      kOtherIncomes = 16823, kAuthorCosts = 16839, kSwitchContext = 13440;
 // Filter panel and title window.
 inline constexpr UINT kFilter = 2010, kPeriodColumn = 1122, kPeriodKind = 2016, kList = 2015, kCategory = 2247,
                       kFlag = 2248;
@@ -176,6 +176,9 @@ class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImp
   HRESULT OnShowEmployee() { return ShowRowObject(L"pr_Id", kOpShowEmployee, CLSID_HostEmployee); }
   HRESULT OnShowContract() { return ShowRowObject(L"up_Id", kOpShowContract, CLSID_HostEmploymentContract); }
   HRESULT OnEmployeeInformer();
+  // Switches the host's context to the row's employee and reads the row
+  // again; errors end it silently.
+  HRESULT OnSwitchContextToEmployee();
   HRESULT OnOtherIncomesRegister() { return OpenRegister(24); }
   HRESULT OnAuthorCostsRegister() { return OpenRegister(26); }
 

@@ -14,6 +14,7 @@
 #include "host/instance_testdb.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
+#include "host/provider_faces.h"
 #include "payroll/lists/lista.h"
 #include "payroll/payouts/pickdlg.h"
 #include "payroll/print/listprint.h"
@@ -821,6 +822,23 @@ TEST_F(PayoutsEmployeeCommands, TheRegistersGetTheEmployeeAndTheirKind) {
   exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (1, 51, 0)");
   EXPECT_EQ(list->OnOtherIncomesRegister(), S_FALSE);
   EXPECT_TRUE(Log(CLSID_HostOtherIncomesRegister).empty());
+}
+
+TEST_F(PayoutsEmployeeCommands, SwitchingTheContextReadsTheRowAgain) {
+  host::clear_employee_context_switches();
+  Pick(102);
+  exec(L"UPDATE plb_Wyplata SET wyp_PracownikOtrzymuje = 4321 WHERE wyp_Id = 102");
+  ASSERT_TRUE(list->SendCommand(ids::kSwitchContext));
+  EXPECT_EQ(host::employee_context_switches(), std::vector<LONG>{1});
+  Variant paid;
+  ASSERT_TRUE(list->GetGrid()->GetCurrentRowValue(L"wyp_PracownikOtrzymuje", &paid));
+  EXPECT_EQ(paid.to_wstring(), L"4321");
+  // A row without an employee switches nothing.
+  exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy) VALUES (105, 11, 99)");
+  ASSERT_EQ(list->RefreshView(), S_OK);
+  Pick(105);
+  EXPECT_EQ(list->OnSwitchContextToEmployee(), S_FALSE);
+  EXPECT_EQ(host::employee_context_switches(), std::vector<LONG>{1});
 }
 
 }  // namespace

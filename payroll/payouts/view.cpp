@@ -296,6 +296,7 @@ CWyplatyQvSvcView::CWyplatyQvSvcView(CComPtxService* service, IUnknown* site, IU
   MapCommand(kShowContract, [this] { OnShowContract(); });
   MapCommand(kEmployeeInformer, [this] { OnEmployeeInformer(); });
   MapCommand(kOtherIncomes, [this] { OnOtherIncomesRegister(); });
+  MapCommand(kSwitchContext, [this] { OnSwitchContextToEmployee(); });
   MapCommand(kAuthorCosts, [this] { OnAuthorCostsRegister(); });
 }
 
@@ -406,6 +407,23 @@ HRESULT CWyplatyQvSvcView::OnEmployeeInformer() {
     return Face<IPtxView>(informer.get())->ShowModal(nullptr, GetInstanceUnknown());
   });
   if (FAILED(hr)) ShowError(this, hr);
+  return hr;
+}
+
+HRESULT CWyplatyQvSvcView::OnSwitchContextToEmployee() {
+  const Variant id = RowValue(L"pr_Id");
+  if (id.vt != VT_I4) return S_FALSE;
+  const HRESULT hr = com::guard([&]() -> HRESULT {
+    com::ComPtr<IHostContextSwitch> context;
+    IUnknown* instance = GetInstanceUnknown();
+    if (!instance || FAILED(instance->QueryInterface(iid_of<IHostContextSwitch>(), context.put_void())) || !context)
+      return S_FALSE;
+    com::throw_if_failed(context->SwitchToEmployee(id.lVal));
+    Variant row;
+    if (GetGrid()->GetID(&row) && row.vt == VT_I4) GetGrid()->PostEdit(row);
+    return S_OK;
+  });
+  if (FAILED(hr)) com::take_error_description();
   return hr;
 }
 
