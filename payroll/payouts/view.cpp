@@ -1,4 +1,5 @@
 #include "base/object/rights.h"
+#include "base/service/customcolumns.h"
 #include "payroll/lists/lista.h"
 #include "payroll/payout/faces.h"
 #include "payroll/payouts/payouts.h"
@@ -189,10 +190,7 @@ struct Columns {
 const Columns& GridColumns() {
   static const Columns columns = [] {
     Columns c;
-    c.names.reserve(61);
-    c.names.push_back(L"pwd_TypObiektu");
-    for (const wchar_t* family : {L"pwd_Tekst", L"pwd_Liczba", L"pwd_Data", L"pwd_Kwota", L"pwd_Fk", L"pwd_Flaga"})
-      for (int n = 1; n <= 10; ++n) c.names.push_back(family + std::wstring(n < 10 ? L"0" : L"") + std::to_wstring(n));
+    c.names = CustomFieldColumnNames();
     auto add = [&](const ColumnSpec& s) {
       CBroColInfo r{};
       r.bAvailable = s.width > 0 || s.table == 4 ? 1 : 0;
