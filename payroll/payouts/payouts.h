@@ -214,6 +214,10 @@ class CCoWyplatyPQVSvc : public _Ox2ServiceImpl<CComPtxService>, public ox2::Hal
   // kind 1 or 11 that the module's template does not list; the failure
   // reported as the module's error.
   HRESULT RunModuleOperation(LONG operationId) override;
+  // The module's title, then every command of the window that no named
+  // operation reaches (its menu text with it). E_INVALIDARG without the
+  // window information, the sink or an open window.
+  HRESULT QueryNotImplemented(IUnknown* viewInfo, IUnknown* sink) override;
 };
 
 class CQVAModulWyplaty : public _Ox2QVAModul<CQVAModulWyplaty, CCoWyplatyPQVSvc> {

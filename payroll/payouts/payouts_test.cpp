@@ -546,6 +546,43 @@ TEST_F(PayoutsWindow, TheParametersPopupHasNineItemsAndASeparator) {
   EXPECT_TRUE(popup->GetMenuState(7, MF_BYPOSITION) & MF_SEPARATOR);
 }
 
+// The receiver of the query of missing commands: every line it was given.
+class MissingCommands final : public com::Object<IErpNotImplementedSink> {
+ public:
+  HRESULT AddLine(LONG command, BSTR text) override {
+    lines.emplace_back(command, text ? text : L"");
+    return command == fail_at ? E_ABORT : S_OK;
+  }
+  std::vector<std::pair<LONG, std::wstring>> lines;
+  LONG fail_at = -1;
+};
+
+TEST_F(PayoutsWindow, TheQueryOfMissingCommandsLeavesOutTheNamedOperations) {
+  Open();
+  auto sink = com::make<MissingCommands>();
+  auto query = erp.query<IErpQueryNotImplemented>();
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->QueryNotImplemented(nullptr, sink.get()), E_INVALIDARG);
+  EXPECT_EQ(query->QueryNotImplemented(erp.get(), nullptr), E_INVALIDARG);
+  ASSERT_EQ(query->QueryNotImplemented(erp.get(), sink.get()), S_OK);
+  ASSERT_FALSE(sink->lines.empty());
+  EXPECT_EQ(sink->lines[0], (std::pair<LONG, std::wstring>{0, L"Wypłaty"}));
+  bool switchContext = false;
+  for (const auto& [command, text] : sink->lines) {
+    for (UINT named : {13328u, 16777u, 16802u, 16710u, 20160u})
+      EXPECT_NE(static_cast<UINT>(command), named) << ::ui::Utf8(text);
+    if (command == 13440) {
+      switchContext = true;
+      EXPECT_EQ(text, L"Przełą&cz kontekst na pracownika\tCtrl+5");
+    }
+  }
+  EXPECT_TRUE(switchContext);
+  // A failure of the sink ends the query with it.
+  auto failing = com::make<MissingCommands>();
+  failing->fail_at = 13440;
+  EXPECT_EQ(query->QueryNotImplemented(erp.get(), failing.get()), E_ABORT);
+}
+
 // The classes as the host reaches them: the module registered from its file.
 TEST(PayoutsModule, TheServiceAndItsModuleAreFoundByTheirProgIds) {
   namespace fs = std::filesystem;

@@ -201,3 +201,34 @@ HRESULT CCoWyplatyPQVSvc::RunModuleOperation(LONG operationId) {
 }
 
 }  // namespace payroll::payouts
+
+namespace payroll::payouts {
+
+HRESULT CCoWyplatyPQVSvc::QueryNotImplemented(IUnknown* viewInfo, IUnknown* sink) {
+  return com::guard([&]() -> HRESULT {
+    com::ComPtr<IErpNotImplementedSink> out;
+    if (!viewInfo || !sink || FAILED(sink->QueryInterface(iid_of<IErpNotImplementedSink>(), out.put_void())) || !out ||
+        !GetView())
+      return E_INVALIDARG;
+    com::Bstr title;
+    if (FAILED(GetModuleTitle(title.put()))) title = com::Bstr(kTitleReadError);
+    com::take_error_description();
+    HRESULT hr = out->AddLine(0, title);
+    if (FAILED(hr)) return hr;
+    ERP_COMMAND_INFO_MAP map;
+    com::throw_if_failed(GetCommandInfo(&map));
+    const auto named = GetNamedCommands();
+    for (UINT command : map.commands) {
+      bool known = false;
+      for (const PTX_NAMED_COMMAND& n : named) known = known || n.nCmdId == command;
+      if (known) continue;
+      std::wstring text;
+      GetView()->GetViewMenu().GetMenuString(command, text, MF_BYCOMMAND);
+      hr = out->AddLine(static_cast<LONG>(command), com::Bstr(text));
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  });
+}
+
+}  // namespace payroll::payouts
