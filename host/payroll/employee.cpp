@@ -29,8 +29,14 @@ CY statutory_rate(db::Connection& c, const wchar_t* name, DATE at) {
 // Data sets of the employee: 0 the row, 1 the address, 2 earlier employment,
 // 3 other incomes, 4 author's costs elsewhere, 5 bank accounts, 6 the
 // opening balances, 7 capital-plan participation.
-class Employee : public ReadOnlyObject<Employee, IEmployeePPK, IEmployeeYoungExemption> {
+class Employee : public ReadOnlyObject<Employee, IEmployeePPK, IEmployeeYoungExemption, IPtxItemView> {
  public:
+  // IPtxItemView
+  HRESULT ShowModalView(IUnknown* owner, IUnknown* instance) override { return show_view(owner, instance); }
+  HRESULT OpenView(IUnknown*, IUnknown*) override { return refused_view(6); }
+  HRESULT DeleteWithConfirmation(IUnknown*, IUnknown*) override { return refused_view(7); }
+  HRESULT Print(IUnknown*, IUnknown*) override { return refused_view(8); }
+
   static const CLSID& clsid() { return CLSID_HostEmployee; }
   static const wchar_t* what() { return L"employee"; }
   static bool exists(db::Connection& c, LONG id) { return employee_facts(c, id)->exists; }
@@ -128,8 +134,14 @@ class Employee : public ReadOnlyObject<Employee, IEmployeePPK, IEmployeeYoungExe
 // Data sets of the employment contract: 0 the row, 1 positions, 2 calendars
 // and fractions, 3 pay components, 4 pay sets, 5 their components, 11 the
 // employee's bank accounts that take a share of the pay.
-class EmploymentContract : public ReadOnlyObject<EmploymentContract> {
+class EmploymentContract : public ReadOnlyObject<EmploymentContract, IPtxItemView> {
  public:
+  // IPtxItemView
+  HRESULT ShowModalView(IUnknown* owner, IUnknown* instance) override { return show_view(owner, instance); }
+  HRESULT OpenView(IUnknown*, IUnknown*) override { return refused_view(6); }
+  HRESULT DeleteWithConfirmation(IUnknown*, IUnknown*) override { return refused_view(7); }
+  HRESULT Print(IUnknown*, IUnknown*) override { return refused_view(8); }
+
   static const CLSID& clsid() { return CLSID_HostEmploymentContract; }
   static const wchar_t* what() { return L"employment contract"; }
   static std::wstring exists_sql(LONG id) { return L"SELECT up_Id FROM plb_Umowa WHERE up_Id = " + id_text(id); }

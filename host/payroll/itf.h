@@ -373,3 +373,51 @@ struct ISeniority : IUnknown {
 };
 PAVENTO_IID(ISeniority, "{0E4D0633-44FE-45D1-88EA-3C52D043D6C4}");
 inline constexpr IID IID_ISeniority = iid_of<ISeniority>();
+
+// The employee informer: the window of everything the host knows of an
+// employee. Slot 4 names the employee; its IPtxView (slot 5) shows it.
+inline constexpr CLSID CLSID_HostEmployeeInformer = make_guid("{AE489E30-5318-4BC0-BA0C-A47EEABB89A8}");
+struct IHostEmployeeInformer : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  // 4: the employee (pr_Id)
+  virtual HRESULT SetEmployee(LONG employee) = 0;
+ protected:
+  ~IHostEmployeeInformer() = default;
+};
+PAVENTO_IID(IHostEmployeeInformer, "{DC188C92-8A73-47FF-9478-557E7391938F}");
+
+// The registers of an employee's other incomes and of the author-rights
+// costs of 50%: slot 3 ties the register to the host instance, the employee
+// object, its id, 1 and the register kind (24 other incomes, 26 author-rights
+// costs); slot 4 opens it.
+inline constexpr CLSID CLSID_HostOtherIncomesRegister = make_guid("{C7050C27-27F4-4EF9-B7E9-BDA5140168EF}");
+inline constexpr CLSID CLSID_HostAuthorCostsRegister = make_guid("{BB01DD99-EC1B-4C74-A429-5DD90D32AC9D}");
+struct IHostOtherIncomesRegister : IUnknown {
+  virtual HRESULT Init(IUnknown* instance, IUnknown* employee, VARIANT employeeId, LONG one, LONG kind) = 0;
+  virtual HRESULT Open() = 0;
+ protected:
+  ~IHostOtherIncomesRegister() = default;
+};
+PAVENTO_IID(IHostOtherIncomesRegister, "{571155C0-1BF0-4421-9867-9A4A2D70E052}");
+struct IHostAuthorCostsRegister : IUnknown {
+  virtual HRESULT Init(IUnknown* instance, IUnknown* employee, VARIANT employeeId, LONG one, LONG kind) = 0;
+  virtual HRESULT Open() = 0;
+ protected:
+  ~IHostAuthorCostsRegister() = default;
+};
+PAVENTO_IID(IHostAuthorCostsRegister, "{4E8076BE-251E-43BA-8722-FFFBEDB0FB4E}");
+
+// The running instance's switch of its context (the record the host's
+// windows show) to an employee: slot 8 with the employee's pr_Id.
+struct IHostContextSwitch : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
+  // 8: the employee
+  virtual HRESULT SwitchToEmployee(LONG employee) = 0;
+ protected:
+  ~IHostContextSwitch() = default;
+};
+PAVENTO_IID(IHostContextSwitch, "{D8B94573-254E-4AD9-9371-FE040FD3C5B2}");
