@@ -141,6 +141,59 @@ struct IEmployeeYoungExemption : IUnknown {
 PAVENTO_IID(IEmployeeYoungExemption, "{6A83E185-924D-46FB-965D-96DE471A3466}");
 inline constexpr IID IID_IEmployeeYoungExemption = iid_of<IEmployeeYoungExemption>();
 
+// The employee's data as the bill calculator asks for it.
+struct IEmployeeData : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot15Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot21Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot24Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot25Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot26Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot28Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot29Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot30Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot31Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot32Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot33Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot34Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot35Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot36Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot37Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot38Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot39Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot40Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot41Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot42Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot43Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot44Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot45Reserved() { return E_NOTIMPL; }
+  // 46: non-zero when the income-tax exemption of the young applies on the day
+  virtual HRESULT IsYoungExemptAt(DATE at, LONG* exempt) = 0;
+
+ protected:
+  ~IEmployeeData() = default;
+};
+PAVENTO_IID(IEmployeeData, "{0776155B-A12D-4C0B-8D69-6557C81A6BB1}");
+
 // An employee's work calendar by day (see calendar.h for the day record).
 // Minutes are int32; day types 0 working, 1 free, 2 Sunday or holiday;
 // absence kinds 0 to 14 (ecp_Absencja). A day without an absence gives
