@@ -3,6 +3,8 @@
 #include "base/object/connection.h"
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
+#include "host/texts/itf.h"
+#include "payroll/components/faces.h"
 #include "payroll/stages/stages.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
@@ -696,6 +698,44 @@ LONG CCoRachunekDoUmowyCPPQV::ShowDialog(HWND /*parent*/) {
     if (FAILED(PutFieldBool(L"ru_PIT8C", taxed ? FALSE : TRUE)) || FAILED(Recalculate(0))) return 2;
   }
   return 2;
+}
+
+LONG CCoRachunekDoUmowyCPPQV::Print(HWND parent) {
+  LONG text = 0;
+  if (get_TrescRachunku(&text) != S_OK) {
+    if (show_print_ui_) {
+      if (auto host = GetProvider<IPtxInstance>())
+        host->ShowMessage(Bstr(L"Drukowanie rachunku do umowy cywilnoprawnej"),
+                          Bstr(L"Należy podać treść rachunku wskazując element ze słownika\n(edycja rachunku - "
+                               L"zakładka 'Inne' - pole 'Treść rachunku')"),
+                          parent);
+    }
+    return 2;
+  }
+  if (!IsStored()) return 2;
+  const HRESULT hr = com::guard([&]() -> HRESULT {
+    ComPtr<IHostTextComponent> texts;
+    com::throw_if_failed(CoCreateInstance(CLSID_HostTextComponent, nullptr, CLSCTX_ALL,
+                                          iid_of<IHostTextComponent>(), texts.put_void()));
+    com::throw_if_failed(texts->SetShowUI(show_print_ui_ ? VARIANT_TRUE : VARIANT_FALSE));
+    ComPtr<IHostPrintComponent> print;
+    com::throw_if_failed(CoCreateInstance(components::CLSID_HostPrint, nullptr, CLSCTX_ALL,
+                                          iid_of<IHostPrintComponent>(), print.put_void()));
+    com::throw_if_failed(print->SetDataFactory(GetProviderUnknown().get()));
+    com::throw_if_failed(print->SelectDefinition(530));
+    com::throw_if_failed(print->SetPrintOption(6));
+    com::throw_if_failed(print->SetTextDictionary(1051));
+    com::throw_if_failed(print->SetPrintedItem(GetItem()));
+    com::throw_if_failed(texts->SetItem(GetItem()));
+    LONG employee = 0;
+    com::throw_if_failed(PodajIdPracownika(&employee));
+    com::throw_if_failed(print->SetEmployeeId(employee));
+    com::throw_if_failed(texts->SetEmployeeId(employee));
+    com::throw_if_failed(texts->SetTextId(text));
+    com::throw_if_failed(print->SetTextComponent(texts.get()));
+    return print->Run();
+  });
+  return SUCCEEDED(hr) ? 1 : 2;
 }
 
 HRESULT CCoRachunekDoUmowyCPPQV::GetSqlCalcPrefix(std::wstring& prefix, db::Command* command) {

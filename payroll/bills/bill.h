@@ -88,6 +88,9 @@ class CCoRachunekDoUmowyCPPQV
   // The PIT-8C question before the window; the window itself is not built
   // here, so the answer is 2 (no window) after it.
   LONG ShowDialog(HWND parent) override;
+  // Prints a saved bill with its text (kind 530); 1 printed, 2 not.
+  LONG Print(HWND parent) override;
+  using CComPtxObject::Print;
   HRESULT GetSqlCalcPrefix(std::wstring& prefix, db::Command* command) override;
   std::wstring GetObjectText() const override;
 
