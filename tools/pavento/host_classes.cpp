@@ -12,6 +12,7 @@
 #include "host/rates_service.h"
 #include "host/sms/client.h"
 #include "host/sync/objects.h"
+#include "host/texts/texts.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ namespace {
   host::numbering::register_numbering();
   host::customtabs::register_customtab_classes();
   host::accounting::register_accounting();
+  host::texts::register_text_component();
   host::payroll::record_calls(false);
   host::sync::register_objects();
   sms::InstallSmsService();
