@@ -75,6 +75,12 @@ HRESULT statutory_rate(db::Connection* c, const wchar_t* name, DATE at, CY* rate
 
 }  // namespace
 
+LONG StatusColumnKind(std::wstring_view column) {
+  for (LONG kind : {kDocBill, kDocBillContributions, kDocBillAdvance})
+    if (column == StatusColumn(kind)) return kind;
+  return 0;
+}
+
 const wchar_t* StatusColumn(LONG kind) {
   switch (kind) {
     case kDocBill: return kStatusColumns[0];
@@ -532,7 +538,31 @@ HRESULT CCoRachunekDoUmowyCPPQV::OnBeforeWrite() {
                                   RU_E_NUMBERNOTUNIQUE)))
       return com::set_error_info(hr, L"Podany numer nie jest unikalny", IID_IPtxItem);
   }
+  changes_record_ = false;
+  if (GetState() == PTX_STATE_EDIT) {
+    HRESULT hr = com::guard([&] {
+      auto fields = GetRecordset(0)->Fields();
+      for (LONG i = 0; i < fields->Count() && !changes_record_; ++i) {
+        auto f = fields->Item(i);
+        const std::wstring name = f->Name();
+        if (name == L"ru_Zatwierdzony" || name == L"ru_BylKWPrzelewWydruk" || StatusColumnKind(name) != 0) continue;
+        changes_record_ = !(Variant(f->Value()) == Variant(f->OriginalValue()));
+      }
+      return S_OK;
+    });
+    if (FAILED(hr)) return hr;
+  }
   return CComPtxObjectPW::OnBeforeWrite();
+}
+
+// A handed-over bill changed after its hand-over is marked so (1 -> 2);
+// approval and markers keep the states.
+HRESULT CCoRachunekDoUmowyCPPQV::OnAfterWrite() {
+  if (changes_record_) {
+    HRESULT hr = ResetTransferredStatuses();
+    if (FAILED(hr)) return hr;
+  }
+  return CComPtxObjectPW::OnAfterWrite();
 }
 
 // ---- Guards ----

@@ -26,6 +26,8 @@
 //     approved; posted in any part (whatever the others hold); handed over
 //     (1, 2) or sent (4) without host operation 1027. CanDelete: approved,
 //     posted, handed over without 1027.
+//   - A save of a stored bill that changes more than its approval and markers
+//     turns the parts handed over (1) into 2 inside its transaction.
 //   - Deletion: the parts handed over (1) become 2 inside it, and the host's
 //     accounting is told of the three parts (104, 112, 547) after it.
 // IDokImportowalny: a status changes only from the states it may leave
@@ -66,6 +68,8 @@ constexpr LONG kCtlCash = 2020;
 
 // The status column of an accounting part (104, 112, 547); null for another kind.
 const wchar_t* StatusColumn(LONG kind);
+// The kind of a status column; 0 for another column.
+LONG StatusColumnKind(std::wstring_view column);
 
 class CCoRachunekDoUmowyCPPQV
     : public CComPtxObjectWith<CComPtxObjectPW, IRachunekDoUmowyCPPQV, IDaneNumeracjiPQV, IDokImportowalny,
@@ -80,6 +84,7 @@ class CCoRachunekDoUmowyCPPQV
   HRESULT OnBeginEdit() override;
   HRESULT Validate() override;
   HRESULT OnBeforeWrite() override;
+  HRESULT OnAfterWrite() override;
   HRESULT CanEdit() override;
   HRESULT CanDelete() override;
   LONG ConfirmDelete(HWND parent) override;
@@ -189,6 +194,8 @@ class CCoRachunekDoUmowyCPPQV
   CY edit_gross_{0};
   bool edit_flat_rate_ = false;
   bool edit_key_known_ = false;
+  // The save changes more than the approval and the markers.
+  bool changes_record_ = false;
 };
 
 }  // namespace payroll::bills

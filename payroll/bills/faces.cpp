@@ -1,6 +1,7 @@
 // The bill's host interfaces: its amounts, approval and markers, the
 // accounting hand-over statuses and the booking data.
 #include "base/object/connection.h"
+#include "base/object/importstate.h"
 #include "base/object/lock.h"
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
@@ -252,20 +253,8 @@ HRESULT CCoRachunekDoUmowyCPPQV::GetImportState(IUnknown* dataFactory, LONG kind
       if (!dataFactory) return E_INVALIDARG;
       c = pavento::RequireFactoryConnection(dataFactory);
     }
-    auto rs = c->Execute(L"SELECT " + std::wstring(column) +
-                             L" AS s, (SELECT MIN(dkr_Id) FROM dkr__Dokument WHERE dkr_IdDokImport = ru_Id AND "
-                             L"dkr_TypDokImport = ?) AS d FROM plb_RachunekDoUmowyCP WHERE ru_Id = ?",
-                         {Variant(int32_t{kind}), Variant(int32_t{id})});
-    if (rs->EndOfFile()) return RU_E_STATUSNOTREAD;
-    const Variant s = rs->Fields()->Item(L"s")->Value();
-    if (s.is_empty_or_null()) return RU_E_STATUSNOTREAD;
-    *status = s.to_long();
-    if (accountingId) {
-      const Variant d = rs->Fields()->Item(L"d")->Value();
-      VariantClear(accountingId);
-      *accountingId = d.is_empty_or_null() ? Variant::null().detach() : Variant(int32_t{d.to_long()}).detach();
-    }
-    return S_OK;
+    return ReadImportState(*c, L"plb_RachunekDoUmowyCP", L"ru_Id", column, kind, id, RU_E_STATUSNOTREAD, status,
+                           accountingId);
   }, iid_of<IDokImportowalny>());
 }
 

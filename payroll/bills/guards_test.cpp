@@ -235,6 +235,28 @@ TEST_F(BillHandOver, DeletionMarksHandedOverPartsAndTellsTheAccounting) {
   EXPECT_TRUE(scalar(L"SELECT dkr_IdDokImport FROM dkr__Dokument").is_null());
 }
 
+TEST_F(BillHandOver, AnEditAfterTheHandOverMarksThePartsChanged) {
+  const LONG id = stored_bill(day(2024, 2, 12));
+  exec(L"UPDATE plb_RachunekDoUmowyCP SET ru_StatusImportuRachunku = 1, ru_StatusImportuZaliczek = 4");
+  // Approval and a marker keep the states.
+  auto b = loaded(id);
+  EXPECT_EQ(b->Zatwierdz(provider(), id), S_OK);
+  EXPECT_EQ(b->AnulujZatwierdzenie(provider(), id), S_OK);
+  ASSERT_EQ(b->GetItem()->Edit(), S_OK);
+  ASSERT_EQ(b->set_Istnieje_OperBank_WydrPrzelewu_DokKasowy(kMarkTransferPrinted), S_OK);
+  ASSERT_EQ(b->GetItem()->Save(), S_OK);
+  ASSERT_EQ(b->GetItem()->CancelEdit(), S_OK);
+  EXPECT_EQ(status(L"ru_StatusImportuRachunku"), 1);
+  // A changed amount does not.
+  auto e = loaded(id);
+  ASSERT_EQ(e->GetItem()->Edit(), S_OK);
+  ASSERT_EQ(e->put_KwotaRachunku(zl(50000)), S_OK);
+  ASSERT_EQ(e->GetItem()->Save(), S_OK);
+  EXPECT_EQ(status(L"ru_StatusImportuRachunku"), 2);
+  EXPECT_EQ(status(L"ru_StatusImportuZaliczek"), 4);
+  EXPECT_EQ(scalar(L"SELECT ru_KwotaRachunku FROM plb_RachunekDoUmowyCP").to_cy(), zl(50000));
+}
+
 TEST_F(BillHandOver, TheDeleteQuestion) {
   const LONG id = stored_bill(day(2024, 2, 12));
   {
