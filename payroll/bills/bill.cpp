@@ -349,7 +349,9 @@ HRESULT CCoRachunekDoUmowyCPPQV::InitNew(const VARIANT& creation) {
     ComPtr<ICivilContractData> c;
     com::throw_if_failed(GetContract(c.put()));
     com::throw_if_failed(c->GetNumberingDefinition(&numbering_definition_));
-    if (FAILED(hr = ProposeNumber(1))) return hr;
+    // A contract without a numbering format leaves the number to be typed.
+    if (numbering_definition_ < 0) numbering_mode_ = 0;
+    else if (FAILED(hr = ProposeNumber(1))) return hr;
     if (FAILED(hr = Recalculate(0))) return hr;
     return CComPtxObjectPW::InitNew(creation);
   });

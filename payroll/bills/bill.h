@@ -11,7 +11,8 @@
 //     advance the 20th of the next month, contributions by
 //     gp_DzienPrzekazaniaSkladek as months × 100 + day, a day the month lacks
 //     giving its last day), statuses 0, tax and costs, then a proposed number
-//     (a preview: nothing is taken). Any other creation value: E_INVALIDARG.
+//     (a preview: nothing is taken; a contract without a numbering format
+//     leaves it to be typed). Any other creation value: E_INVALIDARG.
 //   - Validate, in order: the flat-rate limit ("Limit rachunków
 //     ryczałtowych" at ru_DataWystawienia; asked only when the bill is new
 //     or its amounts or flat-rate switch changed in this edit; No refuses

@@ -275,6 +275,17 @@ TEST_F(BillNumbering, TypedNumbersMustBeGivenAndUnique) {
   EXPECT_EQ(b->ProposeNumber(2), E_FAIL);
 }
 
+TEST_F(BillNumbering, AContractWithoutAFormatLeavesTheNumberToBeTyped) {
+  exec(L"UPDATE plb_UmowaCP SET ucp_IdNumeracji = NULL");
+  auto b = new_bill(day(2024, 2, 12));
+  EXPECT_EQ(b->NumberingMode(), 0);
+  EXPECT_EQ(numbering_log(), L"");
+  EXPECT_EQ(b->GetItem()->Save(), RU_E_NONUMBER);
+  ASSERT_EQ(b->PutFieldString(L"ru_Numer", L"R/1"), S_OK);
+  EXPECT_EQ(b->GetItem()->Save(), S_OK) << b->Errors().Text();
+  EXPECT_EQ(text(L"SELECT ru_Numer FROM plb_RachunekDoUmowyCP"), L"R/1");
+}
+
 TEST_F(BillNumbering, TheNumberingValuesOfABill) {
   auto b = new_bill(day(2024, 2, 12));
   IDaneNumeracjiPQV* data = b.get();
