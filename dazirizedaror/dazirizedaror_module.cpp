@@ -7,6 +7,7 @@
 #include "payroll/components/skladnik.h"
 #include "payroll/components/wyrazenie.h"
 #include "payroll/generation/install.h"
+#include "payroll/bills/bill.h"
 #include "payroll/lists/lista.h"
 #include "payroll/lists/szablon.h"
 #include "payroll/lists/szablonzp.h"
@@ -253,6 +254,12 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoSzablonZP Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<payroll::lists::CCoSzablonZP>::CreateInstance},
+    {.clsid = payroll::bills::CLSID_CoRachunekDoUmowyCPPQV,
+     .progid = L"Pavento.RachunekDoUmowyCPPQV.1",
+     .vi_progid = L"Pavento.RachunekDoUmowyCPPQV",
+     .description = L"CoRachunekDoUmowyCPPQV Class",
+     .threading = L"Apartment",
+     .create = &CPtxComObject<payroll::bills::CCoRachunekDoUmowyCPPQV>::CreateInstance},
     {.clsid = payroll::scripts::CLSID_CoScriptsCtx,
      .progid = L"Pavento.SkryptyCtx.1",
      .vi_progid = L"Pavento.SkryptyCtx",

@@ -14,6 +14,7 @@ std::vector<DWORD> register_payroll_classes() {
   const Entry entries[] = {
       {CLSID_HostEmployee, L"Pavento.HostPracownik", &create_employee},
       {CLSID_HostEmploymentContract, L"Pavento.HostUmowa", &create_employment_contract},
+      {CLSID_HostCivilContract, L"Pavento.HostUmowaCP", &create_civil_contract},
       {CLSID_HostWorkCalendar, L"Pavento.HostEwidencjaCzasu", &create_work_calendar},
       {CLSID_HostEmployeeTime, L"Pavento.HostCzasPracownika", &create_employee_time},
       {CLSID_HostCalendarObject, L"Pavento.HostKalendarz", &create_calendar_object},

@@ -16,6 +16,7 @@ std::vector<DWORD> register_payroll_classes();
 
 HRESULT create_employee(REFIID riid, void** ppv);
 HRESULT create_employment_contract(REFIID riid, void** ppv);
+HRESULT create_civil_contract(REFIID riid, void** ppv);
 HRESULT create_work_calendar(REFIID riid, void** ppv);
 HRESULT create_employee_time(REFIID riid, void** ppv);
 HRESULT create_calendar_object(REFIID riid, void** ppv);

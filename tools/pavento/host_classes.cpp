@@ -13,6 +13,7 @@
 #include "host/sms/client.h"
 #include "host/sync/objects.h"
 #include "host/transfer/transfer.h"
+#include "host/texts/texts.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ namespace {
   host::customtabs::register_customtab_classes();
   host::accounting::register_accounting();
   host::transfer::register_bank_transfer();
+  host::texts::register_text_component();
   host::payroll::record_calls(false);
   host::sync::register_objects();
   sms::InstallSmsService();
