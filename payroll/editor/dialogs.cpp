@@ -260,6 +260,7 @@ void CWyplata2Dlg_DodajSkladnikSpecjalnie::OnSaveData(CPtxDataExchange& dx) {
   CY value{};
   GetDlgItemAs<::ui::CCurrencyEdit>(kValue)->GetAmount(value);
   LONG row = 0;
+  com::take_error_description();
   HRESULT hr = payout_.LoadComponentById(component_, &row);
   if (FAILED(hr)) {
     ShowHostError(payout_, L"Dodaj składnik specjalnie", hr, this);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "payroll/components/probes.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/dlg_cfg.h"
+#include "varimo/dlg_tips.h"
 
 namespace payroll::editor {
 namespace {
@@ -86,9 +88,14 @@ class Editor : public payout::testing::PayoutRows {
     return s;
   }
 
+  // An active pay component.
+  void Define(const payout::testing::Component& c) {
+    add(c);
+    exec(L"UPDATE plb_Skladnik SET sp_Aktywny = 1 WHERE sp_Id = " + std::to_wstring(c.id));
+  }
   // A gross component row of the payout with its value; its wyps_Id.
   LONG Row(const payout::testing::Component& c, CY value, bool exempt = false) {
-    add(c);
+    Define(c);
     if (exempt) exec(L"UPDATE plb_Skladnik SET sp_ZwolnienieZPodatku = 1 WHERE sp_Id = " + std::to_wstring(c.id));
     LONG row = 0;
     EXPECT_EQ(payout().LoadComponentById(c.id, &row), S_OK);
@@ -340,6 +347,412 @@ TEST_F(Editor, ErrorOfAPageNeverShownReachesItsControl) {
       .Cancel();
   Window dlg(payout(), nullptr);
   dlg.DoModal();
+}
+
+
+// The gross components of the command tests: Premia 1000,00 and Dodatek
+// 333,33 held; Nagroda and Zasiłek offered; a net and a parameter component
+// neither offered nor addable here.
+class GrossPage : public Editor {
+ protected:
+  void SetUp() override {
+    Editor::SetUp();
+    premia = Row({.id = 501, .name = L"Premia"}, Zl(1000));
+    dodatek = Row({.id = 502, .name = L"Dodatek"}, Zl(333, 33));
+    Define({.id = 503, .name = L"Nagroda"});
+    Define({.id = 505, .name = L"Zasiłek"});
+    Define({.id = 506, .name = L"Netto", .taxable = false});
+    Define({.id = 507, .name = L"Parametr", .rodzaj = 2});
+    exec(L"INSERT INTO host_OkresPlacowy VALUES (1, 2024, 5, 0, 0)");
+  }
+  static CWyplata2PP_Brutto& Page(CDialog& d) { return dynamic_cast<CWyplata2Dlg&>(d).GrossPage(); }
+  static CBaseGrid& GridOf(CDialog& d) { return *Page(d).Grid(); }
+  static void Select(CDialog& d, LONG row) {
+    CBaseGrid& g = GridOf(d);
+    g.SetCurrentRow(g.FindRow(Variant(int32_t{row})));
+  }
+  static void Notify(CDialog& d, UINT code) { GridOf(d).NotifyParent(static_cast<int>(code)); }
+  std::vector<uint8_t> Remembered() {
+    std::vector<uint8_t> bytes;
+    varimo::ReadDlgCfg(static_cast<IPtxInstance*>(instance.get()), CWyplata2Dlg_DodajSkladnikSpecjalnie::kCfgKey,
+                       bytes);
+    return bytes;
+  }
+  void Run(ScriptedUser& user) {
+    CWyplata2Dlg dlg(payout(), nullptr);
+    dlg.DoModal();
+    user.Check();
+  }
+  LONG premia = 0, dodatek = 0;
+};
+
+TEST_F(GrossPage, AShownPayoutIgnoresTheComponentCommands) {
+  ComPtr<CCoWyplataPQV> shown(new CPtxComObject<CCoWyplataPQV>());
+  ASSERT_EQ(shown->GetItem()->Load(static_cast<IPtxInstance*>(instance.get()), Variant(int32_t{10})), S_OK);
+  ScriptedUser user;
+  user.Do(L"commands", [&](CDialog& d) {
+        Select(d, 0);
+        for (UINT code : {CWyplata2PP_Brutto::kAdd, CWyplata2PP_Brutto::kChange, CWyplata2PP_Brutto::kDelete})
+          Notify(d, code);
+        Page(d).SendCommand(CWyplata2PP_Brutto::kAddSpecial);
+      })
+      .Cancel();
+  CWyplata2Dlg dlg(*shown, nullptr);
+  dlg.DoModal();
+  EXPECT_EQ(runs, 0);
+}
+
+TEST_F(GrossPage, AddOffersTaxableComponentsRefusesAHeldOneAndAsksTheNewOnesValue) {
+  auto names = [](CDialog& d) {
+    std::set<std::wstring> out;
+    auto* grid = dynamic_cast<CBaseGrid*>(d.GetDlgItem(payroll::ui::CSkladnikiLookupDlg::IDC_GRID));
+    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
+      Variant v;
+      grid->GetValueFromRow(r, L"sp_Nazwa", &v);
+      out.insert(v.to_wstring());
+    }
+    return out;
+  };
+  auto pick = [](CDialog& d, LONG id) {
+    auto* grid = dynamic_cast<CBaseGrid*>(d.GetDlgItem(payroll::ui::CSkladnikiLookupDlg::IDC_GRID));
+    ASSERT_TRUE(grid);
+    grid->SetCurrentRow(grid->FindRow(Variant(int32_t{id})));
+  };
+  ScriptedUser user;
+  user.Do(L"add", [&](CDialog& d) { Notify(d, CWyplata2PP_Brutto::kAdd); })
+      .Do(L"the list", [&](CDialog& d) {
+        EXPECT_EQ(names(d), (std::set<std::wstring>{L"Premia", L"Dodatek", L"Nagroda", L"Zasiłek"}));
+        pick(d, 501);
+      })
+      .Press(IDOK)
+      .Answer(IDOK, L"Wypłata zawiera już ten składnik.")
+      .Do(L"add again", [&](CDialog& d) { Notify(d, CWyplata2PP_Brutto::kAdd); })
+      .Do(L"choose Nagroda", [&](CDialog& d) { pick(d, 503); })
+      .Press(IDOK)
+      .Do(L"its value at once", [&](CDialog& d) { EXPECT_EQ(d.GetWindowText(), L"Nagroda"); })
+      .Cancel()
+      .Do(L"the new row", [&](CDialog& d) {
+        Variant id;
+        ASSERT_TRUE(GridOf(d).GetID(&id));
+        EXPECT_EQ(GridOf(d).GetDataRowCount(), 3);
+      })
+      .Cancel();
+  Run(user);
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().front().title, L"Dodaj składnik");
+  // Cancelled: the row keeps the value the payout gave it.
+  ComPtr<db::Recordset> rs = payout().GetRecordset(1);
+  ASSERT_EQ(FindInRs(rs.get(), L"wyps_IdSkladnika", Variant(int32_t{503})), S_OK);
+  CY v{};
+  payout().GetFieldCurrency(L"wyps_WartoscFin", &v, 1);
+  EXPECT_EQ(v.int64, 0);
+}
+
+TEST_F(GrossPage, ChangeAndDeleteRecalculateAndRefreshTheSummary) {
+  ScriptedUser user;
+  user.Do(L"change Premia", [&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(2019), L"0,00");
+        Select(d, premia);
+        Notify(d, CWyplata2PP_Brutto::kChange);
+      })
+      .Type(CWyplata2Dlg_WartoscSkladnika::kValue, L"1200")
+      .Press(IDOK)
+      .Do(L"deleted without a question", [&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(2019), L"1533,33");
+        EXPECT_EQ(Page(d).GetDlgItemText(CWyplata2PP_Brutto::kBigGross), L"1533,33");
+        EXPECT_TRUE(Page(d).IsModified());
+        Select(d, dodatek);
+        Notify(d, CWyplata2PP_Brutto::kDelete);
+        EXPECT_EQ(d.GetDlgItemText(2019), L"1200,00");
+        EXPECT_EQ(GridOf(d).FindRow(Variant(int32_t{dodatek})), -1);
+      })
+      .Cancel();
+  Run(user);
+  EXPECT_EQ(runs, 2);
+}
+
+TEST_F(GrossPage, AddSpeciallyAPercentageOfTheTickedComponentsAndRememberTheChoice) {
+  ScriptedUser user;
+  user.Key(CWyplata2PP_Brutto::kGrid, VK_INSERT, MOD_CONTROL)
+      .Do(L"offered and ticked", [&](CDialog& d) {
+        auto& dlg = dynamic_cast<CWyplata2Dlg_DodajSkladnikSpecjalnie&>(d);
+        auto* combo = d.GetDlgItemAs<::ui::CComboBox>(CWyplata2Dlg_DodajSkladnikSpecjalnie::kComponent);
+        ASSERT_EQ(combo->GetCount(), 2);
+        EXPECT_EQ(combo->GetLBText(0), L"Nagroda");
+        EXPECT_EQ(combo->GetLBText(1), L"Zasiłek");
+        EXPECT_EQ(combo->GetCurSel(), 0);
+        EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg_DodajSkladnikSpecjalnie::kValue), L"0,00");
+        CChoiceGrid* g = dlg.Grid();
+        ASSERT_EQ(g->GetDataRowCount(), 2);
+        g->SetCheck(g->FindRow(Variant(int32_t{502})), true);
+        g->SetCheck(g->FindRow(Variant(int32_t{501})), true);
+        EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg_DodajSkladnikSpecjalnie::kSum), L"1333,33");
+      })
+      .Type(CWyplata2Dlg_DodajSkladnikSpecjalnie::kPercent, L"12,5")
+      .Do(L"leave the percentage", [](CDialog& d) {
+        d.GetDlgItem(CWyplata2Dlg_DodajSkladnikSpecjalnie::kPercent)->NotifyParent(EN_KILLFOCUS);
+        EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg_DodajSkladnikSpecjalnie::kValue), L"166,67");
+      })
+      .Press(IDOK)
+      .Do(L"posted and refreshed", [&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(2019), L"1500,00");
+        Variant id;
+        ASSERT_TRUE(GridOf(d).GetID(&id));
+        EXPECT_EQ(Value(id.to_long()).int64, Zl(166, 67).int64);
+      })
+      .Cancel();
+  Run(user);
+  // component 503, 12,5 % valid, two ids: the list's (grid order) last first
+  const std::vector<uint8_t> want = {0xF7, 0x01, 0, 0, 0x48, 0xE8, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     2,    0,    0, 0, 0xF6, 0x01, 0,    0, 0xF5, 0x01, 0, 0};
+  EXPECT_EQ(Remembered(), want);
+
+  // Next time: Dodatek is gone from the payout and Nagroda is held now.
+  ASSERT_EQ(payout().DeleteComponent(1, dodatek), S_OK);
+  ScriptedUser again;
+  again.Key(CWyplata2PP_Brutto::kGrid, VK_INSERT, MOD_CONTROL)
+      .Do(L"remembered", [&](CDialog& d) {
+        auto& dlg = dynamic_cast<CWyplata2Dlg_DodajSkladnikSpecjalnie&>(d);
+        EXPECT_EQ(dlg.TickedIds(), (std::vector<LONG>{501}));
+        EXPECT_EQ(dlg.Percent().int64, 125000);
+        // Nagroda is held now: the first offered is chosen.
+        EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg_DodajSkladnikSpecjalnie::kComponent), L"Dodatek");
+        EXPECT_TRUE(dlg.Grid()->GetCheck(dlg.Grid()->FindRow(Variant(int32_t{501}))));
+      })
+      .Cancel()
+      .Cancel();
+  Run(again);
+}
+
+TEST_F(GrossPage, AddSpeciallyIgnoresACorruptStreamAndNeedsAComponent) {
+  for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>{1, 2, 3},
+                                          std::vector<uint8_t>{0xF7, 1, 0, 0, 0x48, 0xE8, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                               0, 9, 0, 0, 0, 0xF5, 1, 0, 0}}) {
+    ASSERT_EQ(varimo::WriteDlgCfg(static_cast<IPtxInstance*>(instance.get()),
+                                  CWyplata2Dlg_DodajSkladnikSpecjalnie::kCfgKey, bad),
+              S_OK);
+    ScriptedUser user;
+    user.Key(CWyplata2PP_Brutto::kGrid, VK_INSERT, MOD_CONTROL)
+        .Do(L"defaults", [&](CDialog& d) {
+          auto& dlg = dynamic_cast<CWyplata2Dlg_DodajSkladnikSpecjalnie&>(d);
+          EXPECT_TRUE(dlg.TickedIds().empty());
+          EXPECT_EQ(dlg.Percent().int64, 0);
+          EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg_DodajSkladnikSpecjalnie::kComponent), L"Nagroda");
+        })
+        .Cancel()
+        .Cancel();
+    Run(user);
+  }
+  // Nothing left to add: OK is refused at the combo.
+  for (LONG id : {503, 505}) {
+    LONG row = 0;
+    ASSERT_EQ(payout().LoadComponentById(id, &row), S_OK);
+  }
+  ScriptedUser user;
+  user.Key(CWyplata2PP_Brutto::kGrid, VK_INSERT, MOD_CONTROL)
+      .Press(IDOK)
+      .Do(L"still open", [&](CDialog& d) {
+        EXPECT_TRUE(d.IsRunning());
+        EXPECT_TRUE(static_cast<CPtxDialog&>(d).HasErrorMark(CWyplata2Dlg_DodajSkladnikSpecjalnie::kComponent));
+        ASSERT_FALSE(static_cast<CPtxDialog&>(d).GetErrors().empty());
+        EXPECT_EQ(static_cast<CPtxDialog&>(d).GetErrors().front().strMessage, L"Należy wybrać składnik");
+      })
+      .Cancel()
+      .Cancel();
+  Run(user);
+  EXPECT_EQ(payout().GetRecordset(1)->RecordCount(), 4);
+}
+
+TEST_F(GrossPage, DescriptionLinkFollowsExemptComponentsAndShowsTheBalloon) {
+  TaxScale();
+  const LONG exempt = Row({.id = 508, .name = L"Zwolniony"}, Zl(0), true);
+  ScriptedUser user;
+  user.Do(L"hidden for an exempt 0", [&](CDialog& d) {
+        EXPECT_FALSE(Page(d).GetDlgItem(CWyplata2PP_Brutto::kDescription)->IsWindowVisible());
+        Select(d, exempt);
+        Notify(d, CWyplata2PP_Brutto::kChange);
+      })
+      .Type(CWyplata2Dlg_WartoscSkladnika::kValue, L"50")
+      .Press(IDOK)
+      .Do(L"shown", [&](CDialog& d) {
+        ::ui::CWnd* link = Page(d).GetDlgItem(CWyplata2PP_Brutto::kDescription);
+        EXPECT_TRUE(link->IsWindowVisible());
+      })
+      .Press(CWyplata2PP_Brutto::kDescription)
+      .Do(L"the balloon", [&](CDialog& d) {
+        const ::ui::Balloon& b = Page(d).GetDlgItem(CWyplata2PP_Brutto::kDescription)->GetBalloon();
+        EXPECT_TRUE(b.shown);
+        EXPECT_EQ(b.title, L"Opis obliczeń");
+        EXPECT_TRUE(b.text.starts_with(L"  1. Składniki opodatkowane - "));
+      })
+      .Cancel();
+  Run(user);
+}
+
+TEST_F(GrossPage, CalculatorWarnsOfAZeroScriptComponent) {
+  const LONG script = Row({.id = 509, .name = L"Skrypt"}, Zl(0));
+  (void)script;
+  for (bool hasScript : {false, true}) {
+    if (hasScript)
+      exec(L"INSERT INTO plb_SkladnikDefinicja (spd_Id, spd_IdSkladnika, spd_Typ) VALUES (1, 509, 2)");
+    CPtxObjectPropertyDlg sheet(payout().GetUnknown(), ::ui::testing::SheetTemplate(L"Kalkulator"), nullptr);
+    CWyplata2PP_Brutto page(payout(), true);
+    sheet.AttachPage(&page);
+    ScriptedUser user;
+    user.Do(L"the icon", [&](CDialog&) {
+          EXPECT_EQ(GetInfoIconTitle(page.GetDlgItem(CWyplata2PP_Brutto::kGrid)), hasScript ? L"Uwaga!" : L"");
+        })
+        .Cancel();
+    sheet.DoModal();
+  }
+}
+
+// The value dialog by data set and component: which combos it shows, what
+// it chooses, and what OK writes.
+TEST_F(GrossPage, ValueDialogByDataSetAndFlags) {
+  Define({.id = 520, .name = L"Chorobowy", .chor = true});
+  Define({.id = 521, .name = L"Bez podstaw", .emRe = false, .chWy = false});
+  LONG rowSick = 0, rowNone = 0, rowNet = 0, rowParam = 0;
+  ASSERT_EQ(payout().LoadComponentById(520, &rowSick), S_OK);
+  ASSERT_EQ(payout().LoadComponentById(521, &rowNone), S_OK);
+  ASSERT_EQ(payout().LoadComponentById(506, &rowNet), S_OK);
+  ASSERT_EQ(payout().LoadComponentById(507, &rowParam), S_OK);
+  struct Case {
+    const char* label;
+    LONG set, row;
+    bool sick, zus;
+  };
+  const Case cases[] = {
+      {"sick pay and bases", 1, rowSick, true, true},
+      {"bases only", 1, premia, false, true},
+      {"neither", 1, rowNone, false, false},
+      {"net", 2, rowNet, false, false},
+      {"parametric", 3, rowParam, false, false},
+  };
+  for (const Case& c : cases) {
+    ScriptedUser user;
+    user.Do(L"combos", [&](CDialog& d) {
+          auto& dlg = dynamic_cast<CWyplata2Dlg_WartoscSkladnika&>(d);
+          EXPECT_EQ(d.GetDlgItem(CWyplata2Dlg_WartoscSkladnika::kSick)->IsWindowVisible(), c.sick) << c.label;
+          EXPECT_EQ(d.GetDlgItem(CWyplata2Dlg_WartoscSkladnika::kSickLabel)->IsWindowVisible(), c.sick) << c.label;
+          EXPECT_EQ(d.GetDlgItem(CWyplata2Dlg_WartoscSkladnika::kZus)->IsWindowVisible(), c.zus) << c.label;
+          EXPECT_EQ(dlg.SickChoice(), c.sick ? 2 : 0) << c.label;
+          EXPECT_EQ(dlg.ZusChoice(), c.zus ? 2 : 0) << c.label;
+          EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg_WartoscSkladnika::kValue), c.row == premia ? L"1000,00" : L"0,00");
+        })
+        .Cancel();
+    CWyplata2Dlg_WartoscSkladnika dlg(payout(), c.set, c.row, nullptr);
+    dlg.DoModal();
+  }
+
+  // The value before editing closes without a recalculation.
+  {
+    ScriptedUser user;
+    user.Type(CWyplata2Dlg_WartoscSkladnika::kValue, L"1000,00").Press(IDOK);
+    CWyplata2Dlg_WartoscSkladnika dlg(payout(), 1, premia, nullptr);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_FALSE(dlg.Written());
+    EXPECT_EQ(runs, 0);
+  }
+  // A negative value: refused at the field without switch 58 on data sets 1
+  // and 2, accepted on the parametric page.
+  exec(L"INSERT INTO host_Uprawnienie VALUES (1, 58, 0, N'Brak zgody na wartości ujemne.')");
+  for (auto [set, row] : {std::pair{1, premia}, std::pair{2, rowNet}}) {
+    ScriptedUser user;
+    user.Type(CWyplata2Dlg_WartoscSkladnika::kValue, L"-5")
+        .Press(IDOK)
+        .Do(L"refused", [&](CDialog& d) {
+          auto& dlg = static_cast<CPtxDialog&>(d);
+          EXPECT_TRUE(d.IsRunning());
+          ASSERT_FALSE(dlg.GetErrors().empty());
+          EXPECT_EQ(dlg.GetErrors().front().strMessage, L"Brak zgody na wartości ujemne.");
+          EXPECT_EQ(dlg.GetErrors().front().nCtrlId, static_cast<LONG>(CWyplata2Dlg_WartoscSkladnika::kValue));
+        })
+        .Cancel();
+    CWyplata2Dlg_WartoscSkladnika dlg(payout(), set, row, nullptr);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  }
+  EXPECT_EQ(Value(premia).int64, Zl(1000).int64);
+  {
+    ScriptedUser user;
+    user.Type(CWyplata2Dlg_WartoscSkladnika::kValue, L"-5").Press(IDOK);
+    CWyplata2Dlg_WartoscSkladnika dlg(payout(), 3, rowParam, nullptr);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(dlg.Written());
+    ComPtr<db::Recordset> rs = payout().GetRecordset(3);
+    ASSERT_EQ(FindInRs(rs.get(), L"wyps_Id", Variant(int32_t{rowParam})), S_OK);
+    CY v{};
+    payout().GetFieldCurrency(L"wyps_WartoscFin", &v, 3);
+    EXPECT_EQ(v.int64, Zl(-5).int64);
+  }
+  // An emptied field is refused at the field (the edit takes no text that is
+  // no amount).
+  {
+    ScriptedUser user;
+    user.Type(CWyplata2Dlg_WartoscSkladnika::kValue, L"")
+        .Press(IDOK)
+        .Do(L"refused", [](CDialog& d) {
+          EXPECT_TRUE(d.IsRunning());
+          EXPECT_TRUE(static_cast<CPtxDialog&>(d).HasErrorMark(CWyplata2Dlg_WartoscSkladnika::kValue));
+        })
+        .Cancel();
+    CWyplata2Dlg_WartoscSkladnika dlg(payout(), 1, premia, nullptr);
+    dlg.DoModal();
+  }
+  EXPECT_EQ(Value(premia).int64, Zl(1000).int64);
+}
+
+TEST_F(GrossPage, RoundNetDialogOffersTaxedComponentsAndLeavesTheDataSet) {
+  Row({.id = 508, .name = L"Ausgleich zwolniony"}, Zl(10), true);
+  Put(L"wyp_PracownikOtrzymuje", Zl(3629, 19));
+  ComPtr<db::Recordset> gross = payout().GetRecordset(1);
+  ASSERT_EQ(FindInRs(gross.get(), L"wyps_Id", Variant(int32_t{premia})), S_OK);
+  ScriptedUser user;
+  user.Do(L"offered", [&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(CWyplataOkraglaParamDlg::kAmount), L"3629,19");
+        auto* combo = d.GetDlgItemAs<::ui::CComboBox>(CWyplataOkraglaParamDlg::kComponent);
+        ASSERT_EQ(combo->GetCount(), 2);
+        EXPECT_EQ(combo->GetLBText(0), L"Dodatek");
+        EXPECT_EQ(combo->GetLBText(1), L"Premia");
+        EXPECT_EQ(combo->GetCurSel(), 0);
+      })
+      .Type(CWyplataOkraglaParamDlg::kAmount, L"")
+      .Press(IDOK)
+      .Do(L"an empty amount refused", [](CDialog& d) { EXPECT_TRUE(d.IsRunning()); })
+      .Type(CWyplataOkraglaParamDlg::kAmount, L"3500")
+      .Choose(CWyplataOkraglaParamDlg::kComponent, L"Premia")
+      .Press(IDOK);
+  CWyplataOkraglaParamDlg dlg(payout(), nullptr);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.Amount().int64, Zl(3500).int64);
+  EXPECT_EQ(dlg.ComponentRow(), premia);
+  EXPECT_EQ(gross->RecordCount(), 3);
+  EXPECT_EQ(gross->Fields()->Item(L"wyps_Id")->Value().to_long(), premia);
+  EXPECT_EQ(gross->Filter().vt == VT_BSTR ? gross->Filter().to_wstring() : L"", L"");
+}
+
+TEST_F(Editor, CommentTravelsAsWideTextWithTheCaretAtMostAtThousand) {
+  for (const auto& c : {std::pair<std::wstring, int>{L"Zażółć gęślą jaźń ☃", 19},
+                        std::pair<std::wstring, int>{std::wstring(1500, L'ł'), 1000}}) {
+    const std::wstring& text = c.first;
+    const int caret = c.second;
+    ScriptedUser user;
+    user.Do(L"shown", [&](CDialog& d) {
+          EXPECT_EQ(d.GetWindowText(), L"Komentarz");
+          EXPECT_EQ(d.GetDlgItemText(CWyplataOpisDlg::kText), text);
+          EXPECT_EQ(dynamic_cast<CWyplataOpisDlg&>(d).Caret(), caret);
+        })
+        .Type(CWyplataOpisDlg::kText, L"Łódź — ☃ 𝄞")
+        .Press(IDOK);
+    std::wstring edited = text;
+    EXPECT_EQ(payroll::EditPayoutDescription(static_cast<IPtxInstance*>(instance.get()), edited), 1);
+    EXPECT_EQ(edited, L"Łódź — ☃ 𝄞");
+  }
+  ScriptedUser user;
+  user.Type(CWyplataOpisDlg::kText, L"inny").Cancel();
+  std::wstring kept = L"bez zmian";
+  EXPECT_EQ(payroll::EditPayoutDescription(static_cast<IPtxInstance*>(instance.get()), kept), 0);
+  EXPECT_EQ(kept, L"bez zmian");
 }
 
 }  // namespace

@@ -207,6 +207,7 @@ void CWyplata2PP_Brutto::AddComponent() {
     if (!chosen || chosen->EndOfFile()) return S_FALSE;
     const LONG component = chosen->Fields()->Item(LONG{0})->Value().to_long();
     LONG row = 0;
+    com::take_error_description();  // the list's own leftovers
     com::throw_if_failed(Payout().LoadComponentById(component, &row));
     Grid()->PostAdd(Variant(int32_t{row}));
     ChangeComponent();
@@ -233,6 +234,7 @@ void CWyplata2PP_Brutto::DeleteComponent() {
   if (!Editable()) return;
   Variant id;
   if (!Grid() || !Grid()->GetID(&id)) return;
+  com::take_error_description();
   const HRESULT hr = Payout().DeleteComponent(payout::kSetSkladnikiOpodatkowane, id.to_long());
   if (FAILED(hr)) {
     ShowError(L"Usuń składnik", hr);
