@@ -94,12 +94,6 @@ DialogTemplate CommentTemplate() {
   return t;
 }
 
-CY ReadCy(CCoWyplataPQV& w, const wchar_t* column, LONG set) {
-  CY v{};
-  com::throw_if_failed(w.GetFieldCurrency(column, &v, set));
-  return v;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- "Dodaj specjalnie"
@@ -283,7 +277,7 @@ void CWyplata2Dlg_WartoscSkladnika::OnLoadData(CPtxDataExchange& dx) {
   try {
     ComPtr<db::Recordset> rs = payout_.GetRecordset(set_);
     com::throw_if_failed(FindInRs(rs.get(), L"wyps_Id", Variant(int32_t{row_})));
-    before_ = value_ = ReadCy(payout_, L"wyps_WartoscFin", set_);
+    before_ = value_ = Amount(payout_, L"wyps_WartoscFin", set_);
     LONG component = 0;
     com::throw_if_failed(payout_.GetFieldLong(L"wyps_IdSkladnika", &component, set_));
     com::throw_if_failed(payout_.FindCachedComponent(component));
@@ -358,7 +352,7 @@ CWyplataOkraglaParamDlg::CWyplataOkraglaParamDlg(CCoWyplataPQV& payout, ::ui::CW
 
 void CWyplataOkraglaParamDlg::OnLoadData(CPtxDataExchange& dx) {
   try {
-    amount_ = ReadCy(payout_, L"wyp_PracownikOtrzymuje", payout::kSetWyplata);
+    amount_ = Amount(payout_, L"wyp_PracownikOtrzymuje", payout::kSetWyplata);
     ComPtr<db::Recordset> gross = payout_.GetRecordset(payout::kSetSkladnikiOpodatkowane);
     CBroRsPosKeeper keep(gross.get(), 1);
     gross->Filter(Variant(L"wyps_ZwolnienieZPodatku=0"));

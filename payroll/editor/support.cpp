@@ -12,6 +12,12 @@
 
 namespace payroll::editor {
 
+CY Amount(payout::CCoWyplataPQV& payout, const wchar_t* column, LONG set) {
+  CY v{};
+  com::throw_if_failed(payout.GetFieldCurrency(column, &v, set));
+  return v;
+}
+
 std::wstring ErrorText(HRESULT hr) {
   std::wstring text = com::take_error_description();
   return text.empty() ? varimo::message_text(hr) : text;

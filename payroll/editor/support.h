@@ -18,6 +18,9 @@ class CPtxDialog;
 
 namespace payroll::editor {
 
+// A currency column of the payout's data set; raises the payout's failure.
+CY Amount(payout::CCoWyplataPQV& payout, const wchar_t* column, LONG set = 0);
+
 // The thread's error description of the failure, else the code's shared text.
 std::wstring ErrorText(HRESULT hr);
 // The failure's text under the caption through the payout's host instance,

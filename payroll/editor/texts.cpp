@@ -1,5 +1,6 @@
 #include "payroll/editor/texts.h"
 
+#include "payroll/editor/support.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/error.h"
 #include "platform/com/api.h"
@@ -16,11 +17,7 @@ std::wstring CurrencyText(CY amount) {
 
 namespace {
 
-CY Field(CCoWyplataPQV& w, const wchar_t* column) {
-  CY v{};
-  com::throw_if_failed(w.GetFieldCurrency(column, &v, payout::kSetWyplata));
-  return v;
-}
+CY Field(CCoWyplataPQV& w, const wchar_t* column) { return Amount(w, column, payout::kSetWyplata); }
 
 CY Rounded(CY v) {
   com::throw_if_failed(BroRound64C(&v, 0));

@@ -84,11 +84,7 @@ DialogTemplate WindowTemplate() {
 
 CY Sum(CCoWyplataPQV& w, const std::vector<const wchar_t*>& columns) {
   CY sum{0};
-  for (const wchar_t* c : columns) {
-    CY v{};
-    com::throw_if_failed(w.GetFieldCurrency(c, &v, payout::kSetWyplata));
-    sum.int64 += v.int64;
-  }
+  for (const wchar_t* c : columns) sum.int64 += Amount(w, c, payout::kSetWyplata).int64;
   return sum;
 }
 
