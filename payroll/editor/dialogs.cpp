@@ -352,7 +352,7 @@ CWyplataOkraglaParamDlg::CWyplataOkraglaParamDlg(CCoWyplataPQV& payout, ::ui::CW
 
 void CWyplataOkraglaParamDlg::OnLoadData(CPtxDataExchange& dx) {
   try {
-    amount_ = Amount(payout_, L"wyp_PracownikOtrzymuje", payout::kSetWyplata);
+    amount_ = editor::Amount(payout_, L"wyp_PracownikOtrzymuje", payout::kSetWyplata);
     ComPtr<db::Recordset> gross = payout_.GetRecordset(payout::kSetSkladnikiOpodatkowane);
     CBroRsPosKeeper keep(gross.get(), 1);
     gross->Filter(Variant(L"wyps_ZwolnienieZPodatku=0"));
