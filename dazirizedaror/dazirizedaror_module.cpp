@@ -6,6 +6,7 @@
 #include "payroll/costcards/card.h"
 #include "payroll/components/skladnik.h"
 #include "payroll/components/wyrazenie.h"
+#include "payroll/editor/window.h"
 #include "payroll/generation/install.h"
 #include "payroll/bills/bill.h"
 #include "payroll/lists/lista.h"
@@ -311,6 +312,7 @@ class CDazirizedarorApp final : public CPtxSvcApp {
     payroll::ui::InstallOpeningDialogs();
     payout::PayoutHooks hooks;
     payroll::generation::Install(hooks);
+    payroll::editor::Install(hooks);
     payout::SetPayoutHooks(std::move(hooks));
     // Until the payout generation brings its wizard, a stand-in answers.
     com::ComPtr<IUnknown> wizard;
