@@ -6,9 +6,12 @@
 
 namespace {
 
+struct Window : ui::CWnd {
+  Window() { CreateTopLevel(nullptr, L"okno", RECT{0, 0, 200, 100}); }
+};
+
 TEST(CWindowVerticallyResizer, ClosingMovesTheBandUpOnceAndReopeningPutsItBack) {
-  ui::CWnd wnd;
-  wnd.CreateTopLevel(nullptr, L"okno", RECT{0, 0, 200, 100});
+  Window wnd;
   for (UINT id : {10u, 20u, 30u, 40u}) wnd.AddControl<ui::CStatic>(id).MoveWindow(5, static_cast<int>(id), 50, 8);
   WndTools::CWindowVerticallyResizer resizer(&wnd);
   resizer.Setup(20, 30, 12);
