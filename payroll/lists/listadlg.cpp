@@ -16,7 +16,6 @@ namespace payroll::lists {
 using com::Variant;
 using ::ui::DialogItem;
 using ::ui::Kind;
-using namespace listdlg;
 
 namespace {
 
@@ -28,25 +27,25 @@ constexpr wchar_t kMissingValue[] = L"Brak.";
   t.rect = {0, 0, 260, 200};
   auto row = [](int top, int height = 12) { return RECT{90, top, 250, top + height}; };
   t.controls = {
-      {Kind::Static, kStrip, L"", 0, RECT{0, 0, 6, 200}},
+      {Kind::Static, listdlg::kStrip, L"", 0, RECT{0, 0, 6, 200}},
       {Kind::Static, IDC_STATIC, L"Miesiąc listy płac:", 0, RECT{10, 8, 85, 16}},
-      {Kind::Static, kMonth, L"Miesiąc listy płac:", 0, row(8, 8)},
-      {Kind::Static, kPayDateLabel, L"&Data wypłaty:", 0, RECT{10, 22, 85, 30}},
-      {Kind::DateEdit, kPayDate, L"", WS_TABSTOP, row(20)},
-      {Kind::Static, kYearLabel, L"Przychód należny za rok:", 0, RECT{10, 38, 85, 46}},
-      {Kind::Edit, kYear, L"", WS_TABSTOP, row(36, 14)},
-      {Kind::Static, kYearSpin, L"", 0, RECT{250, 36, 260, 50}},
-      {Kind::Static, kNameLabel, L"Naz&wa:", 0, RECT{10, 58, 85, 66}},
-      {Kind::Edit, kName, L"", WS_TABSTOP, row(56)},
-      {Kind::Static, kNumberLabel, L"&Numer:", 0, RECT{10, 74, 85, 82}},
-      {Kind::Edit, kNumber, L"", WS_TABSTOP, row(72)},
+      {Kind::Static, listdlg::kMonth, L"Miesiąc listy płac:", 0, row(8, 8)},
+      {Kind::Static, listdlg::kPayDateLabel, L"&Data wypłaty:", 0, RECT{10, 22, 85, 30}},
+      {Kind::DateEdit, listdlg::kPayDate, L"", WS_TABSTOP, row(20)},
+      {Kind::Static, listdlg::kYearLabel, L"Przychód należny za rok:", 0, RECT{10, 38, 85, 46}},
+      {Kind::Edit, listdlg::kYear, L"", WS_TABSTOP, row(36, 14)},
+      {Kind::Static, listdlg::kYearSpin, L"", 0, RECT{250, 36, 260, 50}},
+      {Kind::Static, listdlg::kNameLabel, L"Naz&wa:", 0, RECT{10, 58, 85, 66}},
+      {Kind::Edit, listdlg::kName, L"", WS_TABSTOP, row(56)},
+      {Kind::Static, listdlg::kNumberLabel, L"&Numer:", 0, RECT{10, 74, 85, 82}},
+      {Kind::Edit, listdlg::kNumber, L"", WS_TABSTOP, row(72)},
       {Kind::Static, IDC_STATIC, L"&Kategoria:", 0, RECT{10, 90, 85, 98}},
-      {Kind::ComboBox, kCategory, L"", CBS_DROPDOWNLIST | CBS_SORT | WS_TABSTOP, row(88)},
+      {Kind::ComboBox, listdlg::kCategory, L"", CBS_DROPDOWNLIST | CBS_SORT | WS_TABSTOP, row(88)},
       {Kind::Static, IDC_STATIC, L"Data przekazania &składek ZUS:", 0, RECT{10, 106, 85, 114}},
-      {Kind::DateEdit, kContributions, L"", WS_TABSTOP, row(104)},
+      {Kind::DateEdit, listdlg::kContributions, L"", WS_TABSTOP, row(104)},
       {Kind::Static, IDC_STATIC, L"Data przekazania &zaliczek:", 0, RECT{10, 122, 85, 130}},
-      {Kind::DateEdit, kAdvances, L"", WS_TABSTOP, row(120)},
-      {Kind::Button, kApproved, L"Lista płac zatwierdzona", BS_AUTOCHECKBOX | WS_DISABLED, row(138, 10)},
+      {Kind::DateEdit, listdlg::kAdvances, L"", WS_TABSTOP, row(120)},
+      {Kind::Button, listdlg::kApproved, L"Lista płac zatwierdzona", BS_AUTOCHECKBOX | WS_DISABLED, row(138, 10)},
       {Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON, RECT{90, 170, 140, 184}},
       {Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj", 0, RECT{145, 170, 195, 184}},
       {Kind::Button, ID_HELP, L"Pomoc", 0, RECT{200, 170, 250, 184}}};
@@ -66,7 +65,7 @@ std::pair<int, int> YearMonth(const Variant& value) {
 
 CListaPlacDlg::CListaPlacDlg(CCoListaPlacPQV& list, ::ui::CWnd* parent)
     : CPtxObjectDlg(list.GetUnknown(), ListTemplate(), parent), list_(list), resizer_(this) {
-  SetColorWindowBkgnd(kStrip);
+  SetColorWindowBkgnd(listdlg::kStrip);
   mode_ = ReadPayoutRecalcModeOption();
 }
 
@@ -74,10 +73,10 @@ CListaPlacDlg::~CListaPlacDlg() = default;
 
 BOOL CListaPlacDlg::OnInitDialog() {
   RECT r{};
-  if (::ui::CWnd* year = GetDlgItem(kYear)) year->GetWindowRect(&r);
-  resizer_.Setup(kNameLabel, ID_HELP, (r.bottom - r.top) + 7);
-  yearMin_ = kMinYear;
-  yearMax_ = kMaxYear;
+  if (::ui::CWnd* year = GetDlgItem(listdlg::kYear)) year->GetWindowRect(&r);
+  resizer_.Setup(listdlg::kNameLabel, ID_HELP, (r.bottom - r.top) + 7);
+  yearMin_ = listdlg::kMinYear;
+  yearMax_ = listdlg::kMaxYear;
   return CPtxObjectDlg::OnInitDialog();
 }
 
@@ -91,38 +90,38 @@ bool CListaPlacDlg::IncomeOfAnotherYear() {
 }
 
 void CListaPlacDlg::OnLoadData(CPtxDataExchange& dx) {
-  CB_FillKategoria(list_.GetDataConnection().get(), dx, kCategory, 1, FALSE);
+  CB_FillKategoria(list_.GetDataConnection().get(), dx, listdlg::kCategory, 1, FALSE);
   CPtxFields f(list_.GetRecordset(0).get());
-  DLX_Text(dx, kName, f, L"lp_Tytul");
-  DLX_Text(dx, kNumber, f, L"lp_Numer");
-  DLX_Text(dx, kPayDate, f, L"lp_DataWyplaty");
-  DLX_Text(dx, kContributions, f, L"lp_DataSkladek");
-  DLX_Text(dx, kAdvances, f, L"lp_DataZaliczek");
-  DLX_CBIdent(dx, kCategory, f, L"lp_IdKategorii");
-  DLX_Check(dx, kApproved, f, L"lp_Zatwierdzona");
+  DLX_Text(dx, listdlg::kName, f, L"lp_Tytul");
+  DLX_Text(dx, listdlg::kNumber, f, L"lp_Numer");
+  DLX_Text(dx, listdlg::kPayDate, f, L"lp_DataWyplaty");
+  DLX_Text(dx, listdlg::kContributions, f, L"lp_DataSkladek");
+  DLX_Text(dx, listdlg::kAdvances, f, L"lp_DataZaliczek");
+  DLX_CBIdent(dx, listdlg::kCategory, f, L"lp_IdKategorii");
+  DLX_Check(dx, listdlg::kApproved, f, L"lp_Zatwierdzona");
   const auto [year, month] = YearMonth(f.Get(L"lp_Miesiac"));
-  DLX_Text(dx, kMonth, month > 0 ? NazwaMiesiaca(month, 0x15) + L" " + std::to_wstring(year) : std::wstring());
-  for (UINT id : {kMonth, kPayDateLabel, kNameLabel, kNumberLabel}) SetBold(id);
+  DLX_Text(dx, listdlg::kMonth, month > 0 ? NazwaMiesiaca(month, 0x15) + L" " + std::to_wstring(year) : std::wstring());
+  for (UINT id : {listdlg::kMonth, listdlg::kPayDateLabel, listdlg::kNameLabel, listdlg::kNumberLabel}) SetBold(id);
   const bool other = IncomeOfAnotherYear();
-  for (UINT id : {kYearLabel, kYear, kYearSpin}) {
+  for (UINT id : {listdlg::kYearLabel, listdlg::kYear, listdlg::kYearSpin}) {
     ::ui::CWnd* c = GetDlgItem(id);
     c->ShowWindow(other ? SW_SHOW : SW_HIDE);
     c->EnableWindow(TRUE);
   }
   resizer_.Resize(other);
-  if (other) DLX_Text(dx, kYear, f, L"lp_RokPrzychodu");
+  if (other) DLX_Text(dx, listdlg::kYear, f, L"lp_RokPrzychodu");
 }
 
 Variant CListaPlacDlg::StoredPayDate() { return CPtxFields(list_.GetRecordset(0).get()).Get(L"lp_DataWyplaty"); }
 
 bool CListaPlacDlg::TypedPayDate(CPtxDataExchange& dx, Variant* date) {
-  return DSX_Text(dx, kPayDate, *date, VT_DATE);
+  return DSX_Text(dx, listdlg::kPayDate, *date, VT_DATE);
 }
 
 void CListaPlacDlg::OnSaveData(CPtxDataExchange& dx) {
   CPtxFields f(list_.GetRecordset(0).get());
-  DSX_Text(dx, kName, f, L"lp_Tytul");
-  DSX_Text(dx, kNumber, f, L"lp_Numer");
+  DSX_Text(dx, listdlg::kName, f, L"lp_Tytul");
+  DSX_Text(dx, listdlg::kNumber, f, L"lp_Numer");
 
   const Variant stored = StoredPayDate();
   Variant typed;
@@ -133,12 +132,12 @@ void CListaPlacDlg::OnSaveData(CPtxDataExchange& dx) {
       DATE month = 0;
       com::throw_if_failed(list_.get_Miesiac(&month));
       if (after.first != -1 && CheckPayDateInAllowedPeriod(month, static_cast<const VARIANT&>(typed).date) == PAY_E_PAYDATEWINDOW)
-        dx.AddError(kPayDate, kOutsideWindow, PAY_E_PAYDATEWINDOW);
+        dx.AddError(listdlg::kPayDate, listdlg::kOutsideWindow, PAY_E_PAYDATEWINDOW);
       f.Put(L"lp_DataWyplaty", typed);
     } else if (mode_ != 2) {
-      dx.AddError(kPayDate, kOtherMonth);
+      dx.AddError(listdlg::kPayDate, listdlg::kOtherMonth);
     } else if (after.first == -1) {
-      dx.AddError(kPayDate, kMissingValue);
+      dx.AddError(listdlg::kPayDate, kMissingValue);
     } else {
       f.Put(L"lp_DataWyplaty", typed);
       f.Put(L"lp_ZmianaDatyWyplatyData", Variant::from_date(static_cast<DATE>(CBroOleDateTime::GetCurrentDate())));
@@ -152,13 +151,13 @@ void CListaPlacDlg::OnSaveData(CPtxDataExchange& dx) {
         com::take_error_description();
     }
   }
-  DSX_Text(dx, kContributions, f, L"lp_DataSkladek", VT_DATE);
-  DSX_Text(dx, kAdvances, f, L"lp_DataZaliczek", VT_DATE);
-  DSX_CBIdent(dx, kCategory, f, L"lp_IdKategorii");
+  DSX_Text(dx, listdlg::kContributions, f, L"lp_DataSkladek", VT_DATE);
+  DSX_Text(dx, listdlg::kAdvances, f, L"lp_DataZaliczek", VT_DATE);
+  DSX_CBIdent(dx, listdlg::kCategory, f, L"lp_IdKategorii");
   // The income year of a list of another year's income is saved and checked
   // by the list against its month.
-  if (IncomeOfAnotherYear() && DV_MinMaxLong(dx, kYear, yearMin_, yearMax_))
-    DSX_Text(dx, kYear, f, L"lp_RokPrzychodu", VT_I4);
+  if (IncomeOfAnotherYear() && DV_MinMaxLong(dx, listdlg::kYear, yearMin_, yearMax_))
+    DSX_Text(dx, listdlg::kYear, f, L"lp_RokPrzychodu", VT_I4);
 }
 
 void CListaPlacDlg::OnOK() {
@@ -171,9 +170,9 @@ void CListaPlacDlg::OnOK() {
       // An empty date asks nothing: the save refuses it.
       if (after.first != -1 && YearMonth(StoredPayDate()) != after) {
         const std::wstring caption = ::ui::GetAppTitle();
-        if (::ui::ShowMessageBox(this, kFirstQuestion, caption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        if (::ui::ShowMessageBox(this, listdlg::kFirstQuestion, caption, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
           return;
-        if (::ui::ShowMessageBox(this, kSecondQuestion, caption, MB_YESNO | MB_ICONWARNING) != IDNO) return;
+        if (::ui::ShowMessageBox(this, listdlg::kSecondQuestion, caption, MB_YESNO | MB_ICONWARNING) != IDNO) return;
       }
     }
   }
