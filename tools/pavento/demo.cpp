@@ -9,6 +9,7 @@
 // the totals.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
@@ -106,16 +107,17 @@ std::wstring value_text(const VARIANT& v) {
 
 // The demonstration company: the schema, a user, a plan institution.
 void make_company(const fs::path& file) {
-  auto c = db::Connection::Create();
-  c->Open(pavento::connection_string(file));
-  schema::create_database(*c, schema::files());
-  for (const wchar_t* sql : {
+  const auto files = schema::files();
+  pavento::make_database_file(file, false, [&](db::Connection& made) {
+    db::Connection* c = &made;
+    schema::create_database(made, files);
+    for (const wchar_t* sql : {
            L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (1, N'admin', N'Administrator')",
            L"INSERT INTO ppk_Instytucja (ppki_Id, ppki_Nazwa) VALUES (1, N'Instytucja finansowa PPK')",
            L"UPDATE ppk_Parametry SET ppkp_Uczestnictwo = 1, ppkp_IdInstytucji = 1 WHERE ppkp_Id = 1",
-       })
-    c->Execute(sql, nullptr, db::adExecuteNoRecords);
-  c->Close();
+         })
+      c->Execute(sql, nullptr, db::adExecuteNoRecords);
+  });
 }
 
 ComPtr<IPtxItem> open_object(const wchar_t* progid, IUnknown* instance) {
@@ -266,6 +268,7 @@ bool run_payroll(db::Connection& c, IUnknown* provider, DATE day) {
   std::printf("\n== Lista płac %04d-%02d (wypłata %s)\n", m.year, m.month, day_text(last).c_str());
   std::vector<int64_t> totals(std::size(kPayslip), 0);
   bool ok = true;
+  int paid = 0;  // the payouts in the totals
   for (size_t i = 0; i < contracts.size(); ++i) {
     const DemoEmployee& d = kEmployees[i];
     std::printf("\n  %s %s (%s), umowa %d\n", u8(d.first_name).c_str(), u8(d.surname).c_str(), d.why,
@@ -282,8 +285,11 @@ bool run_payroll(db::Connection& c, IUnknown* provider, DATE day) {
         L"id");
     auto generator = host::payroll::make_payout_generator(s);
     if (HRESULT hr = host::payroll::generate_payout(generator.get(), item.get(), provider); FAILED(hr)) {
-      std::string why = u8(com::take_error_description());
-      std::printf("    WYPŁATA NIE POLICZONA: %s\n", why.empty() ? pavento::hr_text(hr).c_str() : why.c_str());
+      const std::wstring description = com::take_error_description();
+      const std::string why = description.empty() ? pavento::hr_text(hr) : pavento::one_line(description);
+      std::printf("    WYPŁATA NIE POLICZONA: %s\n", why.c_str());
+      std::fprintf(stderr, "pavento demo: the payout of %s %s (contract %d) failed: %s\n", u8(d.first_name).c_str(),
+                   u8(d.surname).c_str(), static_cast<int>(contracts[i]), why.c_str());
       ok = false;
       continue;
     }
@@ -297,8 +303,9 @@ bool run_payroll(db::Connection& c, IUnknown* provider, DATE day) {
       totals[l] += v;
       std::printf("    %s %12s\n", padded(com::from_utf8(kPayslip[l].title), 26).c_str(), pavento::money_text(v).c_str());
     }
+    ++paid;
   }
-  std::printf("\n  Razem (%d wypłat)\n", static_cast<int>(contracts.size()));
+  std::printf("\n  Razem (%d wypłat)\n", paid);
   for (size_t l = 0; l < std::size(kPayslip); ++l)
     std::printf("    %s %12s\n", padded(com::from_utf8(kPayslip[l].title), 26).c_str(), pavento::money_text(totals[l]).c_str());
   return ok;
@@ -318,6 +325,21 @@ PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
   DATE day = today();
   if (!date.empty() && !rates::parse_iso_date(date, &day))
     throw pavento::usage_error("\"" + date + "\" is not a day (YYYY-MM-DD)");
+  if (!date.empty()) {
+    // The years of the program's statutory rates.
+    int first = 0, last = 0;
+    for (const rates::SeedRow& r : rates::load_builtin_seed()) {
+      com::DateParts p;
+      com::parts_from_date(r.from, &p);
+      first = first ? std::min(first, p.year) : p.year;
+      last = std::max(last, p.year);
+    }
+    com::DateParts p;
+    com::parts_from_date(day, &p);
+    if (p.year < first || p.year > last)
+      throw pavento::usage_error("the statutory rates cover " + std::to_string(first) + "-" + std::to_string(last) +
+                                 "; " + date + " is outside them");
+  }
   if (file.empty()) {
     std::string folder = (fs::temp_directory_path() / "pavento-demo-XXXXXX").string();
     if (!::mkdtemp(folder.data())) throw std::runtime_error("cannot make a folder for the demonstration company");
