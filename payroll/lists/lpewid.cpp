@@ -80,6 +80,10 @@ CLpEwidDlg::CLpEwidDlg(IUnknown* instance, ::ui::CWnd* parent)
 CLpEwidDlg::~CLpEwidDlg() = default;
 
 void CLpEwidDlg::OnLoadData(CPtxDataExchange&) {
+  if (!instance_) {
+    EndDialog(IDCANCEL);
+    return;
+  }
   if (attached_) return;
   attached_ = true;
   cnt_.Init(GetDlgItem(lpewid::kGrid));

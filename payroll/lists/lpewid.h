@@ -15,7 +15,8 @@
 // order (the first refusal ends it) and deletes the list with its payouts.
 // Every list operation goes through the list object; the register writes
 // nothing itself. Messages go through the host instance titled "Listy płac".
-// F5 in the grid, without Ctrl, Shift or Alt, reloads it.
+// F5 in the grid, without Ctrl, Shift or Alt, reloads it. Without a host
+// instance the window closes at once (IDCANCEL).
 #pragma once
 
 #include "platform/com/ptr.h"

@@ -287,5 +287,36 @@ TEST_F(ListRegister, ShowOpensTheListReadOnlyAndAFailedPrintIsTold) {
   EXPECT_EQ(std::count(all.begin(), all.end(), ew::kEditList), 0);
 }
 
+TEST_F(ListRegister, WithoutAHostInstanceTheWindowClosesAtOnce) {
+  ScriptedUser user;
+  CLpEwidDlg dlg(nullptr, nullptr);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.ChosenListId(), 0);
+}
+
+// Each object window through its object made by its ProgID, as the host makes it.
+TEST_F(ListRegister, EachObjectOpensItsWindowWhenMadeByItsProgId) {
+  struct Case {
+    const wchar_t* progid;
+    const wchar_t* caption;
+  };
+  const Case cases[] = {{L"Pavento.ListaPlac.1", L"Dane listy płac"},
+                        {L"Pavento.SzablonLP.1", L"Definicja listy płac"},
+                        {L"Pavento.SzablonZP.1", L"Definicja zestawu płacowego"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::ui::Utf8(c.progid));
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(c.progid, &clsid), S_OK);
+    ComPtr<IPtxItem> item;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()), S_OK);
+    ASSERT_EQ(item->New(provider(), Variant()), S_OK);
+    ComPtr<IPtxItemView> view;
+    ASSERT_EQ(item->QueryInterface(IID_IPtxItemView, view.put_void()), S_OK);
+    ScriptedUser user;
+    user.Do(L"opened", [&](CDialog& d) { EXPECT_EQ(d.GetWindowText(), c.caption); }).Press(IDCANCEL);
+    EXPECT_EQ(view->OpenView(nullptr, provider()), S_FALSE);
+  }
+}
+
 }  // namespace
 }  // namespace payroll::lists

@@ -168,7 +168,8 @@ void CSzablonZPPPPodst::CheckMonths(bool checked) {
 
 CSzablonZPPPSkladniki::CSzablonZPPPSkladniki(CCoSzablonZP& templ)
     : CPtxObjectPropertyPage(templ.GetUnknown(), ComponentsTemplate()), templ_(templ) {
-  site_ = ComPtr<IUnknown>(static_cast<IPtxWnd*>(com::make<PageSite>(this).detach()));
+  auto site = com::make<PageSite>(this);
+  site_ = static_cast<IPtxWnd*>(site.get());
   AddCtrlNoDisable(zd::kGrid);
   MapControl(zd::kAdd, HLN_CLICKED, [this] { OnAddComponent(); });
   MapControl(zd::kRemove, HLN_CLICKED, [this] { OnDeleteComponent(); });
