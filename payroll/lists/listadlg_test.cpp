@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "payroll/lists/lists_testing.h"
-#include "platform/settings/registry.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/dates.h"
@@ -16,19 +15,9 @@ using namespace listdlg;
 using com::ComPtr;
 using com::Variant;
 using testing::day;
+using testing::SetRecalcMode;
 using ::ui::CDialog;
 using ::ui::testing::ScriptedUser;
-
-void SetRecalcMode(DWORD mode) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Brontel\\Brontel Qv\\Pavento Qv", 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  EXPECT_EQ(RegSetValueExW(key, L"SposobPrzeliczaniaWyplat", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
-                           sizeof mode),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-}
 
 // A running host instance whose signed-in user cannot be had.
 class NoUserInstance final : public com::Object<IPtxInstance, IHostUserInfo> {

@@ -24,6 +24,7 @@
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/com/object.h"
+#include "platform/settings/registry.h"
 
 namespace payroll::lists::testing {
 
@@ -89,6 +90,18 @@ inline DWORD register_fake_payout() {
   return com::register_class(::payout::CLSID_CoWyplataPQV, L"", L"", [](REFIID r, void** p) {
     return CPtxComObject<FakePayout>::CreateInstance(nullptr, r, p);
   });
+}
+
+// The user's payout recalculation mode ("SposobPrzeliczaniaWyplat").
+inline void SetRecalcMode(DWORD mode) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Brontel\\Brontel Qv\\Pavento Qv", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(key, L"SposobPrzeliczaniaWyplat", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
+                           sizeof mode),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
 }
 
 class ListFixture : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "payroll/lists/listadlg.h"
 #include "payroll/lists/lists_testing.h"
 #include "platform/ui/testing.h"
+#include "varimo/rtinstance.h"
 
 namespace payroll::lists {
 namespace {
@@ -285,6 +286,32 @@ TEST_F(ListRegister, ShowOpensTheListReadOnlyAndAFailedPrintIsTold) {
   // Neither asks the edit right of a list (the list and the print ask their own).
   const auto all = asked();
   EXPECT_EQ(std::count(all.begin(), all.end(), ew::kEditList), 0);
+}
+
+// A pay date moved to another month in the list's window: the row shows who did it.
+TEST_F(ListRegister, TheRowShowsTheUserWhoMovedThePayDate) {
+  testing::SetRecalcMode(2);
+  CRtInstance::SetInstance(static_cast<IPtxInstance*>(instance.get()));
+  exec(L"INSERT INTO pd_Uzytkownik (uz_Id, uz_Identyfikator, uz_Imie, uz_Nazwisko) VALUES (1, N'admin', N'Jan', "
+       L"N'Kowalski')");
+  ScriptedUser user;
+  user.Do(L"row", select({ids[0]}))
+      .Press(ew::kEdit)
+      .Type(listdlg::kPayDate, L"2024-02-05")
+      .Press(IDOK)
+      .Answer(IDYES)
+      .Answer(IDNO)
+      .Do(L"stamped",
+          [&](CDialog& d) {
+            Variant who;
+            auto* g = Register(d).Grid();
+            ASSERT_TRUE(g->GetValueFromRow(g->FindRow(Variant(int32_t{ids[0]})), L"uz_Imie+' '+uz_Nazwisko", &who));
+            EXPECT_EQ(who.to_wstring(), L"Jan Kowalski");
+          })
+      .Press(IDOK);
+  run(user);
+  CRtInstance::SetInstance(nullptr);
+  testing::SetRecalcMode(1);
 }
 
 TEST_F(ListRegister, WithoutAHostInstanceTheWindowClosesAtOnce) {
