@@ -4,6 +4,7 @@
 #include "base/object/sync.h"
 #include "host/accounting/accounting.h"
 #include "host/customtabs/definition.h"
+#include "host/dictionaries/dictionaries.h"
 #include "host/numbering/numbering.h"
 #include "host/params/institution.h"
 #include "host/params/update.h"
@@ -23,6 +24,7 @@ namespace {
   host::params::register_institution();
   host::payroll::register_payroll_classes();
   host::numbering::register_numbering();
+  host::dictionaries::register_dictionaries();
   host::customtabs::register_customtab_classes();
   host::accounting::register_accounting();
   host::transfer::register_bank_transfer();
