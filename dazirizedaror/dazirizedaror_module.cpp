@@ -7,6 +7,8 @@
 #include "payroll/components/skladnik.h"
 #include "payroll/components/wyrazenie.h"
 #include "payroll/generation/install.h"
+#include "payroll/generators/generators.h"
+#include "payroll/generators/report.h"
 #include "payroll/lists/lista.h"
 #include "payroll/lists/szablon.h"
 #include "payroll/lists/szablonzp.h"
@@ -222,6 +224,26 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoSzablonZP Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<payroll::lists::CCoSzablonZP>::CreateInstance},
+    // The generators that make new payroll lists and the generation report;
+    // none takes part in aggregation.
+    {.clsid = CLSID_CoGeneratorWyplat0,
+     .progid = L"Pavento.GeneratorWyplat0.1",
+     .vi_progid = L"Pavento.GeneratorWyplat0",
+     .description = L"CoGeneratorWyplat0 Class",
+     .threading = L"Apartment",
+     .create = &payroll::generators::CreateGeneratorWyplat0},
+    {.clsid = CLSID_CoGeneratorWyplat1,
+     .progid = L"Pavento.GeneratorWyplat1.1",
+     .vi_progid = L"Pavento.GeneratorWyplat1",
+     .description = L"CoGeneratorWyplat1 Class",
+     .threading = L"Apartment",
+     .create = &payroll::generators::CreateGeneratorWyplat1},
+    {.clsid = CLSID_CoWyplatyGenRaport,
+     .progid = L"Pavento.GeneratorWyplatRaport.1",
+     .vi_progid = L"Pavento.GeneratorWyplatRaport",
+     .description = L"CoWyplatyGenRaport Class",
+     .threading = L"Apartment",
+     .create = &payroll::generators::CreateWyplatyGenRaport},
     {.clsid = payroll::scripts::CLSID_CoScriptsCtx,
      .progid = L"Pavento.SkryptyCtx.1",
      .vi_progid = L"Pavento.SkryptyCtx",

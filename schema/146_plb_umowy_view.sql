@@ -1,0 +1,10 @@
+-- The employment contracts as the payout generation and its report read
+-- them: the contract, its employee, the short employment line
+-- (surname, first name and the contract's number) and the contract's dates.
+CREATE VIEW vwPavUmowy AS
+  SELECT up_Id, up_Numer, up_IdPracownika,
+    pr_Nazwisko + ' ' + pr_Imie AS Pracownik,
+    pr_Nazwisko + ' ' + pr_Imie + ' (' + up_Numer + ')' AS ZatrudnienieKrotkie,
+    up_DataOd, up_DataDo, up_DataRozwiazania
+  FROM plb_Umowa
+  INNER JOIN pr_Pracownik ON pr_Id = up_IdPracownika;
