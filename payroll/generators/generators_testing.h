@@ -24,6 +24,7 @@
 #include "payroll/generators/faces.h"
 #include "payroll/generators/generators.h"
 #include "payroll/generators/report.h"
+#include "varimo/errors.h"
 #include "payroll/lists/register.h"
 #include "payroll/payout/faces.h"
 #include "platform/com/classtable.h"

@@ -214,6 +214,7 @@ HRESULT CCoWyplatyGenRaport::DodajWyplate(IUnknown* generator, HRESULT result) {
       opis = L"  - Wypłata:  " + v.to_wstring();
       return S_OK;
     });
+    SetErrorInfo(0, nullptr);  // what the swallowed read left is nobody's
   }
 
   std::wstring wynik;
@@ -254,13 +255,15 @@ HRESULT CCoWyplatyGenRaport::DodajWyplate(IUnknown* generator, HRESULT result) {
 HRESULT CCoWyplatyGenRaport::WynikLP(VARIANT_BOOL saved) {
   if (saved != VARIANT_FALSE || listRow_.is_empty_or_null()) return S_OK;
   return com::guard([&]() -> HRESULT {
-    const Variant place = rows_->Bookmark();
+    const bool onRow = !rows_->EndOfFile() && !rows_->BOF();
+    const Variant place = onRow ? rows_->Bookmark() : Variant();
     rows_->Bookmark(listRow_);
     if (rows_->Fields()->Item(L"Wynik")->Value().to_wstring() == L"OK") {
       rows_->Fields()->Item(L"Wynik")->Value(Variant(kListNotSaved));
       rows_->Update();
     }
-    rows_->Bookmark(place);
+    if (onRow) rows_->Bookmark(place);
+    else rows_->MoveLast();
     return S_OK;
   });
 }
