@@ -316,6 +316,9 @@ HRESULT CCoGeneratorWyplat1::put_Miesiac(DATE month) {
   if (FAILED(hr)) return hr;
   if (!Ready()) return S_OK;
   if (FAILED(hr = RemoveAllPaySets())) return hr;
+  // Texts of the numbering follow the month; without a template there is no
+  // format to ask for.
+  if (templateId_.vt != VT_I4) return S_OK;
   if (numberMethod_ == 1 && FAILED(hr = put_NumerujAutomatycznie(1))) return hr;
   if (nameMethod_ == 1 && FAILED(hr = put_NazywajAutomatycznie(1))) return hr;
   return S_OK;

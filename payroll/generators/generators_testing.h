@@ -25,6 +25,7 @@
 #include "payroll/generators/generators.h"
 #include "payroll/generators/report.h"
 #include "varimo/errors.h"
+#include "payroll/lists/faces.h"
 #include "payroll/lists/register.h"
 #include "payroll/payout/faces.h"
 #include "platform/com/classtable.h"
@@ -230,6 +231,7 @@ class GeneratorFixture : public ::testing::Test {
     return p;
   }
   ComPtr<CCoWyplatyGenRaport> Report() { return com::make<CCoWyplatyGenRaport>(); }
+  ComPtr<CCoWyplatyGenRaport> NewReport() { return Report(); }
   static ReportRows Rows(CCoWyplatyGenRaport& r) {
     ReportRows out;
     db::Recordset* rs = r.Rows();

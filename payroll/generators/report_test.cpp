@@ -49,12 +49,12 @@ class StubGenerator final : public com::Object<IGeneratorWyplat_Base, IGenerator
   const wchar_t* number_;
 };
 
-class Report : public GeneratorFixture {
+class GenerationReport : public GeneratorFixture {
  protected:
   void SetUp() override {
     GeneratorFixture::SetUp();
     contract = PaySet(L"Nowak", 0);
-    report = GeneratorFixture::Report();
+    report = NewReport();
     ASSERT_EQ(report->Inicjuj(provider(), 3, Day(2025, 3, 31)), S_OK);
   }
   IUnknown* Stub(bool paySets, LONG source, DATE month = 0, const wchar_t* number = L"LP/7") {
@@ -69,7 +69,7 @@ class Report : public GeneratorFixture {
   std::vector<ComPtr<StubGenerator>> stubs;
 };
 
-TEST_F(Report, ListRowsNameTheListAndTheMonthOfGeneration) {
+TEST_F(GenerationReport, ListRowsNameTheListAndTheMonthOfGeneration) {
   EXPECT_EQ(report->DodajLP(Stub(true, contract, Day(2024, 12, 31), L"LP/7/12"), S_OK), S_OK);
   EXPECT_EQ(Rows(*report).back(), std::make_pair(std::wstring(L"Lista płac:  LP/7/12 (Grudzień 2024)"),
                                                  std::wstring(L"OK")));
@@ -86,7 +86,7 @@ TEST_F(Report, ListRowsNameTheListAndTheMonthOfGeneration) {
   EXPECT_EQ(report->Month(), Day(2025, 3, 31));
 }
 
-TEST_F(Report, PayoutRowsByTheirOutcome) {
+TEST_F(GenerationReport, PayoutRowsByTheirOutcome) {
   struct Case {
     const char* name;
     bool paySets;
@@ -114,7 +114,7 @@ TEST_F(Report, PayoutRowsByTheirOutcome) {
   }
 }
 
-TEST_F(Report, TaxSwitchesAreCheckedOnlyWhenTheHostSaysSoFrom2017) {
+TEST_F(GenerationReport, TaxSwitchesAreCheckedOnlyWhenTheHostSaysSoFrom2017) {
   ASSERT_EQ(report->DodajWyplate(Stub(true, contract, Day(2016, 12, 31)), S_OK), S_OK);
   EXPECT_EQ(LastResult(), L"OK");
   refuse(1, 184);
@@ -131,7 +131,7 @@ TEST_F(Report, TaxSwitchesAreCheckedOnlyWhenTheHostSaysSoFrom2017) {
   EXPECT_EQ(LastResult(), warning);
 }
 
-TEST_F(Report, AListNotSavedIsNotOK) {
+TEST_F(GenerationReport, AListNotSavedIsNotOK) {
   ASSERT_EQ(report->DodajLP(Stub(true, contract), S_OK), S_OK);
   ASSERT_EQ(report->DodajWyplate(Stub(true, contract), GEN_E_LOCKED), S_OK);
   ASSERT_EQ(report->WynikLP(VARIANT_TRUE), S_OK);
@@ -168,7 +168,7 @@ class HelpAddressSetting {
   }
 };
 
-TEST_F(Report, TheWindowShowsTheRowsAndItsLinkOpensTheHelpPage) {
+TEST_F(GenerationReport, TheWindowShowsTheRowsAndItsLinkOpensTheHelpPage) {
   const HelpAddressSetting setting(L"https://pomoc.example/brak-wyplaty-glownej");
   std::vector<std::pair<std::wstring, std::wstring>> opened;
   SetShellOpen([&](const std::wstring& verb, const std::wstring& target) { opened.emplace_back(verb, target); });
@@ -210,7 +210,7 @@ TEST_F(Report, TheWindowShowsTheRowsAndItsLinkOpensTheHelpPage) {
   EXPECT_EQ(opened[0], std::make_pair(std::wstring(L"open"), std::wstring(L"https://pomoc.example/brak-wyplaty-glownej")));
 }
 
-TEST_F(Report, ByItsClassIdWithoutAggregation) {
+TEST_F(GenerationReport, ByItsClassIdWithoutAggregation) {
   auto r = Make<IWyplatyGenRaport>(CLSID_CoWyplatyGenRaport);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->Inicjuj(provider(), 0, Day(2025, 3, 31)), S_OK);
@@ -219,7 +219,7 @@ TEST_F(Report, ByItsClassIdWithoutAggregation) {
   EXPECT_EQ(CLSIDFromProgID(L"Pavento.GeneratorWyplatRaport", &clsid), S_OK);
   EXPECT_EQ(clsid, CLSID_CoWyplatyGenRaport);
   // Rows before Inicjuj: refused, no crash.
-  auto fresh = GeneratorFixture::Report();
+  auto fresh = NewReport();
   EXPECT_TRUE(FAILED(fresh->DodajLP(Stub(true, contract), S_OK)));
   EXPECT_EQ(fresh->Pokaz(), S_OK);
 }
