@@ -5,6 +5,7 @@
 #include "payroll/lists/faces.h"
 #include "platform/com/datetime.h"
 #include "platform/db/transaction.h"
+#include "varimo/messages.h"
 #include "varimo/recordset.h"
 #include "varimo/sqltext.h"
 
@@ -184,12 +185,12 @@ HRESULT CCoGeneratorWyplat0::FillListFromTemplate(IUnknown* list, db::Recordset&
 HRESULT CCoGeneratorWyplat0::Generate(VARIANT_BOOL, IUnknown* reportArgument) {
   if (!instance_) return E_FAIL;
   return com::guard([&]() -> HRESULT {
-    if (FAILED(QueryOperationAllowed(instance_.get(), kCollectiveGenerationRight))) return GEN_E_RIGHTREFUSED;
+    if (FAILED(QueryOperationAllowed(instance_.get(), kCollectiveGenerationRight))) return com::set_error_info(GEN_E_RIGHTREFUSED, varimo::message_text(GEN_E_RIGHTREFUSED));
     if (!Ready()) return E_FAIL;
     ComPtr<IWyplatyGenRaport> report;
     HRESULT hr = QueryReport(reportArgument, report);
     if (FAILED(hr)) return hr;
-    if (CountSelectedTemplates() < 1) return GEN_E_NOTHINGTOGENERATE;
+    if (CountSelectedTemplates() < 1) return com::set_error_info(GEN_E_NOTHINGTOGENERATE, varimo::message_text(GEN_E_NOTHINGTOGENERATE));
     if (!report) return E_POINTER;
     if (FAILED(hr = report->Inicjuj(instance_.get(), 0, month_))) return hr;
 
@@ -205,7 +206,7 @@ HRESULT CCoGeneratorWyplat0::Generate(VARIANT_BOOL, IUnknown* reportArgument) {
     ComPtr<db::Recordset> sets = db::Recordset::Create();
     sets->CursorLocation(db::adUseClient);
     if (FAILED(hr = OpenRS(connection_.get(), sets.get(), sql))) return hr;
-    if (sets->State() == db::adStateClosed || sets->EndOfFile()) return GEN_E_NOTHINGTOGENERATE;
+    if (sets->State() == db::adStateClosed || sets->EndOfFile()) return com::set_error_info(GEN_E_NOTHINGTOGENERATE, varimo::message_text(GEN_E_NOTHINGTOGENERATE));
     if (FAILED(hr = PrepareScripts())) return hr;
     return Run(report.get(), *sets);
   });

@@ -5,6 +5,7 @@
 #include "payroll/lists/faces.h"
 #include "platform/com/datetime.h"
 #include "platform/db/transaction.h"
+#include "varimo/messages.h"
 #include "varimo/recordset.h"
 #include "varimo/sqltext.h"
 
@@ -379,9 +380,9 @@ HRESULT CCoGeneratorWyplat1::AddPaySet(LONG id, VARIANT_BOOL onlyIfFree) {
     auto f = rs->Fields();
     // The start compared with the month's last day, whatever day was put.
     const Variant from = f->Item(L"DataOd")->Value();
-    if (from.is_empty_or_null() || GetDateOnly(GDO_DATE, from.to_date()) > MonthEnd(month_)) return GEN_E_CONTRACTSTART;
+    if (from.is_empty_or_null() || GetDateOnly(GDO_DATE, from.to_date()) > MonthEnd(month_)) return com::set_error_info(GEN_E_CONTRACTSTART, varimo::message_text(GEN_E_CONTRACTSTART));
     if (paySets_->RecordCount() > 0 && FindInRs(paySets_.get(), L"Id", Variant(int32_t{id})) == S_OK)
-      return GEN_E_PAYSETCHOSEN;
+      return com::set_error_info(GEN_E_PAYSETCHOSEN, varimo::message_text(GEN_E_PAYSETCHOSEN));
     com::DateParts p;
     com::parts_from_date(month_, &p);
     hr = FindPayoutOfSetInMonth(connection_.get(), p.year, p.month, id);
@@ -450,7 +451,7 @@ HRESULT CCoGeneratorWyplat1::Generate(VARIANT_BOOL, IUnknown* reportArgument) {
     HRESULT hr = QueryReport(reportArgument, report);
     if (FAILED(hr)) return hr;
     const LONG rows = paySets_->RecordCount();
-    if (rows < 1) return GEN_E_NOTHINGTOGENERATE;
+    if (rows < 1) return com::set_error_info(GEN_E_NOTHINGTOGENERATE, varimo::message_text(GEN_E_NOTHINGTOGENERATE));
     if (!report) return E_POINTER;
     if (FAILED(hr = report->Inicjuj(instance_.get(), 0, month_))) return hr;
     if (FAILED(hr = PrepareScripts())) return hr;

@@ -12,6 +12,7 @@
 
 #include "host/itf/instance.h"
 #include "payroll/generators/faces.h"
+#include "platform/com/object.h"
 #include "platform/db/ado.h"
 
 namespace payroll::generators {

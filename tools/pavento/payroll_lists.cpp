@@ -94,21 +94,21 @@ std::string failure_text(const char* what, HRESULT hr) {
   return std::string(what) + ": " + (why.empty() ? hr_text(hr) : why);
 }
 
-ComPtr<IPtxItem> make_module_item(REFCLSID clsid, const char* what) {
-  ComPtr<IPtxItem> item;
-  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void());
+ComPtr<IUnknown> make_module_object(REFCLSID clsid, const char* what) {
+  ComPtr<IUnknown> object;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, object.put_void());
   if (hr == REGDB_E_CLASSNOTREG) {
     // Every module in one locked write of the settings, looked at again under
     // the lock: a process registering them at once is waited for, and none
     // sees a part of the registration.
     try {
       settings::Batch batch(settings::store());
-      hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void());
+      hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, object.put_void());
       if (hr == REGDB_E_CLASSNOTREG) {
         for (const auto& module : module_files())
           if (FAILED(hr = com::register_server(module)))
             throw std::runtime_error(failure_text("registering the modules", hr));
-        hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void());
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, object.put_void());
       }
       batch.commit();
     } catch (const settings::error& e) {
@@ -116,6 +116,12 @@ ComPtr<IPtxItem> make_module_item(REFCLSID clsid, const char* what) {
     }
   }
   if (FAILED(hr)) throw std::runtime_error(failure_text(what, hr));
+  return object;
+}
+
+ComPtr<IPtxItem> make_module_item(REFCLSID clsid, const char* what) {
+  ComPtr<IPtxItem> item = make_module_object(clsid, what).query<IPtxItem>();
+  if (!item) throw std::runtime_error(failure_text(what, E_NOINTERFACE));
   return item;
 }
 

@@ -50,6 +50,8 @@ class CompanySession {
 // A business object of the modules by its class id; the modules are
 // registered first when the class is not. runtime_error naming what.
 com::ComPtr<IPtxItem> make_module_item(REFCLSID clsid, const char* what);
+// The same for an object of any class of the modules.
+com::ComPtr<IUnknown> make_module_object(REFCLSID clsid, const char* what);
 
 // The failure of an object's step as one text: its error entries, one a
 // line, else its error information, else the code.
