@@ -8,8 +8,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 unset PAVENTO_SCHEMA_DIR PAVENTO_MODULE_DIR
 cd "$work" || exit 1
 
+# the making of a process that ended is cleared away
+touch "$work/firma.db.new-999999999"
 run 0 "demo on a day" "$pavento" demo --db "$work/firma.db" --date 2024-06-01
 [ -f "$work/firma.db" ] || fail "no database file"
+[ -z "$(ls "$work" | grep -F firma.db.new-)" ] || fail "a making of the file is left: $(ls "$work")"
 has out "libvedor.so"
 for p in Vedor.ParametryPPK Vedor.ParametryPodatekDochodowy Vedor.ParametrySkladkiZus Vedor.ParametryWyplat \
          Vedor.ParametryUmowyCP Vedor.ParametryUmowyOPrace; do
@@ -54,6 +57,18 @@ grep -qE "Próg podatku dochodowego - 1 +85528.00 zł" "$work/out" || fail "the 
 
 run 2 "an existing file" "$pavento" demo --db "$work/firma.db"
 run 2 "a bad day" "$pavento" demo --date 2024-02-30
+# only the years of the statutory rates
+for d in 2018-12-31 2027-01-01; do
+  run 2 "the day $d" "$pavento" demo --db "$work/$d.db" --date $d
+  has err "the statutory rates cover 2019-2026"
+  [ ! -e "$work/$d.db" ] || fail "a company made for $d"
+done
+# a schema that cannot be made: the message names the file, nothing is left
+mkdir "$work/bad-schema"
+echo "CREATE TABLE x (" >"$work/bad-schema/000_version.sql"
+PAVENTO_SCHEMA_DIR=$work/bad-schema run 1 "a bad schema" "$pavento" demo --db "$work/bad.db"
+has err "cannot make $work/bad.db"
+[ -z "$(ls "$work" | grep -F bad.db)" ] || fail "files of a failed making are left: $(ls "$work")"
 run 2 "a stray argument" "$pavento" demo extra
 
 finish "all pavento demo checks passed"

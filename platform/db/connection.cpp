@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
@@ -924,6 +925,24 @@ ParsedString parse_connection_string(std::wstring_view cs) {
   if (!p.kept.empty() && p.kept.back() == L';') p.kept.pop_back();
   return p;
 }
+// A file URI of a path, every byte but the unreserved ones escaped.
+std::string uri_of_file(const std::string& path, const char* query) {
+  std::string absolute = path;
+  std::error_code ec;
+  if (auto a = std::filesystem::absolute(path, ec); !ec) absolute = a.string();
+  std::string uri = "file:";
+  static const char* hex = "0123456789ABCDEF";
+  for (unsigned char ch : absolute) {
+    if (std::isalnum(ch) || ch == '/' || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
+      uri += static_cast<char>(ch);
+    } else {
+      uri += '%';
+      uri += hex[ch >> 4];
+      uri += hex[ch & 15];
+    }
+  }
+  return uri + "?" + query;
+}
 }  // namespace
 
 void Connection::Open(std::wstring_view connectionString, std::wstring_view userId, std::wstring_view /*password*/) {
@@ -936,6 +955,19 @@ void Connection::Open(std::wstring_view connectionString, std::wstring_view user
   sqlite3* db = nullptr;
   const int flags = p.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, detail::coalescing_vfs());
+  if (rc == SQLITE_OK && p.read_only && p.data_source != L":memory:" &&
+      sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // A log-mode file in a folder this process cannot write: its shared-memory
+    // file cannot be made. With no log file beside it the file holds every
+    // committed change, and it is read as a file that does not change.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(path + "-wal"), ec) && !ec) {
+      sqlite3_close_v2(db);
+      db = nullptr;
+      rc = sqlite3_open_v2(uri_of_file(path, "immutable=1").c_str(), &db,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, detail::coalescing_vfs());
+    }
+  }
   if (rc != SQLITE_OK) {
     std::wstring msg = detail::wide(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);

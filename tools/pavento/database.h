@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/db/ado.h"
 
@@ -11,9 +12,26 @@ namespace pavento {
 // name it cannot carry.
 std::wstring connection_string(const std::filesystem::path& file);
 
+// What a command does with its database.
+enum class Access { Write, Read };
+
+// Whether this process can write the database: the file and its folder (the
+// log files beside it).
+bool writable(const std::filesystem::path& file);
+
 // Opens an existing database file; usage_error when there is none or it
-// cannot be opened.
-com::ComPtr<db::Connection> open_database(const std::filesystem::path& file);
+// cannot be opened, and for Write when it cannot be written. A command that
+// only reads opens a database it cannot write for reading only.
+com::ComPtr<db::Connection> open_database(const std::filesystem::path& file, Access access = Access::Write);
+
+// Makes the database file FILE: filled by fill on a new file beside it
+// (FILE.new-PID) and moved into place only when complete, so that a failure
+// leaves no half-made database and keeps the file that force replaces; the
+// files a making of FILE left when its process ended are removed first.
+// usage_error when FILE exists (without force) or cannot be written,
+// runtime_error naming FILE when fill fails.
+void make_database_file(const std::filesystem::path& file, bool force,
+                        const std::function<void(db::Connection&)>& fill);
 
 // The description of a data-layer error on one line.
 std::string one_line(const std::wstring& message);

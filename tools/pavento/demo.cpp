@@ -9,6 +9,7 @@
 // each payslip summary and the totals.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
@@ -107,16 +108,17 @@ std::wstring value_text(const VARIANT& v) {
 
 // The demonstration company: the schema, a user, a plan institution.
 void make_company(const fs::path& file) {
-  auto c = db::Connection::Create();
-  c->Open(pavento::connection_string(file));
-  schema::create_database(*c, schema::files());
-  for (const wchar_t* sql : {
+  const auto files = schema::files();
+  pavento::make_database_file(file, false, [&](db::Connection& made) {
+    db::Connection* c = &made;
+    schema::create_database(made, files);
+    for (const wchar_t* sql : {
            L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (1, N'admin', N'Administrator')",
            L"INSERT INTO ppk_Instytucja (ppki_Id, ppki_Nazwa) VALUES (1, N'Instytucja finansowa PPK')",
            L"UPDATE ppk_Parametry SET ppkp_Uczestnictwo = 1, ppkp_IdInstytucji = 1 WHERE ppkp_Id = 1",
-       })
-    c->Execute(sql, nullptr, db::adExecuteNoRecords);
-  c->Close();
+         })
+      c->Execute(sql, nullptr, db::adExecuteNoRecords);
+  });
 }
 
 ComPtr<IPtxItem> open_object(const wchar_t* progid, IUnknown* instance) {
@@ -294,6 +296,7 @@ bool run_payroll(db::Connection& c, IUnknown* provider, DATE day) {
     }
   }
   list = host::payroll::integer(host::payroll::open_rows(c, L"SELECT MAX(lp_Id) AS id FROM plb_ListaPlac"), L"id");
+  int paid = 0;  // the payouts in the totals
   for (size_t i = 0; i < contracts.size(); ++i) {
     const DemoEmployee& d = kEmployees[i];
     std::printf("\n  %s %s (%s), umowa %d\n", u8(d.first_name).c_str(), u8(d.surname).c_str(), d.why,
@@ -319,8 +322,9 @@ bool run_payroll(db::Connection& c, IUnknown* provider, DATE day) {
       totals[l] += v;
       std::printf("    %s %12s\n", padded(com::from_utf8(kPayslip[l].title), 26).c_str(), pavento::money_text(v).c_str());
     }
+    ++paid;
   }
-  std::printf("\n  Razem (%d wypłat)\n", static_cast<int>(contracts.size()));
+  std::printf("\n  Razem (%d wypłat)\n", paid);
   for (size_t l = 0; l < std::size(kPayslip); ++l)
     std::printf("    %s %12s\n", padded(com::from_utf8(kPayslip[l].title), 26).c_str(), pavento::money_text(totals[l]).c_str());
   return ok;
@@ -340,6 +344,21 @@ PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
   DATE day = today();
   if (!date.empty() && !rates::parse_iso_date(date, &day))
     throw pavento::usage_error("\"" + date + "\" is not a day (YYYY-MM-DD)");
+  if (!date.empty()) {
+    // The years of the program's statutory rates.
+    int first = 0, last = 0;
+    for (const rates::SeedRow& r : rates::load_builtin_seed()) {
+      com::DateParts p;
+      com::parts_from_date(r.from, &p);
+      first = first ? std::min(first, p.year) : p.year;
+      last = std::max(last, p.year);
+    }
+    com::DateParts p;
+    com::parts_from_date(day, &p);
+    if (p.year < first || p.year > last)
+      throw pavento::usage_error("the statutory rates cover " + std::to_string(first) + "-" + std::to_string(last) +
+                                 "; " + date + " is outside them");
+  }
   if (file.empty()) {
     std::string folder = (fs::temp_directory_path() / "pavento-demo-XXXXXX").string();
     if (!::mkdtemp(folder.data())) throw std::runtime_error("cannot make a folder for the demonstration company");

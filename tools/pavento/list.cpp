@@ -184,7 +184,8 @@ int list_standing(const std::string& action, const pavento::Args& args) {
     if (kind != payroll::print::kPrintPayrollList && kind != payroll::print::kPrintCashPayrollList)
       throw pavento::usage_error("the print kind " + o["--kind"] + " is not 513 or 514");
   }
-  pavento::CompanySession session(o["--db"]);
+  // One transaction: a failure leaves the list and its rows as they were.
+  pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
   try {
     if (!exists(session.connection(), L"SELECT lp_Id FROM plb_ListaPlac WHERE lp_Id = ?", id))
       throw pavento::usage_error("no payroll list " + o["--list"]);
@@ -225,7 +226,7 @@ int list_standing(const std::string& action, const pavento::Args& args) {
       const std::filesystem::path file = std::filesystem::absolute(o["--file"]);
       hr = list->DrukujDoPliku(Variant(int32_t{id}), com::Bstr(file.wstring()).get(), params);
       if (SUCCEEDED(hr)) {
-        session.undo_user();
+        session.commit_without_user();
         std::printf("print %s\n", file.string().c_str());
         return 0;
       }
@@ -241,7 +242,7 @@ int list_standing(const std::string& action, const pavento::Args& args) {
     session.undo_user();
     throw;
   }
-  session.undo_user();
+  session.commit_without_user();
   std::printf("list %d\n", static_cast<int>(id));
   return 0;
 }

@@ -85,7 +85,7 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
   // The command is one transaction, begun before anything is read: another
   // payout's waits for it and then sees its list and payout; a failure, a
   // kill or the calculator leaves nothing (the user made for it neither).
-  pavento::CompanySession session(file, pavento::CompanySession::Whole);
+  pavento::CompanySession session(file, calculator ? pavento::CompanySession::Reading : pavento::CompanySession::Whole);
   IUnknown* provider = session.provider();
   db::Connection* connection = &session.connection();
   if (hp::open_rows(*connection, L"SELECT up_Id FROM plb_Umowa WHERE up_Id = " + std::to_wstring(contract))->EndOfFile())

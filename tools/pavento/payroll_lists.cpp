@@ -47,9 +47,18 @@ LONG day_code(IPtxData& templ, const wchar_t* column) {
 
 }  // namespace
 
-CompanySession::CompanySession(const std::filesystem::path& file, Mode mode) : connection_(open_database(file)) {
+CompanySession::CompanySession(const std::filesystem::path& file, Mode mode)
+    : connection_(open_database(file, mode == Reading ? Access::Read : Access::Write)) {
   check_settings();
-  if (mode == Whole) {
+  if (mode == Reading && !writable(file)) {
+    user_ = hp::integer(hp::open_rows(*connection_, L"SELECT COALESCE(MIN(hus_Id), 0) AS id FROM host_Uzytkownik"), L"id");
+    if (user_ == 0)
+      throw usage_error(file.string() + " has no user, and a read-only database cannot be given one");
+    host::data::install();
+    instance_ = host::HostInstance::Open(file, user_, connection_);
+    return;
+  }
+  if (mode == Whole || mode == Reading) {
     // Another command's transaction is waited for, however long its payout.
     connection_->BusyTimeout(std::max<LONG>(connection_->BusyTimeout(), 60000));
     write_records([&] { whole_.emplace(*connection_); });
@@ -81,6 +90,16 @@ void CompanySession::undo_user() {
     connection_->Execute(L"DELETE FROM host_Uzytkownik WHERE hus_Id = 1", nullptr, db::adExecuteNoRecords);
   }
   made_user_ = false;
+}
+
+void CompanySession::commit_without_user() {
+  instance_.reset();
+  if (made_user_)
+    write_records([&] {
+      connection_->Execute(L"DELETE FROM host_Uzytkownik WHERE hus_Id = 1", nullptr, db::adExecuteNoRecords);
+    });
+  made_user_ = false;
+  commit();
 }
 
 void CompanySession::commit() {

@@ -21,7 +21,11 @@ namespace pavento {
 // read: another command's waits for it, and only commit() keeps it.
 class CompanySession {
  public:
-  enum Mode { Steps, Whole };
+  // Reading: a session that keeps nothing it writes (its transaction is
+  // always rolled back); on a database this process cannot write it opens
+  // the file for reading only and signs in its first user (usage_error
+  // when it has none).
+  enum Mode { Steps, Whole, Reading };
   explicit CompanySession(const std::filesystem::path& file, Mode mode = Steps);
   ~CompanySession();
   CompanySession(const CompanySession&) = delete;
@@ -37,6 +41,8 @@ class CompanySession {
   void undo_user();
   // Commits the session's transaction (Whole) and closes the instance.
   void commit();
+  // Commits what the session wrote but the user made for it (Whole).
+  void commit_without_user();
   void close() { instance_.reset(); }
 
  private:

@@ -67,7 +67,7 @@ PAVENTO_COMMAND(cmd_rates, "rates", "--db FILE --date YYYY-MM-DD [NAME] | update
     rate = rates::find_rate(com::from_utf8(name));
     if (!rate) throw pavento::usage_error("unknown rate name \"" + name + "\"");
   }
-  auto connection = pavento::open_database(file);
+  auto connection = pavento::open_database(file, pavento::Access::Read);
   std::vector<host::RateReading> readings;
   try {
     readings = host::read_rates_at(*connection, day, rate);

@@ -160,7 +160,8 @@ PAVENTO_COMMAND(cmd_sql, "sql", "--db FILE TEXT [--param VALUE]...",
   if (file.empty()) throw pavento::usage_error("no database file given (usage: sql --db FILE TEXT [--param VALUE]...)");
   if (!have_text) throw pavento::usage_error("no SQL text given (usage: sql --db FILE TEXT [--param VALUE]...)");
 
-  auto conn = pavento::open_database(file);
+  auto conn = pavento::open_database(file, pavento::Access::Read);
+  const bool read_only = !pavento::writable(file);
   const std::wstring sql = com::from_utf8(text);
   try {
     if (const size_t n = db::dialect::statement_count(sql); n > 1)
@@ -194,6 +195,8 @@ PAVENTO_COMMAND(cmd_sql, "sql", "--db FILE TEXT [--param VALUE]...",
     if (!(rs && rs->State() == db::adStateOpen) && outs.empty())
       std::printf("%d row%s affected\n", static_cast<int>(affected), affected == 1 ? "" : "s");
   } catch (const com::com_error& e) {
+    if (read_only && e.hr() == E_ACCESSDENIED)
+      throw pavento::usage_error(file.string() + " is read-only: the statement writes to the database");
     throw pavento::usage_error(pavento::one_line(e.description().empty() ? com::from_utf8(e.what()) : e.description()));
   }
   return 0;
