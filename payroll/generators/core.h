@@ -14,6 +14,7 @@
 #include "host/itf/item.h"
 #include "payroll/generators/faces.h"
 #include "payroll/scripts/managers.h"
+#include "platform/com/object.h"
 #include "platform/db/ado.h"
 
 namespace payroll::generators {
@@ -92,6 +93,41 @@ class GeneratorCore {
   bool hasListNumber_ = false;
   com::Variant templateId_;
   LONG sourceId_ = 0;
+};
+
+// A generator object over Itfs (IGeneratorWyplat_Base and IGeneratorWyplat_LP
+// among them): the values every list-making generator answers alike.
+template <class... Itfs>
+class GeneratorObject : public com::Object<Itfs...>, public GeneratorCore {
+ public:
+  // IGeneratorWyplat_Base
+  HRESULT GetInstance(IUnknown** out) override { return GiveInstance(out); }
+  HRESULT get_IdBiezacegoObiektu(LONG* id) override {
+    if (!id) return E_INVALIDARG;
+    *id = sourceId_;
+    return S_OK;
+  }
+  HRESULT get_ScriptsRunner(IUnknown** runner) override { return GiveRunner(runner); }
+  HRESULT get_IdListyPlac(LONG* id) override {
+    if (!id) return E_INVALIDARG;
+    *id = listId_;
+    return S_OK;
+  }
+  HRESULT put_IdListyPlac(LONG id) override {
+    listId_ = id;
+    return S_OK;
+  }
+  HRESULT GetMonth(DATE* month) override { return GiveMonth(month); }
+  HRESULT GetTemplateId(VARIANT* id) override { return GiveTemplateId(id); }
+  HRESULT get_PozwolRozliczacECP(VARIANT_BOOL* on) override {
+    if (!on) return E_INVALIDARG;
+    *on = currentMonth_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+
+  // IGeneratorWyplat_LP
+  HRESULT PodajDostepneMiesiace(LONG* y, LONG* m, LONG* n) override { return GiveMonths(y, m, n); }
+  HRESULT PodajKolejnyMiesiacUP(VARIANT_BOOL* p, LONG* y, LONG* m) override { return GiveNextMonth(p, y, m); }
 };
 
 }  // namespace payroll::generators

@@ -20,14 +20,12 @@ using com::Variant;
 constexpr LONG kCollectiveGenerationRight = 28;
 
 
-class CCoGeneratorWyplat0 : public com::Object<IGeneratorWyplat0, IGeneratorWyplat_Base, IGeneratorWyplat_LP,
-                                               IGeneratorWyplat_FromZP>,
-                            public GeneratorCore {
+class CCoGeneratorWyplat0 : public GeneratorObject<IGeneratorWyplat0, IGeneratorWyplat_Base, IGeneratorWyplat_LP,
+                                                    IGeneratorWyplat_FromZP> {
  public:
   CCoGeneratorWyplat0() : templates_(db::Recordset::Create()) { templates_->CursorLocation(db::adUseClient); }
 
   // IGeneratorWyplat_Base
-  HRESULT GetInstance(IUnknown** out) override { return GiveInstance(out); }
   HRESULT putref_Instance(IUnknown* instance) override {
     return com::guard([&]() -> HRESULT {
       HRESULT hr = AttachHost(instance);
@@ -37,33 +35,7 @@ class CCoGeneratorWyplat0 : public com::Object<IGeneratorWyplat0, IGeneratorWypl
     });
   }
   HRESULT Generate(VARIANT_BOOL, IUnknown* report) override;
-  HRESULT get_IdBiezacegoObiektu(LONG* id) override {
-    if (!id) return E_INVALIDARG;
-    *id = sourceId_;
-    return S_OK;
-  }
-  HRESULT get_ScriptsRunner(IUnknown** runner) override { return GiveRunner(runner); }
-  HRESULT get_IdListyPlac(LONG* id) override {
-    if (!id) return E_INVALIDARG;
-    *id = listId_;
-    return S_OK;
-  }
-  HRESULT put_IdListyPlac(LONG id) override {
-    listId_ = id;
-    return S_OK;
-  }
   HRESULT GetListNumber(BSTR* number) override { return GiveListNumber(number); }
-  HRESULT GetMonth(DATE* month) override { return GiveMonth(month); }
-  HRESULT GetTemplateId(VARIANT* id) override { return GiveTemplateId(id); }
-  HRESULT get_PozwolRozliczacECP(VARIANT_BOOL* on) override {
-    if (!on) return E_INVALIDARG;
-    *on = currentMonth_ ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-  }
-
-  // IGeneratorWyplat_LP
-  HRESULT PodajDostepneMiesiace(LONG* y, LONG* m, LONG* n) override { return GiveMonths(y, m, n); }
-  HRESULT PodajKolejnyMiesiacUP(VARIANT_BOOL* p, LONG* y, LONG* m) override { return GiveNextMonth(p, y, m); }
 
   // IGeneratorWyplat0
   HRESULT put_Miesiac(DATE month) override {

@@ -51,9 +51,8 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kSwitches[] = {
     {L"U", L"upz_UzupelniacDoMinimalnej"},
 };
 
-class CCoGeneratorWyplat1 : public com::Object<IDaneNumeracjiPQV, IGeneratorWyplat1, IGeneratorWyplat_Base,
-                                               IGeneratorWyplat_LP, IGeneratorWyplat_FromZP, IListaPlacDane>,
-                            public GeneratorCore {
+class CCoGeneratorWyplat1 : public GeneratorObject<IDaneNumeracjiPQV, IGeneratorWyplat1, IGeneratorWyplat_Base,
+                                                    IGeneratorWyplat_LP, IGeneratorWyplat_FromZP, IListaPlacDane> {
  public:
   CCoGeneratorWyplat1() : paySets_(db::Recordset::Create()) {}
 
@@ -75,7 +74,6 @@ class CCoGeneratorWyplat1 : public com::Object<IDaneNumeracjiPQV, IGeneratorWypl
   }
 
   // IGeneratorWyplat_Base
-  HRESULT GetInstance(IUnknown** out) override { return GiveInstance(out); }
   HRESULT putref_Instance(IUnknown* instance) override {
     return com::guard([&]() -> HRESULT {
       HRESULT hr = AttachHost(instance);
@@ -86,33 +84,7 @@ class CCoGeneratorWyplat1 : public com::Object<IDaneNumeracjiPQV, IGeneratorWypl
     });
   }
   HRESULT Generate(VARIANT_BOOL, IUnknown* report) override;
-  HRESULT get_IdBiezacegoObiektu(LONG* id) override {
-    if (!id) return E_INVALIDARG;
-    *id = sourceId_;
-    return S_OK;
-  }
-  HRESULT get_ScriptsRunner(IUnknown** runner) override { return GiveRunner(runner); }
-  HRESULT get_IdListyPlac(LONG* id) override {
-    if (!id) return E_INVALIDARG;
-    *id = listId_;
-    return S_OK;
-  }
-  HRESULT put_IdListyPlac(LONG id) override {
-    listId_ = id;
-    return S_OK;
-  }
   HRESULT GetListNumber(BSTR* number) override { return GiveText(number, number_); }
-  HRESULT GetMonth(DATE* month) override { return GiveMonth(month); }
-  HRESULT GetTemplateId(VARIANT* id) override { return GiveTemplateId(id); }
-  HRESULT get_PozwolRozliczacECP(VARIANT_BOOL* on) override {
-    if (!on) return E_INVALIDARG;
-    *on = currentMonth_ ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-  }
-
-  // IGeneratorWyplat_LP
-  HRESULT PodajDostepneMiesiace(LONG* y, LONG* m, LONG* n) override { return GiveMonths(y, m, n); }
-  HRESULT PodajKolejnyMiesiacUP(VARIANT_BOOL* p, LONG* y, LONG* m) override { return GiveNextMonth(p, y, m); }
 
   // IGeneratorWyplat_FromZP
   HRESULT GetPaySets(IUnknown** out) override {
