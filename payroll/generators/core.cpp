@@ -257,4 +257,22 @@ HRESULT GeneratorCore::MakePayout(IUnknown* self, bool* saved, HRESULT* stop) {
   });
 }
 
+HRESULT GeneratorCore::ReportedPayout(IUnknown* self, IWyplatyGenRaport* report, LONG* saved) {
+  bool ok = false;
+  HRESULT stop = S_OK;
+  const HRESULT result = MakePayout(self, &ok, &stop);
+  if (FAILED(stop)) return stop;
+  if (ok) ++*saved;
+  return report->DodajWyplate(self, result);
+}
+
+HRESULT GeneratorCore::EndList(db::TransactionScope& scope, IWyplatyGenRaport* report, LONG saved) {
+  if (saved > 0) {
+    scope.Commit();
+    return S_OK;
+  }
+  scope.Rollback();
+  return listId_ > 0 ? report->WynikLP(VARIANT_FALSE) : S_OK;
+}
+
 }  // namespace payroll::generators

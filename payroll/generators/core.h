@@ -16,6 +16,7 @@
 #include "payroll/scripts/managers.h"
 #include "platform/com/object.h"
 #include "platform/db/ado.h"
+#include "platform/db/transaction.h"
 
 namespace payroll::generators {
 
@@ -80,6 +81,12 @@ class GeneratorCore {
   // when New, Validate or Save fails. *stop is set with the code when the
   // payout object could not be made (the run stops).
   HRESULT MakePayout(IUnknown* self, bool* saved, HRESULT* stop);
+  // MakePayout with its report row, one more saved counted; what stops the
+  // run (no payout object, a failing report) is returned.
+  HRESULT ReportedPayout(IUnknown* self, IWyplatyGenRaport* report, LONG* saved);
+  // The list's transaction ended: committed when a payout was saved, else
+  // rolled back and, for a list that was saved, the report told so.
+  HRESULT EndList(db::TransactionScope& scope, IWyplatyGenRaport* report, LONG saved);
 
   com::ComPtr<IPtxInstance> instance_;
   com::ComPtr<db::Connection> connection_;

@@ -207,21 +207,11 @@ HRESULT CCoGeneratorWyplat0::Run(IWyplatyGenRaport* report, db::Recordset& sets)
       progress.Step();
       if (listId_ > 0) {
         sourceId_ = f->Item(L"upz_Id")->Value().to_long();
-        bool ok = false;
-        HRESULT stop = S_OK;
-        const HRESULT result = MakePayout(self, &ok, &stop);
-        if (FAILED(stop)) return stop;
-        if (ok) ++saved;
-        if (FAILED(hr = report->DodajWyplate(self, result))) return hr;
+        if (FAILED(hr = ReportedPayout(self, report, &saved))) return hr;
       }
       sets.MoveNext();
     }
-    if (saved > 0) {
-      scope.Commit();
-    } else {
-      scope.Rollback();
-      if (listId_ > 0 && FAILED(hr = report->WynikLP(VARIANT_FALSE))) return hr;
-    }
+    if (FAILED(hr = EndList(scope, report, saved))) return hr;
   }
   progress.Close();
   return S_OK;

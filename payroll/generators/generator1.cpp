@@ -461,22 +461,11 @@ HRESULT CCoGeneratorWyplat1::Generate(VARIANT_BOOL, IUnknown* reportArgument) {
       for (; !paySets_->EndOfFile(); paySets_->MoveNext()) {
         sourceId_ = paySets_->Fields()->Item(L"Id")->Value().to_long();
         progress.Step();
-        bool ok = false;
-        HRESULT stop = S_OK;
-        const HRESULT result = MakePayout(self, &ok, &stop);
-        if (FAILED(stop)) return stop;
-        if (ok) ++saved;
-        if (FAILED(hr = report->DodajWyplate(self, result))) return hr;
+        if (FAILED(hr = ReportedPayout(self, report.get(), &saved))) return hr;
       }
     }
     progress.Close();
-    if (saved > 0) {
-      scope.Commit();
-    } else {
-      scope.Rollback();
-      if (listId_ > 0 && FAILED(hr = report->WynikLP(VARIANT_FALSE))) return hr;
-    }
-    return S_OK;
+    return EndList(scope, report.get(), saved);
   });
 }
 
