@@ -135,12 +135,6 @@ ComPtr<IUnknown> make_module_object(REFCLSID clsid, REFIID iid, const char* what
     }
   }
   if (FAILED(hr)) throw std::runtime_error(failure_text(what, hr));
-  return object;
-}
-
-ComPtr<IPtxItem> make_module_item(REFCLSID clsid, const char* what) {
-  ComPtr<IPtxItem> item = make_module_object(clsid, what).query<IPtxItem>();
-  if (!item) throw std::runtime_error(failure_text(what, E_NOINTERFACE));
   return item;
 }
 
