@@ -47,9 +47,9 @@ class SmsTemplateTest : public testing::AccountTest {
     exec(L"INSERT INTO sl_KategorieSMS VALUES (6, N'Stara', 0)");
     // Contractor 10 with its main address (type 1) 100.
     exec(L"INSERT INTO kh__Kontrahent (kh_Id, kh_Symbol, kh_Typ, kh_Imie) VALUES (10, N'KOW', 3, N'Adam')");
-    exec(L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_TypAdresu) VALUES (100, 10, 1, 1)");
+    exec(L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_TypAdresu, adr_Nazwa) VALUES (100, 10, 1, 1, N'Adam')");
     exec(L"INSERT INTO kh__Kontrahent (kh_Id, kh_Symbol, kh_Typ, kh_Imie) VALUES (11, N'NOW', 3, N'Ewa')");
-    exec(L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_TypAdresu) VALUES (101, 11, 1, 1)");
+    exec(L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_TypAdresu, adr_Nazwa) VALUES (101, 11, 1, 1, N'Ewa')");
   }
   void TearDown() override {
     for (DWORD k : tags_) com::revoke_class(k);
@@ -72,7 +72,10 @@ class SmsTemplateTest : public testing::AccountTest {
   }
   static Variant field_of(ISMS* sms, const wchar_t* column) {
     ComPtr<IPtxDataSet> data;
-    sms->QueryInterface(iid_of<IPtxDataSet>(), data.put_void());
+    if (!sms || FAILED(sms->QueryInterface(iid_of<IPtxDataSet>(), data.put_void())) || !data) {
+      ADD_FAILURE() << "no message";
+      return Variant();
+    }
     ComPtr<IUnknown> rs;
     EXPECT_EQ(data->GetRecordset(0, rs.put()), S_OK);
     return Variant(rs.query<db::Recordset>()->Fields()->Item(column)->Value());
@@ -101,9 +104,7 @@ class SmsTemplateTest : public testing::AccountTest {
   };
   Generated generate(Tpl& t, const TextMessageData& d) {
     Generated g;
-    ISMS* raw = nullptr;
-    g.hr = t.tpl()->GenerateMessage(d, &g.trimmed, &g.flattened, &raw);
-    g.sms.attach(raw);
+    g.hr = t.tpl()->GenerateMessage(d, &g.trimmed, &g.flattened, g.sms.put());
     return g;
   }
 
