@@ -4,12 +4,14 @@
 #include "nimbex/sms/messages/limits.h"
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/templates/template.h"
+#include "nimbex/sms/templates/choices.h"
 
 #include <gtest/gtest.h>
 
 #include "host/tags/objects.h"
 #include "nimbex/account/account_testing.h"
 #include "platform/com/error.h"
+#include "platform/ui/ui.h"
 #include "varimo/rtinstance.h"
 
 namespace nimbex {
@@ -366,6 +368,53 @@ TEST_F(SmsTemplateTest, ServedByItsClassIdAndFilledFromAWizardRecipient) {
   EXPECT_EQ(d.ClientPhoneNo.str(), L"+48600100200");
   EXPECT_EQ(d.ScheduledSend, 46000.5);
   EXPECT_EQ(d.CurrentStatus, 1);
+}
+
+TEST_F(SmsTemplateTest, ChoiceListsStartWithNoneAndKeepTheRecordsOwnCategory) {
+  using namespace ui;
+  constexpr UINT kCombo = 10;
+  DialogTemplate dt;
+  dt.controls = {{Kind::ComboBox, kCombo, L"", CBS_DROPDOWNLIST}};
+  CDialog dlg(dt);
+  dlg.Create();
+  using List = std::vector<std::pair<std::wstring, LONG>>;
+  auto items = [&] {
+    List out;
+    for (const auto& item : dlg.GetDlgItemAs<CItemListWnd>(kCombo)->Items())
+      out.emplace_back(item.text, static_cast<LONG>(static_cast<uint32_t>(item.data)));
+    return out;
+  };
+  const LONG none = PTX_NO_IDENT;
+  CPtxDataExchange dx(&dlg, false);
+  FillSmsCategoryCombo(dx, kCombo);
+  EXPECT_EQ(items(), (List{{L"(brak)", none}, {L"Przypomnienia", 5}}));
+
+  Tpl t;
+  make(t, L"T", L"x");
+  auto rs = t.o->GetRecordset(0);
+  for (auto [own, expected] : {std::pair{Variant(int32_t{6}), List{{L"(brak)", none}, {L"Przypomnienia", 5}, {L"Stara", 6}}},
+                               std::pair{Variant::null(), List{{L"(brak)", none}, {L"Przypomnienia", 5}}}}) {
+    rs->Fields()->Item(L"smstt_CategoryId")->Value(own);
+    DdxSmsCategoryCombo(dx, kCombo, rs.get(), L"smstt_CategoryId");
+    EXPECT_EQ(items(), expected);
+    // The exchange: NULL selects "(brak)", and "(brak)" is saved as NULL.
+    DLX_CBIdent(dx, kCombo, CPtxFields(rs.get()), L"smstt_CategoryId");
+    CPtxDataExchange save(&dlg, true);
+    rs->Fields()->Item(L"smstt_CategoryId")->Value(Variant(int32_t{5}));
+    ASSERT_TRUE(DSX_CBIdent(save, kCombo, CPtxFields(rs.get()), L"smstt_CategoryId"));
+    const Variant back(rs->Fields()->Item(L"smstt_CategoryId")->Value());
+    EXPECT_TRUE(back == own) << own.vt << " " << back.vt;
+  }
+
+  exec(L"INSERT INTO sms_Templates VALUES (1, N'Każdy', 0, N'a', 0, 0, NULL, NULL)");
+  exec(L"INSERT INTO sms_Templates VALUES (2, N'Dla należności', 5, N'b', 0, 0, NULL, NULL)");
+  exec(L"INSERT INTO sms_Templates VALUES (3, N'Dla klienta', 1, N'c', 0, 0, NULL, NULL)");
+  FillSmsTemplateCombo(dx, kCombo, 5);
+  EXPECT_EQ(items(), (List{{L"(brak)", none}, {L"Każdy", 1}, {L"Dla należności", 2}}));
+
+  exec(L"DELETE FROM sl_KategorieSMS");
+  FillSmsCategoryCombo(dx, kCombo);
+  EXPECT_EQ(items(), (List{{L"(brak)", none}}));
 }
 
 }  // namespace
