@@ -167,6 +167,16 @@ TEST_F(SmsTemplateTest, ADuplicateDropsAnInactiveCategory) {
     if (kept) EXPECT_EQ(v.to_long(), category);
     else EXPECT_TRUE(v.is_null()) << category;
   }
+  // Through the base's duplicate of a saved template.
+  Tpl saved;
+  make(saved, L"Stara kategoria", L"B");
+  ASSERT_EQ(saved.o->PutFieldLong(L"smstt_CategoryId", 5), S_OK);
+  ASSERT_EQ(saved.item()->Save(), S_OK) << com::to_utf8(com::take_error_description());
+  exec(L"UPDATE sl_KategorieSMS SET slks_Active = 0 WHERE slks_Id = 5");
+  Tpl copy;
+  ASSERT_EQ(copy.item()->CopyAsNew(factory(), saved.o->GetId()), S_OK) << com::to_utf8(com::take_error_description());
+  EXPECT_EQ(field(copy, L"smstt_Name").to_wstring(), L"Stara kategoria");
+  EXPECT_TRUE(field(copy, L"smstt_CategoryId").is_null());
 }
 
 TEST_F(SmsTemplateTest, EquivalenceIgnoresNameAndTypeAndCloneCopiesThemOnlyWhenAsked) {
