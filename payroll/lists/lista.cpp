@@ -94,6 +94,7 @@ HRESULT CCoListaPlacPQV::InitNew(const VARIANT& creation) {
     return S_FALSE;
   }
   const DATE today = GetDateOnly(GDO_DATE, com::local_now());
+  numbered_ = false;
   HRESULT hr = S_OK;
   auto step = [&](HRESULT r) {
     if (SUCCEEDED(hr) && FAILED(r)) hr = r;
@@ -181,14 +182,15 @@ HRESULT CCoListaPlacPQV::Validate() {
     com::DateParts p{};
     if (!com::parts_from_date(m.date, &p)) return E_INVALIDARG;
     if (p.year < y.lVal) {
-      AddError(0, 0, varimo::message_text(LP_E_INCOMEYEAR), LP_E_INCOMEYEAR);
+      AddError(0, kCtlIncomeYear, varimo::message_text(LP_E_INCOMEYEAR), LP_E_INCOMEYEAR);
       return LP_E_INCOMEYEAR;
     }
   }
   if (Errors().Count() > 0) return Errors().Result();
 
-  if (GetState() == PTX_STATE_NEW && is_integer(templateId)) {
+  if (GetState() == PTX_STATE_NEW && is_integer(templateId) && !numbered_) {
     if (FAILED(hr = NumberFromTemplate(templateId))) return hr;
+    numbered_ = Errors().Count() == 0 && (name_automatically_ == 1 || number_automatically_ == 1);
     // The numbered name and number are checked as a typed one is.
     if (Errors().Count() == 0) RequireNameAndNumber();
   } else {
