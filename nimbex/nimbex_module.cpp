@@ -13,6 +13,7 @@
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/messages/statuscmd.h"
 #include "nimbex/sms/messages/smsparams.h"
+#include "nimbex/sms/templates/template.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/classtable.h"
 #include "nimbex/sync/types.h"
@@ -41,6 +42,7 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::UseSmsParams();
     nimbex::UseSmsMessages();
     nimbex::UseSmsManager();
+    nimbex::UseSmsTemplates();
     nimbex::UseSmsStatusCommand();
     nimbex::UseSmsAccountHooks();
     return CPtxSvcApp::InitInstance();
