@@ -496,6 +496,24 @@ TEST_F(Contract, TheTextIsFilledOnceFromTheTemplateOfTheKind) {
   EXPECT_EQ(text_of(object(other).GetObjectIdLong()), L"NULL");
 }
 
+TEST_F(Contract, TheClassIsServedByProgIdAndReadsOnlyItsOwnStore) {
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(L"Vedor.UmowaOPrace", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CoUmowaOPrace);
+  ComPtr<IPtxItem> item;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()), S_OK);
+  EXPECT_TRUE(item.query<IUmowaOPrace>());
+  EXPECT_EQ(item->New(provider(), Variant()), S_OK);
+  // A contract of the extended payroll's store is no contract here.
+  exec(L"INSERT INTO plb_Umowa (up_Id, up_IdPracownika, up_Numer, up_DataOd) VALUES (40, 1, N'U/40', '2024-01-01')");
+  ComPtr<IPtxItem> other = create();
+  EXPECT_TRUE(FAILED(other->Load(provider(), Variant(int32_t{40}))));
+  // One saved here is not in the extended payroll's store.
+  ComPtr<IPtxItem> mine = fresh(L"UP/41");
+  ASSERT_EQ(mine->Save(), S_OK);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM plb_Umowa WHERE up_Numer = N'UP/41'"), 0);
+}
+
 TEST_F(Contract, AContractWithAPayoutCannotBeDeleted) {
   contract(5, 1, day(2024, 1, 1));
   contract(6, 2, day(2024, 1, 1));
