@@ -6,7 +6,9 @@
 #include "payroll/costcards/card.h"
 #include "payroll/components/skladnik.h"
 #include "payroll/components/wyrazenie.h"
+#include "payroll/editor/window.h"
 #include "payroll/generation/install.h"
+#include "payroll/bills/bill.h"
 #include "payroll/lists/lista.h"
 #include "payroll/lists/szablon.h"
 #include "payroll/lists/szablonzp.h"
@@ -15,6 +17,8 @@
 #include "payroll/params/params.h"
 #include "payroll/payout/params.h"
 #include "payroll/payout/wyplata.h"
+#include "payroll/payouts/payouts.h"
+#include "payroll/payouts/pickdlg.h"
 #include "payroll/scripts/placeholders.h"
 #include "payroll/scripts/settings.h"
 #include "payroll/ui/contract.h"
@@ -204,6 +208,35 @@ constexpr com::ClassEntry kClasses[] = {
      .create = &payroll::ui::SkladnikiPlacoweModulFactory::create,
      .factory = &payroll::ui::SkladnikiPlacoweModulFactory::make,
      .programmable = true},
+    // The payouts list and its automation module: one component of two classes.
+    {.clsid = payroll::payouts::CLSID_CoWyplatyPQVSvc,
+     .progid = L"Pavento.Wyplaty.1",
+     .vi_progid = L"Pavento.Wyplaty",
+     .description = L"CoWyplatyQvSvc Class",
+     .threading = L"Apartment",
+     .create = &payroll::payouts::WyplatySvcFactory::create,
+     .factory = &payroll::payouts::WyplatySvcFactory::make},
+    {.clsid = payroll::payouts::CLSID_QVAModulWyplaty,
+     .progid = L"Dazirizedaror.QVAModulWyplaty.1",
+     .vi_progid = L"Dazirizedaror.QVAModulWyplaty",
+     .description = L"QVAModulWyplaty Class",
+     .threading = L"Apartment",
+     .create = &payroll::payouts::WyplatyModulFactory::create,
+     .factory = &payroll::payouts::WyplatyModulFactory::make,
+     .programmable = true},
+    // The template choice of the payout generation entry.
+    {.clsid = payroll::print::CLSID_SzablonLpWybor,
+     .progid = L"Pavento.SzablonLpWybor.1",
+     .vi_progid = L"Pavento.SzablonLpWybor",
+     .description = L"SzablonLpWybor Class",
+     .threading = L"Apartment",
+     .create = &payroll::payouts::CreateTemplateChoice},
+    {.clsid = payroll::print::CLSID_SzablonLpZpWybor,
+     .progid = L"Pavento.SzablonLpZpWybor.1",
+     .vi_progid = L"Pavento.SzablonLpZpWybor",
+     .description = L"SzablonLpZpWybor Class",
+     .threading = L"Apartment",
+     .create = &payroll::payouts::CreateTemplateAndPaySetChoice},
     {.clsid = payroll::lists::CLSID_CoListaPlacPQV,
      .progid = L"Pavento.ListaPlac.1",
      .vi_progid = L"Pavento.ListaPlac",
@@ -222,6 +255,12 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoSzablonZP Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<payroll::lists::CCoSzablonZP>::CreateInstance},
+    {.clsid = payroll::bills::CLSID_CoRachunekDoUmowyCPPQV,
+     .progid = L"Pavento.RachunekDoUmowyCPPQV.1",
+     .vi_progid = L"Pavento.RachunekDoUmowyCPPQV",
+     .description = L"CoRachunekDoUmowyCPPQV Class",
+     .threading = L"Apartment",
+     .create = &CPtxComObject<payroll::bills::CCoRachunekDoUmowyCPPQV>::CreateInstance},
     {.clsid = payroll::scripts::CLSID_CoScriptsCtx,
      .progid = L"Pavento.SkryptyCtx.1",
      .vi_progid = L"Pavento.SkryptyCtx",
@@ -273,6 +312,7 @@ class CDazirizedarorApp final : public CPtxSvcApp {
     payroll::ui::InstallOpeningDialogs();
     payout::PayoutHooks hooks;
     payroll::generation::Install(hooks);
+    payroll::editor::Install(hooks);
     payout::SetPayoutHooks(std::move(hooks));
     // Until the payout generation brings its wizard, a stand-in answers.
     com::ComPtr<IUnknown> wizard;

@@ -7,12 +7,18 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "host/instance.h"
 
 namespace host {
 
-// The part of an instance that answers the three interfaces.
+// The part of an instance that answers the three interfaces, and its
+// context switch (IHostContextSwitch of host/payroll/itf.h).
 std::unique_ptr<InstancePart> make_provider_faces(HostInstance& instance);
+
+// The employees the instances of this process switched their context to.
+std::vector<LONG> employee_context_switches();
+void clear_employee_context_switches();
 
 }  // namespace host

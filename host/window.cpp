@@ -109,6 +109,23 @@ HRESULT HostWindow::SwitchTimers(VARIANT_BOOL send, VARIANT_BOOL status) {
   return S_OK;
 }
 
+com::ComPtr<IPtxRefresh> HostWindow::owner_refresh() const {
+  com::ComPtr<IPtxRefresh> r;
+  if (owner_) owner_->QueryInterface(IID_IPtxRefresh, r.put_void());
+  return r;
+}
+
+HRESULT HostWindow::SetAutoRefresh(BOOL on) {
+  state_switches_.push_back(on ? TRUE : FALSE);
+  com::ComPtr<IPtxRefresh> r = owner_refresh();
+  return r ? r->SetAutoRefresh(on) : S_OK;
+}
+
+HRESULT HostWindow::ObjectChanged(REFCLSID objectClass, LONG kind, VARIANT id) {
+  com::ComPtr<IPtxRefresh> r = owner_refresh();
+  return r ? r->ObjectChanged(objectClass, kind, id) : S_OK;
+}
+
 HRESULT HostWindow::GetOwnerObject(IUnknown** owner) {
   if (!owner) return E_POINTER;
   *owner = nullptr;

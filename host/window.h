@@ -3,7 +3,9 @@
 // IHostWindow with the object that owns the window and IHostFrame for the
 // list windows that join the main window's menu bar and toolbar while they
 // are active. Also the running of a host command component (IErpAppCmd) in a
-// window.
+// window. Its IPtxRefresh records each switch of the host's state (a command
+// that changes many objects holds it off) and passes it to the owner object
+// when that answers IPtxRefresh.
 #pragma once
 
 #include <memory>
@@ -22,7 +24,7 @@ namespace host {
 constexpr UINT kMainToolBarId = 0xE800;
 
 class HostWindow
-    : public com::Object<IPtxWnd, IHostWindow, IHostFrame, IHostSmsTimers,
+    : public com::Object<IPtxWnd, IHostWindow, IHostFrame, IHostSmsTimers, IPtxRefresh,
                          com::SupportErrorInfo<IPtxWnd, IHostWindow, IHostFrame>> {
  public:
   // A window object over a main window of its own, titled caption.
@@ -51,8 +53,16 @@ class HostWindow
   // IHostSmsTimers: records each switch (the timers run nothing here).
   HRESULT SwitchTimers(VARIANT_BOOL send, VARIANT_BOOL status) override;
   const std::vector<std::pair<VARIANT_BOOL, VARIANT_BOOL>>& sms_timer_switches() const { return timer_switches_; }
+  // IPtxRefresh: each switch recorded (FALSE: the state off), then the
+  // owner's answer, or S_OK without one; change notifications go to the owner.
+  HRESULT SetAutoRefresh(BOOL on) override;
+  HRESULT ObjectChanged(REFCLSID objectClass, LONG kind, VARIANT id) override;
+  const std::vector<BOOL>& state_switches() const { return state_switches_; }
+  bool state_off() const { return !state_switches_.empty() && !state_switches_.back(); }
 
  private:
+  com::ComPtr<IPtxRefresh> owner_refresh() const;
+  std::vector<BOOL> state_switches_;
   std::vector<std::pair<VARIANT_BOOL, VARIANT_BOOL>> timer_switches_;
   std::unique_ptr<ui::CWnd> window_;
   com::ComPtr<IUnknown> owner_;

@@ -594,8 +594,16 @@ CREATE TABLE plb_UmowaZestawSkladnik (
   CONSTRAINT PK_plb_UmowaZestawSkladnik PRIMARY KEY (upzs_Id)
 );
 
--- Civil-law contracts of an employee (ucp_RodzajUmowy 2 counts in the month
--- sums of payouts).
+-- Civil-law contracts of an employee: ucp_RodzajUmowy 1 specific work, 2
+-- mandate (counted in the month sums of payouts), 3 management contract.
+-- What the host's contract object answers its bills: the numbering format
+-- (host_FormatNumeracji) and text of their numbers, the bill text
+-- (sl_PavTrescDok), income kind and category; the costs (ucp_RodzajKosztow 1
+-- a percent, 2 a fixed amount) with the author-rights flag; the tax percent
+-- (NULL: the statutory rate at the bill's date); the thirteen insurance
+-- switches; the split of what the contractor receives (ucp_PrzelewRodzaj 0:
+-- ucp_PrzelewProcent of it plus ucp_PrzelewKwota by transfer); whether the
+-- under-26 exemption is admitted; the waiting days of sickness cover.
 CREATE TABLE plb_UmowaCP (
   ucp_Id int NOT NULL,
   ucp_IdPracownika int NOT NULL,
@@ -603,5 +611,39 @@ CREATE TABLE plb_UmowaCP (
   ucp_Numer nvarchar(50) NULL,
   ucp_DataOd datetime NULL,
   ucp_DataDo datetime NULL,
+  ucp_Kwota money NOT NULL DEFAULT 0,
+  ucp_OgraniczKwoteRachunkow bit NOT NULL DEFAULT 0,
+  ucp_KontrolujStawkeMinimalna int NOT NULL DEFAULT 0,
+  ucp_NieKontrolujSkladek bit NOT NULL DEFAULT 0,
+  ucp_IdNumeracji int NULL,
+  ucp_TekstNumeracji nvarchar(50) NULL,
+  ucp_IdTresciRachunku int NULL,
+  ucp_RodzajPrzychodu int NULL,
+  ucp_IdKategorii int NULL,
+  ucp_UnikaniePodwOpodatk smallint NOT NULL DEFAULT 0,
+  ucp_RodzajKosztow int NOT NULL DEFAULT 1,
+  ucp_KosztyKwota money NOT NULL DEFAULT 0,
+  ucp_KosztyProcent money NOT NULL DEFAULT 20,
+  ucp_KosztyAutorskie bit NOT NULL DEFAULT 0,
+  ucp_PodatekProcent money NULL,
+  ucp_SkladkaUbezpEm bit NOT NULL DEFAULT 0,
+  ucp_SkladkaUbezpRe bit NOT NULL DEFAULT 0,
+  ucp_SkladkaUbezpChor int NOT NULL DEFAULT 0,
+  ucp_SkladkaUbezpWyp int NOT NULL DEFAULT 0,
+  ucp_SkladkaUbezpZdr bit NOT NULL DEFAULT 0,
+  ucp_SkladkaFP bit NOT NULL DEFAULT 0,
+  ucp_SkladkaFGSP bit NOT NULL DEFAULT 0,
+  ucp_SkladkaFEP bit NOT NULL DEFAULT 0,
+  ucp_BezLimituPodstChor bit NOT NULL DEFAULT 0,
+  ucp_ZdrowotneDoOdliczenia bit NOT NULL DEFAULT 0,
+  ucp_ZdrowotneNieodliczane bit NOT NULL DEFAULT 0,
+  ucp_Przelacznik12 bit NOT NULL DEFAULT 0,
+  ucp_FPOdMinimalnej bit NOT NULL DEFAULT 0,
+  ucp_TekstFEP nvarchar(50) NULL,
+  ucp_PrzelewRodzaj int NOT NULL DEFAULT 0,
+  ucp_PrzelewKwota money NOT NULL DEFAULT 0,
+  ucp_PrzelewProcent money NOT NULL DEFAULT 100,
+  ucp_ZwolnienieMlodych bit NOT NULL DEFAULT 0,
+  ucp_DniOczekiwania int NOT NULL DEFAULT 0,
   CONSTRAINT PK_plb_UmowaCP PRIMARY KEY (ucp_Id)
 );

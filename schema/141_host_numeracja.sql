@@ -2,7 +2,8 @@
 -- pattern is filled from the document's numbering data: {N} the counter's
 -- number, {MM} and {RRRR} the month and year of the document's month (value
 -- kind 2), {MIESIAC} its Polish name, {DATA} the date of value kind 3 as
--- YYYY-MM-DD, {TEKST} the text of value kind 7. Kind 3: payroll lists.
+-- YYYY-MM-DD, {TEKST} the text of value kind 7, {UMOWA} that of kind 5.
+-- Kind 3: payroll lists.
 -- A counter is kept per format and month (hln_Miesiac YYYYMM, 0 for a
 -- document without a month); hln_Ostatni is the last number taken.
 CREATE TABLE host_FormatNumeracji (

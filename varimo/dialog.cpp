@@ -26,13 +26,31 @@ BOOL CPtxDialog::OnInitDialog() {
   Reset();
   SubclassControls();
   AddFlexConstraints();
+  if (cfgInstance_) {
+    std::vector<uint8_t> bytes;
+    if (varimo::ReadDlgCfg(cfgInstance_.get(), cfgKey_, bytes) == S_OK) {
+      CDlgCfgStream stream(std::move(bytes));
+      LoadDlgCfg(stream);
+    }
+  }
   LoadData();
   modified_ = FALSE;
   return TRUE;
 }
 
 void CPtxDialog::OnOK() {
-  if (HandleApply()) EndDialog(IDOK);
+  if (!HandleApply()) return;
+  if (cfgInstance_) {
+    CDlgCfgStream stream;
+    SaveDlgCfg(stream);
+    varimo::WriteDlgCfg(cfgInstance_.get(), cfgKey_, stream.Bytes());
+  }
+  EndDialog(IDOK);
+}
+
+void CPtxDialog::SetDataForCfgSave(IUnknown* instance, std::wstring_view key) {
+  cfgInstance_ = instance;
+  cfgKey_ = std::wstring(key);
 }
 
 void CPtxDialog::OnCancel() {

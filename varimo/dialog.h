@@ -25,6 +25,7 @@
 
 #include "platform/com/ptr.h"
 #include "platform/ui/dialog.h"
+#include "varimo/dlg_cfg.h"
 #include "varimo/dlg_exchange.h"
 
 // A control and the notification of it that marks the dialog modified.
@@ -96,6 +97,13 @@ class PAVENTO_API CPtxDialog : public ui::CDialog {
   void SetSkin(IUnknown* skin) { skin_ = skin; }
   IUnknown* GetSkin() const { return skin_.get(); }
 
+  // The dialog's configuration stream in the store of varimo/dlg_cfg.h: the
+  // stored stream goes to LoadDlgCfg before the first LoadData (not when none
+  // is stored), and SaveDlgCfg's is stored after an OK that closes the dialog.
+  void SetDataForCfgSave(IUnknown* instance, std::wstring_view key);
+  virtual void LoadDlgCfg(CDlgCfgStream&) {}
+  virtual void SaveDlgCfg(CDlgCfgStream&) {}
+
  private:
   void ApplyReadOnly();
   void MarkError(ui::CWnd* ctrl, const PTX_OBJECT_ERROR_INFO& entry, bool first);
@@ -111,6 +119,8 @@ class PAVENTO_API CPtxDialog : public ui::CDialog {
   UINT background_ = 0;
   std::wstring profileSection_;
   com::ComPtr<IUnknown> skin_;
+  com::ComPtr<IUnknown> cfgInstance_;
+  std::wstring cfgKey_;
   BOOL readOnly_ = FALSE;
   BOOL modified_ = FALSE;
   bool loading_ = false;

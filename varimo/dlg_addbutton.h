@@ -35,6 +35,11 @@ class PAVENTO_API CBroAddButton : public ui::CButton {
   ~CBroAddButton() override;
 
   bool IsBound() const { return combo_ != nullptr; }
+  // The binding as the dialog gave it.
+  HWND GetCombo() const { return combo_; }
+  const CLSID& GetClass() const { return clsid_; }
+  const com::Variant& GetCreation() const { return creation_; }
+  IUnknown* GetProvider() const { return provider_.get(); }
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   BOOL OnChildNotify(int code, LRESULT* result) override;
 

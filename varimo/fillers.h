@@ -184,6 +184,11 @@ PAVENTO_API int CB_FillKategoria(db::Connection* connection, CPtxDataExchange& d
                                  BOOL addNone = FALSE);
 PAVENTO_API int LB_FillKategoria(db::Connection* connection, CPtxDataExchange& dx, UINT id, BOOL addAll = TRUE,
                                  BOOL addNone = TRUE);
+// The host's numbering formats of a document kind (host_FormatNumeracji:
+// hfn_Id, hfn_Nazwa of hfn_Rodzaj = kind; 3 payroll lists) in name order.
+// flags is kept for the callers' form.
+PAVENTO_API int CB_FillFormatNumeracji(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG kind,
+                                       LONG flags = 0);
 // Makes a filled category list a filter: "(wszystkie)" and "(bez kategorii)"
 // are there (added when missing) and, without a selection, "(wszystkie)" is selected.
 PAVENTO_API void DLX_InitKategoriaFilter(CPtxDataExchange& dx, UINT id);

@@ -271,6 +271,12 @@ int CB_FillKategoria(db::Connection* connection, CPtxDataExchange& dx, UINT id, 
   return added;
 }
 
+int CB_FillFormatNumeracji(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG kind, LONG) {
+  return CB_Fill(dx, id, connection,
+                 L"SELECT hfn_Id, hfn_Nazwa FROM host_FormatNumeracji WHERE hfn_Rodzaj = ? ORDER BY hfn_Nazwa", L"hfn_Id",
+                 L"%1", {L"hfn_Nazwa"}, {com::Variant(int32_t{kind})});
+}
+
 int LB_FillKategoria(db::Connection* connection, CPtxDataExchange& dx, UINT id, BOOL addAll, BOOL addNone) {
   int added = LB_Fill(dx, id, connection, kKategorieSql, L"kat_Id", L"%1", {L"kat_Nazwa"});
   int at = 0;

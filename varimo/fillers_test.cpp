@@ -162,3 +162,13 @@ TEST_F(FillerTest, FixedListsCarryTheValuesTheirCallersUse) {
   ASSERT_TRUE(DSX_CBIdent(save, IDC_COMBO, v));
   EXPECT_TRUE(v.is_empty_or_null());
 }
+
+TEST_F(FillerTest, NumberingFormatsOfOneKind) {
+  conn_->Execute(L"CREATE TABLE host_FormatNumeracji (hfn_Id int PRIMARY KEY, hfn_Rodzaj int, hfn_Nazwa nvarchar(50))",
+                 nullptr, db::adExecuteNoRecords);
+  conn_->Execute(L"INSERT INTO host_FormatNumeracji VALUES (5, 3, 'Numer'), (6, 3, 'Nazwa'), (7, 4, 'Faktura')",
+                 nullptr, db::adExecuteNoRecords);
+  CPtxDataExchange dx(dlg_.get(), false);
+  EXPECT_EQ(CB_FillFormatNumeracji(conn_.get(), dx, IDC_COMBO, 3, 0), 2);
+  EXPECT_EQ(Items(IDC_COMBO), (ItemList{{L"Nazwa", 6}, {L"Numer", 5}}));
+}

@@ -24,6 +24,8 @@ HRESULT ReportError(REFIID iid, const CLSID* source, HRESULT hr, std::span<const
   return hr;
 }
 
+HRESULT ReportServiceError(const CLSID* source, HRESULT hr) { return ReportError(iid_of<QVA::_Modul>(), source, hr); }
+
 HRESULT ReportOwn(REFIID iid, HRESULT hr) {
   if (FAILED(hr) && varimo::is_system_code(hr)) return ReportError(iid, nullptr, hr);
   return hr;

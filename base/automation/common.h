@@ -28,6 +28,10 @@ HRESULT ReportErrorWith(REFIID iid, HRESULT hr, const Args&... args) {
   const varimo::MessageArg list[] = {varimo::MessageArg(args)...};
   return ReportError(iid, nullptr, hr, list);
 }
+// The error of a list service's automation module (QVA::Modul): hr with the
+// thread's current description, or else the system's message text of hr;
+// the source is the class given, or the automation library's module class.
+HRESULT ReportServiceError(const CLSID* source, HRESULT hr);
 // Reports hr when it is one of the system's own codes; any other code is
 // returned as it is, with the error information its source set.
 HRESULT ReportOwn(REFIID iid, HRESULT hr);

@@ -383,6 +383,17 @@ class CComPtxObject : public CRtBase,
   }
   HRESULT GetFieldVariant(const wchar_t* column, VARIANT* value, LONG n = 0);
   HRESULT GetDataSetFieldValue(const wchar_t* column, VARIANT* value, LONG n = 0) { return GetFieldVariant(column, value, n); }
+  // A NULL column reads as false, and as an empty text.
+  HRESULT GetDataSetFieldBool(const wchar_t* column, bool* value, LONG n = 0) { return GetFieldBool(column, value, n); }
+  HRESULT GetDataSetFieldText(const wchar_t* column, std::wstring* value, LONG n = 0) {
+    if (!value) return E_INVALIDARG;
+    BSTR text = nullptr;
+    const HRESULT hr = GetFieldBSTR(column, &text, n);
+    if (SUCCEEDED(hr)) *value = text ? text : L"";
+    SysFreeString(text);
+    return hr;
+  }
+  HRESULT GetMainRecordset(com::ComPtr<db::Recordset>& out) { return TryGetRecordset(0, out); }
   HRESULT GetFieldLong(const wchar_t* column, LONG* value, LONG n = 0);
   HRESULT GetFieldString(const wchar_t* column, LONG* value, LONG n = 0) { return GetFieldLong(column, value, n); }
   HRESULT GetFieldShort(const wchar_t* column, SHORT* value, LONG n = 0);

@@ -121,8 +121,8 @@ Built build(db::Connection& c, IUnknown* document, LONG format, LONG n) {
     else if (name == L"DATA") {
       const com::DateParts p = data.date(3);
       b.text += std::to_wstring(p.year) + L"-" + two(p.month) + L"-" + two(p.day);
-    } else if (name == L"TEKST") {
-      const Variant& t = data.value(7);
+    } else if (name == L"TEKST" || name == L"UMOWA") {
+      const Variant& t = data.value(name == L"TEKST" ? 7 : 5);
       if (!t.is_empty_or_null()) b.text += t.to_wstring();
     } else {
       b.text += pattern.substr(i, close - i + 1);

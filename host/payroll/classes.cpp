@@ -14,6 +14,7 @@ std::vector<DWORD> register_payroll_classes() {
   const Entry entries[] = {
       {CLSID_HostEmployee, L"Pavento.HostPracownik", &create_employee},
       {CLSID_HostEmploymentContract, L"Pavento.HostUmowa", &create_employment_contract},
+      {CLSID_HostCivilContract, L"Pavento.HostUmowaCP", &create_civil_contract},
       {CLSID_HostWorkCalendar, L"Pavento.HostEwidencjaCzasu", &create_work_calendar},
       {CLSID_HostEmployeeTime, L"Pavento.HostCzasPracownika", &create_employee_time},
       {CLSID_HostCalendarObject, L"Pavento.HostKalendarz", &create_calendar_object},
@@ -23,6 +24,9 @@ std::vector<DWORD> register_payroll_classes() {
       {CLSID_HostPayTemplate, L"Pavento.HostWzorzecSkladnika", &create_pay_template},
       {CLSID_HostEmployeeSearch, L"Pavento.HostPracownikSzukaj", &create_employee_search},
       {CLSID_HostEmployeeSelection, L"Pavento.HostPracownikWybor", &create_employee_selection},
+      {CLSID_HostEmployeeInformer, L"Pavento.HostInformatorOPracowniku", &create_employee_informer},
+      {CLSID_HostOtherIncomesRegister, L"Pavento.HostInneDochody", &create_other_incomes_register},
+      {CLSID_HostAuthorCostsRegister, L"Pavento.HostKosztyAutorskie", &create_author_costs_register},
       // until the extended payroll gives its generator of chosen components
       {CLSID_CoGeneratorWyplat4, L"Pavento.HostGeneratorWyplat4", &create_chosen_components_generator},
   };

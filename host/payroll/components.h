@@ -16,6 +16,7 @@ std::vector<DWORD> register_payroll_classes();
 
 HRESULT create_employee(REFIID riid, void** ppv);
 HRESULT create_employment_contract(REFIID riid, void** ppv);
+HRESULT create_civil_contract(REFIID riid, void** ppv);
 HRESULT create_work_calendar(REFIID riid, void** ppv);
 HRESULT create_employee_time(REFIID riid, void** ppv);
 HRESULT create_calendar_object(REFIID riid, void** ppv);
@@ -25,6 +26,9 @@ HRESULT create_seniority(REFIID riid, void** ppv);
 HRESULT create_pay_template(REFIID riid, void** ppv);
 HRESULT create_employee_search(REFIID riid, void** ppv);
 HRESULT create_employee_selection(REFIID riid, void** ppv);
+HRESULT create_employee_informer(REFIID riid, void** ppv);
+HRESULT create_other_incomes_register(REFIID riid, void** ppv);
+HRESULT create_author_costs_register(REFIID riid, void** ppv);
 
 // What the employee selection list answers when shown: the ids the user
 // chooses, in order; none (the default) when the user cancels.

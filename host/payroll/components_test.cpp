@@ -150,11 +150,17 @@ TEST_F(Components, TheEmployeeObjectGivesItsDataSetsAndAnswersAtADate) {
     VARIANT_BOOL exempt;
   } cases[] = {{D(2019, 7, 31), VARIANT_FALSE}, {D(2019, 8, 1), VARIANT_TRUE}, {D(2026, 5, 10), VARIANT_TRUE},
                {D(2026, 5, 11), VARIANT_FALSE}};
+  auto numeric = item.query<IEmployeeData>();
+  ASSERT_TRUE(numeric);
   for (const Case& k : cases) {
     VARIANT_BOOL b = 7;
     EXPECT_EQ(young->IsExempt(k.at, &b), S_OK);
     EXPECT_EQ(b, k.exempt) << arg(k.at);
+    LONG n = 7;
+    EXPECT_EQ(numeric->IsYoungExemptAt(k.at, &n), S_OK);
+    EXPECT_EQ(n, k.exempt ? 1 : 0) << arg(k.at);
   }
+  EXPECT_EQ(numeric->IsYoungExemptAt(D(2020, 1, 1), nullptr), E_POINTER);
 
   // Born on 29 February: 26 on 28 February of a common year.
   auto leap = make<IPtxItem>(CLSID_HostEmployee);
@@ -771,6 +777,67 @@ TEST_F(Components, TheInstanceGivesTheFirstOpenMonthAndTheUser) {
   LONG id = 0;
   EXPECT_EQ(user->GetUserId(&id), S_OK);
   EXPECT_EQ(id, 1);
+}
+
+TEST_F(Components, TheCivilContractAnswersItsBills) {
+  const LONG e = employee(L"Ola", make_day(2001, 3, 4));
+  CivilContractData k;
+  k.employee = e;
+  k.from = make_day(2025, 2, 1);
+  k.to = make_day(2025, 6, 30);
+  k.amount = 25000000;
+  k.pension = k.disability = k.accident = k.health = k.fp = k.fgsp = k.fpFromMinimumWage = k.youngExemption = true;
+  k.transferPercent = 605000;
+  const LONG id = add_civil_contract(*c, k);
+  sql(L"UPDATE plb_UmowaCP SET ucp_TekstFEP = N'FEP', ucp_DniOczekiwania = 30, ucp_PrzelewKwota = 10");
+  auto item = make<IPtxItem>(CLSID_HostCivilContract);
+  ASSERT_EQ(item->Load(provider(), com::Variant(int32_t{id})), S_OK);
+  auto d = item.query<ICivilContractData>();
+  ASSERT_TRUE(d);
+  LONG n = 0;
+  EXPECT_EQ(d->GetEmployeeId(&n), S_OK);
+  EXPECT_EQ(n, e);
+  EXPECT_EQ(d->GetNumberingDefinition(&n), S_OK);
+  EXPECT_EQ(n, 10);
+  DATE day = 0;
+  EXPECT_EQ(d->GetContractDate(&day), S_OK);
+  EXPECT_EQ(day, D(2025, 2, 1));
+  EXPECT_EQ(d->GetEndDate(&day), S_OK);
+  EXPECT_EQ(day, D(2025, 6, 30));
+  CY amount{0}, percent{0};
+  EXPECT_EQ(d->GetAmount(&amount), S_OK);
+  EXPECT_EQ(amount, money(250000));
+  VARIANT_BOOL sw[13];
+  EXPECT_EQ(d->GetSwitches(&sw[0], &sw[1], &sw[2], &sw[3], &sw[4], &sw[5], &sw[6], &sw[7], &sw[8], &sw[9], &sw[10],
+                           &sw[11], &sw[12]),
+            S_OK);
+  std::wstring on;
+  for (VARIANT_BOOL b : sw) on += b == VARIANT_TRUE ? L'1' : b == VARIANT_FALSE ? L'0' : L'?';
+  EXPECT_EQ(on, L"1101111000001");
+  com::Variant fep;
+  EXPECT_EQ(d->GetBridgingFundText(&fep), S_OK);
+  EXPECT_EQ(fep.to_wstring(), L"FEP");
+  EXPECT_EQ(d->GetTransferSettings(&n, &amount, &percent), S_OK);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(amount, money(1000));
+  EXPECT_EQ(percent, money(6050));
+  EXPECT_EQ(d->GetWaitingDays(&n), S_OK);
+  EXPECT_EQ(n, 30);
+  EXPECT_EQ(d->GetYoungExemptionAdmitted(&n), S_OK);
+  EXPECT_EQ(n, 1);
+  // No tax percent of its own: the law's rate on the day asked.
+  EXPECT_EQ(d->GetTaxPercent(D(2022, 6, 30), &percent), S_FALSE);
+  EXPECT_EQ(percent, money(1700));
+  EXPECT_EQ(d->GetTaxPercent(D(2022, 7, 1), &percent), S_FALSE);
+  EXPECT_EQ(percent, money(1200));
+
+  // Recorded, and failing on request.
+  EXPECT_EQ(calls(CLSID_HostCivilContract, iid_of<ICivilContractData>(), 25).size(), 1u);
+  fail_call(CLSID_HostCivilContract, iid_of<ICivilContractData>(), 3, E_ACCESSDENIED);
+  EXPECT_EQ(d->GetEmployeeId(&n), E_ACCESSDENIED);
+  EXPECT_EQ(d->GetEmployeeId(nullptr), E_POINTER);
+  auto missing = make<IPtxItem>(CLSID_HostCivilContract);
+  EXPECT_EQ(missing->Load(provider(), com::Variant(int32_t{id + 1})), E_INVALIDARG);
 }
 
 }  // namespace

@@ -29,8 +29,14 @@ CY statutory_rate(db::Connection& c, const wchar_t* name, DATE at) {
 // Data sets of the employee: 0 the row, 1 the address, 2 earlier employment,
 // 3 other incomes, 4 author's costs elsewhere, 5 bank accounts, 6 the
 // opening balances, 7 capital-plan participation.
-class Employee : public ReadOnlyObject<Employee, IEmployeePPK, IEmployeeYoungExemption> {
+class Employee : public ReadOnlyObject<Employee, IEmployeePPK, IEmployeeYoungExemption, IEmployeeData, IPtxItemView> {
  public:
+  // IPtxItemView
+  HRESULT ShowModalView(IUnknown* owner, IUnknown* instance) override { return show_view(owner, instance); }
+  HRESULT OpenView(IUnknown*, IUnknown*) override { return refused_view(6); }
+  HRESULT DeleteWithConfirmation(IUnknown*, IUnknown*) override { return refused_view(7); }
+  HRESULT Print(IUnknown*, IUnknown*) override { return refused_view(8); }
+
   static const CLSID& clsid() { return CLSID_HostEmployee; }
   static const wchar_t* what() { return L"employee"; }
   static bool exists(db::Connection& c, LONG id) { return employee_facts(c, id)->exists; }
@@ -73,32 +79,50 @@ class Employee : public ReadOnlyObject<Employee, IEmployeePPK, IEmployeeYoungExe
     });
   }
 
+  // IEmployeeData: the young-exemption answer as a number.
+  HRESULT IsYoungExemptAt(DATE at, LONG* exempt) override {
+    if (!exempt) return E_POINTER;
+    return call(iid_of<IEmployeeData>(), 46, arg(at), [&](std::wstring& answer) -> HRESULT {
+      VARIANT_BOOL yes = VARIANT_FALSE;
+      const HRESULT hr = young_exempt(at, &yes);
+      *exempt = yes ? 1 : 0;
+      answer = arg(*exempt);
+      return hr;
+    });
+  }
+
   // IEmployeeYoungExemption
   HRESULT IsExempt(DATE at, VARIANT_BOOL* exempt) override {
     return call(IID_IEmployeeYoungExemption, 3, arg(at), [&](std::wstring& answer) -> HRESULT {
-      if (!exempt) return E_POINTER;
-      const auto facts = employee_facts(connection(), id());
-      // A row gone since the load fails to be read, as it did.
-      const com::Variant born =
-          facts->exists ? facts->born : value(open_rows(connection(), data_set_sql(0, id())), L"pr_DataUrodzenia");
-      bool yes = false;
-      if (!born.is_empty_or_null()) {
-        com::DateParts b;
-        com::parts_from_date(born.to_date(), &b);
-        // Income up to and including the 26th birthday is exempt; one born
-        // on 29 February turns 26 on 28 February of a common year.
-        const int day = b.month == 2 && b.day == 29 && !com::is_leap_year(b.year + 26) ? 28 : b.day;
-        const Day birthday26 = make_day(b.year + 26, b.month, day);
-        const Day d = day_of(at);
-        yes = d >= make_day(2019, 8, 1) && d <= birthday26;
-      }
-      *exempt = yes ? VARIANT_TRUE : VARIANT_FALSE;
-      answer = yes ? L"true" : L"false";
-      return S_OK;
+      const HRESULT hr = young_exempt(at, exempt);
+      if (SUCCEEDED(hr)) answer = *exempt ? L"true" : L"false";
+      return hr;
     });
   }
 
  private:
+  // Throws what reading the employee throws.
+  HRESULT young_exempt(DATE at, VARIANT_BOOL* exempt) {
+    if (!exempt) return E_POINTER;
+    const auto facts = employee_facts(connection(), id());
+    // A row gone since the load fails to be read, as it did.
+    const com::Variant born =
+        facts->exists ? facts->born : value(open_rows(connection(), data_set_sql(0, id())), L"pr_DataUrodzenia");
+    bool yes = false;
+    if (!born.is_empty_or_null()) {
+      com::DateParts b;
+      com::parts_from_date(born.to_date(), &b);
+      // Income up to and including the 26th birthday is exempt; one born
+      // on 29 February turns 26 on 28 February of a common year.
+      const int day = b.month == 2 && b.day == 29 && !com::is_leap_year(b.year + 26) ? 28 : b.day;
+      const Day birthday26 = make_day(b.year + 26, b.month, day);
+      const Day d = day_of(at);
+      yes = d >= make_day(2019, 8, 1) && d <= birthday26;
+    }
+    *exempt = yes ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+
   // The participation row in force on the day; null when none.
   com::ComPtr<db::Recordset> participation(DATE at) {
     const Day d = day_of(at);
@@ -128,8 +152,14 @@ class Employee : public ReadOnlyObject<Employee, IEmployeePPK, IEmployeeYoungExe
 // Data sets of the employment contract: 0 the row, 1 positions, 2 calendars
 // and fractions, 3 pay components, 4 pay sets, 5 their components, 11 the
 // employee's bank accounts that take a share of the pay.
-class EmploymentContract : public ReadOnlyObject<EmploymentContract> {
+class EmploymentContract : public ReadOnlyObject<EmploymentContract, IPtxItemView> {
  public:
+  // IPtxItemView
+  HRESULT ShowModalView(IUnknown* owner, IUnknown* instance) override { return show_view(owner, instance); }
+  HRESULT OpenView(IUnknown*, IUnknown*) override { return refused_view(6); }
+  HRESULT DeleteWithConfirmation(IUnknown*, IUnknown*) override { return refused_view(7); }
+  HRESULT Print(IUnknown*, IUnknown*) override { return refused_view(8); }
+
   static const CLSID& clsid() { return CLSID_HostEmploymentContract; }
   static const wchar_t* what() { return L"employment contract"; }
   static std::wstring exists_sql(LONG id) { return L"SELECT up_Id FROM plb_Umowa WHERE up_Id = " + id_text(id); }

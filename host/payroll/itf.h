@@ -8,6 +8,7 @@
 
 inline constexpr CLSID CLSID_HostEmployee = make_guid("{2481C238-368A-4D5A-82A7-224E72EFC341}");
 inline constexpr CLSID CLSID_HostEmploymentContract = make_guid("{89AB8BF5-C796-4F1A-908D-521D27AF6446}");
+inline constexpr CLSID CLSID_HostCivilContract = make_guid("{F5521A48-DB92-43B8-8A0E-CA16E86D7B41}");
 inline constexpr CLSID CLSID_HostWorkCalendar = make_guid("{CC32EB9B-BB0F-44AF-8C00-FB7A9A6EABCB}");
 inline constexpr CLSID CLSID_HostEmployeeTime = make_guid("{40DBD68D-F85B-472D-BD4B-733E8EC0DCB4}");
 inline constexpr CLSID CLSID_HostCalendarObject = make_guid("{77F78E7A-39B2-44F8-B582-F4FF1EAAF3F6}");
@@ -21,6 +22,99 @@ inline constexpr CLSID CLSID_HostPayTemplate = make_guid("{EB2C247D-195E-4276-86
 inline constexpr CLSID CLSID_HostEmployeeSearch = make_guid("{90106696-C275-4332-A8A5-243CE86EA5BB}");
 // The employee selection list (IPtxLookup, IPtxView; host/itf/lookup.h).
 inline constexpr CLSID CLSID_HostEmployeeSelection = make_guid("{7FAB6188-0E3C-4EC6-A6D4-4D8C4AB23333}");
+
+// The data of a loaded civil-law contract (a row of plb_UmowaCP), as its
+// bills read it. Percents are currency values (20 is 20 %).
+struct ICivilContractData : IUnknown {
+  // 3: the contractor's employee id
+  virtual HRESULT GetEmployeeId(LONG* employee) = 0;
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  // 5: the numbering format of its bills' numbers (-1 for none)
+  virtual HRESULT GetNumberingDefinition(LONG* format) = 0;
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  // 7: the bill text (VT_I4 td_Id, or VT_NULL)
+  virtual HRESULT GetBillText(VARIANT* text) = 0;
+  // 8: the income kind (VT_I4, or VT_NULL)
+  virtual HRESULT GetIncomeKind(VARIANT* kind) = 0;
+  // 9: the contract date (its start)
+  virtual HRESULT GetContractDate(DATE* date) = 0;
+  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
+  // 11: its end date (0.0 for none)
+  virtual HRESULT GetEndDate(DATE* date) = 0;
+  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
+  // 15: the text of its bills' numbers (a new BSTR, empty for none)
+  virtual HRESULT GetNumberingText(BSTR* text) = 0;
+  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot21Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot24Reserved() { return E_NOTIMPL; }
+  // 25: the contract amount
+  virtual HRESULT GetAmount(CY* amount) = 0;
+  virtual HRESULT Slot26Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot28Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot29Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot30Reserved() { return E_NOTIMPL; }
+  // 31: the income costs: kind 1 a percent, 2 a fixed amount; the amount,
+  // the percent and whether they are author-rights costs
+  virtual HRESULT GetCostSettings(LONG* kind, CY* amount, CY* percent, VARIANT_BOOL* authorRights) = 0;
+  // 32: the tax percent; S_FALSE and the statutory rate at the day given
+  // when the contract follows the law's rate
+  virtual HRESULT GetTaxPercent(DATE at, CY* percent) = 0;
+  virtual HRESULT Slot33Reserved() { return E_NOTIMPL; }
+  // 34: the text of the bridging-pension fund (VT_BSTR, or VT_NULL)
+  virtual HRESULT GetBridgingFundText(VARIANT* text) = 0;
+  virtual HRESULT Slot35Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot36Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot37Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot38Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot39Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot40Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot41Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot42Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot43Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot44Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot45Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot46Reserved() { return E_NOTIMPL; }
+  // 47: the switches: pension, disability, sickness, accident, health, FP,
+  // FGŚP, FEP, no monthly cap of the sickness base, health cap on the
+  // deductible part, health not deductible, a twelfth, FP only from the
+  // minimum wage
+  virtual HRESULT GetSwitches(VARIANT_BOOL* pension, VARIANT_BOOL* disability, VARIANT_BOOL* sickness,
+                              VARIANT_BOOL* accident, VARIANT_BOOL* health, VARIANT_BOOL* fp, VARIANT_BOOL* fgsp,
+                              VARIANT_BOOL* fep, VARIANT_BOOL* noSicknessCap, VARIANT_BOOL* healthCapDeductible,
+                              VARIANT_BOOL* healthNotDeductible, VARIANT_BOOL* twelfth,
+                              VARIANT_BOOL* fpFromMinimumWage) = 0;
+  virtual HRESULT Slot48Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot49Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot50Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot51Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot52Reserved() { return E_NOTIMPL; }
+  // 53: how what the contractor receives is split: mode 0 the percent of
+  // it plus the amount by transfer, the rest in cash
+  virtual HRESULT GetTransferSettings(LONG* mode, CY* amount, CY* percent) = 0;
+  // 54: the category (VT_I4, or VT_NULL)
+  virtual HRESULT GetCategory(VARIANT* category) = 0;
+  virtual HRESULT Slot55Reserved() { return E_NOTIMPL; }
+  // 56: the waiting days of sickness cover
+  virtual HRESULT GetWaitingDays(LONG* days) = 0;
+  virtual HRESULT Slot57Reserved() { return E_NOTIMPL; }
+  // 58: the double-taxation avoidance value
+  virtual HRESULT GetDoubleTaxation(SHORT* value) = 0;
+  // 59: non-zero when the under-26 exemption is admitted
+  virtual HRESULT GetYoungExemptionAdmitted(LONG* admitted) = 0;
+
+ protected:
+  ~ICivilContractData() = default;
+};
+PAVENTO_IID(ICivilContractData, "{3DDD0D19-AAEC-4A54-BD4C-99E4714A53A0}");
 
 // The employee's capital plan at a date: rates are percentages as currency;
 // a day without participation gives 0 rates and VARIANT_FALSE.
@@ -49,6 +143,59 @@ struct IEmployeeYoungExemption : IUnknown {
 };
 PAVENTO_IID(IEmployeeYoungExemption, "{6A83E185-924D-46FB-965D-96DE471A3466}");
 inline constexpr IID IID_IEmployeeYoungExemption = iid_of<IEmployeeYoungExemption>();
+
+// The employee's data as the bill calculator asks for it.
+struct IEmployeeData : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot15Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot21Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot24Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot25Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot26Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot28Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot29Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot30Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot31Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot32Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot33Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot34Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot35Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot36Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot37Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot38Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot39Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot40Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot41Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot42Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot43Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot44Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot45Reserved() { return E_NOTIMPL; }
+  // 46: non-zero when the income-tax exemption of the young applies on the day
+  virtual HRESULT IsYoungExemptAt(DATE at, LONG* exempt) = 0;
+
+ protected:
+  ~IEmployeeData() = default;
+};
+PAVENTO_IID(IEmployeeData, "{0776155B-A12D-4C0B-8D69-6557C81A6BB1}");
 
 // An employee's work calendar by day (see calendar.h for the day record).
 // Minutes are int32; day types 0 working, 1 free, 2 Sunday or holiday;
@@ -373,3 +520,51 @@ struct ISeniority : IUnknown {
 };
 PAVENTO_IID(ISeniority, "{0E4D0633-44FE-45D1-88EA-3C52D043D6C4}");
 inline constexpr IID IID_ISeniority = iid_of<ISeniority>();
+
+// The employee informer: the window of everything the host knows of an
+// employee. Slot 4 names the employee; its IPtxView (slot 5) shows it.
+inline constexpr CLSID CLSID_HostEmployeeInformer = make_guid("{AE489E30-5318-4BC0-BA0C-A47EEABB89A8}");
+struct IHostEmployeeInformer : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  // 4: the employee (pr_Id)
+  virtual HRESULT SetEmployee(LONG employee) = 0;
+ protected:
+  ~IHostEmployeeInformer() = default;
+};
+PAVENTO_IID(IHostEmployeeInformer, "{DC188C92-8A73-47FF-9478-557E7391938F}");
+
+// The registers of an employee's other incomes and of the author-rights
+// costs of 50%: slot 3 ties the register to the host instance, the employee
+// object, its id, 1 and the register kind (24 other incomes, 26 author-rights
+// costs); slot 4 opens it.
+inline constexpr CLSID CLSID_HostOtherIncomesRegister = make_guid("{C7050C27-27F4-4EF9-B7E9-BDA5140168EF}");
+inline constexpr CLSID CLSID_HostAuthorCostsRegister = make_guid("{BB01DD99-EC1B-4C74-A429-5DD90D32AC9D}");
+struct IHostOtherIncomesRegister : IUnknown {
+  virtual HRESULT Init(IUnknown* instance, IUnknown* employee, VARIANT employeeId, LONG one, LONG kind) = 0;
+  virtual HRESULT Open() = 0;
+ protected:
+  ~IHostOtherIncomesRegister() = default;
+};
+PAVENTO_IID(IHostOtherIncomesRegister, "{571155C0-1BF0-4421-9867-9A4A2D70E052}");
+struct IHostAuthorCostsRegister : IUnknown {
+  virtual HRESULT Init(IUnknown* instance, IUnknown* employee, VARIANT employeeId, LONG one, LONG kind) = 0;
+  virtual HRESULT Open() = 0;
+ protected:
+  ~IHostAuthorCostsRegister() = default;
+};
+PAVENTO_IID(IHostAuthorCostsRegister, "{4E8076BE-251E-43BA-8722-FFFBEDB0FB4E}");
+
+// The running instance's switch of its context (the record the host's
+// windows show) to an employee: slot 8 with the employee's pr_Id.
+struct IHostContextSwitch : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
+  // 8: the employee
+  virtual HRESULT SwitchToEmployee(LONG employee) = 0;
+ protected:
+  ~IHostContextSwitch() = default;
+};
+PAVENTO_IID(IHostContextSwitch, "{D8B94573-254E-4AD9-9371-FE040FD3C5B2}");

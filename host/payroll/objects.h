@@ -121,6 +121,16 @@ class ReadOnlyObject
     if (sql.empty()) com::throw_error(E_INVALIDARG, L"no data set " + std::to_wstring(set));
     return open_rows(c, sql);
   }
+  // IPtxItemView slot 5 of the objects that show a window: the loaded
+  // object's window, shown and closed at once; the others refused.
+  HRESULT show_view(IUnknown* owner, IUnknown* instance) {
+    return call(IID_IPtxItemView, 5, std::wstring(owner ? L"owner" : L"no owner") + (instance ? L", instance" : L""),
+                [&](std::wstring&) -> HRESULT {
+                  if (state_ == PTX_STATE_NONE) com::throw_error(E_UNEXPECTED, L"nothing loaded");
+                  return S_OK;
+                });
+  }
+  HRESULT refused_view(int slot) { return refused(IID_IPtxItemView, slot, L""); }
   HRESULT call(REFIID itf, int slot, std::wstring args, FunctionRef<HRESULT(std::wstring&)> body) {
     return com::guard([&] { return run_call(Derived::clsid(), itf, slot, std::move(args), body); }, itf);
   }

@@ -71,6 +71,32 @@ LONG add_contract(db::Connection& c, const ContractData& k) {
   return id;
 }
 
+LONG add_civil_contract(db::Connection& c, const CivilContractData& k) {
+  if (k.to && *k.to < k.from) com::throw_error(E_INVALIDARG, L"the contract ends before it begins");
+  if (k.kind != 1 && k.kind != 2) com::throw_error(E_INVALIDARG, L"the contract kind is 1 or 2");
+  LONG id = 0;
+  in_transaction(c, [&] {
+    require_employee(c, k.employee, k.from, L"the contract");
+    id = db::reserve_ids(c, L"plb_UmowaCP", 1);
+    const std::wstring number = k.number.empty() ? L"UCP/" + std::to_wstring(id) : k.number;
+    auto flag = [](bool on) { return long_value(on ? 1 : 0); };
+    auto money = [](int64_t v) { return com::Variant::currency(v); };
+    exec(c, L"INSERT INTO plb_UmowaCP (ucp_Id, ucp_IdPracownika, ucp_RodzajUmowy, ucp_Numer, ucp_DataOd, ucp_DataDo, "
+            L"ucp_Kwota, ucp_OgraniczKwoteRachunkow, ucp_IdNumeracji, ucp_TekstNumeracji, ucp_IdTresciRachunku, "
+            L"ucp_RodzajKosztow, ucp_KosztyProcent, ucp_KosztyAutorskie, ucp_PodatekProcent, ucp_SkladkaUbezpEm, "
+            L"ucp_SkladkaUbezpRe, ucp_SkladkaUbezpChor, ucp_SkladkaUbezpWyp, ucp_SkladkaUbezpZdr, ucp_SkladkaFP, "
+            L"ucp_SkladkaFGSP, ucp_FPOdMinimalnej, ucp_PrzelewRodzaj, ucp_PrzelewProcent, ucp_PrzelewKwota, "
+            L"ucp_ZwolnienieMlodych) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 10, ?, 1, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, "
+            L"0, ?)",
+         {long_value(id), long_value(k.employee), long_value(k.kind), com::Variant(number), day_value(k.from),
+          k.to ? day_value(*k.to) : com::Variant::null(), money(k.amount), flag(k.limit), com::Variant(number),
+          money(k.costPercent), flag(k.authorRights), k.tax ? money(*k.tax) : com::Variant::null(), flag(k.pension),
+          flag(k.disability), flag(k.sickness), flag(k.accident), flag(k.health), flag(k.fp), flag(k.fgsp),
+          flag(k.fpFromMinimumWage), money(k.transferPercent), flag(k.youngExemption)});
+  });
+  return id;
+}
+
 void require_no_overlapping_contract(db::Connection& c, const ContractData& k) {
   auto others = open_rows(c, L"SELECT up_Id, up_Numer, up_DataOd, up_DataDo FROM plb_Umowa WHERE up_IdPracownika = " +
                                  std::to_wstring(k.employee) + L" ORDER BY up_Id");

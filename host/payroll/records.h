@@ -43,6 +43,30 @@ LONG add_contract(db::Connection& c, const ContractData& k);
 // period meets the contract's.
 void require_no_overlapping_contract(db::Connection& c, const ContractData& k);
 
+// A civil-law contract (plb_UmowaCP): kind 1 specific work, 2 mandate;
+// amounts and percents in ten-thousandths; no tax: the statutory rate at
+// each bill's date. Its bills are numbered by format 10 and printed with
+// text 1.
+struct CivilContractData {
+  LONG employee = 0;
+  LONG kind = 2;
+  std::wstring number;  // empty: "UCP/<id>"
+  Day from = 0;
+  std::optional<Day> to;
+  int64_t amount = 0;
+  bool limit = false;  // the bills are capped at the amount
+  bool pension = false, disability = false, sickness = false, accident = false, health = false;
+  bool fp = false, fgsp = false, fpFromMinimumWage = false;
+  bool youngExemption = false;
+  int64_t costPercent = 200000;
+  bool authorRights = false;
+  std::optional<int64_t> tax;
+  int64_t transferPercent = 1000000;
+};
+// The new ucp_Id. Refused: an unknown employee, a start before the
+// employee's birth, an end before the start.
+LONG add_civil_contract(db::Connection& c, const CivilContractData& k);
+
 // The kinds of absence `pavento absence add` takes.
 struct AbsenceKind {
   const char* name;    // "sickness"

@@ -180,7 +180,10 @@ PAVENTO_IID(IParametrySkrypty, "{03B0077D-E15C-439B-9346-7FF8401EA166}");
 // 39 attaches the data factory (the host object), 40 prints, 43 sets a date
 // report parameter, 62 the printed object's id, 65 the print date; slot 66
 // answers whether the host counts a pay component as used (a host position
-// of its own choosing, since no caller of the system names it).
+// of its own choosing, since no caller of the system names it). A bill
+// passes 24 an option of its print (6), 26 the dictionary of document texts
+// (1051), 45 its IPtxItem, 59 the text component that filled its text and 60
+// its employee.
 struct IHostPrintComponent : IUnknown {
   virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
   virtual HRESULT SelectDefinition(LONG definition) = 0;
@@ -203,9 +206,9 @@ struct IHostPrintComponent : IUnknown {
   virtual HRESULT ChooseDefinition(LONG /*definition*/) { return E_NOTIMPL; }
   virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot24Reserved() { return E_NOTIMPL; }
+  virtual HRESULT SetPrintOption(LONG /*option*/) { return E_NOTIMPL; }
   virtual HRESULT Slot25Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot26Reserved() { return E_NOTIMPL; }
+  virtual HRESULT SetTextDictionary(LONG /*dictionary*/) { return E_NOTIMPL; }
   virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot28Reserved() { return E_NOTIMPL; }
   virtual HRESULT AddDataSource(IUnknown* recordset, BSTR name, BSTR subReport) = 0;
@@ -224,7 +227,7 @@ struct IHostPrintComponent : IUnknown {
   virtual HRESULT Slot42Reserved() { return E_NOTIMPL; }
   virtual HRESULT SetDateParameter(BSTR /*name*/, DATE /*value*/) { return E_NOTIMPL; }
   virtual HRESULT Slot44Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot45Reserved() { return E_NOTIMPL; }
+  virtual HRESULT SetPrintedItem(IUnknown* /*item*/) { return E_NOTIMPL; }
   virtual HRESULT Slot46Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot47Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot48Reserved() { return E_NOTIMPL; }
@@ -238,8 +241,8 @@ struct IHostPrintComponent : IUnknown {
   virtual HRESULT Slot56Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot57Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot58Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot59Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot60Reserved() { return E_NOTIMPL; }
+  virtual HRESULT SetTextComponent(IUnknown* /*texts*/) { return E_NOTIMPL; }
+  virtual HRESULT SetEmployeeId(LONG /*employee*/) { return E_NOTIMPL; }
   virtual HRESULT Slot61Reserved() { return E_NOTIMPL; }
   virtual HRESULT SetObjectId(LONG /*id*/) { return E_NOTIMPL; }
   virtual HRESULT Slot63Reserved() { return E_NOTIMPL; }

@@ -13,37 +13,11 @@
 namespace payroll::lists::testing {
 namespace {
 
-constexpr LONG kFakePayoutLockType = 506;
-
-// A payout standing in for the real one: its row of plb_Wyplata, its own
-// edit lock, and the order in which payouts are deleted.
-class FakePayout : public CComPtxObject {
- public:
-  static inline std::vector<LONG> deleted;
-  FakePayout() {
-    static const PTX_TABLE_DESCRIPTOR sets[] = {
-        {0, PTX_DATASET_MAIN, -1, L"WYP", L"plb_Wyplata", L"wyp_Id", nullptr, L"*", nullptr, 0, 0},
-    };
-    SetTableDescriptors(sets, 1);
-    SetObjectType(kFakePayoutLockType);
-  }
-  HRESULT GetClassId(CLSID* clsid) override {
-    *clsid = ::payout::CLSID_CoWyplataPQV;
-    return S_OK;
-  }
-  HRESULT OnDataDeleted() override {
-    deleted.push_back(GetObjectIdLong());
-    return CComPtxObject::OnDataDeleted();
-  }
-};
-
 class ListStanding : public ListFixture {
  protected:
   static void SetUpTestSuite() {
     ListFixture::SetUpTestSuite();
-    cookies.push_back(com::register_class(::payout::CLSID_CoWyplataPQV, L"", L"", [](REFIID r, void** p) {
-      return CPtxComObject<FakePayout>::CreateInstance(nullptr, r, p);
-    }));
+    cookies.push_back(register_fake_payout());
   }
   void SetUp() override {
     ListFixture::SetUp();

@@ -1,6 +1,7 @@
 // The payroll list's accounting hand-over statuses, driven by the host's
 // accounting through IDokImportowalny.
 #include "base/object/connection.h"
+#include "base/object/importstate.h"
 #include "base/object/lock.h"
 #include "payroll/lists/lista.h"
 #include "platform/com/error.h"
@@ -95,20 +96,7 @@ HRESULT CCoListaPlacPQV::GetImportState(IUnknown* dataFactory, LONG kind, VARIAN
       c = pavento::RequireFactoryConnection(dataFactory);
     }
     // A part with several accounting documents names the lowest.
-    auto rs = c->Execute(L"SELECT " + std::wstring(column) +
-                         L" AS s, (SELECT MIN(dkr_Id) FROM dkr__Dokument WHERE dkr_IdDokImport = lp_Id AND "
-                         L"dkr_TypDokImport = ?) AS d FROM plb_ListaPlac WHERE lp_Id = ?",
-                         {Variant(int32_t{kind}), Variant(int32_t{id})});
-    if (rs->EndOfFile()) return LP_E_STATUSNOTREAD;
-    const Variant s = rs->Fields()->Item(L"s")->Value();
-    if (s.is_empty_or_null()) return LP_E_STATUSNOTREAD;
-    *status = s.to_long();
-    if (accountingId) {
-      const Variant d = rs->Fields()->Item(L"d")->Value();
-      VariantClear(accountingId);
-      *accountingId = d.is_empty_or_null() ? Variant::null().detach() : Variant(int32_t{d.to_long()}).detach();
-    }
-    return S_OK;
+    return ReadImportState(*c, L"plb_ListaPlac", L"lp_Id", column, kind, id, LP_E_STATUSNOTREAD, status, accountingId);
   }, iid_of<IDokImportowalny>());
 }
 

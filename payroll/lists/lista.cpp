@@ -181,7 +181,7 @@ HRESULT CCoListaPlacPQV::Validate() {
     com::DateParts p{};
     if (!com::parts_from_date(m.date, &p)) return E_INVALIDARG;
     if (p.year < y.lVal) {
-      AddError(0, 0, varimo::message_text(LP_E_INCOMEYEAR), LP_E_INCOMEYEAR);
+      AddError(0, kCtlIncomeYear, varimo::message_text(LP_E_INCOMEYEAR), LP_E_INCOMEYEAR);
       return LP_E_INCOMEYEAR;
     }
   }

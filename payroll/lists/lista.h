@@ -66,6 +66,7 @@ constexpr LONG kCtlNumber = 2014;
 constexpr LONG kCtlPayDate = 2050;
 constexpr LONG kCtlContributionsDate = 2051;
 constexpr LONG kCtlAdvancesDate = 2052;
+constexpr LONG kCtlIncomeYear = 2471;
 
 class CCoListaPlacPQV
     : public CComPtxObjectWith<CComPtxObject, IListaPlacPQV, IListaPlacDane, IDaneNumeracjiPQV, IDokImportowalny,
@@ -81,6 +82,8 @@ class CCoListaPlacPQV
   HRESULT OnDataDeleted() override;
   HRESULT OnAfterDelete() override;
   std::wstring GetObjectText() const override;
+  // The list's window (CListaPlacDlg), run modally: IDOK or IDCANCEL.
+  LONG ShowDialog(HWND parent) override;
 
   bool DeletesPayouts() const { return with_payouts_; }
   const std::wstring& TemplateText() const { return template_text_; }

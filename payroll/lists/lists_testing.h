@@ -19,10 +19,12 @@
 #include "payroll/lists/lista.h"
 #include "payroll/lists/register.h"
 #include "payroll/lists/szablon.h"
+#include "payroll/payout/faces.h"
 #include "payroll/print/listprint.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/com/object.h"
+#include "platform/settings/registry.h"
 
 namespace payroll::lists::testing {
 
@@ -59,6 +61,48 @@ class FakeChoice final : public com::Object<IPayrollTemplateChoice> {
     return S_OK;
   }
 };
+
+constexpr LONG kFakePayoutLockType = 506;
+
+// A payout standing in for the real one: its row of plb_Wyplata, its own
+// edit lock, and the order in which payouts are deleted.
+class FakePayout : public CComPtxObject {
+ public:
+  static inline std::vector<LONG> deleted;
+  FakePayout() {
+    static const PTX_TABLE_DESCRIPTOR sets[] = {
+        {0, PTX_DATASET_MAIN, -1, L"WYP", L"plb_Wyplata", L"wyp_Id", nullptr, L"*", nullptr, 0, 0},
+    };
+    SetTableDescriptors(sets, 1);
+    SetObjectType(kFakePayoutLockType);
+  }
+  HRESULT GetClassId(CLSID* clsid) override {
+    *clsid = ::payout::CLSID_CoWyplataPQV;
+    return S_OK;
+  }
+  HRESULT OnDataDeleted() override {
+    deleted.push_back(GetObjectIdLong());
+    return CComPtxObject::OnDataDeleted();
+  }
+};
+
+inline DWORD register_fake_payout() {
+  return com::register_class(::payout::CLSID_CoWyplataPQV, L"", L"", [](REFIID r, void** p) {
+    return CPtxComObject<FakePayout>::CreateInstance(nullptr, r, p);
+  });
+}
+
+// The user's payout recalculation mode ("SposobPrzeliczaniaWyplat").
+inline void SetRecalcMode(DWORD mode) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Brontel\\Brontel Qv\\Pavento Qv", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(key, L"SposobPrzeliczaniaWyplat", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
+                           sizeof mode),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
 
 class ListFixture : public ::testing::Test {
  protected:

@@ -41,6 +41,8 @@ class CCoSzablonLP : public CComPtxObjectWith<CComPtxObject, ISzablonLP, IDaneNu
   HRESULT OnBeforeWrite() override;
   // IPtxText: the name (empty for NULL).
   HRESULT GetText(LONG unused, BSTR* text) override;
+  // The template's window (CSzablonLPDlg), run modally without a parent.
+  LONG ShowDialog(HWND parent) override;
 
   // Both examples made again from the formats; a format of 0 or less, or an
   // answer other than S_OK, leaves its example.

@@ -69,6 +69,8 @@ class CCoSzablonZP : public CComPtxObjectWith<CComPtxObject, ISzablonZP> {
   using CComPtxObject::Print;
   // IPtxText: the name (empty for NULL).
   HRESULT GetText(LONG unused, BSTR* text) override;
+  // The template's window (CSzablonZPDlg), run modally without a parent.
+  LONG ShowDialog(HWND parent) override;
 
   // Every row's Skladnik from the pay components, read once.
   HRESULT FillComponentNames();

@@ -7,7 +7,9 @@
 #include "varimo/dlg_exchange.h"
 #include "varimo/errors.h"
 #include "varimo/money.h"
+#include "platform/com/datetime.h"
 #include "varimo/recordset.h"
+#include "varimo/sqltext.h"
 
 namespace payout {
 
@@ -190,6 +192,34 @@ HRESULT CCoWyplataPQV::Oscylator(LONG lIdSP, CY target) {
       middle();
     }
     return WYP_E_TARGETNOTEXACT;
+  });
+}
+
+HRESULT CCoWyplataPQV::GetApplicableTaxRate(CY* rate) {
+  if (!rate) return E_POINTER;
+  return com::guard([&]() -> HRESULT {
+    if (!keys_.paymentDateValid) com::throw_error(E_FAIL, L"Wypłata nie ma daty wypłaty.");
+    com::DateParts paid;
+    if (!com::parts_from_date(keys_.paymentDate, &paid)) com::throw_error(E_FAIL, L"Wypłata nie ma daty wypłaty.");
+    DATE first = 0, next = 0;
+    com::date_from_parts(paid.year, 1, 1, 0, 0, 0, &first);
+    com::date_from_parts(paid.year + 1, 1, 1, 0, 0, 0, &next);
+    Variant id;
+    com::throw_if_failed(GetFieldVariant(L"wyp_Id", &id, kSetWyplata));
+    const std::wstring sql =
+        L"SELECT SUM(wyp_PodstawaOpodatkowania) AS SUMA FROM plb_Wyplata INNER JOIN plb_Umowa ON wyp_IdUmowy=up_Id "
+        L"INNER JOIN plb_ListaPlac ON wyp_IdListyPlac=lp_Id WHERE up_IdPracownika=" +
+        std::to_wstring(keys_.employeeId) + L" AND wyp_Id<>" + std::to_wstring(id.vt == VT_I4 ? id.lVal : 0) +
+        L" AND lp_DataWyplaty>=" + SqlOkDateW(first) + L" AND lp_DataWyplaty<" + SqlOkDateW(next);
+    ComPtr<db::Recordset> rs;
+    com::throw_if_failed(OpenReadOnly(sql, rs));
+    CY base{0};
+    if (!rs->EndOfFile()) {
+      Variant v = rs->Fields()->Item(L"SUMA")->Value();
+      if (v.vt != VT_NULL && v.vt != VT_EMPTY) com::throw_if_failed(VariantChangeType(&v, &v, 0, VT_CY));
+      if (v.vt == VT_CY) base = v.cyVal;
+    }
+    return GetTaxRateForIncome(CY{base.int64 + 100}, rate);
   });
 }
 

@@ -350,6 +350,9 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   HRESULT GetBenefitDaysFraction(CY* fraction);
   // The tax rate (percent) the income falls into.
   HRESULT GetTaxRateForIncome(CY income, CY* rate);
+  // The rate the year's tax base of the employee's other payouts (paid in
+  // the payout's year, this one left out), raised by 0.01 zł, falls into.
+  HRESULT GetApplicableTaxRate(CY* rate);
   HRESULT CalcMaternityBudgetContributions(CY base, bool addStoredBase, bool forThisPayout);
 
   // ---- components paid by other payers ----

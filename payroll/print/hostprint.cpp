@@ -4,6 +4,7 @@
 
 #include "base/object/connection.h"
 #include "host/htmlfile.h"
+#include "host/texts/itf.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
@@ -40,6 +41,7 @@ std::wstring KindTitle(LONG kind) {
     case 516: return L"Odcinki wypłat";
     case 519: return L"Zestawienie za okres";
     case 301: return L"Umowa o pracę";
+    case 530: return L"Rachunek do umowy cywilnoprawnej";
     default: return L"Wydruk " + std::to_wstring(kind);
   }
 }
@@ -106,6 +108,33 @@ HRESULT CHostPrintStandIn::IsPayComponentUsed(LONG componentId, VARIANT_BOOL* us
   HR_CATCH
 }
 
+HRESULT CHostPrintStandIn::SetPrintOption(LONG option) {
+  params_.emplace_back(L"Opcja wydruku", Variant(int32_t{option}));
+  return S_OK;
+}
+HRESULT CHostPrintStandIn::SetTextDictionary(LONG dictionary) {
+  params_.emplace_back(L"Słownik treści", Variant(int32_t{dictionary}));
+  return S_OK;
+}
+// The printed object's id names the document.
+HRESULT CHostPrintStandIn::SetPrintedItem(IUnknown* item) {
+  item_ = item;
+  if (ComPtr<IPtxData> data = item ? ComPtr<IUnknown>(item).query<IPtxData>() : ComPtr<IPtxData>()) {
+    Variant id;
+    if (SUCCEEDED(data->GetId(&id)) && id.vt == VT_I4) SetObjectId(id.lVal);
+  }
+  return S_OK;
+}
+HRESULT CHostPrintStandIn::SetTextComponent(IUnknown* texts) {
+  texts_ = texts;
+  return S_OK;
+}
+HRESULT CHostPrintStandIn::SetEmployeeId(LONG employee) {
+  employee_ = employee;
+  params_.emplace_back(L"Pracownik", Variant(int32_t{employee}));
+  return S_OK;
+}
+
 std::wstring CHostPrintStandIn::Document() const {
   const std::wstring title = KindTitle(kind_);
   std::wstring h = L"<!DOCTYPE html>\n<html lang=\"pl\">\n<head><meta charset=\"utf-8\"><title>" + Escaped(title) +
@@ -121,8 +150,16 @@ std::wstring CHostPrintStandIn::Document() const {
   for (const auto& s : sources_) row(L"Źródło danych", s);
   h += L"</table>\n";
   if (kind_ == 301) h += ContractSection();
+  // The text a text component filled for the printed object.
+  if (texts_) {
+    com::Bstr text;
+    auto filler = ComPtr<IUnknown>(texts_).query<IHostTextComponent>();
+    if (!filler) com::throw_error(E_NOINTERFACE, L"Komponent treści nie podaje treści.");
+    com::throw_if_failed(filler->GetFilledText(text.put()));
+    h += L"<h2>Treść</h2>\n<p>" + Escaped(text.str()) + L"</p>\n";
+  }
   // The payouts of a printed payroll list.
-  if (hasObject_ && kind_ != 519 && host_) {
+  if (hasObject_ && kind_ != 519 && kind_ != 530 && host_) {
     if (auto c = pavento::FactoryConnection(host_.get())) {
       auto rs = c->Execute(
           L"SELECT w.wyp_Id, u.up_Numer, w.wyp_Status, w.wyp_Netto FROM plb_Wyplata w "

@@ -2,7 +2,7 @@
 // print goes to an HTML document a person can open (the file named for a
 // print to a file, else one in the "wydruki" folder of the configuration
 // folder), with the print's kind, definition, date, parameters and, for a
-// payroll list, its payouts. When PAVENTO_PDF_CONVERTER names a command it is
+// payroll list, its payouts, for a bill its filled text. When PAVENTO_PDF_CONVERTER names a command it is
 // run as `command document.html document.pdf` and its PDF lies beside.
 // Printout 301 is an employment contract of the basic payroll (parameter
 // "IdUmowy"): its data, its pay components and its text as plain text.
@@ -37,6 +37,11 @@ class CHostPrintStandIn final
   HRESULT SetObjectId(LONG id) override;
   HRESULT SetPrintDate(DATE date) override;
   HRESULT IsPayComponentUsed(LONG componentId, VARIANT_BOOL* used) override;
+  HRESULT SetPrintOption(LONG option) override;
+  HRESULT SetTextDictionary(LONG dictionary) override;
+  HRESULT SetPrintedItem(IUnknown* item) override;
+  HRESULT SetTextComponent(IUnknown* texts) override;
+  HRESULT SetEmployeeId(LONG employee) override;
 
   // Where Run writes (empty: a new file in the "wydruki" folder).
   void SetOutput(std::filesystem::path file) { output_ = std::move(file); }
@@ -55,6 +60,9 @@ class CHostPrintStandIn final
   bool hasObject_ = false;
   DATE printDate_ = 0;
   com::ComPtr<IUnknown> host_;
+  com::ComPtr<IUnknown> item_;
+  com::ComPtr<IUnknown> texts_;
+  LONG employee_ = 0;
   std::vector<std::pair<std::wstring, com::Variant>> params_;
   std::vector<std::wstring> sources_;
   std::filesystem::path written_;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/object/connection.h"
+#include "base/service/customcolumns.h"
 #include "base/object/rights.h"
 #include "base/service/cmdhash.h"
 #include "payroll/components/faces.h"
@@ -112,10 +113,7 @@ struct Columns {
 const Columns& GridColumns() {
   static const Columns columns = [] {
     Columns c;
-    c.names.reserve(64);
-    c.names.push_back(L"pwd_TypObiektu");
-    for (const wchar_t* family : {L"pwd_Tekst", L"pwd_Liczba", L"pwd_Data", L"pwd_Kwota", L"pwd_Fk", L"pwd_Flaga"})
-      for (int n = 1; n <= 10; ++n) c.names.push_back(family + std::wstring(n < 10 ? L"0" : L"") + std::to_wstring(n));
+    c.names = CustomFieldColumnNames();
     LONG id = 0;
     auto add = [&](const ColumnSpec& s, bool shown) {
       CBroColInfo r{};

@@ -4,6 +4,7 @@
 #include "base/object/sync.h"
 #include "host/accounting/accounting.h"
 #include "host/customtabs/definition.h"
+#include "host/dictionaries/dictionaries.h"
 #include "host/numbering/numbering.h"
 #include "host/params/institution.h"
 #include "host/params/update.h"
@@ -13,6 +14,7 @@
 #include "host/sms/client.h"
 #include "host/sync/objects.h"
 #include "host/transfer/transfer.h"
+#include "host/texts/texts.h"
 
 namespace {
 
@@ -22,9 +24,11 @@ namespace {
   host::params::register_institution();
   host::payroll::register_payroll_classes();
   host::numbering::register_numbering();
+  host::dictionaries::register_dictionaries();
   host::customtabs::register_customtab_classes();
   host::accounting::register_accounting();
   host::transfer::register_bank_transfer();
+  host::texts::register_text_component();
   host::payroll::record_calls(false);
   host::sync::register_objects();
   sms::InstallSmsService();

@@ -1,0 +1,68 @@
+#include "host/dictionaries/dictionaries.h"
+
+#include <gtest/gtest.h>
+
+#include "host/data/instance_part.h"
+#include "host/instance.h"
+#include "host/instance_testdb.h"
+#include "platform/com/classtable.h"
+#include "platform/db/ado.h"
+
+namespace host::dictionaries {
+namespace {
+
+using com::ComPtr;
+using com::Variant;
+
+class Dictionaries : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    host::data::install();
+    cookies = register_dictionaries();
+  }
+  static void TearDownTestSuite() {
+    for (DWORD c : cookies) com::revoke_class(c);
+  }
+  static inline std::vector<DWORD> cookies;
+  void SetUp() override {
+    connection->Execute(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (1, N'admin', N'Admin')",
+                        nullptr, db::adExecuteNoRecords);
+    instance = host::HostInstance::Open(db.path(), 1);
+  }
+  ComPtr<IPtxItem> make(REFCLSID clsid) {
+    ComPtr<IPtxItem> item;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()), S_OK);
+    return item;
+  }
+  IUnknown* provider() { return static_cast<IPtxInstance*>(instance.get()); }
+  host::testing::TestDatabase db;
+  ComPtr<db::Connection> connection = db.connect();
+  ComPtr<host::HostInstance> instance;
+};
+
+TEST_F(Dictionaries, AFormatTakesItsKindAndNeedsANameAndAPattern) {
+  auto format = make(CLSID_HostNumberingFormats);
+  EXPECT_EQ(format->New(provider(), Variant(L"trzy")), E_INVALIDARG);
+  ASSERT_EQ(format->New(provider(), Variant(int32_t{3})), S_OK);
+  EXPECT_TRUE(FAILED(format->Save()));
+  ComPtr<IPtxDataSet> set;
+  ASSERT_EQ(format->QueryInterface(IID_IPtxDataSet, set.put_void()), S_OK);
+  ComPtr<IUnknown> rs;
+  ASSERT_EQ(set->GetRecordset(0, rs.put()), S_OK);
+  static_cast<db::Recordset*>(rs.get())->Fields()->Item(L"hfn_Nazwa")->Value(Variant(L"Własny"));
+  ASSERT_EQ(format->Save(), S_OK);
+  auto row = connection->Execute(L"SELECT hfn_Rodzaj, hfn_Wzorzec FROM host_FormatNumeracji WHERE hfn_Nazwa = N'Własny'");
+  ASSERT_FALSE(row->EndOfFile());
+  EXPECT_EQ(row->Fields()->Item(LONG{0})->Value().to_long(), 3);
+  EXPECT_EQ(row->Fields()->Item(LONG{1})->Value().to_wstring(), kDefaultPattern);
+}
+
+TEST_F(Dictionaries, ACategoryNeedsANameAndIgnoresTheCreationValue) {
+  auto category = make(CLSID_HostCategories);
+  ASSERT_EQ(category->New(provider(), Variant(int32_t{0})), S_OK);
+  EXPECT_TRUE(FAILED(category->Save()));
+  EXPECT_EQ(connection->Execute(L"SELECT COUNT(*) FROM sl_Kategoria")->Fields()->Item(LONG{0})->Value().to_long(), 0);
+}
+
+}  // namespace
+}  // namespace host::dictionaries

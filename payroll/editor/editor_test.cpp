@@ -1,0 +1,759 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "payroll/components/probes.h"
+#include "payroll/editor/dialogs.h"
+#include "payroll/editor/texts.h"
+#include "payroll/editor/window.h"
+#include "payroll/payout/rows_testing.h"
+#include "payroll/payout/slots.h"
+#include "payroll/ui/lookup.h"
+#include "platform/com/classtable.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/testing.h"
+#include "varimo/dlg_cfg.h"
+#include "varimo/dlg_tips.h"
+
+namespace payroll::editor {
+namespace {
+
+using com::ComPtr;
+using com::Variant;
+using payout::CCoWyplataPQV;
+using payout::testing::Zl;
+using ::ui::CDialog;
+using ::ui::testing::ScriptedUser;
+
+std::vector<std::wstring> Lines(const std::wstring& text) {
+  std::vector<std::wstring> out;
+  std::wstringstream in(text);
+  for (std::wstring line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST(CurrencyTextTest, DecimalCommaTwoDecimalsNoGroupingNoSymbol) {
+  const std::pair<int64_t, const wchar_t*> cases[] = {
+      {0, L"0,00"},           {12345000, L"1234,50"}, {-50, L"-0,01"},
+      {49, L"0,00"},          {10000000000, L"1000000,00"}, {1666650, L"166,67"},
+  };
+  for (auto [value, text] : cases) EXPECT_EQ(CurrencyText(CY{value}), text) << value;
+}
+
+// A payout of the fixture company with its window's pieces: employee 7 Anna
+// Nowak, contract 70, list 1 "1/2024" of May 2024 paid on 31 May. The stages
+// stand in for the calculation: the gross sum of data set 1 into
+// wyp_BruttoDuze, each run counted.
+class Editor : public payout::testing::PayoutRows {
+ protected:
+  void SetUp() override {
+    PayoutRows::SetUp();
+    exec(L"INSERT INTO pr_Pracownik (pr_Id, pr_Imie, pr_Nazwisko) VALUES (7, N'Anna', N'Nowak')");
+    exec(L"UPDATE plb_ListaPlac SET lp_Numer = N'1/2024' WHERE lp_Id = 1");
+    payout::PayoutHooks h;
+    h.stages = [this](CCoWyplataPQV& w) { return Stages(w); };
+    Install(h);
+    payout::SetPayoutHooks(h);
+    lookup_ = com::register_class(payroll::ui::CLSID_CoSkladnikLookup, {}, {}, [](REFIID riid, void** ppv) {
+      return payroll::ui::CreateSkladnikLookup(nullptr, riid, ppv);
+    });
+  }
+  void TearDown() override {
+    com::revoke_class(lookup_);
+    payout::SetPayoutHooks({});
+    PayoutRows::TearDown();
+  }
+
+  payout::CalcStages Stages(CCoWyplataPQV& w) {
+    payout::CalcStages s;
+    auto ok = [] { return S_OK; };
+    s.PrepareComponentPass = s.CalcContributions = s.CalcPPK = s.CalcZusTotals = s.CalcTaxDeductibleCosts =
+        s.ResetTax = s.CalcTaxRelief = s.CalcDeductibleHealth = s.CalcHealthAndTax = s.CalcTaxAdvance =
+            s.CalcNetPay = s.CalcTransferPart = s.CalcCashPart = s.CalcTotals = s.CalcEmployerCost =
+                s.CalcSickPayAmount = s.CalcHolidayPayAmounts = ok;
+    s.SplitPensionSchemeContribution = s.SettleRecordedComponents = s.AddOvertimeSupplements =
+        s.CalcSickPayBaseAmount = s.AddSicknessAndAbsencePay = s.IncreaseMaternityAllowance = s.TopUpToMinimumWage =
+            s.SettleBailiffDeductions = ok;
+    s.EvaluateComponents = [](LONG) { return S_OK; };
+    s.CalcGross = [this, &w] {
+      ++runs;
+      ComPtr<db::Recordset> rs = w.GetRecordset(payout::kSetSkladnikiOpodatkowane);
+      CY sum{0};
+      if (rs->RecordCount() > 0)
+        for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext())
+          sum.int64 += rs->Fields()->Item(L"wyps_WartoscFin")->Value().cyVal.int64;
+      return w.PutFieldCurrency(L"wyp_BruttoDuze", sum, payout::kSetWyplata);
+    };
+    return s;
+  }
+
+  // An active pay component.
+  void Define(const payout::testing::Component& c) {
+    add(c);
+    exec(L"UPDATE plb_Skladnik SET sp_Aktywny = 1 WHERE sp_Id = " + std::to_wstring(c.id));
+  }
+  // A gross component row of the payout with its value; its wyps_Id.
+  LONG Row(const payout::testing::Component& c, CY value, bool exempt = false) {
+    Define(c);
+    if (exempt) exec(L"UPDATE plb_Skladnik SET sp_ZwolnienieZPodatku = 1 WHERE sp_Id = " + std::to_wstring(c.id));
+    LONG row = 0;
+    EXPECT_EQ(payout().LoadComponentById(c.id, &row), S_OK);
+    ComPtr<db::Recordset> rs = payout().GetRecordset(payout::kSetSkladnikiOpodatkowane);
+    EXPECT_EQ(FindInRs(rs.get(), L"wyps_Id", Variant(int32_t{row})), S_OK);
+    payout().PutFieldCurrency(L"wyps_WartoscFin", value, payout::kSetSkladnikiOpodatkowane);
+    payout().PutFieldCurrency(L"wyps_WartoscNom", value, payout::kSetSkladnikiOpodatkowane);
+    if (exempt) {
+      Variant yes(true);
+      rs->Fields()->Item(L"wyps_ZwolnienieZPodatku")->Value(yes);
+    }
+    return row;
+  }
+  void Put(const wchar_t* column, CY value) {
+    ASSERT_EQ(payout().PutFieldCurrency(column, value, payout::kSetWyplata), S_OK);
+  }
+  CY Value(LONG row) {
+    EXPECT_EQ(FindInRs(payout().GetRecordset(1).get(), L"wyps_Id", Variant(int32_t{row})), S_OK);
+    CY v{};
+    payout().GetFieldCurrency(L"wyps_WartoscFin", &v, 1);
+    return v;
+  }
+  // Tax scale of the generation register: 12 % up to 120 000,00, 32 % above.
+  void TaxScale() {
+    for (LONG s : {payout::slot::kTaxThreshold1, payout::slot::kTaxThreshold1_2017})
+      payout().SetRegister(s, Zl(120000), payout::kGenRegister);
+    for (LONG s : {payout::slot::kTaxRate1, payout::slot::kTaxRate1_2017})
+      payout().SetRegister(s, Zl(12), payout::kGenRegister);
+    for (LONG s : {payout::slot::kTaxRate2, payout::slot::kTaxRate2_2017, payout::slot::kTaxThreshold2})
+      payout().SetRegister(s, s == payout::slot::kTaxThreshold2 ? Zl(999999) : Zl(32), payout::kGenRegister);
+  }
+  std::vector<host::HostMessage> Messages() { return instance->sink().messages(); }
+
+  int runs = 0;
+  DWORD lookup_ = 0;
+};
+
+TEST_F(Editor, HoursAndMinutesConvertBothWays) {
+  ::ui::DialogTemplate t = ::ui::testing::OkCancelTemplate(L"Czas", {{::ui::Kind::Edit, 1}, {::ui::Kind::Edit, 2}});
+  CDialog dlg(t);
+  dlg.Create();
+  ComPtr<db::Recordset> rs = db::Recordset::Create();
+  rs->Fields()->Append(L"m", db::adInteger);
+  rs->Open();
+  rs->AddNew();
+  const std::pair<LONG, std::pair<const wchar_t*, const wchar_t*>> loads[] = {
+      {605, {L"10", L"5"}}, {59, {L"0", L"59"}}, {0, {L"0", L"0"}}, {1440, {L"24", L"0"}}};
+  for (auto [minutes, shown] : loads) {
+    rs->Fields()->Item(L"m")->Value(Variant(int32_t{minutes}));
+    CPtxDataExchange dx(&dlg, false);
+    LoadHoursMinutes(dx, 1, 2, rs.get(), L"m");
+    EXPECT_EQ(dlg.GetDlgItemText(1), shown.first) << minutes;
+    EXPECT_EQ(dlg.GetDlgItemText(2), shown.second) << minutes;
+  }
+  dlg.GetDlgItem(1)->SetWindowText(L"7");
+  dlg.GetDlgItem(2)->SetWindowText(L"30");
+  {
+    CPtxDataExchange dx(&dlg, true);
+    SaveHoursMinutes(dx, 1, 2, rs.get(), L"m");
+  }
+  EXPECT_EQ(rs->Fields()->Item(L"m")->Value().to_long(), 450);
+  // Text that is no number leaves the column as it was.
+  dlg.GetDlgItem(2)->SetWindowText(L"pół");
+  {
+    CPtxDataExchange dx(&dlg, true);
+    SaveHoursMinutes(dx, 1, 2, rs.get(), L"m");
+  }
+  EXPECT_EQ(rs->Fields()->Item(L"m")->Value().to_long(), 450);
+  // A missing column leaves the edits.
+  CPtxDataExchange dx(&dlg, false);
+  LoadHoursMinutes(dx, 1, 2, rs.get(), L"brak");
+  EXPECT_EQ(dlg.GetDlgItemText(1), L"7");
+}
+
+TEST_F(Editor, DescriptionOfAPayoutWithoutCapitalPlan) {
+  TaxScale();
+  payout().SetRegister(38, Zl(0), payout::kGenRegister);
+  payout().SetRegister(39, Zl(9), payout::kGenRegister);
+  // 4242,00 of the minimum wage 2024 with a sickness benefit of 100,00 and a
+  // deduction of 50,00 paid by the employer.
+  const std::pair<const wchar_t*, CY> row[] = {
+      {L"wyp_BruttoDuze", Zl(4242)},          {L"wyp_BruttoDuzeOdl", Zl(0)},
+      {L"wyp_ZUSPrac", Zl(581, 58)},          {L"wyp_ZUSPracOdl", Zl(581, 58)},
+      {L"wyp_UbezpZdrowotne", Zl(0)},         {L"wyp_UbezpZdrowotne2", Zl(329, 44)},
+      {L"wyp_KosztUzysk", Zl(250)},           {L"wyp_Podatek", Zl(409, 20)},
+      {L"wyp_Odliczenia", Zl(300)},           {L"wyp_ZaliczkaNaPodatek", Zl(109)},
+      {L"wyp_ZUSZasilkiNe", Zl(100)},         {L"wyp_NeFirma", Zl(-50)},
+  };
+  for (auto [c, v] : row) Put(c, v);
+  const std::vector<std::wstring> want = {
+      L"  1. Składniki opodatkowane - 4242,00",
+      L"  2. Składniki zwolnione z podatku - 0,00",
+      L"  3. Podstawa składek na ubezpieczenie społeczne - (1+2) 4242,00",
+      L"  4. Składki na ubezpieczenie społeczne - (3 * %składek) 581,58",
+      L"  5. Składki na ubezpieczenie społeczne odliczane od dochodu - (1 * %składek) 581,58",
+      L"  6. Podstawa wymiaru składki na ubezpieczenie zdrowotne - (3-4) 3660,42",
+      L"  7. Składka zdrowotna do pobrania - (6 * 9,00%) 329,44",
+      L"  8. Podstawa wymiaru składki na ubezpieczenie zdrowotne odliczane od podatku - (1-5) 3660,42",
+      L"  9. Składka zdrowotna odliczana od podatku - (8 * 0,00%) 0,00",
+      L"10. Koszty uzyskania przychodu - 250,00",
+      L"11. Podstawa opodatkowania (zaokrąglona do pełnych złotych) - (1-5-10+PPK pracodawcy) 3410,00",
+      L"12. Podatek naliczony - (11 * 12,00%) 409,20",
+      L"13. Ulga podatkowa - 300,00",
+      L"14. Zaliczka na podatek do pobrania (zaokrąglona do pełnych złotych) - (12-13-9) 109,00",
+      L"15. Składka zdrowotna nieodliczana od podatku - (7-9) 329,44",
+      L"16. Składniki nieopodatkowane - -50,00",
+      L"17. Pracownik otrzymuje - (1+2-4-9-14-15-16-PPK pracownika) 3271,98",
+      L"",
+      L"Ewentualne rozbieżnosci w schemacie obliczeń mogą wynikać z występowania innych wypłat w bieżącym "
+      L"miesiącu.",
+  };
+  EXPECT_EQ(Lines(CalculationDescription(payout())), want);
+
+  // Deductible contributions and costs above the taxable components give a
+  // tax base of 0, never a negative one.
+  Put(L"wyp_BruttoDuze", Zl(200));
+  Put(L"wyp_ZUSPracOdl", Zl(27, 42));
+  EXPECT_EQ(Lines(CalculationDescription(payout()))[10],
+            L"11. Podstawa opodatkowania (zaokrąglona do pełnych złotych) - (1-5-10+PPK pracodawcy) 0,00");
+}
+
+TEST_F(Editor, DescriptionAgreesWithAStoredCapitalPlanPayout) {
+  TaxScale();
+  // 5000,00 with the employer's 1,5 % and the employee's 2 % of the capital
+  // plan, as the calculation stored it (the stages' hand-checked case).
+  const std::pair<const wchar_t*, CY> row[] = {
+      {L"wyp_BruttoDuze", Zl(5000)},           {L"wyp_ZUSPrac", Zl(685, 50)},
+      {L"wyp_ZUSPracOdl", Zl(685, 50)},        {L"wyp_KosztUzysk", Zl(250)},
+      {L"wyp_WplataPodstPracodawcyPPK", Zl(75)}, {L"wyp_WplataPodstPracownikaPPK", Zl(100)},
+      {L"wyp_PodstawaOpodatkowania", Zl(4140)}, {L"wyp_Podatek", Zl(496, 80)},
+      {L"wyp_Odliczenia", Zl(300)},            {L"wyp_ZaliczkaNaPodatek", Zl(197)},
+      {L"wyp_UbezpZdrowotne2", Zl(388, 31)},   {L"wyp_PracownikOtrzymuje", Zl(3629, 19)},
+  };
+  for (auto [c, v] : row) Put(c, v);
+  const auto lines = Lines(CalculationDescription(payout()));
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_TRUE(lines[10].ends_with(L" 4140,00")) << com::to_utf8(lines[10]);
+  EXPECT_TRUE(lines[16].ends_with(L" 3629,19")) << com::to_utf8(lines[16]);
+}
+
+TEST_F(Editor, TaxRateOfTheYearsOtherPayouts) {
+  TaxScale();
+  payout();
+  exec(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Miesiac, lp_DataWyplaty) VALUES (2, '2024-03-01 00:00:00', "
+       L"'2024-03-29 00:00:00'), (3, '2023-12-01 00:00:00', '2023-12-29 00:00:00')");
+  // Another year's payout and the payout itself do not count.
+  exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_PodstawaOpodatkowania) VALUES "
+       L"(11, 2, 70, 119999.99), (12, 3, 70, 50000)");
+  exec(L"UPDATE plb_Wyplata SET wyp_PodstawaOpodatkowania = 50000 WHERE wyp_Id = 10");
+  CY rate{};
+  ASSERT_EQ(payout().GetApplicableTaxRate(&rate), S_OK);
+  EXPECT_EQ(rate.int64, Zl(12).int64);  // 119 999,99 + 0,01 is still the first step
+  exec(L"UPDATE plb_Wyplata SET wyp_PodstawaOpodatkowania = 120000 WHERE wyp_Id = 11");
+  ASSERT_EQ(payout().GetApplicableTaxRate(&rate), S_OK);
+  EXPECT_EQ(rate.int64, Zl(32).int64);
+  EXPECT_EQ(payout().GetApplicableTaxRate(nullptr), E_POINTER);
+}
+
+// The header and the summary column, as a window over payout 10 shows them.
+TEST_F(Editor, HeaderAndSummaryColumn) {
+  struct Case {
+    const char* label;
+    bool main;
+    LONG list;
+    const wchar_t *number, *date, *month;
+  };
+  const Case cases[] = {
+      {"main payout", true, 1, L"1/2024", L"2024-05-31", L"Maj 2024 (główna)"},
+      {"other payout", false, 1, L"1/2024", L"2024-05-31", L"Maj 2024 "},
+      {"missing list", false, 99, L"", L"", L""},
+  };
+  for (const Case& c : cases) {
+    exec(L"UPDATE plb_Wyplata SET wyp_RozliczaECP = " + std::wstring(c.main ? L"1" : L"0") +
+         L", wyp_IdListyPlac = " + std::to_wstring(c.list) + L" WHERE wyp_Id = 10");
+    p.reset();
+    const std::pair<const wchar_t*, CY> row[] = {
+        {L"wyp_UbezpZdrowotne", Zl(10)},           {L"wyp_UbezpZdrowotne2", Zl(329, 44)},
+        {L"wyp_WplataPodstPracownikaPPK", Zl(100)}, {L"wyp_WplataDodatkPracownikaPPK", Zl(12, 5)},
+        {L"wyp_WplataPodstPracodawcyPPK", Zl(75)},  {L"wyp_WplataDodatkPracodawcyPPK", Zl(0, 1)},
+        {L"wyp_PracownikOtrzymuje", Zl(3629, 19)},
+    };
+    for (auto [col, v] : row) Put(col, v);
+    ScriptedUser user;
+    user.Do(L"read", [&](CDialog& d) {
+          EXPECT_EQ(d.GetWindowText(), L"Wypłata") << c.label;
+          EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg::kEmployment), L"Nowak Anna, U/70") << c.label;
+          EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg::kListNumber), c.number) << c.label;
+          EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg::kDate), c.date) << c.label;
+          EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg::kMonth), c.month) << c.label;
+          EXPECT_TRUE(static_cast<CPtxDialog&>(d).IsBold(CWyplata2Dlg::kMonth));
+          EXPECT_EQ(d.GetDlgItemText(2001), L"339,44") << c.label;
+          EXPECT_EQ(d.GetDlgItemText(2273), L"112,05") << c.label;
+          EXPECT_EQ(d.GetDlgItemText(2281), L"75,01") << c.label;
+          EXPECT_EQ(d.GetDlgItemText(2018), L"3629,19") << c.label;
+        })
+        .Cancel();
+    CWyplata2Dlg dlg(payout(), nullptr);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  }
+}
+
+// Opening the payout as the list windows do reaches the window through the
+// payout's hook, for edit modes 0 and 1 alike.
+TEST_F(Editor, OpeningThePayoutShowsItsWindowInModesZeroAndOne) {
+  exec(L"INSERT INTO host_OkresPlacowy VALUES (1, 2024, 5, 0, 0)");
+  for (LONG mode : {0, 1}) {
+    // A correction is of a payout of a closed month.
+    if (mode == 1) exec(L"UPDATE host_OkresPlacowy SET hop_Miesiac = 6");
+    ComPtr<CCoWyplataPQV> w(new CPtxComObject<CCoWyplataPQV>());
+    ASSERT_EQ(w->GetItem()->Load(static_cast<IPtxInstance*>(instance.get()), Variant(int32_t{10})), S_OK);
+    ASSERT_EQ(w->put_EditMode(static_cast<payout::WyplataEditMode>(mode)), S_OK);
+    ComPtr<IPtxItemView> view = ComPtr<IUnknown>(w->GetUnknown()).query<IPtxItemView>();
+    ASSERT_TRUE(view);
+    ScriptedUser user;
+    user.Do(L"the payout window", [&](CDialog& d) {
+          auto* window = dynamic_cast<CWyplata2Dlg*>(&d);
+          ASSERT_TRUE(window) << mode;
+          const auto& pages = window->GetPropertyTab().Pages();
+          ASSERT_EQ(pages.size(), 2u);
+          EXPECT_EQ(pages[0]->GetTabCaption(), L"Brutto");
+          EXPECT_EQ(pages[1]->GetTabCaption(), L"Własne");
+        })
+        .Cancel();
+    const HRESULT opened = view->OpenView(nullptr, static_cast<IPtxInstance*>(instance.get()));
+    EXPECT_TRUE(opened == S_OK || opened == S_FALSE) << std::hex << opened << " " << com::to_utf8(com::take_error_description());
+  }
+}
+
+// An error entry of a page never shown turns to that page, makes it and
+// marks its control.
+TEST_F(Editor, ErrorOfAPageNeverShownReachesItsControl) {
+  struct Window : CWyplata2Dlg {
+    using CWyplata2Dlg::CWyplata2Dlg;
+    using CWyplata2Dlg::ShowObjectErrors;
+  };
+  ScriptedUser user;
+  user.Do(L"error on Własne", [&](CDialog& d) {
+        auto& w = static_cast<Window&>(d);
+        EXPECT_FALSE(w.CustomPage().IsCreated());
+        PTX_OBJECT_ERROR_INFO e;
+        e.nCtrlId = CWyplata2PP_Wlasne::kList;
+        e.nTemplateId = CWyplata2PP_Wlasne::kDialog;
+        e.strMessage = L"Pole wymagane.";
+        w.ShowObjectErrors({e});
+        EXPECT_EQ(w.GetPropertyTab().GetActivePage(), 1);
+        EXPECT_TRUE(w.CustomPage().IsCreated());
+        EXPECT_TRUE(w.CustomPage().HasErrorMark(CWyplata2PP_Wlasne::kList) || w.HasErrorMark(CWyplata2PP_Wlasne::kList));
+      })
+      .Cancel();
+  Window dlg(payout(), nullptr);
+  dlg.DoModal();
+}
+
+
+// The gross components of the command tests: Premia 1000,00 and Dodatek
+// 333,33 held; Nagroda and Zasiłek offered; a net and a parameter component
+// neither offered nor addable here.
+class GrossPage : public Editor {
+ protected:
+  void SetUp() override {
+    Editor::SetUp();
+    premia = Row({.id = 501, .name = L"Premia"}, Zl(1000));
+    dodatek = Row({.id = 502, .name = L"Dodatek"}, Zl(333, 33));
+    Define({.id = 503, .name = L"Nagroda"});
+    Define({.id = 505, .name = L"Zasiłek"});
+    Define({.id = 506, .name = L"Netto", .taxable = false});
+    Define({.id = 507, .name = L"Parametr", .rodzaj = 2});
+    exec(L"INSERT INTO host_OkresPlacowy VALUES (1, 2024, 5, 0, 0)");
+  }
+  static CWyplata2PP_Brutto& Page(CDialog& d) { return dynamic_cast<CWyplata2Dlg&>(d).GrossPage(); }
+  static CBaseGrid& GridOf(CDialog& d) { return *Page(d).Grid(); }
+  static void Select(CDialog& d, LONG row) {
+    CBaseGrid& g = GridOf(d);
+    g.SetCurrentRow(g.FindRow(Variant(int32_t{row})));
+  }
+  static void Notify(CDialog& d, UINT code) { GridOf(d).NotifyParent(static_cast<int>(code)); }
+  std::vector<uint8_t> Remembered() {
+    std::vector<uint8_t> bytes;
+    varimo::ReadDlgCfg(static_cast<IPtxInstance*>(instance.get()), CWyplata2Dlg_DodajSkladnikSpecjalnie::kCfgKey,
+                       bytes);
+    return bytes;
+  }
+  void Run(ScriptedUser& user) {
+    CWyplata2Dlg dlg(payout(), nullptr);
+    dlg.DoModal();
+    user.Check();
+  }
+  LONG premia = 0, dodatek = 0;
+};
+
+TEST_F(GrossPage, AShownPayoutIgnoresTheComponentCommands) {
+  ComPtr<CCoWyplataPQV> shown(new CPtxComObject<CCoWyplataPQV>());
+  ASSERT_EQ(shown->GetItem()->Load(static_cast<IPtxInstance*>(instance.get()), Variant(int32_t{10})), S_OK);
+  ScriptedUser user;
+  user.Do(L"commands", [&](CDialog& d) {
+        Select(d, 0);
+        for (UINT code : {CWyplata2PP_Brutto::kAdd, CWyplata2PP_Brutto::kChange, CWyplata2PP_Brutto::kDelete})
+          Notify(d, code);
+        Page(d).SendCommand(CWyplata2PP_Brutto::kAddSpecial);
+      })
+      .Cancel();
+  CWyplata2Dlg dlg(*shown, nullptr);
+  dlg.DoModal();
+  EXPECT_EQ(runs, 0);
+}
+
+TEST_F(GrossPage, AddOffersTaxableComponentsRefusesAHeldOneAndAsksTheNewOnesValue) {
+  auto names = [](CDialog& d) {
+    std::set<std::wstring> out;
+    auto* grid = dynamic_cast<CBaseGrid*>(d.GetDlgItem(payroll::ui::CSkladnikiLookupDlg::IDC_GRID));
+    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
+      Variant v;
+      grid->GetValueFromRow(r, L"sp_Nazwa", &v);
+      out.insert(v.to_wstring());
+    }
+    return out;
+  };
+  auto pick = [](CDialog& d, LONG id) {
+    auto* grid = dynamic_cast<CBaseGrid*>(d.GetDlgItem(payroll::ui::CSkladnikiLookupDlg::IDC_GRID));
+    ASSERT_TRUE(grid);
+    grid->SetCurrentRow(grid->FindRow(Variant(int32_t{id})));
+  };
+  ScriptedUser user;
+  user.Do(L"add", [&](CDialog& d) { Notify(d, CWyplata2PP_Brutto::kAdd); })
+      .Do(L"the list", [&](CDialog& d) {
+        EXPECT_EQ(names(d), (std::set<std::wstring>{L"Premia", L"Dodatek", L"Nagroda", L"Zasiłek"}));
+        pick(d, 501);
+      })
+      .Press(IDOK)
+      .Answer(IDOK, L"Wypłata zawiera już ten składnik.")
+      .Do(L"add again", [&](CDialog& d) { Notify(d, CWyplata2PP_Brutto::kAdd); })
+      .Do(L"choose Nagroda", [&](CDialog& d) { pick(d, 503); })
+      .Press(IDOK)
+      .Do(L"its value at once", [&](CDialog& d) { EXPECT_EQ(d.GetWindowText(), L"Nagroda"); })
+      .Cancel()
+      .Do(L"the new row", [&](CDialog& d) {
+        Variant id;
+        ASSERT_TRUE(GridOf(d).GetID(&id));
+        EXPECT_EQ(GridOf(d).GetDataRowCount(), 3);
+      })
+      .Cancel();
+  Run(user);
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().front().title, L"Dodaj składnik");
+  // Cancelled: the row keeps the value the payout gave it.
+  ComPtr<db::Recordset> rs = payout().GetRecordset(1);
+  ASSERT_EQ(FindInRs(rs.get(), L"wyps_IdSkladnika", Variant(int32_t{503})), S_OK);
+  CY v{};
+  payout().GetFieldCurrency(L"wyps_WartoscFin", &v, 1);
+  EXPECT_EQ(v.int64, 0);
+}
+
+TEST_F(GrossPage, ChangeAndDeleteRecalculateAndRefreshTheSummary) {
+  ScriptedUser user;
+  user.Do(L"change Premia", [&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(2019), L"0,00");
+        Select(d, premia);
+        Notify(d, CWyplata2PP_Brutto::kChange);
+      })
+      .Type(CWyplata2Dlg_WartoscSkladnika::kValue, L"1200")
+      .Press(IDOK)
+      .Do(L"deleted without a question", [&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(2019), L"1533,33");
+        EXPECT_EQ(Page(d).GetDlgItemText(CWyplata2PP_Brutto::kBigGross), L"1533,33");
+        EXPECT_TRUE(Page(d).IsModified());
+        Select(d, dodatek);
+        Notify(d, CWyplata2PP_Brutto::kDelete);
+        EXPECT_EQ(d.GetDlgItemText(2019), L"1200,00");
+        EXPECT_EQ(GridOf(d).FindRow(Variant(int32_t{dodatek})), -1);
+      })
+      .Cancel();
+  Run(user);
+  EXPECT_EQ(runs, 2);
+}
+
+TEST_F(GrossPage, AddSpeciallyAPercentageOfTheTickedComponentsAndRememberTheChoice) {
+  ScriptedUser user;
+  user.Key(CWyplata2PP_Brutto::kGrid, VK_INSERT, MOD_CONTROL)
+      .Do(L"offered and ticked", [&](CDialog& d) {
+        auto& dlg = dynamic_cast<CWyplata2Dlg_DodajSkladnikSpecjalnie&>(d);
+        auto* combo = d.GetDlgItemAs<::ui::CComboBox>(CWyplata2Dlg_DodajSkladnikSpecjalnie::kComponent);
+        ASSERT_EQ(combo->GetCount(), 2);
+        EXPECT_EQ(combo->GetLBText(0), L"Nagroda");
+        EXPECT_EQ(combo->GetLBText(1), L"Zasiłek");
+        EXPECT_EQ(combo->GetCurSel(), 0);
+        EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg_DodajSkladnikSpecjalnie::kValue), L"0,00");
+        CChoiceGrid* g = dlg.Grid();
+        ASSERT_EQ(g->GetDataRowCount(), 2);
+        g->SetCheck(g->FindRow(Variant(int32_t{502})), true);
+        g->SetCheck(g->FindRow(Variant(int32_t{501})), true);
+        EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg_DodajSkladnikSpecjalnie::kSum), L"1333,33");
+      })
+      .Type(CWyplata2Dlg_DodajSkladnikSpecjalnie::kPercent, L"12,5")
+      .Do(L"leave the percentage", [](CDialog& d) {
+        d.GetDlgItem(CWyplata2Dlg_DodajSkladnikSpecjalnie::kPercent)->NotifyParent(EN_KILLFOCUS);
+        EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg_DodajSkladnikSpecjalnie::kValue), L"166,67");
+      })
+      .Press(IDOK)
+      .Do(L"posted and refreshed", [&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(2019), L"1500,00");
+        Variant id;
+        ASSERT_TRUE(GridOf(d).GetID(&id));
+        EXPECT_EQ(Value(id.to_long()).int64, Zl(166, 67).int64);
+      })
+      .Cancel();
+  Run(user);
+  // component 503, 12,5 % valid, two ids: the list's (grid order) last first
+  const std::vector<uint8_t> want = {0xF7, 0x01, 0, 0, 0x48, 0xE8, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     2,    0,    0, 0, 0xF6, 0x01, 0,    0, 0xF5, 0x01, 0, 0};
+  EXPECT_EQ(Remembered(), want);
+
+  // Next time: Dodatek is gone from the payout and Nagroda is held now.
+  ASSERT_EQ(payout().DeleteComponent(1, dodatek), S_OK);
+  ScriptedUser again;
+  again.Key(CWyplata2PP_Brutto::kGrid, VK_INSERT, MOD_CONTROL)
+      .Do(L"remembered", [&](CDialog& d) {
+        auto& dlg = dynamic_cast<CWyplata2Dlg_DodajSkladnikSpecjalnie&>(d);
+        EXPECT_EQ(dlg.TickedIds(), (std::vector<LONG>{501}));
+        EXPECT_EQ(dlg.Percent().int64, 125000);
+        // Nagroda is held now: the first offered is chosen.
+        EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg_DodajSkladnikSpecjalnie::kComponent), L"Dodatek");
+        EXPECT_TRUE(dlg.Grid()->GetCheck(dlg.Grid()->FindRow(Variant(int32_t{501}))));
+      })
+      .Cancel()
+      .Cancel();
+  Run(again);
+}
+
+TEST_F(GrossPage, AddSpeciallyIgnoresACorruptStreamAndNeedsAComponent) {
+  for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>{1, 2, 3},
+                                          std::vector<uint8_t>{0xF7, 1, 0, 0, 0x48, 0xE8, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                               0, 9, 0, 0, 0, 0xF5, 1, 0, 0}}) {
+    ASSERT_EQ(varimo::WriteDlgCfg(static_cast<IPtxInstance*>(instance.get()),
+                                  CWyplata2Dlg_DodajSkladnikSpecjalnie::kCfgKey, bad),
+              S_OK);
+    ScriptedUser user;
+    user.Key(CWyplata2PP_Brutto::kGrid, VK_INSERT, MOD_CONTROL)
+        .Do(L"defaults", [&](CDialog& d) {
+          auto& dlg = dynamic_cast<CWyplata2Dlg_DodajSkladnikSpecjalnie&>(d);
+          EXPECT_TRUE(dlg.TickedIds().empty());
+          EXPECT_EQ(dlg.Percent().int64, 0);
+          EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg_DodajSkladnikSpecjalnie::kComponent), L"Nagroda");
+        })
+        .Cancel()
+        .Cancel();
+    Run(user);
+  }
+  // Nothing left to add: OK is refused at the combo.
+  for (LONG id : {503, 505}) {
+    LONG row = 0;
+    ASSERT_EQ(payout().LoadComponentById(id, &row), S_OK);
+  }
+  ScriptedUser user;
+  user.Key(CWyplata2PP_Brutto::kGrid, VK_INSERT, MOD_CONTROL)
+      .Press(IDOK)
+      .Do(L"still open", [&](CDialog& d) {
+        EXPECT_TRUE(d.IsRunning());
+        EXPECT_TRUE(static_cast<CPtxDialog&>(d).HasErrorMark(CWyplata2Dlg_DodajSkladnikSpecjalnie::kComponent));
+        ASSERT_FALSE(static_cast<CPtxDialog&>(d).GetErrors().empty());
+        EXPECT_EQ(static_cast<CPtxDialog&>(d).GetErrors().front().strMessage, L"Należy wybrać składnik");
+      })
+      .Cancel()
+      .Cancel();
+  Run(user);
+  EXPECT_EQ(payout().GetRecordset(1)->RecordCount(), 4);
+}
+
+TEST_F(GrossPage, DescriptionLinkFollowsExemptComponentsAndShowsTheBalloon) {
+  TaxScale();
+  const LONG exempt = Row({.id = 508, .name = L"Zwolniony"}, Zl(0), true);
+  ScriptedUser user;
+  user.Do(L"hidden for an exempt 0", [&](CDialog& d) {
+        EXPECT_FALSE(Page(d).GetDlgItem(CWyplata2PP_Brutto::kDescription)->IsWindowVisible());
+        Select(d, exempt);
+        Notify(d, CWyplata2PP_Brutto::kChange);
+      })
+      .Type(CWyplata2Dlg_WartoscSkladnika::kValue, L"50")
+      .Press(IDOK)
+      .Do(L"shown", [&](CDialog& d) {
+        ::ui::CWnd* link = Page(d).GetDlgItem(CWyplata2PP_Brutto::kDescription);
+        EXPECT_TRUE(link->IsWindowVisible());
+      })
+      .Press(CWyplata2PP_Brutto::kDescription)
+      .Do(L"the balloon", [&](CDialog& d) {
+        const ::ui::Balloon& b = Page(d).GetDlgItem(CWyplata2PP_Brutto::kDescription)->GetBalloon();
+        EXPECT_TRUE(b.shown);
+        EXPECT_EQ(b.title, L"Opis obliczeń");
+        EXPECT_TRUE(b.text.starts_with(L"  1. Składniki opodatkowane - "));
+      })
+      .Cancel();
+  Run(user);
+}
+
+TEST_F(GrossPage, CalculatorWarnsOfAZeroScriptComponent) {
+  const LONG script = Row({.id = 509, .name = L"Skrypt"}, Zl(0));
+  (void)script;
+  for (bool hasScript : {false, true}) {
+    if (hasScript)
+      exec(L"INSERT INTO plb_SkladnikDefinicja (spd_Id, spd_IdSkladnika, spd_Typ) VALUES (1, 509, 2)");
+    CPtxObjectPropertyDlg sheet(payout().GetUnknown(), ::ui::testing::SheetTemplate(L"Kalkulator"), nullptr);
+    CWyplata2PP_Brutto page(payout(), true);
+    sheet.AttachPage(&page);
+    ScriptedUser user;
+    user.Do(L"the icon", [&](CDialog&) {
+          EXPECT_EQ(GetInfoIconTitle(page.GetDlgItem(CWyplata2PP_Brutto::kGrid)), hasScript ? L"Uwaga!" : L"");
+        })
+        .Cancel();
+    sheet.DoModal();
+  }
+}
+
+// The value dialog by data set and component: which combos it shows, what
+// it chooses, and what OK writes.
+TEST_F(GrossPage, ValueDialogByDataSetAndFlags) {
+  Define({.id = 520, .name = L"Chorobowy", .chor = true});
+  Define({.id = 521, .name = L"Bez podstaw", .emRe = false, .chWy = false});
+  LONG rowSick = 0, rowNone = 0, rowNet = 0, rowParam = 0;
+  ASSERT_EQ(payout().LoadComponentById(520, &rowSick), S_OK);
+  ASSERT_EQ(payout().LoadComponentById(521, &rowNone), S_OK);
+  ASSERT_EQ(payout().LoadComponentById(506, &rowNet), S_OK);
+  ASSERT_EQ(payout().LoadComponentById(507, &rowParam), S_OK);
+  struct Case {
+    const char* label;
+    LONG set, row;
+    bool sick, zus;
+  };
+  const Case cases[] = {
+      {"sick pay and bases", 1, rowSick, true, true},
+      {"bases only", 1, premia, false, true},
+      {"neither", 1, rowNone, false, false},
+      {"net", 2, rowNet, false, false},
+      {"parametric", 3, rowParam, false, false},
+  };
+  for (const Case& c : cases) {
+    ScriptedUser user;
+    user.Do(L"combos", [&](CDialog& d) {
+          auto& dlg = dynamic_cast<CWyplata2Dlg_WartoscSkladnika&>(d);
+          EXPECT_EQ(d.GetDlgItem(CWyplata2Dlg_WartoscSkladnika::kSick)->IsWindowVisible(), c.sick) << c.label;
+          EXPECT_EQ(d.GetDlgItem(CWyplata2Dlg_WartoscSkladnika::kSickLabel)->IsWindowVisible(), c.sick) << c.label;
+          EXPECT_EQ(d.GetDlgItem(CWyplata2Dlg_WartoscSkladnika::kZus)->IsWindowVisible(), c.zus) << c.label;
+          EXPECT_EQ(dlg.SickChoice(), c.sick ? 2 : 0) << c.label;
+          EXPECT_EQ(dlg.ZusChoice(), c.zus ? 2 : 0) << c.label;
+          EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg_WartoscSkladnika::kValue), c.row == premia ? L"1000,00" : L"0,00");
+        })
+        .Cancel();
+    CWyplata2Dlg_WartoscSkladnika dlg(payout(), c.set, c.row, nullptr);
+    dlg.DoModal();
+  }
+
+  // The value before editing closes without a recalculation.
+  {
+    ScriptedUser user;
+    user.Type(CWyplata2Dlg_WartoscSkladnika::kValue, L"1000,00").Press(IDOK);
+    CWyplata2Dlg_WartoscSkladnika dlg(payout(), 1, premia, nullptr);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_FALSE(dlg.Written());
+    EXPECT_EQ(runs, 0);
+  }
+  // A negative value: refused at the field without switch 58 on data sets 1
+  // and 2, accepted on the parametric page.
+  exec(L"INSERT INTO host_Uprawnienie VALUES (1, 58, 0, N'Brak zgody na wartości ujemne.')");
+  for (auto [set, row] : {std::pair{1, premia}, std::pair{2, rowNet}}) {
+    ScriptedUser user;
+    user.Type(CWyplata2Dlg_WartoscSkladnika::kValue, L"-5")
+        .Press(IDOK)
+        .Do(L"refused", [&](CDialog& d) {
+          auto& dlg = static_cast<CPtxDialog&>(d);
+          EXPECT_TRUE(d.IsRunning());
+          ASSERT_FALSE(dlg.GetErrors().empty());
+          EXPECT_EQ(dlg.GetErrors().front().strMessage, L"Brak zgody na wartości ujemne.");
+          EXPECT_EQ(dlg.GetErrors().front().nCtrlId, static_cast<LONG>(CWyplata2Dlg_WartoscSkladnika::kValue));
+        })
+        .Cancel();
+    CWyplata2Dlg_WartoscSkladnika dlg(payout(), set, row, nullptr);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  }
+  EXPECT_EQ(Value(premia).int64, Zl(1000).int64);
+  {
+    ScriptedUser user;
+    user.Type(CWyplata2Dlg_WartoscSkladnika::kValue, L"-5").Press(IDOK);
+    CWyplata2Dlg_WartoscSkladnika dlg(payout(), 3, rowParam, nullptr);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(dlg.Written());
+    ComPtr<db::Recordset> rs = payout().GetRecordset(3);
+    ASSERT_EQ(FindInRs(rs.get(), L"wyps_Id", Variant(int32_t{rowParam})), S_OK);
+    CY v{};
+    payout().GetFieldCurrency(L"wyps_WartoscFin", &v, 3);
+    EXPECT_EQ(v.int64, Zl(-5).int64);
+  }
+  // An emptied field is refused at the field (the edit takes no text that is
+  // no amount).
+  {
+    ScriptedUser user;
+    user.Type(CWyplata2Dlg_WartoscSkladnika::kValue, L"")
+        .Press(IDOK)
+        .Do(L"refused", [](CDialog& d) {
+          EXPECT_TRUE(d.IsRunning());
+          EXPECT_TRUE(static_cast<CPtxDialog&>(d).HasErrorMark(CWyplata2Dlg_WartoscSkladnika::kValue));
+        })
+        .Cancel();
+    CWyplata2Dlg_WartoscSkladnika dlg(payout(), 1, premia, nullptr);
+    dlg.DoModal();
+  }
+  EXPECT_EQ(Value(premia).int64, Zl(1000).int64);
+}
+
+TEST_F(GrossPage, RoundNetDialogOffersTaxedComponentsAndLeavesTheDataSet) {
+  Row({.id = 508, .name = L"Ausgleich zwolniony"}, Zl(10), true);
+  Put(L"wyp_PracownikOtrzymuje", Zl(3629, 19));
+  ComPtr<db::Recordset> gross = payout().GetRecordset(1);
+  ASSERT_EQ(FindInRs(gross.get(), L"wyps_Id", Variant(int32_t{premia})), S_OK);
+  ScriptedUser user;
+  user.Do(L"offered", [&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(CWyplataOkraglaParamDlg::kAmount), L"3629,19");
+        auto* combo = d.GetDlgItemAs<::ui::CComboBox>(CWyplataOkraglaParamDlg::kComponent);
+        ASSERT_EQ(combo->GetCount(), 2);
+        EXPECT_EQ(combo->GetLBText(0), L"Dodatek");
+        EXPECT_EQ(combo->GetLBText(1), L"Premia");
+        EXPECT_EQ(combo->GetCurSel(), 0);
+      })
+      .Type(CWyplataOkraglaParamDlg::kAmount, L"")
+      .Press(IDOK)
+      .Do(L"an empty amount refused", [](CDialog& d) { EXPECT_TRUE(d.IsRunning()); })
+      .Type(CWyplataOkraglaParamDlg::kAmount, L"3500")
+      .Choose(CWyplataOkraglaParamDlg::kComponent, L"Premia")
+      .Press(IDOK);
+  CWyplataOkraglaParamDlg dlg(payout(), nullptr);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.Amount().int64, Zl(3500).int64);
+  EXPECT_EQ(dlg.ComponentRow(), premia);
+  EXPECT_EQ(gross->RecordCount(), 3);
+  EXPECT_EQ(gross->Fields()->Item(L"wyps_Id")->Value().to_long(), premia);
+  EXPECT_EQ(gross->Filter().vt == VT_BSTR ? gross->Filter().to_wstring() : L"", L"");
+}
+
+TEST_F(Editor, CommentTravelsAsWideTextWithTheCaretAtMostAtThousand) {
+  for (const auto& c : {std::pair<std::wstring, int>{L"Zażółć gęślą jaźń ☃", 19},
+                        std::pair<std::wstring, int>{std::wstring(1500, L'ł'), 1000}}) {
+    const std::wstring& text = c.first;
+    const int caret = c.second;
+    ScriptedUser user;
+    user.Do(L"shown", [&](CDialog& d) {
+          EXPECT_EQ(d.GetWindowText(), L"Komentarz");
+          EXPECT_EQ(d.GetDlgItemText(CWyplataOpisDlg::kText), text);
+          EXPECT_EQ(dynamic_cast<CWyplataOpisDlg&>(d).Caret(), caret);
+        })
+        .Type(CWyplataOpisDlg::kText, L"Łódź — ☃ 𝄞")
+        .Press(IDOK);
+    std::wstring edited = text;
+    EXPECT_EQ(payroll::EditPayoutDescription(static_cast<IPtxInstance*>(instance.get()), edited), 1);
+    EXPECT_EQ(edited, L"Łódź — ☃ 𝄞");
+  }
+  ScriptedUser user;
+  user.Type(CWyplataOpisDlg::kText, L"inny").Cancel();
+  std::wstring kept = L"bez zmian";
+  EXPECT_EQ(payroll::EditPayoutDescription(static_cast<IPtxInstance*>(instance.get()), kept), 0);
+  EXPECT_EQ(kept, L"bez zmian");
+}
+
+}  // namespace
+}  // namespace payroll::editor

@@ -1,0 +1,239 @@
+// The payouts window ("Wypłaty"): its list service and automation module,
+// one two-object component the host creates by its ProgID.
+//
+// The window shows one row per payout (the view vwPavWyplaty with the user
+// flags of group 2 and the custom fields of object type -22) under a filter
+// panel of period, payroll list, category and flag. It stands on the base it
+// shares with the bills window: the ids of the chosen rows for SQL and the
+// entry into the bank-operations dialog (cash documents, bank operations,
+// transfer printouts).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/automation/module.h"
+#include "base/service/component.h"
+#include "base/service/filterpanel.h"
+#include "base/service/gridview.h"
+#include "base/service/ox2impl.h"
+#include "base/service/service.h"
+#include "base/service/titlewnd.h"
+#include "host/payroll/itf.h"
+#include "payroll/payouts/bankdialog.h"
+#include "varimo/dates.h"
+#include "varimo/grid_preview.h"
+
+namespace payroll::payouts {
+
+inline constexpr CLSID CLSID_CoWyplatyPQVSvc = make_guid("{B40C7B5F-6F5A-4AF2-AF5B-218FC5DE307E}");
+inline constexpr CLSID CLSID_QVAModulWyplaty = make_guid("{9BF34A0F-73CC-4BD7-904E-FF413BE0AFB2}");
+// The host's general notification class, whose notifications refresh the list.
+inline constexpr CLSID CLSID_HostGeneralNotification = make_guid("{D8B94573-254E-4AD9-9371-FE040FD3C5B2}");
+
+namespace ids {
+// Bank entry.
+inline constexpr UINT kAddCashDocuments = 16802, kAddBankOperations = 16777, kPrintTransfer = 16707;
+inline constexpr UINT kTransferForEmployee = 16820, kTransferForInstitution = 16821;
+inline constexpr UINT kEditEarlier = 16793, kEditSickHolidayAmounts = 16794;
+inline constexpr UINT kDeletePayout = 13344;
+// Employee commands.
+inline constexpr UINT kShowEmployee = 16710, kShowContract = 16711, kEmployeeInformer = 16709,
+                      kOtherIncomes = 16823, kAuthorCosts = 16839, kSwitchContext = 13440;
+// Filter panel and title window.
+inline constexpr UINT kFilter = 2010, kPeriodColumn = 1122, kPeriodKind = 2016, kList = 2015, kCategory = 2247,
+                      kFlag = 2248;
+inline constexpr UINT kTitleWnd = 2011, kTitle = 2014;
+}  // namespace ids
+
+// Rights of the employee commands: operations, and the standard function of the registers.
+inline constexpr LONG kOpShowEmployee = 4112, kOpShowContract = 4148, kOpInformerFirst = 1, kOpInformer = 4110,
+                      kOpRegisters = 4111, kFnRegisters = 51;
+// Operations that guard the cash-document and bank-operation entries.
+inline constexpr LONG kOpCashDocuments = 1209, kOpBankOperations = 1238;
+// The id list of no chosen row: an id no row has, so that SQL after IN stays valid.
+inline constexpr wchar_t kNoIds[] = L"(-98765)";
+
+// Payroll-list and category choices of the filter.
+inline constexpr LONG kNotSet = -2;
+inline constexpr LONG kNone = static_cast<LONG>(0x80000000u);
+inline constexpr LONG kListsApproved = -101, kListsNotApproved = -102;
+// Period kinds.
+inline constexpr LONG kPeriodMonth = 13, kPeriodQuarter = 14, kPeriodYear = 15, kPeriodAnyPeriod = 18,
+                      kPeriodAnyMonth = 20;
+
+// The base of the payouts and bills windows.
+class CWyplatyRachunkiBase : public CPtxGridView {
+ public:
+  // rowKind 0: the rows are payouts; 1: bills.
+  CWyplatyRachunkiBase(CComPtxService* service, IUnknown* site, IUnknown* instance, LONG rowKind);
+
+  LONG GetRowKind() const { return m_nRowKind; }
+  // "(12,7,30)": the chosen rows' ids in grid order; kNoIds when none is chosen.
+  std::wstring GetSelectedIdsList() const;
+  // Mode 1 cash documents (operation 1209), 2 bank operations (1238), 4
+  // transfer printouts (no right). An empty ids takes the chosen rows; with
+  // none chosen nothing opens (S_FALSE). A refused right is S_FALSE. A
+  // failure of the dialog is shown to the user and returned.
+  HRESULT RunBankOperationsDialog(LONG mode, const std::wstring& ids, bool forEmployeeOnly, bool forInstitutionOnly);
+  void OnAddCashDocuments() { RunBankOperationsDialog(1, L"", false, false); }
+  void OnAddBankOperations() { RunBankOperationsDialog(2, L"", false, false); }
+  void OnPrintTransfers() { RunBankOperationsDialog(4, L"", false, false); }
+  // The state of a row command: enabled with a current row.
+  void OnUpdateRowCommand(ui::CCmdUI& state);
+
+ protected:
+  bool HasChosenRows() const;
+
+ private:
+  const LONG m_nRowKind;
+};
+
+// The filter state, apart from the panel's window: what the filter text,
+// the period bounds and the saved state are made of.
+struct PayoutFilterState {
+  LONG periodColumn = 0;  // 0 lp_Miesiac, 1 lp_DataWyplaty
+  LONG periodKind = kNotSet;
+  LONG list = kNotSet;
+  LONG category = kNotSet;
+  CBroOleDateTime periodFrom, periodTo;  // kinds 13, 14, 15 and 20
+  CBroOleDateTime anyFrom, anyTo;        // kind 18
+};
+
+class CWyplatyQvSvcFilter : public CPtxFilterDlg {
+ public:
+  explicit CWyplatyQvSvcFilter(ui::CWnd* parent);
+
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+  std::wstring BuildFilterSql() override;
+  void ResetFilter() override;
+  // Period column, kind, list, category (4 bytes each), the any-period start
+  // and end (an 8-byte date and a 4-byte status each), then the flag part.
+  // A stream that ends early or holds values out of range changes nothing.
+  void SaveFilterState(IStream* stream) override;
+  void LoadFilterState(IStream* stream, LONG version) override;
+
+  // The database connection the lists are read on.
+  void SetConnection(com::ComPtr<db::Connection> connection) { connection_ = std::move(connection); }
+  CFilterFlagaImpl& Flag() { return flag_; }
+  PayoutFilterState& State() { return state_; }
+
+  // The period bounds of the state's kind as of today.
+  void ComputePeriod(DATE today);
+  // "(1=1)" without bounds, else the column between the bounds.
+  std::wstring PeriodCondition() const;
+  // The text the period chooser shows.
+  std::wstring PeriodText() const;
+  // Chooses a period kind as the user does: kinds 20 and 18 ask their
+  // dialog first; FALSE when it was cancelled (nothing changes).
+  BOOL ChoosePeriodKind(LONG kind);
+  // Shows one payroll list; FALSE when the period's lists lack it.
+  BOOL SelectPayrollList(LONG id);
+  // Reloads the payroll-list chooser for the period (a list no longer in it
+  // falls back to all of the period).
+  void ReloadLists();
+  // The lists of the chooser (id, text), the five fixed entries first.
+  std::vector<std::pair<LONG, std::wstring>> ListChoices() const;
+
+ private:
+  std::vector<std::pair<LONG, std::wstring>> PeriodLists() const;
+
+  PayoutFilterState state_;
+  CFilterFlagaImpl flag_;
+  com::ComPtr<db::Connection> connection_;
+};
+
+class CWyplatyQvSvcTitle : public CPtxTitleWnd {
+ public:
+  explicit CWyplatyQvSvcTitle(ui::CWnd* parent);
+};
+
+class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImpl<CWyplatyQvSvcView> {
+ public:
+  CWyplatyQvSvcView(CComPtxService* service, IUnknown* site, IUnknown* instance);
+  ~CWyplatyQvSvcView() override;
+
+  std::wstring GetCaptionText() const override { return L"Wypłaty"; }
+  std::unique_ptr<CPtxTitleWnd> CreateTitlePane() override;
+  std::unique_ptr<CPtxFilterDlg> CreateFilterPane() override;
+  std::wstring GetFilterCondition() override;
+  const varimo::GridFindParam* GetFindParameters() override;
+  const varimo::GridFindParam* GetSelectParameters() override;
+  CGridHtmlPreviewCallback* GetHtmlPreviewCallback() override { return &preview_; }
+  HRESULT OnObjectNotify(REFCLSID objectClass, LONG kind, const VARIANT& id, bool queued) override;
+
+  // The template dialogs over this window: S_OK with the choice
+  // (0x80000000 for "(brak)"), E_FAIL when cancelled.
+  HRESULT ChooseListTemplate(LONG* templ);
+  HRESULT ChooseListTemplateAndPaySet(LONG* templ, LONG* paySet);
+
+  // The employee commands on the current row: its employee's or contract's
+  // window, the employee informer, the registers of other incomes (kind 24)
+  // and of author-rights costs (kind 26). S_FALSE when there is no row, no
+  // id or a right is refused; a host object's failure is shown and returned.
+  HRESULT OnShowEmployee() { return ShowRowObject(L"pr_Id", kOpShowEmployee, CLSID_HostEmployee); }
+  HRESULT OnShowContract() { return ShowRowObject(L"up_Id", kOpShowContract, CLSID_HostEmploymentContract); }
+  HRESULT OnEmployeeInformer();
+  // Switches the host's context to the row's employee and reads the row
+  // again; errors end it silently.
+  HRESULT OnSwitchContextToEmployee();
+  HRESULT OnOtherIncomesRegister() { return OpenRegister(24); }
+  HRESULT OnAuthorCostsRegister() { return OpenRegister(26); }
+
+  CWyplatyQvSvcFilter* Filter() const { return dynamic_cast<CWyplatyQvSvcFilter*>(GetFilterPane()); }
+
+ private:
+  HRESULT ShowRowObject(const wchar_t* column, LONG right, REFCLSID clsid);
+  HRESULT OpenRegister(LONG kind);
+  // The value of the current row's column; VT_EMPTY without a row.
+  com::Variant RowValue(const wchar_t* column) const;
+
+  class Preview final : public CGridHtmlPreviewCallback {
+   public:
+    BOOL GetPreview(CBaseCnt* cnt, VARIANT* document, VARIANT* kind) override;
+  };
+  Preview preview_;
+};
+
+class CQVAModulWyplaty;
+
+class CCoWyplatyPQVSvc : public _Ox2ServiceImpl<CComPtxService>, public ox2::Half<CQVAModulWyplaty> {
+ public:
+  CCoWyplatyPQVSvc();
+
+  std::unique_ptr<CPtxServiceView> CreateViewObject(IUnknown* site, IUnknown* instance) override;
+  CLSID GetServiceClassId() const override { return CLSID_CoWyplatyPQVSvc; }
+  bool GetModuleMenu(ui::CMenu* menu) override;
+  std::vector<PTX_PARAM_MENU_ENTRY> GetParameterMenu(int* popupPosition) override;
+  std::span<const PTX_TOOLBAR_BUTTON> GetToolbarButtons() const override;
+  std::span<const PTX_NAMED_COMMAND> GetNamedCommands() const override;
+  // Runs a host operation by its ui_Operacja id through the host's operation
+  // runner: 0x80041530 for an unknown id, 0x80041531 for an operation of
+  // kind 1 or 11 that the module's template does not list; the failure
+  // reported as the module's error.
+  HRESULT RunModuleOperation(LONG operationId) override;
+  // The module's title, then every command of the window that no named
+  // operation reaches (its menu text with it). E_INVALIDARG without the
+  // window information, the sink or an open window.
+  HRESULT QueryNotImplemented(IUnknown* viewInfo, IUnknown* sink) override;
+};
+
+class CQVAModulWyplaty : public _Ox2QVAModul<CQVAModulWyplaty, CCoWyplatyPQVSvc> {
+ public:
+  static const qva::Table<CQVAModulWyplaty>& dispatch_table(std::type_identity<QVA::Modul>) {
+    static const qva::Table<CQVAModulWyplaty> table{qva::ModulMembers<CQVAModulWyplaty>()};
+    return table;
+  }
+};
+
+using WyplatySvcFactory = _Ox2PtxClassFactory<CCoWyplatyPQVSvc, CQVAModulWyplaty>;
+using WyplatyModulFactory = _Ox2QVAClassFactory<CCoWyplatyPQVSvc, CQVAModulWyplaty>;
+
+// The classes of the host's parameter windows that the parameters menu opens.
+inline constexpr CLSID CLSID_HostContractParameters = make_guid("{3A2F6C1E-8B47-4D95-A0C3-7E51D9B2F648}");
+inline constexpr CLSID CLSID_HostCategoryDictionary = make_guid("{6C94E2B0-1D3F-4A87-9E56-B0D7C3A1F215}");
+inline constexpr CLSID CLSID_HostNumberingFormatDictionary = make_guid("{9E17B4D2-5C60-4F3A-8B29-D41E6A0C7F83}");
+
+}  // namespace payroll::payouts

@@ -1,0 +1,882 @@
+#include "payroll/payouts/payouts.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/object/object.h"
+#include "base/service/cmdhash.h"
+#include "host/data/instance_part.h"
+#include "host/instance.h"
+#include "host/instance_testdb.h"
+#include "host/payroll/calls.h"
+#include "host/payroll/components.h"
+#include "host/provider_faces.h"
+#include "payroll/lists/lista.h"
+#include "payroll/payouts/pickdlg.h"
+#include "payroll/print/listprint.h"
+#include "platform/com/classtable.h"
+#include "platform/com/datetime.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/testing.h"
+
+namespace payroll::payouts {
+namespace {
+
+using com::ComPtr;
+using com::Variant;
+
+DATE Day(int y, int m, int d) {
+  DATE r = 0;
+  com::date_from_parts(y, m, d, 0, 0, 0, &r);
+  return r;
+}
+
+ComPtr<IStream> Stream() {
+  ComPtr<IStream> s;
+  EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, s.put()), S_OK);
+  return s;
+}
+
+void Rewind(IStream* s) { ASSERT_EQ(s->Seek(0, STREAM_SEEK_SET, nullptr), S_OK); }
+
+// ---- the filter panel, without a window ----
+
+TEST(PayoutsFilter, TextJoinsListCategoryPeriodAndFlagInThatOrder) {
+  struct Case {
+    LONG list, category;
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {kNotSet, kNotSet, L""},
+      {17, kNotSet, L"lp_Id=17"},
+      {kListsApproved, kNone, L"lp_Zatwierdzona=1 AND kat_Id Is Null"},
+      {kListsNotApproved, 4, L"lp_Zatwierdzona=0 AND kat_Id=4"},
+      {kNotSet, 9, L"kat_Id=9"},
+  };
+  for (const Case& c : cases) {
+    CWyplatyQvSvcFilter f(nullptr);
+    f.State().list = c.list;
+    f.State().category = c.category;
+    EXPECT_EQ(f.BuildFilterSql(), c.text);
+  }
+  CWyplatyQvSvcFilter f(nullptr);
+  f.State().list = 3;
+  f.Flag().SetValue(PTX_FLAG_NONE);
+  EXPECT_EQ(f.BuildFilterSql(), L"lp_Id=3 AND flw_IdFlagi IS NULL");
+  f.ResetFilter();
+  EXPECT_EQ(f.BuildFilterSql(), L"");
+}
+
+TEST(PayoutsFilter, PeriodBoundsOfEachKind) {
+  struct Case {
+    LONG kind, column;
+    std::wstring condition;
+  };
+  // On 15 May 2024.
+  const Case cases[] = {
+      {kPeriodMonth, 0, L"(lp_Miesiac>='2024-05-01 00:00:00' AND lp_Miesiac<='2024-05-31 00:00:00')"},
+      {kPeriodQuarter, 0, L"(lp_Miesiac>='2024-04-01 00:00:00' AND lp_Miesiac<='2024-06-30 00:00:00')"},
+      {kPeriodYear, 1, L"(lp_DataWyplaty>='2024-01-01 00:00:00' AND lp_DataWyplaty<='2024-12-31 00:00:00')"},
+      {kNotSet, 0, L"(1=1)"},
+  };
+  for (const Case& c : cases) {
+    CWyplatyQvSvcFilter f(nullptr);
+    f.State().periodKind = c.kind;
+    f.State().periodColumn = c.column;
+    f.ComputePeriod(Day(2024, 5, 15));
+    EXPECT_EQ(f.PeriodCondition(), c.condition) << c.kind;
+  }
+  // Any period uses its own dates; invalid ones fall back to the month.
+  CWyplatyQvSvcFilter f(nullptr);
+  f.State().periodKind = kPeriodAnyPeriod;
+  f.State().anyFrom = Day(2023, 11, 3);
+  f.State().anyTo = Day(2024, 2, 10);
+  f.ComputePeriod(Day(2024, 5, 15));
+  EXPECT_EQ(f.PeriodCondition(), L"(lp_Miesiac>='2023-11-03 00:00:00' AND lp_Miesiac<='2024-02-10 00:00:00')");
+  EXPECT_EQ(f.PeriodText(), L"od 2023-11-03 do 2024-02-10");
+  f.State().anyTo.SetStatus(CBroOleDateTime::invalid);
+  f.ComputePeriod(Day(2024, 5, 15));
+  EXPECT_EQ(f.PeriodCondition(), L"(lp_Miesiac>='2024-05-01 00:00:00' AND lp_Miesiac<='2024-05-31 00:00:00')");
+  f.State().periodKind = kPeriodAnyMonth;
+  f.State().periodFrom = Day(2024, 2, 1);
+  f.State().periodTo = Day(2024, 2, 29);
+  f.ComputePeriod(Day(2024, 5, 15));
+  EXPECT_EQ(f.PeriodText(), L"Luty 2024");
+}
+
+TEST(PayoutsFilter, SavedStateHasItsFixedLayoutAndComesBack) {
+  CWyplatyQvSvcFilter f(nullptr);
+  f.State().periodColumn = 1;
+  f.State().periodKind = kPeriodAnyPeriod;
+  f.State().list = 42;
+  f.State().category = kNone;
+  f.State().anyFrom = Day(2024, 1, 5);
+  f.State().anyTo = Day(2024, 3, 7);
+  f.Flag().SetValue(7);
+  ComPtr<IStream> s = Stream();
+  f.SaveFilterState(s.get());
+  Rewind(s.get());
+  EXPECT_EQ(ReadStateLong(s.get()), 1);
+  EXPECT_EQ(ReadStateLong(s.get()), kPeriodAnyPeriod);
+  EXPECT_EQ(ReadStateLong(s.get()), 42);
+  EXPECT_EQ(ReadStateLong(s.get()), kNone);
+  for (DATE expected : {Day(2024, 1, 5), Day(2024, 3, 7)}) {
+    DATE d = 0;
+    ULONG n = 0;
+    ASSERT_EQ(s->Read(&d, sizeof d, &n), S_OK);
+    ASSERT_EQ(n, sizeof d);
+    EXPECT_EQ(d, expected);
+    EXPECT_EQ(ReadStateLong(s.get()), CBroOleDateTime::valid);
+  }
+  EXPECT_EQ(ReadStateLong(s.get()), 7);
+
+  // Without a connection no list is checked against the period.
+  Rewind(s.get());
+  CWyplatyQvSvcFilter back(nullptr);
+  back.LoadFilterState(s.get(), 6);
+  EXPECT_EQ(back.State().periodColumn, 1);
+  EXPECT_EQ(back.State().category, kNone);
+  EXPECT_EQ(back.Flag().GetValue(), 7);
+  EXPECT_EQ(back.PeriodText(), L"od 2024-01-05 do 2024-03-07");
+
+  // A chosen month comes back as the current one.
+  CWyplatyQvSvcFilter month(nullptr);
+  month.State().periodKind = kPeriodAnyMonth;
+  month.State().periodFrom = Day(2019, 3, 1);
+  month.State().periodTo = Day(2019, 3, 31);
+  ComPtr<IStream> m = Stream();
+  month.SaveFilterState(m.get());
+  Rewind(m.get());
+  CWyplatyQvSvcFilter restored(nullptr);
+  restored.LoadFilterState(m.get(), 6);
+  const CBroOleDateTime today = CBroOleDateTime::GetCurrentDate();
+  EXPECT_EQ(restored.State().periodKind, kPeriodAnyMonth);
+  EXPECT_EQ(restored.State().periodFrom.GetMonth(), today.GetMonth());
+  EXPECT_EQ(restored.State().periodFrom.GetYear(), today.GetYear());
+}
+
+TEST(PayoutsFilter, AShortOrCorruptStateKeepsTheDefaults) {
+  CWyplatyQvSvcFilter full(nullptr);
+  full.State().periodKind = kPeriodYear;
+  full.State().list = 5;
+  ComPtr<IStream> good = Stream();
+  full.SaveFilterState(good.get());
+  STATSTG st{};
+  ASSERT_EQ(good->Stat(&st, 1), S_OK);
+  std::vector<char> bytes(static_cast<size_t>(st.cbSize));
+  Rewind(good.get());
+  ASSERT_EQ(good->Read(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr), S_OK);
+
+  auto restore = [](const std::vector<char>& data) {
+    ComPtr<IStream> s = Stream();
+    if (!data.empty()) EXPECT_EQ(s->Write(data.data(), static_cast<ULONG>(data.size()), nullptr), S_OK);
+    EXPECT_EQ(s->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+    CWyplatyQvSvcFilter f(nullptr);
+    f.LoadFilterState(s.get(), 6);
+    return f.BuildFilterSql();
+  };
+  // Cut anywhere before the end: nothing of it is kept.
+  for (size_t cut : {size_t{0}, size_t{3}, size_t{8}, size_t{20}, bytes.size() - 1}) {
+    EXPECT_EQ(restore(std::vector<char>(bytes.begin(), bytes.begin() + static_cast<long>(cut))), L"") << cut;
+  }
+  // An unknown period kind or date status.
+  std::vector<char> kind = bytes;
+  kind[4] = 99;
+  EXPECT_EQ(restore(kind), L"");
+  std::vector<char> status = bytes;
+  status[16 + 8] = 5;
+  EXPECT_EQ(restore(status), L"");
+  // The whole state is taken.
+  EXPECT_NE(restore(bytes).find(L"lp_Id=5 AND (lp_Miesiac>="), std::wstring::npos);
+}
+
+TEST(PayoutsFilter, CancellingAPeriodDialogKeepsTheKind) {
+  ::ui::testing::ScriptedUser user;
+  CWyplatyQvSvcFilter f(nullptr);
+  f.State().periodKind = kPeriodQuarter;
+  user.Cancel();
+  EXPECT_FALSE(f.ChoosePeriodKind(kPeriodAnyPeriod));
+  EXPECT_EQ(f.State().periodKind, kPeriodQuarter);
+  EXPECT_EQ(f.PeriodText(), L"bieżący kwartał");
+  user.Cancel();
+  EXPECT_FALSE(f.ChoosePeriodKind(kPeriodAnyMonth));
+  EXPECT_EQ(f.State().periodKind, kPeriodQuarter);
+  EXPECT_TRUE(f.ChoosePeriodKind(kPeriodYear));
+  EXPECT_EQ(f.PeriodText(), L"bieżący rok");
+  EXPECT_FALSE(f.ChoosePeriodKind(77));
+}
+
+// ---- the named operations ----
+
+TEST(PayoutsService, NamedOperationsResolveByNameInAnyCase) {
+  ComPtr<CCoWyplatyPQVSvc> svc(new CPtxComObject<CCoWyplatyPQVSvc>());
+  EXPECT_EQ(svc->GetNamedCommands().size(), 36u);
+  struct Case {
+    LONG kind;
+    const wchar_t* text;
+    UINT command;  // 0: none
+  };
+  const Case cases[] = {
+      {1, L"Dodaj wyplate z kasy", 16802},
+      {1, L"DODAJ WYPLATE Z KASY", 16802},
+      {1, L"dodaj wyplate z kasy", 16802},
+      {1, L"Dodaj wypłatę z kasy", 0},
+      {1, L"#16802", 16802},
+      {11, L"16777", 16777},
+      {1, L"Popraw obiekt", 13328},
+      {1, L"Wyślij pocztą elektroniczną odcinek z wypłaty", 16860},
+      {1, L"Ewidencja kosztów z praw autorskich 50%", 16839},
+      {1, L"Nie ma takiej", 0},
+  };
+  for (const Case& c : cases) {
+    UINT command = 0;
+    const bool found = svc->ResolveCommand(c.kind, c.text, &command);
+    EXPECT_EQ(found, c.command != 0) << ::ui::Utf8(c.text);
+    if (found) EXPECT_EQ(command, c.command) << ::ui::Utf8(c.text);
+  }
+}
+
+// ---- the service and its window over a company ----
+
+class PayoutsWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { host::data::install(); }
+
+  void SetUp() override {
+    ClearRecordedBankOperations();
+    exec(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (1, N'admin', N'Administrator')");
+    exec(L"INSERT INTO ui_Modul (uim_Id, uim_IdWzorca, uim_Nazwa, uim_ProgId) VALUES (1, 7, N'Wypłaty', "
+         L"N'Pavento.Wyplaty.1')");
+    exec(L"INSERT INTO sl_Kategoria (kat_Id, kat_Nazwa) VALUES (4, N'Etat')");
+    exec(L"INSERT INTO pd_Uzytkownik (uz_Id, uz_Identyfikator) VALUES (1, N'ADM')");
+    Employee(1, L"Jan", L"Kowalski", L"85010112345");
+    Employee(2, L"Anna", L"O'Brien", L"90020254321");
+    Employee(3, L"Piotr", L"Nowak", L"70030398765");
+    // Lists: 10 April approved with category 4, 11 May, 12 May of the year before.
+    List(10, L"LP/04/2024", L"Kwiecień", Day(2024, 4, 30), Day(2024, 5, 10), true, 4);
+    List(11, L"LP/05/2024", L"Maj O'Neill", Day(2024, 5, 31), Day(2024, 6, 10), false, 0);
+    List(12, L"LP/05/2023", L"Maj", Day(2023, 5, 31), Day(2023, 6, 10), false, 0);
+    Payout(100, 10, 1);
+    Payout(101, 10, 2);
+    Payout(102, 11, 1);
+    Payout(103, 11, 3);
+    Payout(104, 12, 2);
+    instance = host::HostInstance::Open(db.path(), 1);
+  }
+  void TearDown() override {
+    if (view) view->CloseView();
+    view.reset();
+    erp.reset();
+    SetBankOperationsDialog({});
+    ClearRecordedBankOperations();
+    instance.reset();
+  }
+
+  void exec(const std::wstring& sql) { connection->Execute(sql, nullptr, db::adExecuteNoRecords); }
+  void Employee(LONG id, const wchar_t* first, const wchar_t* last, const wchar_t* pesel) {
+    auto q = [](std::wstring t) {
+      for (size_t i = t.find(L'\''); i != std::wstring::npos; i = t.find(L'\'', i + 2)) t.insert(i, 1, L'\'');
+      return L"N'" + t + L"'";
+    };
+    const std::wstring n = std::to_wstring(id);
+    exec(L"INSERT INTO pr_Pracownik (pr_Id, pr_Imie, pr_Nazwisko, pr_PESEL) VALUES (" + n + L", " + q(first) + L", " +
+         q(last) + L", " + q(pesel) + L")");
+    exec(L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_Nazwa) VALUES (" + n + L", " + n +
+         L", 1, " + q(std::wstring(last) + L" " + first) + L")");
+    exec(L"INSERT INTO plb_Umowa (up_Id, up_IdPracownika, up_Numer, up_DataOd) VALUES (" + n + L", " + n +
+         L", N'UP/" + n + L"', '2020-01-01')");
+  }
+  void List(LONG id, const wchar_t* number, const wchar_t* title, DATE month, DATE paid, bool approved, LONG cat) {
+    connection->Execute(
+        L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Tytul, lp_Miesiac, lp_DataWyplaty, lp_Zatwierdzona, "
+        L"lp_IdKategorii) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {Variant(int32_t{id}), Variant(number), Variant(title), Variant::from_date(month), Variant::from_date(paid),
+         Variant(approved), cat ? Variant(int32_t{cat}) : Variant::null()});
+  }
+  void Payout(LONG id, LONG list, LONG contract) {
+    exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_IdOsobyWyst, wyp_PracownikOtrzymuje) "
+         L"VALUES (" + std::to_wstring(id) + L", " + std::to_wstring(list) + L", " + std::to_wstring(contract) +
+         L", 1, " + std::to_wstring(id * 10) + L")");
+  }
+  IUnknown* provider() { return static_cast<IPtxInstance*>(instance.get()); }
+
+  void Open() {
+    ASSERT_EQ(WyplatySvcFactory::create(nullptr, IID_IErpService, erp.put_void()), S_OK);
+    ASSERT_EQ(erp->SetModuleId(1), S_OK);
+    ASSERT_EQ(erp.query<IPtxService>()->Init(provider(), Variant()), S_OK);
+    view = erp.query<IPtxServiceView>();
+    ASSERT_EQ(view->CreateView(static_cast<IPtxWnd*>(&instance->window()), provider()), S_OK);
+    service = static_cast<CCoWyplatyPQVSvc*>(erp.get());
+    list = dynamic_cast<CWyplatyQvSvcView*>(service->GetView());
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->Filter(), nullptr);
+  }
+  // The ids the grid shows, in id order.
+  std::vector<LONG> Shown() {
+    std::vector<LONG> out;
+    CBaseGrid* grid = list->GetGrid();
+    for (int r = 0; r < grid->GetDataRowCount(); ++r) {
+      Variant id;
+      EXPECT_TRUE(grid->GetIdFromRow(r, &id));
+      out.push_back(id.to_long());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  void Choose(std::vector<LONG> ids) { ASSERT_EQ(list->GetContainer().SelectRowsFromIDs(ids), S_OK); }
+  void Refuse(LONG number) {
+    exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (0, " + std::to_wstring(number) +
+         L", 0)");
+  }
+
+  host::testing::TestDatabase db;
+  ComPtr<db::Connection> connection = db.connect();
+  ComPtr<host::HostInstance> instance;
+  ComPtr<IErpService> erp;
+  ComPtr<IPtxServiceView> view;
+  CCoWyplatyPQVSvc* service = nullptr;
+  CWyplatyQvSvcView* list = nullptr;
+};
+
+TEST_F(PayoutsWindow, TheGridShowsExactlyThePayoutsTheFilterLets) {
+  Open();
+  EXPECT_EQ(list->GetCaptionText(), L"Wypłaty");
+  EXPECT_EQ(Shown(), (std::vector<LONG>{100, 101, 102, 103, 104}));
+  CBaseGrid* grid = list->GetGrid();
+  Variant name, category, last;
+  const int row = grid->FindRow(Variant(int32_t{101}));
+  ASSERT_TRUE(grid->GetValueFromRow(row, L"adr_Nazwa", &name));
+  EXPECT_EQ(name.to_wstring(), L"O'Brien Anna");
+  ASSERT_TRUE(grid->GetValueFromRow(row, L"kat_Nazwa", &category));
+  EXPECT_EQ(category.to_wstring(), L"Etat");
+
+  struct Case {
+    LONG kind, column, list, category;
+    std::vector<LONG> shown;
+  };
+  CWyplatyQvSvcFilter& f = *list->Filter();
+  const Case cases[] = {
+      {kNotSet, 0, 11, kNotSet, {102, 103}},
+      {kNotSet, 0, kListsApproved, kNotSet, {100, 101}},
+      {kNotSet, 0, kListsNotApproved, kNone, {102, 103, 104}},
+      {kNotSet, 0, kNotSet, 4, {100, 101}},
+      {kPeriodAnyPeriod, 0, kNotSet, kNotSet, {100, 101, 102, 103}},
+      // By pay date only May's payouts of April's list fall in 1 May .. 31 May.
+      {kPeriodAnyPeriod, 1, kNotSet, kNotSet, {100, 101}},
+  };
+  for (const Case& c : cases) {
+    f.ResetFilter();
+    f.State().periodKind = c.kind;
+    f.State().periodColumn = c.column;
+    f.State().list = c.list;
+    f.State().category = c.category;
+    f.State().anyFrom = Day(2024, 4, 1);
+    f.State().anyTo = Day(2024, 5, 31);
+    ASSERT_EQ(list->RefreshView(), S_OK);
+    EXPECT_EQ(Shown(), c.shown) << ::ui::Utf8(f.BuildFilterSql());
+  }
+}
+
+TEST_F(PayoutsWindow, TheListChooserFollowsThePeriodAndItsNotifications) {
+  Open();
+  CWyplatyQvSvcFilter& f = *list->Filter();
+  f.State().periodKind = kPeriodAnyPeriod;
+  f.State().anyFrom = Day(2024, 1, 1);
+  f.State().anyTo = Day(2024, 12, 31);
+  f.ReloadLists();
+  const auto choices = f.ListChoices();
+  ASSERT_EQ(choices.size(), 7u);
+  EXPECT_EQ(choices[0], (std::pair<LONG, std::wstring>{kNotSet, L"(wszystkie z okresu)"}));
+  EXPECT_EQ(choices[2].first, kListsApproved);
+  EXPECT_EQ(choices[3].first, kListsNotApproved);
+  // The newest payment date first.
+  EXPECT_EQ(choices[5], (std::pair<LONG, std::wstring>{11, L"LP/05/2024"}));
+  EXPECT_EQ(choices[6], (std::pair<LONG, std::wstring>{10, L"LP/04/2024"}));
+  EXPECT_FALSE(f.SelectPayrollList(12));
+  EXPECT_EQ(f.State().list, kNotSet);
+  EXPECT_TRUE(f.SelectPayrollList(10));
+  EXPECT_EQ(f.State().list, 10);
+  // A list moved out of the period: the choice falls back to all of it.
+  exec(L"UPDATE plb_ListaPlac SET lp_Miesiac = '2022-01-31' WHERE lp_Id = 10");
+  exec(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Miesiac, lp_DataWyplaty) VALUES (13, N'LP/N', '2024-08-31', "
+       L"'2024-09-10')");
+  ASSERT_EQ(erp.query<IPtxRefresh>()->ObjectChanged(payroll::lists::CLSID_CoListaPlacPQV, 0, Variant(int32_t{13})), S_OK);
+  EXPECT_EQ(f.State().list, kNotSet);
+  EXPECT_EQ(f.ListChoices()[5], (std::pair<LONG, std::wstring>{13, L"LP/N"}));
+}
+
+TEST_F(PayoutsWindow, FindAndSelectTakeTheTypedTextAsAValue) {
+  Open();
+  CListCntEx& cnt = list->GetContainer();
+  struct Case {
+    int mode;
+    const wchar_t* typed;
+    std::vector<LONG> chosen;
+  };
+  const Case cases[] = {
+      {0, L"UP/3", {103}},
+      {1, L"05/2023", {104}},
+      {2, L"O'Neill", {102, 103}},
+      {3, L"O'Bri", {101, 104}},
+      {3, L"Kowalski", {100, 102}},
+      {3, L"9002", {101, 104}},
+      {3, L"x' OR '1'='1", {}},
+  };
+  for (const Case& c : cases) {
+    const HRESULT hr = cnt.SelectRows(c.mode, c.typed);
+    std::vector<LONG> chosen;
+    if (hr == S_OK) {
+      ASSERT_EQ(cnt.GetSelectedRowIDs(chosen), S_OK);
+      std::sort(chosen.begin(), chosen.end());
+    }
+    EXPECT_EQ(chosen, c.chosen) << ::ui::Utf8(c.typed);
+  }
+}
+
+TEST_F(PayoutsWindow, TheBankEntryHandsOverTheChosenRowsAndItsRights) {
+  Open();
+  EXPECT_EQ(list->GetRowKind(), 0);
+  // Nothing chosen: an id list SQL can take, and no dialog.
+  ASSERT_EQ(list->GetContainer().SelectRowsFromIDs({}), S_FALSE);
+  list->GetGrid()->SetCurrentRow(-1);
+  EXPECT_EQ(list->GetSelectedIdsList(), kNoIds);
+  EXPECT_EQ(list->RunBankOperationsDialog(1, L"", false, false), S_FALSE);
+  EXPECT_TRUE(RecordedBankOperations().empty());
+
+  Choose({102, 100, 103});
+  const std::wstring chosen = list->GetSelectedIdsList();
+  EXPECT_EQ(chosen.front(), L'(');
+  EXPECT_EQ(chosen.back(), L')');
+  EXPECT_EQ(std::count(chosen.begin(), chosen.end(), L','), 2);
+  for (const wchar_t* id : {L"100", L"102", L"103"}) EXPECT_NE(chosen.find(id), std::wstring::npos);
+
+  ASSERT_TRUE(list->SendCommand(ids::kAddCashDocuments));
+  ASSERT_TRUE(list->SendCommand(ids::kTransferForInstitution));
+  EXPECT_EQ(list->RunBankOperationsDialog(2, L"(7)", false, false), S_OK);
+  auto got = RecordedBankOperations();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].mode, 1);
+  EXPECT_EQ(got[0].ids, chosen);
+  EXPECT_EQ(got[0].rowKind, 0);
+  EXPECT_FALSE(got[0].forEmployeeOnly || got[0].forInstitutionOnly);
+  EXPECT_EQ(got[1].mode, 4);
+  EXPECT_TRUE(got[1].forInstitutionOnly);
+  EXPECT_FALSE(got[1].forEmployeeOnly);
+  // A caller's own list is not replaced by the chosen rows.
+  EXPECT_EQ(got[2].ids, L"(7)");
+
+  // Cash documents need operation 1209; transfer printouts no right.
+  ClearRecordedBankOperations();
+  Refuse(kOpCashDocuments);
+  instance->sink().clear();
+  EXPECT_EQ(list->RunBankOperationsDialog(1, L"", false, false), S_FALSE);
+  EXPECT_EQ(instance->sink().messages().size(), 1u);
+  EXPECT_EQ(list->RunBankOperationsDialog(4, L"", true, false), S_OK);
+  got = RecordedBankOperations();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].forEmployeeOnly);
+
+  // The dialog's failure reaches the user.
+  instance->sink().clear();
+  FailNextBankOperations(E_ACCESSDENIED);
+  EXPECT_EQ(list->RunBankOperationsDialog(2, L"", false, false), E_ACCESSDENIED);
+  ASSERT_EQ(instance->sink().messages().size(), 1u);
+  EXPECT_NE(instance->sink().messages()[0].text.find(L"Operacje bankowe są niedostępne."), std::wstring::npos)
+      << ::ui::Utf8(instance->sink().messages()[0].text);
+}
+
+TEST_F(PayoutsWindow, SlotSixteenChecksTheOperationAndTheModuleTemplate) {
+  exec(L"INSERT INTO ui_Operacja (uio_Id, uio_StrId, uio_Typ) VALUES (200, N'#16802', 1)");
+  exec(L"INSERT INTO ui_Operacja (uio_Id, uio_StrId, uio_Typ) VALUES (201, N'16777', 11)");
+  exec(L"INSERT INTO ui_OperacjaModul (uiom_IdOperacji, uiom_IdWzorcaModulu) VALUES (200, 7)");
+  exec(L"INSERT INTO ui_OperacjaModul (uiom_IdOperacji, uiom_IdWzorcaModulu) VALUES (201, 8)");
+  Open();
+  ComPtr<IUnknown> automation;
+  ASSERT_EQ(erp.query<IPtxService>()->GetAutomationObject(automation.put()), S_OK);
+  auto modul = automation.query<QVA::_Modul>();
+  ASSERT_NE(modul, nullptr);
+  struct Case {
+    LONG operation;
+    HRESULT hr;
+  };
+  // The host here offers no runner: an allowed operation gets that far and fails with E_FAIL.
+  const Case cases[] = {{999, PAVENTO_HR(0x80041530)}, {201, PAVENTO_HR(0x80041531)}, {200, E_FAIL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    EXPECT_EQ(modul->RunModuleOperation(c.operation), c.hr);
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
+    com::Bstr text;
+    info->GetDescription(text.put());
+    EXPECT_FALSE(text.view().empty());
+    if (c.hr == PAVENTO_HR(0x80041530)) EXPECT_EQ(text.view(), L"Nie znaleziono operacji o podanym identyfikatorze.");
+    GUID iid{};
+    info->GetGUID(&iid);
+    EXPECT_EQ(iid, iid_of<QVA::_Modul>());
+  }
+}
+
+TEST_F(PayoutsWindow, TheParametersPopupHasNineItemsAndASeparator) {
+  Open();
+  const auto& entries = service->ParameterEntries();
+  ASSERT_EQ(entries.size(), 9u);
+  EXPECT_EQ(std::wstring(entries[0].lpszText), L"Parametry &umów o pracę");
+  EXPECT_EQ(std::wstring(entries[8].lpszText), L"Słownik &formatów numeracji");
+  EXPECT_FALSE(entries[8].asObject);
+  EXPECT_EQ(entries[8].parameter.to_long(), 1053);
+  EXPECT_EQ(entries[7].parameter.to_long(), 1003);
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(entries[i].parameter.to_long(), 1) << i;
+  // The popup under "&Operacje": nine items and a separator, 13408 to 13416.
+  const ui::CMenu& menu = list->GetViewMenu();
+  ui::CMenu* operations = const_cast<ui::CMenu&>(menu).GetSubMenu(2);
+  ASSERT_NE(operations, nullptr);
+  ui::CMenu* popup = operations->GetSubMenu(operations->GetMenuItemCount() - 1);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup->GetMenuItemCount(), 10);
+  std::vector<UINT> numbers;
+  for (int i = 0; i < popup->GetMenuItemCount(); ++i)
+    if (!(popup->GetMenuState(i, MF_BYPOSITION) & MF_SEPARATOR)) numbers.push_back(popup->GetMenuItemID(i));
+  ASSERT_EQ(numbers.size(), 9u);
+  EXPECT_EQ(numbers.front(), 13408u);
+  EXPECT_EQ(numbers.back(), 13416u);
+  EXPECT_TRUE(popup->GetMenuState(7, MF_BYPOSITION) & MF_SEPARATOR);
+}
+
+// The receiver of the query of missing commands: every line it was given.
+class MissingCommands final : public com::Object<IErpNotImplementedSink> {
+ public:
+  HRESULT AddLine(LONG command, BSTR text) override {
+    lines.emplace_back(command, text ? text : L"");
+    return command == fail_at ? E_ABORT : S_OK;
+  }
+  std::vector<std::pair<LONG, std::wstring>> lines;
+  LONG fail_at = -1;
+};
+
+TEST_F(PayoutsWindow, TheQueryOfMissingCommandsLeavesOutTheNamedOperations) {
+  Open();
+  auto sink = com::make<MissingCommands>();
+  auto query = erp.query<IErpQueryNotImplemented>();
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->QueryNotImplemented(nullptr, sink.get()), E_INVALIDARG);
+  EXPECT_EQ(query->QueryNotImplemented(erp.get(), nullptr), E_INVALIDARG);
+  ASSERT_EQ(query->QueryNotImplemented(erp.get(), sink.get()), S_OK);
+  ASSERT_FALSE(sink->lines.empty());
+  EXPECT_EQ(sink->lines[0], (std::pair<LONG, std::wstring>{0, L"Wypłaty"}));
+  bool switchContext = false;
+  for (const auto& [command, text] : sink->lines) {
+    for (UINT named : {13328u, 16777u, 16802u, 16710u, 20160u})
+      EXPECT_NE(static_cast<UINT>(command), named) << ::ui::Utf8(text);
+    if (command == 13440) {
+      switchContext = true;
+      EXPECT_EQ(text, L"Przełą&cz kontekst na pracownika\tCtrl+5");
+    }
+  }
+  EXPECT_TRUE(switchContext);
+  // A failure of the sink ends the query with it.
+  auto failing = com::make<MissingCommands>();
+  failing->fail_at = 13440;
+  EXPECT_EQ(query->QueryNotImplemented(erp.get(), failing.get()), E_ABORT);
+}
+
+// The classes as the host reaches them: the module registered from its file.
+TEST(PayoutsModule, TheServiceAndItsModuleAreFoundByTheirProgIds) {
+  namespace fs = std::filesystem;
+  std::string templ = (fs::temp_directory_path() / "payouts-module-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+  ::setenv("PAVENTO_HOME", templ.c_str(), 1);
+  settings::reset_store();
+  ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
+  for (const auto& [progid, clsid] : {std::pair{L"Pavento.Wyplaty.1", CLSID_CoWyplatyPQVSvc},
+                                      std::pair{L"Pavento.Wyplaty", CLSID_CoWyplatyPQVSvc},
+                                      std::pair{L"Dazirizedaror.QVAModulWyplaty.1", CLSID_QVAModulWyplaty},
+                                      std::pair{L"Dazirizedaror.QVAModulWyplaty", CLSID_QVAModulWyplaty}}) {
+    CLSID found{};
+    ASSERT_EQ(CLSIDFromProgID(progid, &found), S_OK) << ::ui::Utf8(progid);
+    EXPECT_EQ(found, clsid);
+  }
+  ComPtr<IErpService> erp;
+  ASSERT_EQ(CoCreateInstance(CLSID_CoWyplatyPQVSvc, nullptr, CLSCTX_ALL, IID_IErpService, erp.put_void()), S_OK);
+  ComPtr<IUnknown> modul;
+  ASSERT_EQ(erp.query<IPtxService>()->GetAutomationObject(modul.put()), S_OK);
+  EXPECT_NE(modul.query<QVA::_Modul>(), nullptr);
+  ComPtr<IUnknown> outer;
+  EXPECT_EQ(CoCreateInstance(CLSID_CoWyplatyPQVSvc, erp.get(), CLSCTX_ALL, IID_IUnknown, outer.put_void()),
+            CLASS_E_NOAGGREGATION);
+  erp.reset();
+  modul.reset();
+  CoFreeUnusedLibraries();
+  settings::reset_store();
+  ::unsetenv("PAVENTO_HOME");
+  fs::remove_all(templ);
+}
+
+}  // namespace
+}  // namespace payroll::payouts
+
+namespace payroll::payouts {
+namespace {
+
+// The pick dialogs over the same company.
+class PayoutsPickDialogs : public PayoutsWindow {
+ protected:
+  void SetUp() override {
+    PayoutsWindow::SetUp();
+    exec(L"INSERT INTO plb_SzablonLP (slp_Id, slp_Nazwa) VALUES (5, N'Miesięczna')");
+    exec(L"INSERT INTO plb_SzablonLP (slp_Id, slp_Nazwa) VALUES (6, N'Premiowa')");
+    exec(L"INSERT INTO plb_SzablonZP (zpl_Id, zpl_Nazwa) VALUES (8, N'Etat')");
+  }
+  static std::vector<std::wstring> Items(::ui::CDialog& d, UINT id) {
+    std::vector<std::wstring> out;
+    auto* combo = dynamic_cast<::ui::CItemListWnd*>(d.GetDlgItem(id));
+    for (int i = 0; combo && i < combo->GetCount(); ++i) out.push_back(combo->GetLBText(i));
+    return out;
+  }
+};
+
+TEST_F(PayoutsPickDialogs, TheListDialogRefusesNoListAndGivesTheChosenOne) {
+  // Lists with the same pay date keep the database's order; the newest first.
+  exec(L"UPDATE plb_ListaPlac SET lp_DataWyplaty = '2024-06-10' WHERE lp_Id = 12");
+  ::ui::testing::ScriptedUser user;
+  for (LONG initial : {kNone, LONG{-2}}) {
+    CListaPlacWyborDlg dlg(provider(), initial, L"Zatwierdź listę płac");
+    user.Do(L"lists", [&](::ui::CDialog& d) {
+          EXPECT_EQ(d.GetWindowText(), L"Zatwierdź listę płac");
+          const auto items = Items(d, pick_ids::kListCombo);
+          ASSERT_EQ(items.size(), 3u);
+          EXPECT_EQ(items[2], L"Kwiecień (LP/04/2024)");
+        })
+        .Press(IDOK)
+        .Do(L"refused", [&](::ui::CDialog& d) {
+          const auto& errors = dynamic_cast<CPtxDialog&>(d).GetErrors();
+          ASSERT_EQ(errors.size(), 1u);
+          EXPECT_EQ(errors[0].strMessage, kChooseList);
+          EXPECT_TRUE(dynamic_cast<CPtxDialog&>(d).HasErrorMark(pick_ids::kListCombo));
+        })
+        .Choose(pick_ids::kListCombo, L"Kwiecień (LP/04/2024)")
+        .Press(IDOK);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_nList, 10);
+  }
+  EXPECT_EQ(CListaPlacWyborDlg(provider(), kNone, L"").HelpTopic(), L"G_Operacje_LP");
+}
+
+TEST_F(PayoutsPickDialogs, TemplateDialogsTakeNoneAsAnAnswer) {
+  ::ui::testing::ScriptedUser user;
+  CSzablonLpWyborDlg one(provider(), 6);
+  user.Do(L"templates", [&](::ui::CDialog& d) {
+        EXPECT_EQ(Items(d, pick_ids::kTemplate), (std::vector<std::wstring>{L"(brak)", L"Miesięczna", L"Premiowa"}));
+      })
+      .Choose(pick_ids::kTemplate, L"(brak)")
+      .Press(IDOK);
+  EXPECT_EQ(one.DoModal(), IDOK);
+  EXPECT_EQ(one.m_nTemplate, kNone);
+
+  CSzablonLpZpWyborDlg two(provider(), kNone, kNone);
+  user.Choose(pick_ids::kTemplate, L"Premiowa").Choose(pick_ids::kPaySet, L"Etat").Press(IDOK);
+  EXPECT_EQ(two.DoModal(), IDOK);
+  EXPECT_EQ(two.m_nTemplate, 6);
+  EXPECT_EQ(two.m_nPaySet, 8);
+
+  CLpZpWyborDlg three(provider(), 11, 8);
+  user.Choose(pick_ids::kPaySet, L"(brak)").Press(IDOK);
+  EXPECT_EQ(three.DoModal(), IDOK);
+  EXPECT_EQ(three.m_nList, 11);
+  EXPECT_EQ(three.m_nPaySet, kNone);
+
+  COdcinkiSumaryczneMiesiacDlg month(provider(), L"Odcinki sumaryczne", 3, 2024);
+  user.Press(IDOK);
+  EXPECT_EQ(month.DoModal(), IDOK);
+  EXPECT_EQ(month.m_nMonth, 3);
+  EXPECT_EQ(month.m_nYear, 2024);
+  EXPECT_TRUE(month.m_bForMonth);
+  EXPECT_FALSE(month.m_bMainOnly);
+
+  // The window's wrappers: a cancel is E_FAIL.
+  Open();
+  LONG templ = 0, paySet = 0;
+  user.Cancel();
+  EXPECT_EQ(list->ChooseListTemplate(&templ), E_FAIL);
+  user.Choose(pick_ids::kTemplate, L"Miesięczna").Press(IDOK);
+  EXPECT_EQ(list->ChooseListTemplateAndPaySet(&templ, &paySet), S_OK);
+  EXPECT_EQ(templ, 5);
+  EXPECT_EQ(paySet, kNone);
+}
+
+// The wizard of the generation entry: records how it was started.
+struct WizardStart {
+  LONG mode;
+  Variant templ, paySet;
+};
+std::vector<WizardStart>& Starts() {
+  static std::vector<WizardStart> starts;
+  return starts;
+}
+class RecordingWizard final : public com::Object<IWyplatyGenWizard> {
+ public:
+  HRESULT Init(IUnknown*, LONG mode, VARIANT templ, VARIANT paySet, LONG) override {
+    Starts().push_back({mode, Variant(templ), Variant(paySet)});
+    return S_OK;
+  }
+  HRESULT Show(LONG* result) override {
+    *result = 2;
+    return S_OK;
+  }
+};
+
+TEST_F(PayoutsPickDialogs, TheGenerationEntryGetsItsTemplateChoice) {
+  std::vector<DWORD> cookies{
+      com::register_class(payroll::print::CLSID_WyplatyGenSheet, L"", L"",
+                          [](REFIID r, void** p) { return com::create_instance<RecordingWizard>(nullptr, r, p); }),
+      com::register_class(payroll::print::CLSID_SzablonLpWybor, L"", L"",
+                          [](REFIID r, void** p) { return CreateTemplateChoice(nullptr, r, p); }),
+      com::register_class(payroll::print::CLSID_SzablonLpZpWybor, L"", L"",
+                          [](REFIID r, void** p) { return CreateTemplateAndPaySetChoice(nullptr, r, p); })};
+  Starts().clear();
+  ::ui::testing::ScriptedUser user;
+  user.Choose(pick_ids::kTemplate, L"Miesięczna").Press(IDOK);
+  EXPECT_EQ(payroll::print::RunPayoutGenerationWizard(provider(), 0), S_OK);
+  user.Choose(pick_ids::kTemplate, L"(brak)").Choose(pick_ids::kPaySet, L"Etat").Press(IDOK);
+  EXPECT_EQ(payroll::print::RunPayoutGenerationWizard(provider(), 2), S_OK);
+  // A cancelled choice starts nothing.
+  user.Cancel();
+  EXPECT_EQ(payroll::print::RunPayoutGenerationWizard(provider(), 0), S_OK);
+  ASSERT_EQ(Starts().size(), 2u);
+  EXPECT_EQ(Starts()[0].mode, 0);
+  EXPECT_EQ(Starts()[0].templ.to_long(), 5);
+  EXPECT_EQ(Starts()[1].mode, 2);
+  EXPECT_TRUE(Starts()[1].templ.is_empty_or_null());
+  EXPECT_EQ(Starts()[1].paySet.to_long(), 8);
+  for (DWORD c : cookies) com::revoke_class(c);
+}
+
+}  // namespace
+}  // namespace payroll::payouts
+
+namespace payroll::payouts {
+namespace {
+
+namespace hp = host::payroll;
+
+// The employee commands, with the host's employee objects in the class table.
+class PayoutsEmployeeCommands : public PayoutsWindow {
+ protected:
+  void SetUp() override {
+    PayoutsWindow::SetUp();
+    cookies_ = hp::register_payroll_classes();
+    hp::clear_calls();
+    hp::clear_failures();
+    Open();
+  }
+  void TearDown() override {
+    hp::clear_failures();
+    PayoutsWindow::TearDown();
+    for (DWORD c : cookies_) com::revoke_class(c);
+  }
+  void Pick(LONG id) {
+    CBaseGrid* grid = list->GetGrid();
+    const int row = grid->FindRow(Variant(int32_t{id}));
+    ASSERT_GE(row, 0);
+    grid->SetCurrentRow(row);
+  }
+  // The calls of a component as "slot(arguments)".
+  static std::vector<std::wstring> Log(REFCLSID clsid) {
+    std::vector<std::wstring> out;
+    for (const hp::Call& c : hp::calls(clsid)) out.push_back(std::to_wstring(c.slot) + L"(" + c.arguments + L")");
+    return out;
+  }
+  std::vector<DWORD> cookies_;
+};
+
+TEST_F(PayoutsEmployeeCommands, ShowingTheEmployeeAndTheContractOfTheRow) {
+  // No current row: nothing is asked.
+  list->GetGrid()->SetCurrentRow(-1);
+  EXPECT_EQ(list->OnShowEmployee(), S_FALSE);
+  EXPECT_EQ(list->OnEmployeeInformer(), S_FALSE);
+  EXPECT_TRUE(hp::calls().empty());
+
+  Pick(103);
+  ASSERT_TRUE(list->SendCommand(ids::kShowEmployee));
+  EXPECT_EQ(Log(CLSID_HostEmployee), (std::vector<std::wstring>{L"5(3)", L"5(no owner, instance)"}));
+  EXPECT_EQ(list->OnShowContract(), S_OK);
+  EXPECT_EQ(Log(CLSID_HostEmploymentContract), (std::vector<std::wstring>{L"5(3)", L"5(no owner, instance)"}));
+
+  // A refused right opens nothing; a failure of the host object is shown.
+  hp::clear_calls();
+  Refuse(kOpShowContract);
+  instance->sink().clear();
+  EXPECT_EQ(list->OnShowContract(), S_FALSE);
+  EXPECT_TRUE(Log(CLSID_HostEmploymentContract).empty());
+  hp::fail_call(CLSID_HostEmployee, IID_IPtxItemView, 5, E_ACCESSDENIED);
+  instance->sink().clear();
+  EXPECT_EQ(list->OnShowEmployee(), E_ACCESSDENIED);
+  EXPECT_EQ(instance->sink().messages().size(), 1u);
+}
+
+TEST_F(PayoutsEmployeeCommands, TheInformerNeedsBothItsRights) {
+  Pick(101);
+  EXPECT_EQ(list->OnEmployeeInformer(), S_OK);
+  EXPECT_EQ(Log(CLSID_HostEmployeeInformer), (std::vector<std::wstring>{L"4(2)", L"5(no owner, instance)"}));
+  for (LONG right : {kOpInformerFirst, kOpInformer}) {
+    SCOPED_TRACE(right);
+    exec(L"DELETE FROM host_Uprawnienie");
+    Refuse(right);
+    hp::clear_calls();
+    EXPECT_EQ(list->OnEmployeeInformer(), S_FALSE);
+    EXPECT_TRUE(Log(CLSID_HostEmployeeInformer).empty());
+  }
+}
+
+TEST_F(PayoutsEmployeeCommands, TheRegistersGetTheEmployeeAndTheirKind) {
+  Pick(100);
+  ASSERT_TRUE(list->SendCommand(ids::kOtherIncomes));
+  EXPECT_EQ(Log(CLSID_HostOtherIncomesRegister),
+            (std::vector<std::wstring>{L"3(instance, employee, 1, 1, 24)", L"4()"}));
+  EXPECT_EQ(list->OnAuthorCostsRegister(), S_OK);
+  EXPECT_EQ(Log(CLSID_HostAuthorCostsRegister),
+            (std::vector<std::wstring>{L"3(instance, employee, 1, 1, 26)", L"4()"}));
+  // A refused set-up opens nothing and is shown.
+  hp::clear_calls();
+  hp::fail_call(CLSID_HostAuthorCostsRegister, iid_of<IHostAuthorCostsRegister>(), 3, E_ACCESSDENIED);
+  instance->sink().clear();
+  EXPECT_EQ(list->OnAuthorCostsRegister(), E_ACCESSDENIED);
+  EXPECT_EQ(Log(CLSID_HostAuthorCostsRegister), (std::vector<std::wstring>{L"3(instance, employee, 1, 1, 26)"}));
+  EXPECT_EQ(instance->sink().messages().size(), 1u);
+  // A payout without an employee opens no register.
+  exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy) VALUES (105, 11, 99)");
+  ASSERT_EQ(list->RefreshView(), S_OK);
+  Pick(105);
+  hp::clear_calls();
+  EXPECT_EQ(list->OnOtherIncomesRegister(), S_FALSE);
+  EXPECT_EQ(list->OnShowEmployee(), S_FALSE);
+  EXPECT_TRUE(hp::calls().empty());
+  // The registers need standard function 51.
+  Pick(100);
+  exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (1, 51, 0)");
+  EXPECT_EQ(list->OnOtherIncomesRegister(), S_FALSE);
+  EXPECT_TRUE(Log(CLSID_HostOtherIncomesRegister).empty());
+}
+
+TEST_F(PayoutsEmployeeCommands, SwitchingTheContextReadsTheRowAgain) {
+  host::clear_employee_context_switches();
+  Pick(102);
+  exec(L"UPDATE plb_Wyplata SET wyp_PracownikOtrzymuje = 4321 WHERE wyp_Id = 102");
+  ASSERT_TRUE(list->SendCommand(ids::kSwitchContext));
+  EXPECT_EQ(host::employee_context_switches(), std::vector<LONG>{1});
+  Variant paid;
+  ASSERT_TRUE(list->GetGrid()->GetCurrentRowValue(L"wyp_PracownikOtrzymuje", &paid));
+  EXPECT_EQ(paid.to_wstring(), L"4321");
+  // A row without an employee switches nothing.
+  exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy) VALUES (105, 11, 99)");
+  ASSERT_EQ(list->RefreshView(), S_OK);
+  Pick(105);
+  EXPECT_EQ(list->OnSwitchContextToEmployee(), S_FALSE);
+  EXPECT_EQ(host::employee_context_switches(), std::vector<LONG>{1});
+}
+
+}  // namespace
+}  // namespace payroll::payouts
