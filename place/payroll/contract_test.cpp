@@ -69,6 +69,18 @@ class Contract : public PayrollFixture {
     o.PutFieldVariant(L"up_DataOd", Variant::from_date(day(2024, 1, 1)));
     return item;
   }
+  // fresh() of a kind, an end and a termination date.
+  ComPtr<IPtxItem> shaped(LONG kind, std::optional<DATE> to, std::optional<DATE> ended) {
+    ComPtr<IPtxItem> item = fresh();
+    CCoUmowaOPrace& o = object(item);
+    o.PutFieldLong(L"up_Rodzaj", kind);
+    o.PutFieldVariant(L"up_DataDo", date_or_null(to));
+    if (ended) {
+      o.PutFieldVariant(L"up_Rozwiazana", yes());
+      o.PutFieldVariant(L"up_DataRozwiazania", Variant::from_date(*ended));
+    }
+    return item;
+  }
   ComPtr<IPtxItem> loaded(LONG id) {
     ComPtr<IPtxItem> item = create();
     EXPECT_EQ(item->Load(provider(), Variant(int32_t{id})), S_OK);
@@ -310,14 +322,8 @@ TEST_F(Contract, TheProceduresReceiveTheEndOfEachKindAndTerminationCase) {
   };
   for (const Case& c : cases) {
     dates.clear(), fixed.clear(), open.clear();
-    ComPtr<IPtxItem> item = fresh();
+    ComPtr<IPtxItem> item = shaped(c.kind, c.to, c.ended);
     CCoUmowaOPrace& o = object(item);
-    o.PutFieldLong(L"up_Rodzaj", c.kind);
-    o.PutFieldVariant(L"up_DataDo", date_or_null(c.to));
-    if (c.ended) {
-      o.PutFieldVariant(L"up_Rozwiazana", yes());
-      o.PutFieldVariant(L"up_DataRozwiazania", Variant::from_date(*c.ended));
-    }
     EXPECT_EQ(validate(o), std::vector<std::wstring>{}) << c.name;
     ASSERT_EQ(dates.size(), 1u) << c.name;
     const Call& d = dates[0];
@@ -411,14 +417,8 @@ TEST_F(Contract, ComponentsOutsideThePeriodGiveOneEntry) {
       {"three wrong rows", 1, {}, {}, {{{}, {}}, {day(2023, 1, 1), {}}, {day(2024, 3, 1), day(2024, 2, 1)}}, true},
   };
   for (const Case& c : cases) {
-    ComPtr<IPtxItem> item = fresh();
+    ComPtr<IPtxItem> item = shaped(c.kind, c.to, c.ended);
     CCoUmowaOPrace& o = object(item);
-    o.PutFieldLong(L"up_Rodzaj", c.kind);
-    o.PutFieldVariant(L"up_DataDo", date_or_null(c.to));
-    if (c.ended) {
-      o.PutFieldVariant(L"up_Rozwiazana", yes());
-      o.PutFieldVariant(L"up_DataRozwiazania", Variant::from_date(*c.ended));
-    }
     for (const auto& [from, to] : c.rows) component(o, from, to);
     const std::vector<std::wstring> expect =
         c.refused ? std::vector<std::wstring>{L"16628/16738/16672"} : std::vector<std::wstring>{};

@@ -30,12 +30,6 @@ constexpr const char* kUsage =
     "[--kind N] [--fraction NUM/DEN] [--component TEMPLATE=AMOUNT]... | basic-contract print --db FILE "
     "--contract ID [--out FILE])";
 
-LONG number_of(const std::string& t, const char* what) {
-  if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos)
-    throw pavento::usage_error(std::string(what) + " " + pavento::shown(t) + " is not a whole number");
-  return std::stol(t);
-}
-
 // An amount with at most two decimals, "." as the separator.
 CY amount_of(const std::string& t) {
   const size_t dot = t.find('.');
@@ -105,19 +99,19 @@ int add(const pavento::Args& args) {
                                   {}, kUsage);
   for (const char* required : {"--db", "--employee", "--number", "--from"})
     if (!o.count(required)) throw pavento::usage_error(std::string("missing ") + required + " " + kUsage);
-  const LONG employee = number_of(o["--employee"], "the employee");
+  const LONG employee = pavento::parse_whole(o["--employee"], "the employee");
   const std::wstring number = pavento::parse_text(o["--number"], "the number");
   const DATE from = hp::date_of(pavento::parse_day(o["--from"], "the start"));
   const Variant to = o.count("--to") ? Variant::from_date(hp::date_of(pavento::parse_day(o["--to"], "the end")))
                                      : Variant::null();
-  const LONG kind = o.count("--kind") ? number_of(o["--kind"], "the kind") : (o.count("--to") ? 2 : 1);
+  const LONG kind = o.count("--kind") ? pavento::parse_whole(o["--kind"], "the kind") : (o.count("--to") ? 2 : 1);
   LONG numerator = 1, denominator = 1;
   if (o.count("--fraction")) {
     const std::string& f = o["--fraction"];
     const size_t slash = f.find('/');
     if (slash == std::string::npos) throw pavento::usage_error("the fraction " + pavento::shown(f) + " is not NUM/DEN");
-    numerator = number_of(f.substr(0, slash), "the fraction's numerator");
-    denominator = number_of(f.substr(slash + 1), "the fraction's denominator");
+    numerator = pavento::parse_whole(f.substr(0, slash), "the fraction's numerator");
+    denominator = pavento::parse_whole(f.substr(slash + 1), "the fraction's denominator");
   }
 
   pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
@@ -130,7 +124,7 @@ int add(const pavento::Args& args) {
       const size_t eq = text.find('=');
       if (eq == std::string::npos)
         throw pavento::usage_error("the component " + pavento::shown(text) + " is not TEMPLATE=AMOUNT");
-      const LONG templ = number_of(text.substr(0, eq), "the template");
+      const LONG templ = pavento::parse_whole(text.substr(0, eq), "the template");
       auto rs = c.Execute(L"SELECT wsp_Nazwa FROM sl_WzorzecSkladnikaPlacowego WHERE wsp_Id = ?", {Variant(int32_t{templ})});
       if (!rs || rs->EndOfFile()) throw pavento::usage_error("no pay-component template " + text.substr(0, eq));
       const Variant name = rs->Fields()->Item(LONG{0})->Value();
@@ -183,7 +177,7 @@ int print(const pavento::Args& args) {
   auto o = pavento::parse_options(args, {"--db", "--contract", "--out"}, {}, kUsage);
   for (const char* required : {"--db", "--contract"})
     if (!o.count(required)) throw pavento::usage_error(std::string("missing ") + required + " " + kUsage);
-  const LONG id = number_of(o["--contract"], "the contract");
+  const LONG id = pavento::parse_whole(o["--contract"], "the contract");
   const std::filesystem::path out = o.count("--out") ? std::filesystem::absolute(o["--out"]) : std::filesystem::path();
   pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
   // The stand-in prints here; every print is undone with the cookie.
