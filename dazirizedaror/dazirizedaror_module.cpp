@@ -9,6 +9,8 @@
 #include "payroll/editor/window.h"
 #include "payroll/generation/install.h"
 #include "payroll/bills/bill.h"
+#include "payroll/generators/generators.h"
+#include "payroll/generators/report.h"
 #include "payroll/lists/lista.h"
 #include "payroll/lists/szablon.h"
 #include "payroll/lists/szablonzp.h"
@@ -261,6 +263,23 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoRachunekDoUmowyCPPQV Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<payroll::bills::CCoRachunekDoUmowyCPPQV>::CreateInstance},
+    // The generators that make new payroll lists and the generation report;
+    // none takes part in aggregation.
+    {.clsid = CLSID_CoGeneratorWyplat0,
+     .progid = L"Pavento.GeneratorWyplat0.1",
+     .vi_progid = L"Pavento.GeneratorWyplat0",
+     .description = L"CoGeneratorWyplat0 Class",
+     .create = &payroll::generators::CreateGeneratorWyplat0},
+    {.clsid = CLSID_CoGeneratorWyplat1,
+     .progid = L"Pavento.GeneratorWyplat1.1",
+     .vi_progid = L"Pavento.GeneratorWyplat1",
+     .description = L"CoGeneratorWyplat1 Class",
+     .create = &payroll::generators::CreateGeneratorWyplat1},
+    {.clsid = CLSID_CoWyplatyGenRaport,
+     .progid = L"Pavento.GeneratorWyplatRaport.1",
+     .vi_progid = L"Pavento.GeneratorWyplatRaport",
+     .description = L"CoWyplatyGenRaport Class",
+     .create = &payroll::generators::CreateWyplatyGenRaport},
     {.clsid = payroll::scripts::CLSID_CoScriptsCtx,
      .progid = L"Pavento.SkryptyCtx.1",
      .vi_progid = L"Pavento.SkryptyCtx",

@@ -281,7 +281,7 @@ TEST_F(Editor, HeaderAndSummaryColumn) {
     ScriptedUser user;
     user.Do(L"read", [&](CDialog& d) {
           EXPECT_EQ(d.GetWindowText(), L"Wypłata") << c.label;
-          EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg::kEmployment), L"Nowak Anna, U/70") << c.label;
+          EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg::kEmployment), L"Nowak Anna (U/70)") << c.label;
           EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg::kListNumber), c.number) << c.label;
           EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg::kDate), c.date) << c.label;
           EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg::kMonth), c.month) << c.label;

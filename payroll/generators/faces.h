@@ -1,16 +1,20 @@
-// The interfaces of the payout generators, as the payout reads them when a
-// generator creates it: every generator answers IGeneratorWyplat_Base, a
-// generator of contract pay sets also IGeneratorWyplat_FromZP, a generator
-// of chosen components IGeneratorWyplat_FromSP. Slots count IUnknown's three.
+// The interfaces of the payout generators, as the wizard, the report and the
+// payout read them: every generator answers IGeneratorWyplat_Base, one that
+// makes a new list IGeneratorWyplat_LP, a generator of contract pay sets
+// IGeneratorWyplat_FromZP, a generator of chosen components
+// IGeneratorWyplat_FromSP; the generation report IWyplatyGenRaport. Slots
+// count IUnknown's three. A getter given a null pointer answers E_INVALIDARG.
 #pragma once
 
 #include "platform/com/com.h"
 
 struct IGeneratorWyplat_Base : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  // 4: the running host instance the generator works for
+  // 3: the attached host instance; E_POINTER when none
+  virtual HRESULT GetInstance(IUnknown** instance) { return instance ? E_NOTIMPL : E_INVALIDARG; }
+  // 4: attaches the running host instance the generator works for
   virtual HRESULT putref_Instance(IUnknown*) { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  // 5: runs the generation into the report (IWyplatyGenRaport)
+  virtual HRESULT Generate(VARIANT_BOOL /*show*/, IUnknown* /*report*/) { return E_NOTIMPL; }
   // 6: the current object: the pay set (upz_Id) or the contract (up_Id)
   virtual HRESULT get_IdBiezacegoObiektu(LONG* id) = 0;
   // 7: the prepared script runner; S_OK and the pointer untouched without one
@@ -19,22 +23,54 @@ struct IGeneratorWyplat_Base : IUnknown {
   virtual HRESULT get_IdListyPlac(LONG* id) = 0;
   // 9: the payroll list
   virtual HRESULT put_IdListyPlac(LONG) { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
-  // 13: whether a payout that settles time records is allowed (-1 or 0)
+  // 10: lp_Numer of the list made last (null when none)
+  virtual HRESULT GetListNumber(BSTR* number) { return number ? E_NOTIMPL : E_INVALIDARG; }
+  // 11: the month of generation (normally its last day)
+  virtual HRESULT GetMonth(DATE* month) { return month ? E_NOTIMPL : E_INVALIDARG; }
+  // 12: the list template of the current list
+  virtual HRESULT GetTemplateId(VARIANT* id) { return id ? E_NOTIMPL : E_INVALIDARG; }
+  // 13: whether a payout that settles time records is allowed (-1 or 0):
+  // the month of generation is the host's current payroll month
   virtual HRESULT get_PozwolRozliczacECP(VARIANT_BOOL* allowed) = 0;
  protected:
   ~IGeneratorWyplat_Base() = default;
 };
 PAVENTO_IID(IGeneratorWyplat_Base, "{F673D0EE-B229-4DB7-B42F-2DC9B14C64BD}");
 
-// Only its presence is asked.
+// The generators that make a new list: the months the wizard offers.
+struct IGeneratorWyplat_LP : IUnknown {
+  // 3: the payroll period's year and month, and how many months from it
+  virtual HRESULT PodajDostepneMiesiace(LONG* year, LONG* month, LONG* count) = 0;
+  // 4: the further values of the period's month, unchanged
+  virtual HRESULT PodajKolejnyMiesiacUP(VARIANT_BOOL* present, LONG* year, LONG* month) = 0;
+ protected:
+  ~IGeneratorWyplat_LP() = default;
+};
+PAVENTO_IID(IGeneratorWyplat_LP, "{E751CDD4-DA19-4A30-B195-F28D0E9FFAD1}");
+
+// Contract pay sets as the source: its presence tells a pay-set id from a
+// contract id; a generator that keeps no pay sets answers E_NOTIMPL.
 struct IGeneratorWyplat_FromZP : IUnknown {
+  // 3: the pay-set data set (a db::Recordset)
+  virtual HRESULT GetPaySets(IUnknown** paySets) { return paySets ? E_NOTIMPL : E_INVALIDARG; }
+  // 4: one pay set with its status; S_FALSE when only free ones are taken
+  virtual HRESULT AddPaySet(LONG /*id*/, VARIANT_BOOL /*onlyIfFree*/) { return E_NOTIMPL; }
+  // 5: the pay sets of the month and template that can be generated
+  virtual HRESULT LoadPaySets(VARIANT_BOOL) { return E_NOTIMPL; }
+  // 6, 7
+  virtual HRESULT RemovePaySet(LONG /*id*/) { return E_NOTIMPL; }
+  virtual HRESULT RemoveAllPaySets() { return E_NOTIMPL; }
  protected:
   ~IGeneratorWyplat_FromZP() = default;
 };
 PAVENTO_IID(IGeneratorWyplat_FromZP, "{AF35C7A1-5CF4-4F6C-882F-804ABEFB5496}");
+
+// The generators that add to an existing list.
+struct IGeneratorWyplat_Wyp : IUnknown {
+ protected:
+  ~IGeneratorWyplat_Wyp() = default;
+};
+PAVENTO_IID(IGeneratorWyplat_Wyp, "{D7041318-6FC1-4AA5-A28B-FA4869AD3DAD}");
 
 struct IGeneratorWyplat_FromSP : IUnknown {
   virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
@@ -94,3 +130,56 @@ struct IGeneratorWyplat4 : IUnknown {
   ~IGeneratorWyplat4() = default;
 };
 PAVENTO_IID(IGeneratorWyplat4, "{3FC8188E-C290-4D59-9B2D-4E0A6B2D1F7F}");
+
+// The month generator from list templates.
+inline constexpr CLSID CLSID_CoGeneratorWyplat0 = make_guid("{D69B06CF-2CB5-480D-B68B-63C49E6A715A}");
+struct IGeneratorWyplat0 : IUnknown {
+  // 3: the month of generation (S_FALSE when it is the one held); the
+  // templates are not reloaded
+  virtual HRESULT put_Miesiac(DATE month) = 0;
+  // 4: the template data set (Id, Wybrany, Nazwa, Opis, Kategoria)
+  virtual HRESULT get_Szablony(IUnknown** templates) = 0;
+  // 5: checks that the generator is ready; the caller ticks Wybrany itself
+  virtual HRESULT put_SzablonZaznaczony(LONG id, VARIANT_BOOL on) = 0;
+  // 6: the month's last day as the month, and the templates reloaded
+  virtual HRESULT UstawMiesiac(LONG year, LONG month) = 0;
+ protected:
+  ~IGeneratorWyplat0() = default;
+};
+PAVENTO_IID(IGeneratorWyplat0, "{3A647D53-2EA4-4FDE-B8FC-B37EFDCEDE03}");
+
+// The new list from contract pay sets: no members of its own; the pointer
+// handed to the payouts and the report.
+inline constexpr CLSID CLSID_CoGeneratorWyplat1 = make_guid("{943BCAFE-736E-40E3-8A7B-06A2875B4B2A}");
+struct IGeneratorWyplat1 : IUnknown {
+ protected:
+  ~IGeneratorWyplat1() = default;
+};
+PAVENTO_IID(IGeneratorWyplat1, "{5097FD94-55CC-4CB5-98A1-363CEAFA8569}");
+
+// The generation report: one row per list and per payout of a run.
+inline constexpr CLSID CLSID_CoWyplatyGenRaport = make_guid("{5515DDDC-6CF9-44CF-97DB-ED00B7111BC2}");
+struct IWyplatyGenRaport : IUnknown {
+  // 3: the host instance, the kind of generation and the month; rows emptied
+  virtual HRESULT Inicjuj(IUnknown* instance, LONG mode, DATE month) = 0;
+  // 4, 5: a row of the list, of the payout, that the generator is making now
+  virtual HRESULT DodajLP(IUnknown* generator, HRESULT hr) = 0;
+  virtual HRESULT DodajWyplate(IUnknown* generator, HRESULT hr) = 0;
+  // 6: the window with the rows
+  virtual HRESULT Pokaz() = 0;
+  // 7: the outcome of the list of the last list row once its payouts were
+  // made: not saved (no payout saved, rolled back) turns an "OK" into the
+  // error text
+  virtual HRESULT WynikLP(VARIANT_BOOL saved) = 0;
+ protected:
+  ~IWyplatyGenRaport() = default;
+};
+PAVENTO_IID(IWyplatyGenRaport, "{D7C292F6-6988-482A-8E09-BC5010E4D5DD}");
+
+// Own failure codes of the generators.
+constexpr HRESULT GEN_E_NOTHINGTOGENERATE = PAVENTO_HR(0x800412D1);
+constexpr HRESULT GEN_E_CONTRACTSTART = PAVENTO_HR(0x800412D3);
+constexpr HRESULT GEN_E_PAYSETCHOSEN = PAVENTO_HR(0x800412E2);
+constexpr HRESULT GEN_E_NOMAINPAYOUT = PAVENTO_HR(0x800412CD);
+constexpr HRESULT GEN_E_RIGHTREFUSED = PAVENTO_HR(0x80041315);
+constexpr HRESULT GEN_E_LOCKED = PAVENTO_HR(0x80040F19);

@@ -94,6 +94,7 @@ HRESULT CCoListaPlacPQV::InitNew(const VARIANT& creation) {
     return S_FALSE;
   }
   const DATE today = GetDateOnly(GDO_DATE, com::local_now());
+  numbered_ = false;
   HRESULT hr = S_OK;
   auto step = [&](HRESULT r) {
     if (SUCCEEDED(hr) && FAILED(r)) hr = r;
@@ -187,8 +188,9 @@ HRESULT CCoListaPlacPQV::Validate() {
   }
   if (Errors().Count() > 0) return Errors().Result();
 
-  if (GetState() == PTX_STATE_NEW && is_integer(templateId)) {
+  if (GetState() == PTX_STATE_NEW && is_integer(templateId) && !numbered_) {
     if (FAILED(hr = NumberFromTemplate(templateId))) return hr;
+    numbered_ = Errors().Count() == 0 && (name_automatically_ == 1 || number_automatically_ == 1);
     // The numbered name and number are checked as a typed one is.
     if (Errors().Count() == 0) RequireNameAndNumber();
   } else {

@@ -181,6 +181,9 @@ class CCoListaPlacPQV
   bool has_template_text_ = false;
   LONG number_automatically_ = 1;
   LONG name_automatically_ = 1;
+  // The new list's name and number were given by the numbering: a later
+  // validation (Save's) keeps them, so that no second number is taken.
+  bool numbered_ = false;
   bool with_payouts_ = false;
 };
 

@@ -1,8 +1,9 @@
 // pavento contract add --db FILE --employee ID --from YYYY-MM-DD
 // [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN]
-// [--costs standard|raised] [--no-relief] [--author-costs PERCENT]: an
-// employment contract of the employee with a pay set holding the base salary
-// at that monthly amount from the contract's start. Refused: a start before
+// [--costs standard|raised] [--no-relief] [--author-costs PERCENT]
+// [--template ID]: an employment contract of the employee with a pay set
+// holding the base salary at that monthly amount from the contract's start,
+// paid on the lists of the payroll-list template given. Refused: a start before
 // the employee's birth, a period meeting another contract of the employee.
 #include <cstdio>
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "(usage: contract add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT "
-    "[--fraction NUM/DEN] [--costs standard|raised] [--no-relief] [--author-costs PERCENT])";
+    "[--fraction NUM/DEN] [--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID])";
 
 // Digits only, within what a LONG holds.
 bool whole_number(const std::string& t, long long limit, LONG* out) {
@@ -50,12 +51,12 @@ bool amount(const std::string& t, int64_t* out) {
 
 PAVENTO_COMMAND(cmd_contract, "contract",
                 "add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN] "
-                "[--costs standard|raised] [--no-relief] [--author-costs PERCENT]",
+                "[--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID]",
                 "makes an employment contract with its pay set and prints \"contract ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
                                   {"--db", "--employee", "--from", "--to", "--salary", "--fraction", "--costs",
-                                   "--author-costs"},
+                                   "--author-costs", "--template"},
                                   {"--no-relief"}, kUsage);
   for (const char* required : {"--db", "--employee", "--from", "--salary"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
@@ -85,13 +86,24 @@ PAVENTO_COMMAND(cmd_contract, "contract",
     throw pavento::usage_error("the share under author's costs \"" + o["--author-costs"] +
                                "\" is not a percentage from 1 to 100");
 
+  LONG templ = 0;
+  if (o.count("--template") && (!whole_number(o["--template"], 0x7fffffff, &templ) || templ == 0))
+    throw pavento::usage_error("the template \"" + o["--template"] + "\" is not an id");
+
   auto connection = pavento::open_database(o["--db"]);
   LONG id = 0;
   pavento::write_records([&] {
     // The check and the contract in one transaction: no other between them.
     host::payroll::in_transaction(*connection, [&] {
+      if (templ && host::payroll::open_rows(*connection, L"SELECT slp_Id FROM plb_SzablonLP WHERE slp_Id = ?",
+                                            {com::Variant(int32_t{templ})})
+                       ->EndOfFile())
+        throw pavento::usage_error("no template " + o["--template"]);
       host::payroll::require_no_overlapping_contract(*connection, k.contract);
       id = host::payroll::add_contract_with_pay(*connection, k);
+      if (templ)
+        connection->Execute(L"UPDATE plb_UmowaZestaw SET upz_IdSzablonuLP = ? WHERE upz_IdUmowy = ?",
+                            {com::Variant(int32_t{templ}), com::Variant(int32_t{id})});
     });
   });
   std::printf("contract %d\n", static_cast<int>(id));

@@ -4,9 +4,9 @@
 // parameter changed through an automation face, a fresh load that reads the
 // change, and the company's payroll of the day's month: five employees (the
 // minimum wage, above the first tax threshold, under 26, in the capital plan,
-// on half time) with their contracts, each one's payout generated,
-// calculated and saved on the month's payroll list, its payslip summary and
-// the totals.
+// on half time) with their contracts paid on the lists of one template, the
+// month's list and payouts made by the month generator with its report,
+// each payslip summary and the totals.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +17,8 @@
 #include "base/service/qve.h"
 #include "host/payroll/contractpay.h"
 #include "platform/com/datetime.h"
-#include "host/payroll/generator.h"
+#include "payroll/generators/faces.h"
+#include "payroll/generators/report.h"
 #include "host/payroll/sql.h"
 #include "payroll/payout/faces.h"
 #include "schema/ids.h"
@@ -246,14 +247,21 @@ std::vector<LONG> make_payroll(db::Connection& c, IUnknown* provider, DATE day, 
                 db::adExecuteNoRecords);
     }
   }
-  wchar_t number[32];
-  swprintf(number, 32, L"LP/%04d/%02d", m.year, m.month);
-  pavento::NewPayrollList l;
-  l.month = first;
-  l.number = number;
-  l.name = L"Lista płac " + l.number;
-  l.pay = last;
-  *list = pavento::add_payroll_list(provider, l);
+  // The month is the company's open payroll month; the contracts' pay sets
+  // are paid on the lists of one template (its number and name from the
+  // host's numbering, paid on the month's last day).
+  c.Execute(L"INSERT INTO host_OkresPlacowy (hop_Id, hop_Rok, hop_Miesiac, hop_PrzelacznikA, hop_PrzelacznikB) "
+            L"VALUES (1, ?, ?, 1, 0)",
+            std::vector<Variant>{Variant(int32_t{m.year}), Variant(int32_t{m.month})}, nullptr, db::adExecuteNoRecords);
+  c.Execute(L"INSERT INTO plb_SzablonLP (slp_Id, slp_Nazwa, slp_IdSzablonuNazwyLP, slp_IdSzablonuNumeruLP, "
+            L"slp_DataWyplaty, slp_DataPrzekazaniaSkladek, slp_DataPrzekazaniaZaliczek) VALUES (1, N'Etatowi', 6, 5, "
+            L"0, 115, 120)",
+            nullptr, db::adExecuteNoRecords);
+  c.Execute(L"UPDATE plb_UmowaZestaw SET upz_IdSzablonuLP = 1", nullptr, db::adExecuteNoRecords);
+  (void)provider;
+  (void)first;
+  (void)last;
+  *list = 0;
   return contracts;
 }
 
@@ -268,34 +276,45 @@ bool run_payroll(db::Connection& c, IUnknown* provider, DATE day) {
   std::printf("\n== Lista płac %04d-%02d (wypłata %s)\n", m.year, m.month, day_text(last).c_str());
   std::vector<int64_t> totals(std::size(kPayslip), 0);
   bool ok = true;
+  // The month generator over the month's templates, and its report.
+  auto generator = pavento::make_module_object(CLSID_CoGeneratorWyplat0, IID_IUnknown, "creating the month generator")
+                       .query<IGeneratorWyplat_Base>();
+  if (!generator) fail("the month generator", E_NOINTERFACE);
+  check(generator->putref_Instance(provider), "attaching the month generator");
+  check(generator.query<IGeneratorWyplat0>()->UstawMiesiac(m.year, m.month), "the templates of the month");
+  auto report = com::make<payroll::generators::CCoWyplatyGenRaport>();
+  SetErrorInfo(0, nullptr);
+  check(generator->Generate(VARIANT_TRUE, static_cast<IWyplatyGenRaport*>(report.get())), "generating the month");
+  std::printf("\n  Raport z generowania wypłat\n");
+  std::vector<std::wstring> results;  // of the payouts, in the report's order
+  if (db::Recordset* rows = report->Rows(); rows->RecordCount() > 0) {
+    for (rows->MoveFirst(); !rows->EndOfFile(); rows->MoveNext()) {
+      const std::wstring opis = rows->Fields()->Item(L"Opis")->Value().to_wstring();
+      const std::wstring wynik = rows->Fields()->Item(L"Wynik")->Value().to_wstring();
+      std::printf("    %s\t%s\n", u8(opis).c_str(), u8(wynik).c_str());
+      if (opis.rfind(L"  - ", 0) == 0) results.push_back(wynik);
+    }
+  }
+  list = host::payroll::integer(host::payroll::open_rows(c, L"SELECT MAX(lp_Id) AS id FROM plb_ListaPlac"), L"id");
   int paid = 0;  // the payouts in the totals
   for (size_t i = 0; i < contracts.size(); ++i) {
     const DemoEmployee& d = kEmployees[i];
     std::printf("\n  %s %s (%s), umowa %d\n", u8(d.first_name).c_str(), u8(d.surname).c_str(), d.why,
                 static_cast<int>(contracts[i]));
-    ComPtr<IPtxItem> item;
-    check(CoCreateInstance(payout::CLSID_CoWyplataPQV, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()),
-          "creating a payout");
-    host::payroll::GeneratorSettings s;
-    s.way = host::payroll::GeneratorWay::PaySet;
-    s.list = list;
-    s.paySet = host::payroll::integer(
-        host::payroll::open_rows(c, L"SELECT MIN(upz_Id) AS id FROM plb_UmowaZestaw WHERE upz_IdUmowy = " +
-                                        std::to_wstring(contracts[i])),
-        L"id");
-    auto generator = host::payroll::make_payout_generator(s);
-    if (HRESULT hr = host::payroll::generate_payout(generator.get(), item.get(), provider); FAILED(hr)) {
-      const std::wstring description = com::take_error_description();
-      const std::string why = description.empty() ? pavento::hr_text(hr) : pavento::one_line(description);
-      std::printf("    WYPŁATA NIE POLICZONA: %s\n", why.c_str());
+    auto payout = host::payroll::open_rows(c, L"SELECT wyp_Id FROM plb_Wyplata WHERE wyp_IdListyPlac = " +
+                                                  std::to_wstring(list) + L" AND wyp_IdUmowy = " +
+                                                  std::to_wstring(contracts[i]));
+    if (payout->EndOfFile()) {
+      std::wstring why = L"nie ma jej na liście";
+      for (const std::wstring& r : results)
+        if (r != L"OK") why = r;
+      std::printf("    WYPŁATA NIE POLICZONA: %s\n", u8(why).c_str());
       std::fprintf(stderr, "pavento demo: the payout of %s %s (contract %d) failed: %s\n", u8(d.first_name).c_str(),
-                   u8(d.surname).c_str(), static_cast<int>(contracts[i]), why.c_str());
+                   u8(d.surname).c_str(), static_cast<int>(contracts[i]), u8(why).c_str());
       ok = false;
       continue;
     }
-    ComPtr<IUnknown> unk;
-    check(item.query<IPtxData>()->GetRecordset(0, unk.put()), "reading the payout");
-    const LONG id = unk.query<db::Recordset>()->Fields()->Item(L"wyp_Id")->Value().to_long();
+    const LONG id = host::payroll::integer(payout, L"wyp_Id");
     auto row = host::payroll::open_rows(c, L"SELECT * FROM plb_Wyplata WHERE wyp_Id = " + std::to_wstring(id));
     for (size_t l = 0; l < std::size(kPayslip); ++l) {
       int64_t v = 0;

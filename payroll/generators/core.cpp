@@ -1,0 +1,278 @@
+#include "payroll/generators/core.h"
+
+#include "base/object/connection.h"
+#include "payroll/lists/faces.h"
+#include "payroll/payout/faces.h"
+#include "payroll/scripts/host.h"
+#include "platform/com/datetime.h"
+#include "platform/db/transaction.h"
+#include "varimo/dates.h"
+#include "varimo/sqltext.h"
+
+namespace payroll::generators {
+
+using com::ComPtr;
+using com::Variant;
+
+namespace {
+
+DATE FirstOfMonth(DATE d) { return GetDateOnly(GDO_MONTH_FIRST, d); }
+DATE MonthOf(LONG year, LONG month) {
+  DATE d = 0;
+  com::date_from_parts(static_cast<int>(year), static_cast<int>(month), 1, 0, 0, 0, &d);
+  return MonthEnd(d);
+}
+DATE NextMonthEnd(DATE monthEnd) { return MonthEnd(monthEnd + 1); }
+
+}  // namespace
+
+bool ValidDate(DATE d) {
+  com::DateParts p;
+  return d >= 1 && d < 2958466 && com::parts_from_date(d, &p);
+}
+
+DATE MonthEnd(DATE date) { return GetDateOnly(GDO_MONTH_LAST, date); }
+
+DATE DefaultMonth(const PayrollPeriod& p) {
+  const DATE m = MonthOf(p.year, p.month);
+  return p.switchB ? NextMonthEnd(m) : m;
+}
+
+bool IsCurrentPayrollMonth(const PayrollPeriod& p, DATE date) {
+  DATE reference = MonthOf(p.year, p.month);
+  if (!p.switchA && p.switchB) {
+    const DATE next = NextMonthEnd(reference);
+    reference = next;
+    if (p.flag) {
+      const DATE second = NextMonthEnd(next);
+      const DATE m2 = MonthOf(p.year2, p.month2);
+      if (FirstOfMonth(m2) >= FirstOfMonth(second)) reference = m2;
+    }
+  }
+  if (date == 0 && reference == 0) return true;
+  return MonthEnd(date) == reference;
+}
+
+std::wstring ActiveContractCondition(DATE month) {
+  const std::wstring d = SqlOkDateW(FirstOfMonth(month));
+  return L"DateDiff(month,up_DataOd," + d + L")>=0 and (up_DataDo is null OR DateDiff(month,up_DataDo," + d +
+         L")<=0) and (up_DataRozwiazania is null OR DateDiff(month,up_DataRozwiazania," + d + L")<=0)";
+}
+
+std::wstring PaidInMonthCondition(DATE month) {
+  com::DateParts p;
+  com::parts_from_date(month, &p);
+  return L"upz_McWyplacania" + std::to_wstring(p.month) + L"=1";
+}
+
+// ---- progress ----
+
+RunProgress::RunProgress(IUnknown* instance, const wchar_t* caption, LONG maximum) {
+  if (instance) p_ = ComPtr<IUnknown>(instance).query<IPtxProgress>();
+  if (!p_) return;
+  p_->Open();
+  p_->SetCaption(com::Bstr(caption).get(), 0);
+  p_->SetRange(com::Bstr(L"").get(), 0, maximum);
+}
+RunProgress::~RunProgress() { Close(); }
+void RunProgress::Step() {
+  if (p_) p_->SetPosition(++position_);
+}
+void RunProgress::Close() {
+  if (!p_) return;
+  p_->EndFirst();
+  p_->EndSecond();
+  p_->EndLast();
+  p_.reset();
+}
+
+// ---- the shared state ----
+
+GeneratorCore::~GeneratorCore() {
+  // The runner and its DLL go together, with the generator.
+  if (runner_ || !runnerPath_.empty()) scripts::FinishScriptRunner(runner_.get(), runnerPath_);
+}
+
+HRESULT GeneratorCore::AttachHost(IUnknown* instance) {
+  instance_.reset();
+  if (instance) instance_ = ComPtr<IUnknown>(instance).query<IPtxInstance>();
+  connection_.reset();
+  ComPtr<IPtxDataFactory> factory;
+  if (!instance_ || FAILED(instance_->QueryInterface(iid_of<IPtxDataFactory>(), factory.put_void())) || !factory)
+    return E_NOINTERFACE;
+  ComPtr<IUnknown> unk;
+  HRESULT hr = factory->GetConnection(unk.put());
+  if (FAILED(hr)) return hr;
+  connection_ = unk ? unk.query<db::Connection>() : ComPtr<db::Connection>();
+  if (!connection_) return E_POINTER;
+  ComPtr<IPtxPayrollPeriod> period;
+  if (FAILED(hr = instance_->QueryInterface(iid_of<IPtxPayrollPeriod>(), period.put_void()))) return hr;
+  VARIANT_BOOL a = VARIANT_FALSE, b = VARIANT_FALSE, flag = VARIANT_FALSE;
+  PayrollPeriod p;
+  if (FAILED(hr = period->GetFirstOpenMonth(&p.year, &p.month, &a, &b))) return hr;
+  if (FAILED(hr = period->GetMonthInfo(p.year, p.month, &flag, &p.year2, &p.month2))) return hr;
+  p.switchA = a != VARIANT_FALSE;
+  p.switchB = b != VARIANT_FALSE;
+  p.flag = flag != VARIANT_FALSE;
+  period_ = p;
+  return S_OK;
+}
+
+HRESULT GeneratorCore::GiveInstance(IUnknown** out) const {
+  if (!out) return E_INVALIDARG;
+  *out = nullptr;
+  if (!instance_) return E_POINTER;
+  return instance_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(out));
+}
+HRESULT GeneratorCore::GiveListNumber(BSTR* out) const {
+  if (!out) return E_INVALIDARG;
+  *out = hasListNumber_ ? SysAllocString(listNumber_.c_str()) : nullptr;
+  return S_OK;
+}
+HRESULT GeneratorCore::GiveMonth(DATE* out) const {
+  if (!out) return E_INVALIDARG;
+  *out = month_;
+  return S_OK;
+}
+HRESULT GeneratorCore::GiveTemplateId(VARIANT* out) const {
+  if (!out) return E_INVALIDARG;
+  VariantInit(out);
+  return VariantCopy(out, &templateId_);
+}
+HRESULT GeneratorCore::GiveRunner(IUnknown** out) const {
+  if (!out) return E_INVALIDARG;
+  if (runner_) return runner_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(out));
+  *out = nullptr;
+  return S_OK;
+}
+HRESULT GeneratorCore::GiveMonths(LONG* year, LONG* month, LONG* count) const {
+  if (!year || !month || !count) return E_INVALIDARG;
+  *year = period_.year;
+  *month = period_.month;
+  *count = period_.switchA ? 1 : 2;
+  return S_OK;
+}
+HRESULT GeneratorCore::GiveNextMonth(VARIANT_BOOL* present, LONG* year, LONG* month) const {
+  if (!present || !year || !month) return E_INVALIDARG;
+  *present = period_.flag ? VARIANT_TRUE : VARIANT_FALSE;
+  *year = period_.year2;
+  *month = period_.month2;
+  return S_OK;
+}
+
+// ---- the run's steps ----
+
+HRESULT GeneratorCore::QueryReport(IUnknown* argument, ComPtr<IWyplatyGenRaport>& report) {
+  report.reset();
+  if (!argument) return S_OK;
+  const HRESULT hr = argument->QueryInterface(iid_of<IWyplatyGenRaport>(), report.put_void());
+  if (hr == E_NOINTERFACE) return S_OK;
+  return hr;
+}
+
+HRESULT GeneratorCore::PrepareScripts() {
+  bool exist = false;
+  HRESULT hr = scripts::CheckScriptsRunnable(connection_.get(), &exist);
+  if (FAILED(hr)) return hr;
+  if (!exist || runner_) return S_OK;
+  com::ComPtr<IScriptManager_Run> runner;
+  std::wstring path;
+  hr = scripts::PrepareScriptRunner(instance_.get(), runner, path);
+  if (FAILED(hr) || !runner) {
+    if (!path.empty()) scripts::FinishScriptRunner(runner.get(), path);
+    return FAILED(hr) ? hr : scripts::SKR_E_ASSEMBLY;
+  }
+  runner_ = runner;
+  runnerPath_ = path;
+  return S_OK;
+}
+
+HRESULT GeneratorCore::MakeList(const std::function<HRESULT(IUnknown* list)>& fill, bool strict) {
+  listId_ = 0;
+  ComPtr<IPtxItem> list;
+  HRESULT hr = CoCreateInstance(lists::CLSID_CoListaPlacPQV, nullptr, CLSCTX_ALL, IID_IPtxItem, list.put_void());
+  if (FAILED(hr)) return hr;
+  if (!list) return E_POINTER;
+  list->SetOwnTransaction(0);
+  SetErrorInfo(0, nullptr);
+  const HRESULT made = list->New(instance_.get(), templateId_);
+  hr = made;
+  if (strict) {
+    fill(list.get());
+    if (hr == S_OK) hr = list->Validate();
+    if (hr == S_OK) hr = list->Save();
+    if (hr == S_FALSE) hr = E_FAIL;
+  } else {
+    if (SUCCEEDED(hr)) hr = fill(list.get());
+    if (SUCCEEDED(hr)) hr = list->Validate();
+    if (SUCCEEDED(hr)) hr = list->Save();
+  }
+  if (FAILED(hr)) return hr;
+  // the new list's id and number
+  ComPtr<IPtxData> data = list.query<IPtxData>();
+  Variant id;
+  if (data && SUCCEEDED(data->GetId(&id)) && !id.is_empty_or_null()) listId_ = id.to_long();
+  ComPtr<IListaPlacDane> dane = list.query<IListaPlacDane>();
+  BSTR number = nullptr;
+  if (dane && SUCCEEDED(dane->get_Numer(&number))) {
+    com::Bstr held = com::Bstr::attach(number);
+    listNumber_ = std::wstring(held.view());
+    hasListNumber_ = true;
+  }
+  return hr;
+}
+
+HRESULT GeneratorCore::MakePayout(IUnknown* self, bool* saved, HRESULT* stop) {
+  *saved = false;
+  *stop = S_OK;
+  ComPtr<IPtxItem> payout;
+  HRESULT hr = CoCreateInstance(payout::CLSID_CoWyplataPQV, nullptr, CLSCTX_ALL, IID_IPtxItem, payout.put_void());
+  if (FAILED(hr) || !payout) {
+    *stop = E_FAIL;
+    return E_FAIL;
+  }
+  payout->SetOwnTransaction(0);
+  SetErrorInfo(0, nullptr);
+  return com::guard([&]() -> HRESULT {
+    // A savepoint of the payout's own inside the list's transaction.
+    db::TransactionScope own(*connection_);
+    VARIANT creation;
+    creation.vt = VT_UNKNOWN;
+    creation.punkVal = self;
+    HRESULT r = payout->New(instance_.get(), creation);
+    if (r == S_OK) r = payout->Validate();
+    if (r == S_OK) r = payout->Save();
+    if (r == S_FALSE) r = E_FAIL;
+    if (FAILED(r)) {
+      // the failure's description stays for the report
+      ComPtr<IErrorInfo> info;
+      GetErrorInfo(0, info.put());
+      own.Rollback();
+      SetErrorInfo(0, info.get());
+      return r;
+    }
+    own.Commit();
+    *saved = true;
+    return S_OK;
+  });
+}
+
+HRESULT GeneratorCore::ReportedPayout(IUnknown* self, IWyplatyGenRaport* report, LONG* saved) {
+  bool ok = false;
+  HRESULT stop = S_OK;
+  const HRESULT result = MakePayout(self, &ok, &stop);
+  if (FAILED(stop)) return stop;
+  if (ok) ++*saved;
+  return report->DodajWyplate(self, result);
+}
+
+HRESULT GeneratorCore::EndList(db::TransactionScope& scope, IWyplatyGenRaport* report, LONG saved) {
+  if (saved > 0) {
+    scope.Commit();
+    return S_OK;
+  }
+  scope.Rollback();
+  return listId_ > 0 ? report->WynikLP(VARIANT_FALSE) : S_OK;
+}
+
+}  // namespace payroll::generators

@@ -1,0 +1,140 @@
+// What the generators that make new payroll lists share: the host instance
+// and its connection, the payroll period read at Attach and the month check,
+// the month of generation, the current list, template and source, the
+// script runner kept for later runs (with its temporary DLL, until the
+// generator goes), and the steps of a run: the report, the script check,
+// the progress window, a list made in its own transaction and each payout
+// under a savepoint of its own.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "host/itf/instance.h"
+#include "host/itf/item.h"
+#include "payroll/generators/faces.h"
+#include "payroll/scripts/managers.h"
+#include "platform/com/object.h"
+#include "platform/db/ado.h"
+#include "platform/db/transaction.h"
+
+namespace payroll::generators {
+
+struct PayrollPeriod {
+  LONG year = 0, month = 0;
+  bool switchA = false, switchB = false;
+  bool flag = false;  // the further values of the period's month
+  LONG year2 = 0, month2 = 0;
+};
+
+// Whether the date falls in the month the period designates for generation.
+bool IsCurrentPayrollMonth(const PayrollPeriod& period, DATE date);
+// The month's last day of the period's month, or of the month after it when
+// switch B is on.
+DATE DefaultMonth(const PayrollPeriod& period);
+// A date the calendar can hold (1899-12-31 to 9999-12-31).
+bool ValidDate(DATE date);
+// The last day of the month of a date.
+DATE MonthEnd(DATE date);
+// "DateDiff(month,up_DataOd,...)>=0 and ...": a contract active in the month.
+std::wstring ActiveContractCondition(DATE month);
+// "upz_McWyplacania<n>=1"
+std::wstring PaidInMonthCondition(DATE month);
+
+// The host's progress window for a run; closed (slots 7, 9, 4) when it goes.
+class RunProgress {
+ public:
+  RunProgress(IUnknown* instance, const wchar_t* caption, LONG maximum);
+  ~RunProgress();
+  void Step();
+  void Close();
+
+ private:
+  com::ComPtr<IPtxProgress> p_;
+  LONG position_ = 0;
+};
+
+class GeneratorCore {
+ public:
+  ~GeneratorCore();
+
+ protected:
+  // Steps 1 to 3 of Attach: instance, connection, payroll period.
+  HRESULT AttachHost(IUnknown* instance);
+  HRESULT GiveInstance(IUnknown** out) const;
+  HRESULT GiveListNumber(BSTR* out) const;
+  HRESULT GiveMonth(DATE* out) const;
+  HRESULT GiveTemplateId(VARIANT* out) const;
+  HRESULT GiveRunner(IUnknown** out) const;
+  HRESULT GiveMonths(LONG* year, LONG* month, LONG* count) const;
+  HRESULT GiveNextMonth(VARIANT_BOOL* present, LONG* year, LONG* month) const;
+
+  // The report argument: empty when it has no IWyplatyGenRaport.
+  static HRESULT QueryReport(IUnknown* argument, com::ComPtr<IWyplatyGenRaport>& report);
+  // The script check and, when scripts exist and no runner is held, the runner.
+  HRESULT PrepareScripts();
+  // A new list of the template in hand: created, own transaction off, New
+  // with the template id, filled, validated, saved; its id and number kept.
+  // The list's result code is returned; *made tells whether it was created.
+  HRESULT MakeList(const std::function<HRESULT(IUnknown* list)>& fill, bool newMustSucceed);
+  // The payout of the source in hand under a savepoint; nothing of it stays
+  // when New, Validate or Save fails. *stop is set with the code when the
+  // payout object could not be made (the run stops).
+  HRESULT MakePayout(IUnknown* self, bool* saved, HRESULT* stop);
+  // MakePayout with its report row, one more saved counted; what stops the
+  // run (no payout object, a failing report) is returned.
+  HRESULT ReportedPayout(IUnknown* self, IWyplatyGenRaport* report, LONG* saved);
+  // The list's transaction ended: committed when a payout was saved, else
+  // rolled back and, for a list that was saved, the report told so.
+  HRESULT EndList(db::TransactionScope& scope, IWyplatyGenRaport* report, LONG saved);
+
+  com::ComPtr<IPtxInstance> instance_;
+  com::ComPtr<db::Connection> connection_;
+  PayrollPeriod period_;
+  DATE month_ = 0;
+  bool currentMonth_ = false;
+  com::ComPtr<IScriptManager_Run> runner_;
+  std::wstring runnerPath_;
+  LONG listId_ = 0;
+  std::wstring listNumber_;
+  bool hasListNumber_ = false;
+  com::Variant templateId_;
+  LONG sourceId_ = 0;
+};
+
+// A generator object over Itfs (IGeneratorWyplat_Base and IGeneratorWyplat_LP
+// among them): the values every list-making generator answers alike.
+template <class... Itfs>
+class GeneratorObject : public com::Object<Itfs...>, public GeneratorCore {
+ public:
+  // IGeneratorWyplat_Base
+  HRESULT GetInstance(IUnknown** out) override { return GiveInstance(out); }
+  HRESULT get_IdBiezacegoObiektu(LONG* id) override {
+    if (!id) return E_INVALIDARG;
+    *id = sourceId_;
+    return S_OK;
+  }
+  HRESULT get_ScriptsRunner(IUnknown** runner) override { return GiveRunner(runner); }
+  HRESULT get_IdListyPlac(LONG* id) override {
+    if (!id) return E_INVALIDARG;
+    *id = listId_;
+    return S_OK;
+  }
+  HRESULT put_IdListyPlac(LONG id) override {
+    listId_ = id;
+    return S_OK;
+  }
+  HRESULT GetMonth(DATE* month) override { return GiveMonth(month); }
+  HRESULT GetTemplateId(VARIANT* id) override { return GiveTemplateId(id); }
+  HRESULT get_PozwolRozliczacECP(VARIANT_BOOL* on) override {
+    if (!on) return E_INVALIDARG;
+    *on = currentMonth_ ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+
+  // IGeneratorWyplat_LP
+  HRESULT PodajDostepneMiesiace(LONG* y, LONG* m, LONG* n) override { return GiveMonths(y, m, n); }
+  HRESULT PodajKolejnyMiesiacUP(VARIANT_BOOL* p, LONG* y, LONG* m) override { return GiveNextMonth(p, y, m); }
+};
+
+}  // namespace payroll::generators

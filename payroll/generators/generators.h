@@ -1,0 +1,20 @@
+// The payout generators that make new payroll lists: generator 0 (a list
+// per chosen list template of a month, from the templates' pay sets) and
+// generator 1 (one list from the pay sets put into it). Both refuse
+// aggregation.
+#pragma once
+
+#include <vector>
+
+#include "platform/com/com.h"
+
+namespace payroll::generators {
+
+HRESULT CreateGeneratorWyplat0(IUnknown* outer, REFIID riid, void** ppv);
+HRESULT CreateGeneratorWyplat1(IUnknown* outer, REFIID riid, void** ppv);
+
+// The generators and the report in the program's class table, for a process
+// that links them; the cookies for com::revoke_class.
+std::vector<DWORD> register_generator_classes();
+
+}  // namespace payroll::generators

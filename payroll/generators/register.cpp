@@ -1,0 +1,17 @@
+#include "payroll/generators/generators.h"
+#include "payroll/generators/report.h"
+#include "platform/com/classtable.h"
+
+namespace payroll::generators {
+
+std::vector<DWORD> register_generator_classes() {
+  return {com::register_class(CLSID_CoGeneratorWyplat0, L"Pavento.GeneratorWyplat0.1", L"Pavento.GeneratorWyplat0",
+                              [](REFIID r, void** p) { return CreateGeneratorWyplat0(nullptr, r, p); }),
+          com::register_class(CLSID_CoGeneratorWyplat1, L"Pavento.GeneratorWyplat1.1", L"Pavento.GeneratorWyplat1",
+                              [](REFIID r, void** p) { return CreateGeneratorWyplat1(nullptr, r, p); }),
+          com::register_class(CLSID_CoWyplatyGenRaport, L"Pavento.GeneratorWyplatRaport.1",
+                              L"Pavento.GeneratorWyplatRaport",
+                              [](REFIID r, void** p) { return CreateWyplatyGenRaport(nullptr, r, p); })};
+}
+
+}  // namespace payroll::generators
