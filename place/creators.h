@@ -5,6 +5,7 @@
 #include "place/faces.h"
 #include "place/lookup_wzorce.h"
 #include "place/params.h"
+#include "place/payroll/contract.h"
 #include "place/payroll/implementation.h"
 #include "place/payroll/list.h"
 #include "place/payroll/list_lookup.h"
@@ -32,6 +33,7 @@ struct Creators {
   com::CreateFn lp = nullptr;  // CoListaPlac
   com::CreateFn payout = nullptr;  // CoWyplata
   com::CreateFn lplookup = nullptr;  // CoListaPlacLookup
+  com::CreateFn up = nullptr;  // CoUmowaOPrace
 };
 
 inline constexpr Creators kCreators{
@@ -51,6 +53,7 @@ inline constexpr Creators kCreators{
     .lp = &payroll::CreateListaPlac,
     .payout = &payroll::CreateWyplata,
     .lplookup = &payroll::CreateListaPlacLookup,
+    .up = &payroll::CreateUmowaOPrace,
 };
 
 }  // namespace vedor

@@ -1,5 +1,7 @@
 #include "payroll/print/hostprint.h"
 
+#include <algorithm>
+
 #include "base/object/connection.h"
 #include "host/htmlfile.h"
 #include "host/texts/itf.h"
@@ -8,6 +10,7 @@
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/controls.h"
 
 namespace payroll::print {
 
@@ -37,6 +40,7 @@ std::wstring KindTitle(LONG kind) {
     case 514: return L"Kasowa lista płac";
     case 516: return L"Odcinki wypłat";
     case 519: return L"Zestawienie za okres";
+    case 301: return L"Umowa o pracę";
     case 530: return L"Rachunek do umowy cywilnoprawnej";
     default: return L"Wydruk " + std::to_wstring(kind);
   }
@@ -145,6 +149,7 @@ std::wstring CHostPrintStandIn::Document() const {
   for (const auto& [name, value] : params_) row(name, ValueText(value));
   for (const auto& s : sources_) row(L"Źródło danych", s);
   h += L"</table>\n";
+  if (kind_ == 301) h += ContractSection();
   // The text a text component filled for the printed object.
   if (texts_) {
     com::Bstr text;
@@ -174,6 +179,54 @@ std::wstring CHostPrintStandIn::Document() const {
   return h;
 }
 
+// The contract of parameter "IdUmowy" with its components and its text.
+std::wstring CHostPrintStandIn::ContractSection() const {
+  auto id = std::find_if(params_.begin(), params_.end(), [](const auto& p) { return p.first == L"IdUmowy"; });
+  if (id == params_.end() || id->second.is_empty_or_null() || !host_) return {};
+  auto c = pavento::FactoryConnection(host_.get());
+  if (!c) return {};
+  const Variant contractId = id->second;
+  auto rs = c->Execute(
+      L"SELECT u.up_Numer, p.pr_Nazwisko, p.pr_Imie, u.up_Rodzaj, u.up_DataOd, u.up_DataDo, u.up_EtatLicznik, "
+      L"u.up_EtatMianownik, u.up_Rozwiazana, u.up_DataRozwiazania, u.up_PowodRozwiazania, u.up_TytulUbezp, u.up_Tresc "
+      L"FROM pl_UmowaOPrace u LEFT JOIN pr_Pracownik p ON p.pr_Id = u.up_IdPracownika WHERE u.up_Id = ?",
+      {contractId});
+  if (!rs || rs->EndOfFile()) return L"<p>Brak umowy " + Escaped(ValueText(contractId)) + L".</p>\n";
+  auto f = rs->Fields();
+  auto value = [&](const wchar_t* column) { return ValueText(f->Item(column)->Value()); };
+  const std::pair<const wchar_t*, std::wstring> rows[] = {
+      {L"Numer umowy", value(L"up_Numer")},
+      {L"Pracownik", value(L"pr_Nazwisko") + L" " + value(L"pr_Imie")},
+      {L"Rodzaj umowy", value(L"up_Rodzaj")},
+      {L"Data początku", value(L"up_DataOd")},
+      {L"Data końca", value(L"up_DataDo")},
+      {L"Wymiar etatu", value(L"up_EtatLicznik") + L"/" + value(L"up_EtatMianownik")},
+      {L"Rozwiązana", value(L"up_Rozwiazana")},
+      {L"Data rozwiązania", value(L"up_DataRozwiazania")},
+      {L"Powód rozwiązania", value(L"up_PowodRozwiazania")},
+      {L"Tytuł ubezpieczenia", value(L"up_TytulUbezp")}};
+  std::wstring h = L"<h2>Umowa</h2>\n<table>\n";
+  for (const auto& [label, text] : rows)
+    h += L"<tr><th>" + Escaped(label) + L"</th><td>" + Escaped(text) + L"</td></tr>\n";
+  h += L"</table>\n";
+  const Variant text = f->Item(L"up_Tresc")->Value();
+  auto parts = c->Execute(L"SELECT ups_NazwaSkladnika, ups_Wartosc, ups_Parametr, ups_DataOd, ups_DataDo "
+                          L"FROM pl_UmowaOPraceSkladnik WHERE ups_IdUmowy = ? ORDER BY ups_DataOd, ups_Id",
+                          {contractId});
+  h += L"<h2>Składniki płacowe</h2>\n<table>\n<tr><th>Składnik</th><th>Wartość</th><th>Parametr</th><th>Od</th>"
+       L"<th>Do</th></tr>\n";
+  for (; !parts->EndOfFile(); parts->MoveNext()) {
+    auto pf = parts->Fields();
+    h += L"<tr>";
+    for (LONG i = 0; i < 5; ++i) h += L"<td>" + Escaped(ValueText(pf->Item(i)->Value())) + L"</td>";
+    h += L"</tr>\n";
+  }
+  h += L"</table>\n";
+  if (!text.is_empty_or_null())
+    h += L"<h2>Treść umowy</h2>\n<pre>" + Escaped(ui::CRichEditCtrl::PlainText(text.to_wstring())) + L"</pre>\n";
+  return h;
+}
+
 void CHostPrintStandIn::Write(const fs::path& file) {
   host::write_html_file(file, Document(), L"wydruku");
   written_ = file;
@@ -190,6 +243,10 @@ HRESULT CHostPrintStandIn::PrintToFile(BSTR file) {
 
 HRESULT CHostPrintStandIn::Run() {
   HR_TRY
+    if (!output_.empty()) {
+      Write(output_);
+      return S_OK;
+    }
     const fs::path folder = settings::default_folder() / "wydruki";
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -206,6 +263,16 @@ DWORD InstallHostPrint() {
   return com::register_class(components::CLSID_HostPrint, L"Host.Print.1", L"Host.Print", [](REFIID r, void** p) {
     return com::create_instance<CHostPrintStandIn>(nullptr, r, p);
   });
+}
+
+DWORD InstallHostPrintTo(fs::path file, ComPtr<CHostPrintStandIn>* made) {
+  return com::register_class(components::CLSID_HostPrint, L"Host.Print.1", L"Host.Print",
+                             [file = std::move(file), made](REFIID r, void** p) {
+                               ComPtr<CHostPrintStandIn> o(new CHostPrintStandIn);
+                               o->SetOutput(file);
+                               if (made) *made = o;
+                               return o->QueryInterface(r, p);
+                             });
 }
 
 }  // namespace payroll::print

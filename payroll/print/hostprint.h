@@ -4,6 +4,8 @@
 // folder), with the print's kind, definition, date, parameters and, for a
 // payroll list, its payouts, for a bill its filled text. When PAVENTO_PDF_CONVERTER names a command it is
 // run as `command document.html document.pdf` and its PDF lies beside.
+// Printout 301 is an employment contract of the basic payroll (parameter
+// "IdUmowy"): its data, its pay components and its text as plain text.
 #pragma once
 
 #include <filesystem>
@@ -41,6 +43,8 @@ class CHostPrintStandIn final
   HRESULT SetTextComponent(IUnknown* texts) override;
   HRESULT SetEmployeeId(LONG employee) override;
 
+  // Where Run writes (empty: a new file in the "wydruki" folder).
+  void SetOutput(std::filesystem::path file) { output_ = std::move(file); }
   // The document of what was handed in so far.
   std::wstring Document() const;
   // The last document written (empty before any).
@@ -48,6 +52,7 @@ class CHostPrintStandIn final
 
  private:
   void Write(const std::filesystem::path& file);
+  std::wstring ContractSection() const;
 
   LONG kind_ = 0;
   LONG definition_ = 0;
@@ -61,10 +66,14 @@ class CHostPrintStandIn final
   std::vector<std::pair<std::wstring, com::Variant>> params_;
   std::vector<std::wstring> sources_;
   std::filesystem::path written_;
+  std::filesystem::path output_;
 };
 
 // Registers the stand-in in this process under the host's print class id;
 // the cookie for com::revoke_class.
 DWORD InstallHostPrint();
+// The same with prints that Run writes to file (empty: the folder's); *made
+// receives each stand-in made, so the last one is what was printed.
+DWORD InstallHostPrintTo(std::filesystem::path file, com::ComPtr<CHostPrintStandIn>* made);
 
 }  // namespace payroll::print

@@ -9,6 +9,7 @@
 
 #include "platform/com/error.h"
 #include "platform/db/errors.h"
+#include "schema/procedures.h"
 #include "platform/settings/utf8.h"
 #include "tools/pavento/command.h"
 #include "tools/pavento/payroll_input.h"
@@ -63,6 +64,7 @@ bool writable(const std::filesystem::path& file) {
 }
 
 com::ComPtr<db::Connection> open_database(const std::filesystem::path& file, Access access) {
+  schema::register_procedures();
   std::wstring wide;
   if (!settings::detail::decode_utf8(file.string(), wide, true))
     throw usage_error("the database name " + shown(file.string()) + " is not UTF-8");

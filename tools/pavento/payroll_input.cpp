@@ -71,6 +71,12 @@ std::wstring parse_text(const std::string& text, const char* what) {
   return out;
 }
 
+LONG parse_whole(const std::string& text, const char* what) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    throw usage_error(std::string(what) + " " + shown(text) + " is not a whole number");
+  return static_cast<LONG>(std::stol(text));
+}
+
 host::payroll::Day parse_day(const std::string& text, const char* what) {
   DATE d = 0;
   if (!rates::parse_iso_date(text, &d)) throw usage_error(std::string(what) + " \"" + text + "\" is not a day (YYYY-MM-DD)");

@@ -28,6 +28,9 @@ std::wstring parse_text(const std::string& text, const char* what);
 // UTF-8 escaped (\n, \t, \xNN), in double quotes.
 std::string shown(const std::string& text);
 
+// A whole number of at most nine digits; usage_error naming what otherwise.
+LONG parse_whole(const std::string& text, const char* what);
+
 // A day YYYY-MM-DD; usage_error naming what when it is not one.
 host::payroll::Day parse_day(const std::string& text, const char* what);
 
