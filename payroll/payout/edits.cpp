@@ -223,4 +223,28 @@ HRESULT CCoWyplataPQV::GetApplicableTaxRate(CY* rate) {
   });
 }
 
+HRESULT CCoWyplataPQV::CountContractDataSetRows(LONG* count) {
+  if (!count) return E_POINTER;
+  *count = 0;
+  return com::guard([&]() -> HRESULT {
+    ComPtr<IPtxData> data = contract_object_.query<IPtxData>();
+    if (!data) return E_POINTER;
+    ComPtr<IUnknown> u;
+    com::throw_if_failed(data->GetRecordset(11, u.put()));
+    ComPtr<db::Recordset> rs = u.query<db::Recordset>();
+    if (!rs) return E_NOINTERFACE;
+    *count = rs->RecordCount();
+    return S_OK;
+  });
+}
+
+HRESULT CCoWyplataPQV::UpdateDeclaredAnnualCosts() {
+  return com::guard([&]() -> HRESULT {
+    const PayoutHooks& h = CurrentPayoutHooks();
+    const CalcStages stages = h.stages ? h.stages(*this) : CalcStages{};
+    if (!stages.CalcDeclaredAnnualCosts) return E_NOTIMPL;
+    return stages.CalcDeclaredAnnualCosts();
+  });
+}
+
 }  // namespace payout

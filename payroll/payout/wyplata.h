@@ -380,6 +380,12 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   // user through the provider, never returned.
   void EditValueFromPage(ui::CPropertyPage* page, UINT control, const wchar_t* column, LONG stage,
                          bool allowNegative);
+  // The rows of data set 11 (the bank accounts taking a share of the pay)
+  // of the contract object the payout holds; E_POINTER without one.
+  HRESULT CountContractDataSetRows(LONG* count);
+  // wyp_KosztUzyskDeklRoczne recomputed by the stages' function and written;
+  // E_NOTIMPL when the stages have none.
+  HRESULT UpdateDeclaredAnnualCosts();
   LONG Pass() const { return pass_; }
   CY PitExemptIncomeOfYear() const { return pit_exempt_; }
 
@@ -451,6 +457,7 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   GenerationState& Generation() { return gen_; }
   IUnknown* ListObject() const { return list_object_.get(); }
   IUnknown* ContractObject() const { return contract_object_.get(); }
+  void SetContractObject(IUnknown* contract) { contract_object_ = contract; }
 
   // What the calculation stages keep in the payout between their calls.
   std::shared_ptr<void>& StageData() { return stage_data_; }
