@@ -120,29 +120,54 @@ void CWyplata2PP_Base::Refresh() {
 
 // ---------------------------------------------------------------- gross page
 
-CWyplata2PP_Brutto::CWyplata2PP_Brutto(CCoWyplataPQV& payout, bool calculator)
-    : CWyplata2PP_Base(payout, Registered(kDialog, &GrossTemplate)), calculator_(calculator) {
-  const auto columns = ComponentColumns();
-  com::throw_if_failed(cnt_.SetConfig(&ComponentList(L"Składniki brutto"), columns.data(),
-                                      static_cast<int>(columns.size()), &ComponentTable(), 1,
-                                      payout.GetInstanceUnknown().get(), L"Składniki brutto"));
-  cnt_.SetTitle(L"Składniki brutto");
+const ComponentRows& GrossRows() {
+  static const ComponentRows rows{payout::kSetSkladnikiOpodatkowane,
+                                  L"sp_Opodatkowany=1 AND sp_Rodzaj<>" + std::to_wstring(2), L"Składniki brutto", false};
+  return rows;
+}
+const ComponentRows& NetRows() {
+  static const ComponentRows rows{payout::kSetSkladnikiNieopodatkowane,
+                                  L"sp_Opodatkowany=0 AND sp_Rodzaj<>" + std::to_wstring(2), L"Składniki netto", false};
+  return rows;
+}
+const ComponentRows& ParametricRows() {
+  static const ComponentRows rows{payout::kSetSkladnikiTyp2, L"sp_Rodzaj=" + std::to_wstring(2),
+                                  L"Składniki parametryczne", true};
+  return rows;
+}
+
+CWyplata2PP_Skladniki::CWyplata2PP_Skladniki(CCoWyplataPQV& payout, UINT templateId, const ComponentRows& rows)
+    : CWyplata2PP_Base(payout, templateId), rows_(rows) {
+  const auto columns = rows.parametric ? ParametricColumns() : ComponentColumns();
+  com::throw_if_failed(cnt_.SetConfig(&ComponentList(rows.name), columns.data(), static_cast<int>(columns.size()),
+                                      &ComponentTable(), 1, payout.GetInstanceUnknown().get(), rows.name));
+  cnt_.SetTitle(rows.name);
   AddCtrlNoDisable(kGrid);
-  AddCtrlNoDisable(kDescription);
-  for (auto [command, fn] : {std::pair<UINT, void (CWyplata2PP_Brutto::*)()>{kAdd, &CWyplata2PP_Brutto::AddComponent},
-                             {kChange, &CWyplata2PP_Brutto::ChangeComponent},
-                             {kDelete, &CWyplata2PP_Brutto::DeleteComponent}}) {
+  for (auto [command, fn] :
+       {std::pair<UINT, void (CWyplata2PP_Skladniki::*)()>{kAdd, &CWyplata2PP_Skladniki::AddComponent},
+        {kChange, &CWyplata2PP_Skladniki::ChangeComponent},
+        {kDelete, &CWyplata2PP_Skladniki::DeleteComponent}}) {
     MapControl(kGrid, static_cast<int>(command), [this, fn = fn] { (this->*fn)(); });
     MapCommand(command, [this, fn = fn] { (this->*fn)(); });
   }
+}
+
+BOOL CWyplata2PP_Skladniki::OnInitDialog() {
+  CWyplata2PP_Base::OnInitDialog();
+  com::throw_if_failed(cnt_.SetMainRecordset(Payout().GetRecordset(rows_.set).get()));
+  cnt_.Init(GetDlgItem(kGrid));
+  return TRUE;
+}
+
+CWyplata2PP_Brutto::CWyplata2PP_Brutto(CCoWyplataPQV& payout, bool calculator)
+    : CWyplata2PP_Skladniki(payout, Registered(kDialog, &GrossTemplate), GrossRows()), calculator_(calculator) {
+  AddCtrlNoDisable(kDescription);
   MapCommand(kAddSpecial, [this] { AddSpecially(); });
   MapControl(kDescription, HLN_CLICKED, [this] { ShowDescription(); });
 }
 
 BOOL CWyplata2PP_Brutto::OnInitDialog() {
-  CWyplata2PP_Base::OnInitDialog();
-  com::throw_if_failed(cnt_.SetMainRecordset(Payout().GetRecordset(payout::kSetSkladnikiOpodatkowane).get()));
-  cnt_.Init(GetDlgItem(kGrid));
+  CWyplata2PP_Skladniki::OnInitDialog();
   if (calculator_) ScriptWarning();
   return TRUE;
 }
@@ -181,11 +206,11 @@ void CWyplata2PP_Brutto::OnLoadData(CPtxDataExchange& dx) {
     if (::ui::CWnd* link = taxPage_->GetDlgItem(kDescription)) link->ShowWindow(show);
 }
 
-void CWyplata2PP_Brutto::ShowError(const wchar_t* caption, HRESULT hr) {
+void CWyplata2PP_Skladniki::ShowError(const wchar_t* caption, HRESULT hr) {
   ShowHostError(Payout(), caption, hr, Grid() ? static_cast<::ui::CWnd*>(Grid()) : this);
 }
 
-void CWyplata2PP_Brutto::AddComponent() {
+void CWyplata2PP_Skladniki::AddComponent() {
   if (!Editable()) return;
   const HRESULT hr = com::guard([&]() -> HRESULT {
     ComPtr<IUnknown> unknown;
@@ -194,7 +219,7 @@ void CWyplata2PP_Brutto::AddComponent() {
     ComPtr<IPtxLookup> lookup = unknown.query<IPtxLookup>();
     if (!lookup) com::throw_error(E_NOINTERFACE);
     com::throw_if_failed(lookup->Init(Payout().GetInstanceUnknown().get(), Variant(int32_t{1})));
-    com::throw_if_failed(lookup->SetFilter(com::Bstr(L"sp_Opodatkowany=1 AND sp_Rodzaj<>" + std::to_wstring(2))));
+    com::throw_if_failed(lookup->SetFilter(com::Bstr(rows_.filter)));
     ComPtr<IPtxView> view = unknown.query<IPtxView>();
     if (!view || view->ShowModal(nullptr, Payout().GetInstanceUnknown().get()) != S_OK) return S_FALSE;
     ComPtr<IUnknown> result;
@@ -212,12 +237,12 @@ void CWyplata2PP_Brutto::AddComponent() {
   if (FAILED(hr)) ShowError(L"Dodaj składnik", hr);
 }
 
-void CWyplata2PP_Brutto::ChangeComponent() {
+void CWyplata2PP_Skladniki::ChangeComponent() {
   if (!Editable()) return;
   Variant id;
   if (!Grid() || !Grid()->GetID(&id)) return;
   const HRESULT hr = com::guard([&]() -> HRESULT {
-    CWyplata2Dlg_WartoscSkladnika dlg(Payout(), payout::kSetSkladnikiOpodatkowane, id.to_long(), this);
+    CWyplata2Dlg_WartoscSkladnika dlg(Payout(), rows_.set, id.to_long(), this);
     if (dlg.DoModal() != IDOK) return S_FALSE;
     Grid()->PostEdit(id);
     Refresh();
@@ -226,12 +251,12 @@ void CWyplata2PP_Brutto::ChangeComponent() {
   if (FAILED(hr)) ShowError(L"Popraw składnik", hr);
 }
 
-void CWyplata2PP_Brutto::DeleteComponent() {
+void CWyplata2PP_Skladniki::DeleteComponent() {
   if (!Editable()) return;
   Variant id;
   if (!Grid() || !Grid()->GetID(&id)) return;
   com::take_error_description();
-  const HRESULT hr = Payout().DeleteComponent(payout::kSetSkladnikiOpodatkowane, id.to_long());
+  const HRESULT hr = Payout().DeleteComponent(rows_.set, id.to_long());
   if (FAILED(hr)) {
     ShowError(L"Usuń składnik", hr);
     return;
@@ -325,8 +350,12 @@ const std::vector<CWyplata2Dlg::SummaryField>& CWyplata2Dlg::Summary() {
 CWyplata2Dlg::CWyplata2Dlg(CCoWyplataPQV& payout, ::ui::CWnd* parent)
     : CPtxObjectPropertyDlg(payout.GetUnknown(), Registered(kDialog, &WindowTemplate), parent, 0, kPageArea), payout_(payout) {
   gross_ = std::make_unique<CWyplata2PP_Brutto>(payout);
+  net_ = std::make_unique<CWyplata2PP_Netto>(payout);
+  param_ = std::make_unique<CWyplata2PP_Param>(payout);
   custom_ = std::make_unique<CWyplata2PP_Wlasne>(payout);
   AttachPage(gross_.get());
+  AttachPage(net_.get());
+  AttachPage(param_.get());
   AttachPage(custom_.get());
   SetColorWindowBkgnd(kBand);
 }

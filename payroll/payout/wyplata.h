@@ -26,6 +26,8 @@
 #include "payroll/payout/tracewriter.h"
 #include "platform/ui/sheet.h"
 
+class CPtxDialog;
+
 namespace payout {
 
 class CCoWyplataPQV;
@@ -380,6 +382,8 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   // user through the provider, never returned.
   void EditValueFromPage(ui::CPropertyPage* page, UINT control, const wchar_t* column, LONG stage,
                          bool allowNegative);
+  // The same for a page of the dialog library (the payout window's pages).
+  void EditValueFromPage(CPtxDialog* page, UINT control, const wchar_t* column, LONG stage, bool allowNegative);
   // The rows of data set 11 (the bank accounts taking a share of the pay)
   // of the contract object the payout holds; E_POINTER without one.
   HRESULT CountContractDataSetRows(LONG* count);
@@ -489,6 +493,8 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 
  private:
+  void EditValueFromWindow(ui::CWnd* page, UINT control, const wchar_t* column, LONG stage, bool allowNegative,
+                           const std::function<void()>& modified);
   // The variable row of a name for a variable method: E_INVALIDARG for a
   // null out, E_FAIL for no such name, E_INVALIDARG for a payout amount in
   // the taxable pass.
