@@ -8,6 +8,7 @@
 #include "payroll/editor/support.h"
 #include "payroll/editor/texts.h"
 #include "payroll/editor/window.h"
+#include "varimo/rs_sql.h"
 #include "payroll/payout/rows_testing.h"
 #include "payroll/payout/slots.h"
 #include "payroll/stages/stages.h"
@@ -318,7 +319,7 @@ TEST_F(Editor, OpeningThePayoutShowsItsWindowInModesZeroAndOne) {
           const auto& pages = window->GetPropertyTab().Pages();
           std::vector<std::wstring> captions;
           for (const auto* page : pages) captions.push_back(page->GetTabCaption());
-          EXPECT_EQ(captions, (std::vector<std::wstring>{L"Brutto", L"Do wypłaty", L"Parametry", L"Własne"}));
+          EXPECT_EQ(captions, (std::vector<std::wstring>{L"Brutto", L"Do wypłaty", L"Parametry", L"PPK", L"Inne", L"Własne"}));
         })
         .Cancel();
     const HRESULT opened = view->OpenView(nullptr, static_cast<IPtxInstance*>(instance.get()));
@@ -1052,6 +1053,165 @@ TEST_F(NetPage, NetAndParametricPagesOfferTheirOwnComponents) {
   Run(user);
   EXPECT_EQ(payout().GetRecordset(payout::kSetSkladnikiNieopodatkowane)->RecordCount(), 0);
   EXPECT_EQ(payout().GetRecordset(payout::kSetSkladnikiOpodatkowane)->RecordCount(), 2);
+}
+
+
+// The PPK and "Inne" pages and the mode-2 dialog; the stages record the
+// stage each recalculation started from (3 PPK, 6 costs).
+class OtherPages : public GrossPage {
+ protected:
+  void SetUp() override {
+    GrossPage::SetUp();
+    payout::PayoutHooks h = payout::CurrentPayoutHooks();
+    h.stages = [this](CCoWyplataPQV& w) {
+      payout::CalcStages s = Stages(w);
+      s.CalcPPK = [this] {
+        started.push_back(3);
+        return S_OK;
+      };
+      s.CalcTaxDeductibleCosts = [this] {
+        if (started.empty()) started.push_back(6);
+        return S_OK;
+      };
+      return s;
+    };
+    payout::SetPayoutHooks(h);
+  }
+  static void Turn(CDialog& d, int index) {
+    ASSERT_TRUE(dynamic_cast<CWyplata2Dlg&>(d).GetPropertyTab().SetActivePage(index));
+  }
+  static void Enter(CDialog& page, UINT control, const wchar_t* text) {
+    page.SetDlgItemText(control, text);
+    page.GetDlgItem(control)->NotifyParent(EN_KILLFOCUS);
+  }
+  LONG StoredHours() {
+    LONG minutes = -1;
+    EXPECT_EQ(payout().GetFieldLong(L"wyp_LiczbaGodzinUrlopowego", &minutes, payout::kSetWyplata), S_OK);
+    return minutes;
+  }
+  std::vector<LONG> started;
+};
+
+// Each PPK amount recalculates from its stage, only when it changed; a
+// negative amount is stored as 0; the totals add the two sides.
+TEST_F(OtherPages, PpkAmountsRecalculateFromTheirStage) {
+  Put(L"wyp_WplataPodstPracodawcyPPK", Zl(30));
+  Put(L"wyp_WplataPodstPracownikaPPK", Zl(40));
+  Put(L"wyp_WplataDodatkPracownikaPPK", Zl(5));
+  using P = CWyplata2PP_PPK;
+  struct Case {
+    UINT control;
+    const wchar_t* typed;
+    const wchar_t* column;
+    std::vector<LONG> started;
+    CY stored;
+  };
+  const Case cases[] = {
+      {P::kEmployerBasic, L"-5,00", L"wyp_WplataPodstPracodawcyPPK", {6}, Zl(0)},
+      {P::kEmployerBasic, L"0,00", L"wyp_WplataPodstPracodawcyPPK", {}, Zl(0)},
+      {P::kEmployerExtra, L"12,50", L"wyp_WplataDodatkPracodawcyPPK", {6}, Zl(12, 50)},
+      {P::kBase, L"2000", L"wyp_PodstPPK", {3}, Zl(2000)},
+  };
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, 3); });
+  for (const Case& c : cases)
+    user.Do(c.typed, [&](CDialog& d) {
+      started.clear();
+      Enter(dynamic_cast<CWyplata2Dlg&>(d).PpkPage(), c.control, c.typed);
+      EXPECT_EQ(started, c.started) << c.typed;
+      EXPECT_EQ(Amount(payout(), c.column).int64, c.stored.int64) << c.typed;
+    });
+  user.Do(L"totals", [&](CDialog& d) {
+        CWyplata2PP_PPK& page = dynamic_cast<CWyplata2Dlg&>(d).PpkPage();
+        EXPECT_EQ(page.GetDlgItemText(P::kEmployerBasic), L"0,00");
+        EXPECT_EQ(page.GetDlgItemText(P::kEmployeeTotal), L"45,00");
+        EXPECT_EQ(page.GetDlgItemText(P::kEmployerTotal), L"12,50");
+        EXPECT_EQ(page.GetDlgItemText(P::kSum), L"57,50");
+      })
+      .Cancel();
+  Run(user);
+}
+
+// "Inne" stores what is typed when a field is left, without recalculating;
+// its notices follow the benefits and budget columns; the hours go both ways
+// in the window and are left alone in the calculator.
+TEST_F(OtherPages, OtherPageSavesOnLeavingAndTheCalculatorKeepsTheHours) {
+  Put(L"wyp_ZusZasMac", Zl(800));
+  ASSERT_EQ(payout().PutFieldLong(L"wyp_LiczbaGodzinUrlopowego", 125, payout::kSetWyplata), S_OK);
+  using P = CWyplata2PP_Inne;
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, 4); })
+      .Do(L"loaded", [&](CDialog& d) {
+        CWyplata2PP_Inne& page = dynamic_cast<CWyplata2Dlg&>(d).OtherPage();
+        EXPECT_TRUE(page.GetDlgItem(P::kBenefitsNotice)->IsWindowVisible());
+        EXPECT_FALSE(page.GetDlgItem(P::kBudgetNotice)->IsWindowVisible());
+        EXPECT_EQ(page.GetDlgItemText(P::kHours), L"2");
+        EXPECT_EQ(page.GetDlgItemText(P::kMinutes), L"5");
+        const int before = runs;
+        Enter(page, P::kSick, L"4321,09");
+        page.SetDlgItemText(P::kHours, L"9999");
+        Enter(page, P::kMinutes, L"59");
+        Enter(page, P::kDeclaredCosts, L"250");
+        EXPECT_EQ(Amount(payout(), L"wyp_KwotaChorobowego").int64, Zl(4321, 9).int64);
+        EXPECT_EQ(Amount(payout(), L"wyp_KosztUzyskDeklRoczne").int64, Zl(250).int64);
+        EXPECT_EQ(StoredHours(), 9999 * 60 + 59);
+        EXPECT_EQ(runs, before);
+        EXPECT_TRUE(started.empty());
+      })
+      .Cancel();
+  Run(user);
+
+  ASSERT_EQ(payout().PutFieldLong(L"wyp_LiczbaGodzinUrlopowego", 125, payout::kSetWyplata), S_OK);
+  CPtxObjectPropertyDlg sheet(payout().GetUnknown(), ::ui::testing::SheetTemplate(L"Kalkulator"), nullptr);
+  CWyplata2PP_Inne page(payout(), true);
+  sheet.AttachPage(&page);
+  ScriptedUser calculator;
+  calculator.Do(L"hours", [&](CDialog&) {
+        for (UINT id : {P::kHoursLabel, P::kHours, P::kMinutes}) EXPECT_FALSE(page.GetDlgItem(id)->IsWindowEnabled());
+        EXPECT_EQ(page.GetDlgItemText(P::kHours), L"");
+        Enter(page, P::kSick, L"100");
+        EXPECT_EQ(Amount(payout(), L"wyp_KwotaChorobowego").int64, Zl(100).int64);
+        EXPECT_EQ(StoredHours(), 125);
+      })
+      .Cancel();
+  sheet.DoModal();
+}
+
+// Edit mode 2 opens only the amounts dialog; its OK stores the typed
+// amounts and hours without a recalculation.
+TEST_F(OtherPages, EditModeTwoShowsOnlyTheAmountsDialog) {
+  ComPtr<CCoWyplataPQV> w(new CPtxComObject<CCoWyplataPQV>());
+  ASSERT_EQ(w->GetItem()->Load(static_cast<IPtxInstance*>(instance.get()), Variant(int32_t{10})), S_OK);
+  ASSERT_EQ(w->put_EditMode(static_cast<payout::WyplataEditMode>(2)), S_OK);
+  ComPtr<IPtxItemView> view = ComPtr<IUnknown>(w->GetUnknown()).query<IPtxItemView>();
+  ASSERT_TRUE(view);
+  using D = CWyplata2_KwotyDoChorUrlDlg;
+  const int before = runs;
+  ScriptedUser user;
+  user.Do(L"the dialog", [&](CDialog& d) {
+        ASSERT_TRUE(dynamic_cast<D*>(&d));
+        EXPECT_EQ(d.GetWindowText(), L"Dane do chorobowego i urlopowego");
+        EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg::kListNumber), L"1/2024");
+      })
+      .Type(D::kSick, L"3000")
+      .Type(D::kHolidayFixed, L"2000,50")
+      .Type(D::kHolidayVariable, L"150")
+      .Type(D::kHours, L"160")
+      .Type(D::kMinutes, L"30")
+      .Press(IDOK);
+  const HRESULT opened = view->OpenView(nullptr, static_cast<IPtxInstance*>(instance.get()));
+  EXPECT_TRUE(SUCCEEDED(opened)) << std::hex << opened << " " << com::to_utf8(com::take_error_description());
+  EXPECT_EQ(runs, before);
+  ComPtr<db::Recordset> rs = db::Recordset::Create();
+  ASSERT_EQ(OpenRS(connection.get(), rs.get(),
+                   L"SELECT wyp_KwotaChorobowego, wyp_KwotaUrlopowegoStale, wyp_KwotaUrlopowegoZmienne, "
+                   L"wyp_LiczbaGodzinUrlopowego FROM plb_Wyplata WHERE wyp_Id = 10"),
+            S_OK);
+  ASSERT_FALSE(rs->EndOfFile());
+  EXPECT_EQ(rs->Fields()->Item(L"wyp_KwotaChorobowego")->Value().to_cy().int64, Zl(3000).int64);
+  EXPECT_EQ(rs->Fields()->Item(L"wyp_KwotaUrlopowegoStale")->Value().to_cy().int64, Zl(2000, 50).int64);
+  EXPECT_EQ(rs->Fields()->Item(L"wyp_KwotaUrlopowegoZmienne")->Value().to_cy().int64, Zl(150).int64);
+  EXPECT_EQ(rs->Fields()->Item(L"wyp_LiczbaGodzinUrlopowego")->Value().to_long(), 160 * 60 + 30);
 }
 
 }  // namespace

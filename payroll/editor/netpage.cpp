@@ -61,7 +61,7 @@ constexpr ExplainedLine kHealth2Lines[] = {
 
 }  // namespace
 
-std::span<const CWyplata2PP_Netto::AmountEdit> CWyplata2PP_Netto::AmountEdits() {
+std::span<const AmountEdit> CWyplata2PP_Netto::AmountEdits() {
   static constexpr AmountEdit edits[] = {
       {kHealth2, L"wyp_UbezpZdrowotne2", 10, true},
       {kTransfer, L"wyp_Przelew", 11, false},
@@ -77,7 +77,7 @@ std::span<const Explanation> CWyplata2PP_Netto::Explanations() {
 
 CWyplata2PP_Netto::CWyplata2PP_Netto(CCoWyplataPQV& payout)
     : CWyplata2PP_Skladniki(payout, Registered(kDialog, &NetTemplate), NetRows()) {
-  for (const AmountEdit& e : AmountEdits()) MapControl(e.control, EN_KILLFOCUS, [this, &e] { EditAmount(e); });
+  MapAmountEdits(AmountEdits());
   MapControl(kRecalculate, HLN_CLICKED, [this] { RecalculateToAmount(); });
 }
 
@@ -102,17 +102,6 @@ void CWyplata2PP_Netto::OnLoadData(CPtxDataExchange& dx) {
     for (UINT id : {kTransfer, kCash}) GetDlgItem(id)->SetReadOnly(TRUE);
   // A refusal is an answer here: the link is disabled with its warning.
   ShowWarningInfoIcon(GetDlgItem(kRecalculate), w.GetInstanceUnknown().get(), kRecalculateRight, true);
-}
-
-void CWyplata2PP_Netto::EditAmount(const AmountEdit& e) {
-  CCoWyplataPQV& w = Payout();
-  if (!Editable()) return;
-  const CY before = Amount(w, e.column, payout::kSetWyplata);
-  if (e.keepHealth) w.SetHint(payout::whNieKontrolujZdr2);
-  w.EditValueFromPage(this, e.control, e.column, e.stage, false);
-  if (e.keepHealth) w.ClearHint(payout::whNieKontrolujZdr2);
-  // Text that is no amount stays at its control; a stored change reloads.
-  if (Amount(w, e.column, payout::kSetWyplata).int64 != before.int64) Refresh();
 }
 
 void CWyplata2PP_Netto::RecalculateToAmount() {

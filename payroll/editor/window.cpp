@@ -112,6 +112,21 @@ bool CWyplata2PP_Base::Editable() const {
   return state == PTX_STATE_NEW || state == PTX_STATE_EDIT;
 }
 
+void CWyplata2PP_Base::EditAmount(const AmountEdit& e) {
+  CCoWyplataPQV& w = Payout();
+  if (!Editable()) return;
+  const CY before = Amount(w, e.column, payout::kSetWyplata);
+  if (e.keepHealth) w.SetHint(payout::whNieKontrolujZdr2);
+  w.EditValueFromPage(this, e.control, e.column, e.stage, false);
+  if (e.keepHealth) w.ClearHint(payout::whNieKontrolujZdr2);
+  // Text that is no amount stays at its control; a stored change reloads.
+  if (Amount(w, e.column, payout::kSetWyplata).int64 != before.int64) Refresh();
+}
+
+void CWyplata2PP_Base::MapAmountEdits(std::span<const AmountEdit> edits) {
+  for (const AmountEdit& e : edits) MapControl(e.control, EN_KILLFOCUS, [this, &e] { EditAmount(e); });
+}
+
 void CWyplata2PP_Base::Refresh() {
   SetModified(TRUE);
   LoadData();
@@ -352,10 +367,14 @@ CWyplata2Dlg::CWyplata2Dlg(CCoWyplataPQV& payout, ::ui::CWnd* parent)
   gross_ = std::make_unique<CWyplata2PP_Brutto>(payout);
   net_ = std::make_unique<CWyplata2PP_Netto>(payout);
   param_ = std::make_unique<CWyplata2PP_Param>(payout);
+  ppk_ = std::make_unique<CWyplata2PP_PPK>(payout);
+  other_ = std::make_unique<CWyplata2PP_Inne>(payout);
   custom_ = std::make_unique<CWyplata2PP_Wlasne>(payout);
   AttachPage(gross_.get());
   AttachPage(net_.get());
   AttachPage(param_.get());
+  AttachPage(ppk_.get());
+  AttachPage(other_.get());
   AttachPage(custom_.get());
   SetColorWindowBkgnd(kBand);
 }
@@ -368,27 +387,28 @@ BOOL CWyplata2Dlg::OnInitDialog() {
   return TRUE;
 }
 
-void CWyplata2Dlg::FillHeader() {
+void FillPayoutHeader(CPtxDialog& dialog, CCoWyplataPQV& payout) {
+  using D = CWyplata2Dlg;
   try {
     Variant ecp;
-    com::throw_if_failed(payout_.GetFieldVariant(L"wyp_RozliczaECP", &ecp, payout::kSetWyplata));
+    com::throw_if_failed(payout.GetFieldVariant(L"wyp_RozliczaECP", &ecp, payout::kSetWyplata));
     const bool isMain = ecp.vt == VT_BOOL && ecp.boolVal == VARIANT_TRUE;
     LONG contract = 0, list = 0;
-    com::throw_if_failed(payout_.GetFieldLong(L"wyp_IdUmowy", &contract, payout::kSetWyplata));
-    ComPtr<db::Connection> c = payout_.GetReadConnection();
+    com::throw_if_failed(payout.GetFieldLong(L"wyp_IdUmowy", &contract, payout::kSetWyplata));
+    ComPtr<db::Connection> c = payout.GetReadConnection();
     ComPtr<db::Recordset> rs = db::Recordset::Create();
     com::throw_if_failed(OpenRS(c.get(), rs.get(),
                                 L"SELECT ZatrudnienieKrotkie FROM vwPavUmowy WHERE up_Id=" + std::to_wstring(contract)));
     if (!rs->EndOfFile())
-      GetDlgItem(kEmployment)->SetWindowText(rs->Fields()->Item(L"ZatrudnienieKrotkie")->Value().to_wstring());
+      dialog.GetDlgItem(D::kEmployment)->SetWindowText(rs->Fields()->Item(L"ZatrudnienieKrotkie")->Value().to_wstring());
     rs->Close();
-    com::throw_if_failed(payout_.GetFieldLong(L"wyp_IdListyPlac", &list, payout::kSetWyplata));
+    com::throw_if_failed(payout.GetFieldLong(L"wyp_IdListyPlac", &list, payout::kSetWyplata));
     rs = db::Recordset::Create();
     com::throw_if_failed(OpenRS(c.get(), rs.get(),
                                 L"SELECT lp_Numer, lp_Miesiac, lp_DataWyplaty FROM plb_ListaPlac WHERE lp_Id=" +
                                     std::to_wstring(list)));
     if (!rs->EndOfFile()) {
-      GetDlgItem(kListNumber)->SetWindowText(rs->Fields()->Item(L"lp_Numer")->Value().to_wstring());
+      dialog.GetDlgItem(D::kListNumber)->SetWindowText(rs->Fields()->Item(L"lp_Numer")->Value().to_wstring());
       int month = -1, year = -1;
       Variant m = rs->Fields()->Item(L"lp_Miesiac")->Value();
       if (m.vt == VT_DATE) {
@@ -396,16 +416,18 @@ void CWyplata2Dlg::FillHeader() {
         month = d.GetMonth();
         year = d.GetYear();
       }
-      GetDlgItem(kMonth)->SetWindowText(NazwaMiesiaca(month, 21) + L" " + std::to_wstring(year) + L" " +
+      dialog.GetDlgItem(D::kMonth)->SetWindowText(NazwaMiesiaca(month, 21) + L" " + std::to_wstring(year) + L" " +
                                         (isMain ? L"(główna)" : L""));
       Variant paid = rs->Fields()->Item(L"lp_DataWyplaty")->Value();
-      if (paid.vt == VT_DATE) GetDlgItem(kDate)->SetWindowText(CBroOleDateTime(paid).Format(L"%Y-%m-%d"));
+      if (paid.vt == VT_DATE) dialog.GetDlgItem(D::kDate)->SetWindowText(CBroOleDateTime(paid).Format(L"%Y-%m-%d"));
     }
   } catch (const com::com_error&) {
     // what was set stays
   }
-  for (UINT id : {kEmployment, kListNumber, kDate, kMonth}) SetBold(id);
+  for (UINT id : {D::kEmployment, D::kListNumber, D::kDate, D::kMonth}) dialog.SetBold(id);
 }
+
+void CWyplata2Dlg::FillHeader() { FillPayoutHeader(*this, payout_); }
 
 void CWyplata2Dlg::OnLoadData(CPtxDataExchange& dx) {
   for (const SummaryField& f : Summary()) DLX_Text(dx, f.control, Sum(payout_, f.columns));
@@ -416,6 +438,10 @@ void CWyplata2Dlg::OnLoadData(CPtxDataExchange& dx) {
 void Install(payout::PayoutHooks& hooks) {
   auto before = hooks.edit_window;
   hooks.edit_window = [before](CCoWyplataPQV& w, LONG window, HWND parent) -> LONG {
+    if (window == payout::kWindowSickHolidayBases) {
+      CWyplata2_KwotyDoChorUrlDlg dlg(w, ::ui::CWnd::FromHandle(parent));
+      return static_cast<LONG>(dlg.DoModal());
+    }
     if (window != payout::kWindowPayout) return before ? before(w, window, parent) : 2;
     CWyplata2Dlg dlg(w, ::ui::CWnd::FromHandle(parent));
     return static_cast<LONG>(dlg.DoModal());
