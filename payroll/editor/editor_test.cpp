@@ -375,6 +375,17 @@ class GrossPage : public Editor {
     g.SetCurrentRow(g.FindRow(Variant(int32_t{row})));
   }
   static void Notify(CDialog& d, UINT code) { GridOf(d).NotifyParent(static_cast<int>(code)); }
+  // The names of the components the open lookup offers.
+  static std::set<std::wstring> LookupNames(CDialog& d) {
+    std::set<std::wstring> out;
+    auto* grid = dynamic_cast<CBaseGrid*>(d.GetDlgItem(payroll::ui::CSkladnikiLookupDlg::IDC_GRID));
+    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
+      Variant v;
+      grid->GetValueFromRow(r, L"sp_Nazwa", &v);
+      out.insert(v.to_wstring());
+    }
+    return out;
+  }
   std::vector<uint8_t> Remembered() {
     std::vector<uint8_t> bytes;
     varimo::ReadDlgCfg(static_cast<IPtxInstance*>(instance.get()), CWyplata2Dlg_DodajSkladnikSpecjalnie::kCfgKey,
@@ -406,16 +417,7 @@ TEST_F(GrossPage, AShownPayoutIgnoresTheComponentCommands) {
 }
 
 TEST_F(GrossPage, AddOffersTaxableComponentsRefusesAHeldOneAndAsksTheNewOnesValue) {
-  auto names = [](CDialog& d) {
-    std::set<std::wstring> out;
-    auto* grid = dynamic_cast<CBaseGrid*>(d.GetDlgItem(payroll::ui::CSkladnikiLookupDlg::IDC_GRID));
-    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
-      Variant v;
-      grid->GetValueFromRow(r, L"sp_Nazwa", &v);
-      out.insert(v.to_wstring());
-    }
-    return out;
-  };
+  const auto names = &GrossPage::LookupNames;
   auto pick = [](CDialog& d, LONG id) {
     auto* grid = dynamic_cast<CBaseGrid*>(d.GetDlgItem(payroll::ui::CSkladnikiLookupDlg::IDC_GRID));
     ASSERT_TRUE(grid);
@@ -1002,16 +1004,7 @@ TEST_F(NetPage, HealthBalloonWithoutTheWarning) {
 // The net and parametric pages keep to their own data sets: each offers
 // its components and its change and delete reach its rows only.
 TEST_F(NetPage, NetAndParametricPagesOfferTheirOwnComponents) {
-  auto names = [](CDialog& d) {
-    std::set<std::wstring> out;
-    auto* grid = dynamic_cast<CBaseGrid*>(d.GetDlgItem(payroll::ui::CSkladnikiLookupDlg::IDC_GRID));
-    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
-      Variant v;
-      grid->GetValueFromRow(r, L"sp_Nazwa", &v);
-      out.insert(v.to_wstring());
-    }
-    return out;
-  };
+  const auto names = &GrossPage::LookupNames;
   Define({.id = 510, .name = L"Parametr netto", .rodzaj = 2, .taxable = false});
   struct Case {
     const wchar_t* tab;

@@ -77,19 +77,11 @@ DialogTemplate OtherTemplate() {
 }
 
 DialogTemplate SickHolidayTemplate() {
-  using D = CWyplata2Dlg;
   DialogTemplate t;
   t.caption = L"Dane do chorobowego i urlopowego";
   t.rect = {0, 0, 268, 178};
-  t.controls = {{Kind::Static, CWyplata2_KwotyDoChorUrlDlg::kBand, L""},
-                {Kind::Static, IDC_STATIC, L"Zatrudnienie:"},
-                {Kind::Edit, D::kEmployment, L"", ES_READONLY},
-                {Kind::Static, IDC_STATIC, L"Numer listy płac:"},
-                {Kind::Edit, D::kListNumber, L"", ES_READONLY},
-                {Kind::Static, IDC_STATIC, L"Data:"},
-                {Kind::Edit, D::kDate, L"", ES_READONLY},
-                {Kind::Static, IDC_STATIC, L"Miesiąc:"},
-                {Kind::Edit, D::kMonth, L"", ES_READONLY}};
+  t.controls = {{Kind::Static, CWyplata2_KwotyDoChorUrlDlg::kBand, L""}};
+  AddPayoutHeader(t);
   AddSickHolidayControls(t, true);
   t.controls.emplace_back(Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON);
   t.controls.emplace_back(Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj");

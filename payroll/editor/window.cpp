@@ -58,20 +58,13 @@ DialogTemplate WindowTemplate() {
   DialogTemplate t;
   t.caption = L"Wypłata";
   t.rect = {0, 0, 441, 341};
-  t.controls = {{Kind::Static, D::kBand, L""},
-                {Kind::Static, IDC_STATIC, L"Zatrudnienie:"},
-                {Kind::Edit, D::kEmployment, L"", ES_READONLY},
-                {Kind::Static, IDC_STATIC, L"Numer listy płac:"},
-                {Kind::Edit, D::kListNumber, L"", ES_READONLY},
-                {Kind::Static, IDC_STATIC, L"Data:"},
-                {Kind::Edit, D::kDate, L"", ES_READONLY},
-                {Kind::Static, IDC_STATIC, L"Miesiąc:"},
-                {Kind::Edit, D::kMonth, L"", ES_READONLY},
-                {Kind::Tab, AFX_IDC_TAB_CONTROL},
+  t.controls = {{Kind::Static, D::kBand, L""}};
+  AddPayoutHeader(t);
+  t.controls.insert(t.controls.end(), {{Kind::Tab, AFX_IDC_TAB_CONTROL},
                 {Kind::Static, D::kPageArea, L""},
                 {Kind::Static, IDC_STATIC, L"W Y N A G R O D Z E N I E :"},
                 {Kind::Static, IDC_STATIC, L"U B E Z P I E C Z E N I E :"},
-                {Kind::Static, IDC_STATIC, L"P P K :"}};
+                {Kind::Static, IDC_STATIC, L"P P K :"}});
   for (const auto& f : D::Summary()) {
     t.controls.emplace_back(Kind::Static, IDC_STATIC, f.label);
     t.controls.emplace_back(Kind::CurrencyEdit, f.control, L"", ES_READONLY);
@@ -385,6 +378,18 @@ BOOL CWyplata2Dlg::OnInitDialog() {
   CPtxObjectPropertyDlg::OnInitDialog();
   FillHeader();
   return TRUE;
+}
+
+void AddPayoutHeader(DialogTemplate& t) {
+  using D = CWyplata2Dlg;
+  t.controls.insert(t.controls.end(), {{Kind::Static, IDC_STATIC, L"Zatrudnienie:"},
+                                       {Kind::Edit, D::kEmployment, L"", ES_READONLY},
+                                       {Kind::Static, IDC_STATIC, L"Numer listy płac:"},
+                                       {Kind::Edit, D::kListNumber, L"", ES_READONLY},
+                                       {Kind::Static, IDC_STATIC, L"Data:"},
+                                       {Kind::Edit, D::kDate, L"", ES_READONLY},
+                                       {Kind::Static, IDC_STATIC, L"Miesiąc:"},
+                                       {Kind::Edit, D::kMonth, L"", ES_READONLY}});
 }
 
 void FillPayoutHeader(CPtxDialog& dialog, CCoWyplataPQV& payout) {

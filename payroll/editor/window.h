@@ -263,6 +263,8 @@ class CWyplata2Dlg : public CPtxObjectPropertyDlg {
 // The payout header of the window and the mode-2 dialog: employment, list
 // number, pay date and month; failures leave the rest empty.
 void FillPayoutHeader(CPtxDialog& dialog, payout::CCoWyplataPQV& payout);
+// The header's labels and read-only edits appended to a template.
+void AddPayoutHeader(::ui::DialogTemplate& t);
 
 // The payout's edit window of edit modes 0 and 1, the dialog of edit mode 2
 // and the payout-comment editor; the other windows stay those the hooks had.
