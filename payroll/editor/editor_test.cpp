@@ -5,10 +5,13 @@
 
 #include "payroll/components/probes.h"
 #include "payroll/editor/dialogs.h"
+#include "payroll/editor/support.h"
 #include "payroll/editor/texts.h"
 #include "payroll/editor/window.h"
+#include "varimo/rs_sql.h"
 #include "payroll/payout/rows_testing.h"
 #include "payroll/payout/slots.h"
+#include "payroll/stages/stages.h"
 #include "payroll/ui/lookup.h"
 #include "platform/com/classtable.h"
 #include "platform/ui/controls.h"
@@ -314,9 +317,9 @@ TEST_F(Editor, OpeningThePayoutShowsItsWindowInModesZeroAndOne) {
           auto* window = dynamic_cast<CWyplata2Dlg*>(&d);
           ASSERT_TRUE(window) << mode;
           const auto& pages = window->GetPropertyTab().Pages();
-          ASSERT_EQ(pages.size(), 2u);
-          EXPECT_EQ(pages[0]->GetTabCaption(), L"Brutto");
-          EXPECT_EQ(pages[1]->GetTabCaption(), L"Własne");
+          std::vector<std::wstring> captions;
+          for (const auto* page : pages) captions.push_back(page->GetTabCaption());
+          EXPECT_EQ(captions, (std::vector<std::wstring>{L"Brutto", L"Do wypłaty", L"Parametry", L"PPK", L"Inne", L"Własne"}));
         })
         .Cancel();
     const HRESULT opened = view->OpenView(nullptr, static_cast<IPtxInstance*>(instance.get()));
@@ -340,7 +343,7 @@ TEST_F(Editor, ErrorOfAPageNeverShownReachesItsControl) {
         e.nTemplateId = CWyplata2PP_Wlasne::kDialog;
         e.strMessage = L"Pole wymagane.";
         w.ShowObjectErrors({e});
-        EXPECT_EQ(w.GetPropertyTab().GetActivePage(), 1);
+        EXPECT_EQ(w.GetPropertyTab().GetActivePagePtr(), &w.CustomPage());
         EXPECT_TRUE(w.CustomPage().IsCreated());
         EXPECT_TRUE(w.CustomPage().HasErrorMark(CWyplata2PP_Wlasne::kList) || w.HasErrorMark(CWyplata2PP_Wlasne::kList));
       })
@@ -372,6 +375,17 @@ class GrossPage : public Editor {
     g.SetCurrentRow(g.FindRow(Variant(int32_t{row})));
   }
   static void Notify(CDialog& d, UINT code) { GridOf(d).NotifyParent(static_cast<int>(code)); }
+  // The names of the components the open lookup offers.
+  static std::set<std::wstring> LookupNames(CDialog& d) {
+    std::set<std::wstring> out;
+    auto* grid = dynamic_cast<CBaseGrid*>(d.GetDlgItem(payroll::ui::CSkladnikiLookupDlg::IDC_GRID));
+    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
+      Variant v;
+      grid->GetValueFromRow(r, L"sp_Nazwa", &v);
+      out.insert(v.to_wstring());
+    }
+    return out;
+  }
   std::vector<uint8_t> Remembered() {
     std::vector<uint8_t> bytes;
     varimo::ReadDlgCfg(static_cast<IPtxInstance*>(instance.get()), CWyplata2Dlg_DodajSkladnikSpecjalnie::kCfgKey,
@@ -403,16 +417,7 @@ TEST_F(GrossPage, AShownPayoutIgnoresTheComponentCommands) {
 }
 
 TEST_F(GrossPage, AddOffersTaxableComponentsRefusesAHeldOneAndAsksTheNewOnesValue) {
-  auto names = [](CDialog& d) {
-    std::set<std::wstring> out;
-    auto* grid = dynamic_cast<CBaseGrid*>(d.GetDlgItem(payroll::ui::CSkladnikiLookupDlg::IDC_GRID));
-    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
-      Variant v;
-      grid->GetValueFromRow(r, L"sp_Nazwa", &v);
-      out.insert(v.to_wstring());
-    }
-    return out;
-  };
+  const auto names = &GrossPage::LookupNames;
   auto pick = [](CDialog& d, LONG id) {
     auto* grid = dynamic_cast<CBaseGrid*>(d.GetDlgItem(payroll::ui::CSkladnikiLookupDlg::IDC_GRID));
     ASSERT_TRUE(grid);
@@ -753,6 +758,453 @@ TEST_F(Editor, CommentTravelsAsWideTextWithTheCaretAtMostAtThousand) {
   std::wstring kept = L"bez zmian";
   EXPECT_EQ(payroll::EditPayoutDescription(static_cast<IPtxInstance*>(instance.get()), kept), 0);
   EXPECT_EQ(kept, L"bez zmian");
+}
+
+
+// The net page over the fixture's payout: its net stages record where each
+// recalculation started (10 net pay, 11 transfer, 12 cash) and the transfer
+// and cash stages are the real ones. The net pay stage pays the gross sum
+// and keeps the non-deducted health contribution only under its hint.
+class NetPage : public GrossPage {
+ protected:
+  void SetUp() override {
+    GrossPage::SetUp();
+    payout::PayoutHooks h = payout::CurrentPayoutHooks();
+    h.stages = [this](CCoWyplataPQV& w) {
+      payout::CalcStages s = Stages(w);
+      payout::CalcStages real;
+      ::stages::FillStages(w, real, ::stages::MakeHostEnv(w));
+      s.CalcNetPay = [this, &w] {
+        started.push_back(10);
+        if (!(w.Hints() & payout::whNieKontrolujZdr2))
+          EXPECT_EQ(w.PutFieldCurrency(L"wyp_UbezpZdrowotne2", Zl(0), payout::kSetWyplata), S_OK);
+        const CY received{Amount(w, L"wyp_BruttoDuze").int64 - Amount(w, L"wyp_UbezpZdrowotne2").int64};
+        return w.PutFieldCurrency(L"wyp_PracownikOtrzymuje", received, payout::kSetWyplata);
+      };
+      s.CalcTransferPart = [this, real] {
+        if (started.empty()) started.push_back(11);
+        return real.CalcTransferPart();
+      };
+      s.CalcCashPart = [this, real] {
+        if (started.empty()) started.push_back(12);
+        return real.CalcCashPart();
+      };
+      s.CalcTotals = real.CalcTotals;
+      return s;
+    };
+    payout::SetPayoutHooks(h);
+  }
+  static CWyplata2PP_Netto& Net(CDialog& d) { return dynamic_cast<CWyplata2Dlg&>(d).NetPage(); }
+  static void Turn(CDialog& d, const std::wstring& caption) {
+    CPtxPropertyTab& tab = dynamic_cast<CWyplata2Dlg&>(d).GetPropertyTab();
+    for (int i = 0; i < static_cast<int>(tab.Pages().size()); ++i)
+      if (tab.Pages()[i]->GetTabCaption() == caption) {
+        ASSERT_TRUE(tab.SetActivePage(i));
+        return;
+      }
+    FAIL() << "no page";
+  }
+  // The employee's bank accounts of data set 11, the contract loaded anew.
+  void Accounts(int count) {
+    exec(L"DELETE FROM rb__RachBankowy");
+    for (int i = 1; i <= count; ++i)
+      exec(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Procent) VALUES (" +
+           std::to_wstring(i) + L", 7, 1, '" + std::to_wstring(i) + L"', 50)");
+    ComPtr<IPtxItem> item;
+    ASSERT_EQ(CoCreateInstance(CLSID_HostEmploymentContract, nullptr, 0x17, IID_IPtxItem, item.put_void()), S_OK);
+    ASSERT_EQ(item->Load(static_cast<IPtxInstance*>(instance.get()), Variant(int32_t{70})), S_OK);
+    payout().SetContractObject(item.get());
+  }
+  // Types the amount and leaves the edit.
+  static void Enter(CDialog& d, UINT control, const wchar_t* text) {
+    Net(d).SetDlgItemText(control, text);
+    Net(d).GetDlgItem(control)->NotifyParent(EN_KILLFOCUS);
+  }
+  std::vector<LONG> started;
+};
+
+// Each hand amount recalculates from its own stage and only when it
+// changed; a negative amount is stored as 0. A transfer above what the employee receives
+// is cut to it and leaves no cash.
+TEST_F(NetPage, HandAmountsRecalculateFromTheirStage) {
+  Put(L"wyp_BruttoDuze", Zl(3221, 98));
+  Put(L"wyp_PracownikOtrzymuje", Zl(3221, 98));
+  Put(L"wyp_Przelew", Zl(3221, 98));
+  struct Case {
+    UINT control;
+    const wchar_t* typed;
+    std::vector<LONG> started;
+    CY transfer, cash;
+  };
+  const Case cases[] = {
+      {CWyplata2PP_Netto::kTransfer, L"1000", {11}, Zl(1000), Zl(2221, 98)},
+      {CWyplata2PP_Netto::kTransfer, L"1000,00", {}, Zl(1000), Zl(2221, 98)},
+      {CWyplata2PP_Netto::kCash, L"221,98", {12}, Zl(3000), Zl(221, 98)},
+      {CWyplata2PP_Netto::kTransfer, L"5000,00", {11}, Zl(3221, 98), Zl(0)},
+      {CWyplata2PP_Netto::kTransfer, L"-5", {11}, Zl(0), Zl(3221, 98)},
+      {CWyplata2PP_Netto::kHealth2, L"21,98", {10}, Zl(0), Zl(3200)},
+  };
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"Do wypłaty"); });
+  for (const Case& c : cases)
+    user.Do(c.typed, [&](CDialog& d) {
+      started.clear();
+      Enter(d, c.control, c.typed);
+      EXPECT_EQ(started, c.started) << c.typed;
+      EXPECT_EQ(Amount(payout(), L"wyp_Przelew").int64, c.transfer.int64) << c.typed;
+      EXPECT_EQ(Amount(payout(), L"wyp_DoReki").int64, c.cash.int64) << c.typed;
+      if (c.started.empty()) {
+        EXPECT_EQ(Net(d).GetDlgItemText(c.control), c.typed);
+        return;
+      }
+      EXPECT_EQ(Net(d).GetDlgItemText(CWyplata2PP_Netto::kTransfer), CurrencyText(c.transfer)) << c.typed;
+      EXPECT_EQ(Net(d).GetDlgItemText(CWyplata2PP_Netto::kCash), CurrencyText(c.cash)) << c.typed;
+    });
+  user.Do(L"the health contribution kept", [&](CDialog& d) {
+        EXPECT_EQ(Amount(payout(), L"wyp_UbezpZdrowotne2").int64, Zl(21, 98).int64);
+        EXPECT_EQ(Net(d).GetDlgItemText(CWyplata2PP_Netto::kReceives), L"3200,00");
+        EXPECT_EQ(payout().Hints() & payout::whNieKontrolujZdr2, 0);
+      })
+      .Cancel();
+  Run(user);
+}
+
+// More than one account taking a share of the pay locks the split.
+TEST_F(NetPage, SplitLockedByTwoAccountsNotByOne) {
+  for (int accounts : {0, 1, 2}) {
+    Accounts(accounts);
+    ScriptedUser user;
+    user.Do(L"turn", [](CDialog& d) { Turn(d, L"Do wypłaty"); })
+        .Do(L"the split", [&](CDialog& d) {
+          for (UINT id : {CWyplata2PP_Netto::kTransfer, CWyplata2PP_Netto::kCash})
+            EXPECT_EQ(Net(d).GetDlgItem(id)->IsReadOnly(), accounts > 1) << accounts;
+          EXPECT_FALSE(Net(d).GetDlgItem(CWyplata2PP_Netto::kHealth2)->IsReadOnly());
+        })
+        .Cancel();
+    Run(user);
+  }
+}
+
+// "Przelicz kwotę do wypłaty" finds the component value at which the
+// employee receives the amount; refused function 28 disables the link with
+// its warning and opens nothing; an unreachable amount is shown after the
+// page reloaded.
+TEST_F(NetPage, RecalculateToAmountNeedsItsRightAndReachesTheTarget) {
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"Do wypłaty"); })
+      .Do(L"granted", [&](CDialog& d) {
+        EXPECT_EQ(GetInfoIconTitle(Net(d).GetDlgItem(CWyplata2PP_Netto::kRecalculate)), L"");
+        Net(d).RecalculateToAmount();
+      })
+      .Type(CWyplataOkraglaParamDlg::kAmount, L"2500")
+      .Choose(CWyplataOkraglaParamDlg::kComponent, L"Premia")
+      .Press(IDOK)
+      .Do(L"reached", [&](CDialog& d) {
+        EXPECT_EQ(Amount(payout(), L"wyp_PracownikOtrzymuje").int64, Zl(2500).int64);
+        EXPECT_EQ(Value(premia).int64, Zl(2166, 67).int64);
+        EXPECT_EQ(Net(d).GetDlgItemText(CWyplata2PP_Netto::kReceives), L"2500,00");
+        EXPECT_EQ(d.GetDlgItemText(2018), L"2500,00");
+        Net(d).RecalculateToAmount();
+      })
+      .Type(CWyplataOkraglaParamDlg::kAmount, L"-100")
+      .Choose(CWyplataOkraglaParamDlg::kComponent, L"Premia")
+      .Press(IDOK)
+      .Answer(IDOK)
+      .Do(L"reloaded", [&](CDialog& d) {
+        EXPECT_EQ(Net(d).GetDlgItemText(CWyplata2PP_Netto::kReceives), L"2500,00");
+      })
+      .Cancel();
+  Run(user);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].title, L"Przeliczanie kwoty do wypłaty");
+  EXPECT_EQ(Messages()[0].text, ErrorText(HRESULT(0x8004130E)));
+  EXPECT_FALSE(Messages()[0].text.empty());
+
+  exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (1, 28, 0)");
+  ScriptedUser refused;
+  refused.Do(L"turn", [](CDialog& d) { Turn(d, L"Do wypłaty"); })
+      .Do(L"refused", [&](CDialog& d) {
+        ::ui::CWnd* link = Net(d).GetDlgItem(CWyplata2PP_Netto::kRecalculate);
+        EXPECT_FALSE(link->IsWindowEnabled());
+        EXPECT_EQ(GetInfoIconTitle(link), L"Uwaga!");
+        Net(d).RecalculateToAmount();  // no dialog opens: the script has none
+      })
+      .Answer(IDOK, L"Funkcja nr 28 jest niedostępna.")
+      .Cancel();
+  Run(refused);
+  bool told = false;
+  for (const auto& r : instance->rights_asked()) told |= r.number == 28 && r.refused && r.told;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(Amount(payout(), L"wyp_PracownikOtrzymuje").int64, Zl(2500).int64);
+}
+
+// The balloon of the non-deducted health contribution: its lines from the
+// month sums, the warning line first when an earlier payout of the month
+// was corrected, not reopened for the same label and closed for another.
+TEST_F(NetPage, HealthBalloonFromTheMonthSums) {
+  exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_PodstUbZdr, wyp_UbezpZdrowotne, "
+       L"wyp_UbezpZdrowotne2, wyp_CzyKorygowana) VALUES (5, 1, 70, 1000, 77.7, 12.3, 1)");
+  Put(L"wyp_PodstUbZdr", Zl(2000));
+  Put(L"wyp_UbezpZdrowotne", Zl(155, 4));
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"Do wypłaty"); })
+      .Do(L"balloon", [&](CDialog& d) {
+        CWyplata2PP_Netto& page = Net(d);
+        ASSERT_TRUE(page.ToolTipsEnabled());
+        EXPECT_EQ(page.EarlierPayoutsState(), 2);
+        ::ui::CWnd* label = page.GetDlgItem(CWyplata2PP_Netto::kHealth2Label);
+        page.OnExplainAmount(label);
+        const ::ui::Balloon& b = label->GetBalloon();
+        ASSERT_TRUE(b.shown);
+        EXPECT_EQ(b.title, L"Zdrowotne nieodliczane od podatku");
+        const auto lines = Lines(b.text);
+        ASSERT_EQ(lines.size(), 6u);
+        EXPECT_EQ(lines[0], L"JEDNA Z WCZEŚNIEJSZYCH WYPŁAT Z TEGO MIESIĄCA BYŁA EDYTOWANA PRZY UŻYCIU FUNKCJI "
+                            L"\"Edytuj wcześniejszą wypłatę\"");
+        EXPECT_EQ(lines[1], L"suma podstaw ubezpiecznenia zdrowotnego z wcześniejszych wypłat z tego miesiąca: 1000,00");
+        EXPECT_EQ(lines[2], L"podstawa ubezpieczenia zdrowotnego z bieżącej wypłaty: 2000,00");
+        EXPECT_EQ(lines[3], L"suma składek na ubezpieczenie zdrowotne odliczanych od podatku z wcześniejszych wypłat z "
+                            L"tego miesiąca: 77,70");
+        EXPECT_EQ(lines[4], L"składka na ubezpieczenie zdrowotne odliczana od podatku z bieżącej wypłaty: 155,04");
+        EXPECT_EQ(lines[5], L"suma składek na ubezpieczenie zdrowotne nieodliczanych od podatku z wcześniejszych wypłat "
+                            L"z tego miesiąca: 12,30");
+        const auto balloons = [&] {
+          size_t n = 0;
+          for (const auto& e : label->ShownLog()) n += e.what == ::ui::ShownEntry::What::Balloon;
+          return n;
+        };
+        const size_t shown = balloons();
+        page.OnExplainAmount(label);
+        EXPECT_EQ(balloons(), shown);
+        ::ui::CWnd* other = page.GetDlgItem(CWyplata2PP_Netto::kNet);
+        page.OnExplainAmount(other);
+        EXPECT_FALSE(label->GetBalloon().shown);
+        EXPECT_FALSE(other->GetBalloon().shown);
+        EXPECT_EQ(page.Balloon().Anchor(), nullptr);
+      })
+      .Cancel();
+  Run(user);
+}
+
+// Without a corrected earlier payout the text starts with the sums.
+TEST_F(NetPage, HealthBalloonWithoutTheWarning) {
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"Do wypłaty"); })
+      .Do(L"balloon", [&](CDialog& d) {
+        CWyplata2PP_Netto& page = Net(d);
+        EXPECT_EQ(page.EarlierPayoutsState(), 1);
+        ::ui::CWnd* label = page.GetDlgItem(CWyplata2PP_Netto::kHealth2Label);
+        page.OnExplainAmount(label);
+        EXPECT_TRUE(label->GetBalloon().text.starts_with(L"suma podstaw ubezpiecznenia zdrowotnego"));
+      })
+      .Cancel();
+  Run(user);
+}
+
+// The net and parametric pages keep to their own data sets: each offers
+// its components and its change and delete reach its rows only.
+TEST_F(NetPage, NetAndParametricPagesOfferTheirOwnComponents) {
+  const auto names = &GrossPage::LookupNames;
+  Define({.id = 510, .name = L"Parametr netto", .rodzaj = 2, .taxable = false});
+  struct Case {
+    const wchar_t* tab;
+    std::set<std::wstring> offered;
+    LONG set;
+    CWyplata2PP_Skladniki& (*page)(CWyplata2Dlg&);
+  };
+  const Case cases[] = {
+      {L"Do wypłaty", {L"Netto"}, payout::kSetSkladnikiNieopodatkowane,
+       [](CWyplata2Dlg& w) -> CWyplata2PP_Skladniki& { return w.NetPage(); }},
+      {L"Parametry", {L"Parametr", L"Parametr netto"}, payout::kSetSkladnikiTyp2,
+       [](CWyplata2Dlg& w) -> CWyplata2PP_Skladniki& { return w.ParametricPage(); }},
+  };
+  for (const Case& c : cases) {
+    ScriptedUser user;
+    user.Do(L"turn", [&](CDialog& d) { Turn(d, c.tab); })
+        .Do(L"add", [&](CDialog& d) {
+          CWyplata2PP_Skladniki& page = c.page(dynamic_cast<CWyplata2Dlg&>(d));
+          EXPECT_EQ(page.Rows().set, c.set);
+          page.Grid()->NotifyParent(static_cast<int>(CWyplata2PP_Skladniki::kAdd));
+        })
+        .Do(L"the list", [&](CDialog& d) { EXPECT_EQ(names(d), c.offered) << c.tab; })
+        .Cancel()
+        .Cancel();
+    Run(user);
+  }
+  // Deleting a net row asks nothing and leaves the gross rows.
+  LONG net = 0;
+  ASSERT_EQ(payout().LoadComponentById(506, &net), S_OK);
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"Do wypłaty"); })
+      .Do(L"delete", [&](CDialog& d) {
+        CBaseGrid& g = *Net(d).Grid();
+        g.SetCurrentRow(g.FindRow(Variant(int32_t{net})));
+        g.NotifyParent(static_cast<int>(CWyplata2PP_Skladniki::kDelete));
+        EXPECT_EQ(g.FindRow(Variant(int32_t{net})), -1);
+      })
+      .Cancel();
+  Run(user);
+  EXPECT_EQ(payout().GetRecordset(payout::kSetSkladnikiNieopodatkowane)->RecordCount(), 0);
+  EXPECT_EQ(payout().GetRecordset(payout::kSetSkladnikiOpodatkowane)->RecordCount(), 2);
+}
+
+
+// The PPK and "Inne" pages and the mode-2 dialog; the stages record the
+// stage each recalculation started from (3 PPK, 6 costs).
+class OtherPages : public GrossPage {
+ protected:
+  void SetUp() override {
+    GrossPage::SetUp();
+    payout::PayoutHooks h = payout::CurrentPayoutHooks();
+    h.stages = [this](CCoWyplataPQV& w) {
+      payout::CalcStages s = Stages(w);
+      s.CalcPPK = [this] {
+        started.push_back(3);
+        return S_OK;
+      };
+      s.CalcTaxDeductibleCosts = [this] {
+        if (started.empty()) started.push_back(6);
+        return S_OK;
+      };
+      return s;
+    };
+    payout::SetPayoutHooks(h);
+  }
+  static void Turn(CDialog& d, int index) {
+    ASSERT_TRUE(dynamic_cast<CWyplata2Dlg&>(d).GetPropertyTab().SetActivePage(index));
+  }
+  static void Enter(CDialog& page, UINT control, const wchar_t* text) {
+    page.SetDlgItemText(control, text);
+    page.GetDlgItem(control)->NotifyParent(EN_KILLFOCUS);
+  }
+  LONG StoredHours() {
+    LONG minutes = -1;
+    EXPECT_EQ(payout().GetFieldLong(L"wyp_LiczbaGodzinUrlopowego", &minutes, payout::kSetWyplata), S_OK);
+    return minutes;
+  }
+  std::vector<LONG> started;
+};
+
+// Each PPK amount recalculates from its stage, only when it changed; a
+// negative amount is stored as 0; the totals add the two sides.
+TEST_F(OtherPages, PpkAmountsRecalculateFromTheirStage) {
+  Put(L"wyp_WplataPodstPracodawcyPPK", Zl(30));
+  Put(L"wyp_WplataPodstPracownikaPPK", Zl(40));
+  Put(L"wyp_WplataDodatkPracownikaPPK", Zl(5));
+  using P = CWyplata2PP_PPK;
+  struct Case {
+    UINT control;
+    const wchar_t* typed;
+    const wchar_t* column;
+    std::vector<LONG> started;
+    CY stored;
+  };
+  const Case cases[] = {
+      {P::kEmployerBasic, L"-5,00", L"wyp_WplataPodstPracodawcyPPK", {6}, Zl(0)},
+      {P::kEmployerBasic, L"0,00", L"wyp_WplataPodstPracodawcyPPK", {}, Zl(0)},
+      {P::kEmployerExtra, L"12,50", L"wyp_WplataDodatkPracodawcyPPK", {6}, Zl(12, 50)},
+      {P::kBase, L"2000", L"wyp_PodstPPK", {3}, Zl(2000)},
+  };
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, 3); });
+  for (const Case& c : cases)
+    user.Do(c.typed, [&](CDialog& d) {
+      started.clear();
+      Enter(dynamic_cast<CWyplata2Dlg&>(d).PpkPage(), c.control, c.typed);
+      EXPECT_EQ(started, c.started) << c.typed;
+      EXPECT_EQ(Amount(payout(), c.column).int64, c.stored.int64) << c.typed;
+    });
+  user.Do(L"totals", [&](CDialog& d) {
+        CWyplata2PP_PPK& page = dynamic_cast<CWyplata2Dlg&>(d).PpkPage();
+        EXPECT_EQ(page.GetDlgItemText(P::kEmployerBasic), L"0,00");
+        EXPECT_EQ(page.GetDlgItemText(P::kEmployeeTotal), L"45,00");
+        EXPECT_EQ(page.GetDlgItemText(P::kEmployerTotal), L"12,50");
+        EXPECT_EQ(page.GetDlgItemText(P::kSum), L"57,50");
+      })
+      .Cancel();
+  Run(user);
+}
+
+// "Inne" stores what is typed when a field is left, without recalculating;
+// its notices follow the benefits and budget columns; the hours go both ways
+// in the window and are left alone in the calculator.
+TEST_F(OtherPages, OtherPageSavesOnLeavingAndTheCalculatorKeepsTheHours) {
+  Put(L"wyp_ZusZasMac", Zl(800));
+  ASSERT_EQ(payout().PutFieldLong(L"wyp_LiczbaGodzinUrlopowego", 125, payout::kSetWyplata), S_OK);
+  using P = CWyplata2PP_Inne;
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, 4); })
+      .Do(L"loaded", [&](CDialog& d) {
+        CWyplata2PP_Inne& page = dynamic_cast<CWyplata2Dlg&>(d).OtherPage();
+        EXPECT_TRUE(page.GetDlgItem(P::kBenefitsNotice)->IsWindowVisible());
+        EXPECT_FALSE(page.GetDlgItem(P::kBudgetNotice)->IsWindowVisible());
+        EXPECT_EQ(page.GetDlgItemText(P::kHours), L"2");
+        EXPECT_EQ(page.GetDlgItemText(P::kMinutes), L"5");
+        const int before = runs;
+        Enter(page, P::kSick, L"4321,09");
+        page.SetDlgItemText(P::kHours, L"9999");
+        Enter(page, P::kMinutes, L"59");
+        Enter(page, P::kDeclaredCosts, L"250");
+        EXPECT_EQ(Amount(payout(), L"wyp_KwotaChorobowego").int64, Zl(4321, 9).int64);
+        EXPECT_EQ(Amount(payout(), L"wyp_KosztUzyskDeklRoczne").int64, Zl(250).int64);
+        EXPECT_EQ(StoredHours(), 9999 * 60 + 59);
+        EXPECT_EQ(runs, before);
+        EXPECT_TRUE(started.empty());
+      })
+      .Cancel();
+  Run(user);
+
+  ASSERT_EQ(payout().PutFieldLong(L"wyp_LiczbaGodzinUrlopowego", 125, payout::kSetWyplata), S_OK);
+  CPtxObjectPropertyDlg sheet(payout().GetUnknown(), ::ui::testing::SheetTemplate(L"Kalkulator"), nullptr);
+  CWyplata2PP_Inne page(payout(), true);
+  sheet.AttachPage(&page);
+  ScriptedUser calculator;
+  calculator.Do(L"hours", [&](CDialog&) {
+        for (UINT id : {P::kHoursLabel, P::kHours, P::kMinutes}) EXPECT_FALSE(page.GetDlgItem(id)->IsWindowEnabled());
+        EXPECT_EQ(page.GetDlgItemText(P::kHours), L"");
+        Enter(page, P::kSick, L"100");
+        EXPECT_EQ(Amount(payout(), L"wyp_KwotaChorobowego").int64, Zl(100).int64);
+        EXPECT_EQ(StoredHours(), 125);
+      })
+      .Cancel();
+  sheet.DoModal();
+}
+
+// Edit mode 2 opens only the amounts dialog; its OK stores the typed
+// amounts and hours without a recalculation.
+TEST_F(OtherPages, EditModeTwoShowsOnlyTheAmountsDialog) {
+  ComPtr<CCoWyplataPQV> w(new CPtxComObject<CCoWyplataPQV>());
+  ASSERT_EQ(w->GetItem()->Load(static_cast<IPtxInstance*>(instance.get()), Variant(int32_t{10})), S_OK);
+  ASSERT_EQ(w->put_EditMode(static_cast<payout::WyplataEditMode>(2)), S_OK);
+  ComPtr<IPtxItemView> view = ComPtr<IUnknown>(w->GetUnknown()).query<IPtxItemView>();
+  ASSERT_TRUE(view);
+  using D = CWyplata2_KwotyDoChorUrlDlg;
+  const int before = runs;
+  ScriptedUser user;
+  user.Do(L"the dialog", [&](CDialog& d) {
+        ASSERT_TRUE(dynamic_cast<D*>(&d));
+        EXPECT_EQ(d.GetWindowText(), L"Dane do chorobowego i urlopowego");
+        EXPECT_EQ(d.GetDlgItemText(CWyplata2Dlg::kListNumber), L"1/2024");
+      })
+      .Type(D::kSick, L"3000")
+      .Type(D::kHolidayFixed, L"2000,50")
+      .Type(D::kHolidayVariable, L"150")
+      .Type(D::kHours, L"160")
+      .Type(D::kMinutes, L"30")
+      .Press(IDOK);
+  const HRESULT opened = view->OpenView(nullptr, static_cast<IPtxInstance*>(instance.get()));
+  EXPECT_TRUE(SUCCEEDED(opened)) << std::hex << opened << " " << com::to_utf8(com::take_error_description());
+  EXPECT_EQ(runs, before);
+  ComPtr<db::Recordset> rs = db::Recordset::Create();
+  ASSERT_EQ(OpenRS(connection.get(), rs.get(),
+                   L"SELECT wyp_KwotaChorobowego, wyp_KwotaUrlopowegoStale, wyp_KwotaUrlopowegoZmienne, "
+                   L"wyp_LiczbaGodzinUrlopowego FROM plb_Wyplata WHERE wyp_Id = 10"),
+            S_OK);
+  ASSERT_FALSE(rs->EndOfFile());
+  EXPECT_EQ(rs->Fields()->Item(L"wyp_KwotaChorobowego")->Value().to_cy().int64, Zl(3000).int64);
+  EXPECT_EQ(rs->Fields()->Item(L"wyp_KwotaUrlopowegoStale")->Value().to_cy().int64, Zl(2000, 50).int64);
+  EXPECT_EQ(rs->Fields()->Item(L"wyp_KwotaUrlopowegoZmienne")->Value().to_cy().int64, Zl(150).int64);
+  EXPECT_EQ(rs->Fields()->Item(L"wyp_LiczbaGodzinUrlopowego")->Value().to_long(), 160 * 60 + 30);
 }
 
 }  // namespace

@@ -58,20 +58,13 @@ DialogTemplate WindowTemplate() {
   DialogTemplate t;
   t.caption = L"Wypłata";
   t.rect = {0, 0, 441, 341};
-  t.controls = {{Kind::Static, D::kBand, L""},
-                {Kind::Static, IDC_STATIC, L"Zatrudnienie:"},
-                {Kind::Edit, D::kEmployment, L"", ES_READONLY},
-                {Kind::Static, IDC_STATIC, L"Numer listy płac:"},
-                {Kind::Edit, D::kListNumber, L"", ES_READONLY},
-                {Kind::Static, IDC_STATIC, L"Data:"},
-                {Kind::Edit, D::kDate, L"", ES_READONLY},
-                {Kind::Static, IDC_STATIC, L"Miesiąc:"},
-                {Kind::Edit, D::kMonth, L"", ES_READONLY},
-                {Kind::Tab, AFX_IDC_TAB_CONTROL},
+  t.controls = {{Kind::Static, D::kBand, L""}};
+  AddPayoutHeader(t);
+  t.controls.insert(t.controls.end(), {{Kind::Tab, AFX_IDC_TAB_CONTROL},
                 {Kind::Static, D::kPageArea, L""},
                 {Kind::Static, IDC_STATIC, L"W Y N A G R O D Z E N I E :"},
                 {Kind::Static, IDC_STATIC, L"U B E Z P I E C Z E N I E :"},
-                {Kind::Static, IDC_STATIC, L"P P K :"}};
+                {Kind::Static, IDC_STATIC, L"P P K :"}});
   for (const auto& f : D::Summary()) {
     t.controls.emplace_back(Kind::Static, IDC_STATIC, f.label);
     t.controls.emplace_back(Kind::CurrencyEdit, f.control, L"", ES_READONLY);
@@ -112,6 +105,21 @@ bool CWyplata2PP_Base::Editable() const {
   return state == PTX_STATE_NEW || state == PTX_STATE_EDIT;
 }
 
+void CWyplata2PP_Base::EditAmount(const AmountEdit& e) {
+  CCoWyplataPQV& w = Payout();
+  if (!Editable()) return;
+  const CY before = Amount(w, e.column, payout::kSetWyplata);
+  if (e.keepHealth) w.SetHint(payout::whNieKontrolujZdr2);
+  w.EditValueFromPage(this, e.control, e.column, e.stage, false);
+  if (e.keepHealth) w.ClearHint(payout::whNieKontrolujZdr2);
+  // Text that is no amount stays at its control; a stored change reloads.
+  if (Amount(w, e.column, payout::kSetWyplata).int64 != before.int64) Refresh();
+}
+
+void CWyplata2PP_Base::MapAmountEdits(std::span<const AmountEdit> edits) {
+  for (const AmountEdit& e : edits) MapControl(e.control, EN_KILLFOCUS, [this, &e] { EditAmount(e); });
+}
+
 void CWyplata2PP_Base::Refresh() {
   SetModified(TRUE);
   LoadData();
@@ -120,29 +128,54 @@ void CWyplata2PP_Base::Refresh() {
 
 // ---------------------------------------------------------------- gross page
 
-CWyplata2PP_Brutto::CWyplata2PP_Brutto(CCoWyplataPQV& payout, bool calculator)
-    : CWyplata2PP_Base(payout, Registered(kDialog, &GrossTemplate)), calculator_(calculator) {
-  const auto columns = ComponentColumns();
-  com::throw_if_failed(cnt_.SetConfig(&ComponentList(L"Składniki brutto"), columns.data(),
-                                      static_cast<int>(columns.size()), &ComponentTable(), 1,
-                                      payout.GetInstanceUnknown().get(), L"Składniki brutto"));
-  cnt_.SetTitle(L"Składniki brutto");
+const ComponentRows& GrossRows() {
+  static const ComponentRows rows{payout::kSetSkladnikiOpodatkowane,
+                                  L"sp_Opodatkowany=1 AND sp_Rodzaj<>" + std::to_wstring(2), L"Składniki brutto", false};
+  return rows;
+}
+const ComponentRows& NetRows() {
+  static const ComponentRows rows{payout::kSetSkladnikiNieopodatkowane,
+                                  L"sp_Opodatkowany=0 AND sp_Rodzaj<>" + std::to_wstring(2), L"Składniki netto", false};
+  return rows;
+}
+const ComponentRows& ParametricRows() {
+  static const ComponentRows rows{payout::kSetSkladnikiTyp2, L"sp_Rodzaj=" + std::to_wstring(2),
+                                  L"Składniki parametryczne", true};
+  return rows;
+}
+
+CWyplata2PP_Skladniki::CWyplata2PP_Skladniki(CCoWyplataPQV& payout, UINT templateId, const ComponentRows& rows)
+    : CWyplata2PP_Base(payout, templateId), rows_(rows) {
+  const auto columns = rows.parametric ? ParametricColumns() : ComponentColumns();
+  com::throw_if_failed(cnt_.SetConfig(&ComponentList(rows.name), columns.data(), static_cast<int>(columns.size()),
+                                      &ComponentTable(), 1, payout.GetInstanceUnknown().get(), rows.name));
+  cnt_.SetTitle(rows.name);
   AddCtrlNoDisable(kGrid);
-  AddCtrlNoDisable(kDescription);
-  for (auto [command, fn] : {std::pair<UINT, void (CWyplata2PP_Brutto::*)()>{kAdd, &CWyplata2PP_Brutto::AddComponent},
-                             {kChange, &CWyplata2PP_Brutto::ChangeComponent},
-                             {kDelete, &CWyplata2PP_Brutto::DeleteComponent}}) {
+  for (auto [command, fn] :
+       {std::pair<UINT, void (CWyplata2PP_Skladniki::*)()>{kAdd, &CWyplata2PP_Skladniki::AddComponent},
+        {kChange, &CWyplata2PP_Skladniki::ChangeComponent},
+        {kDelete, &CWyplata2PP_Skladniki::DeleteComponent}}) {
     MapControl(kGrid, static_cast<int>(command), [this, fn = fn] { (this->*fn)(); });
     MapCommand(command, [this, fn = fn] { (this->*fn)(); });
   }
+}
+
+BOOL CWyplata2PP_Skladniki::OnInitDialog() {
+  CWyplata2PP_Base::OnInitDialog();
+  com::throw_if_failed(cnt_.SetMainRecordset(Payout().GetRecordset(rows_.set).get()));
+  cnt_.Init(GetDlgItem(kGrid));
+  return TRUE;
+}
+
+CWyplata2PP_Brutto::CWyplata2PP_Brutto(CCoWyplataPQV& payout, bool calculator)
+    : CWyplata2PP_Skladniki(payout, Registered(kDialog, &GrossTemplate), GrossRows()), calculator_(calculator) {
+  AddCtrlNoDisable(kDescription);
   MapCommand(kAddSpecial, [this] { AddSpecially(); });
   MapControl(kDescription, HLN_CLICKED, [this] { ShowDescription(); });
 }
 
 BOOL CWyplata2PP_Brutto::OnInitDialog() {
-  CWyplata2PP_Base::OnInitDialog();
-  com::throw_if_failed(cnt_.SetMainRecordset(Payout().GetRecordset(payout::kSetSkladnikiOpodatkowane).get()));
-  cnt_.Init(GetDlgItem(kGrid));
+  CWyplata2PP_Skladniki::OnInitDialog();
   if (calculator_) ScriptWarning();
   return TRUE;
 }
@@ -181,11 +214,11 @@ void CWyplata2PP_Brutto::OnLoadData(CPtxDataExchange& dx) {
     if (::ui::CWnd* link = taxPage_->GetDlgItem(kDescription)) link->ShowWindow(show);
 }
 
-void CWyplata2PP_Brutto::ShowError(const wchar_t* caption, HRESULT hr) {
+void CWyplata2PP_Skladniki::ShowError(const wchar_t* caption, HRESULT hr) {
   ShowHostError(Payout(), caption, hr, Grid() ? static_cast<::ui::CWnd*>(Grid()) : this);
 }
 
-void CWyplata2PP_Brutto::AddComponent() {
+void CWyplata2PP_Skladniki::AddComponent() {
   if (!Editable()) return;
   const HRESULT hr = com::guard([&]() -> HRESULT {
     ComPtr<IUnknown> unknown;
@@ -194,7 +227,7 @@ void CWyplata2PP_Brutto::AddComponent() {
     ComPtr<IPtxLookup> lookup = unknown.query<IPtxLookup>();
     if (!lookup) com::throw_error(E_NOINTERFACE);
     com::throw_if_failed(lookup->Init(Payout().GetInstanceUnknown().get(), Variant(int32_t{1})));
-    com::throw_if_failed(lookup->SetFilter(com::Bstr(L"sp_Opodatkowany=1 AND sp_Rodzaj<>" + std::to_wstring(2))));
+    com::throw_if_failed(lookup->SetFilter(com::Bstr(rows_.filter)));
     ComPtr<IPtxView> view = unknown.query<IPtxView>();
     if (!view || view->ShowModal(nullptr, Payout().GetInstanceUnknown().get()) != S_OK) return S_FALSE;
     ComPtr<IUnknown> result;
@@ -212,12 +245,12 @@ void CWyplata2PP_Brutto::AddComponent() {
   if (FAILED(hr)) ShowError(L"Dodaj składnik", hr);
 }
 
-void CWyplata2PP_Brutto::ChangeComponent() {
+void CWyplata2PP_Skladniki::ChangeComponent() {
   if (!Editable()) return;
   Variant id;
   if (!Grid() || !Grid()->GetID(&id)) return;
   const HRESULT hr = com::guard([&]() -> HRESULT {
-    CWyplata2Dlg_WartoscSkladnika dlg(Payout(), payout::kSetSkladnikiOpodatkowane, id.to_long(), this);
+    CWyplata2Dlg_WartoscSkladnika dlg(Payout(), rows_.set, id.to_long(), this);
     if (dlg.DoModal() != IDOK) return S_FALSE;
     Grid()->PostEdit(id);
     Refresh();
@@ -226,12 +259,12 @@ void CWyplata2PP_Brutto::ChangeComponent() {
   if (FAILED(hr)) ShowError(L"Popraw składnik", hr);
 }
 
-void CWyplata2PP_Brutto::DeleteComponent() {
+void CWyplata2PP_Skladniki::DeleteComponent() {
   if (!Editable()) return;
   Variant id;
   if (!Grid() || !Grid()->GetID(&id)) return;
   com::take_error_description();
-  const HRESULT hr = Payout().DeleteComponent(payout::kSetSkladnikiOpodatkowane, id.to_long());
+  const HRESULT hr = Payout().DeleteComponent(rows_.set, id.to_long());
   if (FAILED(hr)) {
     ShowError(L"Usuń składnik", hr);
     return;
@@ -325,8 +358,16 @@ const std::vector<CWyplata2Dlg::SummaryField>& CWyplata2Dlg::Summary() {
 CWyplata2Dlg::CWyplata2Dlg(CCoWyplataPQV& payout, ::ui::CWnd* parent)
     : CPtxObjectPropertyDlg(payout.GetUnknown(), Registered(kDialog, &WindowTemplate), parent, 0, kPageArea), payout_(payout) {
   gross_ = std::make_unique<CWyplata2PP_Brutto>(payout);
+  net_ = std::make_unique<CWyplata2PP_Netto>(payout);
+  param_ = std::make_unique<CWyplata2PP_Param>(payout);
+  ppk_ = std::make_unique<CWyplata2PP_PPK>(payout);
+  other_ = std::make_unique<CWyplata2PP_Inne>(payout);
   custom_ = std::make_unique<CWyplata2PP_Wlasne>(payout);
   AttachPage(gross_.get());
+  AttachPage(net_.get());
+  AttachPage(param_.get());
+  AttachPage(ppk_.get());
+  AttachPage(other_.get());
   AttachPage(custom_.get());
   SetColorWindowBkgnd(kBand);
 }
@@ -339,27 +380,40 @@ BOOL CWyplata2Dlg::OnInitDialog() {
   return TRUE;
 }
 
-void CWyplata2Dlg::FillHeader() {
+void AddPayoutHeader(DialogTemplate& t) {
+  using D = CWyplata2Dlg;
+  t.controls.insert(t.controls.end(), {{Kind::Static, IDC_STATIC, L"Zatrudnienie:"},
+                                       {Kind::Edit, D::kEmployment, L"", ES_READONLY},
+                                       {Kind::Static, IDC_STATIC, L"Numer listy płac:"},
+                                       {Kind::Edit, D::kListNumber, L"", ES_READONLY},
+                                       {Kind::Static, IDC_STATIC, L"Data:"},
+                                       {Kind::Edit, D::kDate, L"", ES_READONLY},
+                                       {Kind::Static, IDC_STATIC, L"Miesiąc:"},
+                                       {Kind::Edit, D::kMonth, L"", ES_READONLY}});
+}
+
+void FillPayoutHeader(CPtxDialog& dialog, CCoWyplataPQV& payout) {
+  using D = CWyplata2Dlg;
   try {
     Variant ecp;
-    com::throw_if_failed(payout_.GetFieldVariant(L"wyp_RozliczaECP", &ecp, payout::kSetWyplata));
+    com::throw_if_failed(payout.GetFieldVariant(L"wyp_RozliczaECP", &ecp, payout::kSetWyplata));
     const bool isMain = ecp.vt == VT_BOOL && ecp.boolVal == VARIANT_TRUE;
     LONG contract = 0, list = 0;
-    com::throw_if_failed(payout_.GetFieldLong(L"wyp_IdUmowy", &contract, payout::kSetWyplata));
-    ComPtr<db::Connection> c = payout_.GetReadConnection();
+    com::throw_if_failed(payout.GetFieldLong(L"wyp_IdUmowy", &contract, payout::kSetWyplata));
+    ComPtr<db::Connection> c = payout.GetReadConnection();
     ComPtr<db::Recordset> rs = db::Recordset::Create();
     com::throw_if_failed(OpenRS(c.get(), rs.get(),
                                 L"SELECT ZatrudnienieKrotkie FROM vwPavUmowy WHERE up_Id=" + std::to_wstring(contract)));
     if (!rs->EndOfFile())
-      GetDlgItem(kEmployment)->SetWindowText(rs->Fields()->Item(L"ZatrudnienieKrotkie")->Value().to_wstring());
+      dialog.GetDlgItem(D::kEmployment)->SetWindowText(rs->Fields()->Item(L"ZatrudnienieKrotkie")->Value().to_wstring());
     rs->Close();
-    com::throw_if_failed(payout_.GetFieldLong(L"wyp_IdListyPlac", &list, payout::kSetWyplata));
+    com::throw_if_failed(payout.GetFieldLong(L"wyp_IdListyPlac", &list, payout::kSetWyplata));
     rs = db::Recordset::Create();
     com::throw_if_failed(OpenRS(c.get(), rs.get(),
                                 L"SELECT lp_Numer, lp_Miesiac, lp_DataWyplaty FROM plb_ListaPlac WHERE lp_Id=" +
                                     std::to_wstring(list)));
     if (!rs->EndOfFile()) {
-      GetDlgItem(kListNumber)->SetWindowText(rs->Fields()->Item(L"lp_Numer")->Value().to_wstring());
+      dialog.GetDlgItem(D::kListNumber)->SetWindowText(rs->Fields()->Item(L"lp_Numer")->Value().to_wstring());
       int month = -1, year = -1;
       Variant m = rs->Fields()->Item(L"lp_Miesiac")->Value();
       if (m.vt == VT_DATE) {
@@ -367,16 +421,18 @@ void CWyplata2Dlg::FillHeader() {
         month = d.GetMonth();
         year = d.GetYear();
       }
-      GetDlgItem(kMonth)->SetWindowText(NazwaMiesiaca(month, 21) + L" " + std::to_wstring(year) + L" " +
+      dialog.GetDlgItem(D::kMonth)->SetWindowText(NazwaMiesiaca(month, 21) + L" " + std::to_wstring(year) + L" " +
                                         (isMain ? L"(główna)" : L""));
       Variant paid = rs->Fields()->Item(L"lp_DataWyplaty")->Value();
-      if (paid.vt == VT_DATE) GetDlgItem(kDate)->SetWindowText(CBroOleDateTime(paid).Format(L"%Y-%m-%d"));
+      if (paid.vt == VT_DATE) dialog.GetDlgItem(D::kDate)->SetWindowText(CBroOleDateTime(paid).Format(L"%Y-%m-%d"));
     }
   } catch (const com::com_error&) {
     // what was set stays
   }
-  for (UINT id : {kEmployment, kListNumber, kDate, kMonth}) SetBold(id);
+  for (UINT id : {D::kEmployment, D::kListNumber, D::kDate, D::kMonth}) dialog.SetBold(id);
 }
+
+void CWyplata2Dlg::FillHeader() { FillPayoutHeader(*this, payout_); }
 
 void CWyplata2Dlg::OnLoadData(CPtxDataExchange& dx) {
   for (const SummaryField& f : Summary()) DLX_Text(dx, f.control, Sum(payout_, f.columns));
@@ -387,6 +443,10 @@ void CWyplata2Dlg::OnLoadData(CPtxDataExchange& dx) {
 void Install(payout::PayoutHooks& hooks) {
   auto before = hooks.edit_window;
   hooks.edit_window = [before](CCoWyplataPQV& w, LONG window, HWND parent) -> LONG {
+    if (window == payout::kWindowSickHolidayBases) {
+      CWyplata2_KwotyDoChorUrlDlg dlg(w, ::ui::CWnd::FromHandle(parent));
+      return static_cast<LONG>(dlg.DoModal());
+    }
     if (window != payout::kWindowPayout) return before ? before(w, window, parent) : 2;
     CWyplata2Dlg dlg(w, ::ui::CWnd::FromHandle(parent));
     return static_cast<LONG>(dlg.DoModal());

@@ -11,16 +11,21 @@
 // tabbed object window's (base/service/propsheet.h).
 //
 // The pages built so far: "Brutto" (the gross components with add, change,
-// delete and "Dodaj specjalnie", the gross totals and "Opis obliczeń") and
-// "Własne" (the custom fields). The other pages attach at their places as
-// they come.
+// delete and "Dodaj specjalnie", the gross totals and "Opis obliczeń"),
+// "Do wypłaty" (the net components, the net amounts, the transfer/cash
+// split and "Przelicz kwotę do wypłaty"), "Parametry" (the parametric
+// components), "PPK", "Inne" and "Własne" (the custom fields). The other pages attach at
+// their places as they come.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <span>
+
 #include "base/object/custom.h"
+#include "payroll/editor/explain.h"
 #include "base/service/propsheet.h"
 #include "varimo/grid_cnt.h"
 
@@ -30,6 +35,16 @@ struct PayoutHooks;
 }  // namespace payout
 
 namespace payroll::editor {
+
+// An amount of the payout row typed by hand: its column and the stage the
+// payout recalculates from; keepHealth holds the typed non-deducted health
+// contribution through it.
+struct AmountEdit {
+  UINT control;
+  const wchar_t* column;
+  LONG stage;
+  bool keepHealth = false;
+};
 
 // The page base: the payout, the host's skin, reloading whenever the page
 // becomes the current tab, and the refresh contract.
@@ -44,16 +59,57 @@ class CWyplata2PP_Base : public CPtxObjectPropertyPage {
   void Refresh();
   // Whether the payout may be changed (new or in edit).
   bool Editable() const;
+  // The amount left by the user into the payout; a stored change reloads.
+  void EditAmount(const AmountEdit& edit);
+  // Each edit of the table handled when the user leaves it.
+  void MapAmountEdits(std::span<const AmountEdit> edits);
 
  private:
   payout::CCoWyplataPQV& payout_;
 };
 
-class CWyplata2PP_Brutto : public CWyplata2PP_Base {
+// What a page of component rows works on: the payout's data set, the
+// lookup's filter of the components it offers and the grid's name.
+struct ComponentRows {
+  LONG set;
+  std::wstring filter;
+  const wchar_t* name;
+  bool parametric;
+};
+const ComponentRows& GrossRows();
+const ComponentRows& NetRows();
+const ComponentRows& ParametricRows();
+
+// A page of component rows over its grid with the add, change and delete
+// commands of its data set.
+class CWyplata2PP_Skladniki : public CWyplata2PP_Base {
  public:
-  static constexpr UINT kDialog = 16643, kGrid = 2027, kDescription = 2415, kExemptIncome = 2020, kBigGross = 2019,
+  static constexpr UINT kGrid = 2027;
+  static constexpr UINT kAdd = 13312, kChange = 13328, kDelete = 13344;
+
+  BOOL OnInitDialog() override;
+  CBaseGrid* Grid() const { return cnt_.GetGrid(); }
+  CListCnt& Container() { return cnt_; }
+  const ComponentRows& Rows() const { return rows_; }
+
+  void AddComponent();
+  void ChangeComponent();
+  void DeleteComponent();
+
+ protected:
+  CWyplata2PP_Skladniki(payout::CCoWyplataPQV& payout, UINT templateId, const ComponentRows& rows);
+  void ShowError(const wchar_t* caption, HRESULT hr);
+
+ private:
+  const ComponentRows& rows_;
+  CListCnt cnt_;
+};
+
+class CWyplata2PP_Brutto : public CWyplata2PP_Skladniki {
+ public:
+  static constexpr UINT kDialog = 16643, kDescription = 2415, kExemptIncome = 2020, kBigGross = 2019,
                         kContributions = 2210, kSmallGross = 2235;
-  static constexpr UINT kAdd = 13312, kChange = 13328, kDelete = 13344, kAddSpecial = 16834;
+  static constexpr UINT kAddSpecial = 16834;
 
   explicit CWyplata2PP_Brutto(payout::CCoWyplataPQV& payout, bool calculator = false);
   BOOL OnInitDialog() override;
@@ -62,12 +118,7 @@ class CWyplata2PP_Brutto : public CWyplata2PP_Base {
 
   // The tax page whose "Opis obliczeń" link follows this page's.
   void SetTaxPage(CPtxDialog* page) { taxPage_ = page; }
-  CBaseGrid* Grid() const { return cnt_.GetGrid(); }
-  CListCnt& Container() { return cnt_; }
 
-  void AddComponent();
-  void ChangeComponent();
-  void DeleteComponent();
   void AddSpecially();
   void ShowDescription();
 
@@ -75,11 +126,91 @@ class CWyplata2PP_Brutto : public CWyplata2PP_Base {
   static bool HasExemptComponent(payout::CCoWyplataPQV& payout);
 
  private:
-  void ShowError(const wchar_t* caption, HRESULT hr);
   void ScriptWarning();
   bool calculator_;
   CPtxDialog* taxPage_ = nullptr;
-  CListCnt cnt_;
+};
+
+// "Do wypłaty": the net components and the amounts from the net pay to what
+// the employee is paid, with the transfer and cash parts.
+class CWyplata2PP_Netto : public CWyplata2PP_Skladniki {
+ public:
+  static constexpr UINT kDialog = 16644, kNet = 2016, kHealthBase = 2290, kHealth2 = 2017, kHealth2Label = 2396,
+                        kReceives = 2018, kTransfer = 2279, kCash = 2020, kRecalculate = 2363;
+  static constexpr LONG kRecalculateRight = 28;
+  static std::span<const AmountEdit> AmountEdits();
+  static std::span<const Explanation> Explanations();
+
+  explicit CWyplata2PP_Netto(payout::CCoWyplataPQV& payout);
+  BOOL OnInitDialog() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+
+  // "Przelicz kwotę do wypłaty".
+  void RecalculateToAmount();
+  // The tool-tip request of a control; only while tool tips are on.
+  void OnExplainAmount(::ui::CWnd* tool);
+  bool ToolTipsEnabled() const { return tips_; }
+  LONG EarlierPayoutsState() const { return earlier_; }
+  const ExplanationBalloon& Balloon() const { return balloon_; }
+
+ private:
+  LONG earlier_ = 0;
+  bool tips_ = false;
+  ExplanationBalloon balloon_;
+};
+
+// "Parametry": the parametric components.
+class CWyplata2PP_Param : public CWyplata2PP_Skladniki {
+ public:
+  static constexpr UINT kDialog = 16647;
+  explicit CWyplata2PP_Param(payout::CCoWyplataPQV& payout);
+};
+
+// "PPK": the capital-plan base and the four payments.
+class CWyplata2PP_PPK : public CWyplata2PP_Base {
+ public:
+  static constexpr UINT kDialog = 2070, kBase = 2476, kSum = 2490, kEmployeeBasic = 2482, kEmployeeExtra = 2484,
+                        kEmployerBasic = 2478, kEmployerExtra = 2480, kEmployeeTotal = 2486, kEmployerTotal = 2488;
+  static std::span<const AmountEdit> AmountEdits();
+  explicit CWyplata2PP_PPK(payout::CCoWyplataPQV& payout);
+  void OnLoadData(CPtxDataExchange& dx) override;
+};
+
+// The amounts later sick and holiday pay are based on and the hours of the
+// holiday pay, as the page "Inne" and the mode-2 dialog show them.
+struct SickHolidayControls {
+  static constexpr UINT kSick = 2283, kHolidayFixed = 2343, kHolidayVariable = 2003, kHours = 2334, kMinutes = 2335;
+};
+
+// "Inne": the sick and holiday amounts, the holiday hours (not in the
+// calculator), the declared annual costs and the notices of budget-paid
+// contributions and ZUS-paid benefits. Leaving a field saves the page.
+class CWyplata2PP_Inne : public CWyplata2PP_Base, public SickHolidayControls {
+ public:
+  static constexpr UINT kDialog = 30106, kHoursLabel = 2433, kDeclaredCosts = 2424, kBudgetNotice = 2347,
+                        kBenefitsNotice = 2348;
+  explicit CWyplata2PP_Inne(payout::CCoWyplataPQV& payout, bool calculator = false);
+  BOOL OnInitDialog() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+
+ private:
+  bool calculator_;
+};
+
+// "Dane do chorobowego i urlopowego": the window of edit mode 2, the sick
+// and holiday amounts and hours only; OK saves the payout, nothing is
+// recalculated.
+class CWyplata2_KwotyDoChorUrlDlg : public CPtxObjectDlg, public SickHolidayControls {
+ public:
+  static constexpr UINT kDialog = 30111, kBand = 2023;
+  CWyplata2_KwotyDoChorUrlDlg(payout::CCoWyplataPQV& payout, ::ui::CWnd* parent);
+  BOOL OnInitDialog() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+
+ private:
+  payout::CCoWyplataPQV& payout_;
 };
 
 class CWyplata2PP_Wlasne : public CWyplata2PP_Base {
@@ -111,6 +242,10 @@ class CWyplata2Dlg : public CPtxObjectPropertyDlg {
   void OnLoadData(CPtxDataExchange& dx) override;
 
   CWyplata2PP_Brutto& GrossPage() { return *gross_; }
+  CWyplata2PP_Netto& NetPage() { return *net_; }
+  CWyplata2PP_Param& ParametricPage() { return *param_; }
+  CWyplata2PP_PPK& PpkPage() { return *ppk_; }
+  CWyplata2PP_Inne& OtherPage() { return *other_; }
   CWyplata2PP_Wlasne& CustomPage() { return *custom_; }
   payout::CCoWyplataPQV& Payout() const { return payout_; }
 
@@ -118,11 +253,21 @@ class CWyplata2Dlg : public CPtxObjectPropertyDlg {
   void FillHeader();
   payout::CCoWyplataPQV& payout_;
   std::unique_ptr<CWyplata2PP_Brutto> gross_;
+  std::unique_ptr<CWyplata2PP_Netto> net_;
+  std::unique_ptr<CWyplata2PP_Param> param_;
+  std::unique_ptr<CWyplata2PP_PPK> ppk_;
+  std::unique_ptr<CWyplata2PP_Inne> other_;
   std::unique_ptr<CWyplata2PP_Wlasne> custom_;
 };
 
-// The payout's edit window of edit modes 0 and 1 and the payout-comment
-// editor; the other windows stay those the hooks had.
+// The payout header of the window and the mode-2 dialog: employment, list
+// number, pay date and month; failures leave the rest empty.
+void FillPayoutHeader(CPtxDialog& dialog, payout::CCoWyplataPQV& payout);
+// The header's labels and read-only edits appended to a template.
+void AddPayoutHeader(::ui::DialogTemplate& t);
+
+// The payout's edit window of edit modes 0 and 1, the dialog of edit mode 2
+// and the payout-comment editor; the other windows stay those the hooks had.
 void Install(payout::PayoutHooks& hooks);
 
 }  // namespace payroll::editor

@@ -44,6 +44,9 @@ struct CalcStages {
   std::function<HRESULT()> CalcEmployerCost;
   std::function<HRESULT()> CalcSickPayAmount;
   std::function<HRESULT()> CalcHolidayPayAmounts;
+  // Not a stage of the chain: the costs declared for the year into
+  // wyp_KosztUzyskDeklRoczne, which the editor's tax page asks for.
+  std::function<HRESULT()> CalcDeclaredAnnualCosts;
 
   // The special steps of the component passes, each S_OK, S_FALSE when its
   // switch is off, or a failure. Each is installed by its own module.

@@ -4,6 +4,7 @@
 #include "base/object/sqlhelpers.h"
 #include "host/itf/instance.h"
 #include "payroll/payout/wyplata.h"
+#include "varimo/dialog.h"
 #include "varimo/dlg_exchange.h"
 #include "varimo/errors.h"
 #include "varimo/money.h"
@@ -120,7 +121,17 @@ HRESULT CCoWyplataPQV::DeleteComponent(LONG n, LONG wypsId) {
 
 void CCoWyplataPQV::EditValueFromPage(ui::CPropertyPage* page, UINT control, const wchar_t* column, LONG stage,
                                       bool allowNegative) {
-  if (!page || !column || GetState() == PTX_STATE_LOADED) return;
+  if (page) EditValueFromWindow(page, control, column, stage, allowNegative, [page] { page->SetModified(TRUE); });
+}
+
+void CCoWyplataPQV::EditValueFromPage(CPtxDialog* page, UINT control, const wchar_t* column, LONG stage,
+                                      bool allowNegative) {
+  if (page) EditValueFromWindow(page, control, column, stage, allowNegative, [page] { page->SetModified(TRUE); });
+}
+
+void CCoWyplataPQV::EditValueFromWindow(ui::CWnd* page, UINT control, const wchar_t* column, LONG stage,
+                                        bool allowNegative, const std::function<void()>& modified) {
+  if (!column || GetState() == PTX_STATE_LOADED) return;
   HRESULT hr = com::guard([&]() -> HRESULT {
     CPtxDataExchange dx(page, true);
     CY typed{};
@@ -133,7 +144,7 @@ void CCoWyplataPQV::EditValueFromPage(ui::CPropertyPage* page, UINT control, con
     return Recalculate(stage, FALSE);
   });
   if (hr == S_FALSE) return;
-  page->SetModified(TRUE);
+  modified();
   if (SUCCEEDED(hr)) return;
   std::wstring description = com::take_error_description();
   if (description.empty()) description = CGetErrorInfo(hr).Description();
@@ -220,6 +231,30 @@ HRESULT CCoWyplataPQV::GetApplicableTaxRate(CY* rate) {
       if (v.vt == VT_CY) base = v.cyVal;
     }
     return GetTaxRateForIncome(CY{base.int64 + 100}, rate);
+  });
+}
+
+HRESULT CCoWyplataPQV::CountContractDataSetRows(LONG* count) {
+  if (!count) return E_POINTER;
+  *count = 0;
+  return com::guard([&]() -> HRESULT {
+    ComPtr<IPtxData> data = contract_object_.query<IPtxData>();
+    if (!data) return E_POINTER;
+    ComPtr<IUnknown> u;
+    com::throw_if_failed(data->GetRecordset(11, u.put()));
+    ComPtr<db::Recordset> rs = u.query<db::Recordset>();
+    if (!rs) return E_NOINTERFACE;
+    *count = rs->RecordCount();
+    return S_OK;
+  });
+}
+
+HRESULT CCoWyplataPQV::UpdateDeclaredAnnualCosts() {
+  return com::guard([&]() -> HRESULT {
+    const PayoutHooks& h = CurrentPayoutHooks();
+    const CalcStages stages = h.stages ? h.stages(*this) : CalcStages{};
+    if (!stages.CalcDeclaredAnnualCosts) return E_NOTIMPL;
+    return stages.CalcDeclaredAnnualCosts();
   });
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/object/sqlhelpers.h"
+#include "host/payroll/itf.h"
 #include "payroll/payout/rows_testing.h"
 #include "platform/ui/ui.h"
 
@@ -277,6 +278,62 @@ TEST_F(Edits, AnAmountTypedOnAPage) {
   EXPECT_EQ(after.int64, before.int64);
   EXPECT_NE(after.int64, Zl(1).int64);
   EXPECT_TRUE(started.empty());
+}
+
+// Only the employee's bank accounts with a share of the pay count; without
+// a contract object there is nothing to count.
+TEST_F(PayoutRows, ContractDataSetRowsAreTheAccountsTakingAShare) {
+  CCoWyplataPQV& w = payout();
+  LONG count = -1;
+  w.SetContractObject(nullptr);
+  EXPECT_EQ(w.CountContractDataSetRows(&count), E_POINTER);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(w.CountContractDataSetRows(nullptr), E_POINTER);
+
+  exec(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Procent, rb_Kwota) VALUES "
+       L"(1, 7, 1, '11', 100, NULL), (2, 7, 1, '22', NULL, NULL), (3, 8, 1, '33', 50, NULL), "
+       L"(4, 7, 2, '44', 50, NULL)");
+  const auto counted = [&] {
+    ComPtr<IPtxItem> item;
+    EXPECT_EQ(CoCreateInstance(CLSID_HostEmploymentContract, nullptr, 0x17, IID_IPtxItem,
+                               item.put_void()),
+              S_OK);
+    EXPECT_EQ(item->Load(static_cast<IPtxInstance*>(instance.get()), Variant(int32_t{70})), S_OK);
+    w.SetContractObject(item.get());
+    LONG n = -1;
+    EXPECT_EQ(w.CountContractDataSetRows(&n), S_OK);
+    return n;
+  };
+  EXPECT_EQ(counted(), 1);
+  exec(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Procent, rb_Kwota) VALUES "
+       L"(5, 7, 1, '55', NULL, 300)");
+  EXPECT_EQ(counted(), 2);
+}
+
+// The declared annual costs come from the stages' function, whose failure
+// is handed back; stages without one refuse.
+TEST_F(Edits, DeclaredAnnualCostsFromTheStagesFunction) {
+  CCoWyplataPQV& w = payout();
+  EXPECT_EQ(w.UpdateDeclaredAnnualCosts(), E_NOTIMPL);
+  PayoutHooks h = CurrentPayoutHooks();
+  HRESULT result = S_OK;
+  int calls = 0;
+  h.stages = [&](CCoWyplataPQV& p) {
+    CalcStages s;
+    s.CalcDeclaredAnnualCosts = [&] {
+      ++calls;
+      return SUCCEEDED(result) ? p.PutFieldCurrency(L"wyp_KosztUzyskDeklRoczne", Zl(300), kSetWyplata) : result;
+    };
+    return s;
+  };
+  SetPayoutHooks(h);
+  EXPECT_EQ(w.UpdateDeclaredAnnualCosts(), S_OK);
+  CY v{};
+  ASSERT_EQ(w.GetFieldCurrency(L"wyp_KosztUzyskDeklRoczne", &v, kSetWyplata), S_OK);
+  EXPECT_EQ(v.int64, Zl(300).int64);
+  result = 0x80041001;
+  EXPECT_EQ(w.UpdateDeclaredAnnualCosts(), 0x80041001);
+  EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@
 #include "payroll/payout/tracewriter.h"
 #include "platform/ui/sheet.h"
 
+class CPtxDialog;
+
 namespace payout {
 
 class CCoWyplataPQV;
@@ -380,6 +382,14 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   // user through the provider, never returned.
   void EditValueFromPage(ui::CPropertyPage* page, UINT control, const wchar_t* column, LONG stage,
                          bool allowNegative);
+  // The same for a page of the dialog library (the payout window's pages).
+  void EditValueFromPage(CPtxDialog* page, UINT control, const wchar_t* column, LONG stage, bool allowNegative);
+  // The rows of data set 11 (the bank accounts taking a share of the pay)
+  // of the contract object the payout holds; E_POINTER without one.
+  HRESULT CountContractDataSetRows(LONG* count);
+  // wyp_KosztUzyskDeklRoczne recomputed by the stages' function and written;
+  // E_NOTIMPL when the stages have none.
+  HRESULT UpdateDeclaredAnnualCosts();
   LONG Pass() const { return pass_; }
   CY PitExemptIncomeOfYear() const { return pit_exempt_; }
 
@@ -451,6 +461,7 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   GenerationState& Generation() { return gen_; }
   IUnknown* ListObject() const { return list_object_.get(); }
   IUnknown* ContractObject() const { return contract_object_.get(); }
+  void SetContractObject(IUnknown* contract) { contract_object_ = contract; }
 
   // What the calculation stages keep in the payout between their calls.
   std::shared_ptr<void>& StageData() { return stage_data_; }
@@ -482,6 +493,8 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 
  private:
+  void EditValueFromWindow(ui::CWnd* page, UINT control, const wchar_t* column, LONG stage, bool allowNegative,
+                           const std::function<void()>& modified);
   // The variable row of a name for a variable method: E_INVALIDARG for a
   // null out, E_FAIL for no such name, E_INVALIDARG for a payout amount in
   // the taxable pass.

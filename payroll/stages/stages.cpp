@@ -143,6 +143,7 @@ void FillStages(payout::CCoWyplataPQV& w, payout::CalcStages& s, std::shared_ptr
   s.CalcTotals = Step<&Calc::CalcTotals>(c);
   s.CalcEmployerCost = Step<&Calc::CalcEmployerCost>(c);
   s.CalcSickPayAmount = Step<&Calc::CalcSickPayAmount>(c);
+  s.CalcDeclaredAnnualCosts = Step<&Calc::CalcDeclaredAnnualCosts>(c);
 }
 
 HRESULT GetCurrentTaxRate(payout::CCoWyplataPQV& w, std::shared_ptr<StageEnv> env, CY* rate) {

@@ -748,6 +748,10 @@ TEST_F(Stages, TaxPageRoutines) {
   ASSERT_EQ(benefits->PutFieldCurrency(L"wyp_KosztUzyskMc", Cy(Zl(12)), payout::kSetWyplata), S_OK);
   ASSERT_EQ(CalcDeclaredAnnualCosts(*benefits, env), S_OK);
   EXPECT_EQ(Amount(*benefits, L"wyp_KosztUzyskDeklRoczne"), Zl(12));
+  // The payout's own service runs the same routine through the installed stages.
+  ASSERT_EQ(benefits->PutFieldCurrency(L"wyp_KosztUzyskMc", Cy(Zl(15)), payout::kSetWyplata), S_OK);
+  ASSERT_EQ(benefits->UpdateDeclaredAnnualCosts(), S_OK);
+  EXPECT_EQ(Amount(*benefits, L"wyp_KosztUzyskDeklRoczne"), Zl(15));
 }
 
 // Disability before 2007-07-01 is half of the joint rate on each side; from

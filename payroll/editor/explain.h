@@ -1,0 +1,54 @@
+// Explanation balloons of the payout pages: a label's balloon explains an
+// amount by the payout's month sums. Each explanation is a row of a table
+// (label, title, lines of a format and the month-sum kind it shows); the
+// pages only add rows.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/com/types.h"
+
+namespace ui {
+class CWnd;
+}
+namespace payout {
+class CCoWyplataPQV;
+}
+
+namespace payroll::editor {
+
+struct ExplainedLine {
+  const wchar_t* format;  // one "%s" for the amount
+  LONG kind;              // GetYearToDateAmount kind
+};
+struct Explanation {
+  UINT label;
+  const wchar_t* title;
+  std::span<const ExplainedLine> lines;
+};
+
+// 0 not determined, 1 no earlier payout of the month was edited as an
+// earlier payout, 2 at least one was.
+inline constexpr LONG kEarlierPayoutEdited = 2;
+
+// The balloon's text: the warning line when an earlier payout was edited,
+// then the lines with their amounts. Empty when an amount fails.
+std::optional<std::wstring> ExplanationText(payout::CCoWyplataPQV& payout, const Explanation& e,
+                                            LONG earlierState);
+
+// The open balloon of a page and the label it explains.
+class ExplanationBalloon {
+ public:
+  // The tool-tip request of the control: a balloon at a label of the table;
+  // the open one stays for its own label, closes for any other.
+  void Request(payout::CCoWyplataPQV& payout, ::ui::CWnd* tool, std::span<const Explanation> table,
+               LONG earlierState);
+  ::ui::CWnd* Anchor() const { return anchor_; }
+
+ private:
+  ::ui::CWnd* anchor_ = nullptr;
+};
+
+}  // namespace payroll::editor
