@@ -142,6 +142,7 @@ class GeneratorFixture : public ::testing::Test {
   static inline std::vector<DWORD> cookies;
 
   void SetUp() override {
+    SetErrorInfo(0, nullptr);  // no description left by an earlier case
     FakePayout::behaviours.clear();
     FakePayout::made.clear();
     hp::clear_calls();
