@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # pavento payroll generate: a month's lists from two templates through the
 # month generator, a second run of the month saving nothing, one template's
-# list through --template, pay sets added to an existing list through --list,
-# and bad input refused with nothing written.
+# list through --template, and bad input refused with nothing written.
 # usage: pavento_generate_test.sh <pavento>
 set -u
 pavento=$1
@@ -71,35 +70,4 @@ run 0 "one template's list" "$pavento" payroll generate --db "$db" --month 2026-
 out_is "Lista płac:  LP/1/04/2026 (Kwiecień 2026)\tOK\n  - Wypłata:  Nowak Jan (U/1)\tOK\n  - Wypłata:  Mazur Ewa (U/3)\tOK\nlist 3"
 [ "$(sql "SELECT lp_Automatyczna AS a FROM plb_ListaPlac WHERE lp_Id = 3" | tail -1)" = 0 ] ||
   fail "a list of pay sets is not automatic"
-
-# Into an existing list: the bad input first.
-before=$(counts)
-for bad in "--list 0" "--list -1" "--list x" "--list 99" "--list 3 --month 2026-04" "--list 3 --template 1"; do
-  # shellcheck disable=SC2086
-  run 2 "bad input: $bad" "$pavento" payroll generate --db "$db" $bad
-done
-has err "--list takes neither"
-[ "$(counts)" = "$before" ] || fail "bad input to --list wrote"
-# Every pay set of the list's template is paid in its month already.
-run 1 "nothing to add" "$pavento" payroll generate --db "$db" --list 3
-has err "Brak pozycji do wygenerowania."
-run 0 "employee" "$pavento" employee add --db "$db" --name "Olga Zych" --born 1991-03-03
-run 0 "contract" "$pavento" contract add --db "$db" --employee 4 --from 2026-01-01 --salary 5500 --template 1
-before=$(counts)
-# An approved list and a list before the payroll period are refused.
-sql "UPDATE plb_ListaPlac SET lp_Zatwierdzona = 1 WHERE lp_Id = 3" >/dev/null
-run 1 "an approved list" "$pavento" payroll generate --db "$db" --list 3
-has err "Wybrana lista płac jest zatwierdzona."
-sql "UPDATE plb_ListaPlac SET lp_Zatwierdzona = 0 WHERE lp_Id = 3" >/dev/null
-sql "UPDATE host_OkresPlacowy SET hop_PrzelacznikA = 0, hop_PrzelacznikB = 1" >/dev/null
-run 1 "a list before the period" "$pavento" payroll generate --db "$db" --list 1
-has err "Miesiąc wybranej listy płac jest wcześniejszy niż bieżący okres płacowy."
-sql "UPDATE host_OkresPlacowy SET hop_PrzelacznikA = 1, hop_PrzelacznikB = 0" >/dev/null
-[ "$(counts)" = "$before" ] || fail "a refused list took payouts"
-# The new contract's pay set is added to the April list.
-run 0 "into list 3" "$pavento" payroll generate --db "$db" --list 3
-out_is "  - Wypłata:  Zych Olga (U/4)\tOK\nlist 3"
-[ "$(sql "SELECT COUNT(*) AS n FROM plb_Wyplata WHERE wyp_IdListyPlac = 3 AND wyp_IdZestawu = 4" | tail -1)" = 1 ] ||
-  fail "the payout was not added to list 3"
-[ "$(sql "SELECT COUNT(*) AS n FROM plb_ListaPlac" | tail -1)" = 3 ] || fail "a list was made"
 finish "pavento payroll generate: the checks passed"

@@ -29,19 +29,7 @@ class ExistingListGenerator : public GeneratorFixture {
          L"lp_Zatwierdzona) VALUES (" + std::to_wstring(id) + L", N'" + number + L"', N'T', " + month + L", " + month +
          L", " + templ + L", " + std::to_wstring(approved) + L")");
   }
-  // Each row as "id:status", or nothing when the data set is refused.
-  std::vector<std::wstring> Statuses() {
-    std::vector<std::wstring> out;
-    ComPtr<IUnknown> unk;
-    if (zp->GetPaySets(unk.put()) != S_OK) return out;
-    auto rs = unk.query<db::Recordset>();
-    if (rs->RecordCount() > 0) rs->MoveFirst();
-    for (; !rs->EndOfFile(); rs->MoveNext())
-      out.push_back(rs->Fields()->Item(L"Id")->Value().to_wstring() + L":" +
-                    rs->Fields()->Item(L"Status")->Value().to_wstring());
-    return out;
-  }
-  static std::wstring Row(LONG id, LONG status) { return std::to_wstring(id) + L":" + std::to_wstring(status); }
+  std::vector<std::wstring> Statuses() { return PaySetStatuses(*zp); }
   HRESULT Generate(CCoWyplatyGenRaport* report) {
     return g->Generate(VARIANT_TRUE, static_cast<IWyplatyGenRaport*>(report));
   }

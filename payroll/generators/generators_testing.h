@@ -225,6 +225,21 @@ class GeneratorFixture : public ::testing::Test {
          std::to_wstring(paySet));
   }
 
+  // The pay-set data set's rows as "id:status".
+  static std::vector<std::wstring> PaySetStatuses(IGeneratorWyplat_FromZP& zp) {
+    std::vector<std::wstring> out;
+    ComPtr<IUnknown> unk;
+    EXPECT_EQ(zp.GetPaySets(unk.put()), S_OK);
+    auto rs = unk.query<db::Recordset>();
+    if (!rs) return out;
+    if (rs->RecordCount() > 0) rs->MoveFirst();
+    for (; !rs->EndOfFile(); rs->MoveNext())
+      out.push_back(rs->Fields()->Item(L"Id")->Value().to_wstring() + L":" +
+                    rs->Fields()->Item(L"Status")->Value().to_wstring());
+    return out;
+  }
+  static std::wstring Row(LONG id, LONG status) { return std::to_wstring(id) + L":" + std::to_wstring(status); }
+
   template <class Itf>
   ComPtr<Itf> Make(REFCLSID clsid) {
     ComPtr<Itf> p;
