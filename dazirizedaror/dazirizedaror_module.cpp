@@ -263,7 +263,7 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoRachunekDoUmowyCPPQV Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<payroll::bills::CCoRachunekDoUmowyCPPQV>::CreateInstance},
-    // The generators that make new payroll lists and the generation report;
+    // The payout generators and the generation report;
     // none takes part in aggregation.
     {.clsid = CLSID_CoGeneratorWyplat0,
      .progid = L"Pavento.GeneratorWyplat0.1",
@@ -275,6 +275,11 @@ constexpr com::ClassEntry kClasses[] = {
      .vi_progid = L"Pavento.GeneratorWyplat1",
      .description = L"CoGeneratorWyplat1 Class",
      .create = &payroll::generators::CreateGeneratorWyplat1},
+    {.clsid = CLSID_CoGeneratorWyplat3,
+     .progid = L"Pavento.GeneratorWyplat3.1",
+     .vi_progid = L"Pavento.GeneratorWyplat3",
+     .description = L"CoGeneratorWyplat3 Class",
+     .create = &payroll::generators::CreateGeneratorWyplat3},
     {.clsid = CLSID_CoWyplatyGenRaport,
      .progid = L"Pavento.GeneratorWyplatRaport.1",
      .vi_progid = L"Pavento.GeneratorWyplatRaport",

@@ -105,6 +105,12 @@ HRESULT GeneratorCore::AttachHost(IUnknown* instance) {
   if (FAILED(hr)) return hr;
   connection_ = unk ? unk.query<db::Connection>() : ComPtr<db::Connection>();
   if (!connection_) return E_POINTER;
+  return ReadPeriod();
+}
+
+HRESULT GeneratorCore::ReadPeriod() {
+  if (!instance_) return E_FAIL;
+  HRESULT hr = S_OK;
   ComPtr<IPtxPayrollPeriod> period;
   if (FAILED(hr = instance_->QueryInterface(iid_of<IPtxPayrollPeriod>(), period.put_void()))) return hr;
   VARIANT_BOOL a = VARIANT_FALSE, b = VARIANT_FALSE, flag = VARIANT_FALSE;

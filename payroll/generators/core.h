@@ -61,6 +61,8 @@ class GeneratorCore {
  protected:
   // Steps 1 to 3 of Attach: instance, connection, payroll period.
   HRESULT AttachHost(IUnknown* instance);
+  // The payroll period read again from the instance.
+  HRESULT ReadPeriod();
   HRESULT GiveInstance(IUnknown** out) const;
   HRESULT GiveListNumber(BSTR* out) const;
   HRESULT GiveMonth(DATE* out) const;
@@ -102,10 +104,10 @@ class GeneratorCore {
   LONG sourceId_ = 0;
 };
 
-// A generator object over Itfs (IGeneratorWyplat_Base and IGeneratorWyplat_LP
-// among them): the values every list-making generator answers alike.
+// A generator object over Itfs (IGeneratorWyplat_Base among them): the
+// values every generator answers alike.
 template <class... Itfs>
-class GeneratorObject : public com::Object<Itfs...>, public GeneratorCore {
+class GeneratorBaseObject : public com::Object<Itfs...>, public GeneratorCore {
  public:
   // IGeneratorWyplat_Base
   HRESULT GetInstance(IUnknown** out) override { return GiveInstance(out); }
@@ -131,10 +133,17 @@ class GeneratorObject : public com::Object<Itfs...>, public GeneratorCore {
     *on = currentMonth_ ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
+};
 
+// The list-making generators: IGeneratorWyplat_LP among Itfs too.
+template <class... Itfs>
+class GeneratorObject : public GeneratorBaseObject<Itfs...> {
+ public:
   // IGeneratorWyplat_LP
-  HRESULT PodajDostepneMiesiace(LONG* y, LONG* m, LONG* n) override { return GiveMonths(y, m, n); }
-  HRESULT PodajKolejnyMiesiacUP(VARIANT_BOOL* p, LONG* y, LONG* m) override { return GiveNextMonth(p, y, m); }
+  HRESULT PodajDostepneMiesiace(LONG* y, LONG* m, LONG* n) override { return this->GiveMonths(y, m, n); }
+  HRESULT PodajKolejnyMiesiacUP(VARIANT_BOOL* p, LONG* y, LONG* m) override {
+    return this->GiveNextMonth(p, y, m);
+  }
 };
 
 }  // namespace payroll::generators

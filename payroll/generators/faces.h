@@ -157,6 +157,15 @@ struct IGeneratorWyplat1 : IUnknown {
 };
 PAVENTO_IID(IGeneratorWyplat1, "{5097FD94-55CC-4CB5-98A1-363CEAFA8569}");
 
+// The pay sets into an existing list: no members of its own; the pointer
+// handed to the payouts and the report.
+inline constexpr CLSID CLSID_CoGeneratorWyplat3 = make_guid("{3039C256-EACF-4CDE-B0A3-6AE54CC0D826}");
+struct IGeneratorWyplat3 : IUnknown {
+ protected:
+  ~IGeneratorWyplat3() = default;
+};
+PAVENTO_IID(IGeneratorWyplat3, "{DB27BC57-9BDC-448F-8932-0DB7421E03CC}");
+
 // The generation report: one row per list and per payout of a run.
 inline constexpr CLSID CLSID_CoWyplatyGenRaport = make_guid("{5515DDDC-6CF9-44CF-97DB-ED00B7111BC2}");
 struct IWyplatyGenRaport : IUnknown {
@@ -183,3 +192,5 @@ constexpr HRESULT GEN_E_PAYSETCHOSEN = PAVENTO_HR(0x800412E2);
 constexpr HRESULT GEN_E_NOMAINPAYOUT = PAVENTO_HR(0x800412CD);
 constexpr HRESULT GEN_E_RIGHTREFUSED = PAVENTO_HR(0x80041315);
 constexpr HRESULT GEN_E_LOCKED = PAVENTO_HR(0x80040F19);
+constexpr HRESULT GEN_E_LISTAPPROVED = PAVENTO_HR(0x800412CC);
+constexpr HRESULT GEN_E_LISTBEFOREPERIOD = PAVENTO_HR(0x800413D8);

@@ -2,6 +2,7 @@
 #include "payroll/components/probes.h"
 #include "payroll/generators/core.h"
 #include "payroll/generators/generators.h"
+#include "payroll/generators/paysets.h"
 #include "payroll/lists/faces.h"
 #include "platform/com/datetime.h"
 #include "platform/db/transaction.h"
@@ -32,29 +33,9 @@ HRESULT GiveVariant(VARIANT* out, const Variant& v) {
   VariantInit(out);
   return VariantCopy(out, &v);
 }
-// The same type and, for a long, the same value; two empties or two nulls
-// are equal.
-bool SameVariant(const VARIANT& a, const VARIANT& b) {
-  if (a.vt != b.vt) return false;
-  if (a.vt == VT_EMPTY || a.vt == VT_NULL) return true;
-  if (a.vt == VT_I4) return a.lVal == b.lVal;
-  return Variant(a).to_wstring() == Variant(b).to_wstring();
-}
-
-// The pay-set data set's switch columns and the pay-set columns they show.
-constexpr std::pair<const wchar_t*, const wchar_t*> kSwitches[] = {
-    {L"ECP", L"upz_RozliczacECP"},
-    {L"GDR", L"upz_RozliczacNadgodziny"},
-    {L"EA", L"upz_RozliczacAkordy"},
-    {L"EP", L"upz_RozliczacProwizje"},
-    {L"ENP", L"upz_RozliczacnaliczeniaPotracenia"},
-    {L"U", L"upz_UzupelniacDoMinimalnej"},
-};
-
 class CCoGeneratorWyplat1 : public GeneratorObject<IDaneNumeracjiPQV, IGeneratorWyplat1, IGeneratorWyplat_Base,
                                                     IGeneratorWyplat_LP, IGeneratorWyplat_FromZP, IListaPlacDane> {
  public:
-  CCoGeneratorWyplat1() : paySets_(db::Recordset::Create()) {}
 
   // IDaneNumeracjiPQV
   HRESULT GetNumberingValue(LONG kind, VARIANT* value) override {
@@ -79,7 +60,7 @@ class CCoGeneratorWyplat1 : public GeneratorObject<IDaneNumeracjiPQV, IGenerator
       HRESULT hr = AttachHost(instance);
       if (FAILED(hr)) return hr;
       if (FAILED(hr = put_Miesiac(DefaultMonth(period_)))) return hr;
-      PreparePaySets();
+      paySets_.Prepare();
       return S_OK;
     });
   }
@@ -91,30 +72,23 @@ class CCoGeneratorWyplat1 : public GeneratorObject<IDaneNumeracjiPQV, IGenerator
     if (!out) return E_INVALIDARG;
     *out = nullptr;
     if (!Ready()) return E_FAIL;
-    return paySets_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(out));
+    return paySets_.Give(out);
   }
-  HRESULT AddPaySet(LONG id, VARIANT_BOOL onlyIfFree) override;
-  HRESULT LoadPaySets(VARIANT_BOOL) override;
+  HRESULT AddPaySet(LONG id, VARIANT_BOOL onlyIfFree) override {
+    if (!Ready() || !connection_) return E_FAIL;
+    return paySets_.Add(*connection_, ContractSource::View, id, onlyIfFree != VARIANT_FALSE, month_, templateId_);
+  }
+  HRESULT LoadPaySets(VARIANT_BOOL) override {
+    if (!Ready() || !connection_) return E_FAIL;
+    return paySets_.Load(*connection_, ContractSource::View, instance_.get(), month_, templateId_);
+  }
   HRESULT RemovePaySet(LONG id) override {
     if (!Ready()) return E_FAIL;
-    return com::guard([&]() -> HRESULT {
-      HRESULT hr = FindInRs(paySets_.get(), L"Id", Variant(int32_t{id}));
-      if (FAILED(hr)) return hr;
-      paySets_->Delete(db::adAffectCurrent);
-      paySets_->MoveNext();
-      return S_OK;
-    });
+    return paySets_.Remove(id);
   }
   HRESULT RemoveAllPaySets() override {
     if (!Ready()) return E_FAIL;
-    return com::guard([&]() -> HRESULT {
-      if (paySets_->RecordCount() > 0) paySets_->MoveFirst();
-      while (!paySets_->EndOfFile()) {
-        paySets_->Delete(db::adAffectCurrent);
-        paySets_->MoveNext();
-      }
-      return S_OK;
-    });
+    return paySets_.RemoveAll();
   }
 
   // IListaPlacDane
@@ -188,12 +162,11 @@ class CCoGeneratorWyplat1 : public GeneratorObject<IDaneNumeracjiPQV, IGenerator
   }
 
  private:
-  bool Ready() const { return instance_ && paySets_->Fields()->Count() > 0; }
+  bool Ready() const { return instance_ && paySets_.Prepared(); }
   static HRESULT PutDate(DATE& field, DATE v) {
     field = v;
     return S_OK;
   }
-  void PreparePaySets();
   HRESULT RecalculateDates();
   IUnknown* Document() { return static_cast<IDaneNumeracjiPQV*>(this); }
   // The numbering component's text for the format (the predicted text: the
@@ -226,26 +199,8 @@ class CCoGeneratorWyplat1 : public GeneratorObject<IDaneNumeracjiPQV, IGenerator
   LONG payCode_ = 0, advancesCode_ = 0, contributionsCode_ = 0;
   bool incomeOtherYear_ = false;
   Variant incomeYear_ = Variant::null();
-  ComPtr<db::Recordset> paySets_;
+  PaySetTable paySets_;
 };
-
-void CCoGeneratorWyplat1::PreparePaySets() {
-  com::guard([&] {
-    if (paySets_->Fields()->Count() > 0) {
-      if (paySets_->State() != db::adStateClosed) paySets_->Close();
-      paySets_ = db::Recordset::Create();
-    }
-    auto f = paySets_->Fields();
-    f->Append(L"Id", db::adInteger, 0, 68);
-    f->Append(L"IdUmowy", db::adInteger, 0, 68);
-    f->Append(L"Status", db::adInteger, 0, 68);
-    f->Append(L"Zatrudnienie", db::adVarChar, 102, 68);
-    f->Append(L"Zestaw", db::adVarChar, 51, 68);
-    for (const auto& [field, column] : kSwitches) f->Append(field, db::adBoolean, 0, 68);
-    paySets_->Open();
-    return S_OK;
-  });
-}
 
 HRESULT CCoGeneratorWyplat1::NumberingText(LONG format, std::wstring& text) {
   return com::guard([&]() -> HRESULT {
@@ -336,93 +291,13 @@ HRESULT CCoGeneratorWyplat1::put_IdDefinicjiLP(VARIANT v) {
   });
 }
 
-HRESULT CCoGeneratorWyplat1::AddPaySet(LONG id, VARIANT_BOOL onlyIfFree) {
-  if (!Ready() || !connection_) return E_FAIL;
-  return com::guard([&]() -> HRESULT {
-    ComPtr<db::Recordset> rs;
-    HRESULT hr = OpenRS(
-        connection_.get(), rs.put(),
-        L"SELECT plb_UmowaZestaw.*, up_Numer, pr_Pracownik.pr_Nazwisko+' '+pr_Imie AS Pracownik, ZatrudnienieKrotkie "
-        L"AS Zatrudnienie, up_DataOd AS DataOd, CASE WHEN up_DataRozwiazania IS NULL THEN up_DataDo ELSE "
-        L"up_DataRozwiazania END AS DataDo FROM plb_UmowaZestaw INNER JOIN vwPavUmowy ON upz_IdUmowy=up_Id INNER JOIN "
-        L"pr_Pracownik ON up_IdPracownika=pr_Pracownik.pr_Id WHERE upz_Id=?",
-        {Variant(int32_t{id})});
-    if (FAILED(hr)) return hr;
-    if (!rs || rs->EndOfFile()) return com::set_error_info(E_INVALIDARG, L"Nie ma takiego zestawu płacowego.");
-    auto f = rs->Fields();
-    // The start compared with the month's last day, whatever day was put.
-    const Variant from = f->Item(L"DataOd")->Value();
-    if (from.is_empty_or_null() || GetDateOnly(GDO_DATE, from.to_date()) > MonthEnd(month_)) return com::set_error_info(GEN_E_CONTRACTSTART, varimo::message_text(GEN_E_CONTRACTSTART));
-    if (paySets_->RecordCount() > 0 && FindInRs(paySets_.get(), L"Id", Variant(int32_t{id})) == S_OK)
-      return com::set_error_info(GEN_E_PAYSETCHOSEN, varimo::message_text(GEN_E_PAYSETCHOSEN));
-    com::DateParts p;
-    com::parts_from_date(month_, &p);
-    hr = FindPayoutOfSetInMonth(connection_.get(), p.year, p.month, id);
-    if (FAILED(hr)) return hr;
-    LONG status = hr == S_OK ? 1024 : 0;
-    const Variant to = f->Item(L"DataDo")->Value();
-    if (!to.is_empty_or_null() && GetDateOnly(GDO_DATE, to.to_date()) < GetDateOnly(GDO_MONTH_FIRST, month_)) {
-      status = 2;
-    } else if (f->Item((L"upz_McWyplacania" + std::to_wstring(p.month)).c_str())->Value().to_long() == 0) {
-      status = 4;
-    } else {
-      const Variant own = f->Item(L"upz_IdSzablonuLP")->Value();
-      if (!SameVariant(templateId_, own)) status = 8;
-      else if (templateId_.vt != VT_I4) status = 1;
-    }
-    if (onlyIfFree != VARIANT_FALSE && status != 0) return S_FALSE;
-    auto d = paySets_->Fields();
-    paySets_->AddNew();
-    d->Item(L"Id")->Value(f->Item(L"upz_Id")->Value());
-    d->Item(L"IdUmowy")->Value(f->Item(L"upz_IdUmowy")->Value());
-    d->Item(L"Status")->Value(Variant(int32_t{status}));
-    d->Item(L"Zatrudnienie")->Value(f->Item(L"Zatrudnienie")->Value());
-    d->Item(L"Zestaw")->Value(f->Item(L"upz_Nazwa")->Value());
-    for (const auto& [field, column] : kSwitches) {
-      const Variant x = f->Item(column)->Value();
-      d->Item(field)->Value(Variant(!x.is_empty_or_null() && x.to_long() != 0));
-    }
-    paySets_->Update();
-    return S_OK;
-  });
-}
-
-HRESULT CCoGeneratorWyplat1::LoadPaySets(VARIANT_BOOL) {
-  if (!Ready() || !connection_) return E_FAIL;
-  return com::guard([&]() -> HRESULT {
-    const std::wstring condition =
-        templateId_.vt == VT_I4 ? L"=" + std::to_wstring(templateId_.lVal) : std::wstring(L" Is Null");
-    const std::wstring sql =
-        L"SELECT plb_UmowaZestaw.*, up_Numer, ZatrudnienieKrotkie AS Zatrudnienie,  pr_Pracownik.pr_Nazwisko+' '+pr_Imie "
-        L"AS Pracownik, slp_Nazwa FROM plb_UmowaZestaw INNER JOIN plb_SzablonLP ON upz_IdSzablonuLP=slp_Id INNER JOIN "
-        L"vwPavUmowy ON upz_IdUmowy=up_Id INNER JOIN pr_Pracownik ON up_IdPracownika=pr_Pracownik.pr_Id WHERE "
-        L"(upz_IdSzablonuLP" + condition + L") AND " + PaidInMonthCondition(month_) + L" AND " +
-        ActiveContractCondition(month_);
-    ComPtr<db::Recordset> rs = db::Recordset::Create();
-    rs->CursorLocation(db::adUseClient);
-    HRESULT hr = OpenRS(connection_.get(), rs.get(), sql);
-    if (FAILED(hr)) return hr;
-    if (rs->State() == db::adStateClosed || rs->EndOfFile()) return S_OK;
-    rs->MoveLast();
-    rs->MoveFirst();
-    RunProgress progress(instance_.get(), L"Dodawanie definicji wypłat", rs->RecordCount());
-    for (; !rs->EndOfFile(); rs->MoveNext()) {
-      const LONG id = rs->Fields()->Item(L"upz_Id")->Value().to_long();
-      if (paySets_->RecordCount() == 0 || FindInRs(paySets_.get(), L"Id", Variant(int32_t{id})) != S_OK)
-        AddPaySet(id, VARIANT_TRUE);
-      progress.Step();
-    }
-    return S_OK;
-  });
-}
-
 HRESULT CCoGeneratorWyplat1::Generate(VARIANT_BOOL, IUnknown* reportArgument) {
   if (!Ready()) return E_FAIL;
   return com::guard([&]() -> HRESULT {
     ComPtr<IWyplatyGenRaport> report;
     HRESULT hr = QueryReport(reportArgument, report);
     if (FAILED(hr)) return hr;
-    const LONG rows = paySets_->RecordCount();
+    const LONG rows = paySets_.rows().RecordCount();
     if (rows < 1) return com::set_error_info(GEN_E_NOTHINGTOGENERATE, varimo::message_text(GEN_E_NOTHINGTOGENERATE));
     if (!report) return E_POINTER;
     if (FAILED(hr = report->Inicjuj(instance_.get(), 0, month_))) return hr;
@@ -457,9 +332,10 @@ HRESULT CCoGeneratorWyplat1::Generate(VARIANT_BOOL, IUnknown* reportArgument) {
     listId_ = made;
     LONG saved = 0;
     if (listId_ > 0) {
-      paySets_->MoveFirst();
-      for (; !paySets_->EndOfFile(); paySets_->MoveNext()) {
-        sourceId_ = paySets_->Fields()->Item(L"Id")->Value().to_long();
+      db::Recordset& sets = paySets_.rows();
+      sets.MoveFirst();
+      for (; !sets.EndOfFile(); sets.MoveNext()) {
+        sourceId_ = sets.Fields()->Item(L"Id")->Value().to_long();
         progress.Step();
         if (FAILED(hr = ReportedPayout(self, report.get(), &saved))) return hr;
       }

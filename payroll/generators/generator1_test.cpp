@@ -38,17 +38,7 @@ class PaySetGenerator : public GeneratorFixture {
     EXPECT_EQ(zp->GetPaySets(unk.put()), S_OK);
     return unk.query<db::Recordset>();
   }
-  // Each row as "id:status".
-  std::vector<std::wstring> Statuses() {
-    std::vector<std::wstring> out;
-    auto rs = Sets();
-    if (rs->RecordCount() > 0) rs->MoveFirst();
-    for (; !rs->EndOfFile(); rs->MoveNext())
-      out.push_back(rs->Fields()->Item(L"Id")->Value().to_wstring() + L":" +
-                    rs->Fields()->Item(L"Status")->Value().to_wstring());
-    return out;
-  }
-  static std::wstring Row(LONG id, LONG status) { return std::to_wstring(id) + L":" + std::to_wstring(status); }
+  std::vector<std::wstring> Statuses() { return PaySetStatuses(*zp); }
   std::wstring Text(HRESULT (IListaPlacDane::*get)(BSTR*)) {
     BSTR b = nullptr;
     EXPECT_EQ((g.get()->*get)(&b), S_OK);

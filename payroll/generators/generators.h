@@ -1,7 +1,7 @@
-// The payout generators that make new payroll lists: generator 0 (a list
-// per chosen list template of a month, from the templates' pay sets) and
-// generator 1 (one list from the pay sets put into it). Both refuse
-// aggregation.
+// The payout generators: generator 0 (a list per chosen list template of a
+// month, from the templates' pay sets), generator 1 (one list from the pay
+// sets put into it) and generator 3 (pay sets into an existing list). All
+// refuse aggregation.
 #pragma once
 
 #include <vector>
@@ -12,6 +12,8 @@ namespace payroll::generators {
 
 HRESULT CreateGeneratorWyplat0(IUnknown* outer, REFIID riid, void** ppv);
 HRESULT CreateGeneratorWyplat1(IUnknown* outer, REFIID riid, void** ppv);
+// Generator 3: the pay sets into an existing list.
+HRESULT CreateGeneratorWyplat3(IUnknown* outer, REFIID riid, void** ppv);
 
 // The generators and the report in the program's class table, for a process
 // that links them; the cookies for com::revoke_class.

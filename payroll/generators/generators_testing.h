@@ -142,6 +142,7 @@ class GeneratorFixture : public ::testing::Test {
   static inline std::vector<DWORD> cookies;
 
   void SetUp() override {
+    SetErrorInfo(0, nullptr);  // no description left by an earlier case
     FakePayout::behaviours.clear();
     FakePayout::made.clear();
     hp::clear_calls();
@@ -223,6 +224,21 @@ class GeneratorFixture : public ::testing::Test {
     exec(L"UPDATE plb_UmowaZestaw SET upz_McWyplacania" + std::to_wstring(month) + L" = 0 WHERE upz_Id = " +
          std::to_wstring(paySet));
   }
+
+  // The pay-set data set's rows as "id:status".
+  static std::vector<std::wstring> PaySetStatuses(IGeneratorWyplat_FromZP& zp) {
+    std::vector<std::wstring> out;
+    ComPtr<IUnknown> unk;
+    EXPECT_EQ(zp.GetPaySets(unk.put()), S_OK);
+    auto rs = unk.query<db::Recordset>();
+    if (!rs) return out;
+    if (rs->RecordCount() > 0) rs->MoveFirst();
+    for (; !rs->EndOfFile(); rs->MoveNext())
+      out.push_back(rs->Fields()->Item(L"Id")->Value().to_wstring() + L":" +
+                    rs->Fields()->Item(L"Status")->Value().to_wstring());
+    return out;
+  }
+  static std::wstring Row(LONG id, LONG status) { return std::to_wstring(id) + L":" + std::to_wstring(status); }
 
   template <class Itf>
   ComPtr<Itf> Make(REFCLSID clsid) {

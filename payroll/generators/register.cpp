@@ -9,6 +9,8 @@ std::vector<DWORD> register_generator_classes() {
                               [](REFIID r, void** p) { return CreateGeneratorWyplat0(nullptr, r, p); }),
           com::register_class(CLSID_CoGeneratorWyplat1, L"Pavento.GeneratorWyplat1.1", L"Pavento.GeneratorWyplat1",
                               [](REFIID r, void** p) { return CreateGeneratorWyplat1(nullptr, r, p); }),
+          com::register_class(CLSID_CoGeneratorWyplat3, L"Pavento.GeneratorWyplat3.1", L"Pavento.GeneratorWyplat3",
+                              [](REFIID r, void** p) { return CreateGeneratorWyplat3(nullptr, r, p); }),
           com::register_class(CLSID_CoWyplatyGenRaport, L"Pavento.GeneratorWyplatRaport.1",
                               L"Pavento.GeneratorWyplatRaport",
                               [](REFIID r, void** p) { return CreateWyplatyGenRaport(nullptr, r, p); })};

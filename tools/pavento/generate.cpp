@@ -1,9 +1,12 @@
-// pavento payroll generate --db FILE --month YYYY-MM [--template ID]: the
-// month's payroll lists in bulk. Without --template the month generator makes
-// a list of each template it offers for the month, ticked as it ticks them
-// (a template with a list in the month already is not ticked); with it, one
-// list of that template's pay sets due in the month and not paid in it yet.
-// Prints the report's rows "Opis<TAB>Wynik", then "list ID" per list saved.
+// pavento payroll generate --db FILE (--month YYYY-MM [--template ID] |
+// --list ID): the month's payroll lists in bulk. Without --template the month
+// generator makes a list of each template it offers for the month, ticked as
+// it ticks them (a template with a list in the month already is not ticked);
+// with it, one list of that template's pay sets due in the month and not
+// paid in it yet. With --list the pay sets of the list's template without a
+// payout in its month are added to that existing list, each payout saved by
+// itself. Prints the report's rows "Opis<TAB>Wynik", then "list ID" per list
+// saved (with --list: when a payout was added to it).
 // Each list commits with its payouts on its own. Exit 0 when a payout was
 // saved, 1 when the run stopped or saved nothing (the lists saved before a
 // stop are named), 2 on bad input (nothing written).
@@ -26,7 +29,19 @@ using com::ComPtr;
 using com::Variant;
 namespace hp = host::payroll;
 
-constexpr const char* kUsage = "(usage: payroll generate --db FILE --month YYYY-MM [--template ID])";
+constexpr const char* kUsage =
+    "(usage: payroll generate --db FILE --month YYYY-MM [--template ID] | --db FILE --list ID)";
+
+// A positive id of at most nine digits, or 0.
+LONG parse_id(const std::string& t) {
+  if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return static_cast<LONG>(std::stol(t));
+}
+
+LONG payouts_of(db::Connection& c, LONG list) {
+  auto rs = hp::open_rows(c, L"SELECT COUNT(*) AS n FROM plb_Wyplata WHERE wyp_IdListyPlac = ?", {Variant(int32_t{list})});
+  return hp::integer(rs, L"n");
+}
 
 LONG last_list(db::Connection& c) {
   auto rs = hp::open_rows(c, L"SELECT MAX(lp_Id) AS id FROM plb_ListaPlac");
@@ -38,26 +53,30 @@ LONG last_list(db::Connection& c) {
 
 }  // namespace
 
-PAVENTO_COMMAND(cmd_payroll, "payroll", "generate --db FILE --month YYYY-MM [--template ID]",
-                "generates the month's payroll lists and payouts from the list templates, prints the report and "
-                "\"list ID\" per list saved") {
+PAVENTO_COMMAND(cmd_payroll, "payroll", "generate --db FILE --month YYYY-MM [--template ID] | --db FILE --list ID",
+                "generates the month's payroll lists and payouts from the list templates, or adds payouts to an "
+                "existing list, prints the report and \"list ID\" per list saved") {
   if (args.empty() || args[0] != "generate") throw pavento::usage_error(std::string("no such action ") + kUsage);
-  auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()), {"--db", "--month", "--template"}, {},
-                                  kUsage);
-  for (const char* required : {"--db", "--month"})
+  auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()), {"--db", "--month", "--template", "--list"},
+                                  {}, kUsage);
+  const bool toList = o.count("--list") > 0;
+  if (toList && (o.count("--month") || o.count("--template")))
+    throw pavento::usage_error(std::string("--list takes neither --month nor --template ") + kUsage);
+  for (const char* required : {"--db", toList ? "--list" : "--month"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
-  DATE first = 0;
-  if (o["--month"].size() != 7 || !rates::parse_iso_date(o["--month"] + "-01", &first))
-    throw pavento::usage_error("the month \"" + o["--month"] + "\" is not YYYY-MM");
+  LONG listId = 0;
+  if (toList && !(listId = parse_id(o["--list"])))
+    throw pavento::usage_error("the list \"" + o["--list"] + "\" is not an id");
   com::DateParts m;
-  com::parts_from_date(first, &m);
-  LONG templ = 0;
-  if (o.count("--template")) {
-    const std::string& t = o["--template"];
-    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos || std::stol(t) == 0)
-      throw pavento::usage_error("the template \"" + t + "\" is not an id");
-    templ = static_cast<LONG>(std::stol(t));
+  if (!toList) {
+    DATE first = 0;
+    if (o["--month"].size() != 7 || !rates::parse_iso_date(o["--month"] + "-01", &first))
+      throw pavento::usage_error("the month \"" + o["--month"] + "\" is not YYYY-MM");
+    com::parts_from_date(first, &m);
   }
+  LONG templ = 0;
+  if (o.count("--template") && !(templ = parse_id(o["--template"])))
+    throw pavento::usage_error("the template \"" + o["--template"] + "\" is not an id");
 
   {
     // What the command is given is looked at before anything is written.
@@ -65,6 +84,9 @@ PAVENTO_COMMAND(cmd_payroll, "payroll", "generate --db FILE --month YYYY-MM [--t
     if (templ && hp::open_rows(*check, L"SELECT slp_Id FROM plb_SzablonLP WHERE slp_Id = ?", {Variant(int32_t{templ})})
                      ->EndOfFile())
       throw pavento::usage_error("no template " + o["--template"]);
+    if (listId && hp::open_rows(*check, L"SELECT lp_Id FROM plb_ListaPlac WHERE lp_Id = ?", {Variant(int32_t{listId})})
+                      ->EndOfFile())
+      throw pavento::usage_error("no list " + o["--list"]);
     if (hp::open_rows(*check, L"SELECT hop_Id FROM host_OkresPlacowy")->EndOfFile())
       throw std::runtime_error("the company's payroll period is not set (host_OkresPlacowy)");
   }
@@ -77,7 +99,16 @@ PAVENTO_COMMAND(cmd_payroll, "payroll", "generate --db FILE --month YYYY-MM [--t
   auto report = com::make<payroll::generators::CCoWyplatyGenRaport>();
   ComPtr<IGeneratorWyplat_Base> generator;
   HRESULT hr = S_OK;
-  if (!templ) {
+  LONG payoutsBefore = 0;
+  if (toList) {
+    generator = pavento::make_module_object(CLSID_CoGeneratorWyplat3, IID_IUnknown,
+                                            "creating the generator into an existing list")
+                    .query<IGeneratorWyplat_Base>();
+    if (!generator) stopped("the generator into an existing list", E_NOINTERFACE);
+    if (FAILED(hr = generator->putref_Instance(provider))) stopped("attaching the generator into an existing list", hr);
+    if (FAILED(hr = generator->put_IdListyPlac(listId))) stopped("the list", hr);
+    payoutsBefore = payouts_of(c, listId);
+  } else if (!templ) {
     generator = pavento::make_module_object(CLSID_CoGeneratorWyplat0, IID_IUnknown, "creating the month generator")
                     .query<IGeneratorWyplat_Base>();
     if (!generator) stopped("the month generator", E_NOINTERFACE);
@@ -109,6 +140,7 @@ PAVENTO_COMMAND(cmd_payroll, "payroll", "generate --db FILE --month YYYY-MM [--t
                   com::to_utf8(rows->Fields()->Item(L"Wynik")->Value().to_wstring()).c_str());
   }
   std::vector<LONG> saved;
+  if (toList && payouts_of(c, listId) > payoutsBefore) saved.push_back(listId);
   for (auto rs = hp::open_rows(c, L"SELECT lp_Id FROM plb_ListaPlac WHERE lp_Id > ? ORDER BY lp_Id",
                                {Variant(int32_t{before})});
        !rs->EndOfFile(); rs->MoveNext())
