@@ -137,14 +137,7 @@ PAVENTO_COMMAND(cmd_bill, "bill",
   std::printf("bill %d\n", static_cast<int>(id));
   auto row = hp::open_rows(session.connection(), L"SELECT * FROM plb_RachunekDoUmowyCP WHERE ru_Id = " + std::to_wstring(id));
   if (row->EndOfFile()) throw std::runtime_error("bill " + std::to_string(id) + " is not in the database");
-  auto fields = row->Fields();
-  for (LONG i = 0; i < fields->Count(); ++i) {
-    auto f = fields->Item(i);
-    if (f->Type() != db::adCurrency) continue;
-    const Variant v = f->Value();
-    std::printf("%s\t%s\n", com::to_utf8(f->Name()).c_str(),
-                pavento::money_text(v.is_empty_or_null() ? 0 : v.to_cy().int64).c_str());
-  }
+  pavento::print_money_columns(*row);
   session.commit();
   return 0;
 }
