@@ -123,9 +123,17 @@ std::wstring CCoRachunekDoUmowyCPPQV::GetObjectText() const {
 }
 
 HRESULT CCoRachunekDoUmowyCPPQV::Recalculate(LONG stage) {
-  if (stage < 0 || stage > 9) return E_INVALIDARG;
-  if (pending_stage_ < 0 || stage < pending_stage_) pending_stage_ = stage;
-  return S_OK;
+  if (stage >= 0 && stage <= 9 && (pending_stage_ < 0 || stage < pending_stage_)) pending_stage_ = stage;
+  calculator_.taxFromPercent = tax_from_percent_;
+  calculator_.costsFromPercent = costs_from_percent_;
+  const HRESULT hr = calculator_.Recalculate(stage);
+  if (FAILED(hr)) {
+    std::wstring text = com::take_error_description();
+    if (text.empty()) text = L"Nie udało się przeliczyć kwot rachunku.";
+    AddError(0, 0, text, hr);
+    com::set_error_info(hr, text);
+  }
+  return hr;
 }
 
 // ---- The contract ----

@@ -36,8 +36,8 @@
 // 1, 4; ClearImportState from 1, 2, 4, 5; the import lock 0 <-> 5), under a
 // temporary edit lock unless this object holds that bill's; anything else
 // answers RU_E_STATUSNOTCHANGED and writes nothing.
-// The amount calculator is not part of this object yet: Recalculate only
-// marks which stage a change asks for.
+// Its amount calculator (CWyliczanieKwotRachunku) derives every amount of
+// the row; Recalculate runs it from the stage a change enters.
 #pragma once
 
 #include <string>
@@ -46,6 +46,7 @@
 #include "host/accounting/itf.h"
 #include "host/numbering/itf.h"
 #include "host/payroll/itf.h"
+#include "payroll/bills/calculator.h"
 #include "payroll/bills/faces.h"
 
 namespace payroll::bills {
@@ -122,10 +123,12 @@ class CCoRachunekDoUmowyCPPQV
   // Turns the parts handed over (1) into 2; 1 without a provider.
   HRESULT ResetTransferredStatuses();
   bool IsInEdit() const { return GetState() == PTX_STATE_EDIT; }
-  // Marks a recalculation from the stage (0 to 9); the lowest asked since
-  // the last one is kept for the calculator.
+  // Recalculates the amounts from the stage (0 to 9; another runs none);
+  // the lowest stage ever asked is kept. A failure of the calculation is
+  // also left in the object's errors.
   HRESULT Recalculate(LONG stage);
   LONG PendingStage() const { return pending_stage_; }
+  CWyliczanieKwotRachunku& Calculator() { return calculator_; }
   bool TaxFromPercent() const { return tax_from_percent_; }
   bool CostsFromPercent() const { return costs_from_percent_; }
 
@@ -191,6 +194,7 @@ class CCoRachunekDoUmowyCPPQV
   bool tax_from_percent_ = true;
   bool costs_from_percent_ = true;
   LONG pending_stage_ = -1;
+  CWyliczanieKwotRachunku calculator_{this};
   // ru_BruttoDuze and ru_Ryczalt when the edit began.
   CY edit_gross_{0};
   bool edit_flat_rate_ = false;

@@ -101,6 +101,11 @@ TEST_F(BillNew, TaxAndCostsComeFromTheContractAtTheBillsDate) {
       {L"ucp_RodzajKosztow = 2, ucp_KosztyKwota = 35", day(2024, 5, 1), 12, false, false},
   };
   exec(L"UPDATE plb_UmowaCP SET ucp_DataOd = '20100101'");
+  // The calculation's rates of 2019 also for the bills of 2012 and 2013;
+  // the law's tax rate keeps its first day.
+  exec(L"INSERT INTO host_Stawka SELECT hs_Nazwa, '20120101', hs_TypWartosci, hs_Kwota, hs_TakNie, hs_Liczba, "
+       L"hs_Tekst, hs_Uwagi FROM host_Stawka WHERE hs_DataOd = '20190101' AND "
+       L"hs_Nazwa <> N'Stopa podatku dochodowego - 1'");
   for (const Case& c : cases) {
     exec(L"UPDATE plb_UmowaCP SET ucp_PodatekProcent = NULL, ucp_KosztyAutorskie = 0, ucp_RodzajKosztow = 1, "
          L"ucp_KosztyKwota = 0, ucp_KosztyProcent = 20");

@@ -329,6 +329,7 @@ class BillModule : public ::testing::Test {
     host::data::install();
     cookies = hp::register_payroll_classes();
     cookies.push_back(host::numbering::register_numbering());
+    cookies.push_back(host::register_rates_service());
     ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
     auto exec = [&](const wchar_t* sql) { connection->Execute(sql, nullptr, db::adExecuteNoRecords); };
     exec(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (1, N'a', N'A')");

@@ -47,16 +47,6 @@ std::wstring sql_day(DATE d) {
   return t;
 }
 
-void print_money_columns(db::Recordset& rs) {
-  auto fields = rs.Fields();
-  for (LONG i = 0; i < fields->Count(); ++i) {
-    auto f = fields->Item(i);
-    if (f->Type() != db::adCurrency) continue;
-    const Variant v = f->Value();
-    std::printf("%s\t%s\n", com::to_utf8(f->Name()).c_str(),
-                pavento::money_text(v.is_empty_or_null() ? 0 : v.to_cy().int64).c_str());
-  }
-}
 
 
 }  // namespace
@@ -185,13 +175,13 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
   auto own = unk.query<db::Recordset>();
   if (calculator) {
     std::printf("calculator %04d-%02d\n", m.year, m.month);
-    print_money_columns(*own);
+    pavento::print_money_columns(*own);
   } else {
     const LONG id = own->Fields()->Item(L"wyp_Id")->Value().to_long();
     std::printf("payout %d\n", static_cast<int>(id));
     auto row = hp::open_rows(*connection, L"SELECT * FROM plb_Wyplata WHERE wyp_Id = " + std::to_wstring(id));
     if (row->EndOfFile()) throw std::runtime_error("payout " + std::to_string(id) + " is not in the database");
-    print_money_columns(*row);
+    pavento::print_money_columns(*row);
   }
   item.reset();
   generator.reset();

@@ -5,6 +5,7 @@
 
 #include "host/rates/seed.h"
 #include "platform/com/error.h"
+#include "platform/com/variant.h"
 #include "platform/settings/utf8.h"
 #include "tools/pavento/database.h"
 
@@ -90,6 +91,17 @@ std::string money_text(int64_t v) {
   std::snprintf(t, sizeof t, "%s%lld.%02lld", minus && a ? "-" : "", static_cast<long long>(a / 100),
                 static_cast<long long>(a % 100));
   return t;
+}
+
+void print_money_columns(db::Recordset& row) {
+  auto fields = row.Fields();
+  for (LONG i = 0; i < fields->Count(); ++i) {
+    auto f = fields->Item(i);
+    if (f->Type() != db::adCurrency) continue;
+    const com::Variant v = f->Value();
+    std::printf("%s\t%s\n", com::to_utf8(f->Name()).c_str(),
+                money_text(v.is_empty_or_null() ? 0 : v.to_cy().int64).c_str());
+  }
 }
 
 void write_records(const std::function<void()>& work) {

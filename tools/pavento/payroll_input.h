@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/payroll/calendar.h"
+#include "platform/db/ado.h"
 #include "tools/pavento/command.h"
 
 namespace pavento {
@@ -37,6 +38,8 @@ host::payroll::Day parse_day(const std::string& text, const char* what);
 // An amount in ten-thousandths with two decimals, "." as the separator, no
 // grouping (a half grosz rounds away from zero).
 std::string money_text(int64_t amount);
+// Prints "column<TAB>amount" for every money column of the row, in order.
+void print_money_columns(db::Recordset& row);
 
 // Runs work on the records: bad input it refuses (E_INVALIDARG) becomes a
 // usage_error, any other failure a runtime_error, each on one line.
