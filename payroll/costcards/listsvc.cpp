@@ -4,6 +4,7 @@
 
 #include "base/object/rights.h"
 #include "base/service/cmdhash.h"
+#include "base/service/statedate.h"
 #include "base/service/stateguard.h"
 #include "host/itf/item.h"
 #include "host/itf/lookup.h"
@@ -189,25 +190,6 @@ bool KnownKind(LONG kind) {
   return false;
 }
 
-void WriteDate(IStream* stream, const CBroOleDateTime& d) {
-  static_assert(sizeof(DATE) == 8);
-  com::throw_if_failed(stream->Write(&d.m_dt, sizeof(DATE), nullptr));
-  WriteStateLong(stream, static_cast<LONG>(d.GetStatus()));
-}
-
-CBroOleDateTime ReadDate(IStream* stream) {
-  DATE value = 0;
-  ULONG read = 0;
-  com::throw_if_failed(stream->Read(&value, sizeof(DATE), &read));
-  if (read != sizeof(DATE)) com::throw_error(E_FAIL, L"The filter state ends early.");
-  const LONG status = ReadStateLong(stream);
-  if (status < CBroOleDateTime::valid || status > CBroOleDateTime::null)
-    com::throw_error(E_FAIL, L"The filter state holds a bad date status.");
-  CBroOleDateTime d(value);
-  d.SetStatus(static_cast<CBroOleDateTime::DateTimeStatus>(status));
-  return d;
-}
-
 }  // namespace
 
 // ---- the filter panel ----
@@ -326,8 +308,8 @@ BOOL CKartyKosztowWynagrodzenFilterDlg::ChoosePeriodKind(LONG wanted) {
 void CKartyKosztowWynagrodzenFilterDlg::SaveFilterState(IStream* stream) {
   if (!stream) return;
   WriteStateLong(stream, kind);
-  WriteDate(stream, from);
-  WriteDate(stream, to);
+  WriteStateDate(stream, from);
+  WriteStateDate(stream, to);
   WriteStateLong(stream, year);
   WriteStateLong(stream, month);
   flag_.WriteState(stream);
@@ -342,8 +324,8 @@ void CKartyKosztowWynagrodzenFilterDlg::LoadFilterState(IStream* stream, LONG ve
   // the period part was read.
   const HRESULT hr = com::guard([&]() -> HRESULT {
     k = ReadStateLong(stream);
-    f = ReadDate(stream);
-    t = ReadDate(stream);
+    f = ReadStateDate(stream);
+    t = ReadStateDate(stream);
     y = ReadStateLong(stream);
     m = ReadStateLong(stream);
     if (!KnownKind(k) || m < 1 || m > 12 || y < 1900 || y > 9999) return E_FAIL;
