@@ -4,6 +4,7 @@
 #include "base/service/svcapp.h"
 #include "payroll/costcards/automation.h"
 #include "payroll/costcards/card.h"
+#include "payroll/costcards/listsvc.h"
 #include "payroll/components/skladnik.h"
 #include "payroll/components/wyrazenie.h"
 #include "payroll/editor/window.h"
@@ -323,6 +324,23 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"QVAKartyKosztowWynagrodzenManager Class",
      .threading = L"Apartment",
      .create = &payroll::costcards::CreateQVAKartyKosztowWynagrodzenManager,
+     .programmable = true},
+    // The cost-card list and its automation module: one component of two classes.
+    {.clsid = payroll::costcards::CLSID_CoKartyKosztowWynagrodzenSvc,
+     .progid = L"Dazirizedaror.KartyKosztowWynagrodzen.1",
+     .vi_progid = L"Dazirizedaror.KartyKosztowWynagrodzen",
+     .description = L"CoKartyKosztowWynagrodzenSvc Class",
+     .threading = L"Apartment",
+     .create = &payroll::costcards::KartyKosztowWynagrodzenSvcFactory::create,
+     .factory = &payroll::costcards::KartyKosztowWynagrodzenSvcFactory::make,
+     .typelib = L"{}"},
+    {.clsid = payroll::costcards::CLSID_QVAModulKartyKosztowWynagrodzen,
+     .progid = L"Dazirizedaror.QVAModulKartyKosztowWyn.1",
+     .vi_progid = L"Dazirizedaror.QVAModulKartyKosztowWynag",
+     .description = L"QVAModulKartyKosztowWynagrodzen Class",
+     .threading = L"Apartment",
+     .create = &payroll::costcards::KartyKosztowWynagrodzenModulFactory::create,
+     .factory = &payroll::costcards::KartyKosztowWynagrodzenModulFactory::make,
      .programmable = true},
 };
 

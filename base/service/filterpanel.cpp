@@ -1,4 +1,5 @@
 #include "base/service/filterpanel.h"
+#include "base/service/statedate.h"
 
 #include "base/service/flagsupport.h"
 
@@ -174,4 +175,23 @@ std::wstring ReadStateText(IStream* stream) {
     out.push_back(static_cast<wchar_t>(u));
   }
   return out;
+}
+
+void WriteStateDate(IStream* stream, const CBroOleDateTime& d) {
+  static_assert(sizeof(DATE) == 8);
+  com::throw_if_failed(stream->Write(&d.m_dt, sizeof(DATE), nullptr));
+  WriteStateLong(stream, static_cast<LONG>(d.GetStatus()));
+}
+
+CBroOleDateTime ReadStateDate(IStream* stream) {
+  DATE value = 0;
+  ULONG read = 0;
+  com::throw_if_failed(stream->Read(&value, sizeof(DATE), &read));
+  if (read != sizeof(DATE)) com::throw_error(E_FAIL, L"The filter state ends early.");
+  const LONG status = ReadStateLong(stream);
+  if (status < CBroOleDateTime::valid || status > CBroOleDateTime::null)
+    com::throw_error(E_FAIL, L"The filter state holds a bad date status.");
+  CBroOleDateTime d(value);
+  d.SetStatus(static_cast<CBroOleDateTime::DateTimeStatus>(status));
+  return d;
 }

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "payroll/payouts/payouts.h"
+#include "base/service/statedate.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
 #include "platform/ui/controls.h"
@@ -53,25 +54,6 @@ LONG Chosen(const ui::CWnd& panel, UINT id, LONG fallback) {
   auto* list = panel.GetDlgItemAs<ui::CItemListWnd>(id);
   const int sel = list ? list->GetCurSel() : -1;
   return sel < 0 ? fallback : static_cast<LONG>(list->GetItemData(sel));
-}
-
-void WriteDate(IStream* stream, const CBroOleDateTime& d) {
-  static_assert(sizeof(DATE) == 8);
-  com::throw_if_failed(stream->Write(&d.m_dt, sizeof(DATE), nullptr));
-  WriteStateLong(stream, static_cast<LONG>(d.GetStatus()));
-}
-
-CBroOleDateTime ReadDate(IStream* stream) {
-  DATE value = 0;
-  ULONG read = 0;
-  com::throw_if_failed(stream->Read(&value, sizeof(DATE), &read));
-  if (read != sizeof(DATE)) com::throw_error(E_FAIL, L"The filter state ends early.");
-  const LONG status = ReadStateLong(stream);
-  if (status < CBroOleDateTime::valid || status > CBroOleDateTime::null)
-    com::throw_error(E_FAIL, L"The filter state holds a bad date status.");
-  CBroOleDateTime d(value);
-  d.SetStatus(static_cast<CBroOleDateTime::DateTimeStatus>(status));
-  return d;
 }
 
 bool KnownKind(LONG kind) {
@@ -275,8 +257,8 @@ void CWyplatyQvSvcFilter::SaveFilterState(IStream* stream) {
   WriteStateLong(stream, state_.periodKind);
   WriteStateLong(stream, state_.list);
   WriteStateLong(stream, state_.category);
-  WriteDate(stream, state_.anyFrom);
-  WriteDate(stream, state_.anyTo);
+  WriteStateDate(stream, state_.anyFrom);
+  WriteStateDate(stream, state_.anyTo);
   flag_.WriteState(stream);
 }
 
@@ -291,8 +273,8 @@ void CWyplatyQvSvcFilter::LoadFilterState(IStream* stream, LONG version) {
     read.periodKind = ReadStateLong(stream);
     read.list = ReadStateLong(stream);
     read.category = ReadStateLong(stream);
-    read.anyFrom = ReadDate(stream);
-    read.anyTo = ReadDate(stream);
+    read.anyFrom = ReadStateDate(stream);
+    read.anyTo = ReadStateDate(stream);
     flag.ReadState(stream, version);
     if (!KnownKind(read.periodKind)) return E_FAIL;
     return S_OK;
