@@ -14,6 +14,7 @@
 #include "payroll/lists/lista.h"
 #include "payroll/lists/szablon.h"
 #include "payroll/lists/szablonzp.h"
+#include "payroll/lists/zestawlookup.h"
 #include "payroll/params/faces.h"
 #include "payroll/params/opening.h"
 #include "payroll/params/params.h"
@@ -257,6 +258,14 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoSzablonZP Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<payroll::lists::CCoSzablonZP>::CreateInstance},
+    // The pay-set template selection list: may be a part of an outer object.
+    {.clsid = payroll::lists::CLSID_CoZestawPlacowyLookup,
+     .progid = L"Dazirizedaror.ZestawPlacowyLookup.1",
+     .vi_progid = L"Dazirizedaror.ZestawPlacowyLookup",
+     .description = L"CoZestawPlacowyLookup Class",
+     .threading = L"Apartment",
+     .create = &payroll::lists::CreateZestawPlacowyLookup,
+     .programmable = true},
     {.clsid = payroll::bills::CLSID_CoRachunekDoUmowyCPPQV,
      .progid = L"Pavento.RachunekDoUmowyCPPQV.1",
      .vi_progid = L"Pavento.RachunekDoUmowyCPPQV",
