@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "payroll/lists/lists_testing.h"
+#include "payroll/lists/listsvc.h"
 #include "payroll/lists/szablonzp.h"
 #include "payroll/lists/zestawlookup.h"
 #include "platform/settings/settings.h"
@@ -93,6 +94,28 @@ TEST_F(ListModule, MakesAPaySetTemplateByItsProgId) {
   ASSERT_EQ(t->Save(), S_OK);
   EXPECT_EQ(connection->Execute(L"SELECT zpl_Nazwa FROM plb_SzablonZP")->Fields()->Item(LONG{0})->Value().to_wstring(),
             L"Etat");
+}
+
+TEST_F(ListModule, MakesBothTemplateListsAndTheirModulesByTheirProgIds) {
+  struct Case {
+    const wchar_t* progid;
+    CLSID clsid;
+    bool programmable;
+  };
+  const Case cases[] = {{L"Pavento.SzablonyLP.1", CLSID_CoSzablonyLPSvc, false},
+                        {L"Dazirizedaror.QVAModulSzablonyLP.1", CLSID_QVAModulSzablonyLP, true},
+                        {L"Pavento.ZestawyPlacowe", CLSID_CoZestawyPlacoweSvc, false},
+                        {L"Dazirizedaror.QVAModulZestawyPlacowe", CLSID_QVAModulZestawyPlacowe, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(com::to_utf8(c.progid));
+    auto made = make<IUnknown>(c.progid, c.clsid);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(settings::store().key_exists(settings::Root::ClassesRoot,
+                                           L"CLSID\\" + com::to_wstring(c.clsid) + L"\\Programmable"),
+              c.programmable);
+  }
+  auto service = make<IPtxService>(L"Pavento.ZestawyPlacowe.1", CLSID_CoZestawyPlacoweSvc);
+  EXPECT_TRUE(service.query<IZestawyPlacoweSvc>());
 }
 
 TEST_F(ListModule, MakesThePaySetSelectionListByItsProgIdsPlainAndAsAPart) {
