@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "base/automation/common.h"
 #include "base/object/rights.h"
+#include "base/service/ox2.h"
 #include "base/service/cmdhash.h"
 #include "payroll/lists/grids.h"
 #include "payroll/lists/szablon.h"
@@ -189,6 +191,26 @@ CZestawyPlacoweView::CZestawyPlacoweView(CComPtxService* service, IUnknown* site
     : CSzablonyListView(kPaySetsSpec, service, site, instance), _Ox2ServiceViewImpl(this) {}
 
 // ---- the services ----
+
+HRESULT RunTemplateListOperation(CComPtxService& service, LONG operationId) {
+  return com::guard([&]() -> HRESULT {
+    com::ComPtr<db::Connection> c = service.GetConnectionSelect();
+    if (!c) com::throw_error(E_FAIL, L"Brak połączenia z bazą danych.");
+    LONG module = 0;
+    const HRESULT got = service.GetModuleId(&module);
+    if (FAILED(got)) return got;
+    const HRESULT hr = ::RunModuleOperation(*c, service.GetInstance(), module, operationId);
+    if (hr != OX2_E_OPERATIONNOTFOUND && hr != OX2_E_OPERATIONNOTALLOWED) return hr;
+    com::take_error_description();
+    return qva::ReportServiceError(nullptr, hr);
+  });
+}
+
+HRESULT CCoSzablonyLPSvc::RunModuleOperation(LONG operationId) { return RunTemplateListOperation(*this, operationId); }
+
+HRESULT CCoZestawyPlacoweSvc::RunModuleOperation(LONG operationId) {
+  return RunTemplateListOperation(*this, operationId);
+}
 
 CCoSzablonyLPSvc::CCoSzablonyLPSvc() = default;
 

@@ -124,6 +124,13 @@ class CZestawyPlacoweView : public CSzablonyListView, public _Ox2ServiceViewImpl
 class CQVAModulSzablonyLP;
 class CQVAModulZestawyPlacowe;
 
+// Runs a host operation of the service's module by its ui_Operacja id: an
+// unknown id (0x80041530) and an operation of kind 1 or 11 not assigned to
+// the module's template (0x80041531) are reported with the message table's
+// text; otherwise the host's operation runner answers, its failure returned
+// unchanged.
+HRESULT RunTemplateListOperation(CComPtxService& service, LONG operationId);
+
 class CCoSzablonyLPSvc : public _Ox2ServiceImpl<CComPtxService>, public ox2::Half<CQVAModulSzablonyLP> {
  public:
   CCoSzablonyLPSvc();
@@ -133,6 +140,7 @@ class CCoSzablonyLPSvc : public _Ox2ServiceImpl<CComPtxService>, public ox2::Hal
   std::span<const PTX_TOOLBAR_BUTTON> GetToolbarButtons() const override;
   std::span<const PTX_NAMED_COMMAND> GetNamedCommands() const override;
   LONG GetOpenOperation() const override { return tlist::kOpenTemplates; }
+  HRESULT RunModuleOperation(LONG operationId) override;
 };
 
 class CCoZestawyPlacoweSvc : public _Ox2ServiceImpl<CComPtxService>, public ox2::Half<CQVAModulZestawyPlacowe> {
@@ -146,6 +154,7 @@ class CCoZestawyPlacoweSvc : public _Ox2ServiceImpl<CComPtxService>, public ox2:
   std::span<const PTX_TOOLBAR_BUTTON> GetToolbarButtons() const override;
   std::span<const PTX_NAMED_COMMAND> GetNamedCommands() const override;
   LONG GetOpenOperation() const override { return tlist::kOpenPaySets; }
+  HRESULT RunModuleOperation(LONG operationId) override;
 };
 
 class CQVAModulSzablonyLP : public _Ox2QVAModul<CQVAModulSzablonyLP, CCoSzablonyLPSvc> {

@@ -138,6 +138,53 @@ TEST_F(TemplateLists, OpeningWithoutTheHostOperationMakesNoWindow) {
   }
 }
 
+TEST_F(TemplateLists, ModuleOperationsAreCheckedForKindsOneAndElevenOnlyThenRunByTheHost) {
+  exec(L"UPDATE ui_Modul SET uim_IdWzorca = 7 WHERE uim_Id IN (1, 2)");
+  exec(L"INSERT INTO ui_Operacja (uio_Id, uio_StrId, uio_Typ) VALUES (300, N'Raport.LP', 2), "
+       L"(301, N'Obca', 11), (302, N'#13376', 1)");
+  exec(L"INSERT INTO ui_OperacjaModul (uiom_IdOperacji, uiom_IdWzorcaModulu) VALUES (301, 8), (302, 7)");
+  for (bool paySets : {false, true}) {
+    SCOPED_TRACE(paySets ? "pay sets" : "templates");
+    ASSERT_EQ(Make(paySets), S_OK);
+    ComPtr<IUnknown> automation;
+    ASSERT_EQ(erp.query<IPtxService>()->GetAutomationObject(automation.put()), S_OK);
+    auto modul = automation.query<QVA::_Modul>();
+    ASSERT_TRUE(modul);
+    const size_t before = instance->window().operations_run().size();
+    struct Case {
+      LONG operation;
+      HRESULT hr;
+    };
+    const Case cases[] = {{999, PAVENTO_HR(0x80041530)}, {301, PAVENTO_HR(0x80041531)}, {300, S_OK}, {302, S_OK}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.operation);
+      EXPECT_EQ(modul->RunModuleOperation(c.operation), c.hr);
+    }
+    const auto& runs = instance->window().operations_run();
+    ASSERT_EQ(runs.size(), before + 2);
+    EXPECT_EQ(runs[before].kind, 2);
+    EXPECT_EQ(runs[before].id, 300);
+    EXPECT_EQ(runs[before].key, L"Raport.LP");
+    EXPECT_EQ(runs[before].reserved, 0);
+    EXPECT_EQ(runs[before + 1].kind, 1);
+    // The host's own failure comes back unchanged.
+    instance->window().set_operation_result(E_ACCESSDENIED);
+    EXPECT_EQ(modul->RunModuleOperation(300), E_ACCESSDENIED);
+    instance->window().set_operation_result(S_OK);
+    // The grids by their 1-based index: only the first exists.
+    for (LONG index : {0, 2}) {
+      ComPtr<IDispatch> grid;
+      EXPECT_EQ(modul->GridObject(Variant(int32_t{index}), grid.put()), E_INVALIDARG) << index;
+    }
+    ComPtr<IDispatch> grid;
+    ASSERT_EQ(modul->GridObject(Variant(int32_t{1}), grid.put()), S_OK);
+    EXPECT_TRUE(grid);
+    view->CloseView();
+    view.reset();
+    erp.reset();
+  }
+}
+
 TEST_F(TemplateLists, TheFlagChoiceFiltersOnTheListsOwnGroup) {
   const LONG none = stored_template(L"Bez flagi"), red = stored_template(L"Czerwona"),
              blue = stored_template(L"Niebieska");
