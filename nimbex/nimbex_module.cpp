@@ -9,9 +9,11 @@
 #include "nimbex/packages/received.h"
 #include "nimbex/service/service.h"
 #include "nimbex/sms/messages/params.h"
+#include "nimbex/sms/manager/manager.h"
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/messages/statuscmd.h"
 #include "nimbex/sms/messages/smsparams.h"
+#include "nimbex/sms/templates/template.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/classtable.h"
 #include "nimbex/sync/types.h"
@@ -39,6 +41,8 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::InstallSyncService();
     nimbex::UseSmsParams();
     nimbex::UseSmsMessages();
+    nimbex::UseSmsManager();
+    nimbex::UseSmsTemplates();
     nimbex::UseSmsStatusCommand();
     nimbex::UseSmsAccountHooks();
     return CPtxSvcApp::InitInstance();

@@ -92,3 +92,16 @@ start_gateway() {
   done
   [ -n "$gw_port" ] || fail "the gateway printed no address: $(cat "$work/gw.out" "$work/gw.err")"
 }
+
+# sms_settings: the machine settings the SMS commands need ($settings): the
+# installation's store keys and the SMS namespace urn:test:sms (its signing
+# mask is left to the caller); key N prints 32 bytes from N in hexadecimal
+key() { for ((i = $1; i < $1 + 32; ++i)); do printf '%02x' "$i"; done; }
+sms_settings() {
+  mkdir -p "$PAVENTO_HOME"
+  settings=$PAVENTO_HOME/machine.settings
+  [ -s "$settings" ] || printf 'pavento-settings 1\n' >"$settings"
+  printf 'key "SOFTWARE" "Nimbex" "Keys"\nvalue "ClientAccountStore" binary %s\nvalue "ExchangeDataStore" binary %s\n' \
+    "$(key 16)" "$(key 64)" >>"$settings"
+  printf 'key "SOFTWARE" "Nimbex" "SMS"\nvalue "Namespace" string "urn:test:sms"\n' >>"$settings"
+}

@@ -8,14 +8,8 @@ pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 
-# The installation's store key, the SMS namespace and its signing mask.
-key() { for ((i = $1; i < $1 + 32; ++i)); do printf '%02x' "$i"; done; }
-mkdir -p "$PAVENTO_HOME"
-settings=$PAVENTO_HOME/machine.settings
-[ -s "$settings" ] || printf 'pavento-settings 1\n' >"$settings"
-printf 'key "SOFTWARE" "Nimbex" "Keys"\nvalue "ClientAccountStore" binary %s\nvalue "ExchangeDataStore" binary %s\n' \
-  "$(key 16)" "$(key 64)" >>"$settings"
-printf 'key "SOFTWARE" "Nimbex" "SMS"\nvalue "Namespace" string "urn:test:sms"\n' >>"$settings"
+# The installation's store key and the SMS namespace; its signing mask comes later.
+sms_settings
 state() {
   sql "SELECT (SELECT COUNT(*) FROM sms_Messages) AS m, (SELECT COUNT(*) FROM sms_TariffHist) AS t, \
        (SELECT COUNT(*) FROM ca_ClientAccountParams) AS c, (SELECT COUNT(*) FROM host_Uzytkownik) AS u" | tail -n 1

@@ -40,9 +40,10 @@ class SyncTest : public ::testing::Test {
   virtual void BeforeInstance() {}
 
   void SetUp() override {
+    // Outside a test (a benchmark) the folder is named after the process alone.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
-           ("nimbex_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("nimbex_" + std::to_string(::getpid()) + "_" + (info ? info->name() : "run"));
     std::filesystem::create_directories(dir_);
     ::setenv("PAVENTO_HOME", dir_.c_str(), 1);
     settings::reset_store();

@@ -8,6 +8,9 @@
 // place of the customer-account window's sign-in) and stores its account.
 // pavento sms account: the account-state command, its window's four fields
 // printed as label<TAB>text lines.
+// pavento sms template add: one SMS template saved through the template
+// object (its defaults and checks); pavento sms template list: the rows the
+// template selection list shows for an object type.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,8 @@
 #include "nimbex/sms/messages/params.h"
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/messages/statuscmd.h"
+#include "nimbex/sms/templates/choices.h"
+#include "nimbex/sms/templates/template.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
@@ -34,6 +39,7 @@
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
+#include "tools/pavento/sms_round.h"
 #include "varimo/messages.h"
 #include "varimo/rtinstance.h"
 
@@ -44,7 +50,10 @@ using com::Variant;
 
 constexpr char kUsage[] =
     "(usage: pavento sms send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft] | "
-    "pavento sms account --db FILE | pavento sms connect --db FILE --gateway URL)";
+    "pavento sms account --db FILE | pavento sms connect --db FILE --gateway URL | "
+    "pavento sms round send|status --db FILE | pavento sms status --db FILE ID... | "
+    "pavento sms template add --db FILE --name NAME --text TEXT [--type 0..6] [--flash] [--diacritics] [--category ID] | "
+    "pavento sms template list --db FILE [--type 0..6])";
 
 std::string utf8(const std::wstring& text) { return com::to_utf8(text); }
 
@@ -354,16 +363,132 @@ int account(const pavento::Args& args) {
   return 0;
 }
 
+// An object type of templates, 0 to 6.
+LONG parse_template_type(const std::string& t) {
+  if (t.size() != 1 || t[0] < '0' || t[0] > '6')
+    throw pavento::usage_error("the object type " + pavento::shown(t) + " is not one of 0 to 6");
+  return t[0] - '0';
+}
+
+int template_add(const pavento::Args& args) {
+  constexpr char kAddUsage[] =
+      "(usage: pavento sms template add --db FILE --name NAME --text TEXT [--type 0..6] [--flash] [--diacritics] "
+      "[--category ID])";
+  auto o = pavento::parse_options(args, {"--db", "--name", "--text", "--type", "--category"},
+                                  {"--flash", "--diacritics"}, kAddUsage);
+  for (const char* required : {"--db", "--name", "--text"})
+    if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kAddUsage);
+  const std::wstring name = pavento::parse_text(o["--name"], "the name");
+  const std::wstring text = pavento::parse_text(o["--text"], "the text");
+  const bool hasType = o.count("--type") > 0;
+  const LONG type = hasType ? parse_template_type(o["--type"]) : 0;
+  const bool hasCategory = o.count("--category") > 0;
+  LONG category = 0;
+  if (hasCategory) {
+    const std::string& c = o["--category"];
+    if (c.empty() || c.size() > 9 || c.find_first_not_of("0123456789") != std::string::npos)
+      throw pavento::usage_error("the category \"" + c + "\" is not an id");
+    category = std::stol(c);
+  }
+
+  pavento::CompanySession session(o["--db"]);
+  CurrentInstance current(session.provider());
+  auto refuse = [&](const std::string& why) -> pavento::usage_error {
+    CRtInstance::SetInstance(nullptr);
+    session.undo_user();
+    return pavento::usage_error(why);
+  };
+  ComPtr<db::Connection> connection(&session.instance_connection());
+  if (hasCategory &&
+      connection->Execute(L"SELECT slks_Id FROM sl_KategorieSMS WHERE slks_Id = ?", {Variant(int32_t{category})})
+          ->EndOfFile())
+    throw refuse(utf8(L"Nie ma kategorii SMS " + std::to_wstring(category) + L"."));
+
+  ComPtr<IPtxItem> item = pavento::make_module_item(nimbex::CLSID_CoSMSTemplate, "creating an SMS template");
+  HRESULT hr = item->New(session.provider(), Variant());
+  if (FAILED(hr)) {
+    const std::string why = pavento::failure_text("a new SMS template", hr);
+    item = nullptr;
+    throw refuse(why);
+  }
+  auto data = item.query<IPtxDataSet>();
+  ComPtr<IUnknown> rsUnknown;
+  hr = data->GetRecordset(0, rsUnknown.put());
+  if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("the template's row", hr));
+  auto row = rsUnknown.query<db::Recordset>()->Fields();
+  row->Item(L"smstt_Name")->Value(Variant(name));
+  row->Item(L"smstt_Content")->Value(Variant(text));
+  if (hasType) row->Item(L"smstt_Type")->Value(Variant(int32_t{type}));
+  if (o.count("--flash")) row->Item(L"smstt_Flash")->Value(Variant(true));
+  if (o.count("--diacritics")) row->Item(L"smstt_Diacritics")->Value(Variant(true));
+  if (hasCategory) row->Item(L"smstt_CategoryId")->Value(Variant(int32_t{category}));
+  hr = item->Save();
+  if (FAILED(hr)) {
+    const std::string why = pavento::failure_text("saving the SMS template", hr);
+    data = nullptr;
+    item = nullptr;
+    throw refuse(why);
+  }
+  Variant id;
+  data->GetId(&id);
+  data = nullptr;
+  item = nullptr;
+  CRtInstance::SetInstance(nullptr);
+  session.close();
+  std::printf("template %ld\n", static_cast<long>(id.to_long()));
+  return 0;
+}
+
+int template_list(const pavento::Args& args) {
+  constexpr char kListUsage[] = "(usage: pavento sms template list --db FILE [--type 0..6])";
+  auto o = pavento::parse_options(args, {"--db", "--type"}, {}, kListUsage);
+  if (!o.count("--db")) throw pavento::usage_error(std::string("no --db given ") + kListUsage);
+  const bool hasType = o.count("--type") > 0;
+  const LONG type = hasType ? parse_template_type(o["--type"]) : 0;
+  pavento::CompanySession session(o["--db"]);
+  ComPtr<db::Connection> connection(&session.instance_connection());
+  auto rs = nimbex::OpenSmsTemplateRows(connection, hasType ? type : -1);
+  while (!rs->EndOfFile()) {
+    auto f = rs->Fields();
+    auto text = [&](const wchar_t* column) {
+      Variant v(f->Item(column)->Value());
+      return v.vt == VT_BSTR ? pavento::one_line(v.to_wstring()) : std::string();
+    };
+    std::printf("%ld\t%s\t%s\t%s\t%s\t%s\n", static_cast<long>(Variant(f->Item(L"smstt_Id")->Value()).to_long()),
+                utf8(nimbex::GetSmsTemplateTypeName(Variant(f->Item(L"smstt_Type")->Value()).to_long())).c_str(),
+                text(L"smstt_Name").c_str(), Variant(f->Item(L"smstt_Flash")->Value()).to_bool() ? "tak" : "nie",
+                text(L"slks_CategoryName").c_str(), text(L"smstt_Content").c_str());
+    rs->MoveNext();
+  }
+  session.undo_user();
+  return 0;
+}
+
+int template_command(const pavento::Args& args) {
+  if (args.empty()) throw pavento::usage_error(std::string("no sms template command given ") + kUsage);
+  const pavento::Args rest(args.begin() + 1, args.end());
+  if (args[0] == "add") return template_add(rest);
+  if (args[0] == "list") return template_list(rest);
+  throw pavento::usage_error("unknown sms template command " + pavento::shown(args[0]) + " " + kUsage);
+}
+
 }  // namespace
 
 PAVENTO_COMMAND(cmd_sms, "sms",
                 "send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft] | "
-                "account --db FILE | connect --db FILE --gateway URL",
-                "makes and sends one SMS message, shows the SMS account, connects a company at the SMS gateway") {
+                "account --db FILE | connect --db FILE --gateway URL | round send|status --db FILE | "
+                "status --db FILE ID... | "
+                "template add --db FILE --name NAME --text TEXT [--type 0..6] [--flash] [--diacritics] [--category ID] | "
+                "template list --db FILE [--type 0..6]",
+                "makes and sends one SMS message, shows the SMS account, connects a company at the SMS gateway, "
+                "runs a send or status round, checks the status of messages, adds and lists SMS templates") {
   if (args.empty()) throw pavento::usage_error(std::string("no sms command given ") + kUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
   if (args[0] == "send") return send(rest);
   if (args[0] == "account") return account(rest);
   if (args[0] == "connect") return connect(rest);
+  if (args[0] == "round") return pavento::sms_round(rest);
+  if (args[0] == "status") return pavento::sms_status(rest);
+  if (args[0] == "template") return template_command(rest);
   throw pavento::usage_error("unknown sms command " + pavento::shown(args[0]) + " " + kUsage);
 }

@@ -14,11 +14,11 @@
 #include "platform/settings/settings.h"
 #include "tools/pavento/command.h"
 
-PAVENTO_COMMAND(cmd_sms_gateway, "sms-gateway", "--dir DIR [--port N] [--account FILE]",
-                "serves the SMS service's stand-in on 127.0.0.1 until SIGTERM") {
+PAVENTO_COMMAND(cmd_sms_gateway, "sms-gateway", "--dir DIR [--port N] [--account FILE] [--latency MS]",
+                "serves the SMS service's stand-in on 127.0.0.1 until SIGTERM; each answer after MS milliseconds") {
   std::filesystem::path dir, account_file;
-  long port = 0;
-  bool has_port = false;
+  long port = 0, latency = 0;
+  bool has_port = false, has_latency = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--dir" && i + 1 < args.size() && dir.empty()) {
       dir = args[++i];
@@ -31,6 +31,13 @@ PAVENTO_COMMAND(cmd_sms_gateway, "sms-gateway", "--dir DIR [--port N] [--account
       if (p.empty() || *end || port < 0 || port > 65535)
         throw pavento::usage_error("--port takes a number from 0 to 65535");
       has_port = true;
+    } else if (args[i] == "--latency" && i + 1 < args.size() && !has_latency) {
+      const std::string& p = args[++i];
+      char* end = nullptr;
+      latency = std::strtol(p.c_str(), &end, 10);
+      if (p.empty() || *end || latency < 0 || latency > 60000)
+        throw pavento::usage_error("--latency takes milliseconds from 0 to 60000");
+      has_latency = true;
     } else {
       throw pavento::usage_error("unexpected argument \"" + args[i] + "\"");
     }
@@ -64,6 +71,11 @@ PAVENTO_COMMAND(cmd_sms_gateway, "sms-gateway", "--dir DIR [--port N] [--account
     pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
     std::fprintf(stderr, "pavento: %s\n", com::to_utf8(error).c_str());
     return 1;
+  }
+  if (latency > 0) {
+    sms::GatewayFaults slow;
+    slow.latencyMs = static_cast<int>(latency);
+    gateway->SetFaults(slow);
   }
   std::printf("sms-gateway %s\n", com::to_utf8(gateway->url()).c_str());
   std::fflush(stdout);

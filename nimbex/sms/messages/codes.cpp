@@ -115,6 +115,13 @@ LONG MapObjectTypeToRecipientType(LONG addressType) { return forward(kAddressToO
 LONG DuePartyTypeToRecipientKind(LONG partyType) { return forward(kDueToKind, partyType); }
 LONG DuePartyTypeToAddressType(LONG partyType) { return forward(kDueToAddress, partyType); }
 
+std::wstring GetSmsTemplateTypeName(LONG type) {
+  if (type == kAnyKind) return L"Dowolny";
+  for (const auto& e : kTemplateKinds)
+    if (e.nIdent == type) return e.lpszText;
+  return L"";
+}
+
 void FillSmsTemplateTypeCombo(CPtxDataExchange& dx, UINT id, LONG kind) {
   std::vector<LBEntry> table{{kAnyKind, L"Dowolny"}};
   for (const auto& e : kTemplateKinds)

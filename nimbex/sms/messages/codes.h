@@ -34,6 +34,8 @@ LONG MapObjectTypeToRecipientType(LONG addressType);
 LONG DuePartyTypeToRecipientKind(LONG partyType);
 LONG DuePartyTypeToAddressType(LONG partyType);
 
+// "Dowolny" for 0, then the six kinds of templates; empty for another value.
+std::wstring GetSmsTemplateTypeName(LONG type);
 void FillSmsTemplateTypeCombo(CPtxDataExchange& dx, UINT id, LONG kind);
 void FillSmsTemplateTypeFilterList(CPtxDataExchange& dx, UINT id);
 void FillSmsStatusFilterList(CPtxDataExchange& dx, UINT id);

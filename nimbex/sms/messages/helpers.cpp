@@ -17,6 +17,24 @@ std::wstring NormalizePhoneNumber(const std::wstring& text) {
   return out;
 }
 
+LONG SenderNameStatusFromText(const std::wstring& text) {
+  static const std::pair<const wchar_t*, LONG> kStates[] = {{L"Zaakceptowana", 4},
+                                                            {L"Oczekiwanie na dodatkowe informacje", 3},
+                                                            {L"Odrzucona", 5},
+                                                            {L"Przesłana do akceptacji", 1}};
+  for (const auto& [name, state] : kStates)
+    if (text == name) return state;
+  return 0;
+}
+
+bool OnSmsCategorySelected(LONG categoryId) {
+  auto connection = CRtInstance::GetConnection();
+  com::ComPtr<db::Recordset> rs;
+  com::throw_if_failed(OpenRS(connection.get(), rs.put(), L"SELECT TOP 1 slks_Active FROM sl_KategorieSMS WHERE slks_Id = ?",
+                              {com::Variant(int32_t{categoryId})}));
+  return rs && !rs->EndOfFile() && rs->Fields()->Item(L"slks_Active")->Value().to_bool();
+}
+
 bool IsCrmEnabled() {
   if (!CRtInstance::GetInstance()) return false;
   auto connection = CRtInstance::GetConnection();

@@ -14,6 +14,15 @@ namespace nimbex {
 // A leading "+" stays; every other character that is not a digit goes.
 std::wstring NormalizePhoneNumber(const std::wstring& text);
 
+// The sender-name state a state text of the account window stands for:
+// "Zaakceptowana" 4, "Oczekiwanie na dodatkowe informacje" 3, "Odrzucona" 5,
+// "Przesłana do akceptacji" 1 (exact texts); 0 for any other text.
+LONG SenderNameStatusFromText(const std::wstring& text);
+
+// Whether the SMS category exists and is active. Raises a com_error on a
+// database error.
+bool OnSmsCategorySelected(LONG categoryId);
+
 // The company's CRM flag (pd_CRM of its row in pd__Podmiot); false without
 // an instance or the row. Raises a com_error on a database error.
 bool IsCrmEnabled();

@@ -1,0 +1,129 @@
+// The SMS text edit: the keys it lets through at its limit, paste and undo
+// at the limit, its context menu and its two SMS commands.
+#include "nimbex/sms/templates/editsms.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/ui.h"
+
+namespace nimbex {
+namespace {
+
+constexpr UINT kText = 10;
+
+// A window with the edit in place of its template control; it records the
+// template-placement message.
+class Host : public ui::CDialog {
+ public:
+  Host() : CDialog(Template()) {
+    Create();
+    EXPECT_TRUE(edit.SubclassDlgItem(kText, this));
+  }
+  static ui::DialogTemplate Template() {
+    ui::DialogTemplate t;
+    t.controls = {{ui::Kind::Edit, kText, L"", ES_MULTILINE}};
+    return t;
+  }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == kSmsEditFromTemplate) ++placements;
+    return CDialog::WindowProc(msg, wParam, lParam);
+  }
+  CBroEditSMS edit;
+  int placements = 0;
+};
+
+TEST(SmsTextEdit, KeysAtTheLimit) {
+  struct Case {
+    const wchar_t* text;  // its SMS length against the limit of 10
+    wchar_t key;
+    bool ctrl;
+    bool passes;
+  } cases[] = {
+      {L"123456789", L'a', false, true},    // 10
+      {L"1234567890", L'a', false, false},  // 11
+      {L"1234567", L'[', false, true},      // 7 + 3
+      {L"12345678", L'[', false, false},    // limit - 2: a doubled character is refused
+      {L"12345678", L'\\', false, false},
+      {L"1234567", L'\r', false, true},     // 7 + 3: a line end counts 3
+      {L"12345678", L'\r', false, false},   // Enter at limit - 2 would overshoot
+      {L"1234567890", L'\b', false, true},  // Backspace always
+      {L"1234567890", L'v', true, true},    // Ctrl combinations always
+      {L"1234\r\n567", L'a', false, false}, // the line end already counts 3: 10
+  };
+  for (const Case& c : cases) {
+    Host h;
+    h.edit.SetSmsLimit(10);
+    h.edit.SetWindowText(c.text);
+    EXPECT_EQ(h.edit.KeyPasses(c.key, c.ctrl), c.passes) << static_cast<int>(c.key) << " after " << h.edit.SmsLength();
+    const std::wstring before = h.edit.GetWindowText();
+    EXPECT_EQ(h.edit.TypeKey(c.key, c.ctrl), c.passes);
+    if (!c.passes || c.ctrl) EXPECT_EQ(h.edit.GetWindowText(), before);
+    EXPECT_LE(h.edit.SmsLength(), 10);
+  }
+}
+
+TEST(SmsTextEdit, TypingBackspaceUndoAndPaste) {
+  Host h;
+  h.edit.SetSmsLimit(6);
+  EXPECT_TRUE(h.edit.TypeKey(L'a'));
+  EXPECT_TRUE(h.edit.TypeKey(L'\r'));
+  EXPECT_EQ(h.edit.GetWindowText(), L"a\r\n");
+  EXPECT_EQ(h.edit.SmsLength(), 4);
+  EXPECT_TRUE(h.edit.TypeKey(L'\b'));  // the line end goes whole
+  EXPECT_EQ(h.edit.GetWindowText(), L"a");
+  EXPECT_TRUE(h.edit.Undo());
+  EXPECT_EQ(h.edit.GetWindowText(), L"a\r\n");
+  EXPECT_TRUE(h.edit.Paste(L"xy"));
+  EXPECT_EQ(h.edit.GetWindowText(), L"a\r\nxy");
+  EXPECT_EQ(h.edit.SmsLength(), 6);
+  // At the limit: neither paste nor undo does anything.
+  EXPECT_FALSE(h.edit.CanGrow());
+  EXPECT_FALSE(h.edit.Paste(L"z"));
+  EXPECT_FALSE(h.edit.Undo());
+  EXPECT_EQ(h.edit.GetWindowText(), L"a\r\nxy");
+  EXPECT_TRUE(h.edit.TypeKey(L'\b'));
+  EXPECT_TRUE(h.edit.CanGrow());
+  EXPECT_TRUE(h.edit.Undo());
+  EXPECT_EQ(h.edit.GetWindowText(), L"a\r\nxy");
+  // Typing a whole text over the limit is refused.
+  EXPECT_FALSE(h.edit.UserType(L"{}{}").empty());
+  EXPECT_TRUE(h.edit.UserType(L"{}a").empty());
+  // Read-only takes nothing.
+  h.edit.SetReadOnly(TRUE);
+  EXPECT_FALSE(h.edit.TypeKey(L'a'));
+  EXPECT_FALSE(h.edit.Paste(L"a"));
+}
+
+TEST(SmsTextEdit, ContextMenuAndItsCommands) {
+  Host h;
+  h.edit.SetSmsLimit(20);
+  auto enabled = [&](bool clipboard) {
+    std::vector<std::pair<UINT, bool>> out;
+    for (const auto& item : h.edit.ContextMenu(clipboard))
+      if (item.command) out.emplace_back(item.command, item.enabled);
+    return out;
+  };
+  using List = std::vector<std::pair<UINT, bool>>;
+  // Empty, nothing done yet, no clipboard text.
+  EXPECT_EQ(enabled(false), (List{{kEditUndo, false}, {kEditCopy, false}, {kEditCut, false}, {kEditClear, false},
+                                  {kEditPaste, false}, {kEditSelectAll, false}, {kSmsEditFromTemplate, true},
+                                  {kSmsEditFlatten, true}}));
+  ASSERT_TRUE(h.edit.UserType(L"Żółć").empty());
+  h.edit.RunCommand(kEditSelectAll);
+  EXPECT_EQ(enabled(true), (List{{kEditUndo, true}, {kEditCopy, true}, {kEditCut, true}, {kEditClear, true},
+                                 {kEditPaste, true}, {kEditSelectAll, false}, {kSmsEditFromTemplate, true},
+                                 {kSmsEditFlatten, true}}));
+  h.edit.RunCommand(kSmsEditFlatten);
+  EXPECT_EQ(h.edit.GetWindowText(), L"Zolc");
+  h.edit.RunCommand(kSmsEditFromTemplate);
+  EXPECT_EQ(h.placements, 1);
+  h.edit.RunCommand(kEditSelectAll);
+  h.edit.RunCommand(kEditClear);
+  EXPECT_EQ(h.edit.GetWindowText(), L"");
+  h.edit.SetReadOnly(TRUE);
+  for (const auto& [command, on] : enabled(true))
+    if (command != kEditCopy && command != kEditSelectAll) EXPECT_FALSE(on) << command;
+}
+
+}  // namespace
+}  // namespace nimbex
