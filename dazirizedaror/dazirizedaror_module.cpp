@@ -13,8 +13,10 @@
 #include "payroll/generators/generators.h"
 #include "payroll/generators/report.h"
 #include "payroll/lists/lista.h"
+#include "payroll/lists/listsvc.h"
 #include "payroll/lists/szablon.h"
 #include "payroll/lists/szablonzp.h"
+#include "payroll/lists/zestawlookup.h"
 #include "payroll/params/faces.h"
 #include "payroll/params/opening.h"
 #include "payroll/params/params.h"
@@ -211,6 +213,38 @@ constexpr com::ClassEntry kClasses[] = {
      .create = &payroll::ui::SkladnikiPlacoweModulFactory::create,
      .factory = &payroll::ui::SkladnikiPlacoweModulFactory::make,
      .programmable = true},
+    // The two template lists with their automation modules: one component
+    // of two classes each.
+    {.clsid = payroll::lists::CLSID_CoSzablonyLPSvc,
+     .progid = L"Pavento.SzablonyLP.1",
+     .vi_progid = L"Pavento.SzablonyLP",
+     .description = L"CoSzablonyLPSvc Class",
+     .threading = L"Apartment",
+     .create = &payroll::lists::SzablonyLPSvcFactory::create,
+     .factory = &payroll::lists::SzablonyLPSvcFactory::make},
+    {.clsid = payroll::lists::CLSID_QVAModulSzablonyLP,
+     .progid = L"Dazirizedaror.QVAModulSzablonyLP.1",
+     .vi_progid = L"Dazirizedaror.QVAModulSzablonyLP",
+     .description = L"QVAModulSzablonyLP Class",
+     .threading = L"Apartment",
+     .create = &payroll::lists::SzablonyLPModulFactory::create,
+     .factory = &payroll::lists::SzablonyLPModulFactory::make,
+     .programmable = true},
+    {.clsid = payroll::lists::CLSID_CoZestawyPlacoweSvc,
+     .progid = L"Pavento.ZestawyPlacowe.1",
+     .vi_progid = L"Pavento.ZestawyPlacowe",
+     .description = L"CoZestawyPlacoweSvc Class",
+     .threading = L"Apartment",
+     .create = &payroll::lists::ZestawyPlacoweSvcFactory::create,
+     .factory = &payroll::lists::ZestawyPlacoweSvcFactory::make},
+    {.clsid = payroll::lists::CLSID_QVAModulZestawyPlacowe,
+     .progid = L"Dazirizedaror.QVAModulZestawyPlacowe.1",
+     .vi_progid = L"Dazirizedaror.QVAModulZestawyPlacowe",
+     .description = L"QVAModulZestawyPlacowe Class",
+     .threading = L"Apartment",
+     .create = &payroll::lists::ZestawyPlacoweModulFactory::create,
+     .factory = &payroll::lists::ZestawyPlacoweModulFactory::make,
+     .programmable = true},
     // The payouts list and its automation module: one component of two classes.
     {.clsid = payroll::payouts::CLSID_CoWyplatyPQVSvc,
      .progid = L"Pavento.Wyplaty.1",
@@ -258,6 +292,14 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoSzablonZP Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<payroll::lists::CCoSzablonZP>::CreateInstance},
+    // The pay-set template selection list: may be a part of an outer object.
+    {.clsid = payroll::lists::CLSID_CoZestawPlacowyLookup,
+     .progid = L"Dazirizedaror.ZestawPlacowyLookup.1",
+     .vi_progid = L"Dazirizedaror.ZestawPlacowyLookup",
+     .description = L"CoZestawPlacowyLookup Class",
+     .threading = L"Apartment",
+     .create = &payroll::lists::CreateZestawPlacowyLookup,
+     .programmable = true},
     {.clsid = payroll::bills::CLSID_CoRachunekDoUmowyCPPQV,
      .progid = L"Pavento.RachunekDoUmowyCPPQV.1",
      .vi_progid = L"Pavento.RachunekDoUmowyCPPQV",

@@ -115,6 +115,11 @@ com::ComPtr<IPtxRefresh> HostWindow::owner_refresh() const {
   return r;
 }
 
+HRESULT HostWindow::RunOperation(LONG kind, LONG id, BSTR key, LONG reserved) {
+  operations_.push_back({kind, id, key ? std::wstring(key) : std::wstring(), reserved});
+  return operation_result_;
+}
+
 HRESULT HostWindow::SetAutoRefresh(BOOL on) {
   state_switches_.push_back(on ? TRUE : FALSE);
   com::ComPtr<IPtxRefresh> r = owner_refresh();

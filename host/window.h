@@ -5,10 +5,12 @@
 // are active. Also the running of a host command component (IErpAppCmd) in a
 // window. Its IPtxRefresh records each switch of the host's state (a command
 // that changes many objects holds it off) and passes it to the owner object
-// when that answers IPtxRefresh.
+// when that answers IPtxRefresh. As the host's operation runner it records
+// each operation it is asked to run and answers what the test set.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,7 +26,7 @@ namespace host {
 constexpr UINT kMainToolBarId = 0xE800;
 
 class HostWindow
-    : public com::Object<IPtxWnd, IHostWindow, IHostFrame, IHostSmsTimers, IPtxRefresh,
+    : public com::Object<IPtxWnd, IHostWindow, IHostFrame, IHostSmsTimers, IPtxRefresh, IOx2OperationRunner,
                          com::SupportErrorInfo<IPtxWnd, IHostWindow, IHostFrame>> {
  public:
   // A window object over a main window of its own, titled caption.
@@ -59,10 +61,21 @@ class HostWindow
   HRESULT ObjectChanged(REFCLSID objectClass, LONG kind, VARIANT id) override;
   const std::vector<BOOL>& state_switches() const { return state_switches_; }
   bool state_off() const { return !state_switches_.empty() && !state_switches_.back(); }
+  // IOx2OperationRunner: recorded; answers the result set (S_OK at first).
+  struct OperationRun {
+    LONG kind, id;
+    std::wstring key;
+    LONG reserved;
+  };
+  HRESULT RunOperation(LONG kind, LONG id, BSTR key, LONG reserved) override;
+  const std::vector<OperationRun>& operations_run() const { return operations_; }
+  void set_operation_result(HRESULT hr) { operation_result_ = hr; }
 
  private:
   com::ComPtr<IPtxRefresh> owner_refresh() const;
   std::vector<BOOL> state_switches_;
+  std::vector<OperationRun> operations_;
+  HRESULT operation_result_ = S_OK;
   std::vector<std::pair<VARIANT_BOOL, VARIANT_BOOL>> timer_switches_;
   std::unique_ptr<ui::CWnd> window_;
   com::ComPtr<IUnknown> owner_;

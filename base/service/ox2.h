@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/com/com.h"
+#include "host/itf/wnd.h"
 #include "platform/db/ado.h"
 
 // Kinds of ox2r_Rodzaj.
@@ -179,19 +180,7 @@ constexpr HRESULT OX2_E_OPERATIONNOTFOUND = PAVENTO_HR(0x80041530);
 constexpr HRESULT OX2_E_OPERATIONNOTALLOWED = PAVENTO_HR(0x80041531);
 HRESULT RunModuleOperation(db::Connection& connection, IUnknown* instance, LONG moduleId, LONG operationId);
 
-// The host's operation runner, reached through the host instance's slot 34.
-struct IOx2OperationRunner : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  // 7: runs the operation of that kind, id and text key; the last argument
-  // is 0.
-  virtual HRESULT RunOperation(LONG kind, LONG id, BSTR key, LONG reserved) = 0;
- protected:
-  ~IOx2OperationRunner() = default;
-};
-PAVENTO_IID(IOx2OperationRunner, "{AD653FDB-628B-4E1B-A3D7-D7EDB3A4533E}");
+// The host's operation runner (IOx2OperationRunner) is in host/itf/wnd.h.
 
 // The host's extension context of a list window, reached through the data
 // factory's slot 35; it receives the service's extension object.

@@ -84,3 +84,18 @@ struct ITodayWindow : IUnknown {
  protected:
   ~ITodayWindow() = default;
 };
+
+// The host's operation runner, reached through the host instance's slot 34
+// (the host's window object answers it).
+struct IOx2OperationRunner : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  // 7: runs the operation of that kind, id and text key; the last argument
+  // is 0.
+  virtual HRESULT RunOperation(LONG kind, LONG id, BSTR key, LONG reserved) = 0;
+ protected:
+  ~IOx2OperationRunner() = default;
+};
+PAVENTO_IID(IOx2OperationRunner, "{AD653FDB-628B-4E1B-A3D7-D7EDB3A4533E}");

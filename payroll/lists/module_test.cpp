@@ -4,13 +4,25 @@
 #include <filesystem>
 
 #include "payroll/lists/lists_testing.h"
+#include "payroll/lists/listsvc.h"
 #include "payroll/lists/szablonzp.h"
+#include "payroll/lists/zestawlookup.h"
 #include "platform/settings/settings.h"
+#include "platform/settings/registry.h"
 
 namespace payroll::lists::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// An outer object for aggregation; it owns nothing of the part.
+class NotALookup final : public com::Object<IPtxText> {
+ public:
+  HRESULT GetText(LONG, BSTR* text) override {
+    *text = nullptr;
+    return S_OK;
+  }
+};
 
 class ListModule : public ::testing::Test {
  protected:
@@ -82,6 +94,47 @@ TEST_F(ListModule, MakesAPaySetTemplateByItsProgId) {
   ASSERT_EQ(t->Save(), S_OK);
   EXPECT_EQ(connection->Execute(L"SELECT zpl_Nazwa FROM plb_SzablonZP")->Fields()->Item(LONG{0})->Value().to_wstring(),
             L"Etat");
+}
+
+TEST_F(ListModule, MakesBothTemplateListsAndTheirModulesByTheirProgIds) {
+  struct Case {
+    const wchar_t* progid;
+    CLSID clsid;
+    bool programmable;
+  };
+  const Case cases[] = {{L"Pavento.SzablonyLP.1", CLSID_CoSzablonyLPSvc, false},
+                        {L"Dazirizedaror.QVAModulSzablonyLP.1", CLSID_QVAModulSzablonyLP, true},
+                        {L"Pavento.ZestawyPlacowe", CLSID_CoZestawyPlacoweSvc, false},
+                        {L"Dazirizedaror.QVAModulZestawyPlacowe", CLSID_QVAModulZestawyPlacowe, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(com::to_utf8(c.progid));
+    auto made = make<IUnknown>(c.progid, c.clsid);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(settings::store().key_exists(settings::Root::ClassesRoot,
+                                           L"CLSID\\" + com::to_wstring(c.clsid) + L"\\Programmable"),
+              c.programmable);
+  }
+  auto service = make<IPtxService>(L"Pavento.ZestawyPlacowe.1", CLSID_CoZestawyPlacoweSvc);
+  EXPECT_TRUE(service.query<IZestawyPlacoweSvc>());
+}
+
+TEST_F(ListModule, MakesThePaySetSelectionListByItsProgIdsPlainAndAsAPart) {
+  for (const wchar_t* progid : {L"Dazirizedaror.ZestawPlacowyLookup.1", L"Dazirizedaror.ZestawPlacowyLookup"}) {
+    auto l = make<IZestawPlacowyLookup>(progid, CLSID_CoZestawPlacowyLookup);
+    EXPECT_TRUE(l.query<IDispatch>());
+  }
+  const std::wstring key = L"CLSID\\" + com::to_wstring(CLSID_CoZestawPlacowyLookup);
+  EXPECT_TRUE(settings::store().key_exists(settings::Root::ClassesRoot, key + L"\\Programmable"));
+  // As a part of an outer object: the outer gets the part's own unknown.
+  auto outer = com::make<NotALookup>();
+  ComPtr<IUnknown> inner;
+  ASSERT_EQ(CoCreateInstance(CLSID_CoZestawPlacowyLookup, outer->unknown(), CLSCTX_ALL, IID_IUnknown, inner.put_void()),
+            S_OK);
+  ComPtr<IZestawPlacowyLookup> part;
+  ASSERT_EQ(inner->QueryInterface(iid_of<IZestawPlacowyLookup>(), part.put_void()), S_OK);
+  ComPtr<IUnknown> identity;
+  ASSERT_EQ(part->QueryInterface(IID_IUnknown, identity.put_void()), S_OK);
+  EXPECT_EQ(identity.get(), outer->unknown());
 }
 
 }  // namespace

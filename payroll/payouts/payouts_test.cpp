@@ -503,8 +503,11 @@ TEST_F(PayoutsWindow, SlotSixteenChecksTheOperationAndTheModuleTemplate) {
     LONG operation;
     HRESULT hr;
   };
-  // The host here offers no runner: an allowed operation gets that far and fails with E_FAIL.
-  const Case cases[] = {{999, PAVENTO_HR(0x80041530)}, {201, PAVENTO_HR(0x80041531)}, {200, E_FAIL}};
+  // An allowed operation goes to the host's operation runner (its window object).
+  const Case cases[] = {{999, PAVENTO_HR(0x80041530)}, {201, PAVENTO_HR(0x80041531)}};
+  ASSERT_EQ(modul->RunModuleOperation(200), S_OK);
+  ASSERT_EQ(instance->window().operations_run().size(), 1u);
+  EXPECT_EQ(instance->window().operations_run()[0].key, L"#16802");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
     EXPECT_EQ(modul->RunModuleOperation(c.operation), c.hr);
