@@ -23,7 +23,7 @@ has out "NULL is an empty field"; has out "pN=value"
 run 2 "init without --db" "$pavento" init
 run 2 "init with a stray argument" "$pavento" init --db "$db" extra
 run 0 "init" "$pavento" init --db "$db"
-has out "schema version 12"
+has out "schema version 13"
 [ -f "$db" ] || fail "no database file"
 ls "$work" | grep -q '\.new-' && fail "a work file was left"
 # Every table, in one text: a missing one fails it with its name.
