@@ -37,7 +37,7 @@ for t in pv_SchemaVersion pv_NastepnyId bro_blokada bro_Szpieg fl__Flagi fl_Wart
   counts+="${counts:+, }(SELECT COUNT(*) FROM $t) AS $t"
 done
 run 0 "every table and the version" sql "SELECT (SELECT pvs_Wersja FROM pv_SchemaVersion) AS pvs_Wersja, $counts"
-[ "$(sed -n 2p "$work/out" | cut -f1)" = 12 ] || fail "schema version is not 12"
+[ "$(sed -n 2p "$work/out" | cut -f1)" = 13 ] || fail "schema version is not 13"
 
 # An existing file is kept unless --force.
 sql "INSERT INTO ui_Modul (uim_Id, uim_Nazwa) VALUES (1, N'stary')" >/dev/null 2>&1
