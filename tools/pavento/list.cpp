@@ -40,12 +40,6 @@ constexpr const char* kTemplateUsage =
     "[--pay-day CODE] [--contributions-day CODE])";
 
 // A whole number of at most nine digits; usage_error naming what otherwise.
-LONG number_of(const std::string& text, const char* what) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    throw pavento::usage_error(std::string(what) + " \"" + text + "\" is not a number");
-  return static_cast<LONG>(std::stol(text));
-}
-
 bool exists(db::Connection& c, const std::wstring& sql, LONG id) {
   return !hp::open_rows(c, sql, {Variant(int32_t{id})})->EndOfFile();
 }
@@ -82,7 +76,7 @@ int list_add(const pavento::Args& args) {
   // One transaction: a list refused leaves no user either.
   pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
   if (o.count("--category")) {
-    const LONG category = number_of(o["--category"], "the category");
+    const LONG category = pavento::parse_whole(o["--category"], "the category");
     if (!exists(session.connection(), L"SELECT kat_Id FROM sl_Kategoria WHERE kat_Id = ?", category))
       throw pavento::usage_error("no category " + o["--category"]);
     l.category = Variant(int32_t{category});
@@ -103,7 +97,7 @@ int list_show(const pavento::Args& args) {
   auto o = pavento::parse_options(args, {"--db", "--list"}, {}, kListUsage);
   if (!o.count("--db")) throw pavento::usage_error(std::string("no --db given ") + kListUsage);
   if (o.count("--list")) {
-    const LONG id = number_of(o["--list"], "the list");
+    const LONG id = pavento::parse_whole(o["--list"], "the list");
     pavento::CompanySession session(o["--db"]);
     if (!exists(session.connection(), L"SELECT lp_Id FROM plb_ListaPlac WHERE lp_Id = ?", id)) {
       session.undo_user();
@@ -177,10 +171,10 @@ int list_standing(const std::string& action, const pavento::Args& args) {
         state != "unlock")
       throw pavento::usage_error("no such state \"" + state + "\" " + kListUsage);
   }
-  const LONG id = number_of(o["--list"], "the list");
+  const LONG id = pavento::parse_whole(o["--list"], "the list");
   LONG kind = payroll::print::kPrintPayrollList;
   if (o.count("--kind")) {
-    kind = number_of(o["--kind"], "the print kind");
+    kind = pavento::parse_whole(o["--kind"], "the print kind");
     if (kind != payroll::print::kPrintPayrollList && kind != payroll::print::kPrintCashPayrollList)
       throw pavento::usage_error("the print kind " + o["--kind"] + " is not 513 or 514");
   }
@@ -283,15 +277,15 @@ PAVENTO_COMMAND(cmd_template, "template",
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kTemplateUsage);
   // What does not parse is refused before the company is opened.
   std::optional<LONG> nameFormat, numberFormat, category, payDay, contributionsDay;
-  if (o.count("--name-format")) nameFormat = number_of(o["--name-format"], "the name format");
-  if (o.count("--number-format")) numberFormat = number_of(o["--number-format"], "the number format");
-  if (o.count("--category")) category = number_of(o["--category"], "the category");
+  if (o.count("--name-format")) nameFormat = pavento::parse_whole(o["--name-format"], "the name format");
+  if (o.count("--number-format")) numberFormat = pavento::parse_whole(o["--number-format"], "the number format");
+  if (o.count("--category")) category = pavento::parse_whole(o["--category"], "the category");
   if (o.count("--pay-day")) {
-    payDay = number_of(o["--pay-day"], "the pay day");
+    payDay = pavento::parse_whole(o["--pay-day"], "the pay day");
     if (!offered_pay_day(*payDay)) throw pavento::usage_error("the pay day " + o["--pay-day"] + " is not a day code offered");
   }
   if (o.count("--contributions-day")) {
-    contributionsDay = number_of(o["--contributions-day"], "the contributions day");
+    contributionsDay = pavento::parse_whole(o["--contributions-day"], "the contributions day");
     if (!offered_contribution_day(*contributionsDay))
       throw pavento::usage_error("the contributions day " + o["--contributions-day"] + " is not a day code offered");
   }
