@@ -69,4 +69,17 @@ has err "2018-12-31"
 [ "$(bills)" = "$((before + 1))" ] || fail "a refused bill was written"
 run 0 "no number spent" sql "SELECT ru_Numer FROM plb_RachunekDoUmowyCP WHERE ru_Id = $((before + 1))"
 has out "R/1"
+
+# print: the saved bill with its text, where asked.
+run 0 "print" "$pavento" bill print --db "$db" --bill 1 --out "$work/bill.html"
+out_is "file $work/bill.html"
+grep -qF "do wypłaty 702,24 zł" "$work/bill.html" || fail "the printout lacks what is received"
+grep -qF "kwoty 1000,00 zł brutto" "$work/bill.html" || fail "the printout lacks the bill amount"
+run 2 "print of an unknown bill" "$pavento" bill print --db "$db" --bill 99
+run 2 "print of no id" "$pavento" bill print --db "$db" --bill x1
+run 2 "print without a bill" "$pavento" bill print --db "$db"
+sql "UPDATE plb_RachunekDoUmowyCP SET ru_IdTresciRachunku = NULL WHERE ru_Id = 2" > /dev/null
+run 1 "print of a bill without a text" "$pavento" bill print --db "$db" --bill 2 --out "$work/none.html"
+has err "no text"
+[ ! -e "$work/none.html" ] || fail "a bill without a text was printed"
 finish "pavento bill: all checks passed"

@@ -5,6 +5,7 @@
 // receive. --flat-rate: the flat-rate tax; the question of its limit is
 // answered No. Exit 2 for bad input and for a bill its validation refuses,
 // 1 when making, calculating or saving it fails; nothing is written then.
+// pavento bill print: see bill_print.h.
 #include <cstdio>
 
 #include "host/payroll/calendar.h"
@@ -13,6 +14,7 @@
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/driver.h"
+#include "tools/pavento/bill_print.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
@@ -26,7 +28,7 @@ using payroll::bills::CCoRachunekDoUmowyCPPQV;
 
 constexpr const char* kUsage =
     "(usage: bill add --db FILE --contract ID --date YYYY-MM-DD --amount AMOUNT [--gross-up] [--flat-rate] "
-    "[--number TEXT])";
+    "[--number TEXT] | bill print --db FILE --bill ID [--out FILE])";
 
 // Answers No to every question and takes the defaults of everything else.
 class AnswersNo : public ui::DefaultDriver {
@@ -63,8 +65,10 @@ std::string errors_of(CCoRachunekDoUmowyCPPQV& b, const char* what, HRESULT hr) 
 
 PAVENTO_COMMAND(cmd_bill, "bill",
                 "add --db FILE --contract ID --date YYYY-MM-DD --amount AMOUNT [--gross-up] [--flat-rate] "
-                "[--number TEXT]",
-                "makes, calculates and saves a civil-law bill and prints its money columns") {
+                "[--number TEXT] | print --db FILE --bill ID [--out FILE]",
+                "makes, calculates and saves a civil-law bill and prints its money columns, or prints a saved "
+                "bill and says \"file PATH\"") {
+  if (!args.empty() && args[0] == "print") return pavento::bill_print(pavento::Args(args.begin() + 1, args.end()));
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
                                   {"--db", "--contract", "--date", "--amount", "--number"}, {"--gross-up", "--flat-rate"},
