@@ -43,12 +43,36 @@ sed -n '/Tomasz Lewandowski/,/koszt pracodawcy/p' "$work/out" | grep -qE "brutto
 lacks out "NIE POLICZONA"
 has out "Razem (5 wypłat)"
 # each total is the sum of the five payslips' lines
-awk '/^  Razem/ { t = 1; next } /^    / { n = $NF; $NF = ""; if (t) total[$0] = n; else sum[$0] += n }
+awk '/^== Rachunki/ { exit } /^  Razem/ { t = 1; next } /^    / { n = $NF; $NF = ""; if (t) total[$0] = n; else sum[$0] += n }
      END { for (k in total) if (sprintf("%.2f", sum[k]) != total[k]) { print k; exit 1 } }' "$work/out" \
   || fail "a total is not the sum of the payslips"
+# the month's bills through the bill object: a mandate of 3000.00 (13.71 %
+# = 411.30 from the contractor; 17.93 % + FGŚP 0.1 % = 540.90, no FP below
+# the minimum wage; health 9 % of 2588.70 = 232.98; costs 517.74, base 2071,
+# tax 248.52 -> 249) and a specific work of 2500.00 with 50 % author costs
+# (base 1250, tax 150), each saved, numbered and printed.
+has out "== Rachunki do umów cywilnoprawnych 2024-06 (z dnia 2024-06-30)"
+sed -n '/Marek Nowicki/,/wydruk/p' "$work/out" >"$work/mandate"
+for line in "rachunek 1 nr RACH/1/06/2024 z dnia 2024-06-30" "składki ZUS zleceniobiorcy +411.30" \
+            "składki ZUS zleceniodawcy +540.90" "ubezpieczenie zdrowotne +232.98" "zaliczka na podatek +249.00" \
+            "do wypłaty +2106.72" "koszt zleceniodawcy +3540.90"; do
+  grep -qE "$line" "$work/mandate" || fail "the mandate bill lacks $line"
+done
+sed -n '/Joanna Wójcik/,/wydruk/p' "$work/out" >"$work/work"
+for line in "koszty uzyskania +1250.00" "zaliczka na podatek +150.00" "do wypłaty +2350.00"; do
+  grep -qE "$line" "$work/work" || fail "the specific-work bill lacks $line"
+done
+lacks out "RACHUNEK NIE POWSTAŁ"
+for id in 1 2; do
+  grep -qF "RACH/$id/06/2024" "$work/rachunek-$id.html" || fail "bill $id is not printed with its number"
+done
+grep -qF "do wypłaty 2106,72 zł" "$work/rachunek-1.html" || fail "the mandate's printout lacks what is received"
 run 0 "the payouts are in the file" "$pavento" sql --db "$work/firma.db" \
   "SELECT COUNT(*) AS n, COUNT(DISTINCT wyp_IdListyPlac) AS l, SUM(wyp_BruttoDuze) AS b FROM plb_Wyplata"
 out_is "n\tl\tb\n5\t1\t49942.0000"
+run 0 "the bills are in the file" "$pavento" sql --db "$work/firma.db" \
+  "SELECT COUNT(*) AS n, SUM(ru_PracownikOtrzymuje) AS r FROM plb_RachunekDoUmowyCP"
+out_is "n\tr\n2\t4456.7200"
 run 0 "the change is in the file" "$pavento" sql --db "$work/firma.db" "SELECT gp_LimitWiekuFPFGSPKobiet AS n FROM plb_Parametr"
 has out "57"
 

@@ -6,7 +6,8 @@
 // minimum wage, above the first tax threshold, under 26, in the capital plan,
 // on half time) with their contracts paid on the lists of one template, the
 // month's list and payouts made by the month generator with its report,
-// each payslip summary and the totals.
+// each payslip summary and the totals; then two contractors' bills of the
+// month (a mandate, a specific work with author rights), each printed.
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "schema/database.h"
 #include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
+#include "tools/pavento/demo_bills.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
 
@@ -421,6 +423,7 @@ PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
   std::printf("  gp_LimitWiekuFPFGSPKobiet = %d (%s)\n", read, read == changed ? "zmiana odczytana" : "ZMIANA NIE ODCZYTANA");
   fresh.reset();
   const bool paid = run_payroll(*connection, provider, day);
+  const bool billed = pavento::run_demo_bills(*connection, provider, day, file.parent_path());
   instance.reset();
-  return read == changed && paid ? 0 : 1;
+  return read == changed && paid && billed ? 0 : 1;
 }
