@@ -10,6 +10,7 @@
 #include "payroll/editor/window.h"
 #include "payroll/generation/install.h"
 #include "payroll/bills/bill.h"
+#include "payroll/bills/cap.h"
 #include "payroll/generators/generators.h"
 #include "payroll/generators/report.h"
 #include "payroll/lists/lista.h"
@@ -306,6 +307,13 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoRachunekDoUmowyCPPQV Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<payroll::bills::CCoRachunekDoUmowyCPPQV>::CreateInstance},
+    {.clsid = payroll::bills::CLSID_CoRachunekKorekta,
+     .progid = L"Dazirizedaror.CoRachunekKorekta.1",
+     .vi_progid = L"Dazirizedaror.CoRachunekKorekta",
+     .description = L"CoRachunekKorekta Class",
+     .threading = L"Apartment",
+     .create = &payroll::bills::CreateRachunekKorekta,
+     .programmable = true},
     // The payout generators and the generation report;
     // none takes part in aggregation.
     {.clsid = CLSID_CoGeneratorWyplat0,

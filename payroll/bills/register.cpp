@@ -1,6 +1,7 @@
 #include "payroll/bills/register.h"
 
 #include "payroll/bills/bill.h"
+#include "payroll/bills/cap.h"
 #include "platform/com/classtable.h"
 
 namespace payroll::bills {
@@ -10,6 +11,12 @@ DWORD register_bill_class() {
                              L"Pavento.RachunekDoUmowyCPPQV", [](REFIID r, void** p) {
                                return CPtxComObject<CCoRachunekDoUmowyCPPQV>::CreateInstance(nullptr, r, p);
                              });
+}
+
+DWORD register_cap_class() {
+  return com::register_class(CLSID_CoRachunekKorekta, L"Dazirizedaror.CoRachunekKorekta.1",
+                             L"Dazirizedaror.CoRachunekKorekta",
+                             [](REFIID r, void** p) { return CreateRachunekKorekta(nullptr, r, p); });
 }
 
 }  // namespace payroll::bills

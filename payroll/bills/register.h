@@ -7,5 +7,7 @@
 namespace payroll::bills {
 
 DWORD register_bill_class();
+// The cap at the contract amount (CCoRachunekKorekta).
+DWORD register_cap_class();
 
 }  // namespace payroll::bills
