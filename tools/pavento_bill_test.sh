@@ -82,4 +82,21 @@ sql "UPDATE plb_RachunekDoUmowyCP SET ru_IdTresciRachunku = NULL WHERE ru_Id = 2
 run 1 "print of a bill without a text" "$pavento" bill print --db "$db" --bill 2 --out "$work/none.html"
 has err "no text"
 [ ! -e "$work/none.html" ] || fail "a bill without a text was printed"
+
+# A contract limited to its amount: a bill passing it is refused, or lowered
+# to what remains with --cap.
+run 0 "a limited contract" "$pavento" civil-contract add --db "$db" --employee 1 --kind work --from 2025-01-01 \
+  --amount 1000.00 --limit
+limited=$(sed -n 's/^contract //p' "$work/out")
+run 0 "within the limit" "$pavento" bill add --db "$db" --contract "$limited" --date 2025-07-31 --amount 700.00
+before=$(bills)
+run 2 "past the limit" "$pavento" bill add --db "$db" --contract "$limited" --date 2025-07-31 --amount 400.00
+has err "the bills' total 1100.00 passes the contract amount 1000.00"
+[ "$(bills)" = "$before" ] || fail "a bill past the limit was written"
+run 0 "capped" "$pavento" bill add --db "$db" --contract "$limited" --date 2025-07-31 --amount 400.00 --cap
+is_money ru_KwotaRachunku 300.00; is_money ru_ZaliczkaNaPodatek 29.00; is_money ru_PracownikOtrzymuje 271.00
+run 0 "capped to nothing" "$pavento" bill add --db "$db" --contract "$limited" --date 2025-07-31 --amount 50.00 --cap
+is_money ru_KwotaRachunku 0.00; is_money ru_PracownikOtrzymuje 0.00
+run 0 "a cap without a limit passes" "$pavento" bill add --db "$db" --contract 3 --date 2025-07-31 --amount 5000.00 --cap
+is_money ru_KwotaRachunku 5000.00
 finish "pavento bill: all checks passed"

@@ -1,16 +1,18 @@
 // pavento bill add --db FILE --contract ID --date YYYY-MM-DD --amount AMOUNT
-// [--gross-up] [--flat-rate] [--number TEXT]: a bill of a civil-law
+// [--gross-up] [--flat-rate] [--number TEXT] [--cap]: a bill of a civil-law
 // contract made, calculated and saved; prints "bill ID" and every money
 // column of its row. --gross-up: AMOUNT is what the contractor is to
 // receive. --flat-rate: the flat-rate tax; the question of its limit is
 // answered No. Exit 2 for bad input and for a bill its validation refuses,
 // 1 when making, calculating or saving it fails; nothing is written then.
+// --cap: a bill passing its contract's limit is lowered to what remains.
 // pavento bill print: see bill_print.h.
 #include <cstdio>
 
 #include "host/payroll/calendar.h"
 #include "host/payroll/sql.h"
 #include "payroll/bills/bill.h"
+#include "payroll/bills/cap.h"
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/driver.h"
@@ -28,14 +30,17 @@ using payroll::bills::CCoRachunekDoUmowyCPPQV;
 
 constexpr const char* kUsage =
     "(usage: bill add --db FILE --contract ID --date YYYY-MM-DD --amount AMOUNT [--gross-up] [--flat-rate] "
-    "[--number TEXT] | bill print --db FILE --bill ID [--out FILE])";
+    "[--number TEXT] [--cap] | bill print --db FILE --bill ID [--out FILE])";
 
-// Answers No to every question and takes the defaults of everything else.
+// Answers No to every question but the cap's (Yes when the cap is asked
+// for) and takes the defaults of everything else.
 class AnswersNo : public ui::DefaultDriver {
  public:
+  bool capYes = false;
   int AnswerMessageBox(const ui::MessageBoxInfo& box) override {
+    const bool cap = box.text.rfind(L"Zsumowana kwota rachunków", 0) == 0;
     for (int b : box.buttons)
-      if (b == IDNO) return IDNO;
+      if (b == (cap && capYes ? IDYES : IDNO)) return b;
     return DefaultDriver::AnswerMessageBox(box);
   }
 };
@@ -65,13 +70,13 @@ std::string errors_of(CCoRachunekDoUmowyCPPQV& b, const char* what, HRESULT hr) 
 
 PAVENTO_COMMAND(cmd_bill, "bill",
                 "add --db FILE --contract ID --date YYYY-MM-DD --amount AMOUNT [--gross-up] [--flat-rate] "
-                "[--number TEXT] | print --db FILE --bill ID [--out FILE]",
+                "[--number TEXT] [--cap] | print --db FILE --bill ID [--out FILE]",
                 "makes, calculates and saves a civil-law bill and prints its money columns, or prints a saved "
                 "bill and says \"file PATH\"") {
   if (!args.empty() && args[0] == "print") return pavento::bill_print(pavento::Args(args.begin() + 1, args.end()));
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
-                                  {"--db", "--contract", "--date", "--amount", "--number"}, {"--gross-up", "--flat-rate"},
+                                  {"--db", "--contract", "--date", "--amount", "--number"}, {"--gross-up", "--flat-rate", "--cap"},
                                   kUsage);
   for (const char* required : {"--db", "--contract", "--date", "--amount"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
@@ -90,7 +95,7 @@ PAVENTO_COMMAND(cmd_bill, "bill",
     number = pavento::parse_text(o["--number"], "the number");
     if (number.empty() || number.size() > 30) throw pavento::usage_error("the number is empty or longer than 30 characters");
   }
-  const bool grossUp = o.count("--gross-up") > 0, flatRate = o.count("--flat-rate") > 0;
+  const bool grossUp = o.count("--gross-up") > 0, flatRate = o.count("--flat-rate") > 0, cap = o.count("--cap") > 0;
 
   pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
   if (hp::open_rows(session.connection(), L"SELECT ucp_Id FROM plb_UmowaCP WHERE ucp_Id = " + std::to_wstring(contract))
@@ -100,6 +105,7 @@ PAVENTO_COMMAND(cmd_bill, "bill",
   pavento::make_module_item(payroll::bills::CLSID_CoRachunekDoUmowyCPPQV, "creating a bill");
 
   AnswersNo answers;
+  answers.capYes = cap;
   ui::DriverScope scope(answers);
   ComPtr<CCoRachunekDoUmowyCPPQV> b(new CPtxComObject<CCoRachunekDoUmowyCPPQV>());
   b->SetBillDate(date);
@@ -133,11 +139,48 @@ PAVENTO_COMMAND(cmd_bill, "bill",
     if (FAILED(hr = b->PutFieldCurrency(L"ru_KwotaRachunku", CY{amount})) || FAILED(hr = b->Recalculate(0)))
       return fail(1, errors_of(*b, "the bill is not calculated", hr));
   }
+  // A contract limited to its amount: a bill passing it is refused, or
+  // lowered by the cap after its save with --cap.
+  bool capped = false;
+  {
+    auto k = hp::open_rows(session.connection(),
+                           L"SELECT ucp_Kwota, ucp_OgraniczKwoteRachunkow FROM plb_UmowaCP WHERE ucp_Id = " +
+                               std::to_wstring(contract));
+    if (hp::value(k, L"ucp_OgraniczKwoteRachunkow").to_bool()) {
+      const Variant others_v = hp::value(hp::open_rows(session.connection(),
+                                                      L"SELECT SUM(ru_KwotaRachunku) AS s FROM plb_RachunekDoUmowyCP "
+                                                      L"WHERE ru_IdUmowy = " + std::to_wstring(contract)),
+                                         L"s");
+      const int64_t others = others_v.is_empty_or_null() ? 0 : others_v.to_cy().int64;
+      const int64_t limit = hp::value(k, L"ucp_Kwota").to_cy().int64;
+      const int64_t total = others + b->Calculator().GetAmount(L"ru_KwotaRachunku").int64;
+      if (total > limit) {
+        if (!cap)
+          return fail(2, "the bills' total " + pavento::money_text(total) + " passes the contract amount " +
+                             pavento::money_text(limit) + " (--cap lowers the bill to what remains)");
+        capped = true;
+      }
+    }
+  }
   b->Errors().Clear();
   hr = b->GetItem()->Save();
   if (FAILED(hr)) return fail(b->Errors().Count() > 0 ? 2 : 1, errors_of(*b, "the bill is not saved", hr));
   const LONG id = b->GetObjectIdLong();
   b.reset();
+  if (capped) {
+    auto k = pavento::make_module_object(payroll::bills::CLSID_CoRachunekKorekta, iid_of<IRachunekKorekta>(),
+                                         "creating the cap")
+                 .query<IRachunekKorekta>();
+    com::take_error_description();
+    hr = k ? k->KorygujKwoteRachunkuDoKwotyUmowy(session.provider(), &session.instance_connection(), id,
+                                                 VARIANT_FALSE)
+           : E_NOINTERFACE;
+    if (FAILED(hr)) {
+      session.undo_user();
+      std::fprintf(stderr, "%s\n", pavento::failure_text("the cap", hr).c_str());
+      return 1;
+    }
+  }
   std::printf("bill %d\n", static_cast<int>(id));
   auto row = hp::open_rows(session.connection(), L"SELECT * FROM plb_RachunekDoUmowyCP WHERE ru_Id = " + std::to_wstring(id));
   if (row->EndOfFile()) throw std::runtime_error("bill " + std::to_string(id) + " is not in the database");
