@@ -11,6 +11,7 @@
 #include "payroll/generation/install.h"
 #include "payroll/bills/bill.h"
 #include "payroll/bills/cap.h"
+#include "payroll/bills/params.h"
 #include "payroll/generators/generators.h"
 #include "payroll/generators/report.h"
 #include "payroll/lists/lista.h"
@@ -307,6 +308,18 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoRachunekDoUmowyCPPQV Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<payroll::bills::CCoRachunekDoUmowyCPPQV>::CreateInstance},
+    {.clsid = payroll::bills::CLSID_CoParamTworzeniaRach,
+     .progid = L"Dazirizedaror.ParamTworzeniaRach.1",
+     .vi_progid = L"Dazirizedaror.ParamTworzeniaRach",
+     .description = L"CoParamTworzeniaRach Class",
+     .threading = L"Apartment",
+     .create = &payroll::bills::CreateParamTworzeniaRach},
+    {.clsid = payroll::bills::CLSID_CoParamTworzeniaRachHarmonogram,
+     .progid = L"Pavento.ParamTworzeniaRach_Harmo.1",
+     .vi_progid = L"Pavento.ParamTworzeniaRach_Harmo",
+     .description = L"CoParamTworzeniaRachHarmonogram Class",
+     .threading = L"Apartment",
+     .create = &payroll::bills::CreateParamTworzeniaRachHarmonogram},
     {.clsid = payroll::bills::CLSID_CoRachunekKorekta,
      .progid = L"Dazirizedaror.CoRachunekKorekta.1",
      .vi_progid = L"Dazirizedaror.CoRachunekKorekta",

@@ -24,12 +24,16 @@ class SettlementRecords : public com::Object<ISettlementRecords, com::SupportErr
  public:
   HRESULT Prepare(IUnknown* instance, LONG kind, LONG contract, DATE first, DATE last, LONG mask) override {
     return call(3, args({arg(kind), arg(contract), arg(first), arg(last), arg(mask)}), [&](std::wstring& a) -> HRESULT {
-      open(instance, contract);
+      // Kind 0: a civil-law contract's bill; otherwise an employment
+      // contract's payout.
+      kind_ = kind;
+      open(instance, contract, kind == 0);
       piece_ = commission_ = 0;
       charges_.clear();
       taken_.clear();
       const Day from = day_of(first), to = day_of(last);
-      auto rs = open_rows(*c_, L"SELECT * FROM kp_NaliczeniePotracenie WHERE nalp_IdWyplaty IS NULL AND nalp_IdPracownika = " +
+      auto rs = open_rows(*c_, L"SELECT * FROM kp_NaliczeniePotracenie WHERE nalp_IdWyplaty IS NULL AND nalp_Id NOT IN "
+                               L"(SELECT nalr_IdNaliczenia FROM kp_NaliczenieRachunek) AND nalp_IdPracownika = " +
                                    std::to_wstring(employee_) + L" ORDER BY nalp_Data, nalp_Id");
       for (; !rs->EndOfFile(); rs->MoveNext()) {
         const Day d = day_of(date(rs, L"nalp_Data"));
@@ -38,7 +42,7 @@ class SettlementRecords : public com::Object<ISettlementRecords, com::SupportErr
         const long long amount = value(rs, L"nalp_Kwota").to_cy().int64;
         if (k == 1 && (mask & 1)) piece_ += amount;
         else if (k == 2 && (mask & 2)) commission_ += amount;
-        else if (k == 0 && (mask & 4) && !value(rs, L"nalp_IdSkladnika").is_empty_or_null())
+        else if (k == 0 && (mask & 4) && kind != 0 && !value(rs, L"nalp_IdSkladnika").is_empty_or_null())
           charges_.push_back({integer(rs, L"nalp_IdSkladnika"), amount});
         else continue;
         taken_.push_back(integer(rs, L"nalp_Id"));
@@ -53,7 +57,7 @@ class SettlementRecords : public com::Object<ISettlementRecords, com::SupportErr
     return call(4, args({arg(kind), arg(contract), arg(first), arg(last), arg(mask), arg(net0), arg(net0Again), arg(free),
                          arg(net1), arg(gross1), arg(fraction)}),
                 [&](std::wstring& a) -> HRESULT {
-      open(instance, contract);
+      open(instance, contract, false);
       deductions_.clear();
       const long long net = net0.int64 + net1.int64;
       long long available = std::max(0LL, net - free.int64);
@@ -90,9 +94,14 @@ class SettlementRecords : public com::Object<ISettlementRecords, com::SupportErr
         return S_OK;
       }
       in_transaction(*c_, [&] {
-        for (LONG id : taken_)
-          c_->Execute(L"UPDATE kp_NaliczeniePotracenie SET nalp_IdWyplaty = ? WHERE nalp_Id = ? AND nalp_IdWyplaty IS NULL",
-                      {long_value(payout), long_value(id)}, nullptr, db::adExecuteNoRecords);
+        for (LONG id : taken_) {
+          if (kind_ == 0)
+            c_->Execute(L"INSERT INTO kp_NaliczenieRachunek (nalr_IdNaliczenia, nalr_IdRachunku) VALUES (?, ?)",
+                        {long_value(id), long_value(payout)}, nullptr, db::adExecuteNoRecords);
+          else
+            c_->Execute(L"UPDATE kp_NaliczeniePotracenie SET nalp_IdWyplaty = ? WHERE nalp_Id = ? AND nalp_IdWyplaty IS NULL",
+                        {long_value(payout), long_value(id)}, nullptr, db::adExecuteNoRecords);
+        }
       });
       a = arg(static_cast<LONG>(taken_.size()));
       return S_OK;
@@ -102,8 +111,12 @@ class SettlementRecords : public com::Object<ISettlementRecords, com::SupportErr
     return call(7, args({arg(kind), arg(payout)}), [&](std::wstring& a) -> HRESULT {
       auto c = connection_of(provider);
       LONG n = 0;
-      c->Execute(L"UPDATE kp_NaliczeniePotracenie SET nalp_IdWyplaty = NULL WHERE nalp_IdWyplaty = ?", {long_value(payout)}, &n,
-                 db::adExecuteNoRecords);
+      if (kind == 0)
+        c->Execute(L"DELETE FROM kp_NaliczenieRachunek WHERE nalr_IdRachunku = ?", {long_value(payout)}, &n,
+                   db::adExecuteNoRecords);
+      else
+        c->Execute(L"UPDATE kp_NaliczeniePotracenie SET nalp_IdWyplaty = NULL WHERE nalp_IdWyplaty = ?",
+                   {long_value(payout)}, &n, db::adExecuteNoRecords);
       a = arg(n);
       return S_OK;
     });
@@ -187,15 +200,18 @@ class SettlementRecords : public com::Object<ISettlementRecords, com::SupportErr
       return S_OK;
     });
   }
-  void open(IUnknown* instance, LONG contract) {
+  void open(IUnknown* instance, LONG contract, bool civil) {
     c_ = connection_of(instance);
-    auto k = open_rows(*c_, L"SELECT up_IdPracownika FROM plb_Umowa WHERE up_Id = " + std::to_wstring(contract));
-    if (k->EndOfFile()) com::throw_error(E_INVALIDARG, L"no employment contract " + std::to_wstring(contract));
-    employee_ = integer(k, L"up_IdPracownika");
+    auto k = open_rows(*c_, civil ? L"SELECT ucp_IdPracownika AS e FROM plb_UmowaCP WHERE ucp_Id = " + std::to_wstring(contract)
+                                  : L"SELECT up_IdPracownika AS e FROM plb_Umowa WHERE up_Id = " + std::to_wstring(contract));
+    if (k->EndOfFile())
+      com::throw_error(E_INVALIDARG, std::wstring(civil ? L"no civil-law contract " : L"no employment contract ") +
+                                         std::to_wstring(contract));
+    employee_ = integer(k, L"e");
   }
 
   com::ComPtr<db::Connection> c_;
-  LONG employee_ = 0;
+  LONG employee_ = 0, kind_ = 1;
   long long piece_ = 0, commission_ = 0;
   std::vector<Charge> charges_;
   std::vector<LONG> taken_;

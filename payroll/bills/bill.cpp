@@ -322,7 +322,6 @@ HRESULT CCoRachunekDoUmowyCPPQV::InitDatesAndStatuses(DATE d) {
 }
 
 HRESULT CCoRachunekDoUmowyCPPQV::InitNew(const VARIANT& creation) {
-  if (creation.vt != VT_I4 || creation.lVal <= 0) return E_INVALIDARG;
   return com::guard([&]() -> HRESULT {
     auto fields = GetRecordset(0)->Fields();
     for (LONG i = 0; i < fields->Count(); ++i) {
@@ -340,18 +339,15 @@ HRESULT CCoRachunekDoUmowyCPPQV::InitNew(const VARIANT& creation) {
     const bool taxed = !costsOnBenefits.is_empty_or_null() && costsOnBenefits.to_bool();
     com::throw_if_failed(PutFieldBool(L"ru_PIT8C", taxed ? FALSE : TRUE));
 
-    // The creation step: the contract and the bill's date.
-    contract_id_ = creation.lVal;
-    contract_.reset();
-    com::throw_if_failed(PutFieldLong(L"ru_IdUmowy", contract_id_));
-    const DATE d = bill_date_ != 0 ? bill_date_ : GetDateOnly(GDO_DATE, com::local_now());
-    com::throw_if_failed(PutFieldVariant(L"ru_DataWystawienia", Variant::from_date(d)));
-    HRESULT hr = ApplyContractDefaults();
+    // The creation step: the contract, the bill's date and its settlements.
+    HRESULT hr = ApplyCreationArgument(creation);
     if (FAILED(hr)) return hr;
-    if (FAILED(hr = EnsureEmployeeId())) return hr;
+    if (hr == S_FALSE) return com::set_error_info(RU_E_CREATIONCANCELLED, L"Anulowano tworzenie rachunku.", IID_IPtxItem);
+    if (FAILED(hr = LoadBenefitRounding())) return hr;
+    if (bill_date_ == 0) bill_date_ = GetDateOnly(GDO_DATE, com::local_now());
+    const DATE d = bill_date_;
     if (FAILED(hr = InitDatesAndStatuses(d))) return hr;
-    for (const wchar_t* column : {L"ru_RozliczaAkordy", L"ru_RozliczaProwizje", L"ru_RozliczaECP", L"ru_RozliczaEwGodz"})
-      com::throw_if_failed(PutFieldBool(column, FALSE));
+    if (FAILED(hr = WriteSettlements())) return hr;
     if (FAILED(hr = ApplyTaxAndCostSettings())) return hr;
 
     ComPtr<ICivilContractData> c;
@@ -568,6 +564,8 @@ HRESULT CCoRachunekDoUmowyCPPQV::OnBeforeWrite() {
 // A handed-over bill changed after its hand-over is marked so (1 -> 2);
 // approval and markers keep the states.
 HRESULT CCoRachunekDoUmowyCPPQV::OnAfterWrite() {
+  HRESULT recorded = RecordSettlements();
+  if (FAILED(recorded)) return recorded;
   if (changes_record_) {
     HRESULT hr = ResetTransferredStatuses();
     if (FAILED(hr)) return hr;
@@ -690,7 +688,21 @@ HRESULT CCoRachunekDoUmowyCPPQV::ResetTransferredStatuses() {
 }
 
 HRESULT CCoRachunekDoUmowyCPPQV::OnDataDeleted() {
-  HRESULT hr = ResetTransferredStatuses();
+  // What the bill settled is open again.
+  HRESULT hr = com::guard([&]() -> HRESULT {
+    bool piece = false, commission = false;
+    com::throw_if_failed(GetFieldBool(L"ru_RozliczaAkordy", &piece));
+    com::throw_if_failed(GetFieldBool(L"ru_RozliczaProwizje", &commission));
+    if (!piece && !commission) return S_OK;
+    if (!settlement_)
+      com::throw_if_failed(CoCreateInstance(CLSID_HostSettlementRecords, nullptr, CLSCTX_ALL, IID_ISettlementRecords,
+                                            settlement_.put_void()));
+    auto records = settlement_.query<ISettlementRecords>();
+    if (!records) return E_NOINTERFACE;
+    return records->AfterDelete(GetProviderUnknown().get(), 0, GetObjectIdLong());
+  });
+  if (FAILED(hr)) return hr;
+  hr = ResetTransferredStatuses();
   if (FAILED(hr)) return hr;
   return CComPtxObjectPW::OnDataDeleted();
 }

@@ -48,6 +48,7 @@
 #include "host/payroll/itf.h"
 #include "payroll/bills/calculator.h"
 #include "payroll/bills/faces.h"
+#include "payroll/bills/params.h"
 
 namespace payroll::bills {
 
@@ -92,6 +93,8 @@ class CCoRachunekDoUmowyCPPQV
   LONG ConfirmDelete(HWND parent) override;
   HRESULT OnDataDeleted() override;
   HRESULT OnAfterDelete() override;
+  // After the first write of a new bill: its settlements recorded with the host.
+  HRESULT RecordSettlements();
   // The PIT-8C question before the window; the window itself is not built
   // here, so the answer is 2 (no window) after it.
   LONG ShowDialog(HWND parent) override;
@@ -100,6 +103,29 @@ class CCoRachunekDoUmowyCPPQV
   using CComPtxObject::Print;
   HRESULT GetSqlCalcPrefix(std::wstring& prefix, db::Command* command) override;
   std::wstring GetObjectText() const override;
+
+  // ---- Creation (creation.cpp) ----
+  // The creation argument of New: a parameter object (IParamTworzeniaRach),
+  // a schedule entry (IParamTworzeniaRachHarmonogram), a contract id above
+  // 0, or else the creation dialog. S_FALSE: the dialog was cancelled.
+  HRESULT ApplyCreationArgument(const VARIANT& creation);
+  HRESULT ApplyCreationParams(IParamTworzeniaRach* params);
+  // ru_KwotaRachunku := what the contract amount leaves after its bills.
+  HRESULT SetRemainingContractAmount();
+  HRESULT FillFromScheduleEntry(LONG row);
+  HRESULT LoadBenefitRounding();
+  // The settle switches, the piece-work and commission amounts, the months
+  // of the time records and working hours.
+  HRESULT WriteSettlements();
+  // The first and last day of the month `months` before the bill's date.
+  void GetSettlementPeriod(LONG months, DATE* first, DATE* last) const;
+  // A time-record lock of the employee that overlaps the period.
+  HRESULT IsTimeRecordPeriodLocked(LONG employee, DATE first, DATE last, bool* locked);
+  HRESULT GetRozliczaAkordy(VARIANT_BOOL* value);
+  HRESULT GetRozliczaProwizje(VARIANT_BOOL* value);
+  HRESULT GetRozliczaECP(VARIANT_BOOL* value);
+  HRESULT GetRozliczaEwGodz(VARIANT_BOOL* value);
+  DATE BillDate() const { return bill_date_; }
 
   // ---- Operations of the bill ----
   // The date a new bill is made for (its issue date); 0: today.
@@ -201,6 +227,11 @@ class CCoRachunekDoUmowyCPPQV
   bool edit_key_known_ = false;
   // The save changes more than the approval and the markers.
   bool changes_record_ = false;
+  // The creation settings.
+  bool settle_piecework_ = false, settle_commission_ = false, settle_time_ = false, settle_hours_ = false;
+  LONG time_months_ = 1, hours_months_ = 0, benefit_rounding_ = 2;
+  DATE time_first_ = 0, time_last_ = 0, hours_first_ = 0, hours_last_ = 0;
+  com::ComPtr<IUnknown> settlement_;
 };
 
 }  // namespace payroll::bills

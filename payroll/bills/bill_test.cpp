@@ -39,10 +39,13 @@ TEST_F(BillNew, FillsANewBillFromItsContractAndProposesANumberWithoutTakingIt) {
   EXPECT_EQ(counter(10), 0);
 }
 
-TEST_F(BillNew, RefusesACreationValueThatIsNoContract) {
+TEST_F(BillNew, ACreationValueThatIsNoContractAsksForOne) {
+  // The creation dialog opens; its cancel makes no bill.
   for (const Variant& v : {Variant(), Variant(int32_t{0}), Variant(L"3")}) {
     auto b = bill();
-    EXPECT_EQ(b->GetItem()->New(provider(), v), E_INVALIDARG);
+    ui::testing::ScriptedUser user;
+    user.Cancel();
+    EXPECT_EQ(b->GetItem()->New(provider(), v), RU_E_CREATIONCANCELLED);
     EXPECT_EQ(b->GetState(), PTX_STATE_NONE);
   }
   auto b = bill();

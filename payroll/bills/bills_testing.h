@@ -42,6 +42,7 @@ class BillFixture : public ::testing::Test {
     host::data::install();
     cookies = hp::register_payroll_classes();
     cookies.push_back(register_bill_class());
+    for (DWORD c : register_creation_classes()) cookies.push_back(c);
     cookies.push_back(host::numbering::register_numbering());
     cookies.push_back(host::accounting::register_accounting());
     cookies.push_back(host::register_rates_service());
