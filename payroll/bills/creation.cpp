@@ -248,7 +248,9 @@ HRESULT CCoRachunekDoUmowyCPPQV::RecordSettlements() {
     if ((piece || commission) && settlement_) {
       auto records = settlement_.query<ISettlementRecords>();
       if (!records) return E_NOINTERFACE;
-      return records->AfterAdd(GetObjectIdLong());
+      LONG id = 0;
+      com::throw_if_failed(GetFieldLong(L"ru_Id", &id));
+      return records->AfterAdd(id);
     }
     return S_OK;
   });
