@@ -46,6 +46,7 @@ HRESULT GrossUpThroughDialog(CCoRachunekDoUmowyCPPQV& bill, ::ui::CWnd* parent) 
   if (state != PTX_STATE_NEW && state != PTX_STATE_EDIT) return S_FALSE;
   CRachOkraglyDlg dlg(bill, parent);
   if (dlg.DoModal() != IDOK) return S_FALSE;
+  com::take_error_description();  // none left from before
   const HRESULT hr = bill.Calculator().GrossUpToEmployeeReceives(dlg.Amount());
   if (FAILED(hr)) {
     std::wstring text = com::take_error_description();
