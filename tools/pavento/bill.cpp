@@ -6,6 +6,10 @@
 // answered No. Exit 2 for bad input and for a bill its validation refuses,
 // 1 when making, calculating or saving it fails; nothing is written then.
 // --cap: a bill passing its contract's limit is lowered to what remains.
+// --settle: the piece-work, commission, time records and working hours the
+// bill settles (the months back of the last two by --months-back);
+// --schedule ROW: the bill of a schedule row of the contract, its amounts
+// and switches over the contract's.
 // pavento bill print: see bill_print.h.
 #include <cstdio>
 
@@ -13,6 +17,7 @@
 #include "host/payroll/sql.h"
 #include "payroll/bills/bill.h"
 #include "payroll/bills/cap.h"
+#include "payroll/bills/params.h"
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/driver.h"
@@ -30,7 +35,8 @@ using payroll::bills::CCoRachunekDoUmowyCPPQV;
 
 constexpr const char* kUsage =
     "(usage: bill add --db FILE --contract ID --date YYYY-MM-DD --amount AMOUNT [--gross-up] [--flat-rate] "
-    "[--number TEXT] [--cap] | bill print --db FILE --bill ID [--out FILE])";
+    "[--number TEXT] [--cap] [--settle KIND,...] [--months-back 0|1|2] | bill add --db FILE --contract ID "
+    "--date YYYY-MM-DD --schedule ROW [--number TEXT] [--cap] | bill print --db FILE --bill ID [--out FILE])";
 
 // Answers No to every question but the cap's (Yes when the cap is asked
 // for) and takes the defaults of everything else.
@@ -70,16 +76,52 @@ std::string errors_of(CCoRachunekDoUmowyCPPQV& b, const char* what, HRESULT hr) 
 
 PAVENTO_COMMAND(cmd_bill, "bill",
                 "add --db FILE --contract ID --date YYYY-MM-DD --amount AMOUNT [--gross-up] [--flat-rate] "
-                "[--number TEXT] [--cap] | print --db FILE --bill ID [--out FILE]",
+                "[--number TEXT] [--cap] [--settle piecework,commission,time-records,hours] [--months-back 0|1|2] | "
+                "add --db FILE --contract ID --date YYYY-MM-DD --schedule ROW [--number TEXT] [--cap] | "
+                "print --db FILE --bill ID [--out FILE]",
                 "makes, calculates and saves a civil-law bill and prints its money columns, or prints a saved "
                 "bill and says \"file PATH\"") {
   if (!args.empty() && args[0] == "print") return pavento::bill_print(pavento::Args(args.begin() + 1, args.end()));
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
-                                  {"--db", "--contract", "--date", "--amount", "--number"}, {"--gross-up", "--flat-rate", "--cap"},
+                                  {"--db", "--contract", "--date", "--amount", "--number", "--settle", "--months-back", "--schedule"}, {"--gross-up", "--flat-rate", "--cap"},
                                   kUsage);
-  for (const char* required : {"--db", "--contract", "--date", "--amount"})
+  const bool fromSchedule = o.count("--schedule") > 0;
+  for (const char* required : {"--db", "--contract", "--date"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
+  if (!fromSchedule && !o.count("--amount")) throw pavento::usage_error(std::string("no --amount given ") + kUsage);
+  if (fromSchedule && (o.count("--amount") || o.count("--settle") || o.count("--months-back") ||
+                       o.count("--gross-up") || o.count("--flat-rate")))
+    throw pavento::usage_error("a bill of a schedule row takes its amount and settlements from the row");
+  // What the bill settles, and how many months back its time records and
+  // working hours lie.
+  bool settle[4] = {false, false, false, false};  // piece-work, commission, time records, hours
+  if (o.count("--settle")) {
+    static const char* const kKinds[] = {"piecework", "commission", "time-records", "hours"};
+    std::string list = o["--settle"];
+    size_t at = 0;
+    for (;;) {
+      const size_t comma = list.find(',', at);
+      const std::string kind = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      size_t k = 0;
+      while (k < 4 && kind != kKinds[k]) ++k;
+      if (k == 4)
+        throw pavento::usage_error("no settlement " + pavento::shown(kind) +
+                                   " (piecework, commission, time-records, hours)");
+      settle[k] = true;
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+  }
+  LONG monthsBack = -1;
+  if (o.count("--months-back")) {
+    const std::string& m = o["--months-back"];
+    if (m.size() != 1 || m[0] < '0' || m[0] > '2')
+      throw pavento::usage_error("--months-back is 0, 1 or 2, not " + pavento::shown(m));
+    monthsBack = m[0] - '0';
+  }
+  LONG scheduleRow = 0;
+  if (fromSchedule) scheduleRow = pavento::parse_whole(o["--schedule"], "the schedule row");
   const std::string& id_text = o["--contract"];
   if (id_text.empty() || id_text.size() > 9 || id_text.find_first_not_of("0123456789") != std::string::npos ||
       std::stol(id_text) == 0)
@@ -87,7 +129,7 @@ PAVENTO_COMMAND(cmd_bill, "bill",
   const LONG contract = std::stol(id_text);
   const DATE date = hp::date_of(pavento::parse_day(o["--date"], "the date"));
   int64_t amount = 0;
-  if (!amount_of(o["--amount"], &amount))
+  if (!fromSchedule && !amount_of(o["--amount"], &amount))
     throw pavento::usage_error("the amount " + pavento::shown(o["--amount"]) +
                                " is not an amount of zero or more (like 1000.00)");
   std::wstring number;
@@ -115,7 +157,38 @@ PAVENTO_COMMAND(cmd_bill, "bill",
     std::fprintf(stderr, "%s\n", message.c_str());
     return code;
   };
-  HRESULT hr = b->GetItem()->New(session.provider(), Variant(int32_t{contract}));
+  // The creation argument: a schedule entry, the creation parameters, or
+  // the contract.
+  Variant creation(int32_t{contract});
+  if (fromSchedule) {
+    auto row = hp::open_rows(session.connection(), L"SELECT uch_IdUmowy, uch_DataPlanowana FROM plb_UmowaCPHarmonogram "
+                                                   L"WHERE uch_Id = " + std::to_wstring(scheduleRow));
+    if (row->EndOfFile()) return fail(2, "no schedule row " + o["--schedule"]);
+    if (hp::value(row, L"uch_IdUmowy").to_long() != contract)
+      return fail(2, "schedule row " + o["--schedule"] + " is of contract " +
+                         std::to_string(hp::value(row, L"uch_IdUmowy").to_long()) + ", not " + id_text);
+    auto entry = pavento::make_module_object(payroll::bills::CLSID_CoParamTworzeniaRachHarmonogram,
+                                             iid_of<IParamTworzeniaRachHarmonogram>(), "creating a schedule entry")
+                     .query<IParamTworzeniaRachHarmonogram>();
+    if (!entry || FAILED(entry->put_Harmonogram(scheduleRow)) || FAILED(entry->put_DataRachunku(date)) ||
+        FAILED(entry->put_DataPlanowana(hp::value(row, L"uch_DataPlanowana").to_date())))
+      return fail(1, "the schedule entry cannot be filled");
+    creation = Variant(static_cast<IUnknown*>(entry.get()));
+  } else if (o.count("--settle") || monthsBack >= 0) {
+    auto params = pavento::make_module_object(payroll::bills::CLSID_CoParamTworzeniaRach, iid_of<IParamTworzeniaRach>(),
+                                              "creating the creation parameters")
+                      .query<IParamTworzeniaRach>();
+    const LONG back = monthsBack >= 0 ? monthsBack : 1;
+    auto vb = [](bool on) { return on ? VARIANT_TRUE : VARIANT_FALSE; };
+    if (!params || FAILED(params->put_Umowa(contract)) || FAILED(params->put_DataRachunku(date)) ||
+        FAILED(params->put_RozliczanieAkordow(vb(settle[0]))) || FAILED(params->put_RozliczanieProwizji(vb(settle[1]))) ||
+        FAILED(params->UstawRozliczanieECP(vb(settle[2]), back)) ||
+        FAILED(params->UstawRozliczanieEwidGodzPracy(vb(settle[3]), monthsBack >= 0 ? monthsBack : 0)))
+      return fail(1, "the creation parameters cannot be filled");
+    creation = Variant(static_cast<IUnknown*>(params.get()));
+  }
+  com::take_error_description();
+  HRESULT hr = b->GetItem()->New(session.provider(), creation);
   if (FAILED(hr)) return fail(1, errors_of(*b, "the bill is not made", hr));
   if (flatRate && FAILED(hr = b->SetFlatRate(VARIANT_TRUE))) return fail(1, errors_of(*b, "the flat rate", hr));
   if (!number.empty()) {
@@ -135,7 +208,7 @@ PAVENTO_COMMAND(cmd_bill, "bill",
                          (near.empty() ? std::string() : ": the nearest are" + near));
     }
     if (FAILED(hr)) return fail(1, errors_of(*b, "the gross-up", hr));
-  } else {
+  } else if (!fromSchedule) {
     if (FAILED(hr = b->PutFieldCurrency(L"ru_KwotaRachunku", CY{amount})) || FAILED(hr = b->Recalculate(0)))
       return fail(1, errors_of(*b, "the bill is not calculated", hr));
   }
@@ -173,7 +246,7 @@ PAVENTO_COMMAND(cmd_bill, "bill",
                  .query<IRachunekKorekta>();
     com::take_error_description();
     hr = k ? k->KorygujKwoteRachunkuDoKwotyUmowy(session.provider(), &session.instance_connection(), id,
-                                                 VARIANT_FALSE)
+                                                 fromSchedule ? VARIANT_TRUE : VARIANT_FALSE)
            : E_NOINTERFACE;
     if (FAILED(hr)) {
       session.undo_user();
