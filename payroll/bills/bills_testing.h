@@ -86,6 +86,15 @@ class BillFixture : public ::testing::Test {
          {Variant(int32_t{kind}), Variant(int32_t{number})});
   }
   IUnknown* provider() { return static_cast<IPtxInstance*>(instance.get()); }
+  // Contract 3 as a plain mandate: the social insurance and health, no
+  // labour funds, 20 % costs, everything by transfer, from 2019.
+  void plain_mandate() {
+    exec(L"UPDATE plb_UmowaCP SET ucp_SkladkaUbezpEm = 1, ucp_SkladkaUbezpRe = 1, ucp_SkladkaUbezpChor = 1, "
+         L"ucp_SkladkaUbezpWyp = 1, ucp_SkladkaUbezpZdr = 1, ucp_SkladkaFP = 0, ucp_SkladkaFGSP = 0, "
+         L"ucp_RodzajKosztow = 1, ucp_KosztyProcent = 20, ucp_PrzelewRodzaj = 0, ucp_PrzelewProcent = 100, "
+         L"ucp_PrzelewKwota = 0, ucp_DataOd = '20190101', ucp_RodzajUmowy = 2, ucp_KosztyAutorskie = 0, "
+         L"ucp_FPOdMinimalnej = 0, ucp_ZwolnienieMlodych = 0 WHERE ucp_Id = 3");
+  }
 
   ComPtr<CCoRachunekDoUmowyCPPQV> bill() {
     return ComPtr<CCoRachunekDoUmowyCPPQV>(new CPtxComObject<CCoRachunekDoUmowyCPPQV>());

@@ -13,13 +13,7 @@ class BillAmounts : public BillFixture {
     BillFixture::SetUp();
     reset_contract();
   }
-  void reset_contract() {
-    contract(L"ucp_SkladkaUbezpEm = 1, ucp_SkladkaUbezpRe = 1, ucp_SkladkaUbezpChor = 1, ucp_SkladkaUbezpWyp = 1, "
-             L"ucp_SkladkaUbezpZdr = 1, ucp_SkladkaFP = 0, ucp_SkladkaFGSP = 0, ucp_RodzajKosztow = 1, "
-             L"ucp_KosztyProcent = 20, ucp_PrzelewRodzaj = 0, ucp_PrzelewProcent = 100, ucp_PrzelewKwota = 0, "
-             L"ucp_DataOd = '20190101', ucp_RodzajUmowy = 2, ucp_KosztyAutorskie = 0, ucp_FPOdMinimalnej = 0, "
-             L"ucp_ZwolnienieMlodych = 0");
-  }
+  void reset_contract() { plain_mandate(); }
   void contract(const std::wstring& set) { exec(L"UPDATE plb_UmowaCP SET " + set + L" WHERE ucp_Id = 3"); }
   // A new bill of the amount, calculated.
   ComPtr<CCoRachunekDoUmowyCPPQV> calculated(DATE d, int64_t grosze) {

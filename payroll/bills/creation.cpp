@@ -26,8 +26,8 @@ CY cy_or_0(const Variant& v) { return v.is_empty_or_null() ? CY{0} : v.to_cy(); 
 HRESULT CCoRachunekDoUmowyCPPQV::ApplyCreationArgument(const VARIANT& creation) {
   return com::guard([&]() -> HRESULT {
     HRESULT hr = S_OK;
-    if (creation.vt == VT_UNKNOWN || creation.vt == VT_DISPATCH) {
-      IUnknown* unk = creation.vt == VT_UNKNOWN ? creation.punkVal : creation.pdispVal;
+    if (creation.vt == VT_UNKNOWN) {
+      IUnknown* unk = creation.punkVal;
       ComPtr<IParamTworzeniaRach> params;
       ComPtr<IParamTworzeniaRachHarmonogram> schedule;
       if (unk && SUCCEEDED(unk->QueryInterface(iid_of<IParamTworzeniaRach>(), params.put_void())) && params) {
@@ -49,8 +49,7 @@ HRESULT CCoRachunekDoUmowyCPPQV::ApplyCreationArgument(const VARIANT& creation) 
         com::throw_if_failed(PutFieldLong(L"ru_IdHarmonogramu", row));
         return FillFromScheduleEntry(row);
       }
-      // A VT_DISPATCH that is neither opens the dialog, as any other value.
-      if (creation.vt == VT_UNKNOWN) return E_INVALIDARG;
+      return E_INVALIDARG;
     }
     if (creation.vt == VT_I4 && creation.lVal > 0) {
       contract_id_ = creation.lVal;

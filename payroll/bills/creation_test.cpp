@@ -29,6 +29,13 @@ class BillCreation : public BillFixture {
               S_OK);
     return p;
   }
+  // Parameters of a bill of contract 3 dated d.
+  ComPtr<IParamTworzeniaRach> params_of(DATE d) {
+    auto p = params();
+    EXPECT_EQ(p->put_Umowa(3), S_OK);
+    EXPECT_EQ(p->put_DataRachunku(d), S_OK);
+    return p;
+  }
   static Variant unk(IUnknown* p) {
     VARIANT v;
     v.vt = VT_UNKNOWN;
@@ -124,9 +131,7 @@ TEST_F(BillCreation, TheBranchesOfTheCreationArgument) {
   exec(L"INSERT INTO plb_RachunekDoUmowyCP (ru_Id, ru_IdUmowy, ru_Numer, ru_DataWystawienia, ru_KwotaRachunku) "
        L"VALUES (50, 3, N'R/50', '20240201', 4000)");
   // A parameter object: its date and switches, the amount the contract has left.
-  auto p = params();
-  ASSERT_EQ(p->put_Umowa(3), S_OK);
-  ASSERT_EQ(p->put_DataRachunku(day(2024, 5, 20)), S_OK);
+  auto p = params_of(day(2024, 5, 20));
   ASSERT_EQ(p->UstawRozliczanieEwidGodzPracy(VARIANT_TRUE, 1), S_OK);
   {
     auto b = made(unk(p.get()));
@@ -287,9 +292,7 @@ TEST_F(BillCreation, PeriodsAndTheTimeRecordLock) {
   exec(L"DELETE FROM ecp_Blokada");
   exec(L"INSERT INTO ecp_Blokada (ecpb_Id, ecpb_IdPrac, ecpb_IdObiektu, ecpb_RodzajObiektu, ecpb_Od, ecpb_Do) "
        L"VALUES (1, 7, 1, 1, '2024-01-01', '2024-03-31')");
-  auto p = params();
-  ASSERT_EQ(p->put_Umowa(3), S_OK);
-  ASSERT_EQ(p->put_DataRachunku(day(2024, 3, 15)), S_OK);
+  auto p = params_of(day(2024, 3, 15));
   ASSERT_EQ(p->UstawRozliczanieECP(VARIANT_TRUE, 1), S_OK);
   auto locked = made(unk(p.get()));
   EXPECT_FALSE(flag(*locked, L"ru_RozliczaECP"));
@@ -305,9 +308,7 @@ TEST_F(BillCreation, PieceworkAndCommissionAreSettledByTheNewBillAndReleasedByIt
   record(3, 2, 20000, L"2024-03-03");
   record(4, 2, 10000, L"2024-04-02");  // after the bill's date
   record(5, 0, 7000, L"2024-03-01");   // a payout's charge
-  auto p = params();
-  ASSERT_EQ(p->put_Umowa(3), S_OK);
-  ASSERT_EQ(p->put_DataRachunku(day(2024, 3, 31)), S_OK);
+  auto p = params_of(day(2024, 3, 31));
   ASSERT_EQ(p->put_RozliczanieAkordow(VARIANT_TRUE), S_OK);
   ASSERT_EQ(p->put_RozliczanieProwizji(VARIANT_TRUE), S_OK);
   auto b = made(unk(p.get()));

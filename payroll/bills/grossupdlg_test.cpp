@@ -17,11 +17,7 @@ class GrossUpDialog : public BillFixture {
  protected:
   void SetUp() override {
     BillFixture::SetUp();
-    exec(L"UPDATE plb_UmowaCP SET ucp_SkladkaUbezpEm = 1, ucp_SkladkaUbezpRe = 1, ucp_SkladkaUbezpChor = 1, "
-         L"ucp_SkladkaUbezpWyp = 1, ucp_SkladkaUbezpZdr = 1, ucp_SkladkaFP = 0, ucp_SkladkaFGSP = 0, "
-         L"ucp_RodzajKosztow = 1, ucp_KosztyProcent = 20, ucp_PrzelewRodzaj = 0, ucp_PrzelewProcent = 100, "
-         L"ucp_PrzelewKwota = 0, ucp_DataOd = '20190101', ucp_RodzajUmowy = 2, ucp_KosztyAutorskie = 0, "
-         L"ucp_FPOdMinimalnej = 0, ucp_ZwolnienieMlodych = 0 WHERE ucp_Id = 3");
+    plain_mandate();
   }
   // A new bill of 1000.00 in 2025: the contractor receives 702.24.
   ComPtr<CCoRachunekDoUmowyCPPQV> bill_of_1000() {
