@@ -154,6 +154,25 @@ TEST_F(BillCreation, TheBranchesOfTheCreationArgument) {
   made(unk(connection.get()), E_INVALIDARG);
 }
 
+TEST_F(BillCreation, WithoutAnArgumentTheDialogMakesTheBill) {
+  exec(L"UPDATE plb_UmowaCP SET ucp_Kwota = 2500 WHERE ucp_Id = 3");
+  ScriptedUser user;
+  user.Type(PD::kContract, L"UZ/1/2024").Type(PD::kDate, L"2024-06-28").Tick(PD::kCommission).Press(IDOK);
+  auto b = made(Variant());
+  Variant v;
+  ASSERT_EQ(b->GetFieldVariant(L"ru_IdUmowy", &v), S_OK);
+  EXPECT_EQ(v.to_long(), 3);
+  EXPECT_EQ(date(*b, L"ru_DataWystawienia"), day(2024, 6, 28));
+  EXPECT_TRUE(flag(*b, L"ru_RozliczaProwizje"));
+  EXPECT_FALSE(flag(*b, L"ru_RozliczaAkordy"));
+  // What the contract amount leaves: all of it.
+  EXPECT_EQ(money(*b, L"ru_KwotaRachunku"), 250000);
+  VARIANT_BOOL on = VARIANT_FALSE;
+  ASSERT_EQ(b->GetRozliczaProwizje(&on), S_OK);
+  EXPECT_EQ(on, VARIANT_TRUE);
+  EXPECT_EQ(b->GetRozliczaEwGodz(nullptr), E_INVALIDARG);
+}
+
 TEST_F(BillCreation, TheDialogsRules) {
   exec(L"INSERT INTO plb_UmowaCP (ucp_Id, ucp_IdPracownika, ucp_RodzajUmowy, ucp_Numer, ucp_DataOd, "
        L"ucp_KontrolujStawkeMinimalna) VALUES (4, 7, 2, N'UZ/2/2024', '20240110', 1)");
