@@ -1,6 +1,7 @@
 #include "payroll/bills/qvabill.h"
 
 #include "host/payroll/objectlink.h"
+#include "platform/com/datetime.h"
 #include "platform/com/error.h"
 
 namespace payroll::bills {
@@ -87,9 +88,23 @@ HRESULT CQVARachunekUCP::put_Numer(BSTR v) {
 }
 
 HRESULT CQVARachunekUCP::put_DataWystawienia(DATE v) {
-  // A re-dated bill is a bill of its new date: the calculator reloads its
-  // context and runs from the start.
-  return write(L"ru_DataWystawienia", Variant(v), {0});
+  return qva::entry(*this, [&]() -> HRESULT {
+    CCoRachunekDoUmowyCPPQV& b = bill();
+    Variant before, year;
+    com::throw_if_failed(b.GetFieldVariant(L"ru_DataWystawienia", &before));
+    com::throw_if_failed(b.GetFieldVariant(L"ru_RokPrzychodu", &year));
+    HRESULT hr = write(L"ru_DataWystawienia", Variant(v), {});
+    if (FAILED(hr)) return hr;
+    // A re-dated bill is a bill of its new date: the tax and costs of that
+    // date, its income year unless another was set, and the calculator's
+    // context loaded anew from the start.
+    if (FAILED(hr = b.ApplyTaxAndCostSettings())) return hr;
+    com::DateParts old{}, now{};
+    if (before.vt == VT_DATE && com::parts_from_date(before.date, &old) && com::parts_from_date(v, &now) &&
+        !year.is_empty_or_null() && year.to_long() == old.year)
+      com::throw_if_failed(b.PutFieldLong(L"ru_RokPrzychodu", now.year));
+    return b.Recalculate(0);
+  });
 }
 
 HRESULT CQVARachunekUCP::put_Ryczalt(VARIANT_BOOL v) {

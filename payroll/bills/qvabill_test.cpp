@@ -186,5 +186,146 @@ TEST_F(BillAutomation, GetsAndPutsOfEverySlotKind) {
             amount(face.get(), &R::get_UbezpZdrowotne) + amount(face.get(), &R::get_UbezpZdrowotne2));
 }
 
+
+// The description of the thread's error information.
+std::wstring error_text() {
+  ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, info.put()) != S_OK || !info) return L"";
+  com::Bstr text;
+  info->GetDescription(text.put());
+  return text.str();
+}
+
+TEST_F(BillAutomation, RefusedWritesLeaveTheBillOutOfEdit) {
+  const LONG id = saved(day(2025, 3, 31));
+  const std::wstring row = L" FROM plb_RachunekDoUmowyCP WHERE ru_Id = " + std::to_wstring(id);
+  const std::wstring number = text(L"SELECT ru_Numer" + row);
+
+  // Costs of a flat-rate bill, checked before the edit.
+  exec(L"UPDATE plb_RachunekDoUmowyCP SET ru_Ryczalt = 1 WHERE ru_Id = " + std::to_wstring(id));
+  auto face = open(id);
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->put_KosztUzysk(zl(100)), RU_E_FLATRATECOSTS);
+  EXPECT_EQ(face->put_KosztUzyskProcent(zl(5000)), RU_E_FLATRATECOSTS);
+  EXPECT_EQ(error_text(), L"Rachunek jest ryczałtowy, nie można zmienić kosztów uzyskania przychodu.");
+  EXPECT_EQ(state(face.get()), PTX_STATE_LOADED);
+
+  // A number longer than its column is refused whole; one that fits is kept.
+  EXPECT_EQ(face->put_Numer(com::Bstr(std::wstring(31, L'N'))), E_INVALIDARG);
+  EXPECT_EQ(error_text(), L"Numer rachunku może mieć najwyżej 30 znaków.");
+  EXPECT_EQ(state(face.get()), PTX_STATE_LOADED);
+  com::Bstr kept;
+  EXPECT_EQ(face->get_Numer(kept.put()), S_OK);
+  EXPECT_EQ(kept.str(), number);
+  EXPECT_EQ(face->put_Numer(com::Bstr(std::wstring(30, L'N'))), S_OK);
+  EXPECT_EQ(state(face.get()), PTX_STATE_EDIT) << "a write enters the edit";
+  EXPECT_EQ(face->get_Numer(kept.put()), S_OK);
+  EXPECT_EQ(kept.str(), std::wstring(30, L'N'));
+  EXPECT_EQ(face->Close(), S_OK);
+  EXPECT_EQ(text(L"SELECT ru_Numer" + row), number) << "closed without saving";
+
+  // A locked column: nothing written, also for the gross-up.
+  exec(L"UPDATE plb_RachunekDoUmowyCP SET ru_Ryczalt = 0 WHERE ru_Id = " + std::to_wstring(id));
+  auto again = open(id);
+  ASSERT_TRUE(again);
+  static const PTX_PROPERTY_ENTRY table[] = {{L"ru_KwotaRachunku", 1}, {L"ru_Akord", 0}};
+  bill_of(again.get())->SetPropertyTable(table, 2, 1);
+  EXPECT_EQ(again->put_KwotaRachunku(zl(50000)), qva::QVA_E_FIELDLOCKED);
+  EXPECT_EQ(again->put_DoWyplaty(zl(50000)), qva::QVA_E_FIELDLOCKED);
+  EXPECT_EQ(amount(again.get(), &R::get_KwotaRachunku), 100000);
+  EXPECT_EQ(again->put_Akord(zl(1000)), S_OK);
+  bill_of(again.get())->SetPropertyTable(nullptr, 0, 0);
+  EXPECT_EQ(again->Close(), S_OK);
+
+  // The gross-up of a loaded bill goes through the edit like every write.
+  auto third = open(id);
+  const int64_t receives = amount(third.get(), &R::get_PracownikOtrzymuje);
+  EXPECT_EQ(third->put_DoWyplaty(zl(receives / 2)), S_OK) << com::to_utf8(error_text());
+  EXPECT_EQ(state(third.get()), PTX_STATE_EDIT);
+  EXPECT_EQ(amount(third.get(), &R::get_PracownikOtrzymuje), receives / 2);
+  EXPECT_LT(amount(third.get(), &R::get_KwotaRachunku), 100000);
+  third->Close();
+}
+
+TEST_F(BillAutomation, AnApprovedOrPostedBillTellsItsOwnRefusal) {
+  const LONG id = saved(day(2025, 3, 31));
+  struct Case {
+    const wchar_t* update;
+    HRESULT code;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {L"ru_Zatwierdzony = 1", RU_E_APPROVED, L"Uwaga! Rachunek został zatwierdzony."},
+      {L"ru_Zatwierdzony = 0, ru_StatusImportuSkladek = 3", PTX_E_CANEDITFAILED,
+       L"Uwaga! Rachunek został zaksięgowany, nie można go edytować."},
+  };
+  for (const Case& c : cases) {
+    exec(std::wstring(L"UPDATE plb_RachunekDoUmowyCP SET ") + c.update + L" WHERE ru_Id = " + std::to_wstring(id));
+    auto face = open(id);
+    ASSERT_TRUE(face);
+    auto [code, r] = invoke(face.get(), L"KwotaRachunku", PUT, {Variant(zl(5000))});
+    EXPECT_EQ(code, c.code);
+    EXPECT_NE(code, qva::QVA_E_LOCKED);
+    EXPECT_EQ(last_error, c.text);
+    EXPECT_EQ(state(face.get()), PTX_STATE_LOADED);
+    EXPECT_EQ(amount(face.get(), &R::get_KwotaRachunku), 100000);
+    face->Close();
+  }
+}
+
+TEST_F(BillAutomation, EachWriteRecalculatesFromItsStage) {
+  // The hand-checked mandate of 1000.00 in March 2025 (as pavento bill add
+  // gives it): contributions 137.10, advance 83, received 702.24.
+  auto face = create(day(2025, 3, 31));
+  ASSERT_EQ(face->put_KwotaRachunku(zl(100000)), S_OK);
+  EXPECT_EQ(amount(face.get(), &R::get_ZUSPrac), 13710);
+  EXPECT_EQ(amount(face.get(), &R::get_ZaliczkaNaPodatek), 8300);
+  EXPECT_EQ(amount(face.get(), &R::get_PracownikOtrzymuje), 70224);
+
+  // From stage 7 the typed advance stays and what follows it moves.
+  ASSERT_EQ(face->put_ZaliczkaNaPodatek(zl(5000)), S_OK);
+  EXPECT_EQ(amount(face.get(), &R::get_ZaliczkaNaPodatek), 5000);
+  EXPECT_EQ(amount(face.get(), &R::get_PracownikOtrzymuje), 70224 + 3300);
+
+  // A typed tax stays through a recalculation from the start until the
+  // percent is written again; the same for the costs.
+  ASSERT_EQ(face->put_Podatek(zl(10000)), S_OK);
+  ASSERT_EQ(face->put_Akord(zl(0)), S_OK);
+  EXPECT_EQ(amount(face.get(), &R::get_Podatek), 10000);
+  ASSERT_EQ(face->put_PodatekProcent(zl(1200)), S_OK);
+  EXPECT_EQ(amount(face.get(), &R::get_Podatek), 8280);
+  ASSERT_EQ(face->put_KosztUzysk(zl(0)), S_OK);
+  ASSERT_EQ(face->put_Akord(zl(0)), S_OK);
+  EXPECT_EQ(amount(face.get(), &R::get_KosztUzysk), 0);
+  EXPECT_EQ(amount(face.get(), &R::get_PodstawaOpodatkowania), 86300);
+  ASSERT_EQ(face->put_KosztUzyskProcent(zl(2000)), S_OK);
+  EXPECT_EQ(amount(face.get(), &R::get_KosztUzysk), 17258);
+  EXPECT_EQ(amount(face.get(), &R::get_ZaliczkaNaPodatek), 8300);
+
+  // From stage 3 a typed FP reaches the employer's cost.
+  const int64_t cost = amount(face.get(), &R::get_ObciazeniePracodawcy);
+  ASSERT_EQ(face->put_FP(zl(1000)), S_OK);
+  EXPECT_EQ(amount(face.get(), &R::get_FP), 1000);
+  EXPECT_EQ(amount(face.get(), &R::get_ObciazeniePracodawcy), cost + 1000);
+}
+
+TEST_F(BillAutomation, ARedatedBillIsABillOfItsNewDate) {
+  // June 2021: 17 %, part of the health deducted: advance 50, received 735.24.
+  auto face = create(day(2021, 6, 30));
+  ASSERT_EQ(face->put_KwotaRachunku(zl(100000)), S_OK);
+  EXPECT_EQ(amount(face.get(), &R::get_ZaliczkaNaPodatek), 5000);
+  EXPECT_EQ(amount(face.get(), &R::get_PracownikOtrzymuje), 73524);
+  ASSERT_EQ(face->put_DataWystawienia(day(2025, 3, 31)), S_OK);
+  DATE d = 0;
+  EXPECT_EQ(face->get_DataWystawienia(&d), S_OK);
+  EXPECT_EQ(d, day(2025, 3, 31));
+  EXPECT_EQ(amount(face.get(), &R::get_PodatekProcent), 1200);
+  EXPECT_EQ(amount(face.get(), &R::get_ZaliczkaNaPodatek), 8300);
+  EXPECT_EQ(amount(face.get(), &R::get_PracownikOtrzymuje), 70224);
+  Variant year;
+  bill_of(face.get())->GetFieldVariant(L"ru_RokPrzychodu", &year);
+  EXPECT_EQ(year.to_long(), 2025);
+}
+
 }  // namespace
 }  // namespace payroll::bills::testing
