@@ -285,11 +285,21 @@ class CQVARachunkiUCPManager final : public QVAObjectManager<CQVARachunkiUCPMana
                  QVA::RachunekUCP** out) override;
   HRESULT BillExists(VARIANT id, VARIANT_BOOL* out) override { return Exists(id, out); }
   HRESULT Open(VARIANT id, QVA::RachunekUCP** out) override { return QVAObjectManager::Open(id, out); }
+  // A NULL filter or order leaves it empty.
   HRESULT Kolekcja(VARIANT filter, VARIANT order, QVA::RachunkiUCPKolekcja** out) override {
-    return MakeCollection(CLSID_QVARachunkiUCPKolekcja, filter, order, out);
+    return MakeCollection(CLSID_QVARachunkiUCPKolekcja, unset_if_null(filter), unset_if_null(order), out);
   }
 
   static const qva::Table<CQVARachunkiUCPManager>& dispatch_table(std::type_identity<QVA::RachunkiUCPManager>);
+
+ private:
+  static VARIANT unset_if_null(VARIANT v) {
+    if (v.vt == VT_NULL) {
+      v.vt = VT_ERROR;
+      v.scode = DISP_E_PARAMNOTFOUND;
+    }
+    return v;
+  }
 };
 
 using RachunekDoUmowyCPFactory = _Ox2PtxClassFactory<CCoRachunekDoUmowyCPPQV, CQVARachunekUCP>;

@@ -327,5 +327,200 @@ TEST_F(BillAutomation, ARedatedBillIsABillOfItsNewDate) {
   EXPECT_EQ(year.to_long(), 2025);
 }
 
+
+TEST_F(BillAutomation, CreateSettlesTheTimeRecordsOfTheMonthItsModeNames) {
+  // February 2024 is locked: a bill of 15 March 2024 that settles it is made
+  // without the records; an open month asks for records not reckoned yet.
+  exec(L"INSERT INTO ecp_Blokada (ecpb_Id, ecpb_IdPrac, ecpb_IdObiektu, ecpb_RodzajObiektu, ecpb_Od, ecpb_Do) "
+       L"VALUES (1, 7, 1, 1, '2024-02-01', '2024-02-29')");
+  struct Case {
+    LONG mode;
+    HRESULT code;
+  };
+  const Case cases[] = {{0, E_NOTIMPL}, {1, S_OK}, {2, E_NOTIMPL}, {3, S_OK}, {7, S_OK}};
+  for (const Case& c : cases) {
+    const size_t held = manager->held_count();
+    ComPtr<QVA::RachunekUCP> face;
+    EXPECT_EQ(manager->Create(3, day(2024, 3, 15), VARIANT_FALSE, VARIANT_FALSE, c.mode, face.put()), c.code)
+        << c.mode;
+    EXPECT_EQ(manager->held_count(), held + (c.code == S_OK ? 1 : 0)) << c.mode;
+    if (!face) continue;
+    EXPECT_EQ(state(face.get()), PTX_STATE_NEW);
+    DATE d = 0;
+    face->get_DataWystawienia(&d);
+    EXPECT_EQ(d, day(2024, 3, 15));
+    VARIANT_BOOL settles = VARIANT_TRUE;
+    EXPECT_EQ(face->get_RozliczaECP(&settles), S_OK);
+    EXPECT_EQ(settles, VARIANT_FALSE);
+    // The face's parent is the manager.
+    Variant parent = call(face.get(), L"Rodzic", GET);
+    EXPECT_TRUE(com::same_object(parent.pdispVal, mgr()));
+  }
+  EXPECT_EQ(text(L"SELECT COUNT(*) FROM plb_RachunekDoUmowyCP"), L"0") << "nothing saved";
+
+  // Bad input: no contract, no out-pointer.
+  ComPtr<QVA::RachunekUCP> none;
+  EXPECT_TRUE(FAILED(manager->Create(0, day(2024, 3, 15), VARIANT_FALSE, VARIANT_FALSE, 3, none.put())));
+  EXPECT_FALSE(none);
+  EXPECT_TRUE(FAILED(manager->Create(99, day(2024, 3, 15), VARIANT_FALSE, VARIANT_FALSE, 3, none.put())));
+  EXPECT_FALSE(none);
+  EXPECT_EQ(manager->Create(3, day(2024, 3, 15), VARIANT_FALSE, VARIANT_FALSE, 3, nullptr), E_POINTER);
+}
+
+TEST_F(BillAutomation, ExistsOpenAndTheFacesOfAManager) {
+  const LONG id = saved(day(2025, 3, 31));
+  VARIANT_BOOL exists = VARIANT_TRUE;
+  EXPECT_EQ(manager->BillExists(i4(id + 100), &exists), S_OK);
+  EXPECT_EQ(exists, VARIANT_FALSE);
+  const size_t held = manager->held_count();
+  EXPECT_EQ(manager->BillExists(i4(id), &exists), S_OK);
+  EXPECT_EQ(exists, VARIANT_TRUE);
+  EXPECT_EQ(manager->held_count(), held) << "asked without opening";
+  EXPECT_EQ(manager->BillExists(omitted(), &exists), E_INVALIDARG);
+  EXPECT_EQ(manager->BillExists(i4(id), nullptr), E_POINTER);
+  EXPECT_EQ(manager->BillExists(Variant(L"R/1"), &exists), E_UNEXPECTED) << "bills have no text ids";
+
+  auto first = open(id), second = open(id);
+  EXPECT_TRUE(com::same_object(first.get(), second.get()));
+  auto other = make_manager();
+  ComPtr<QVA::RachunekUCP> third;
+  ASSERT_EQ(other->Open(i4(id), third.put()), S_OK);
+  EXPECT_FALSE(com::same_object(first.get(), third.get()));
+  LONG got = 0;
+  EXPECT_EQ(third->get_Id(&got), S_OK);
+  EXPECT_EQ(got, id);
+
+  ComPtr<QVA::RachunekUCP> none;
+  EXPECT_EQ(manager->Open(omitted(), none.put()), E_INVALIDARG);
+  EXPECT_EQ(manager->Open(i4(id), nullptr), E_POINTER);
+  EXPECT_TRUE(FAILED(manager->Open(i4(0), none.put())));
+  EXPECT_FALSE(none);
+}
+
+TEST_F(BillAutomation, TheCollectionSelectsByTheCallersConditionAndOrder) {
+  const LONG a = saved(day(2025, 3, 31)), b = saved(day(2025, 4, 30)), c = saved(day(2025, 5, 31));
+  auto collection = [&](Variant filter, Variant order) {
+    ComPtr<QVA::RachunkiUCPKolekcja> k;
+    EXPECT_EQ(manager->Kolekcja(filter, order, k.put()), S_OK);
+    return k;
+  };
+  auto sql = [](QVA::RachunkiUCPKolekcja* k) { return dynamic_cast<CQVARachunkiUCPKolekcja*>(k)->BuildSql(); };
+  EXPECT_EQ(sql(collection(Variant(L""), Variant(L"")).get()), L"SELECT ru_Id AS [#id] FROM plb_RachunekDoUmowyCP  ");
+  EXPECT_EQ(sql(collection(Variant::null(), omitted()).get()), L"SELECT ru_Id AS [#id] FROM plb_RachunekDoUmowyCP  ");
+  EXPECT_EQ(sql(collection(Variant(L"ru_IdUmowy = 5"), Variant(L"ru_Numer")).get()),
+            L"SELECT ru_Id AS [#id] FROM plb_RachunekDoUmowyCP WHERE (ru_IdUmowy = 5) ORDER BY ru_Numer");
+
+  auto all = collection(Variant(L"ru_IdUmowy = 3"), Variant(L"ru_Id DESC"));
+  LONG count = 0;
+  EXPECT_EQ(all->get_Count(&count), S_OK);
+  EXPECT_EQ(count, 3);
+  ComPtr<IDispatch> item;
+  ASSERT_EQ(all->ItemAt(1, item.put()), S_OK);
+  EXPECT_EQ(call(item.get(), L"Id", GET).to_long(), c);
+  for (LONG outside : {0L, 4L}) {
+    ComPtr<IDispatch> none;
+    EXPECT_TRUE(FAILED(all->ItemAt(outside, none.put()))) << outside;
+    EXPECT_FALSE(none);
+  }
+  // Membership and item by key; a key outside the query is no item.
+  auto some = collection(Variant(L"ru_Id <> " + std::to_wstring(b)), Variant(L""));
+  auto* set = dynamic_cast<CQVARachunkiUCPKolekcja*>(some.get());
+  VARIANT_BOOL in = VARIANT_FALSE;
+  EXPECT_EQ(set->Contains(i4(a), &in), S_OK);
+  EXPECT_EQ(in, VARIANT_TRUE);
+  EXPECT_EQ(set->Contains(i4(b), &in), S_OK);
+  EXPECT_EQ(in, VARIANT_FALSE);
+  EXPECT_EQ(set->Contains(i4(c + 10), &in), S_OK);
+  EXPECT_EQ(in, VARIANT_FALSE);
+  EXPECT_EQ(set->Contains(omitted(), &in), E_INVALIDARG);
+  EXPECT_EQ(call(some.get(), L"Zawiera", CALL, {i4(c)}).boolVal, VARIANT_TRUE);
+  ComPtr<IDispatch> by_key;
+  EXPECT_EQ(some->Item(i4(b), by_key.put()), S_OK);
+  EXPECT_FALSE(by_key);
+  EXPECT_EQ(some->Item(i4(a), by_key.put()), S_OK);
+  ASSERT_TRUE(by_key);
+  EXPECT_TRUE(com::same_object(by_key.get(), open(a).get())) << "opened through the manager";
+
+  // A condition or order that would end its clause is refused; nothing runs.
+  const std::pair<const wchar_t*, const wchar_t*> refused[] = {
+      {L"1=1; DELETE FROM plb_RachunekDoUmowyCP", L""},
+      {L"ru_Id > 0 -- ", L""},
+      {L"ru_Numer = 'abc", L""},
+      {L"ru_Id > 0) OR (1=1", L""},
+      {L"", L"ru_Numer; DELETE FROM plb_RachunekDoUmowyCP"},
+  };
+  for (auto [filter, order] : refused) {
+    auto k = collection(Variant(filter), Variant(order));
+    LONG n = -1;
+    EXPECT_EQ(k->get_Count(&n), E_INVALIDARG) << com::to_utf8(filter) << com::to_utf8(order);
+  }
+  EXPECT_EQ(text(L"SELECT COUNT(*) FROM plb_RachunekDoUmowyCP"), L"3");
+}
+
+TEST_F(BillAutomation, TheEnumeratorGivesAsManyBillsAsAsked) {
+  const LONG ids[] = {saved(day(2025, 3, 31)), saved(day(2025, 4, 30)), saved(day(2025, 5, 31))};
+  ComPtr<QVA::RachunkiUCPKolekcja> k;
+  ASSERT_EQ(manager->Kolekcja(Variant(L""), Variant(L"ru_Id"), k.put()), S_OK);
+  ComPtr<IUnknown> unknown;
+  ASSERT_EQ(k->get__NewEnum(unknown.put()), S_OK);
+  auto e = unknown.query<IEnumVARIANT>();
+  ASSERT_TRUE(e);
+  for (LONG id : ids) {
+    Variant v;
+    ULONG fetched = 0;
+    EXPECT_EQ(e->Next(1, &v, &fetched), S_OK);
+    EXPECT_EQ(fetched, 1u);
+    ASSERT_EQ(v.vt, VT_DISPATCH);
+    EXPECT_EQ(call(v.pdispVal, L"Id", GET).to_long(), id);
+  }
+  Variant end;
+  ULONG fetched = 9;
+  EXPECT_EQ(e->Next(1, &end, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+
+  ASSERT_EQ(e->Reset(), S_OK);
+  Variant three[3];
+  EXPECT_EQ(e->Next(3, three, &fetched), S_OK);
+  EXPECT_EQ(fetched, 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(call(three[i].pdispVal, L"Id", GET).to_long(), ids[i]);
+  ASSERT_EQ(e->Reset(), S_OK);
+  Variant five[5];
+  EXPECT_EQ(e->Next(5, five, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 3u);
+  EXPECT_EQ(five[3].vt, VT_EMPTY);
+  ComPtr<IEnumVARIANT> clone;
+  EXPECT_EQ(e->Clone(clone.put()), E_NOTIMPL);
+}
+
+TEST_F(BillAutomation, TabsControlsAndTheLinkedHostObject) {
+  auto face = create(day(2025, 3, 31));
+  auto second = face.query<QVA::Obiekt2>();
+  ASSERT_TRUE(second);
+  ComPtr<QVA::Zakladki> tabs;
+  ASSERT_EQ(second->get_Tabs(tabs.put()), S_OK);
+  Variant none;
+  EXPECT_EQ(tabs->Operation2(Variant(L"Zakładka"), none, none, none, i4(-1)), E_UNEXPECTED) << "no window";
+  EXPECT_EQ(tabs->Operation4(none), E_UNEXPECTED);
+  ComPtr<QVA::Kontrolki> controls;
+  ASSERT_EQ(second->get_Controls(controls.put()), S_OK);
+  EXPECT_EQ(controls->Slot7(), E_NOTIMPL);
+
+  hp::clear_calls();
+  ComPtr<IUnknown> linked;
+  ASSERT_EQ(face->ObiektPowiazany(linked.put()), S_OK);
+  auto object = linked.query<IHostLinkedObject>();
+  ASSERT_TRUE(object);
+  LONG kind = 0;
+  ComPtr<IUnknown> given;
+  EXPECT_EQ(object->GetLinked(&kind, given.put()), S_OK);
+  EXPECT_EQ(kind, 19);
+  ASSERT_EQ(hp::calls(host::payroll::CLSID_HostObjectLink).size(), 1u);
+  hp::fail_call(host::payroll::CLSID_HostObjectLink, iid_of<IHostObjectLink>(), 3, E_ACCESSDENIED);
+  ComPtr<IUnknown> refused;
+  EXPECT_EQ(face->ObiektPowiazany(refused.put()), E_ACCESSDENIED);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(face->ObiektPowiazany(nullptr), E_POINTER);
+}
+
 }  // namespace
 }  // namespace payroll::bills::testing
