@@ -1,10 +1,14 @@
 // Bill automation as a script reaches it: the manager under the signed-in
 // instance, its bills through their faces, early-bound and by name.
+#include <cstdlib>
+#include <filesystem>
+
 #include "base/automation/object.h"
 #include "host/payroll/objectlink.h"
 #include "payroll/bills/bills_testing.h"
 #include "payroll/bills/qvabill.h"
 #include "platform/com/dispatch.h"
+#include "platform/settings/settings.h"
 
 namespace payroll::bills::testing {
 namespace {
@@ -522,5 +526,102 @@ TEST_F(BillAutomation, TabsControlsAndTheLinkedHostObject) {
   EXPECT_EQ(face->ObiektPowiazany(nullptr), E_POINTER);
 }
 
+
+// The module registered from its file in a registry of the test's own, no
+// class of the bill registered by the test: the module's serve.
+class BillAutomationModule : public BillFixture {
+ protected:
+  static void SetUpTestSuite() {
+    host::data::install();
+    cookies = hp::register_payroll_classes();
+    cookies.push_back(host::numbering::register_numbering());
+    cookies.push_back(host::accounting::register_accounting());
+    cookies.push_back(host::register_rates_service());
+  }
+  void SetUp() override {
+    std::string templ = (std::filesystem::temp_directory_path() / "billauto-module-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir = templ;
+    ::setenv("PAVENTO_HOME", dir.c_str(), 1);
+    settings::reset_store();
+    BillFixture::SetUp();
+    plain_mandate();
+    ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
+  }
+  void TearDown() override {
+    BillFixture::TearDown();
+    CoFreeUnusedLibraries();
+    settings::reset_store();
+    ::unsetenv("PAVENTO_HOME");
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir;
+};
+
+// A call through GetIDsOfNames and Invoke; args in the caller's order.
+HRESULT dispatch(IDispatch* d, const wchar_t* name, WORD flags, std::vector<Variant> args, Variant* result) {
+  DISPID id = 0;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  HRESULT hr = d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  if (FAILED(hr)) return hr;
+  std::vector<VARIANTARG> reversed(args.rbegin(), args.rend());
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params{reversed.data(), flags == DISPATCH_PROPERTYPUT ? &put : nullptr,
+                    static_cast<UINT>(reversed.size()), flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
+  EXCEPINFO ex{};
+  hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &ex, nullptr);
+  SysFreeString(ex.bstrDescription);
+  SysFreeString(ex.bstrSource);
+  SysFreeString(ex.bstrHelpFile);
+  return hr == DISP_E_EXCEPTION ? ex.scode : hr;
+}
+
+TEST_F(BillAutomationModule, AScriptMakesChangesAndSavesABill) {
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(L"Dazirizedaror.QVARachunkiUCPManager.1", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_QVARachunkiUCPManager);
+  CLSID other{};
+  EXPECT_EQ(CLSIDFromProgID(L"Dazirizedaror.QVARachunekUCP.1", &other), S_OK);
+  EXPECT_EQ(other, CLSID_QVARachunekUCP);
+  EXPECT_EQ(CLSIDFromProgID(L"Dazirizedaror.QVARachunkiUCPKolekcja.1", &other), S_OK);
+  EXPECT_EQ(other, CLSID_QVARachunkiUCPKolekcja);
+  for (const CLSID& c : {CLSID_QVARachunkiUCPManager, CLSID_QVARachunekUCP, CLSID_QVARachunkiUCPKolekcja}) {
+    ComPtr<IUnknown> aggregated;
+    EXPECT_EQ(CoCreateInstance(c, provider(), CLSCTX_INPROC_SERVER, IID_IUnknown, aggregated.put_void()),
+              CLASS_E_NOAGGREGATION);
+  }
+
+  ComPtr<QVE::IObject> engine;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid_of<QVE::IObject>(), engine.put_void()), S_OK);
+  auto root = com::make<qva::HostRoot>(nullptr, provider(), nullptr);
+  ASSERT_EQ(engine->SetOwner(static_cast<QVE::IObject*>(root.get())), S_OK);
+  auto manager = engine.query<IDispatch>();
+  ASSERT_TRUE(manager);
+
+  Variant created;
+  ASSERT_EQ(dispatch(manager.get(), L"Utworz", CALL,
+                     {i4(3), Variant::from_date(day(2025, 3, 31)), Variant(false), Variant(false), i4(3)}, &created),
+            S_OK);
+  ASSERT_EQ(created.vt, VT_DISPATCH);
+  ComPtr<IDispatch> face(created.pdispVal);
+  Variant none;
+  ASSERT_EQ(dispatch(face.get(), L"KwotaRachunku", PUT, {Variant(L"1000")}, &none), S_OK);
+  ASSERT_EQ(dispatch(face.get(), L"Zapisz", CALL, {}, &none), S_OK);
+
+  // The figures pavento bill add gives for this mandate.
+  const std::pair<const wchar_t*, int64_t> expected[] = {
+      {L"ru_KwotaRachunku", 100000},   {L"ru_ZUSPrac", 13710},           {L"ru_UbezpZdrowotne2", 7766},
+      {L"ru_ZaliczkaNaPodatek", 8300}, {L"ru_PracownikOtrzymuje", 70224},
+  };
+  for (auto [column, value] : expected)
+    EXPECT_EQ(scalar(std::wstring(L"SELECT ") + column + L" FROM plb_RachunekDoUmowyCP").to_cy().int64 / 100, value)
+        << com::to_utf8(column);
+  Variant got;
+  ASSERT_EQ(dispatch(face.get(), L"PracownikOtrzymuje", GET, {}, &got), S_OK);
+  EXPECT_EQ(grosze(got), 70224);
+  face.reset();
+  manager.reset();
+  engine.reset();
+}
 }  // namespace
 }  // namespace payroll::bills::testing
