@@ -164,7 +164,11 @@ class CWyplatyQvSvcTitle : public CPtxTitleWnd {
   explicit CWyplatyQvSvcTitle(ui::CWnd* parent);
 };
 
+}  // namespace payroll::payouts
+namespace payroll::print {
 struct SeriesOutcome;
+}  // namespace payroll::print
+namespace payroll::payouts {
 
 class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImpl<CWyplatyQvSvcView> {
  public:
@@ -236,7 +240,7 @@ class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImp
   HRESULT PickListToPrint(const wchar_t* title, LONG* list);
   HRESULT EditEarlierPayout(LONG mode);
   // Tells the user how a series went when part of it failed.
-  void ReportSeries(const SeriesOutcome& outcome, bool mailed);
+  void ReportSeries(const print::SeriesOutcome& outcome, bool mailed);
 
  private:
   HRESULT ShowRowObject(const wchar_t* column, LONG right, REFCLSID clsid);

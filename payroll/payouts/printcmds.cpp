@@ -7,7 +7,7 @@
 #include "host/cashdoc.h"
 #include "payroll/payouts/maildlg.h"
 #include "payroll/payouts/payouts.h"
-#include "payroll/payouts/payslips.h"
+#include "payroll/print/payslips.h"
 #include "payroll/payouts/pickdlg.h"
 #include "payroll/print/listprint.h"
 #include "platform/com/datetime.h"
@@ -17,6 +17,7 @@ namespace payroll::payouts {
 
 using namespace ids;
 using com::ComPtr;
+using namespace print;
 using com::Variant;
 
 namespace {

@@ -22,7 +22,7 @@
 #include "payroll/payout/faces.h"
 #include "payroll/payouts/maildlg.h"
 #include "payroll/payouts/payouts.h"
-#include "payroll/payouts/payslips.h"
+#include "payroll/print/payslips.h"
 #include "payroll/payouts/pickdlg.h"
 #include "payroll/print/hostprint.h"
 #include "platform/com/classtable.h"
@@ -39,6 +39,7 @@ using com::ComPtr;
 using com::Variant;
 using print::CHostPrintStandIn;
 using print::PrintedDocument;
+using namespace print;
 
 DATE Day(int y, int m, int d) {
   DATE r = 0;

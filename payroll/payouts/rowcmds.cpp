@@ -8,7 +8,7 @@
 #include "payroll/components/probes.h"
 #include "payroll/payout/faces.h"
 #include "payroll/payouts/payouts.h"
-#include "payroll/payouts/payslips.h"
+#include "payroll/print/payslips.h"
 #include "platform/com/error.h"
 #include "platform/xml/dom.h"
 #include "varimo/dlg_tips.h"
@@ -16,6 +16,7 @@
 namespace payroll::payouts {
 
 using com::ComPtr;
+using namespace print;
 using com::Variant;
 
 namespace {

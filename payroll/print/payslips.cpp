@@ -1,11 +1,11 @@
-#include "payroll/payouts/payslips.h"
+#include "payroll/print/payslips.h"
 
 #include <memory>
 
 #include "platform/com/error.h"
 #include "platform/com/variant.h"
 
-namespace payroll::payouts {
+namespace payroll::print {
 
 using com::ComPtr;
 using com::Variant;
@@ -178,4 +178,4 @@ HRESULT EmailPayslips(IUnknown* dataFactory, db::Connection* c, const std::vecto
   return out->failed.empty() ? S_OK : S_FALSE;
 }
 
-}  // namespace payroll::payouts
+}  // namespace payroll::print

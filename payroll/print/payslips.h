@@ -13,7 +13,7 @@
 #include "platform/com/ptr.h"
 #include "platform/db/ado.h"
 
-namespace payroll::payouts {
+namespace payroll::print {
 
 inline constexpr LONG kDefPayslip = 515, kDefListsSummary = 519, kDefSummaryPayslips = 566, kDefCashDocument = 132;
 
@@ -68,4 +68,4 @@ inline constexpr wchar_t kNoAddressWarning[] =
     L"Pracownicy znajdujący się na wybranych dokumentach nie posiadają adresu email.\nNie można wysłać żadnego z "
     L"wybranych dokumentów.";
 
-}  // namespace payroll::payouts
+}  // namespace payroll::print
