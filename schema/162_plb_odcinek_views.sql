@@ -19,11 +19,12 @@ CREATE VIEW vwPavCRListaPlacSzczegolowyOdcinekZUS AS
     wyp_ZUSPrac AS RAZEM
   FROM plb_Wyplata;
 
--- From gross to net: costs, tax base, tax advance, health contribution, net.
+-- From gross to net: costs, tax base, tax advance, the health contribution
+-- (its deductible and its other part), net.
 CREATE VIEW vwPavCRListaPlacSzczegolowyOdcinekNetto AS
   SELECT wyp_Id AS ID_WYPLATY, wyp_KosztUzysk AS KOSZTY_UZYSKANIA, wyp_PodstawaOpodatkowania AS PODSTAWA_OPODATKOWANIA,
     wyp_ZaliczkaNaPodatek AS ZALICZKA_NA_PODATEK, wyp_PodstUbZdr AS PODSTAWA_ZDROWOTNEGO,
-    wyp_UbezpZdrowotne AS ZDROWOTNE, wyp_Netto AS NETTO
+    wyp_UbezpZdrowotne + wyp_UbezpZdrowotne2 AS ZDROWOTNE, wyp_Netto AS NETTO
   FROM plb_Wyplata;
 
 -- The gross totals.
@@ -31,9 +32,10 @@ CREATE VIEW vwPavCRListaPlacSzczegolowyOdcinekBrutto AS
   SELECT wyp_Id AS ID_WYPLATY, wyp_BruttoDuze AS BRUTTO, wyp_BruttoMale AS BRUTTO_MALE
   FROM plb_Wyplata;
 
--- What the employee receives, by transfer and in cash.
+-- What the employee receives (net with the additions and deductions after
+-- tax), by transfer and in cash.
 CREATE VIEW vwPavCRListaPlacSzczegolowyOdcinekDoWyplaty AS
-  SELECT wyp_Id AS ID_WYPLATY, wyp_PracownikOtrzymuje AS DO_WYPLATY, wyp_Przelew AS PRZELEWEM, wyp_DoReki AS GOTOWKA
+  SELECT wyp_Id AS ID_WYPLATY, wyp_NeRazem AS PO_OPODATKOWANIU, wyp_PracownikOtrzymuje AS DO_WYPLATY, wyp_Przelew AS PRZELEWEM, wyp_DoReki AS GOTOWKA
   FROM plb_Wyplata;
 
 -- The payout's pay-component rows: TYP the component's type, OPODATKOWANY

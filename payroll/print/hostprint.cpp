@@ -282,13 +282,41 @@ const PrintedSource* PrintedDocument::Source(std::wstring_view name) const {
 
 namespace {
 
+// What the payslip calls the columns of its report views.
+std::wstring ColumnLabel(const std::wstring& column) {
+  static const std::pair<const wchar_t*, const wchar_t*> kLabels[] = {
+      {L"BRUTTO", L"Brutto"},
+      {L"BRUTTO_MALE", L"Brutto po składkach"},
+      {L"PODSTAWA_EMER_RENT", L"Podstawa składek emerytalnej i rentowej"},
+      {L"PODSTAWA_CHOR", L"Podstawa składki chorobowej"},
+      {L"EMERYTALNE", L"Składka emerytalna"},
+      {L"RENTOWE", L"Składka rentowa"},
+      {L"CHOROBOWE", L"Składka chorobowa"},
+      {L"RAZEM", L"Składki razem"},
+      {L"KOSZTY_UZYSKANIA", L"Koszty uzyskania przychodu"},
+      {L"PODSTAWA_OPODATKOWANIA", L"Podstawa opodatkowania"},
+      {L"ZALICZKA_NA_PODATEK", L"Zaliczka na podatek"},
+      {L"PODSTAWA_ZDROWOTNEGO", L"Podstawa składki zdrowotnej"},
+      {L"ZDROWOTNE", L"Składka zdrowotna"},
+      {L"NETTO", L"Netto"},
+      {L"PO_OPODATKOWANIU", L"Dodatki i potrącenia po opodatkowaniu"},
+      {L"DO_WYPLATY", L"Do wypłaty"},
+      {L"PRZELEWEM", L"Przelewem"},
+      {L"GOTOWKA", L"Gotówką"},
+  };
+  for (const auto& [name, label] : kLabels)
+    if (column == name) return label;
+  return column;
+}
+
 // The source's columns other than the ids, one line each, from its first row.
 std::wstring ColumnsTable(const PrintedSource* s) {
   if (!s || s->rows.empty()) return L"<p>Brak danych.</p>\n";
   std::wstring h = L"<table>\n";
   for (size_t i = 0; i < s->columns.size(); ++i) {
     if (s->columns[i].starts_with(L"ID_")) continue;
-    h += L"<tr><th>" + Escaped(s->columns[i]) + L"</th><td>" + Escaped(ValueText(s->rows[0][i])) + L"</td></tr>\n";
+    h += L"<tr><th>" + Escaped(ColumnLabel(s->columns[i])) + L"</th><td>" + Escaped(ValueText(s->rows[0][i])) +
+         L"</td></tr>\n";
   }
   return h + L"</table>\n";
 }
