@@ -4,18 +4,11 @@
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/com/object.h"
+#include "platform/ui/controls.h"
 
 namespace host {
 
 namespace {
-
-std::wstring Amount(CY c) {
-  const bool negative = c.int64 < 0;
-  const uint64_t u = negative ? 0 - static_cast<uint64_t>(c.int64) : static_cast<uint64_t>(c.int64);
-  const uint64_t cents = (u + 50) / 100;
-  return (negative && cents ? L"-" : L"") + std::to_wstring(cents / 100) + L"." + (cents % 100 < 10 ? L"0" : L"") +
-         std::to_wstring(cents % 100);
-}
 
 class CashDocument final : public com::Object<IHostCashDocument, IPtxItem, IPtxData> {
  public:
@@ -64,7 +57,7 @@ class CashDocument final : public com::Object<IHostCashDocument, IPtxItem, IPtxD
   HRESULT SetDate(DATE date) override { return Set(L"5 " + com::date_to_iso(date).substr(0, 10)); }
   HRESULT SetKind(LONG kind) override { return Set(L"12 " + std::to_wstring(kind)); }
   HRESULT SetDirection(LONG direction) override { return Set(L"14 " + std::to_wstring(direction)); }
-  HRESULT SetAmount(CY amount) override { return Set(L"18 " + Amount(amount)); }
+  HRESULT SetAmount(CY amount) override { return Set(L"18 " + ui::CCurrencyEdit::Format(amount, 2)); }
   HRESULT Describe(BSTR* text) override {
     if (!text) return E_POINTER;
     std::wstring t;

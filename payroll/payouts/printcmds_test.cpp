@@ -327,8 +327,8 @@ TEST_F(PayoutCommands, OnePayslipCarriesItsSourcesPersonAndOwnLines) {
   EXPECT_EQ(d.Source(L"SkladnikiPlacoweOpodatkowane")->rows.size(), 2u);
   EXPECT_EQ(d.Source(L"SkladnikiPlacoweNieopodatkowane")->rows.size(), 1u);
   const std::wstring html = ReadW(d.file);
-  for (const wchar_t* part : {L"Jan Kowalski", L"LP/05/2024", L"Wynagrodzenie zasadnicze", L"4800.00",
-                              L"Premia uznaniowa", L"200.00", L"Ekwiwalent za pranie", L"35.00", L"3000.00", L"600.00"})
+  for (const wchar_t* part : {L"Jan Kowalski", L"LP/05/2024", L"Wynagrodzenie zasadnicze", L"4800,00",
+                              L"Premia uznaniowa", L"200,00", L"Ekwiwalent za pranie", L"35,00", L"3000,00", L"600,00"})
     EXPECT_TRUE(Has(html, part)) << ::ui::Utf8(part);
   EXPECT_FALSE(Has(html, L"Dieta"));
 }
@@ -540,7 +540,7 @@ TEST_F(PayoutCommands, ListsSummaryGetsTheRangesOfTheChosenRows) {
   EXPECT_EQ(j[0].lastYear, 2024);
   // The stand-in lists the payouts of the range with their amounts.
   const std::wstring html = ReadW(j[0].file);
-  EXPECT_TRUE(Has(html, L"LP/06/2024") && Has(html, L"Anna Nowak") && Has(html, L"4200.00"));
+  EXPECT_TRUE(Has(html, L"LP/06/2024") && Has(html, L"Anna Nowak") && Has(html, L"4200,00"));
 }
 
 TEST_F(PayoutCommands, ListTransfersHandTheListsTransferPayoutsOver) {
@@ -579,7 +579,7 @@ TEST_F(PayoutCommands, CashPayoutPrintsOneCashDocumentPerCashPayout) {
     EXPECT_TRUE(d.inSeries && d.attachedObject);
     const std::wstring html = ReadW(d.file);
     EXPECT_TRUE(Has(html, L"New 1") && Has(html, L"12 2") && Has(html, L"14 1"));
-    amounts.push_back(Has(html, L"18 600.00") ? L"600" : Has(html, L"18 2700.00") ? L"2700" : L"?");
+    amounts.push_back(Has(html, L"18 600,00") ? L"600" : Has(html, L"18 2700,00") ? L"2700" : L"?");
   }
   EXPECT_EQ(amounts, (std::vector<std::wstring>{L"600", L"2700"}));
   // Of a list without cash payouts: nothing printed.

@@ -29,18 +29,9 @@ std::wstring DayText(DATE d) {
   return iso.size() >= 10 ? iso.substr(0, 10) : iso;
 }
 
-// An amount with two decimals, rounded half away from zero.
-std::wstring MoneyText(CY c) {
-  const bool negative = c.int64 < 0;
-  const uint64_t units = negative ? 0 - static_cast<uint64_t>(c.int64) : static_cast<uint64_t>(c.int64);
-  const uint64_t cents = (units + 50) / 100;
-  std::wstring t = std::to_wstring(cents / 100) + L"." + (cents % 100 < 10 ? L"0" : L"") + std::to_wstring(cents % 100);
-  return negative && cents ? L"-" + t : t;
-}
-
 std::wstring ValueText(const Variant& v) {
   if (v.is_empty_or_null()) return L"";
-  if (v.vt == VT_CY) return MoneyText(v.cyVal);
+  if (v.vt == VT_CY) return ui::CCurrencyEdit::Format(v.cyVal, 2);
   if (v.vt == VT_DATE) return DayText(v.date);
   if (v.vt == VT_BOOL) return v.boolVal ? L"tak" : L"nie";
   return v.to_wstring();
