@@ -476,34 +476,21 @@ HRESULT CHostPrintStandIn::SendByEmail(VARIANT_BOOL automatically, VARIANT, VARI
   HR_CATCH
 }
 
-HRESULT CHostPrintStandIn::SetFirstMonth(LONG month) {
-  current_.firstMonth = month;
+namespace {
+template <class T, class V>
+HRESULT Keep(std::optional<T>& slot, V value) {
+  slot = value;
   return S_OK;
 }
-HRESULT CHostPrintStandIn::SetLastMonth(LONG month) {
-  current_.lastMonth = month;
-  return S_OK;
-}
-HRESULT CHostPrintStandIn::SetFirstYear(LONG year) {
-  current_.firstYear = year;
-  return S_OK;
-}
-HRESULT CHostPrintStandIn::SetLastYear(LONG year) {
-  current_.lastYear = year;
-  return S_OK;
-}
-HRESULT CHostPrintStandIn::SetDocumentId(LONG id) {
-  current_.document = id;
-  return S_OK;
-}
-HRESULT CHostPrintStandIn::SetFirstPayDate(DATE date) {
-  current_.firstPayDate = date;
-  return S_OK;
-}
-HRESULT CHostPrintStandIn::SetLastPayDate(DATE date) {
-  current_.lastPayDate = date;
-  return S_OK;
-}
+}  // namespace
+
+HRESULT CHostPrintStandIn::SetFirstMonth(LONG month) { return Keep(current_.firstMonth, month); }
+HRESULT CHostPrintStandIn::SetLastMonth(LONG month) { return Keep(current_.lastMonth, month); }
+HRESULT CHostPrintStandIn::SetFirstYear(LONG year) { return Keep(current_.firstYear, year); }
+HRESULT CHostPrintStandIn::SetLastYear(LONG year) { return Keep(current_.lastYear, year); }
+HRESULT CHostPrintStandIn::SetDocumentId(LONG id) { return Keep(current_.document, id); }
+HRESULT CHostPrintStandIn::SetFirstPayDate(DATE date) { return Keep(current_.firstPayDate, date); }
+HRESULT CHostPrintStandIn::SetLastPayDate(DATE date) { return Keep(current_.lastPayDate, date); }
 
 void CHostPrintStandIn::Write(const fs::path& file) {
   host::write_html_file(file, Document(), L"wydruku");
