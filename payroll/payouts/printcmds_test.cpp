@@ -307,8 +307,13 @@ class PayoutCommands : public ::testing::Test {
 
 TEST_F(PayoutCommands, OnePayslipCarriesItsSourcesPersonAndOwnLines) {
   Open();
-  Refuse(1, kFnPrintSeries);  // one payslip does not ask for it
   Choose({100});
+  // Without the payslip right nothing is printed.
+  Refuse(0, kOpPrintPayslip);
+  EXPECT_EQ(list->OnPrintPayslip(), S_FALSE);
+  EXPECT_TRUE(made.empty());
+  exec(L"DELETE FROM host_Uprawnienie");
+  Refuse(1, kFnPrintSeries);  // one payslip does not ask for it
   ASSERT_EQ(list->OnPrintPayslip(), S_OK);
   const auto j = Journal();
   ASSERT_EQ(j.size(), 1u);
