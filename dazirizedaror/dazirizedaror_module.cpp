@@ -308,6 +308,11 @@ constexpr com::ClassEntry kClasses[] = {
      .create = &CPtxComObject<payroll::bills::CCoRachunekDoUmowyCPPQV>::CreateInstance},
     // The payout generators and the generation report;
     // none takes part in aggregation.
+    {.clsid = CLSID_CoGeneratorWyplat,
+     .progid = L"Pavento.GeneratorWyplat.1",
+     .vi_progid = L"Pavento.GeneratorWyplat",
+     .description = L"CoGeneratorWyplat Class",
+     .create = &payroll::generators::CreateGeneratorWyplat},
     {.clsid = CLSID_CoGeneratorWyplat0,
      .progid = L"Pavento.GeneratorWyplat0.1",
      .vi_progid = L"Pavento.GeneratorWyplat0",

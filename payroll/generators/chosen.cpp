@@ -13,7 +13,6 @@ using com::Variant;
 
 namespace {
 
-constexpr LONG kAttributes = 0x44;
 
 struct FieldDef {
   const wchar_t* name;
@@ -33,16 +32,13 @@ constexpr FieldDef kValueFields[] = {{L"IdUmowy", db::adInteger, 0},    {L"IdSkl
 template <size_t N>
 ComPtr<db::Recordset> Build(const FieldDef (&defs)[N]) {
   ComPtr<db::Recordset> rs = db::Recordset::Create();
-  for (const FieldDef& d : defs) rs->Fields()->Append(d.name, d.type, d.size, kAttributes);
+  for (const FieldDef& d : defs) rs->Fields()->Append(d.name, d.type, d.size, kFieldAttributes);
   rs->Open();
   return rs;
 }
 
-bool Empty(db::Recordset& rs) { return rs.BOF() && rs.EndOfFile(); }
-LONG Long(db::Recordset& rs, const wchar_t* field) { return rs.Fields()->Item(field)->Value().to_long(); }
-Variant Value(db::Recordset& rs, const wchar_t* field) { return rs.Fields()->Item(field)->Value(); }
 bool Has(db::Recordset& rs, const wchar_t* field, LONG id) {
-  if (Empty(rs)) return false;
+  if (RsEmpty(rs)) return false;
   CBroRsPosKeeper keep(&rs, 0);
   return FindInRs(&rs, field, Variant(int32_t{id})) == S_OK;
 }
@@ -87,13 +83,13 @@ HRESULT ChosenTables::AddContract(db::Connection& c, LONG id, DATE month) {
     if (!rs || rs->EndOfFile())
       return com::set_error_info(varimo::BRO_E_DB_NORECORD, L"Nie ma umowy o identyfikatorze " + std::to_wstring(id) + L".");
     // The start compared with the month's last day, whatever day the month holds.
-    const Variant from = Value(*rs, L"up_DataOd");
+    const Variant from = RsValue(*rs, L"up_DataOd");
     if (!IsDate(from) || GetDateOnly(GDO_DATE, from.to_date()) > MonthEnd(month))
       return com::set_error_info(GEN_E_CONTRACTSTART, varimo::message_text(GEN_E_CONTRACTSTART));
     if (Has(*contracts_, L"Id", id))
       return com::set_error_info(GEN_E_CONTRACTCHOSEN, varimo::message_text(GEN_E_CONTRACTCHOSEN));
     const DATE first = GetDateOnly(GDO_MONTH_FIRST, month);
-    const Variant ended = Value(*rs, L"up_DataRozwiazania"), to = Value(*rs, L"up_DataDo");
+    const Variant ended = RsValue(*rs, L"up_DataRozwiazania"), to = RsValue(*rs, L"up_DataDo");
     LONG status = 0;
     if (IsDate(ended))
       status = GetDateOnly(GDO_DATE, ended.to_date()) < first ? 1 : 0;
@@ -101,10 +97,10 @@ HRESULT ChosenTables::AddContract(db::Connection& c, LONG id, DATE month) {
       status = GetDateOnly(GDO_DATE, to.to_date()) < first ? 1 : 0;
     auto f = contracts_->Fields();
     contracts_->AddNew();
-    f->Item(L"Id")->Value(Value(*rs, L"up_Id"));
-    f->Item(L"Umowa")->Value(Value(*rs, L"up_Numer"));
-    f->Item(L"Pracownik")->Value(Value(*rs, L"Pracownik"));
-    f->Item(L"Zatrudnienie")->Value(Value(*rs, L"Zatrudnienie"));
+    f->Item(L"Id")->Value(RsValue(*rs, L"up_Id"));
+    f->Item(L"Umowa")->Value(RsValue(*rs, L"up_Numer"));
+    f->Item(L"Pracownik")->Value(RsValue(*rs, L"Pracownik"));
+    f->Item(L"Zatrudnienie")->Value(RsValue(*rs, L"Zatrudnienie"));
     f->Item(L"Status")->Value(Variant(int32_t{status}));
     contracts_->Update();
     return AddValueRows(true, id);
@@ -123,8 +119,8 @@ HRESULT ChosenTables::AddComponent(db::Connection& c, LONG id) {
       return com::set_error_info(GEN_E_COMPONENTCHOSEN, varimo::message_text(GEN_E_COMPONENTCHOSEN));
     auto f = components_->Fields();
     components_->AddNew();
-    f->Item(L"Id")->Value(Value(*rs, L"sp_Id"));
-    f->Item(L"Skladnik")->Value(Value(*rs, L"sp_Nazwa"));
+    f->Item(L"Id")->Value(RsValue(*rs, L"sp_Id"));
+    f->Item(L"Skladnik")->Value(RsValue(*rs, L"sp_Nazwa"));
     components_->Update();
     return AddValueRows(false, id);
   });
@@ -136,16 +132,16 @@ HRESULT ChosenTables::AddValueRows(bool forContract, LONG id) {
   CBroRsPosKeeper keepOwn(&own, 0), keepOther(&other, 0), keepValues(values_.get(), 0);
   HRESULT hr = FindInRs(&own, L"Id", Variant(int32_t{id}));
   if (FAILED(hr)) return hr;
-  if (Empty(other)) return S_OK;
+  if (RsEmpty(other)) return S_OK;
   auto v = values_->Fields();
   for (other.MoveFirst(); !other.EndOfFile(); other.MoveNext()) {
     db::Recordset& contract = forContract ? own : other;
     db::Recordset& component = forContract ? other : own;
     values_->AddNew();
-    v->Item(L"IdUmowy")->Value(Value(contract, L"Id"));
-    v->Item(L"IdSkladnika")->Value(Value(component, L"Id"));
-    v->Item(L"Zatrudnienie")->Value(Value(contract, L"Zatrudnienie"));
-    v->Item(L"Skladnik")->Value(Value(component, L"Skladnik"));
+    v->Item(L"IdUmowy")->Value(RsValue(contract, L"Id"));
+    v->Item(L"IdSkladnika")->Value(RsValue(component, L"Id"));
+    v->Item(L"Zatrudnienie")->Value(RsValue(contract, L"Zatrudnienie"));
+    v->Item(L"Skladnik")->Value(RsValue(component, L"Skladnik"));
     v->Item(L"Status")->Value(Variant(int32_t{0}));
     v->Item(L"Wartosc")->Value(Variant::null());
     values_->Update();
@@ -155,13 +151,13 @@ HRESULT ChosenTables::AddValueRows(bool forContract, LONG id) {
 
 HRESULT ChosenTables::RemoveRows(db::Recordset& rs, LONG id, const wchar_t* valueField) {
   return com::guard([&]() -> HRESULT {
-    HRESULT hr = Empty(rs) ? varimo::BRO_E_DB_NORECORD : FindInRs(&rs, L"Id", Variant(int32_t{id}));
+    HRESULT hr = RsEmpty(rs) ? varimo::BRO_E_DB_NORECORD : FindInRs(&rs, L"Id", Variant(int32_t{id}));
     if (FAILED(hr)) return hr;
     rs.Delete(db::adAffectCurrent);
     rs.MoveNext();
-    if (Empty(*values_)) return S_OK;
+    if (RsEmpty(*values_)) return S_OK;
     for (values_->MoveFirst(); !values_->EndOfFile(); values_->MoveNext())
-      if (Long(*values_, valueField) == id) values_->Delete(db::adAffectCurrent);
+      if (RsLong(*values_, valueField) == id) values_->Delete(db::adAffectCurrent);
     return S_OK;
   });
 }
@@ -172,7 +168,7 @@ HRESULT ChosenTables::RemoveComponent(LONG id) { return RemoveRows(*components_,
 HRESULT ChosenTables::RemoveContracts() {
   return com::guard([&] {
     for (db::Recordset* rs : {values_.get(), contracts_.get()}) {
-      if (Empty(*rs)) continue;
+      if (RsEmpty(*rs)) continue;
       for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) rs->Delete(db::adAffectCurrent);
     }
     return S_OK;
@@ -182,7 +178,7 @@ HRESULT ChosenTables::RemoveContracts() {
 HRESULT ChosenTables::RemoveComponents() {
   return com::guard([&] {
     for (db::Recordset* rs : {values_.get(), components_.get()}) {
-      if (Empty(*rs)) continue;
+      if (RsEmpty(*rs)) continue;
       for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) rs->Delete(db::adAffectCurrent);
     }
     return S_OK;
@@ -198,7 +194,7 @@ HRESULT ChosenTables::LoadTemplate(db::Connection& c, LONG id, std::array<VARIAN
     // A component chosen already stays as it is; the rest of the template
     // is still taken.
     for (; rs && !rs->EndOfFile(); rs->MoveNext()) {
-      const LONG component = Long(*rs, L"szsk_IdSkladnika");
+      const LONG component = RsLong(*rs, L"szsk_IdSkladnika");
       if (Has(*components_, L"Id", component)) continue;
       if (FAILED(hr = AddComponent(c, component))) return hr;
     }
@@ -209,7 +205,7 @@ HRESULT ChosenTables::LoadTemplate(db::Connection& c, LONG id, std::array<VARIAN
       return com::set_error_info(varimo::BRO_E_DB_NORECORD,
                                  L"Nie ma szablonu zestawu płacowego o identyfikatorze " + std::to_wstring(id) + L".");
     for (size_t i = 0; i < std::size(kTemplateSwitches); ++i) {
-      const Variant x = Value(*t, kTemplateSwitches[i]);
+      const Variant x = RsValue(*t, kTemplateSwitches[i]);
       switches[i] = !x.is_empty_or_null() && x.to_long() != 0 ? VARIANT_TRUE : VARIANT_FALSE;
     }
     return S_OK;

@@ -41,6 +41,12 @@ std::wstring ActiveContractCondition(DATE month);
 // "upz_McWyplacania<n>=1"
 std::wstring PaidInMonthCondition(DATE month);
 
+// The in-memory data sets' fields: updatable, may be null.
+constexpr LONG kFieldAttributes = 0x44;
+inline bool RsEmpty(db::Recordset& rs) { return rs.BOF() && rs.EndOfFile(); }
+inline com::Variant RsValue(db::Recordset& rs, const wchar_t* field) { return rs.Fields()->Item(field)->Value(); }
+inline LONG RsLong(db::Recordset& rs, const wchar_t* field) { return RsValue(rs, field).to_long(); }
+
 // The host's progress window for a run; closed (slots 7, 9, 4) when it goes.
 class RunProgress {
  public:

@@ -163,6 +163,53 @@ struct IGeneratorWyplat3 : IUnknown {
 };
 PAVENTO_IID(IGeneratorWyplat3, "{DB27BC57-9BDC-448F-8932-0DB7421E03CC}");
 
+// The automation generator: for one month the list templates not yet
+// generated automatically and their pay sets, chosen by the caller, and one
+// list per chosen template, all in one transaction. Slots count IUnknown's
+// three; the object answers IDispatch as well, by the members' names.
+inline constexpr CLSID CLSID_CoGeneratorWyplat = make_guid("{94BA2E3D-4D98-4243-A618-360D9646252C}");
+struct IGeneratorWyplat : IUnknown {
+  // 3, 4: the host instance
+  virtual HRESULT get_Instance(IUnknown** instance) = 0;
+  virtual HRESULT put_Instance(IUnknown* instance) = 0;
+  // 5, 6: the year and month of generation
+  virtual HRESULT get_Rok(LONG* year) = 0;
+  virtual HRESULT get_Miesiac(LONG* month) = 0;
+  // 7: the month set and the templates loaded with their default marks
+  virtual HRESULT UstawMiesiac(LONG year, LONG month) = 0;
+  // 8: the templates (Id, Wybrany, Nazwa, NazwaLP, NumerLP) and their pay
+  // sets (Id, IdSzablonu, IdUmowy, Wybrany, Szablon, Umowa, Zestaw) loaded
+  virtual HRESULT PobierzSzablony(VARIANT_BOOL chosen) = 0;
+  // 9 to 12: a template's or a pay set's mark; a template marked adds its
+  // pay sets, unmarked removes them
+  virtual HRESULT get_SzablonZaznaczony(LONG id, VARIANT_BOOL* on) = 0;
+  virtual HRESULT put_SzablonZaznaczony(LONG id, VARIANT_BOOL on) = 0;
+  virtual HRESULT get_ZestawZaznaczony(LONG id, VARIANT_BOOL* on) = 0;
+  virtual HRESULT put_ZestawZaznaczony(LONG id, VARIANT_BOOL on) = 0;
+  // 13, 14: the two data sets (db::Recordsets)
+  virtual HRESULT get_Szablony(IUnknown** templates) = 0;
+  virtual HRESULT get_Zestawy(IUnknown** paySets) = 0;
+  // 15: generates the chosen lists and payouts
+  virtual HRESULT Generuj(VARIANT_BOOL ui) = 0;
+  // 16, 17: as IGeneratorWyplat_LP's
+  virtual HRESULT PodajDostepneMiesiace(LONG* year, LONG* month, LONG* count) = 0;
+  virtual HRESULT PodajKolejnyMiesiacUP(VARIANT_BOOL* present, LONG* year, LONG* month) = 0;
+  // 18, 19: the pay date; put from the month's first day to the 10th of the
+  // next month, else E_INVALIDARG
+  virtual HRESULT get_DataWyplaty(DATE* day) = 0;
+  virtual HRESULT put_DataWyplaty(DATE day) = 0;
+  // 20: the title and number of the list of a template ("(auto)": the
+  // numbering's)
+  virtual HRESULT UstawNazweINumer(LONG templateId, BSTR title, BSTR number) = 0;
+  // 21, 22: S_OK when some template, or some pay set of the template (any
+  // for 0), is chosen, else E_FAIL
+  virtual HRESULT SprawdzSzablony() = 0;
+  virtual HRESULT SprawdzZestawy(LONG templateId) = 0;
+ protected:
+  ~IGeneratorWyplat() = default;
+};
+PAVENTO_IID(IGeneratorWyplat, "{54276C89-E5A4-4A64-B188-DA1581AB8954}");
+
 // Generator 2, a new list from chosen components: no members of its own.
 inline constexpr CLSID CLSID_CoGeneratorWyplat2 = make_guid("{4E301F57-A5EB-4967-8C64-D800C81D0781}");
 struct IGeneratorWyplat2 : IUnknown {

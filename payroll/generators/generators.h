@@ -14,6 +14,8 @@ namespace payroll::generators {
 
 HRESULT CreateGeneratorWyplat0(IUnknown* outer, REFIID riid, void** ppv);
 HRESULT CreateGeneratorWyplat1(IUnknown* outer, REFIID riid, void** ppv);
+// The automation generator: the month's automatic lists in one run.
+HRESULT CreateGeneratorWyplat(IUnknown* outer, REFIID riid, void** ppv);
 // Generator 2: a new list from chosen components.
 HRESULT CreateGeneratorWyplat2(IUnknown* outer, REFIID riid, void** ppv);
 // Generator 3: the pay sets into an existing list.

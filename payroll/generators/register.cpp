@@ -5,7 +5,9 @@
 namespace payroll::generators {
 
 std::vector<DWORD> register_generator_classes() {
-  return {com::register_class(CLSID_CoGeneratorWyplat0, L"Pavento.GeneratorWyplat0.1", L"Pavento.GeneratorWyplat0",
+  return {com::register_class(CLSID_CoGeneratorWyplat, L"Pavento.GeneratorWyplat.1", L"Pavento.GeneratorWyplat",
+                              [](REFIID r, void** p) { return CreateGeneratorWyplat(nullptr, r, p); }),
+          com::register_class(CLSID_CoGeneratorWyplat0, L"Pavento.GeneratorWyplat0.1", L"Pavento.GeneratorWyplat0",
                               [](REFIID r, void** p) { return CreateGeneratorWyplat0(nullptr, r, p); }),
           com::register_class(CLSID_CoGeneratorWyplat1, L"Pavento.GeneratorWyplat1.1", L"Pavento.GeneratorWyplat1",
                               [](REFIID r, void** p) { return CreateGeneratorWyplat1(nullptr, r, p); }),
