@@ -13,6 +13,7 @@
 #include "payroll/generation/paysetsource_testing.h"
 #include "payroll/generators/faces.h"
 #include "payroll/generators/generators.h"
+#include "payroll/payout/params.h"
 #include "platform/db/transaction.h"
 #include "payroll/lists/register.h"
 #include "platform/com/classtable.h"
@@ -295,6 +296,35 @@ TEST_F(Generation, TheFirstOvertimeHoursSplitADaysOvertime) {
 }
 
 // Each refused creation leaves the company without a payout.
+// The automation generator's parameter makes a pay set's payout as a
+// generator does: its list, its pay set, and the time records as the
+// generator that made it allows them.
+TEST_F(Generation, APayoutIsMadeFromTheAutomationGeneratorsParameter) {
+  const LONG list = List(2026, 3, 31);
+  for (const bool withMaker : {false, true}) {
+    SCOPED_TRACE(withMaker);
+    ComPtr<IWyplataPQVParam> param;
+    ASSERT_EQ(payout::CreateWyplataParam(nullptr, iid_of<IWyplataPQVParam>(), param.put_void()), S_OK);
+    param->put_IdLP(list);
+    param->put_IdZP(contract);
+    param->put_IdUmowy(contract);
+    if (withMaker) ASSERT_EQ(param.query<IGeneratorWyplat_Base>()->putref_Instance(PaySet(list, contract).get()), S_OK);
+    ComPtr<CCoWyplataPQV> p;
+    const HRESULT hr = Generate(ComPtr<IUnknown>(static_cast<IUnknown*>(param.get())), p);
+    if (!withMaker) {
+      // No generator behind it allows the time records.
+      EXPECT_EQ(hr, static_cast<HRESULT>(0x800412CD));
+      EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_Wyplata"), 0);
+      continue;
+    }
+    ASSERT_EQ(hr, S_OK) << p->Errors().Text();
+    EXPECT_EQ(Column(*p, L"wyp_BruttoDuze"), Zl(6000));
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_Wyplata WHERE wyp_IdListyPlac = " + std::to_wstring(list) +
+                     L" AND wyp_IdZestawu = " + std::to_wstring(contract)),
+              1);
+  }
+}
+
 TEST_F(Generation, ARefusedCreationWritesNothing) {
   const LONG list = List(2026, 3, 31);
   struct Case {
