@@ -165,9 +165,9 @@ HRESULT ChosenTables::RemoveRows(db::Recordset& rs, LONG id, const wchar_t* valu
 HRESULT ChosenTables::RemoveContract(LONG id) { return RemoveRows(*contracts_, id, L"IdUmowy"); }
 HRESULT ChosenTables::RemoveComponent(LONG id) { return RemoveRows(*components_, id, L"IdSkladnika"); }
 
-HRESULT ChosenTables::RemoveContracts() {
+HRESULT ChosenTables::RemoveAll(db::Recordset& rows) {
   return com::guard([&] {
-    for (db::Recordset* rs : {values_.get(), contracts_.get()}) {
+    for (db::Recordset* rs : {values_.get(), &rows}) {
       if (RsEmpty(*rs)) continue;
       for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) rs->Delete(db::adAffectCurrent);
     }
@@ -175,15 +175,8 @@ HRESULT ChosenTables::RemoveContracts() {
   });
 }
 
-HRESULT ChosenTables::RemoveComponents() {
-  return com::guard([&] {
-    for (db::Recordset* rs : {values_.get(), components_.get()}) {
-      if (RsEmpty(*rs)) continue;
-      for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) rs->Delete(db::adAffectCurrent);
-    }
-    return S_OK;
-  });
-}
+HRESULT ChosenTables::RemoveContracts() { return RemoveAll(*contracts_); }
+HRESULT ChosenTables::RemoveComponents() { return RemoveAll(*components_); }
 
 HRESULT ChosenTables::LoadTemplate(db::Connection& c, LONG id, std::array<VARIANT_BOOL, 7>& switches) {
   return com::guard([&]() -> HRESULT {

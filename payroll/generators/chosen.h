@@ -40,6 +40,8 @@ class ChosenTables {
  private:
   HRESULT AddValueRows(bool forContract, LONG id);
   HRESULT RemoveRows(db::Recordset& rs, LONG id, const wchar_t* valueField);
+  // Every value row, then every row of the data set.
+  HRESULT RemoveAll(db::Recordset& rows);
 
   com::ComPtr<db::Recordset> contracts_, components_, values_;
 };

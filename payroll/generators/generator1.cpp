@@ -29,9 +29,8 @@ class CCoGeneratorWyplat1 : public ListDataGenerator<IDaneNumeracjiPQV, IGenerat
   // IGeneratorWyplat_Base
   HRESULT putref_Instance(IUnknown* instance) override {
     return com::guard([&]() -> HRESULT {
-      HRESULT hr = AttachHost(instance);
+      const HRESULT hr = AttachForMonth(instance);
       if (FAILED(hr)) return hr;
-      if (FAILED(hr = put_Miesiac(DefaultMonth(period_)))) return hr;
       paySets_.Prepare();
       return S_OK;
     });

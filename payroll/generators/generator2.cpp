@@ -14,9 +14,8 @@ class CCoGeneratorWyplat2 : public ChosenSource<Generator2Base> {
   // IGeneratorWyplat_Base
   HRESULT putref_Instance(IUnknown* instance) override {
     return com::guard([&]() -> HRESULT {
-      HRESULT hr = AttachHost(instance);
+      const HRESULT hr = AttachForMonth(instance);
       if (FAILED(hr)) return hr;
-      if (FAILED(hr = put_Miesiac(DefaultMonth(period_)))) return hr;
       return tables_.Prepare();
     });
   }

@@ -185,6 +185,11 @@ class ListDataGenerator : public GeneratorObject<Itfs...> {
   }
 
  protected:
+  // Attach's steps of the host, then the period's default month.
+  HRESULT AttachForMonth(IUnknown* instance) {
+    HRESULT hr = this->AttachHost(instance);
+    return FAILED(hr) ? hr : put_Miesiac(DefaultMonth(this->period_));
+  }
   // Whether the generator's sources are there to empty for a new month.
   virtual bool SourcesReady() const = 0;
   virtual HRESULT ClearSources() = 0;
