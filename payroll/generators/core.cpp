@@ -91,8 +91,9 @@ void RunProgress::Close() {
 // ---- the shared state ----
 
 GeneratorCore::~GeneratorCore() {
-  // The runner and its DLL go together, with the generator.
-  if (runner_ || !runnerPath_.empty()) scripts::FinishScriptRunner(runner_.get(), runnerPath_);
+  // The runner and its DLL go together, with the generator; a runner handed
+  // over is its owner's.
+  if (ownRunner_) scripts::FinishScriptRunner(runner_.get(), runnerPath_);
 }
 
 HRESULT GeneratorCore::AttachHost(IUnknown* instance) {
@@ -106,7 +107,8 @@ HRESULT GeneratorCore::HandRunner(IUnknown* runner) {
     const HRESULT hr = runner->QueryInterface(iid_of<IScriptManager_Run>(), run.put_void());
     if (FAILED(hr) && hr != E_NOINTERFACE) return hr;
   }
-  if (!runnerPath_.empty()) scripts::FinishScriptRunner(runner_.get(), runnerPath_);
+  if (ownRunner_) scripts::FinishScriptRunner(runner_.get(), runnerPath_);
+  ownRunner_ = false;
   runnerPath_.clear();
   runner_ = run;
   return S_OK;
@@ -273,6 +275,7 @@ HRESULT GeneratorCore::PrepareScripts() {
   }
   runner_ = runner;
   runnerPath_ = path;
+  ownRunner_ = true;
   return S_OK;
 }
 

@@ -123,6 +123,7 @@ class GeneratorCore {
   bool currentMonth_ = false;
   com::ComPtr<IScriptManager_Run> runner_;
   std::wstring runnerPath_;
+  bool ownRunner_ = false;  // prepared here, not handed over
   LONG listId_ = 0;
   std::wstring listNumber_;
   bool hasListNumber_ = false;

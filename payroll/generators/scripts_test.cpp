@@ -95,7 +95,11 @@ class HandedRunner : public com::Object<IScriptManager_Run> {
   }
   HRESULT put_ScriptsBinariesPath(BSTR) override { return S_OK; }
   HRESULT Run(IUnknown*, BSTR, CY*) override { return E_NOTIMPL; }
-  HRESULT Clean() override { return S_OK; }
+  HRESULT Clean() override {
+    ++cleaned;
+    return S_OK;
+  }
+  int cleaned = 0;
 };
 
 TEST_F(ScriptedGeneration, ARunnerHandedToTheGeneratorOfChosenComponentsIsUsedAsItIs) {
@@ -128,6 +132,8 @@ TEST_F(ScriptedGeneration, ARunnerHandedToTheGeneratorOfChosenComponentsIsUsedAs
     EXPECT_EQ(held.get(), static_cast<IUnknown*>(static_cast<IScriptManager_Run*>(runner.get())));
   }
   EXPECT_EQ(environment.temp_files(), 0u);
+  // The generator gone, the runner is its owner's still: not cleaned.
+  EXPECT_EQ(runner->cleaned, 0);
 }
 
 }  // namespace
