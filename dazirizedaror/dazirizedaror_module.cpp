@@ -16,6 +16,7 @@
 #include "payroll/lists/listsvc.h"
 #include "payroll/lists/szablon.h"
 #include "payroll/lists/szablonzp.h"
+#include "payroll/lists/umowazplookup.h"
 #include "payroll/lists/zestawlookup.h"
 #include "payroll/params/faces.h"
 #include "payroll/params/opening.h"
@@ -292,6 +293,12 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoSzablonZP Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<payroll::lists::CCoSzablonZP>::CreateInstance},
+    {.clsid = payroll::lists::CLSID_CoUmowaZpLookup,
+     .progid = L"Pavento.UmowaZpLookup.1",
+     .vi_progid = L"Pavento.UmowaZpLookup",
+     .description = L"CoUmowaZpLookup Class",
+     .threading = L"Apartment",
+     .create = &payroll::lists::CreateUmowaZpLookup},
     // The pay-set template selection list: may be a part of an outer object.
     {.clsid = payroll::lists::CLSID_CoZestawPlacowyLookup,
      .progid = L"Dazirizedaror.ZestawPlacowyLookup.1",
