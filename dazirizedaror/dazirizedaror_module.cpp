@@ -12,6 +12,7 @@
 #include "payroll/bills/bill.h"
 #include "payroll/generators/generators.h"
 #include "payroll/generators/report.h"
+#include "payroll/genwizard/sheet.h"
 #include "payroll/lists/lista.h"
 #include "payroll/lists/listsvc.h"
 #include "payroll/lists/szablon.h"
@@ -405,13 +406,13 @@ class CDazirizedarorApp final : public CPtxSvcApp {
     payroll::generation::Install(hooks);
     payroll::editor::Install(hooks);
     payout::SetPayoutHooks(std::move(hooks));
-    // Until the payout generation brings its wizard, a stand-in answers.
+    // The generation wizard, unless the process has one of its own.
     com::ComPtr<IUnknown> wizard;
     if (FAILED(CoGetClassObject(payroll::print::CLSID_WyplatyGenSheet, CLSCTX_ALL, nullptr, IID_IUnknown,
                                 wizard.put_void())))
-      wizard_ = payroll::print::InstallPayoutWizardStandIn();
+      wizard_ = payroll::genwizard::RegisterGenerationWizard();
   }
-  // The stand-in's maker lives in this module: it goes before the module does.
+  // The wizard's maker lives in this module: it goes before the module does.
   ~CDazirizedarorApp() override {
     if (wizard_) com::revoke_class(wizard_);
   }
