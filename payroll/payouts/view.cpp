@@ -296,6 +296,7 @@ CWyplatyQvSvcView::CWyplatyQvSvcView(CComPtxService* service, IUnknown* site, IU
   MapCommand(kOtherIncomes, [this] { OnOtherIncomesRegister(); });
   MapCommand(kSwitchContext, [this] { OnSwitchContextToEmployee(); });
   MapCommand(kAuthorCosts, [this] { OnAuthorCostsRegister(); });
+  MapPayrollListCommands();
 }
 
 CWyplatyQvSvcView::~CWyplatyQvSvcView() = default;
