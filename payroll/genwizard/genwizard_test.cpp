@@ -99,6 +99,27 @@ class HalfwayGenerator final
   LONG list_ = 0;
 };
 
+// A selection list that answers a choice with no row in its result.
+class EmptyChoice final : public com::Object<IPtxLookup, IPtxView> {
+ public:
+  HRESULT GetResult(IUnknown** out) override {
+    auto rs = db::Recordset::Create();
+    rs->Fields()->Append(L"ID", db::adInteger);
+    rs->Fields()->Append(L"Nazwa", db::adVarWChar, 256);
+    rs->Open();
+    *out = static_cast<IUnknown*>(rs.detach());
+    return S_OK;
+  }
+  HRESULT Init(IUnknown*, VARIANT) override { return S_OK; }
+  HRESULT SetFilter(BSTR) override { return S_OK; }
+  HRESULT GetWindow(HWND* w) override {
+    *w = nullptr;
+    return E_FAIL;
+  }
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT ShowModal(IUnknown*, IUnknown*) override { return S_OK; }
+};
+
 class GenerationWizard : public payroll::generators::testing::GeneratorFixture {
  protected:
   void SetUp() override {
@@ -351,6 +372,27 @@ TEST_F(GenerationWizard, ARunThatFailsAfterSavingEndsAsFinishedOneThatSavedNothi
   EXPECT_EQ(sheet.DoModal(), kFinished);
   EXPECT_EQ(HalfwayGenerator::runs, 2);
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM plb_Wyplata WHERE wyp_IdListyPlac = 50"), 1);
+}
+
+TEST_F(GenerationWizard, AChoiceWithoutARowAddsNothingIntoAList) {
+  List(50);
+  own.push_back(com::register_class(payroll::lists::CLSID_CoUmowaZpLookup, L"", L"", [](REFIID r, void** p) {
+    return com::create_instance<EmptyChoice>(nullptr, r, p);
+  }));
+  {
+    CWyplatyGenSheet sheet(1, host(), 50, kNoId, kNoId);
+    ASSERT_EQ(sheet.GetSetupResult(), S_OK);
+    std::set<LONG> before;
+    ScriptedUser user;
+    user.Do(L"rows", [&](CDialog& d) { before = Ids(Sheet(d).PaySetsPage().Container()); })
+        .Press(ctl::kAdd)
+        .Do(L"nothing added, nothing told", [&](CDialog& d) {
+          EXPECT_EQ(Ids(Sheet(d).PaySetsPage().Container()), before);
+          EXPECT_TRUE(instance->sink().messages().empty());
+        })
+        .Cancel();
+    sheet.DoModal();
+  }
 }
 
 }  // namespace

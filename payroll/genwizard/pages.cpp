@@ -215,11 +215,8 @@ void CWyplatyGen_PpNowaLP::OnLoadData(CPtxDataExchange& dx) {
     if (!data) return E_NOINTERFACE;
     CB_ResetContent(dx, ctl::kMonth);
     FillMonths(dx, ctl::kMonth);
-    CB_ResetContent(dx, ctl::kCategory);
-    CB_Add(dx, ctl::kCategory, L"(brak)", PTX_NO_IDENT);
-    if (ComPtr<db::Connection> c = Connection())
-      CB_Fill(dx, ctl::kCategory, c.get(), L"SELECT kat_Id, kat_Nazwa FROM sl_Kategoria ORDER BY kat_Nazwa", L"kat_Id",
-              L"%1!ls!", {L"kat_Nazwa"}, {}, FALSE);
+    // "(brak)" first: a list may stay without a category.
+    if (ComPtr<db::Connection> c = Connection()) CB_FillKategoria(c.get(), dx, ctl::kCategory, 1, TRUE);
     LB_FillMetodaEdycjiNumeru(dx, ctl::kNumberLink);
     LB_FillMetodaEdycjiNazwy(dx, ctl::kNameLink);
     DLX_Text(dx, ctl::kTemplateName, TemplateText());
