@@ -178,33 +178,21 @@ TEST_F(DlgCfg, AVersionTravelsWithTheBytesAndAnotherVersionIsNotRead) {
   ASSERT_EQ(varimo::ReadDlgCfg(anna->unknown(), L"DayDlg", got), S_OK);
   ASSERT_EQ(got.size(), 12u);
   EXPECT_EQ((std::vector<uint8_t>(got.begin(), got.begin() + 4)), (std::vector<uint8_t>{2, 0, 0, 0}));
-  {
+  // Opened again and cancelled: the version it was handed and the day it read.
+  auto reopened = [&] {
     ui::testing::ScriptedUser script;
     script.Cancel();
     DayDlg dlg(anna->unknown(), 2);
     dlg.DoModal();
-    EXPECT_EQ(dlg.seenVersion, 2);
-    EXPECT_EQ(dlg.day, 45000.25);
-  }
+    return std::pair<LONG, DATE>{dlg.seenVersion, dlg.day};
+  };
+  EXPECT_EQ(reopened(), (std::pair<LONG, DATE>{2, 45000.25}));
   // Stored by a version 1 of the dialog: the reader sees that version.
   ASSERT_EQ(varimo::WriteDlgCfg(anna->unknown(), L"DayDlg", {1, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}), S_OK);
-  {
-    ui::testing::ScriptedUser script;
-    script.Cancel();
-    DayDlg dlg(anna->unknown(), 2);
-    dlg.DoModal();
-    EXPECT_EQ(dlg.seenVersion, 1);
-    EXPECT_EQ(dlg.day, 0);
-  }
+  EXPECT_EQ(reopened(), (std::pair<LONG, DATE>{1, 0}));
   // Too short to hold a version: not read at all.
   ASSERT_EQ(varimo::WriteDlgCfg(anna->unknown(), L"DayDlg", {2, 0}), S_OK);
-  {
-    ui::testing::ScriptedUser script;
-    script.Cancel();
-    DayDlg dlg(anna->unknown(), 2);
-    dlg.DoModal();
-    EXPECT_EQ(dlg.seenVersion, -1);
-  }
+  EXPECT_EQ(reopened().first, -1);
 }
 
 }  // namespace

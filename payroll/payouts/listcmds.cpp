@@ -34,16 +34,6 @@ constexpr LONG kBulkFunction = 28;
 constexpr LONG kOpRegister = 4135;
 constexpr LONG kDeleteRights[] = {4131, 4130, 4124, 4123};
 
-// The host's current window object, for the refresh guard.
-ComPtr<IUnknown> CurrentWindow(IUnknown* instance) {
-  ComPtr<IPtxInstance> host;
-  ComPtr<IUnknown> window;
-  if (instance && SUCCEEDED(instance->QueryInterface(IID_IPtxInstance, host.put_void())) && host &&
-      FAILED(host->GetHostObject(window.put())))
-    com::take_error_description();
-  return window;
-}
-
 ComPtr<IPtxItem> MakeList() {
   ComPtr<IUnknown> made;
   com::throw_if_failed(
@@ -140,7 +130,7 @@ HRESULT CWyplatyQvSvcView::RunGenerationWizard(LONG mode) {
         break;
     }
     const LONG watermark = QuerySkin(instance, key, -1);
-    HostStateGuard guard(CurrentWindow(instance).get());
+    HostStateGuard guard(HostStateGuard::CurrentWindow(instance).get());
     genwizard::CWyplatyGenSheet sheet(mode, ComPtr<IUnknown>(instance), list, templ, paySet, nullptr, 0, watermark);
     if (FAILED(sheet.GetSetupResult())) return sheet.GetSetupResult();
     if (sheet.DoModal() == genwizard::kFinished) {
@@ -222,7 +212,7 @@ HRESULT CWyplatyQvSvcView::OnDeletePayrollList() {
     return S_FALSE;
   IUnknown* instance = GetInstanceUnknown();
   const HRESULT hr = com::guard([&]() -> HRESULT {
-    HostStateGuard guard(CurrentWindow(instance).get());
+    HostStateGuard guard(HostStateGuard::CurrentWindow(instance).get());
     for (LONG right : kDeleteRights)
       if (CheckOperationRight(instance, right, GetSafeHwnd()) != S_OK) return S_FALSE;
     com::throw_if_failed(DeletePayrollListById(instance, id, true));
