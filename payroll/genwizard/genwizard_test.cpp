@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "payroll/generators/generators_testing.h"
+#include "payroll/genwizard/genwizard_testing.h"
 #include "payroll/genwizard/sheet.h"
 #include "payroll/lists/umowazplookup.h"
 #include "payroll/print/listprint.h"
@@ -17,6 +18,7 @@ using payroll::generators::testing::Day;
 using payroll::generators::testing::SqlDay;
 using ::ui::CDialog;
 using ::ui::testing::ScriptedUser;
+using testing::ScriptedGenerator;
 
 CWyplatyGenSheet& Sheet(CDialog& d) { return dynamic_cast<CWyplatyGenSheet&>(d); }
 
@@ -28,75 +30,6 @@ class ChooseFirst final : public com::Object<IPayrollTemplateChoice> {
     if (paySet) *paySet = Variant::null().detach();
     return S_OK;
   }
-};
-
-// A generator of pay sets into a list that saves one payout and then fails.
-class HalfwayGenerator final
-    : public com::Object<IGeneratorWyplat3, IGeneratorWyplat_Base, IGeneratorWyplat_FromZP> {
- public:
-  static inline int runs = 0;
-  static inline bool saves = true;
-  HRESULT GetInstance(IUnknown** out) override {
-    *out = instance_.get();
-    if (*out) (*out)->AddRef();
-    return instance_ ? S_OK : E_POINTER;
-  }
-  HRESULT putref_Instance(IUnknown* instance) override {
-    instance_ = instance;
-    return S_OK;
-  }
-  HRESULT put_IdListyPlac(LONG id) override {
-    list_ = id;
-    return S_OK;
-  }
-  HRESULT get_IdListyPlac(LONG* id) override {
-    *id = list_;
-    return S_OK;
-  }
-  HRESULT get_IdBiezacegoObiektu(LONG* id) override {
-    *id = 0;
-    return S_OK;
-  }
-  HRESULT get_ScriptsRunner(IUnknown**) override { return S_OK; }
-  HRESULT get_PozwolRozliczacECP(VARIANT_BOOL* on) override {
-    *on = VARIANT_TRUE;
-    return S_OK;
-  }
-  HRESULT GetListNumber(BSTR* number) override {
-    *number = SysAllocString(L"R/1");
-    return S_OK;
-  }
-  HRESULT GetMonth(DATE* month) override {
-    *month = Day(2025, 3, 31);
-    return S_OK;
-  }
-  HRESULT GetTemplateId(VARIANT* id) override {
-    VariantInit(id);
-    id->vt = VT_NULL;
-    return S_OK;
-  }
-  HRESULT GetPaySets(IUnknown** sets) override {
-    auto rs = db::Recordset::Create();
-    for (const wchar_t* f : {L"Id", L"IdUmowy", L"Status"}) rs->Fields()->Append(f, db::adInteger);
-    for (const wchar_t* f : {L"Zatrudnienie", L"Zestaw"}) rs->Fields()->Append(f, db::adVarWChar, 100);
-    for (const wchar_t* f : {L"ECP", L"GDR", L"EA", L"EP", L"ENP", L"U"}) rs->Fields()->Append(f, db::adBoolean);
-    rs->Open();
-    *sets = static_cast<IUnknown*>(rs.detach());
-    return S_OK;
-  }
-  HRESULT Generate(VARIANT_BOOL, IUnknown*) override {
-    ++runs;
-    if (saves) {
-      auto c = pavento::RequireFactoryConnection(instance_.get());
-      c->Execute(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_IdZestawu) VALUES (?, 50, 1, 1)",
-                 {Variant(int32_t{100 + runs})});
-    }
-    return com::set_error_info(E_FAIL, L"Przerwano generowanie.");
-  }
-
- private:
-  ComPtr<IUnknown> instance_;
-  LONG list_ = 0;
 };
 
 // A selection list that answers a choice with no row in its result.
@@ -351,10 +284,11 @@ TEST_F(GenerationWizard, PaySetsIntoAListAreChosenInTheContractPaySetList) {
 TEST_F(GenerationWizard, ARunThatFailsAfterSavingEndsAsFinishedOneThatSavedNothingStaysOpen) {
   List(50);
   own.push_back(com::register_class(CLSID_CoGeneratorWyplat3, L"", L"", [](REFIID r, void** p) {
-    return com::create_instance<HalfwayGenerator>(nullptr, r, p);
+    return com::create_instance<ScriptedGenerator>(nullptr, r, p);
   }));
-  HalfwayGenerator::runs = 0;
-  HalfwayGenerator::saves = false;
+  ScriptedGenerator::runs = 0;
+  ScriptedGenerator::saves = false;
+  ScriptedGenerator::result = E_FAIL;
   {
     CWyplatyGenSheet sheet(1, host(), 50, kNoId, kNoId);
     ScriptedUser user;
@@ -365,12 +299,12 @@ TEST_F(GenerationWizard, ARunThatFailsAfterSavingEndsAsFinishedOneThatSavedNothi
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
     EXPECT_TRUE(shown.empty());
   }
-  HalfwayGenerator::saves = true;
+  ScriptedGenerator::saves = true;
   CWyplatyGenSheet sheet(1, host(), 50, kNoId, kNoId);
   ScriptedUser user;
   user.Press(ID_WIZFINISH).Answer(IDOK);
   EXPECT_EQ(sheet.DoModal(), kFinished);
-  EXPECT_EQ(HalfwayGenerator::runs, 2);
+  EXPECT_EQ(ScriptedGenerator::runs, 2);
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM plb_Wyplata WHERE wyp_IdListyPlac = 50"), 1);
 }
 

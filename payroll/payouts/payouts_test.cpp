@@ -18,6 +18,9 @@
 #include "host/provider_faces.h"
 #include "payroll/lists/lista.h"
 #include "payroll/lists/register.h"
+#include "payroll/genwizard/genwizard_testing.h"
+#include "payroll/genwizard/sheet.h"
+#include "payroll/generators/generators.h"
 #include "payroll/components/probes.h"
 #include "payroll/payouts/pickdlg.h"
 #include "payroll/print/listprint.h"
@@ -1013,6 +1016,40 @@ TEST_F(PayoutsListCommands, DeletingAListAsksFirstAndNeedsFourRights) {
   user.Do(L"pick", Pick(id)).Press(IDOK).Answer(IDYES);
   EXPECT_EQ(list->OnDeletePayrollList(), S_OK);
   EXPECT_FALSE(exists());
+}
+
+TEST_F(PayoutsListCommands, PayoutsIntoAListTakeItsPickAndTheirPictureAndFinishTellsEveryWindow) {
+  // The wizard makes every generator; generator 3 is scripted here.
+  for (DWORD c : payroll::generators::register_generator_classes()) cookies_.push_back(c);
+  cookies_.push_back(com::register_class(CLSID_CoGeneratorWyplat3, L"", L"", [](REFIID r, void** p) {
+    return com::create_instance<genwizard::testing::ScriptedGenerator>(nullptr, r, p);
+  }));
+  genwizard::testing::ScriptedGenerator::saves = true;
+  genwizard::testing::ScriptedGenerator::result = S_OK;
+  exec(L"INSERT INTO host_Skorka (hsk_Klucz, hsk_Wartosc) VALUES (30012, 5)");
+  const CLSID generated = make_guid("{49872439-35ED-4B02-9502-A3829799E359}");
+  auto told = [&] {
+    return std::count_if(instance->notices().begin(), instance->notices().end(),
+                         [&](const host::ChangeNotice& n) { return n.objectClass == generated && n.kind == 0; });
+  };
+  ::ui::testing::ScriptedUser user;
+  user.Do(L"pick", Pick(11))
+      .Press(IDOK)
+      .Do(L"the wizard of mode 1",
+          [&](::ui::CDialog& d) {
+            auto& sheet = dynamic_cast<genwizard::CWyplatyGenSheet&>(d);
+            EXPECT_EQ(sheet.GetMode(), 1);
+            EXPECT_EQ(sheet.GetWatermark(), 5);
+            LONG chosen = 0;
+            sheet.GetActiveGenerator().query<IGeneratorWyplat_Base>()->get_IdListyPlac(&chosen);
+            EXPECT_EQ(chosen, 11);
+          })
+      .Cancel();
+  EXPECT_EQ(list->RunGenerationWizard(1), S_OK);
+  EXPECT_EQ(told(), 0) << "a cancelled wizard tells nothing";
+  user.Do(L"pick", Pick(11)).Press(IDOK).Press(ID_WIZFINISH);
+  EXPECT_TRUE(list->SendCommand(ids::kNewPayoutsFromContracts));
+  EXPECT_EQ(told(), 1);
 }
 
 }  // namespace
