@@ -122,10 +122,17 @@ BOOL CWyplatyGen_PpSzLP::OnInitDialog() {
     if (GetSheet()) GetSheet()->EndDialog(IDCANCEL);
     return r;
   }
-  com::throw_if_failed(payroll::lists::ConfigureGrid(cnt_, payroll::lists::WyplatyGenSzablonyLPGrid(), nullptr));
-  cnt_.SetTitle(L"Szablony list płac");
-  com::throw_if_failed(cnt_.SetMainRecordset(AsRecordset(templates.get()).get()));
-  cnt_.Init(GetDlgItem(ctl::kGrid));
+  const HRESULT made = com::guard([&] {
+    com::throw_if_failed(payroll::lists::ConfigureGrid(cnt_, payroll::lists::WyplatyGenSzablonyLPGrid(), nullptr));
+    cnt_.SetTitle(L"Szablony list płac");
+    com::throw_if_failed(cnt_.SetMainRecordset(AsRecordset(templates.get()).get()));
+    cnt_.Init(GetDlgItem(ctl::kGrid));
+    return S_OK;
+  });
+  if (FAILED(made)) {
+    Report(made);
+    if (GetSheet()) GetSheet()->EndDialog(IDCANCEL);
+  }
   return r;
 }
 
@@ -388,28 +395,38 @@ ComPtr<db::Recordset> CWyplatyGen_PpZP::PaySets() const {
 
 BOOL CWyplatyGen_PpZP::OnInitDialog() {
   const BOOL r = CWyplatyGen_PpBase::OnInitDialog();
-  ComPtr<IPtxInstance> instance = Instance();
-  com::throw_if_failed(
-      payroll::lists::ConfigureGrid(cnt_, payroll::lists::WyplatyGenZestawyGrid(), instance.get()));
-  cnt_.SetTitle(L"Definicje wypłat");
-  if (!intoList_) {
-    com::throw_if_failed(cnt_.SetMainRecordset(PaySets().get()));
-    cnt_.Init(GetDlgItem(ctl::kGrid));
-    created_ = true;
-  }
+  const HRESULT hr = com::guard([&] {
+    ComPtr<IPtxInstance> instance = Instance();
+    com::throw_if_failed(
+        payroll::lists::ConfigureGrid(cnt_, payroll::lists::WyplatyGenZestawyGrid(), instance.get()));
+    cnt_.SetTitle(L"Definicje wypłat");
+    if (!intoList_) Bind();
+    return S_OK;
+  });
+  if (FAILED(hr)) Report(hr);
   return r;
 }
 
+void CWyplatyGen_PpZP::Bind() {
+  com::throw_if_failed(cnt_.SetMainRecordset(PaySets().get()));
+  if (!created_) cnt_.Init(GetDlgItem(ctl::kGrid));
+  created_ = true;
+}
+
 BOOL CWyplatyGen_PpZP::OnSetActive() {
+  HRESULT hr = S_OK;
   if (intoList_) {
-    com::throw_if_failed(cnt_.SetMainRecordset(PaySets().get()));
-    if (!created_) cnt_.Init(GetDlgItem(ctl::kGrid));
-    created_ = true;
+    hr = com::guard([&] {
+      Bind();
+      return S_OK;
+    });
     SetButtons(PSWIZB_FINISH);
   } else {
-    Reread();
+    hr = Reread();
     SetButtons(PSWIZB_BACK | PSWIZB_FINISH);
   }
+  // The page stays usable; the generator's error is told.
+  if (FAILED(hr)) Report(hr);
   return CWyplatyGen_PpBase::OnSetActive();
 }
 

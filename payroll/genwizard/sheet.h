@@ -142,6 +142,8 @@ class CWyplatyGen_PpZP : public CWyplatyGen_PpBase {
 
  private:
   com::ComPtr<db::Recordset> PaySets() const;
+  // The pay-set data set as the grid's rows; the grid made at the first call.
+  void Bind();
   bool CurrentValue(const wchar_t* field, LONG* value) const;
   HRESULT Reread();
 
