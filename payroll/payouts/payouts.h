@@ -38,6 +38,12 @@ inline constexpr UINT kAddCashDocuments = 16802, kAddBankOperations = 16777, kPr
 inline constexpr UINT kTransferForEmployee = 16820, kTransferForInstitution = 16821;
 inline constexpr UINT kEditEarlier = 16793, kEditSickHolidayAmounts = 16794;
 inline constexpr UINT kDeletePayout = 13344;
+// The payroll-list commands; the five generation commands give the wizard's
+// mode as their distance from the first.
+inline constexpr UINT kNewListFromContracts = 13312, kNewPayoutsFromContracts = 13313, kNewFreeList = 13314,
+                      kNewFreePayouts = 13315, kNewListsInBulk = 13321;
+inline constexpr UINT kEditPayrollList = 16513, kShowPayrollList = 16704, kDeletePayrollList = 16705,
+                      kApprovePayrollList = 16697, kCancelApproval = 16698, kPayrollListRegister = 16699;
 // Employee commands.
 inline constexpr UINT kShowEmployee = 16710, kShowContract = 16711, kEmployeeInformer = 16709,
                       kOtherIncomes = 16823, kAuthorCosts = 16839, kSwitchContext = 13440;
@@ -204,6 +210,22 @@ class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImp
 
   CWyplatyQvSvcFilter* Filter() const { return dynamic_cast<CWyplatyQvSvcFilter*>(GetFilterPane()); }
 
+  // The payroll-list commands (listcmds.cpp). The current list: the filter's
+  // chosen one, else the current row's (E_FAIL without a row). The picks give
+  // E_FAIL when cancelled. The wizard gives 1 when a pick was cancelled and
+  // tells every list window after Finish.
+  HRESULT NewObject(UINT classIndex, VARIANT* newId) override;
+  HRESULT GetCurrentListId(LONG* id);
+  HRESULT PickPayrollList(const std::wstring& title, LONG* id);
+  HRESULT PickPayrollListAndPaySet(LONG* list, LONG* paySet);
+  HRESULT RunGenerationWizard(LONG mode);
+  HRESULT OnPayrollListRegister();
+  HRESULT OnEditPayrollList();
+  HRESULT OnShowPayrollList();
+  HRESULT OnDeletePayrollList();
+  HRESULT OnApprovePayrollList() { return RunApproval(true); }
+  HRESULT OnCancelApproval() { return RunApproval(false); }
+
   // The print, transfer and e-mail commands (printcmds.cpp). Each ends
   // (S_FALSE) on a refused right, a cancelled dialog or nothing chosen; a
   // series that failed part-way tells how many of how many went and which
@@ -243,6 +265,8 @@ class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImp
   void ReportSeries(const print::SeriesOutcome& outcome, bool mailed);
 
  private:
+  void MapPayrollListCommands();
+  HRESULT RunApproval(bool approve);
   HRESULT ShowRowObject(const wchar_t* column, LONG right, REFCLSID clsid);
   HRESULT OpenRegister(LONG kind);
   // The value of the current row's column; VT_EMPTY without a row.

@@ -296,6 +296,7 @@ CWyplatyQvSvcView::CWyplatyQvSvcView(CComPtxService* service, IUnknown* site, IU
   MapCommand(kSwitchContext, [this] { OnSwitchContextToEmployee(); });
   MapCommand(kAuthorCosts, [this] { OnAuthorCostsRegister(); });
   MapPayoutCommands();
+  MapPayrollListCommands();
 }
 
 CWyplatyQvSvcView::~CWyplatyQvSvcView() = default;
