@@ -485,5 +485,77 @@ TEST_F(SmsEditorTest, HandingOverNeedsItsRight) {
   EXPECT_EQ(column(id, L"smsm_CurrentStatus"), L"1");
 }
 
+TEST_F(SmsEditorTest, TheManagerStartsAMessageForAnAddressADueOrADocumentInItsWindow) {
+  exec(L"INSERT INTO dok__Dokument (dok_Id, dok_Typ, dok_Podtyp, dok_PlatnikId) VALUES (70, 2, 0, 10)");
+  exec(L"INSERT INTO nz__Finanse (nzf_Id, nzf_Typ, nzf_TypObiektu, nzf_IdObiektu) VALUES (80, 39, 2, 20)");
+  address(900, 10, 99, L"Nieznany", 0);
+  ComPtr<ISMSManager> manager;
+  ASSERT_EQ(CoCreateInstance(CLSID_CoSMSManager, nullptr, CLSCTX_ALL, iid_of<ISMSManager>(), manager.put_void()), S_OK);
+  struct Case {
+    const char* what;
+    std::function<HRESULT()> generate;
+    const wchar_t *clientId, *addressType, *clientType, *objectId, *objectType, *phone;
+  };
+  const Case cases[] = {
+      {"document", [&] { return manager->GenerateSingleMessageForDocument(70); }, L"10", L"1", L"1", L"70", L"6",
+       L"600100002"},
+      {"address of type 12", [&] { return manager->GenerateSingleMessageForRecipient(500); }, L"50", L"12", L"5",
+       L"500", L"1", L"600500001"},
+      {"due of an employee", [&] { return manager->GenerateSingleMessageForDue(80); }, L"20", L"3", L"2", L"80", L"5",
+       L"600200001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LONG before = scalar(L"SELECT COUNT(*) FROM sms_Messages");
+    ui::ScriptDriver script;
+    script.Do(L"the recipient is set", [&](ui::CDialog& dlg) {
+      EXPECT_EQ(dlg.GetDlgItemText(d::kPhone), c.phone);
+      EXPECT_TRUE(ui::CWnd::GetFocus() == dlg.GetDlgItem(d::kText));
+    });
+    script.Type(d::kText, L"Przypomnienie").Press(IDOK);
+    {
+      ui::DriverScope scope(script);
+      EXPECT_EQ(c.generate(), S_OK) << com::to_utf8(com::take_error_description());
+    }
+    EXPECT_TRUE(script.TakeFailures().empty());
+    ASSERT_EQ(scalar(L"SELECT COUNT(*) FROM sms_Messages"), before + 1);
+    const LONG id = last_id();
+    EXPECT_EQ(column(id, L"smsm_ClientId"), c.clientId);
+    EXPECT_EQ(column(id, L"smsm_ClientAddressId"), c.addressType);
+    EXPECT_EQ(column(id, L"smsm_ClientType"), c.clientType);
+    EXPECT_EQ(column(id, L"smsm_ObjectId"), c.objectId);
+    EXPECT_EQ(column(id, L"smsm_ObjectType"), c.objectType);
+  }
+  // An unknown address type names no kind; a missing source opens nothing.
+  ui::ScriptDriver unknown;
+  unknown.Do(L"kind 0", [](ui::CDialog& dlg) {
+    EXPECT_EQ(window(dlg).MessageData().ClientType, 0);
+    EXPECT_EQ(window(dlg).MessageData().ObjectType, 0);
+  });
+  unknown.Press(IDCANCEL);
+  {
+    ui::DriverScope scope(unknown);
+    EXPECT_EQ(manager->GenerateSingleMessageForRecipient(900), S_FALSE);
+  }
+  EXPECT_TRUE(unknown.TakeFailures().empty());
+  ui::ScriptDriver nothing;
+  {
+    ui::DriverScope scope(nothing);
+    EXPECT_EQ(manager->GenerateSingleMessageForDocument(71), S_FALSE);
+    EXPECT_EQ(manager->GenerateSingleMessageForDue(81), S_FALSE);
+  }
+  EXPECT_TRUE(nothing.TakeFailures().empty());
+  // Without the right to the SMS function nothing is made.
+  exec(L"INSERT INTO host_Uprawnienie VALUES (0, 235, 0, N'Brak prawa do SMS.')");
+  ui::ScriptDriver refused;
+  refused.Answer(IDOK, L"Brak prawa do SMS.");
+  {
+    ui::DriverScope scope(refused);
+    EXPECT_LT(manager->GenerateSingleMessageForDocument(70), 0);
+  }
+  EXPECT_TRUE(refused.TakeFailures().empty());
+  EXPECT_EQ(locks(), 0);
+}
+
 }  // namespace
 }  // namespace nimbex

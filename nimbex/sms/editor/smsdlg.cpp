@@ -235,7 +235,8 @@ void CSMSDlg::OnLoadData(CPtxDataExchange& dx) {
   const Variant clientId = field(L"smsm_ClientId"), addressType = field(L"smsm_ClientAddressId"),
                 clientType = field(L"smsm_ClientType");
   auto* addPhone = GetDlgItem(d::kAddPhone);
-  if (!IsLong(clientId) || !IsLong(addressType) || !IsLong(clientType)) {
+  // A kind outside 1 to 6 names no recipient either.
+  if (!IsLong(clientId) || !IsLong(addressType) || !IsLong(clientType) || !*RecipientKindName(clientType.lVal)) {
     recipients_.SetRecipientKind(1);
     addPhone->EnableWindow(FALSE);
   } else {
