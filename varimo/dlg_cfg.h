@@ -30,9 +30,11 @@ class PAVENTO_API CDlgCfgStream {
   explicit CDlgCfgStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
   void WriteLong(LONG value);
+  void WriteByte(uint8_t value) { bytes_.push_back(value); }
   // A currency value and its 32-bit validity status (0 = valid).
   void WriteCy(CY value, LONG status = 0);
   bool ReadLong(LONG& value);
+  bool ReadByte(uint8_t& value) { return Take(&value, 1); }
   bool ReadCy(CY& value, LONG& status);
 
   const std::vector<uint8_t>& Bytes() const { return bytes_; }

@@ -7,6 +7,7 @@
 
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
+#include "host/payroll/itf.h"
 #include "host/sync/objects.h"
 #include "host/tags/objects.h"
 #include "host/tags/recipients.h"
@@ -89,7 +90,7 @@ class SmsEditorTest : public testing::SmsGatewayTest {
   }
   // One party of each kind; the contractor's numbers in a mixed order.
   void Parties() {
-    exec(L"INSERT INTO kh__Kontrahent (kh_Id, kh_Symbol) VALUES (10, N'KOWAL')");
+    exec(L"INSERT INTO kh__Kontrahent (kh_Id, kh_Symbol, kh_Typ) VALUES (10, N'KOWAL', 3)");
     address(100, 10, 1, L"Kowal", 0);
     phone(1001, 100, L"600100001", 0, 0, 1);
     phone(1003, 100, L"600100003", 1, 1);
@@ -483,6 +484,86 @@ TEST_F(SmsEditorTest, HandingOverNeedsItsRight) {
   script.Do(L"the window stays", [](ui::CDialog& dlg) { EXPECT_FALSE(dlg.IsEnded()); }).Press(IDCANCEL);
   EXPECT_EQ(open_stored(id, CLSID_CoSMSDraftsSvc, script), S_FALSE);
   EXPECT_EQ(column(id, L"smsm_CurrentStatus"), L"1");
+}
+
+TEST_F(SmsEditorTest, AutotextsComeFromTheRecipientAndTheirPanelIsRemembered) {
+  const LONG id = stored(sms::Draft, L"Dla ");
+  ui::ScriptDriver script;
+  script.Do(L"the panel starts hidden", [](ui::CDialog& dlg) {
+    EXPECT_FALSE(window(dlg).PanelVisible());
+    EXPECT_FALSE(dlg.GetDlgItem(d::kTree)->IsShown());
+    RECT text{};
+    dlg.GetDlgItem(d::kText)->GetWindowRect(&text);
+    EXPECT_EQ(text.left, 96);
+  });
+  script.Press(d::kAutotexts);
+  script.Do(L"the tree stands left of the text", [](ui::CDialog& dlg) {
+    EXPECT_TRUE(dlg.GetDlgItem(d::kTree)->IsShown());
+    RECT text{}, client{};
+    dlg.GetDlgItem(d::kText)->GetWindowRect(&text);
+    dlg.GetClientRect(&client);
+    EXPECT_EQ(text.left, 96 + 142);
+    EXPECT_EQ(text.Width(), client.Width() - 104 - 142);
+    EXPECT_EQ(dlg.SendMessage(CSMSDlg::kEditBorderMayMove, 237), 0);
+    EXPECT_EQ(dlg.SendMessage(CSMSDlg::kEditBorderMayMove, 238), 1);
+    dlg.SendMessage(CSMSDlg::kEditBorderMoved, static_cast<WPARAM>(text.Width() + 20), 0);
+    EXPECT_EQ(window(dlg).TreeWidth(), 162);
+  });
+  script.Choose(d::kTree, L"Nazwa");
+  script.Do(L"the recipient's name goes in", [](ui::CDialog& dlg) {
+    EXPECT_EQ(dlg.GetDlgItemText(d::kText), L"Dla Kowal");
+    EXPECT_TRUE(ui::CWnd::GetFocus() == dlg.GetDlgItem(d::kText));
+    EXPECT_EQ(window(dlg).CounterText(), L"9/160 [1/6]");
+  });
+  script.Choose(d::kTree, L"Email");
+  script.Do(L"an empty value is told, nothing goes in", [](ui::CDialog& dlg) {
+    EXPECT_EQ(dlg.GetDlgItemText(d::kText), L"Dla Kowal");
+    EXPECT_EQ(dlg.GetDlgItem(d::kText)->GetBalloon().text, L"Wybrany autotekst ma wartość pustą.");
+  });
+  script.Press(IDOK);
+  ASSERT_EQ(open_stored(id, GUID_NULL, script), S_OK) << com::to_utf8(com::take_error_description());
+  EXPECT_EQ(column(id, L"smsm_Content"), L"Dla Kowal");
+  ui::ScriptDriver again;
+  again.Do(L"the panel and its width were kept", [](ui::CDialog& dlg) {
+    EXPECT_TRUE(window(dlg).PanelVisible());
+    EXPECT_EQ(window(dlg).TreeWidth(), 162);
+    EXPECT_TRUE(dlg.GetDlgItem(d::kTree)->IsShown());
+  });
+  again.Key(d::kRemarks, 'Q', MOD_CONTROL);
+  again.Do(L"Ctrl+Q goes to the text", [](ui::CDialog& dlg) {
+    EXPECT_TRUE(ui::CWnd::GetFocus() == dlg.GetDlgItem(d::kText));
+  });
+  again.Press(IDCANCEL);
+  EXPECT_EQ(open_stored(id, GUID_NULL, again), S_FALSE);
+}
+
+TEST_F(SmsEditorTest, AViewedMessageShowsItsRecipientOnF3) {
+  const LONG id = stored(sms::Draft);
+  exec(L"UPDATE sms_Messages SET smsm_ClientId = 20, smsm_ClientType = 2, smsm_ClientAddressId = 3, "
+       L"smsm_ClientPhoneId = 2001 WHERE smsm_Id = " + std::to_wstring(id));
+  auto view = [&](ui::ScriptDriver& script) {
+    Msg m;
+    EXPECT_EQ(m.item()->Load(factory(), Variant(int32_t{id})), S_OK);
+    ComPtr<IPtxItemView> v;
+    EXPECT_EQ(m.item()->QueryInterface(IID_IPtxItemView, v.put_void()), S_OK);
+    ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+    ui::DriverScope scope(script);
+    v->ShowModalView(nullptr, instance.get());
+    auto failures = script.TakeFailures();
+    EXPECT_TRUE(failures.empty()) << com::to_utf8(failures.empty() ? L"" : failures[0]);
+  };
+  ui::ScriptDriver script;
+  script.Do(L"viewing: no hand-over", [](ui::CDialog& dlg) {
+    EXPECT_FALSE(dlg.GetDlgItem(d::kSend)->IsShown());
+    EXPECT_TRUE(ui::CWnd::GetFocus() == dlg.GetDlgItem(d::kRecipient));
+  });
+  script.Do(L"no view yet", [](ui::CDialog&) {
+    EXPECT_TRUE(host::payroll::calls(CLSID_HostEmployee, IID_IPtxItemView, 5).empty());
+  });
+  script.Key(0, 0x72).Press(IDCANCEL);
+  view(script);
+  // The signed-in user of the fixture is 1: the employee's own view was shown.
+  EXPECT_EQ(host::payroll::calls(CLSID_HostEmployee, IID_IPtxItemView, 5).size(), 1u);
 }
 
 TEST_F(SmsEditorTest, TheManagerStartsAMessageForAnAddressADueOrADocumentInItsWindow) {

@@ -10,6 +10,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "varimo/fillers.h"
+#include "varimo/messages.h"
 #include "varimo/rtinstance.h"
 
 namespace nimbex {
@@ -23,6 +24,7 @@ namespace {
 
 constexpr wchar_t kPolishLetters[] = L"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";
 constexpr LONG kNoTelId = -1;
+constexpr UINT kF3 = 0x72;
 
 ::ui::DialogTemplate Window() {
   ::ui::DialogTemplate t;
@@ -109,10 +111,13 @@ CSMSDlg::CSMSDlg(CCoSMS& message, ::ui::CWnd* parent)
   MapControl(d::kDiacritics, BN_CLICKED, [this] { ApplyDiacritics(true); });
   MapControl(d::kSchedule, BN_CLICKED, [this] { ShowSchedule(); });
   MapControl(d::kSend, BN_CLICKED, [this] { HandOver(); });
-  MapNotify(d::kTree, TVN_SELCHANGED, [this] {
-    PlaceAutotext();
-    return LRESULT{0};
+  MapControl(d::kAutotexts, BN_CLICKED, [this] {
+    panelVisible_ = !panelVisible_;
+    LayoutPanel();
+    text_.SetFocus();
   });
+  if (ComPtr<IUnknown> instance = CRtInstance::GetInstance()) SetDataForCfgSave(instance.get(), L"SMS");
+  MapControl(d::kTree, TVN_SELCHANGED, [this] { PlaceAutotext(); });
 }
 
 CSMSDlg::~CSMSDlg() = default;
@@ -131,6 +136,13 @@ void CSMSDlg::MakeTemplate() {
 void CSMSDlg::SubclassControls() {
   text_.SubclassDlgItem(d::kText, this);
   tree_.SubclassDlgItem(d::kTree, this);
+  addCategory_.SubclassDlgItem(d::kAddCategory, this);
+  BRO_ADDBTN_INFO info;
+  info.hwndCombo = GetDlgItem(d::kCategory)->GetSafeHwnd();
+  info.clsid = CLSID_HostSmsCategory;
+  ComPtr<IUnknown> factory = CRtInstance::GetDataFactory();
+  info.provider = factory.get();
+  addCategory_.SendMessage(BRO_ADDBTN_BIND, 0, reinterpret_cast<LPARAM>(&info));
   recipients_.Install();
   SetBold(d::kNumberLabel);
   SetBold(d::kTextLabel);
@@ -438,7 +450,9 @@ void CSMSDlg::PlaceAutotext() {
     std::wstring text = value ? std::wstring(value, SysStringLen(value)) : std::wstring();
     SysFreeString(value);
     if (FAILED(hr)) {
-      com::take_error_description();
+      std::wstring why = com::take_error_description();
+      text_.ShowBalloon(L"Wstawianie autotekstu", why.empty() ? varimo::message_text(hr) : why);
+      text_.SetFocus();
       return;
     }
     const auto first = text.find_first_not_of(L" \t\r\n");
@@ -470,8 +484,60 @@ void CSMSDlg::HandOver() {
   if (!IsEnded()) handedOver_ = false;
 }
 
+void CSMSDlg::LoadDlgCfg(CDlgCfgStream& stream) {
+  uint8_t visible = 0;
+  LONG width = 0;
+  if (stream.ReadByte(visible) && stream.ReadLong(width) && width > 0) {
+    panelVisible_ = visible != 0;
+    treeWidth_ = width;
+  }
+}
+
+void CSMSDlg::SaveDlgCfg(CDlgCfgStream& stream) {
+  stream.WriteByte(panelVisible_ ? 1 : 0);
+  stream.WriteLong(treeWidth_);
+}
+
+void CSMSDlg::LayoutPanel() {
+  RECT client{}, text{};
+  GetClientRect(&client);
+  text_.GetWindowRect(&text);
+  const int top = text.top, height = text.Height();
+  constexpr int kLeft = 96, kMargin = 104;
+  if (panelVisible_) {
+    tree_.MoveWindow(kLeft, top, treeWidth_, height);
+    tree_.ShowWindow(SW_SHOW);
+    text_.MoveWindow(kLeft + treeWidth_, top, client.Width() - kMargin - treeWidth_, height);
+  } else {
+    tree_.ShowWindow(SW_HIDE);
+    text_.MoveWindow(kLeft, top, client.Width() - kMargin, height);
+  }
+}
+
+LRESULT CSMSDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kEditBorderMoved) {
+    RECT text{};
+    text_.GetWindowRect(&text);
+    treeWidth_ = std::max<LONG>(0, treeWidth_ + static_cast<LONG>(wParam) - text.Width());
+    RECT tree{};
+    tree_.GetWindowRect(&tree);
+    tree_.MoveWindow(tree.left, tree.top, treeWidth_, tree.Height());
+    return 0;
+  }
+  if (msg == kEditBorderMayMove) return static_cast<LONG>(wParam) >= 238 ? 1 : 0;
+  return CPtxObjectDlg::WindowProc(msg, wParam, lParam);
+}
+
+void CSMSDlg::ShowRecipient() {
+  if (GetObjectState() != PTX_STATE_LOADED || ::ui::CWnd::GetFocus() != &recipients_.Edit()) return;
+  LONG user = static_cast<LONG>(0x80000000u);
+  if (auto instance = CRtInstance::GetInstance()) instance->GetIssuerId(&user);
+  if (user == 1) recipients_.OnDictCommand(kRecipientShow);
+}
+
 void CSMSDlg::OnFirstShow() {
   shown_ = true;
+  LayoutPanel();
   const LONG state = GetObjectState();
   ::ui::CWnd* focus = nullptr;
   if (state == PTX_STATE_EDIT || message_.IsCopy()) {
@@ -494,6 +560,10 @@ BOOL CSMSDlg::PreTranslateMessage(MSG* msg) {
     ::ui::CWnd* focus = ::ui::CWnd::GetFocus();
     if (ctrl && key == 'Q') {
       text_.SetFocus();
+      return TRUE;
+    }
+    if (key == kF3) {
+      ShowRecipient();
       return TRUE;
     }
     if (ctrl && !shift && !alt && key == 'I') {

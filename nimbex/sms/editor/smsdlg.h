@@ -22,6 +22,7 @@
 #include "nimbex/sms/templates/editsms.h"
 #include "nimbex/sms/templates/template.h"
 #include "varimo/crmtags.h"
+#include "varimo/dlg_addbutton.h"
 
 namespace ui {
 class CComboBox;
@@ -38,6 +39,9 @@ inline constexpr UINT kDialog = 16540, kBackground = 13108, kRecipientLink = 100
                       kCounter = 3047, kCategoryLabel = 3048, kCategory = 229, kAddCategory = 813,
                       kRemarksLabel = 3050, kRemarks = 3010, kSchedule = 3049, kDate = 1295, kTime = 1296, kSend = 3;
 }  // namespace smsdlg
+
+// The host's SMS category dictionary, which the category add button creates.
+inline constexpr CLSID CLSID_HostSmsCategory = make_guid("{BA8F3AD1-810C-4A54-91CA-B3F533356B3F}");
 
 inline constexpr wchar_t kSmsLimitExceededText[] =
     L"Limit długości wiadomości został przekroczony.\nNależy skrócić wiadomość przed jej zapisaniem lub "
@@ -58,7 +62,15 @@ class CSMSDlg : public CPtxObjectDlg {
   void OnSaveData(CPtxDataExchange& dx) override;
   BOOL HandleApply() override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  void LoadDlgCfg(CDlgCfgStream& stream) override;
+  void SaveDlgCfg(CDlgCfgStream& stream) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+  // The text edit's messages: its left border was dragged (the edit's old
+  // width and height), and whether it may stand at x.
+  static constexpr UINT kEditBorderMoved = 32968, kEditBorderMayMove = 32969;
+  bool PanelVisible() const { return panelVisible_; }
+  LONG TreeWidth() const { return treeWidth_; }
   LONG ListKind() const { return listKind_; }
   const TextMessageData& MessageData() const { return data_; }
   CSMSRecipientControls& Recipients() { return recipients_; }
@@ -81,6 +93,8 @@ class CSMSDlg : public CPtxObjectDlg {
   void PlaceAutotext();
   void HandOver();
   void OnFirstShow();
+  void LayoutPanel();
+  void ShowRecipient();
   // The text in the code page of SMS texts (characters it cannot hold count one).
   std::string SmsText() const;
   bool Stored() const;
@@ -89,11 +103,14 @@ class CSMSDlg : public CPtxObjectDlg {
   CSMSRecipientControls recipients_;
   CBroEditSMS text_;
   CCrmTagsTreeCtrl tree_;
+  CBroAddButton addCategory_;
   SmsLimits limits_;
   LONG listKind_ = 0;
   SmsParts counted_;
   bool handedOver_ = false;
   bool shown_ = false;
+  bool panelVisible_ = false;
+  LONG treeWidth_ = 142;
   TextMessageData data_;
   com::ComPtr<ISMSTemplate> template_;
 };
