@@ -20,12 +20,6 @@ using host::payroll::arg;
 using host::payroll::open_rows;
 using host::payroll::run_call;
 
-std::wstring upper(std::wstring_view text) {
-  std::wstring out(text);
-  for (wchar_t& c : out) c = com::to_upper(c);
-  return out;
-}
-
 // What a list reads: the rows (id, Nazwa) of its records in text order.
 struct ListKind {
   const CLSID* clsid;
@@ -91,21 +85,8 @@ class PartyList final : public com::Object<IPtxSenseSearch, com::SupportErrorInf
     *recordset = nullptr;
     return com::guard([&]() -> HRESULT {
       if (!connection_) com::throw_error(E_UNEXPECTED, L"the list is not set up");
-      const std::wstring key = upper(typed ? std::wstring_view(typed, SysStringLen(typed)) : std::wstring_view());
-      auto out = db::Recordset::Create();
-      out->Fields()->Append(L"Id", db::adInteger);
-      out->Fields()->Append(L"Nazwa", db::adVarWChar, 255);
-      out->Open();
       auto rs = open_rows(*connection_, K.rows, params({}));
-      for (LONG n = 0; !rs->EndOfFile() && n < max; rs->MoveNext()) {
-        const std::wstring name = host::payroll::text(rs, L"Nazwa");
-        if (!key.empty() && upper(name).find(key) == std::wstring::npos) continue;
-        out->AddNew();
-        out->Fields()->Item(L"Id")->Value(Variant(int32_t{host::payroll::integer(rs, L"Id")}));
-        out->Fields()->Item(L"Nazwa")->Value(Variant(name));
-        out->Update();
-        ++n;
-      }
+      auto out = host::payroll::search_result(rs.get(), L"Id", typed, max);
       *recordset = static_cast<IUnknown*>(out.detach());
       return S_OK;
     });

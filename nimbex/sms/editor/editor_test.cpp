@@ -13,6 +13,7 @@
 #include "host/tags/recipients.h"
 #include "nimbex/sms/editor/smsdlg.h"
 #include "nimbex/sms/manager/manager.h"
+#include "nimbex/sms/messages/message_testing.h"
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/messages/sms_testing.h"
 #include "nimbex/sms/templates/template.h"
@@ -29,28 +30,8 @@ using com::ComPtr;
 using com::Variant;
 namespace d = smsdlg;
 
-// A list service as the message sees it: only its class id.
-class Source final : public com::Object<IPersist> {
- public:
-  explicit Source(const CLSID& clsid) : clsid_(clsid) {}
-  HRESULT GetClassID(CLSID* clsid) override {
-    *clsid = clsid_;
-    return S_OK;
-  }
-
- private:
-  CLSID clsid_;
-};
-
-struct Msg {
-  Msg() : o(new CPtxComObject<CCoSMS>()) { o->AddRef(); }
-  ~Msg() { o->Release(); }
-  Msg(const Msg&) = delete;
-  Msg& operator=(const Msg&) = delete;
-  IPtxItem* item() { return o->GetItem(); }
-  ISMS* sms() { return static_cast<ISMS*>(o); }
-  CCoSMS* o;
-};
+using testing::Msg;
+using Source = testing::ListServiceStub;
 
 class SmsEditorTest : public testing::SmsGatewayTest {
  protected:

@@ -81,7 +81,6 @@ class CSMSRecipientControls {
 
   std::unique_ptr<CBroSenseSubSMS> edit_;
   ui::CMenu menu_;
-  LONG spare_ = 0;
   UINT link_, kinds_, editId_;
   CCoSMS& message_;
   CPtxDialog& editor_;

@@ -33,6 +33,16 @@ void Inform(const SmsListCommandContext& c, const std::wstring& text) {
   }
 }
 
+// A failure of one message's operation is shown (the missing-account codes
+// only when asked); the result as it came.
+HRESULT Told(const SmsListCommandContext& c, HRESULT hr, bool skipNoAccount) {
+  if (FAILED(hr)) {
+    std::wstring text = com::take_error_description();
+    if (!(skipNoAccount && NoAccount(hr))) Inform(c, text.empty() ? varimo::message_text(hr) : text);
+  }
+  return hr;
+}
+
 // Sets the mark for its life.
 class RunningMark {
  public:
@@ -119,12 +129,7 @@ HRESULT RunSmsListCommand(const SmsListCommandContext& context, SmsSingleOperati
       ComPtr<IPtxItem> item = LoadMessage(ids[0]);
       ComPtr<ISMS> sms = item.query<ISMS>();
       if (!sms) com::throw_error(E_NOINTERFACE, L"");
-      HRESULT hr = (sms.get()->*single)();
-      if (FAILED(hr)) {
-        std::wstring text = com::take_error_description();
-        if (!NoAccount(hr)) Inform(context, text.empty() ? varimo::message_text(hr) : text);
-      }
-      return hr;
+      return Told(context, (sms.get()->*single)(), true);
     }
     HostStateGuard guard(context.service);
     ComPtr<ISMSManager> manager = MakeManager();
@@ -145,12 +150,7 @@ HRESULT DeleteSelectedSmsMessages(const SmsListCommandContext& context) {
       ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
       if (!view) com::throw_error(E_NOINTERFACE, L"");
       ComPtr<IUnknown> factory = CRtInstance::GetDataFactory();
-      HRESULT hr = view->DeleteWithConfirmation(context.site, factory.get());
-      if (FAILED(hr)) {
-        std::wstring text = com::take_error_description();
-        Inform(context, text.empty() ? varimo::message_text(hr) : text);
-      }
-      return hr;
+      return Told(context, view->DeleteWithConfirmation(context.site, factory.get()), false);
     }
     const std::wstring question =
         L"Czy chcesz usunąć wybrane pozycje (" + std::to_wstring(ids.size()) + L") ?";
