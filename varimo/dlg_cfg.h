@@ -36,9 +36,11 @@ class PAVENTO_API CDlgCfgStream {
   explicit CDlgCfgStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
   void WriteLong(LONG value);
+  void WriteByte(uint8_t value) { bytes_.push_back(value); }
   // A currency value and its 32-bit validity status (0 = valid).
   void WriteCy(CY value, LONG status = 0);
   bool ReadLong(LONG& value);
+  bool ReadByte(uint8_t& value) { return Take(&value, 1); }
   bool ReadCy(CY& value, LONG& status);
   // An OLE date as its 8 bytes (a double).
   void WriteDate(DATE value);
