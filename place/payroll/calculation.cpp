@@ -10,6 +10,7 @@
 #include "base/object/sqlhelpers.h"
 #include "host/payroll/itf.h"
 #include "place/payroll/balances.h"
+#include "place/payroll/calc_helpers.h"
 #include "place/payroll/implementation.h"
 #include "place/rates_binding.h"
 #include "place/vedor_ids.h"
@@ -24,7 +25,7 @@ namespace vedor::payroll {
 
 using com::ComPtr;
 using com::Variant;
-using Money = int64_t;  // ten-thousandths of a złoty
+using namespace calc;
 
 namespace {
 
@@ -88,64 +89,6 @@ constexpr wchar_t kRelief[] = L"Ulga miesięczna";
 // The year's income from which the reducing amount no longer falls; above
 // it (and above the first threshold) the monthly relief stops.
 constexpr wchar_t kReliefEnd[] = L"Kwota wolna od podatku - 3(2017)";
-
-constexpr Money kZl = 10000;
-constexpr Money kHundred = 100 * kZl;
-constexpr Money kTwoHundred = 200 * kZl;
-
-CY Cy(Money v) {
-  CY c;
-  c.int64 = v;
-  return c;
-}
-Money Max0(Money v) { return v < 0 ? 0 : v; }
-
-DATE Day(int y, int m, int d) {
-  DATE out = 0;
-  com::date_from_parts(y, m, d, 0, 0, 0, &out);
-  return out;
-}
-com::DateParts Parts(DATE d) {
-  com::DateParts p;
-  if (!com::parts_from_date(d, &p)) p = {-1, -1, -1, 0, 0, 0};
-  return p;
-}
-
-template <class... Args>
-std::wstring Sql(std::wstring_view format, const Args&... args) {
-  const std::array<varimo::MessageArg, sizeof...(Args)> list{varimo::MessageArg(args)...};
-  return pavento::format_printf(format, list);
-}
-
-bool YesNo(const VARIANT& v, bool* value) {
-  switch (v.vt) {
-    case VT_BOOL: *value = v.boolVal != VARIANT_FALSE; return true;
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_I8: case VT_INT:
-      *value = Variant(v).to_long() != 0;
-      return true;
-    default: return false;
-  }
-}
-bool True(const VARIANT& v) {
-  bool b = false;
-  return YesNo(v, &b) && b;
-}
-bool Integer(const VARIANT& v, LONG* value) {
-  switch (v.vt) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_I8: case VT_INT: case VT_UINT:
-      *value = Variant(v).to_long();
-      return true;
-    default: return false;
-  }
-}
-// A currency value, or a number converted to one; 0 for anything else.
-Money MoneyOf(const VARIANT& v) {
-  if (v.vt == VT_CY) return v.cyVal.int64;
-  if (v.vt == VT_EMPTY || v.vt == VT_NULL || v.vt == VT_BSTR) return 0;
-  Variant c;
-  if (FAILED(VariantChangeType(&c, &v, 0, VT_CY))) return 0;
-  return static_cast<const VARIANT&>(c).cyVal.int64;
-}
 
 struct Template {
   bool taxable = false, added = false, emre = false, chwy = false, zdr = false, employer = false, young = false;
@@ -630,21 +573,6 @@ HRESULT StepFailure(const wchar_t* step, HRESULT hr, std::wstring detail) {
 }
 
 // ---- the context ----
-
-Money ReadCurrencyRate(IStatutoryRates* service, const wchar_t* name, DATE at) {
-  Variant v;
-  if (ReadRate(service, name, 0, at, &v) != S_OK || v.vt != VT_CY)
-    com::throw_error(E_FAIL, L"brak stawki \"" + std::wstring(name) + L"\" na dzień " +
-                                 CBroOleDateTime(at).Format(L"%Y-%m-%d"));
-  return static_cast<const VARIANT&>(v).cyVal.int64;
-}
-LONG ReadLongRate(IStatutoryRates* service, const wchar_t* name, DATE at) {
-  Variant v;
-  if (ReadRate(service, name, 2, at, &v) != S_OK || v.vt != VT_I4)
-    com::throw_error(E_FAIL, L"brak stawki \"" + std::wstring(name) + L"\" na dzień " +
-                                 CBroOleDateTime(at).Format(L"%Y-%m-%d"));
-  return static_cast<const VARIANT&>(v).lVal;
-}
 
 void LoadContext(CCoWyplata& w, PayoutCalcState& s) {
   const DATE pay = w.PayDate();
