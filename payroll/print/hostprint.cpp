@@ -41,6 +41,8 @@ std::wstring KindTitle(LONG kind) {
     case 516: return L"Odcinki wypłat";
     case 519: return L"Zestawienie za okres";
     case 301: return L"Umowa o pracę";
+    case 302: return L"Umowa cywilnoprawna";
+    case 306: return L"Rachunek do umowy cywilnoprawnej";
     case 530: return L"Rachunek do umowy cywilnoprawnej";
     default: return L"Wydruk " + std::to_wstring(kind);
   }
@@ -150,6 +152,8 @@ std::wstring CHostPrintStandIn::Document() const {
   for (const auto& s : sources_) row(L"Źródło danych", s);
   h += L"</table>\n";
   if (kind_ == 301) h += ContractSection();
+  if (kind_ == 302) h += CivilContractSection();
+  if (kind_ == 306) h += CivilBillSection();
   // The text a text component filled for the printed object.
   if (texts_) {
     com::Bstr text;
@@ -159,7 +163,7 @@ std::wstring CHostPrintStandIn::Document() const {
     h += L"<h2>Treść</h2>\n<p>" + Escaped(text.str()) + L"</p>\n";
   }
   // The payouts of a printed payroll list.
-  if (hasObject_ && kind_ != 519 && kind_ != 530 && host_) {
+  if (hasObject_ && kind_ != 519 && kind_ != 530 && kind_ != 306 && host_) {
     if (auto c = pavento::FactoryConnection(host_.get())) {
       auto rs = c->Execute(
           L"SELECT w.wyp_Id, u.up_Numer, w.wyp_Status, w.wyp_Netto FROM plb_Wyplata w "

@@ -6,6 +6,8 @@
 // run as `command document.html document.pdf` and its PDF lies beside.
 // Printout 301 is an employment contract of the basic payroll (parameter
 // "IdUmowy"): its data, its pay components and its text as plain text.
+// Printout 302 is a civil-law contract of the basic payroll (the same
+// parameter), printout 306 a bill of one (the printed object): their data.
 #pragma once
 
 #include <filesystem>
@@ -53,6 +55,8 @@ class CHostPrintStandIn final
  private:
   void Write(const std::filesystem::path& file);
   std::wstring ContractSection() const;
+  std::wstring CivilContractSection() const;
+  std::wstring CivilBillSection() const;
 
   LONG kind_ = 0;
   LONG definition_ = 0;
