@@ -228,7 +228,7 @@ HRESULT CCoRachunekDoUmowyCP::CanEdit() {
     m_nNoticeStyle = 0x30;
     m_strNoticeText = posted ? kBillPostedWarning : kBillHandedOverWarning;
     if (posted) return S_FALSE;
-    return ::QueryOperationAllowed(GetProviderUnknown().get(), kHandOverRight) >= 0 ? S_OK : S_FALSE;
+    return AskOperationRight(GetProviderUnknown().get(), kHandOverRight) >= 0 ? S_OK : S_FALSE;
   }, IID_IPtxItem);
 }
 
@@ -239,7 +239,7 @@ HRESULT CCoRachunekDoUmowyCP::CanDelete() {
     if (FAILED(hr)) return hr;
     if (a == 3 || z == 3) return RU_E_POSTED_DELETE;
     if (!cb::handed_over(a) && !cb::handed_over(z)) return S_OK;
-    return ::QueryOperationAllowed(GetProviderUnknown().get(), kHandOverRight) >= 0 ? S_OK : RU_E_HANDED_OVER_DELETE;
+    return AskOperationRight(GetProviderUnknown().get(), kHandOverRight) >= 0 ? S_OK : RU_E_HANDED_OVER_DELETE;
   }, IID_IPtxItem);
 }
 
