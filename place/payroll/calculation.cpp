@@ -10,6 +10,7 @@
 #include "base/object/sqlhelpers.h"
 #include "host/payroll/itf.h"
 #include "place/payroll/balances.h"
+#include "place/payroll/calc_context.h"
 #include "place/payroll/calc_helpers.h"
 #include "place/payroll/implementation.h"
 #include "place/rates_binding.h"
@@ -593,13 +594,7 @@ void LoadContext(CCoWyplata& w, PayoutCalcState& s) {
   s.scaleSteps = ReadLongRate(rates.get(), L"Liczba stopni skali podatkowej", pay);
 
   // The year of the implementation's first payout month.
-  ComPtr<IDaneWdrozeniowe> implementation;
-  com::throw_if_failed(CoCreateInstance(CLSID_CoDaneWdrozeniowe, nullptr, CLSCTX_ALL, iid_of<IDaneWdrozeniowe>(),
-                                        implementation.put_void()));
-  Variant first;
-  com::throw_if_failed(implementation->get_DPW(provider, &first));
-  int firstYear = -1;
-  if (first.vt == VT_DATE) firstYear = Parts(static_cast<const VARIANT&>(first).date).year;
+  const int firstYear = FirstPayoutYear(provider);
   s.listYear = Parts(w.ListDate()).year == firstYear;
   s.payYear = Parts(pay).year == firstYear;
   s.balances = {};
@@ -627,16 +622,7 @@ void LoadContext(CCoWyplata& w, PayoutCalcState& s) {
       (s.payYear ? s.balances[kZwolZPIT].total.int64 : 0);
 
   // Under 26 as the host's employee object answers.
-  ComPtr<IPtxItem> employee;
-  HRESULT hr = CoCreateInstance(CLSID_HostEmployee, nullptr, CLSCTX_ALL, IID_IPtxItem,
-                                employee.put_void());
-  com::throw_if_failed(hr == E_NOINTERFACE ? E_POINTER : hr);
-  com::throw_if_failed(employee->Load(provider, Variant(int32_t{w.EmployeeId()})));
-  ComPtr<IEmployeeYoungExemption> young = ComPtr<IPtxItem>(employee).query<IEmployeeYoungExemption>();
-  if (!young) com::throw_error(E_POINTER, L"the employee object answers no exemption of the young");
-  VARIANT_BOOL exempt = VARIANT_FALSE;
-  com::throw_if_failed(young->IsExempt(pay, &exempt));
-  s.young = exempt != VARIANT_FALSE;
+  s.young = YoungExemptByAge(provider, w.EmployeeId(), pay);
 
   ComPtr<db::Recordset> person = db::Recordset::Create();
   com::throw_if_failed(
@@ -650,24 +636,9 @@ void LoadContext(CCoWyplata& w, PayoutCalcState& s) {
   com::throw_if_failed(qva::GetFieldValue(w.Contract(), 0, L"up_CzyNaliczacFGSP", &fgsp));
   s.fp = True(fp);
   s.fgsp = True(fgsp);
-  if (s.fp || s.fgsp) {
-    ComPtr<db::Recordset> params = db::Recordset::Create();
-    com::throw_if_failed(OpenRS(c.get(), params.get(), L"SELECT * FROM plb_Parametr"));
-    LONG sex = 0;
-    const Variant born = person->Fields()->Item(L"pr_DataUrodzenia")->Value();
-    if (!params->EndOfFile() && True(params->Fields()->Item(L"gp_NieNaliczajFPFGSP")->Value()) &&
-        Integer(person->Fields()->Item(L"pr_Plec")->Value(), &sex) && !born.is_empty_or_null()) {
-      LONG limit = 0;
-      Integer(params->Fields()->Item(sex == 1 ? L"gp_LimitWiekuFPFGSPKobiet" : L"gp_LimitWiekuFPFGSPMezczyzn")->Value(),
-              &limit);
-      CBroOleDateTime reached(born.to_date());
-      reached.AddYears(limit);
-      const com::DateParts p = Parts(pay);
-      // The funds stop from the first day of the month after the month the
-      // limit is reached.
-      if (reached.IsValid() && static_cast<DATE>(reached) < Day(p.year, p.month, 1)) s.fp = s.fgsp = false;
-    }
-  }
+  if ((s.fp || s.fgsp) && !PaysLabourFunds(c.get(), person->Fields()->Item(L"pr_DataUrodzenia")->Value(),
+                                           person->Fields()->Item(L"pr_Plec")->Value(), pay))
+    s.fp = s.fgsp = false;
 }
 
 class Basic final : public PayoutCalculation {

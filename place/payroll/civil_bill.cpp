@@ -5,12 +5,11 @@
 #include "base/object/errorlist.h"
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
-#include "host/accounting/itf.h"
 #include "host/itf/instance.h"
-#include "payroll/components/faces.h"
 #include "place/payroll/calc_helpers.h"
 #include "place/payroll/civil_contract.h"
 #include "place/payroll/list.h"
+#include "place/payroll/printing.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
@@ -275,46 +274,14 @@ HRESULT CCoRachunekDoUmowyCP::OnAfterWrite() {
 }
 
 HRESULT CCoRachunekDoUmowyCP::OnAfterDelete() {
-  HRESULT hr = CComPtxObjectWith::OnAfterDelete();
-  if (FAILED(hr)) return hr;
-  return com::guard([&]() -> HRESULT {
-    ComPtr<IHostAccounting> accounting;
-    HRESULT hr = CoCreateInstance(CLSID_HostAccounting, nullptr, CLSCTX_ALL, iid_of<IHostAccounting>(),
-                                  accounting.put_void());
-    if (FAILED(hr)) return hr;
-    ComPtr<db::Connection> c = GetDataConnection();
-    if (!c) return E_POINTER;
-    for (LONG kind : kBillDeletedKinds)
-      if (FAILED(hr = accounting->DocumentDeleted(c.get(), GetObjectIdLong(), kind))) return hr;
-    return S_OK;
-  }, IID_IPtxItem);
-}
-
-HRESULT CCoRachunekDoUmowyCP::PrintBill() {
-  if (!IsStored()) com::throw_error(E_UNEXPECTED, L"Rachunek nie jest zapisany, nie można go wydrukować.");
-  ComPtr<IHostPrintComponent> print;
-  if (FAILED(CoCreateInstance(::payroll::components::CLSID_HostPrint, nullptr, CLSCTX_ALL,
-                              iid_of<IHostPrintComponent>(), print.put_void())) ||
-      !print)
-    com::throw_error(E_POINTER, L"Nie można utworzyć komponentu wydruków.");
-  OleRun(print.get());
-  com::throw_if_failed(print->SetDataFactory(GetProviderUnknown().get()));
-  com::throw_if_failed(print->SetPrintedItem(GetItem()));
-  com::throw_if_failed(print->SelectDefinition(kBillPrintout));
-  return print->Run();
+  const HRESULT hr = CComPtxObjectWith::OnAfterDelete();
+  return FAILED(hr) ? hr : TellAccountingDeleted(*this, kBillDeletedKinds);
 }
 
 LONG CCoRachunekDoUmowyCP::Print(HWND) {
-  try {
-    const HRESULT hr = PrintBill();
-    if (SUCCEEDED(hr)) return 1;
-    com::set_error_info(hr, L"Nie udało się wydrukować rachunku.", IID_IPtxItemView);
-  } catch (const com::com_error& e) {
-    com::set_error_info(e.hr(), e.description().empty() ? std::wstring(L"Nie udało się wydrukować rachunku.")
-                                                        : e.description(),
-                        IID_IPtxItemView);
-  }
-  return 2;
+  return PrintWithHost(*this, kBillPrintout, [&](IHostPrintComponent& print) {
+    com::throw_if_failed(print.SetPrintedItem(GetItem()));
+  }, L"Rachunek nie jest zapisany, nie można go wydrukować.", L"Nie udało się wydrukować rachunku.");
 }
 
 HRESULT CreateRachunekDoUmowyCP(IUnknown* outer, REFIID riid, void** ppv) {

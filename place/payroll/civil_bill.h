@@ -97,7 +97,6 @@ class CCoRachunekDoUmowyCP : public CComPtxObjectWith<CComPtxObject, IRachunekDo
   HRESULT ChooseContract(LONG* contractId);
   HRESULT LoadContract();
   HRESULT ReadStates(LONG* amountPart, LONG* contributionPart);
-  HRESULT PrintBill();
 
   com::ComPtr<IPtxItem> contract_;
   LONG person_ = 0;

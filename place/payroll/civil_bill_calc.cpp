@@ -17,11 +17,10 @@
 #include "base/automation/common.h"
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
-#include "host/payroll/itf.h"
 #include "place/payroll/balances.h"
+#include "place/payroll/calc_context.h"
 #include "place/payroll/calc_helpers.h"
 #include "place/payroll/civil_bill.h"
-#include "place/payroll/implementation.h"
 #include "place/payroll/queries.h"
 #include "place/vedor_ids.h"
 #include "varimo/money.h"
@@ -430,46 +429,14 @@ void LoadContext(CCoRachunekDoUmowyCP& b, BillCalcState& s) {
   if (person->EndOfFile()) com::throw_error(E_FAIL, L"osoba " + std::to_wstring(b.PersonId()) + L" nie istnieje");
   if (!Integer(person->Fields()->Item(L"pr_RodzajUbezp")->Value(), &s.insuranceKind)) s.insuranceKind = 0;
 
-  // The labour funds stop from the first day of the month after the month
-  // the age limit is reached.
-  if (s.fp || s.fgsp) {
-    ComPtr<db::Recordset> general = db::Recordset::Create();
-    com::throw_if_failed(OpenRS(c.get(), general.get(), L"SELECT * FROM plb_Parametr"));
-    LONG sex = 0;
-    const Variant born = person->Fields()->Item(L"pr_DataUrodzenia")->Value();
-    if (!general->EndOfFile() && True(general->Fields()->Item(L"gp_NieNaliczajFPFGSP")->Value()) &&
-        Integer(person->Fields()->Item(L"pr_Plec")->Value(), &sex) && !born.is_empty_or_null()) {
-      LONG limit = 0;
-      Integer(general->Fields()->Item(sex == 1 ? L"gp_LimitWiekuFPFGSPKobiet" : L"gp_LimitWiekuFPFGSPMezczyzn")->Value(),
-              &limit);
-      CBroOleDateTime reached(born.to_date());
-      reached.AddYears(limit);
-      const com::DateParts p = Parts(d);
-      if (reached.IsValid() && static_cast<DATE>(reached) < Day(p.year, p.month, 1)) s.fp = s.fgsp = false;
-    }
-  }
-
+  if ((s.fp || s.fgsp) && !PaysLabourFunds(c.get(), person->Fields()->Item(L"pr_DataUrodzenia")->Value(),
+                                           person->Fields()->Item(L"pr_Plec")->Value(), d))
+    s.fp = s.fgsp = false;
   // Opening balances count in the year of the implementation's first payout.
-  ComPtr<IDaneWdrozeniowe> implementation;
-  com::throw_if_failed(CoCreateInstance(CLSID_CoDaneWdrozeniowe, nullptr, CLSCTX_ALL, iid_of<IDaneWdrozeniowe>(),
-                                        implementation.put_void()));
-  Variant first;
-  com::throw_if_failed(implementation->get_DPW(provider, &first));
-  const int firstYear = first.vt == VT_DATE ? Parts(static_cast<const VARIANT&>(first).date).year : -1;
-  s.balancesYear = Parts(d).year == firstYear;
+  s.balancesYear = Parts(d).year == FirstPayoutYear(provider);
   s.balances = {};
   if (s.balancesYear) com::throw_if_failed(ReadOpeningBalances(c.get(), b.PersonId(), &s.balances));
-
-  // Under 26 as the host's employee object answers.
-  ComPtr<IPtxItem> employee;
-  HRESULT hr = CoCreateInstance(CLSID_HostEmployee, nullptr, CLSCTX_ALL, IID_IPtxItem, employee.put_void());
-  com::throw_if_failed(hr == E_NOINTERFACE ? E_POINTER : hr);
-  com::throw_if_failed(employee->Load(provider, Variant(int32_t{b.PersonId()})));
-  ComPtr<IEmployeeYoungExemption> young = employee.query<IEmployeeYoungExemption>();
-  if (!young) com::throw_error(E_POINTER, L"obiekt pracownika nie podaje zwolnienia młodych");
-  VARIANT_BOOL exempt = VARIANT_FALSE;
-  com::throw_if_failed(young->IsExempt(d, &exempt));
-  s.youngByAge = exempt != VARIANT_FALSE;
+  s.youngByAge = YoungExemptByAge(provider, b.PersonId(), d);
 }
 
 }  // namespace

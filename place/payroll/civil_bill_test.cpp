@@ -35,21 +35,8 @@ namespace {
 using com::ComPtr;
 using com::Variant;
 using testing::day;
+using testing::Zl;
 
-// A currency in złoty from its text: "-64.72".
-int64_t Zl(const char* text) {
-  const std::string s(text);
-  const bool negative = s[0] == '-';
-  const std::string digits = negative ? s.substr(1) : s;
-  const size_t dot = digits.find('.');
-  int64_t v = std::stoll(digits.substr(0, dot)) * 10000;
-  if (dot != std::string::npos) {
-    std::string frac = digits.substr(dot + 1);
-    frac.resize(4, '0');
-    v += std::stoll(frac);
-  }
-  return negative ? -v : v;
-}
 
 // The contribution switches of a contract.
 struct Switches {
@@ -234,6 +221,30 @@ TEST_F(Bill, WithoutAContractIdTheSelectionListChoosesOrCancelsTheBill) {
   auto item = create();
   EXPECT_EQ(item->New(provider(), Variant()), S_FALSE);
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_RachunekDoUmowyCP"), 0);
+}
+
+TEST_F(Bill, ARestartKeepsWhatEarlierStagesGaveAndStageOneRestoresThePercents) {
+  auto item = bill(5, day(2020, 3, 15));
+  CCoRachunekDoUmowyCP& o = object(item);
+  // A tax percent typed on the tax page: stage 4 on keeps it.
+  o.PutFieldCurrency(L"ru_PodatekProcent", CY{Zl("32")});
+  ASSERT_EQ(o.Calculate(4), S_OK);
+  EXPECT_EQ(amount(item, L"ru_Podatek"), Zl("227.20"));
+  EXPECT_EQ(amount(item, L"ru_PodatekProcent"), Zl("32"));
+  // A new amount restarts at stage 1, which gives the default percent back.
+  o.PutFieldCurrency(L"ru_Kwota", CY{Zl("2000")});
+  ASSERT_EQ(o.Calculate(1), S_OK);
+  EXPECT_EQ(amount(item, L"ru_PodatekProcent"), Zl("17"));
+  EXPECT_EQ(amount(item, L"ru_ZUSPrac"), Zl("225.20"));
+  // A contribution typed in stays from stage 2 on.
+  o.PutFieldCurrency(L"ru_ZUSRentPrac", CY{0});
+  ASSERT_EQ(o.Calculate(2), S_OK);
+  EXPECT_EQ(amount(item, L"ru_ZUSPrac"), Zl("195.20"));
+  EXPECT_EQ(amount(item, L"ru_ZUSRentPrac"), 0);
+  // No stage above 7.
+  o.PutFieldCurrency(L"ru_ObciazeniePracodawcy", CY{0});
+  EXPECT_EQ(o.Calculate(8), S_OK);
+  EXPECT_EQ(amount(item, L"ru_ObciazeniePracodawcy"), 0);
 }
 
 TEST_F(Bill, BillsUnderTheLawOfTheirIssueDates) {

@@ -69,7 +69,6 @@ class CCoUmowaCP : public CComPtxObjectWith<CComPtxObject, IUmowaCP> {
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
 
  private:
-  HRESULT PrintContract();
   com::Variant Field(const wchar_t* column);
   void Fail(LONG page, LONG control, UINT message) { AddErrorFromResource(page, control, message, E_FAIL); }
 };

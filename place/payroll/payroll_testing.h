@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "base/object/answers.h"
 #include "host/payroll/components.h"
@@ -20,6 +21,21 @@ namespace vedor::payroll::testing {
 
 using vedor::testing::day;
 using vedor::testing::zl;
+
+// A currency in ten-thousandths from its text in złoty: "-64.72".
+inline int64_t Zl(const char* text) {
+  const std::string s(text);
+  const bool negative = s[0] == '-';
+  const std::string digits = negative ? s.substr(1) : s;
+  const size_t dot = digits.find('.');
+  int64_t v = std::stoll(digits.substr(0, dot)) * 10000;
+  if (dot != std::string::npos) {
+    std::string frac = digits.substr(dot + 1);
+    frac.resize(4, '0');
+    v += std::stoll(frac);
+  }
+  return negative ? -v : v;
+}
 
 inline constexpr PTX_TABLE_DESCRIPTOR kStoredContractSets[] = {
     {0, PTX_DATASET_MAIN, -1, L"Up", L"pl_UmowaOPrace", L"up_Id", nullptr, L"*", nullptr},

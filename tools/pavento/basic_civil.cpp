@@ -14,15 +14,14 @@
 
 #include "host/payroll/calendar.h"
 #include "host/payroll/sql.h"
-#include "payroll/print/hostprint.h"
 #include "place/payroll/calc_helpers.h"
 #include "place/payroll/civil_bill.h"
 #include "place/payroll/civil_contract.h"
 #include "place/vedor_ids.h"
-#include "platform/com/classtable.h"
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/driver.h"
+#include "tools/pavento/basic_print.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
@@ -203,41 +202,6 @@ int add_bill(const pavento::Args& args) {
   }
 }
 
-// Prints the object of the class with the id through the print stand-in.
-int print(const pavento::Args& args, const char* idOption, REFCLSID clsid, const wchar_t* existsSql,
-          const char* what, const char* usage) {
-  auto o = pavento::parse_options(args, {"--db", idOption, "--out"}, {}, usage);
-  require(o, {"--db", idOption}, usage);
-  const LONG id = pavento::parse_whole(o[idOption], what);
-  const std::filesystem::path out = o.count("--out") ? std::filesystem::absolute(o["--out"]) : std::filesystem::path();
-  pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
-  ComPtr<payroll::print::CHostPrintStandIn> made;
-  struct Revoke {
-    DWORD cookie;
-    ~Revoke() { com::revoke_class(cookie); }
-  } installed{payroll::print::InstallHostPrintTo(out, std::addressof(made))};
-  try {
-    if (!exists(session.connection(), existsSql, id))
-      throw pavento::usage_error(std::string("no basic-payroll ") + what + " " + o[idOption]);
-    ComPtr<IPtxItem> item = pavento::make_module_item(clsid, "creating the object");
-    com::take_error_description();
-    HRESULT hr = item->Load(session.provider(), Variant(int32_t{id}));
-    if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("loading the object", hr));
-    ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
-    if (!view) throw std::runtime_error("the object has no IPtxItemView");
-    hr = view->Print(nullptr, session.provider());
-    if (hr != S_OK || !made || made->Written().empty())
-      throw std::runtime_error(pavento::failure_text("printing", FAILED(hr) ? hr : E_FAIL));
-    item.reset();
-    session.commit_without_user();
-    std::printf("print %s\n", made->Written().string().c_str());
-    return 0;
-  } catch (...) {
-    session.undo_user();
-    throw;
-  }
-}
-
 int dispatch(const pavento::Args& args, const char* usage, int (*add)(const pavento::Args&),
              int (*printing)(const pavento::Args&)) {
   if (args.empty()) throw pavento::usage_error(std::string("no action ") + usage);
@@ -255,7 +219,7 @@ PAVENTO_COMMAND(cmd_basic_civil_contract, "basic-civil-contract",
                 "makes a civil-law contract of the basic payroll and prints \"basic-civil-contract ID\", or prints "
                 "one (printout 302) and prints \"print FILE\"") {
   return dispatch(args, kContractUsage, add_contract, [](const pavento::Args& rest) {
-    return print(rest, "--contract", CLSID_CoUmowaCP, L"SELECT ucp_Id FROM pl_UmowaCP WHERE ucp_Id = ?",
+    return pavento::print_basic_object(rest, "--contract", CLSID_CoUmowaCP, L"SELECT ucp_Id FROM pl_UmowaCP WHERE ucp_Id = ?",
                  "civil-law contract", kContractUsage);
   });
 }
@@ -266,7 +230,7 @@ PAVENTO_COMMAND(cmd_basic_bill, "basic-bill",
                 "makes a bill of a basic-payroll civil-law contract and prints \"basic-bill ID\" and its money "
                 "columns, or prints one (printout 306) and prints \"print FILE\"") {
   return dispatch(args, kBillUsage, add_bill, [](const pavento::Args& rest) {
-    return print(rest, "--bill", CLSID_CoRachunekDoUmowyCP,
+    return pavento::print_basic_object(rest, "--bill", CLSID_CoRachunekDoUmowyCP,
                  L"SELECT ru_Id FROM pl_RachunekDoUmowyCP WHERE ru_Id = ?", "bill", kBillUsage);
   });
 }
