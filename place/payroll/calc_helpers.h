@@ -13,6 +13,8 @@
 #include "platform/com/error.h"
 #include "platform/com/variant.h"
 #include "varimo/dates.h"
+#include "varimo/money.h"
+#include "varimo/recordset.h"
 
 namespace vedor::payroll::calc {
 
@@ -92,5 +94,72 @@ inline LONG ReadLongRate(IStatutoryRates* service, const wchar_t* name, DATE at)
   if (ReadRate(service, name, 2, at, &v) != S_OK || v.vt != VT_I4) com::throw_error(E_FAIL, MissingRate(name, at));
   return static_cast<const VARIANT&>(v).lVal;
 }
+
+// The rates both calculations read first, in the order they are asked;
+// each calculation's own rates follow from kCommonRateCount on.
+enum CommonRate : size_t {
+  kPension,
+  kDisability,
+  kDisabilityEmployee,
+  kDisabilityEmployer,
+  kSickness,
+  kAccident,
+  kHealth,
+  kHealth2,
+  kFp,
+  kFgsp,
+  kPillar2,
+  kZusCap,
+  kCommonRateCount
+};
+inline constexpr const wchar_t* kCommonRateNames[kCommonRateCount] = {
+    L"Składka na ubezpieczenie emerytalne",
+    L"Składka na ubezpieczenie rentowe",
+    L"Składka na ubezpieczenie rentowe - pracownik",
+    L"Składka na ubezpieczenie rentowe - firma",
+    L"Składka na ubezpieczenie chorobowe",
+    L"Składka na ubezpieczenie wypadkowe",
+    L"Składka na ubezpieczenie zdrowotne",
+    L"Składka na ubezpieczenie zdrowotne 2",
+    L"Składka na FP od 2019",
+    L"Składka na FGŚP",
+    L"Składka na II filar",
+    L"Limit naliczania składek ZUS",
+};
+
+// The amount columns of an object's main data set as a calculation step
+// reads and writes them (a value that is not currency reads as 0), its
+// shares, roundings and sums of queries on the object's connection.
+template <class Object>
+class ColumnCalc {
+ protected:
+  explicit ColumnCalc(Object& o) : o_(o) {}
+
+  Money Get(const wchar_t* column) {
+    com::Variant v;
+    if (FAILED(o_.GetFieldVariant(column, &v))) return 0;
+    return v.vt == VT_CY ? static_cast<const VARIANT&>(v).cyVal.int64 : 0;
+  }
+  void Put(const wchar_t* column, Money value) { o_.PutFieldCurrency(column, Cy(value)); }
+  // value × rate / divisor to the grosz.
+  static Money Scale(Money a, Money r, Money d) {
+    CY out{};
+    com::throw_if_failed(ScaleCurrency(&out, Cy(a), Cy(r), Cy(d), 2), L"division by zero");
+    return out.int64;
+  }
+  static Money Round(Money v, LONG decimals) {
+    CY c = Cy(v);
+    RoundCurrency(&c, decimals);
+    return c.int64;
+  }
+  // The first column of the query's first row as an amount (0 without one).
+  Money SumOf(const std::wstring& sql) {
+    com::ComPtr<db::Recordset> rs = db::Recordset::Create();
+    com::throw_if_failed(OpenRS(o_.GetDataConnection().get(), rs.get(), sql));
+    return rs->EndOfFile() ? 0 : MoneyOf(rs->Fields()->Item(LONG{0})->Value());
+  }
+
+  Object& o_;
+};
 
 }  // namespace vedor::payroll::calc

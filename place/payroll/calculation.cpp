@@ -31,19 +31,7 @@ using namespace calc;
 namespace {
 
 enum Rate : size_t {
-  kPension,
-  kDisability,
-  kDisabilityEmployee,
-  kDisabilityEmployer,
-  kSickness,
-  kAccident,
-  kHealth,
-  kHealth2,
-  kFp,
-  kFgsp,
-  kPillar2,
-  kZusCap,
-  kCosts,
+  kCosts = kCommonRateCount,
   kCostsRaised,
   kSfwon,
   kThreshold1,
@@ -58,20 +46,8 @@ enum Rate : size_t {
   kRateCount
 };
 
-// In the order they are asked.
-const wchar_t* const kRateNames[kRateCount] = {
-    L"Składka na ubezpieczenie emerytalne",
-    L"Składka na ubezpieczenie rentowe",
-    L"Składka na ubezpieczenie rentowe - pracownik",
-    L"Składka na ubezpieczenie rentowe - firma",
-    L"Składka na ubezpieczenie chorobowe",
-    L"Składka na ubezpieczenie wypadkowe",
-    L"Składka na ubezpieczenie zdrowotne",
-    L"Składka na ubezpieczenie zdrowotne 2",
-    L"Składka na FP od 2019",
-    L"Składka na FGŚP",
-    L"Składka na II filar",
-    L"Limit naliczania składek ZUS",
+// In the order they are asked, after the common ones.
+const wchar_t* const kOwnRateNames[kRateCount - kCommonRateCount] = {
     L"Miesięczne koszty uzyskania przychodu",
     L"Miesięczne koszty uzyskania przychodu - podwyższone",
     L"Składka na SFWON",
@@ -139,9 +115,9 @@ struct PayoutCalcState {
 namespace {
 
 // One calculation of a payout: its stages over the payout row.
-class Calc {
+class Calc : ColumnCalc<CCoWyplata> {
  public:
-  Calc(CCoWyplata& w, PayoutCalcState& s) : w_(w), s_(s) {}
+  Calc(CCoWyplata& w, PayoutCalcState& s) : ColumnCalc(w), w_(w), s_(s) {}
 
   void ApplyComponentTemplates();
   void ApplyTemplateBases();
@@ -158,27 +134,11 @@ class Calc {
   void CalcEmployerCost();
 
  private:
-  Money Get(const wchar_t* column) {
-    Variant v;
-    if (FAILED(w_.GetFieldVariant(column, &v))) return 0;
-    return v.vt == VT_CY ? static_cast<const VARIANT&>(v).cyVal.int64 : 0;
-  }
-  void Put(const wchar_t* column, Money value) { w_.PutFieldCurrency(column, Cy(value)); }
   void Add(const wchar_t* column, Money value) { Put(column, Get(column) + value); }
   void Clamp(const wchar_t* column) {
     if (Get(column) < 0) Put(column, 0);
   }
-  Money Scale(Money a, Money r, Money d) {
-    CY out{};
-    com::throw_if_failed(ScaleCurrency(&out, Cy(a), Cy(r), Cy(d), 2), L"division by zero");
-    return out.int64;
-  }
-  static Money Round(Money v, LONG decimals) {
-    CY c = Cy(v);
-    RoundCurrency(&c, decimals);
-    return c.int64;
-  }
-  Money R(Rate r) const { return s_.rate[r]; }
+  Money R(size_t r) const { return s_.rate[r]; }
   Variant Contract(const wchar_t* column) {
     Variant v;
     if (!w_.Contract()) com::throw_error(E_POINTER, L"the payout holds no contract");
@@ -194,11 +154,6 @@ class Calc {
     Variant id;
     w_.GetId(&id);
     return id.vt == VT_I4 ? static_cast<const VARIANT&>(id).lVal : 0;
-  }
-  Money SumOf(const std::wstring& sql) {
-    ComPtr<db::Recordset> rs = db::Recordset::Create();
-    com::throw_if_failed(OpenRS(w_.GetDataConnection().get(), rs.get(), sql));
-    return rs->EndOfFile() ? 0 : MoneyOf(rs->Fields()->Item(LONG{0})->Value());
   }
   std::wstring YearStart() { return SqlOkDateW(Day(Parts(w_.PayDate()).year, 1, 1)); }
   Money YearZusBaseSum();
@@ -583,7 +538,9 @@ void LoadContext(CCoWyplata& w, PayoutCalcState& s) {
 
   ComPtr<IStatutoryRates> rates = RequireRatesService();
   com::throw_if_failed(rates->PutConnection(c.get()));
-  for (size_t i = 0; i < kRateCount; ++i) s.rate[i] = ReadCurrencyRate(rates.get(), kRateNames[i], pay);
+  for (size_t i = 0; i < kRateCount; ++i)
+    s.rate[i] = ReadCurrencyRate(rates.get(), i < kCommonRateCount ? kCommonRateNames[i] : kOwnRateNames[i - kCommonRateCount],
+                                 pay);
   const bool after2016 = pay >= Day(2017, 1, 1);
   s.scale2017 = after2016 && ::QueryOperationAllowed(provider, 184) >= 0;
   s.splitDisability = ::QueryOperationAllowed(provider, 37) >= 0;

@@ -37,19 +37,7 @@ namespace civil_bill_calc {
 namespace {
 
 enum Rate : size_t {
-  kPension,
-  kDisability,
-  kDisabilityEmployee,
-  kDisabilityEmployer,
-  kSickness,
-  kAccident,
-  kHealth,
-  kHealth2,
-  kFp,
-  kFgsp,
-  kPillar2,
-  kZusCap,
-  kPit8b,
+  kPit8b = calc::kCommonRateCount,
   kSicknessCap,
   kFlatTax,
   kSfwon,
@@ -57,20 +45,8 @@ enum Rate : size_t {
   kRateCount
 };
 
-// In the order they are asked.
-const wchar_t* const kRateNames[kRateCount] = {
-    L"Składka na ubezpieczenie emerytalne",
-    L"Składka na ubezpieczenie rentowe",
-    L"Składka na ubezpieczenie rentowe - pracownik",
-    L"Składka na ubezpieczenie rentowe - firma",
-    L"Składka na ubezpieczenie chorobowe",
-    L"Składka na ubezpieczenie wypadkowe",
-    L"Składka na ubezpieczenie zdrowotne",
-    L"Składka na ubezpieczenie zdrowotne 2",
-    L"Składka na FP od 2019",
-    L"Składka na FGŚP",
-    L"Składka na II filar",
-    L"Limit naliczania składek ZUS",
+// In the order they are asked, after the common ones.
+const wchar_t* const kOwnRateNames[kRateCount - calc::kCommonRateCount] = {
     L"Limit PIT-8A/8B",
     L"Limit chorobowego",
     L"Stopa podatku ryczałtowego",
@@ -100,9 +76,9 @@ namespace {
 
 using namespace calc;
 
-class BillCalc {
+class BillCalc : ColumnCalc<CCoRachunekDoUmowyCP> {
  public:
-  BillCalc(CCoRachunekDoUmowyCP& b, BillCalcState& s) : b_(b), s_(s) {}
+  BillCalc(CCoRachunekDoUmowyCP& b, BillCalcState& s) : ColumnCalc(b), b_(b), s_(s) {}
 
   void CalcBasesAndFlags();
   void CalcZusContributions();
@@ -117,35 +93,14 @@ class BillCalc {
   void SumZus();
 
  private:
-  Money Get(const wchar_t* column) {
-    Variant v;
-    if (FAILED(b_.GetFieldVariant(column, &v))) return 0;
-    return v.vt == VT_CY ? static_cast<const VARIANT&>(v).cyVal.int64 : 0;
-  }
-  void Put(const wchar_t* column, Money value) { b_.PutFieldCurrency(column, Cy(value)); }
   bool Flag(const wchar_t* column) {
     Variant v;
     return SUCCEEDED(b_.GetFieldVariant(column, &v)) && True(v);
   }
-  Money Share(Money a, Money r, Money d) {
-    CY out{};
-    com::throw_if_failed(ScaleCurrency(&out, Cy(a), Cy(r), Cy(d), 2), L"dzielenie przez zero");
-    return out.int64;
-  }
-  static Money Round(Money v, LONG decimals) {
-    CY c = Cy(v);
-    RoundCurrency(&c, decimals);
-    return c.int64;
-  }
-  Money R(Rate r) const { return s_.rate[r]; }
+  Money R(size_t r) const { return s_.rate[r]; }
   // Only while part of the health contribution is deducted from the tax is
   // it capped at the tax.
   bool HealthDeducted() const { return R(kHealth) > 0; }
-  Money SumOf(const std::wstring& sql) {
-    ComPtr<db::Recordset> rs = db::Recordset::Create();
-    com::throw_if_failed(OpenRS(b_.GetDataConnection().get(), rs.get(), sql));
-    return rs->EndOfFile() ? 0 : MoneyOf(rs->Fields()->Item(LONG{0})->Value());
-  }
   Money YearZusBaseSum();
   Money YearExemptIncomeSum();
   Money MonthBillSum();
@@ -227,8 +182,8 @@ void BillCalc::CalcBasesAndFlags() {
 
   // The contributions.
   const Money x = s_.x;
-  Money a = Share(p, R(kPillar2), kTwoHundred), c = Share(p, R(kPension), kTwoHundred) - a;
-  Money xa = Share(x, R(kPillar2), kTwoHundred), xc = Share(x, R(kPension), kTwoHundred) - xa;
+  Money a = Scale(p, R(kPillar2), kTwoHundred), c = Scale(p, R(kPension), kTwoHundred) - a;
+  Money xa = Scale(x, R(kPillar2), kTwoHundred), xc = Scale(x, R(kPension), kTwoHundred) - xa;
   if (s_.insuranceKind != 3) {
     c += a;
     a = 0;
@@ -237,18 +192,18 @@ void BillCalc::CalcBasesAndFlags() {
   }
   Put(L"ru_ZUSEmer2Prac", s_.pension ? a : 0);
   Put(L"ru_ZUSEmer1Prac", s_.pension ? c : 0);
-  Put(L"ru_ZUSEmer1Firma", s_.pension ? Share(p, R(kPension), kTwoHundred) : 0);
+  Put(L"ru_ZUSEmer1Firma", s_.pension ? Scale(p, R(kPension), kTwoHundred) : 0);
   s_.xPillar2 = s_.pension ? xa : 0;
   s_.xPension1 = s_.pension ? xc : 0;
 
   Money rp = 0, rf = 0, xr = 0;
   if (d >= Day(2007, 7, 1) && s_.splitDisability) {
-    rp = Share(p, R(kDisabilityEmployee), kHundred);
-    rf = Share(p, R(kDisabilityEmployer), kHundred);
-    xr = Share(x, R(kDisabilityEmployee), kHundred);
+    rp = Scale(p, R(kDisabilityEmployee), kHundred);
+    rf = Scale(p, R(kDisabilityEmployer), kHundred);
+    xr = Scale(x, R(kDisabilityEmployee), kHundred);
   } else {
-    rp = rf = Share(p, R(kDisability), kTwoHundred);
-    xr = Share(x, R(kDisability), kTwoHundred);
+    rp = rf = Scale(p, R(kDisability), kTwoHundred);
+    xr = Scale(x, R(kDisability), kTwoHundred);
   }
   Put(L"ru_ZUSRentPrac", s_.disability ? rp : 0);
   Put(L"ru_ZUSRentFirma", s_.disability ? rf : 0);
@@ -257,11 +212,11 @@ void BillCalc::CalcBasesAndFlags() {
   const Money m = MonthBillSum();
   Money sick = k;
   if (m + k > R(kSicknessCap)) sick = R(kSicknessCap) > m ? R(kSicknessCap) - m : 0;
-  Put(L"ru_ZUSChorPrac", s_.sickness ? Share(sick, R(kSickness), kHundred) : 0);
-  Put(L"ru_ZUSWypFirma", s_.accident ? Share(k, R(kAccident), kHundred) : 0);
-  s_.xSickness = s_.sickness ? Share(Max0(sick - (k - e)), R(kSickness), kHundred) : 0;
-  Put(L"ru_FP", s_.fp ? Share(k, R(kFp) + R(kSfwon), kHundred) : 0);
-  Put(L"ru_FGSP", s_.fgsp ? Share(k, R(kFgsp), kHundred) : 0);
+  Put(L"ru_ZUSChorPrac", s_.sickness ? Scale(sick, R(kSickness), kHundred) : 0);
+  Put(L"ru_ZUSWypFirma", s_.accident ? Scale(k, R(kAccident), kHundred) : 0);
+  s_.xSickness = s_.sickness ? Scale(Max0(sick - (k - e)), R(kSickness), kHundred) : 0;
+  Put(L"ru_FP", s_.fp ? Scale(k, R(kFp) + R(kSfwon), kHundred) : 0);
+  Put(L"ru_FGSP", s_.fgsp ? Scale(k, R(kFgsp), kHundred) : 0);
 }
 
 void BillCalc::CalcZusContributions() {
@@ -276,7 +231,7 @@ void BillCalc::CalcZusContributions() {
 
 void BillCalc::CalcCosts() {
   Put(L"ru_KosztUzysk",
-      Flag(L"ru_PonizejLimituPIT8B") ? 0 : Share(Get(L"ru_KwotaBrutto"), Get(L"ru_KosztUzyskProcent"), kHundred));
+      Flag(L"ru_PonizejLimituPIT8B") ? 0 : Scale(Get(L"ru_KwotaBrutto"), Get(L"ru_KosztUzyskProcent"), kHundred));
 }
 
 void BillCalc::CalcTaxBase() {
@@ -285,7 +240,7 @@ void BillCalc::CalcTaxBase() {
 }
 
 void BillCalc::CalcTax() {
-  Put(L"ru_Podatek", Share(Get(L"ru_PodstawaOpodatkowania"), Get(L"ru_PodatekProcent"), kHundred));
+  Put(L"ru_Podatek", Scale(Get(L"ru_PodstawaOpodatkowania"), Get(L"ru_PodatekProcent"), kHundred));
 }
 
 void BillCalc::CalcHealthInsurance() {
@@ -296,9 +251,9 @@ void BillCalc::CalcHealthInsurance() {
   }
   Put(L"ru_PodstUbZdr", Get(L"ru_Kwota") - Get(L"ru_ZUSPrac"));
   Put(L"ru_PodstUbZdrZeZwolnionych", Get(L"ru_PrzychodObjetyZwolnieniemZPIT") - Get(L"ru_ZusPracZeZwolnionych"));
-  s_.xHealth = Share(Get(L"ru_PodstUbZdrZeZwolnionych"), R(kHealth) + R(kHealth2), kHundred);
+  s_.xHealth = Scale(Get(L"ru_PodstUbZdrZeZwolnionych"), R(kHealth) + R(kHealth2), kHundred);
   const Money base = Get(L"ru_PodstUbZdr") - Get(L"ru_PodstUbZdrZeZwolnionych");
-  Put(L"ru_UbezpZdrowotne", Flag(L"ru_Ryczalt") ? 0 : Share(base, R(kHealth), kHundred));
+  Put(L"ru_UbezpZdrowotne", Flag(L"ru_Ryczalt") ? 0 : Scale(base, R(kHealth), kHundred));
 }
 
 void BillCalc::CalcTaxAdvance() {
@@ -306,8 +261,8 @@ void BillCalc::CalcTaxAdvance() {
   bool limited = false;
   if (s_.health) {
     const Money base = Get(L"ru_PodstUbZdr") - Get(L"ru_PodstUbZdrZeZwolnionych");
-    h = Share(base, R(kHealth) + R(kHealth2), kHundred);
-    if (!Flag(L"ru_Ryczalt")) h -= Share(base, R(kHealth), kHundred);
+    h = Scale(base, R(kHealth) + R(kHealth2), kHundred);
+    if (!Flag(L"ru_Ryczalt")) h -= Scale(base, R(kHealth), kHundred);
   }
   const Money tax = Get(L"ru_Podatek"), deducted = Get(L"ru_UbezpZdrowotne");
   if (HealthDeducted() && tax < deducted + h) {
@@ -408,7 +363,8 @@ void LoadContext(CCoRachunekDoUmowyCP& b, BillCalcState& s) {
   if (d == 0) com::throw_error(E_INVALIDARG, L"rachunek nie ma daty wystawienia");
   ComPtr<IStatutoryRates> rates = RequireRatesService();
   com::throw_if_failed(rates->PutConnection(c.get()));
-  for (size_t i = 0; i < kRateCount; ++i) s.rate[i] = ReadCurrencyRate(rates.get(), kRateNames[i], d);
+  for (size_t i = 0; i < kRateCount; ++i)
+    s.rate[i] = ReadCurrencyRate(rates.get(), i < kCommonRateCount ? kCommonRateNames[i] : kOwnRateNames[i - kCommonRateCount], d);
   s.incomeDecimals = ReadLongRate(rates.get(), L"Zaokrąglenie dochodu", d);
   s.taxDecimals = ReadLongRate(rates.get(), L"Zaokrąglenie podatku", d);
   s.splitDisability = ::QueryOperationAllowed(provider, 37) >= 0;
