@@ -614,10 +614,7 @@ TEST_F(Bill, Printout306ShowsTheBillAndAFailureIsTold) {
   ASSERT_EQ(item->Save(), S_OK);
   ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
   ASSERT_EQ(view->Print(nullptr, provider()), S_OK);
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string html = s.str();
+  const std::string html = testing::file_text(file);
   for (const char* part : {"Rachunek do umowy cywilnoprawnej", "306", "R/&lt;1&gt;", "UCP/5", "Nowak Jan",
                            "ru_PracownikOtrzymuje", "755.53", "2020-03-15"})
     EXPECT_NE(html.find(part), std::string::npos) << part;
@@ -626,12 +623,7 @@ TEST_F(Bill, Printout306ShowsTheBillAndAFailureIsTold) {
   const std::wstring audited = L"SELECT COUNT(*) FROM bro_Szpieg WHERE bsz_TypObiektu = 104 AND bsz_Operacja = 4";
   EXPECT_EQ(count(audited), 1);
   com::revoke_class(cookie);
-  cookie = ::payroll::print::InstallHostPrintTo("/proc/no-such-folder/rachunek.html", nullptr);
-  com::take_error_description();
-  EXPECT_EQ(view->Print(nullptr, provider()), S_FALSE);
-  EXPECT_FALSE(com::take_error_description().empty());
-  EXPECT_EQ(count(audited), 1);
-  com::revoke_class(cookie);
+  expect_failed_print(view.get(), kBillObjectType);
 }
 
 }  // namespace

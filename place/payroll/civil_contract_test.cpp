@@ -231,23 +231,16 @@ TEST_F(CivilContractPrint, Printout302ShowsTheContractAndAFailureIsTold) {
   ASSERT_EQ(item->Save(), S_OK);
   ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
   ASSERT_EQ(view->Print(nullptr, provider()), S_OK);
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string html = s.str();
+  const std::string html = testing::file_text(file);
   for (const char* part : {"Umowa cywilnoprawna", "302", "UCP/&lt;3&gt;", "Nowak Anna", "Projekt strony", "1500.50",
                            "2024-01-01", "0411"})
     EXPECT_NE(html.find(part), std::string::npos) << part;
   std::filesystem::remove_all(folder);
   const std::wstring audited = L"SELECT COUNT(*) FROM bro_Szpieg WHERE bsz_TypObiektu = 102 AND bsz_Operacja = 4";
   EXPECT_EQ(count(audited), 1);
-  // A print whose file cannot be written: told, not audited.
   com::revoke_class(cookie);
-  cookie = ::payroll::print::InstallHostPrintTo("/proc/no-such-folder/umowa.html", nullptr);
-  com::take_error_description();
-  EXPECT_EQ(view->Print(nullptr, provider()), S_FALSE);
-  EXPECT_FALSE(com::take_error_description().empty());
-  EXPECT_EQ(count(audited), 1);
+  cookie = 0;
+  expect_failed_print(view.get(), kCivilContractObjectType);
 }
 
 TEST_F(CivilContract, TheSelectionListGivesTheChosenContractOfTheMonthByItsNumber) {
