@@ -47,6 +47,8 @@ std::wstring KindTitle(LONG kind) {
     case 566: return L"Sumaryczne odcinki wypłat";
     case 132: return L"Dokument kasowy";
     case 301: return L"Umowa o pracę";
+    case 302: return L"Umowa cywilnoprawna";
+    case 306: return L"Rachunek do umowy cywilnoprawnej";
     case 530: return L"Rachunek do umowy cywilnoprawnej";
     default: return L"Wydruk " + std::to_wstring(kind);
   }
@@ -182,6 +184,8 @@ std::wstring CHostPrintStandIn::Document() const {
   if (kind_ == 301) h += ContractSection();
   if (kind_ == 519 || kind_ == 566) h += SummarySection();
   if (kind_ == 132) h += CashSection();
+  if (kind_ == 302) h += CivilContractSection();
+  if (kind_ == 306) h += CivilBillSection();
   // The text a text component filled for the printed object.
   if (texts_) {
     com::Bstr text;
@@ -191,7 +195,7 @@ std::wstring CHostPrintStandIn::Document() const {
     h += L"<h2>Treść</h2>\n<p>" + Escaped(text.str()) + L"</p>\n";
   }
   // The payouts of a printed payroll list.
-  if (hasObject_ && kind_ != 519 && kind_ != 530 && kind_ != 566 && kind_ != 132 && host_) {
+  if (hasObject_ && kind_ != 519 && kind_ != 530 && kind_ != 566 && kind_ != 132 && kind_ != 306 && host_) {
     if (auto c = pavento::FactoryConnection(host_.get())) {
       auto rs = c->Execute(
           L"SELECT w.wyp_Id, u.up_Numer, w.wyp_Status, w.wyp_Netto FROM plb_Wyplata w "

@@ -14,6 +14,8 @@
 // document) is one job; e-mail (14) writes an .eml with the rendered
 // document attached to the outbox (its "drafts" folder when not sent
 // automatically), to the employee's pr_EMail of the document's payout.
+// Printout 302 is a civil-law contract of the basic payroll (the same
+// parameter), printout 306 a bill of one (the printed object): their data.
 #pragma once
 
 #include <filesystem>
@@ -120,6 +122,8 @@ class CHostPrintStandIn final
   std::filesystem::path Folder() const;
   // The current document into the journal, its sources cleared.
   PrintedDocument& Record(bool series);
+  std::wstring CivilContractSection() const;
+  std::wstring CivilBillSection() const;
 
   LONG kind_ = 0;
   LONG definition_ = 0;
