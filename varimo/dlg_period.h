@@ -1,4 +1,4 @@
-// Pickers of any month and of any period.
+// Pickers of any day, of any month and of any period.
 #pragma once
 
 #include "varimo/dates.h"
@@ -39,4 +39,20 @@ class PAVENTO_API CDowolnyOkresDlg : public CPtxDialog {
 
   CBroOleDateTime m_dtOd;
   CBroOleDateTime m_dtDo;
+};
+
+// Any day, under the caller's title. A date that is not valid starts as
+// today. OK needs a date and stores it without its time; Cancel leaves it as
+// it was.
+class PAVENTO_API CDowolnaDataDlg : public CPtxDialog {
+ public:
+  static constexpr UINT IDC_DATA = 2033;
+
+  CDowolnaDataDlg(std::wstring_view title, const CBroOleDateTime& day, ui::CWnd* parent = nullptr);
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+
+  const CBroOleDateTime& GetDate() const { return m_dtData; }
+
+  CBroOleDateTime m_dtData;
 };

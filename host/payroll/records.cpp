@@ -35,9 +35,10 @@ LONG add_employee(db::Connection& c, const EmployeeData& e) {
   LONG id = 0;
   in_transaction(c, [&] {
     id = db::reserve_ids(c, L"pr_Pracownik", 1);
-    exec(c, L"INSERT INTO pr_Pracownik (pr_Id, pr_Imie, pr_Nazwisko, pr_DataUrodzenia, pr_Plec) VALUES (?, ?, ?, ?, ?)",
+    exec(c, L"INSERT INTO pr_Pracownik (pr_Id, pr_Imie, pr_Nazwisko, pr_DataUrodzenia, pr_Plec, pr_EMail) "
+            L"VALUES (?, ?, ?, ?, ?, ?)",
          {long_value(id), com::Variant(e.first_name), com::Variant(e.surname), day_value(e.born),
-          long_value(e.woman ? 1 : 0)});
+          long_value(e.woman ? 1 : 0), e.email.empty() ? com::Variant::null() : com::Variant(e.email)});
     exec(c, L"INSERT INTO pr_BO (pbo_Id, pbo_IdPracownika) VALUES (?, ?)",
          {long_value(db::reserve_ids(c, L"pr_BO", 1)), long_value(id)});
     exec(c, L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_Nazwa, adr_Kraj) VALUES (?, ?, 1, ?, ?)",

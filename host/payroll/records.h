@@ -22,6 +22,8 @@ struct EmployeeData {
   bool woman = false;
   // Capital-plan participation at the statutory basic rates from this day.
   std::optional<Day> ppk_from;
+  // pr_EMail; empty for none.
+  std::wstring email;
 };
 // pr_Pracownik, its pr_BO row, its address (adr__Ewid, adr_Nazwa the full
 // name), its entity (pd__Podmiot) and the participation row; the new pr_Id.

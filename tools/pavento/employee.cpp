@@ -1,10 +1,12 @@
 // pavento employee add --db FILE --name "FIRST SURNAME" --born YYYY-MM-DD
-// [--woman] [--ppk [--ppk-from YYYY-MM-DD]]: makes an employee with the
-// opening-balance row, a default address and, with --ppk, capital-plan
-// participation at the statutory basic rates from that day (default today).
+// [--woman] [--ppk [--ppk-from YYYY-MM-DD]] [--email ADDRESS]: makes an
+// employee with the opening-balance row, a default address, the e-mail
+// address given and, with --ppk, capital-plan participation at the
+// statutory basic rates from that day (default today).
 #include <algorithm>
 #include <cstdio>
 
+#include "host/mail.h"
 #include "host/payroll/records.h"
 #include "platform/com/datetime.h"
 #include "tools/pavento/database.h"
@@ -13,7 +15,7 @@
 namespace {
 
 #define PAVENTO_EMPLOYEE_ARGS \
-  "add --db FILE --name \"FIRST SURNAME\" --born YYYY-MM-DD [--woman] [--ppk [--ppk-from YYYY-MM-DD]]"
+  "add --db FILE --name \"FIRST SURNAME\" --born YYYY-MM-DD [--woman] [--ppk [--ppk-from YYYY-MM-DD]] [--email ADDRESS]"
 constexpr const char* kUsage = "(usage: employee " PAVENTO_EMPLOYEE_ARGS ")";
 
 }  // namespace
@@ -22,7 +24,7 @@ PAVENTO_COMMAND(cmd_employee, "employee", PAVENTO_EMPLOYEE_ARGS,
                 "makes an employee and prints \"employee ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
-                                  {"--db", "--name", "--born", "--ppk-from"}, {"--woman", "--ppk"}, kUsage);
+                                  {"--db", "--name", "--born", "--ppk-from", "--email"}, {"--woman", "--ppk"}, kUsage);
   for (const char* required : {"--db", "--name", "--born"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
 
@@ -42,6 +44,11 @@ PAVENTO_COMMAND(cmd_employee, "employee", PAVENTO_EMPLOYEE_ARGS,
       throw pavento::usage_error("the name " + pavento::shown(o["--name"]) + " has a part without a letter");
   e.born = pavento::parse_day(o["--born"], "the birth date");
   e.woman = o.count("--woman") > 0;
+  if (o.count("--email")) {
+    e.email = pavento::parse_text(o["--email"], "the e-mail address");
+    if (!host::is_mail_address(e.email))
+      throw pavento::usage_error("the e-mail address " + pavento::shown(o["--email"]) + " is not a mail address");
+  }
   const host::payroll::Day today = host::payroll::day_of(com::local_now());
   if (e.born > today) throw pavento::usage_error("the birth date " + o["--born"] + " is in the future");
   if (o.count("--ppk-from") && !o.count("--ppk"))
@@ -55,12 +62,14 @@ PAVENTO_COMMAND(cmd_employee, "employee", PAVENTO_EMPLOYEE_ARGS,
 
   auto connection = pavento::open_database(o["--db"]);
   // The columns' declared lengths, checked before anything is written.
-  auto columns = connection->Execute(L"SELECT pr_Imie, pr_Nazwisko FROM pr_Pracownik WHERE 1 = 0");
+  auto columns = connection->Execute(L"SELECT pr_Imie, pr_Nazwisko, pr_EMail FROM pr_Pracownik WHERE 1 = 0");
   const struct {
     const wchar_t* column;
     const std::wstring& text;
     const char* what;
-  } limits[] = {{L"pr_Imie", e.first_name, "the first name"}, {L"pr_Nazwisko", e.surname, "the surname"}};
+  } limits[] = {{L"pr_Imie", e.first_name, "the first name"},
+                {L"pr_Nazwisko", e.surname, "the surname"},
+                {L"pr_EMail", e.email, "the e-mail address"}};
   for (const auto& l : limits) {
     const LONG size = columns->Fields()->Item(l.column)->DefinedSize();
     if (size > 0 && static_cast<LONG>(l.text.size()) > size)
