@@ -54,8 +54,12 @@ HRESULT CQVARachunekUCP::write(const wchar_t* column, const Variant& value, cons
       if (FAILED(hr)) return hr;
       if (flat) return ReportError(nullptr, RU_E_FLATRATECOSTS);
     } else if (how.guard == Guard::split) {
+      // The split is the contract's: loaded first for a loaded bill.
+      ComPtr<ICivilContractData> contract;
+      HRESULT hr = b.GetContract(contract.put());
+      if (FAILED(hr)) return hr;
       LONG count = 0;
-      HRESULT hr = b.CountContractTransferSplits(&count);
+      hr = b.CountContractTransferSplits(&count);
       if (FAILED(hr)) return hr;
       if (count > 1) return ReportError(nullptr, RU_E_SPLITACCOUNTS);
     }

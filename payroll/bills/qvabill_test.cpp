@@ -3,37 +3,22 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/automation/calls_testing.h"
 #include "base/automation/object.h"
 #include "host/payroll/objectlink.h"
 #include "payroll/bills/bills_testing.h"
 #include "payroll/bills/qvabill.h"
-#include "platform/com/dispatch.h"
 #include "platform/settings/settings.h"
 
 namespace payroll::bills::testing {
 namespace {
 
-constexpr WORD GET = DISPATCH_PROPERTYGET, PUT = DISPATCH_PROPERTYPUT, CALL = DISPATCH_METHOD;
+using qva::testing::CALL;
+using qva::testing::GET;
+using qva::testing::PUT;
+using qva::testing::call;
+using qva::testing::failure;
 
-std::wstring last_error;
-
-// The code of a call (the exception's code when it raised one) and its result.
-std::pair<HRESULT, Variant> invoke(IDispatch* d, const wchar_t* name, WORD flags, std::vector<Variant> args = {}) {
-  Variant r;
-  EXCEPINFO ex{};
-  HRESULT hr = com::invoke_by_name(d, name, flags, std::move(args), &r, &ex);
-  last_error.clear();
-  if (hr == DISP_E_EXCEPTION) last_error = com::Bstr::attach(ex.bstrDescription).str();
-  else SysFreeString(ex.bstrDescription);
-  SysFreeString(ex.bstrSource);
-  SysFreeString(ex.bstrHelpFile);
-  return {hr == DISP_E_EXCEPTION ? ex.scode : hr, std::move(r)};
-}
-Variant call(IDispatch* d, const wchar_t* name, WORD flags, std::vector<Variant> args = {}) {
-  auto [hr, r] = invoke(d, name, flags, std::move(args));
-  EXPECT_EQ(hr, S_OK) << com::to_utf8(name) << ": " << com::to_utf8(last_error);
-  return r;
-}
 Variant i4(LONG v) { return Variant(static_cast<int32_t>(v)); }
 Variant omitted() {
   Variant v;
@@ -158,8 +143,7 @@ TEST_F(BillAutomation, GetsAndPutsOfEverySlotKind) {
     }
   }
   // A text that is no currency never reaches the bill.
-  auto [code, r] = invoke(d, L"KwotaRachunku", PUT, {Variant(L"x")});
-  EXPECT_EQ(code, DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(failure(d, L"KwotaRachunku", PUT, {Variant(L"x")}).first, DISP_E_TYPEMISMATCH);
   call(d, L"KwotaRachunku", PUT, {Variant(L"1000")});
   EXPECT_EQ(grosze(call(d, L"KwotaRachunku", GET)), 100000);
 
@@ -251,6 +235,27 @@ TEST_F(BillAutomation, RefusedWritesLeaveTheBillOutOfEdit) {
   third->Close();
 }
 
+TEST_F(BillAutomation, CashAndTransferAreRefusedWhileTheTransferIsSplit) {
+  const LONG id = saved(day(2025, 3, 31));
+  auto face = open(id);
+  ASSERT_TRUE(face);
+  // One account row: the parts are written and change nothing else.
+  const int64_t receives = amount(face.get(), &R::get_PracownikOtrzymuje);
+  EXPECT_EQ(face->put_DoReki(zl(20000)), S_OK);
+  EXPECT_EQ(face->put_Przelew(zl(receives - 20000)), S_OK);
+  EXPECT_EQ(amount(face.get(), &R::get_DoReki), 20000);
+  EXPECT_EQ(amount(face.get(), &R::get_PracownikOtrzymuje), receives);
+  face->Close();
+
+  exec(L"INSERT INTO plb_UmowaCPPrzelewy (ucpp_Id, ucpp_IdUmowy, ucpp_Procent, ucpp_Priorytet) VALUES (1, 3, 60, 1), "
+       L"(2, 3, 40, 2)");
+  auto split = open(id);
+  EXPECT_EQ(split->put_Przelew(zl(100)), RU_E_SPLITACCOUNTS);
+  EXPECT_EQ(split->put_DoReki(zl(100)), RU_E_SPLITACCOUNTS);
+  EXPECT_EQ(state(split.get()), PTX_STATE_LOADED);
+  EXPECT_EQ(amount(split.get(), &R::get_DoReki), 0);
+}
+
 TEST_F(BillAutomation, AnApprovedOrPostedBillTellsItsOwnRefusal) {
   const LONG id = saved(day(2025, 3, 31));
   struct Case {
@@ -267,10 +272,10 @@ TEST_F(BillAutomation, AnApprovedOrPostedBillTellsItsOwnRefusal) {
     exec(std::wstring(L"UPDATE plb_RachunekDoUmowyCP SET ") + c.update + L" WHERE ru_Id = " + std::to_wstring(id));
     auto face = open(id);
     ASSERT_TRUE(face);
-    auto [code, r] = invoke(face.get(), L"KwotaRachunku", PUT, {Variant(zl(5000))});
+    auto [code, why] = failure(face.get(), L"KwotaRachunku", PUT, {Variant(zl(5000))});
     EXPECT_EQ(code, c.code);
     EXPECT_NE(code, qva::QVA_E_LOCKED);
-    EXPECT_EQ(last_error, c.text);
+    EXPECT_EQ(why, c.text);
     EXPECT_EQ(state(face.get()), PTX_STATE_LOADED);
     EXPECT_EQ(amount(face.get(), &R::get_KwotaRachunku), 100000);
     face->Close();
@@ -590,6 +595,24 @@ TEST_F(BillAutomationModule, AScriptMakesChangesAndSavesABill) {
     EXPECT_EQ(CoCreateInstance(c, provider(), CLSCTX_INPROC_SERVER, IID_IUnknown, aggregated.put_void()),
               CLASS_E_NOAGGREGATION);
   }
+
+  // The face by its own class: the outer half of a bill's component.
+  ComPtr<QVA::RachunekUCP> alone;
+  ASSERT_EQ(CoCreateInstance(CLSID_QVARachunekUCP, nullptr, CLSCTX_INPROC_SERVER, iid_of<QVA::RachunekUCP>(),
+                             alone.put_void()),
+            S_OK);
+  ComPtr<IDispatch> parent;
+  EXPECT_EQ(alone->get_Parent(parent.put()), E_UNEXPECTED) << "no owner";
+  EXPECT_TRUE(alone.query<QVA::Obiekt2>());
+  auto errors = alone.query<ISupportErrorInfo>();
+  ASSERT_TRUE(errors);
+  EXPECT_EQ(errors->InterfaceSupportsErrorInfo(iid_of<QVA::RachunekUCP>()), S_OK);
+  auto alone_engine = alone.query<QVE::IObject>();
+  ASSERT_TRUE(alone_engine);
+  ComPtr<IUnknown> inner;
+  ASSERT_EQ(alone_engine->GetObjectUnknown(inner.put()), S_OK);
+  EXPECT_TRUE(inner.query<IRachunekDoUmowyCPPQV>()) << "the bill of the same component";
+  alone.reset();
 
   ComPtr<QVE::IObject> engine;
   ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid_of<QVE::IObject>(), engine.put_void()), S_OK);
