@@ -92,7 +92,11 @@ void CRachDoUCPFiltrWnd::OnLoadData(CPtxDataExchange& dx) {
     filled_ = true;
   }
   DLX_CBIdent(dx, kPeriod, state_.period);
-  if (auto* period = GetDlgItem(kPeriod)) period->SetWindowText(PeriodText());
+  // A chosen month or period shows its dates rather than the entry's name.
+  if (auto* period = GetDlgItemAs<ui::CItemListWnd>(kPeriod)) {
+    if (state_.period == kPeriodAnyMonth || state_.period == kPeriodAnyPeriod) period->SetCurSel(-1);
+    period->SetWindowText(PeriodText());
+  }
   DLX_CBIdent(dx, kKind, state_.kind);
   DLX_CBIdent(dx, kCategory, state_.category);
   flag_.Load(dx);

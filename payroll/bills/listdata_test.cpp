@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "payroll/bills/billfilter.h"
 #include "payroll/bills/bills_testing.h"
+#include "platform/ui/testing.h"
 #include "varimo/grid_cnt.h"
 #include "varimo/grid_format.h"
 
@@ -280,6 +282,34 @@ TEST_F(BillsListQuery, TheFilterColumnsRestrictTheRows) {
     ASSERT_EQ(cnt.Refresh(), S_OK) << c.where;
     EXPECT_EQ(Shown(), c.ids) << c.where;
   }
+}
+
+// The filter panel's category list from the company's categories, its
+// condition applied to the grid.
+TEST_F(BillsListQuery, TheFilterPanelsConditionChoosesTheRows) {
+  ::ui::testing::ScriptedUser user;
+  CRachDoUCPFiltrWnd f(nullptr);
+  f.SetConnection(connection);
+  ASSERT_TRUE(f.Create(nullptr));
+  auto* category = f.GetDlgItemAs<::ui::CItemListWnd>(filter_ids::kCategory);
+  ASSERT_NE(category, nullptr);
+  ASSERT_EQ(category->GetCount(), 3);
+  EXPECT_EQ(category->GetLBText(2), L"Zlecenia");
+  const struct {
+    const wchar_t* choice;
+    std::set<LONG> ids;
+  } cases[] = {{L"Zlecenia", {1}}, {L"(bez kategorii)", {2, 3}}, {L"(wszystkie)", {1, 2, 3}}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(category->UserChoose(c.choice), L"");
+    cnt.SetUserWhere(f.BuildFilterSql());
+    ASSERT_EQ(cnt.Refresh(), S_OK) << cnt.GetSql();
+    EXPECT_EQ(Shown(), c.ids) << c.choice;
+  }
+  // The bills are of a mandate: no specific-work bills.
+  EXPECT_EQ(f.GetDlgItemAs<::ui::CItemListWnd>(filter_ids::kKind)->UserChoose(L"o dzieło"), L"");
+  cnt.SetUserWhere(f.BuildCondition(testing::day(2025, 3, 15)));
+  ASSERT_EQ(cnt.Refresh(), S_OK);
+  EXPECT_EQ(Shown(), std::set<LONG>{});
 }
 
 }  // namespace
