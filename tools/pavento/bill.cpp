@@ -13,6 +13,7 @@
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/driver.h"
+#include "tools/pavento/bill_list.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
@@ -63,8 +64,10 @@ std::string errors_of(CCoRachunekDoUmowyCPPQV& b, const char* what, HRESULT hr) 
 
 PAVENTO_COMMAND(cmd_bill, "bill",
                 "add --db FILE --contract ID --date YYYY-MM-DD --amount AMOUNT [--gross-up] [--flat-rate] "
-                "[--number TEXT]",
-                "makes, calculates and saves a civil-law bill and prints its money columns") {
+                "[--number TEXT] | list --db FILE [--month YYYY-MM | --from YYYY-MM-DD --to YYYY-MM-DD] "
+                "[--kind mandate|work|management] [--category ID|none]",
+                "makes, calculates and saves a civil-law bill and prints its money columns; lists the bills") {
+  if (!args.empty() && args[0] == "list") return pavento::bill_list(pavento::Args(args.begin() + 1, args.end()));
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
                                   {"--db", "--contract", "--date", "--amount", "--number"}, {"--gross-up", "--flat-rate"},
