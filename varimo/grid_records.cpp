@@ -17,8 +17,11 @@ CBroColInfo MakeColumnRecord(const ColumnRow& row) {
   c.nRole = row.role;
   c.nKind = row.kind;
   c.lpszExpression = row.name;
-  c.lpszCaption = row.title ? row.title : row.name;
+  c.lpszCaption = row.title;
   c.lpszOrderAsc = row.sortTexts;
+  c.lpszOrderDesc = row.orderDesc;
+  c.bHasAlias = row.alias != nullptr;
+  c.lpszAlias = row.alias;
   c.nWidth = row.width;
   c.lpszFormat = row.format;
   c.lpszControl = row.picture;
@@ -34,6 +37,22 @@ CBroColInfo MakeColumnRecord(const ColumnRow& row) {
   c.nTableId = row.table;
   c.nColumnId = row.id;
   return c;
+}
+
+void AppendFlagColumnRecords(std::vector<CBroColInfo>& out, LONG first, FlagTableIds t) {
+  const ColumnRow rows[] = {
+      {.id = first, .name = L"flg_Numer", .title = L"FW", .kind = bftStatus, .width = 15, .format = brel_lpszFlagi,
+       .picture = brel_lpszFlagiExt, .pictureNo = 132, .align = 1, .shown = true, .table = t.flags, .flags = "10101"},
+      {.id = first + 1, .name = L"flw_CzasOstatniejZmiany", .title = L"Data modyfikacji flagi", .kind = bftDate,
+       .width = 60, .format = szFormatDateLongYearHourMinuteSec, .table = t.values, .flags = "10101"},
+      {.id = first + 2, .name = L"uz_Identyfikator", .title = L"Zmodyfikował flagę", .width = 60, .table = t.user,
+       .flags = "10101"},
+      {.id = 0, .name = L"flw_Komentarz", .title = L"flw_Komentarz", .table = t.values, .role = 4, .flags = "10001"},
+      {.id = 0, .name = L"flw_IdFlagi", .title = L"flw_IdFlagi", .table = t.values, .role = 4, .flags = "10001"},
+      {.id = 0, .name = L"flg_Text", .title = L"flg_Text", .table = t.flags, .role = 4, .flags = "10001"},
+      {.id = 0, .name = L"flg_Id", .title = L"flg_Id", .table = t.flags, .role = 4, .flags = "10001"},
+  };
+  for (const ColumnRow& r : rows) out.push_back(MakeColumnRecord(r));
 }
 
 void AppendCustomFieldRecords(std::vector<CBroColInfo>& out, LONG table, LONG flagAlign2) {

@@ -12,7 +12,7 @@ namespace varimo {
 struct ColumnRow {
   LONG id;                          // field 34
   const wchar_t* name;              // field 7
-  const wchar_t* title = nullptr;   // field 8; null: the name
+  const wchar_t* title = nullptr;   // field 8
   const wchar_t* header = nullptr;  // field 22
   LONG kind = bftText;              // field 6
   LONG width = 0;                   // field 13
@@ -27,10 +27,21 @@ struct ColumnRow {
   LONG role = 0;                    // field 5
   const char* flags = "00101";      // fields 0 to 4, one digit each
   const wchar_t* print = nullptr;   // field 32
-  const wchar_t* sortTexts = nullptr;  // field 9: a value-text table of sort keys
+  const wchar_t* sortTexts = nullptr;  // field 9: ORDER BY text, or a value-text table of sort keys
+  const wchar_t* orderDesc = nullptr;  // field 10: ORDER BY text of the descending order
+  const wchar_t* alias = nullptr;      // field 12, field 11 set with it
 };
 
 PAVENTO_API CBroColInfo MakeColumnRecord(const ColumnRow& row);
+
+// The flag block's seven columns: the flag's picture (id first, shown), the
+// time of its change and its user (ids first + 1 and + 2), then the comment,
+// the flag id, its text and its id (technical, id 0). The tables of the flag
+// values, the flags and the flags' user.
+struct FlagTableIds {
+  LONG values, flags, user;
+};
+PAVENTO_API void AppendFlagColumnRecords(std::vector<CBroColInfo>& out, LONG first, FlagTableIds tables);
 
 // The 61 custom-field columns of pw_Dane from table `table`: pwd_TypObiektu
 // (500), then ten each of pwd_Tekst (501), pwd_Liczba (511), pwd_Data (521,

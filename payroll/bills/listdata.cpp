@@ -28,7 +28,7 @@ const CBroTableInfo kBillTables[] = {
 };
 
 ColumnRow BillTechnical(LONG id, const wchar_t* name, LONG table) {
-  return {.id = id, .name = name, .table = table, .role = 4, .flags = "10001"};
+  return {.id = id, .name = name, .title = name, .table = table, .role = 4, .flags = "10001"};
 }
 ColumnRow BillPicture(LONG id, const wchar_t* name, const wchar_t* title, const wchar_t* header, const wchar_t* texts,
                   const wchar_t* picture, LONG pictureNo, const char* flags, bool shown = false) {
@@ -99,16 +99,6 @@ const std::vector<ColumnRow>& BillRows() {
       BillAmount(35, L"PPKSuma", L"PPK razem", L"PPK razem", 100, true),
       BillAmount(36, L"PPKPracownik", L"PPK pracownika", L"PPK pracownika", 100, true),
       BillAmount(37, L"PPKPracodawca", L"PPK pracodawcy", L"PPK pracodawcy", 100, true),
-      {.id = 38, .name = L"flg_Numer", .title = L"FW", .kind = bftStatus, .width = 15, .format = brel_lpszFlagi,
-       .picture = brel_lpszFlagiExt, .pictureNo = 132, .align = 1, .shown = true, .table = 2, .flags = "10101"},
-      {.id = 39, .name = L"flw_CzasOstatniejZmiany", .title = L"Data modyfikacji flagi", .kind = bftDate,
-       .width = 60, .format = szFormatDateLongYearHourMinuteSec, .table = 1, .flags = "10101"},
-      {.id = 40, .name = L"uz_Identyfikator", .title = L"Zmodyfikował flagę", .width = 60, .table = 3,
-       .flags = "10101"},
-      BillTechnical(0, L"flw_Komentarz", 1),
-      BillTechnical(0, L"flw_IdFlagi", 1),
-      BillTechnical(0, L"flg_Text", 2),
-      BillTechnical(0, L"flg_Id", 2),
   };
   return rows;
 }
@@ -119,6 +109,7 @@ const varimo::StaticGrid& BillsListGrid() {
   static const std::vector<CBroColInfo> columns = [] {
     std::vector<CBroColInfo> out;
     for (const ColumnRow& r : BillRows()) out.push_back(varimo::MakeColumnRecord(r));
+    varimo::AppendFlagColumnRecords(out, 38, {.values = 1, .flags = 2, .user = 3});
     varimo::AppendCustomFieldRecords(out, 4, 1);
     return out;
   }();

@@ -21,7 +21,7 @@ std::vector<CBroColInfo> ComponentRecords(const std::vector<ColumnRow>& rows) {
 
 // A column never shown (class 4), its name as its caption.
 ColumnRow HiddenColumn(LONG id, const wchar_t* name, LONG table = 0) {
-  return {.id = id, .name = name, .table = table, .role = 4, .flags = "10001"};
+  return {.id = id, .name = name, .title = name, .table = table, .role = 4, .flags = "10001"};
 }
 
 ColumnRow SignColumn(LONG id, const wchar_t* name, const wchar_t* title, const wchar_t* header) {
@@ -99,17 +99,8 @@ const varimo::StaticGrid& PayComponentListColumns() {
         DayColumn(15, L"spd_DataDo", L"Okres obowiązywania do", L"Okres do"),
         PlainColumn(16, L"WARTOSC", L"Wartość", L"Wartość", 60, true),
         PlainColumn(17, L"adr_Nazwa", L"Instytucja", L"Instytucja", 100, false),
-        {.id = 18, .name = L"flg_Numer", .title = L"FW", .kind = bftStatus, .width = 15, .format = brel_lpszFlagi,
-         .picture = brel_lpszFlagiExt, .pictureNo = 132, .align = 1, .shown = true, .table = 6, .flags = "10101"},
-        {.id = 19, .name = L"flw_CzasOstatniejZmiany", .title = L"Data modyfikacji flagi", .kind = bftDate,
-         .width = 60, .format = szFormatDateLongYearHourMinuteSec, .table = 5, .flags = "10101"},
-        {.id = 20, .name = L"uz_Identyfikator", .title = L"Zmodyfikował flagę", .width = 60, .table = 7,
-         .flags = "10101"},
-        HiddenColumn(0, L"flw_Komentarz", 5),
-        HiddenColumn(0, L"flw_IdFlagi", 5),
-        HiddenColumn(0, L"flg_Text", 6),
-        HiddenColumn(0, L"flg_Id", 6),
     });
+    varimo::AppendFlagColumnRecords(out, 18, {.values = 5, .flags = 6, .user = 7});
     varimo::AppendCustomFieldRecords(out, 8, 0);
     return out;
   }();
