@@ -1,5 +1,7 @@
 #include "payroll/bills/billfilter.h"
 
+#include <mutex>
+
 #include "base/service/statedate.h"
 #include "payroll/bills/listdata.h"
 #include "platform/com/error.h"
@@ -38,6 +40,13 @@ DialogTemplate BillFilterTemplate() {
   return t;
 }
 
+// The template registered once under its id.
+UINT RegisteredBillTemplate(UINT id, DialogTemplate (*make)()) {
+  static std::once_flag filter, title;
+  std::call_once(id == kFilterTemplate ? filter : title, [&] { ui::RegisterDialogTemplate(id, make()); });
+  return id;
+}
+
 bool KnownBillPeriod(LONG code) {
   for (const BillChoice& c : kBillPeriods)
     if (c.value == code) return true;
@@ -65,7 +74,7 @@ LONG ChosenValue(const ui::CWnd& panel, UINT id, LONG fallback) {
 }  // namespace
 
 CRachDoUCPFiltrWnd::CRachDoUCPFiltrWnd(ui::CWnd* parent)
-    : CPtxFilterDlg(BillFilterTemplate(), parent),
+    : CPtxFilterDlg(RegisteredBillTemplate(kFilterTemplate, BillFilterTemplate), parent),
       flag_(kFlag, kBillFilterStateVersion),
       kindColumn_(kContractKindColumn),
       categoryColumn_(kCategoryColumn),
@@ -248,7 +257,8 @@ void RegisterBillPrintMenu() {
 
 }  // namespace
 
-CRachDoUCPTitleWnd::CRachDoUCPTitleWnd(ui::CWnd* parent) : CPtxTitleWnd(BillTitleTemplate(), parent) {
+CRachDoUCPTitleWnd::CRachDoUCPTitleWnd(ui::CWnd* parent)
+    : CPtxTitleWnd(RegisteredBillTemplate(kTitleTemplate, BillTitleTemplate), parent) {
   SetTitleControl(kTitle);
 }
 

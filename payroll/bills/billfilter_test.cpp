@@ -173,6 +173,8 @@ TEST(BillsFilter, ThePanelsChoicesAndACancelledPeriodDialog) {
   int changes = 0;
   f.SetOnChanged([&] { ++changes; });
   ASSERT_TRUE(f.Create(nullptr));
+  EXPECT_EQ(f.GetTemplateId(), kFilterTemplate);
+  EXPECT_EQ(f.GetDlgItemText(2029), L"Dokumenty z okresu:");
   auto* period = f.GetDlgItemAs<ui::CItemListWnd>(kPeriod);
   auto* kind = f.GetDlgItemAs<ui::CItemListWnd>(kKind);
   auto* category = f.GetDlgItemAs<ui::CItemListWnd>(kCategory);
@@ -226,6 +228,7 @@ TEST(BillsTitle, LinksAndThePrintMenu) {
   CRachDoUCPTitleWnd title(&list);
   ASSERT_TRUE(title.CreatePane(&list, 2011));
   EXPECT_EQ(title.GetTitle(), L"Rachunki");
+  EXPECT_EQ(title.GetTemplateId(), kTitleTemplate);
   for (UINT id : {kNew, kEdit, kShow, kPrint}) ASSERT_NE(title.GetDlgItem(id), nullptr) << id;
   // The links send their commands to the list window; print asks its menu first.
   auto click = [&](UINT id) { return dynamic_cast<ui::CHyperlink*>(title.GetDlgItem(id))->UserClick(); };
