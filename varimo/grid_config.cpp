@@ -33,6 +33,28 @@ std::wstring qualify_key(const std::wstring& alias, const std::wstring& key) {
   return qualify(alias, k.substr(0, end)) + k.substr(end);
 }
 
+// A table of sort keys ("E" and value-tab-key lines) as the ORDER BY term
+// "CASE field WHEN value THEN 'key' ... END"; values that are not whole
+// numbers are left out.
+std::wstring sort_key_case(const std::wstring& field, const std::wstring& table) {
+  std::wstring out = L"CASE " + field;
+  size_t at = 1;
+  while (at < table.size()) {
+    size_t end = table.find(L'\n', at);
+    if (end == std::wstring::npos) end = table.size();
+    const std::wstring line = table.substr(at, end - at);
+    at = end + 1;
+    const size_t tab = line.find(L'\t');
+    if (tab == std::wstring::npos || tab == 0) continue;
+    const std::wstring value = line.substr(0, tab);
+    if (value.find_first_not_of(L"-0123456789") != std::wstring::npos) continue;
+    std::wstring key;
+    for (wchar_t ch : line.substr(tab + 1)) key += ch == L'\'' ? std::wstring(L"''") : std::wstring(1, ch);
+    out += L" WHEN " + value + L" THEN '" + key + L"'";
+  }
+  return out + L" END";
+}
+
 }  // namespace
 
 bool IsPlainIdentifier(std::wstring_view s) {
@@ -51,7 +73,9 @@ GridColumnDef GridColumnDef::From(const CBroColInfo& r) {
   c.width = r.nWidth;
   c.align = r.nAlign;
   c.controlId = r.nControlId;
-  c.available = r.bAvailable != 0;
+  // A custom field is offered whatever its record says: its definition
+  // names it and says whether it is in use.
+  c.available = r.bAvailable != 0 || r.nRole == 1;
   c.readOnly = r.bReadOnly != 0;
   c.sum = r.bSum != 0;
   c.shownByDefault = r.bShown != 0;
@@ -61,6 +85,8 @@ GridColumnDef GridColumnDef::From(const CBroColInfo& r) {
   c.orderAsc = text(r.lpszOrderAsc);
   c.orderDesc = text(r.lpszOrderDesc);
   if (r.bHasAlias) c.alias = text(r.lpszAlias);
+  if (c.orderAsc.size() > 1 && c.orderAsc[0] == L'E' && c.orderAsc.find(L'\t') != std::wstring::npos)
+    c.orderAsc = sort_key_case(c.FieldName(), c.orderAsc);
   c.format = text(r.lpszFormat);
   c.control = text(r.lpszControl);
   c.printTable = text(r.lpszPrintTable);
