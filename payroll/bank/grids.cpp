@@ -7,42 +7,24 @@ namespace payroll::bank {
 
 namespace {
 
-constexpr COLORREF kDefaultColour = 0xFF000000;
 const wchar_t* const kCheckBox = L"cx=15\ncy=15\nval=0\n1";
 
 enum class Cell { Hidden, Text, Currency, Chosen, YesNo };
 
 CBroColInfo Column(LONG id, const wchar_t* field, Cell cell, const wchar_t* caption = nullptr,
                    const wchar_t* header = nullptr, LONG width = 0) {
-  CBroColInfo c{};
-  c.bAvailable = cell != Cell::Hidden;
-  c.bShown = cell != Cell::Hidden;
-  c.bReadOnly = 1;
-  c.nKind = bftText;
-  c.lpszExpression = field;
-  c.lpszCaption = caption ? caption : field;
-  c.lpszHeader = header;
-  c.nWidth = cell == Cell::Hidden ? 0 : width;
-  c.nColumnId = id;
-  for (auto& clr : c.clrColors) clr = kDefaultColour;
+  using varimo::FieldCell;
   switch (cell) {
-    case Cell::Currency:
-      c.nKind = bftCurrency;
-      c.lpszFormat = szFormatCy2Dec;
-      c.nAlign = 2;
-      break;
+    case Cell::Hidden: return varimo::FieldColumn(id, field, FieldCell::Hidden, caption, header);
+    case Cell::Text: return varimo::FieldColumn(id, field, FieldCell::Text, caption, header, width);
+    case Cell::Currency: return varimo::FieldColumn(id, field, FieldCell::Currency, caption, header, width);
     case Cell::Chosen:
+      return varimo::FieldColumn(id, field, FieldCell::Status, caption, header, width, brel_lpszStatusZatwListyPlac,
+                                 kCheckBox, 46);
     case Cell::YesNo:
-      c.nKind = bftStatus;
-      c.lpszFormat = cell == Cell::Chosen ? brel_lpszStatusZatwListyPlac : szFormatBoolYesNo;
-      c.lpszControl = kCheckBox;
-      c.nControlId = 46;
-      c.nAlign = 1;
-      break;
-    default:
-      break;
+      return varimo::FieldColumn(id, field, FieldCell::Status, caption, header, width, szFormatBoolYesNo, kCheckBox, 46);
   }
-  return c;
+  return {};
 }
 
 // The columns of both grids; the preview changes some widths, hides the
