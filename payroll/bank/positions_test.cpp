@@ -11,6 +11,7 @@
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
+#include "host/payroll/calendar.h"
 #include "platform/com/datetime.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/testing.h"
@@ -22,11 +23,7 @@ namespace {
 using com::ComPtr;
 using com::Variant;
 
-DATE Day(int y, int m, int d) {
-  DATE r = 0;
-  com::date_from_parts(y, m, d, 0, 0, 0, &r);
-  return r;
-}
+DATE Day(int y, int m, int d) { return host::payroll::date_of(host::payroll::make_day(y, m, d)); }
 
 std::wstring Money(const Variant& v) {
   if (v.is_empty_or_null()) return L"-";
