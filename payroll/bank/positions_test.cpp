@@ -120,6 +120,9 @@ class BankPositions : public ::testing::Test {
   void exec(const std::wstring& sql) { connection->Execute(sql, nullptr, db::adExecuteNoRecords); }
   IUnknown* host() { return static_cast<IPtxInstance*>(instance.get()); }
 
+  // The progress window's changes are not logged.
+  ::ui::DefaultDriver quiet{[](const std::wstring&) {}};
+  ::ui::DriverScope quietScope{quiet};
   host::testing::TestDatabase db;
   ComPtr<db::Connection> connection = db.connect();
   ComPtr<host::HostInstance> instance;
