@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "platform/com/error.h"
+#include "varimo/grid_format.h"
 
 namespace varimo {
 namespace {
@@ -226,6 +227,32 @@ std::wstring GridQuery::RowText(std::span<const std::wstring> conditions) const 
   if (!where.empty()) out += where + L" AND ";
   out += L"(" + KeyExpression() + L" = ?)";
   return out;
+}
+
+CBroColInfo FieldColumn(LONG id, const wchar_t* field, FieldCell cell, const wchar_t* caption, const wchar_t* header,
+                        LONG width, const wchar_t* format, const wchar_t* control, LONG controlId) {
+  CBroColInfo c{};
+  c.bAvailable = c.bShown = cell != FieldCell::Hidden;
+  c.bReadOnly = 1;
+  c.nKind = bftText;
+  c.lpszExpression = field;
+  c.lpszCaption = caption ? caption : field;
+  c.lpszHeader = header;
+  c.nWidth = cell == FieldCell::Hidden ? 0 : width;
+  c.nColumnId = id;
+  for (auto& clr : c.clrColors) clr = 0xFF000000;
+  if (cell == FieldCell::Currency) {
+    c.nKind = bftCurrency;
+    c.lpszFormat = szFormatCy2Dec;
+    c.nAlign = 2;
+  } else if (cell == FieldCell::Status) {
+    c.nKind = bftStatus;
+    c.lpszFormat = format;
+    c.lpszControl = control;
+    c.nControlId = controlId;
+    c.nAlign = 1;
+  }
+  return c;
 }
 
 }  // namespace varimo
