@@ -3,9 +3,10 @@
 # three employees end to end on contracts made with basic-contract add, the
 # refusals as bad input and the failures, neither writing anything, and the
 # bank transfers of a list and of one payout.
-# usage: pavento_basic_payroll_test.sh <pavento>
+# usage: pavento_basic_payroll_test.sh <pavento> month|transfers
 set -u
 pavento=$1
+part=$2
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 
@@ -36,6 +37,7 @@ basic_counts() {
        (SELECT group_concat(pvn_Tabela || '=' || pvn_NastepnyId) FROM pv_NastepnyId) AS n"
 }
 
+if [ "$part" = month ]; then
 # the month: a payout per contract, the amounts received to the grosz (the
 # second employee is under 26: no tax advance)
 run 0 "main list" "$pavento" basic-list add --db "$db" --month 2025-03
@@ -98,6 +100,14 @@ run 1 "calculation failed, one payout" "$pavento" basic-payout add --db "$db" --
 basic_counts >"$work/after"
 cmp -s "$work/before" "$work/after" || fail "bad input wrote rows: $(diff "$work/before" "$work/after")"
 
+fi
+
+if [ "$part" = transfers ]; then
+run 0 "main list" "$pavento" basic-list add --db "$db" --month 2025-03
+run 0 "additional list" "$pavento" basic-list add --db "$db" --month 2025-03 --additional
+run 0 "payout on a new list" "$pavento" basic-payout add --db "$db" --contract 2 --month 2025-04
+has out "basic-payout 7"
+basic_counts >"$work/before"
 # transfers: the cash payout is not counted
 run 0 "list transfers" "$pavento" basic-list transfers --db "$db" --list 1 --out "$work/forms"
 out_is "transfer $work/forms/przelew.html\ntransfer $work/forms/przelew-2.html\nprinted 2 of 2"
@@ -108,7 +118,7 @@ grep -qF "Lis Ewa" "$work/forms/przelew-2.html" || grep -qF "Ewa Lis" "$work/for
   fail "the second form is not the second employee's"
 run 0 "nothing due on the additional list" "$pavento" basic-list transfers --db "$db" --list 2 --out "$work/none"
 out_is "printed 0 of 0"
-run 0 "one payout's transfer" "$pavento" basic-payout transfer --db "$db" --payout 10 --out "$work/one"
+run 0 "one payout's transfer" "$pavento" basic-payout transfer --db "$db" --payout 7 --out "$work/one"
 out_is "transfer $work/one/przelew.html\nprinted 1 of 1"
 grep -qF "Wynagrodzenie za kwiecień 2025." "$work/one/przelew.html" || fail "the April form lacks its title"
 run 1 "a cash payout" "$pavento" basic-payout transfer --db "$db" --payout 3 --out "$work/cash"
@@ -124,4 +134,6 @@ has err "1 transfer(s) not printed"
 basic_counts >"$work/after"
 cmp -s "$work/before" "$work/after" || fail "transfers wrote rows: $(diff "$work/before" "$work/after")"
 
-finish "pavento basic-list and basic-payout: all checks passed"
+fi
+
+finish "pavento basic-list and basic-payout ($part): all checks passed"

@@ -14,6 +14,7 @@
 // "printed N of M".
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "host/payroll/calendar.h"
@@ -51,16 +52,6 @@ DATE month_of(const std::string& text) {
                       std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
   if (!shaped) throw pavento::usage_error("the month " + pavento::shown(text) + " is not YYYY-MM");
   return hp::date_of(pavento::parse_day(text + "-01", "the month"));
-}
-
-void require(std::map<std::string, std::string>& o, std::initializer_list<const char*> names, const char* usage) {
-  for (const char* name : names)
-    if (!o.count(name)) throw pavento::usage_error(std::string("missing ") + name + " " + usage);
-}
-
-bool exists(db::Connection& c, const wchar_t* sql, LONG id) {
-  auto rs = c.Execute(sql, {Variant(int32_t{id})});
-  return rs && !rs->EndOfFile();
 }
 
 // The object's error entries, one a line; empty when it gave none.
@@ -150,7 +141,7 @@ LONG id_of(IPtxItem& item) {
 
 int list_add(const pavento::Args& args) {
   auto o = pavento::parse_options(args, {"--db", "--month", "--number"}, {"--additional"}, kListUsage);
-  require(o, {"--db", "--month"}, kListUsage);
+  pavento::require_options(o, {"--db", "--month"}, kListUsage);
   const DATE month = month_of(o["--month"]);
   const bool main = !o.count("--additional");
   std::wstring number = o.count("--number") ? pavento::parse_text(o["--number"], "the number") : std::wstring();
@@ -183,14 +174,14 @@ int list_add(const pavento::Args& args) {
 
 int payout_add(const pavento::Args& args) {
   auto o = pavento::parse_options(args, {"--db", "--contract", "--month"}, {"--additional"}, kPayoutUsage);
-  require(o, {"--db", "--contract", "--month"}, kPayoutUsage);
+  pavento::require_options(o, {"--db", "--contract", "--month"}, kPayoutUsage);
   const LONG contract = pavento::parse_whole(o["--contract"], "the contract");
   const DATE month = month_of(o["--month"]);
   const bool main = !o.count("--additional");
   pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
   try {
     db::Connection& c = session.connection();
-    if (!exists(c, L"SELECT up_Id FROM pl_UmowaOPrace WHERE up_Id = ?", contract))
+    if (!pavento::row_exists(c, L"SELECT up_Id FROM pl_UmowaOPrace WHERE up_Id = ?", contract))
       throw pavento::usage_error("no basic-payroll employment contract " + o["--contract"]);
     const DATE next = GetDateOnly(GDO_MONTH_LAST, month) + 1;
     auto found = c.Execute(L"SELECT lp_Id FROM pl_ListaPlac WHERE lp_Data >= ? AND lp_Data < ? AND lp_Glowna = ? "
@@ -252,41 +243,45 @@ int transfers(pavento::CompanySession& session, const std::map<std::string, std:
   return failed ? 1 : 0;
 }
 
-int payout_transfer(const pavento::Args& args) {
-  auto o = pavento::parse_options(args, {"--db", "--payout", "--out"}, {}, kPayoutUsage);
-  require(o, {"--db", "--payout"}, kPayoutUsage);
-  const LONG id = pavento::parse_whole(o["--payout"], "the payout");
+// The transfers of one stored object of the class, named by its id option:
+// an id naming no row of existsSql is bad input.
+int object_transfers(const pavento::Args& args, const char* option, const wchar_t* existsSql, const char* what,
+                     REFCLSID clsid, const char* usage,
+                     const std::function<void(IPtxItem& item, LONG* printed, LONG* failed)>& print) {
+  auto o = pavento::parse_options(args, {"--db", option, "--out"}, {}, usage);
+  pavento::require_options(o, {"--db", option}, usage);
+  const LONG id = pavento::parse_whole(o[option], what);
   pavento::CompanySession session(o["--db"], pavento::CompanySession::Reading);
-  if (!exists(session.connection(), L"SELECT wyp_Id FROM pl_Wyplata WHERE wyp_Id = ?", id))
-    throw pavento::usage_error("no basic payout " + o["--payout"]);
-  return transfers(session, o, [&](LONG* printed, LONG*) {
-    ComPtr<IPtxItem> item = pavento::make_module_item(CLSID_CoWyplata, "creating a basic payout");
+  if (!pavento::row_exists(session.connection(), existsSql, id))
+    throw pavento::usage_error(std::string("no ") + what + " " + o[option]);
+  return transfers(session, o, [&](LONG* printed, LONG* failed) {
+    ComPtr<IPtxItem> item = pavento::make_module_item(clsid, what);
     HRESULT hr = item->Load(session.provider(), Variant(int32_t{id}));
-    if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("loading the payout", hr));
-    ComPtr<IWyplata> payout = item.query<IWyplata>();
-    if (!payout) throw std::runtime_error("the payout gives no IWyplata");
+    if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("loading the object", hr));
     com::take_error_description();
-    if (FAILED(hr = payout->DrukujPrzelew(1))) throw std::runtime_error(pavento::failure_text("the transfer", hr));
-    *printed = 1;
+    print(*item, printed, failed);
   });
 }
 
+int payout_transfer(const pavento::Args& args) {
+  return object_transfers(args, "--payout", L"SELECT wyp_Id FROM pl_Wyplata WHERE wyp_Id = ?", "basic payout",
+                          CLSID_CoWyplata, kPayoutUsage, [](IPtxItem& item, LONG* printed, LONG*) {
+                            ComPtr<IWyplata> payout = ComPtr<IPtxItem>(&item).query<IWyplata>();
+                            if (!payout) throw std::runtime_error("the payout gives no IWyplata");
+                            const HRESULT hr = payout->DrukujPrzelew(1);
+                            if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("the transfer", hr));
+                            *printed = 1;
+                          });
+}
+
 int list_transfers(const pavento::Args& args) {
-  auto o = pavento::parse_options(args, {"--db", "--list", "--out"}, {}, kListUsage);
-  require(o, {"--db", "--list"}, kListUsage);
-  const LONG id = pavento::parse_whole(o["--list"], "the list");
-  pavento::CompanySession session(o["--db"], pavento::CompanySession::Reading);
-  if (!exists(session.connection(), L"SELECT lp_Id FROM pl_ListaPlac WHERE lp_Id = ?", id))
-    throw pavento::usage_error("no basic payroll list " + o["--list"]);
-  return transfers(session, o, [&](LONG* printed, LONG* failed) {
-    ComPtr<IPtxItem> item = pavento::make_module_item(CLSID_CoListaPlac, "creating a basic payroll list");
-    HRESULT hr = item->Load(session.provider(), Variant(int32_t{id}));
-    if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("loading the list", hr));
-    ComPtr<IListaPlac> list = item.query<IListaPlac>();
-    if (!list) throw std::runtime_error("the list gives no IListaPlac");
-    if (FAILED(hr = list->DrukujPrzelewy(printed, failed)))
-      throw std::runtime_error(pavento::failure_text("the transfers", hr));
-  });
+  return object_transfers(args, "--list", L"SELECT lp_Id FROM pl_ListaPlac WHERE lp_Id = ?", "basic payroll list",
+                          CLSID_CoListaPlac, kListUsage, [](IPtxItem& item, LONG* printed, LONG* failed) {
+                            ComPtr<IListaPlac> list = ComPtr<IPtxItem>(&item).query<IListaPlac>();
+                            if (!list) throw std::runtime_error("the list gives no IListaPlac");
+                            const HRESULT hr = list->DrukujPrzelewy(printed, failed);
+                            if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("the transfers", hr));
+                          });
 }
 
 int dispatch(const pavento::Args& args, const char* usage, const char* second, int (*add)(const pavento::Args&),
