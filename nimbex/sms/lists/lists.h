@@ -84,6 +84,21 @@ std::span<const PTX_NAMED_COMMAND> GetSmsNamedCommands(SmsList list);
 // ends with an entry whose query is null.
 const varimo::GridFindParam* GetSmsSearchParameters(bool select);
 
+// What a list shows without its window: the rows of its query and of the
+// filter panel's condition, each as the texts of the grid's columns that
+// the user can show (the key and helper columns left out).
+struct SmsListQuery {
+  std::wstring search;         // found in the message text as the window finds it; empty: all
+  LONG category = -2;          // -2 any
+  DATE createdFrom = 0, createdTo = 0;  // days of creation; 0 open
+};
+struct SmsListRows {
+  std::vector<std::wstring> headers;
+  std::vector<std::vector<std::wstring>> rows;
+};
+// Raises a com_error on a database error.
+SmsListRows ReadSmsListRows(db::Connection& connection, SmsList list, const SmsListQuery& query);
+
 // ---- filter panels ----
 
 // The templates' panel: object type (-2 any, 0 "Dowolny" only, 1 to 6) and

@@ -336,3 +336,30 @@ TEST_F(SmsListsTest, TheTemplatesCollectiveDeleteCountsFailures) {
 
 }  // namespace
 }  // namespace nimbex
+
+namespace nimbex {
+namespace {
+
+TEST_F(SmsListsTest, SendNowSendsTheOutboxsSendErrorsAndTellsOfAMissingAccount) {
+  add(1, 7, L"2026-12-10 10:00:00");
+  add(2, 2, L"2026-12-10 10:00:00");
+  ASSERT_EQ(Open(SmsList::kOutbox), S_OK);
+  EXPECT_EQ(Rows(), (std::set<LONG>{1, 2}));
+  const LONG failed[] = {1};
+  window->GetContainer().SelectRowsFromIDs(failed);
+  EXPECT_TRUE(window->CanRun(kSendNow));
+  EXPECT_EQ(window->OnListCommand(kSendNow), S_OK) << ::ui::Utf8(com::take_error_description());
+  EXPECT_EQ(scalar(L"SELECT smsm_CurrentStatus FROM sms_Messages WHERE smsm_Id = 1"), 3);
+  EXPECT_FALSE(window->CommandRunning());
+
+  exec(L"DELETE FROM ca_ClientAccountParams");
+  const LONG waiting[] = {2};
+  window->GetContainer().SelectRowsFromIDs(waiting);
+  ::ui::testing::ScriptedUser user;
+  user.Answer(IDOK, L"Nie można wysłać wiadomości SMS.");
+  EXPECT_EQ(window->OnListCommand(kSendNow), SMS_E_NOACCOUNT_SEND);
+  EXPECT_EQ(scalar(L"SELECT smsm_CurrentStatus FROM sms_Messages WHERE smsm_Id = 2"), 2);
+}
+
+}  // namespace
+}  // namespace nimbex
