@@ -5,7 +5,10 @@
 set -u
 pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
+# The demonstration company.
 new_company
+db=$work/demo.db
+run 0 "the demonstration company" "$pavento" demo --db "$db"
 sql "INSERT INTO sl_KategorieSMS VALUES (3, N'Przypomnienia', 1)" >/dev/null
 run 0 "a draft" "$pavento" sms send --db "$db" --to 600100200 --text "Pan O'Brien 50%" --category 3 --draft
 run 0 "another draft" "$pavento" sms send --db "$db" --to 600100201 --text "Inny tekst" --draft

@@ -319,6 +319,15 @@ TEST_F(SmsListsTest, TheTemplatesCollectiveDeleteCountsFailures) {
          (id == 12 ? L"5" : L"NULL") + L")");
   ASSERT_EQ(Open(SmsList::kTemplates), S_OK);
   EXPECT_EQ(Rows(), (std::set<LONG>{11, 12, 13}));
+  // One row: the template's own question, not the count.
+  const LONG one[] = {13};
+  window->GetContainer().SelectRowsFromIDs(one);
+  {
+    ::ui::testing::ScriptedUser user;
+    user.Answer(IDNO, L"Czy na pewno usunąć");
+    window->DeleteSelectedTemplates();
+  }
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM sms_Templates"), 3);
   window->TemplatesFilter()->category = 5;
   EXPECT_EQ(Rows(), (std::set<LONG>{12}));
   window->TemplatesFilter()->category = kAny;
@@ -359,6 +368,9 @@ TEST_F(SmsListsTest, SendNowSendsTheOutboxsSendErrorsAndTellsOfAMissingAccount) 
   user.Answer(IDOK, L"Nie można wysłać wiadomości SMS.");
   EXPECT_EQ(window->OnListCommand(kSendNow), SMS_E_NOACCOUNT_SEND);
   EXPECT_EQ(scalar(L"SELECT smsm_CurrentStatus FROM sms_Messages WHERE smsm_Id = 2"), 2);
+  // The account state without the host operation 'Stan_konta_SMS'.
+  exec(L"DELETE FROM ui_Operacja WHERE uio_StrId = 'Stan_konta_SMS'");
+  EXPECT_EQ(window->OnListCommand(kAccountState), E_NOTIMPL);
 }
 
 }  // namespace
