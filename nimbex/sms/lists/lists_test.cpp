@@ -205,6 +205,18 @@ TEST_F(SmsListsTest, TheMessagesPanelFiltersByCategoryAndDayOfCreation) {
   EXPECT_EQ(Rows(), (std::set<LONG>{2}));
   panel->Clear();
   EXPECT_EQ(panel->BuildFilterSql(), L"");
+
+  // A change of the category dictionary fills the category list again.
+  auto categories = [&] {
+    std::set<LONG> out;
+    auto* list = panel->GetDlgItemAs<::ui::CItemListWnd>(kCategory);
+    for (int i = 0; list && i < list->GetCount(); ++i) out.insert(static_cast<LONG>(list->GetItemData(i)));
+    return out;
+  };
+  EXPECT_EQ(categories(), (std::set<LONG>{kAny, 5}));
+  exec(L"INSERT INTO sl_KategorieSMS (slks_Id, slks_CategoryName, slks_Active) VALUES (6, N'Stara', 0)");
+  window->OnObjectNotify(CLSID_SmsCategoryDictionary, 0, Variant(), false);
+  EXPECT_EQ(categories(), (std::set<LONG>{kAny, 5, 6}));
 }
 
 TEST_F(SmsListsTest, TheStateStreamsComeBackAsSaved) {

@@ -60,17 +60,6 @@ DialogTemplate messages_panel(SmsList list) {
   return panel_template({{L"Wiadomości z okresu:", kPeriodCreated}, {L", o kategorii:", kCategory}});
 }
 
-void show_period(CFilterOkresImpl& period, ::ui::CWnd& panel) {
-  period.FillPeriodCombo(panel);
-  period.FormatPeriodText(panel);
-}
-
-void pick_period(CFilterOkresImpl& period, ::ui::CWnd& panel) {
-  const LONG kind = chosen(panel, period.GetControlId(), period.GetKind());
-  if (kind == period.GetKind()) return;
-  if (kind == 0 || !period.OnPeriodCommand(kind, panel)) period.FormatPeriodText(panel);
-}
-
 std::wstring day_of(const wchar_t* column) { return L"DATEADD(dd, DATEDIFF(dd, 0, " + std::wstring(column) + L"), 0)"; }
 
 std::wstring equals(const wchar_t* column, LONG value) {
@@ -159,22 +148,22 @@ CSmsMessagesFilterDlg::CSmsMessagesFilterDlg(SmsList list, ::ui::CWnd* parent)
 void CSmsMessagesFilterDlg::OnLoadData(CPtxDataExchange& dx) {
   DdxSmsCategoryFilterCombo(dx, kCategory);
   DLX_CBIdent(dx, kCategory, category);
-  show_period(created_, *this);
+  created_.ShowInPanel(*this);
   if (list_ == SmsList::kSent) {
     FillSmsStatusFilterList(dx, kStatus);
     DLX_CBIdent(dx, kStatus, status);
-    show_period(submitted_, *this);
-    show_period(sent_, *this);
+    submitted_.ShowInPanel(*this);
+    sent_.ShowInPanel(*this);
   }
 }
 
 void CSmsMessagesFilterDlg::OnSaveData(CPtxDataExchange&) {
   category = chosen(*this, kCategory, category);
-  pick_period(created_, *this);
+  created_.TakeChoice(*this);
   if (list_ == SmsList::kSent) {
     status = chosen(*this, kStatus, status);
-    pick_period(submitted_, *this);
-    pick_period(sent_, *this);
+    submitted_.TakeChoice(*this);
+    sent_.TakeChoice(*this);
   }
 }
 

@@ -95,19 +95,6 @@ void fill(CPtxDataExchange& dx, UINT id, std::initializer_list<std::pair<const w
   for (const auto& [text, value] : items) CB_Add(dx, id, text, value);
 }
 
-void show_period(CFilterOkresImpl& period, ::ui::CWnd& panel) {
-  period.FillPeriodCombo(panel);
-  period.FormatPeriodText(panel);
-}
-
-// The user picked a period entry: its command, or back to the current one
-// (a separator, a cancelled dialog, a refused right).
-void pick_period(CFilterOkresImpl& period, ::ui::CWnd& panel) {
-  const LONG kind = chosen(panel, period.GetControlId(), period.GetKind());
-  if (kind == period.GetKind()) return;
-  if (kind == 0 || !period.OnPeriodCommand(kind, panel)) period.FormatPeriodText(panel);
-}
-
 DialogTemplate panel_template(std::initializer_list<std::pair<const wchar_t*, UINT>> lines) {
   DialogTemplate t;
   for (const auto& [text, id] : lines) {
@@ -301,7 +288,7 @@ void CReceivedFilterDlg::OnLoadData(CPtxDataExchange& dx) {
   DLX_CBIdent(dx, lids::kRecvChangeType, changeType);
   DLX_CBIdent(dx, lids::kRecvSender, sender);
   DLX_CBIdent(dx, lids::kRecvState, state);
-  show_period(period_, *this);
+  period_.ShowInPanel(*this);
 }
 
 void CReceivedFilterDlg::OnSaveData(CPtxDataExchange&) {
@@ -309,7 +296,7 @@ void CReceivedFilterDlg::OnSaveData(CPtxDataExchange&) {
   changeType = chosen(*this, lids::kRecvChangeType, kAnyValue);
   sender = chosen(*this, lids::kRecvSender, kAnyValue);
   state = chosen(*this, lids::kRecvState, kAnyValue);
-  pick_period(period_, *this);
+  period_.TakeChoice(*this);
 }
 
 std::wstring CReceivedFilterDlg::BuildFilterSql() {
@@ -455,9 +442,9 @@ void CSendFilterDlg::OnLoadData(CPtxDataExchange& dx) {
   DLX_CBIdent(dx, lids::kSendConfirmation, confirmation);
   DLX_CBIdent(dx, lids::kSendTarget, target);
   DLX_CBIdent(dx, lids::kSendOwner, owner);
-  show_period(created_, *this);
-  show_period(sent_, *this);
-  show_period(confirmed_, *this);
+  created_.ShowInPanel(*this);
+  sent_.ShowInPanel(*this);
+  confirmed_.ShowInPanel(*this);
 }
 
 void CSendFilterDlg::OnSaveData(CPtxDataExchange&) {
@@ -467,9 +454,9 @@ void CSendFilterDlg::OnSaveData(CPtxDataExchange&) {
   confirmation = chosen(*this, lids::kSendConfirmation, kAnyValue);
   target = chosen(*this, lids::kSendTarget, kAnyValue);
   owner = chosen(*this, lids::kSendOwner, kAnyValue);
-  pick_period(created_, *this);
-  pick_period(sent_, *this);
-  pick_period(confirmed_, *this);
+  created_.TakeChoice(*this);
+  sent_.TakeChoice(*this);
+  confirmed_.TakeChoice(*this);
 }
 
 std::wstring CSendFilterDlg::BuildFilterSql() {
