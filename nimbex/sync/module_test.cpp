@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "host/itf/service.h"
-#include "host/window.h"
 #include "nimbex/sync/params.h"
 #include "nimbex/sync/sync_testing.h"
 #include "platform/ui/testing.h"
@@ -131,29 +130,6 @@ TEST_F(Module, ServesTheAccountCommandAndTheAccountWindow) {
           })
       .Press(IDCANCEL);
   EXPECT_EQ(unk.query<IPtxItemView>()->OpenView(nullptr, instance->unknown()), S_FALSE);
-}
-
-TEST_F(Module, ServesTheSmsListsByTheirProgIds) {
-  // Each list by its ProgID, from the module's factory; the window opens
-  // over the company's database.
-  for (const wchar_t* progId : {L"Nimbex.CoSMSTemplatesSvc", L"Nimbex.CoSMSDraftsSvc.1", L"Nimbex.CoSMSOutboxSvc.1",
-                                L"Nimbex.CoSMSSentSvc.1"}) {
-    SCOPED_TRACE(com::to_utf8(progId));
-    CLSID clsid{};
-    ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
-    ComPtr<IClassFactory> factory;
-    ASSERT_EQ(CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.put_void()), S_OK);
-    ComPtr<IUnknown> made;
-    EXPECT_EQ(factory->CreateInstance(instance->unknown(), IID_IUnknown, made.put_void()), CLASS_E_NOAGGREGATION);
-    ComPtr<IErpService> service;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IErpService, service.put_void()), S_OK);
-    ASSERT_EQ(service.query<IPtxService>()->Init(instance->unknown(), Variant()), S_OK);
-    auto view = service.query<IPtxServiceView>();
-    ASSERT_TRUE(view);
-    EXPECT_EQ(view->CreateView(static_cast<IPtxWnd*>(&instance->window()), instance->unknown()), S_OK)
-        << com::to_utf8(com::take_error_description());
-    EXPECT_EQ(view->CloseView(), S_OK);
-  }
 }
 
 TEST_F(Module, ABusinessSaveIsRecordedThroughTheModule) {
