@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/service/cmdhash.h"
+#include "nimbex/sms/ui/listparts.h"
 #include "host/itf/constants.h"
 #include "nimbex/sms/lists/lists.h"
 #include "nimbex/sms/messages/sms.h"
@@ -31,18 +32,6 @@ const SmsListInfo kLists[] = {
     {SmsList::kTemplates, L"templates", CLSID_CoSMSTemplatesSvc, L"Nimbex.CoSMSTemplatesSvc.1", 9803, 16711, 16710,
      ID_PTX_OBJECT_EDIT, 30132, 30131, L"SMS - szablony wiadomości", L"TemplatesSMS", L""},
 };
-
-CBroListInfo list_info(const wchar_t* title) {
-  CBroListInfo l{};
-  l.nSortAscending = 1;
-  l.nRowHeight = 18;
-  l.nHeaderHeight = 18;
-  l.nRowHeaderWidth = 15;
-  l.lpszTitle = title;
-  l.clrColor1 = l.clrColor2 = kColour;
-  l.lpszText1 = l.lpszText2 = l.lpszText3 = l.lpszText4 = L"";
-  return l;
-}
 
 enum Shown { kHidden, kLater, kFirst };
 
@@ -99,7 +88,7 @@ constexpr wchar_t kUserOrder[] = L"uz_Imie,uz_Nazwisko";
 SmsGridConfig messages_grid(SmsList list) {
   const SmsListInfo& info = GetSmsListInfo(list);
   const bool drafts = list == SmsList::kDrafts, outbox = list == SmsList::kOutbox, sent = list == SmsList::kSent;
-  SmsGridConfig g{list_info(info.title), {}, {}};
+  SmsGridConfig g{PlainListInfo(info.title), {}, {}};
   g.tables = {
       {0, 0, 0, L"OutboxSMS", L"sms_Messages", L"smsm_Id", nullptr, info.rowCondition, 0, 0, nullptr},
       {1, 0, 0, L"Phone", L"tel__Ewid", L"tel_Id", L"smsm_ClientPhoneId", nullptr, 1, 0, nullptr},
@@ -167,7 +156,7 @@ SmsGridConfig messages_grid(SmsList list) {
 }
 
 SmsGridConfig templates_grid() {
-  SmsGridConfig g{list_info(GetSmsListInfo(SmsList::kTemplates).title), {}, {}};
+  SmsGridConfig g{PlainListInfo(GetSmsListInfo(SmsList::kTemplates).title), {}, {}};
   g.tables = {
       {0, 0, 0, L"TemplatesSMS", L"sms_Templates", L"smstt_Id", nullptr, nullptr, 0, 0, nullptr},
       {1, 0, 0, L"Categories", L"sl_KategorieSMS", L"slks_Id", L"smstt_CategoryId", nullptr, 1, 0, nullptr},

@@ -1,5 +1,6 @@
 // The lists' services, filter panels, title windows and windows.
 #include "base/object/rights.h"
+#include "nimbex/sms/ui/listparts.h"
 #include "base/service/stateguard.h"
 #include "host/itf/constants.h"
 #include "host/itf/item.h"
@@ -41,23 +42,14 @@ LONG chosen(const ::ui::CWnd& panel, UINT id, LONG fallback) {
   return sel < 0 ? fallback : static_cast<LONG>(list->GetItemData(sel));
 }
 
-DialogTemplate panel_template(std::initializer_list<std::pair<const wchar_t*, UINT>> lines) {
-  DialogTemplate t;
-  for (const auto& [text, id] : lines) {
-    t.controls.emplace_back(Kind::Static, IDC_STATIC, text);
-    t.controls.emplace_back(Kind::ComboHyperlink, id, L"");
-  }
-  return t;
-}
-
 DialogTemplate messages_panel(SmsList list) {
   if (list == SmsList::kSent)
-    return panel_template({{L"Wiadomości z okresu:", kPeriodCreated},
+    return LinkPanelTemplate({{L"Wiadomości z okresu:", kPeriodCreated},
                            {L", o statusie:", kStatus},
                            {L", z datą przekazania do wysłania:", kPeriodSubmitted},
                            {L"z datą wysłania:", kPeriodSent},
                            {L", o kategorii:", kCategory}});
-  return panel_template({{L"Wiadomości z okresu:", kPeriodCreated}, {L", o kategorii:", kCategory}});
+  return LinkPanelTemplate({{L"Wiadomości z okresu:", kPeriodCreated}, {L", o kategorii:", kCategory}});
 }
 
 std::wstring day_of(const wchar_t* column) { return L"DATEADD(dd, DATEDIFF(dd, 0, " + std::wstring(column) + L"), 0)"; }
@@ -94,7 +86,7 @@ void register_menus() {
 // ---- the templates' panel
 
 CSMSTemplatesFilterDlg::CSMSTemplatesFilterDlg(::ui::CWnd* parent)
-    : CPtxFilterDlg(panel_template({{L"Szablony dla obiektów typu:", kTemplateType}, {L", o kategorii:", kCategory}}),
+    : CPtxFilterDlg(LinkPanelTemplate({{L"Szablony dla obiektów typu:", kTemplateType}, {L", o kategorii:", kCategory}}),
                     parent) {
   SetCtrlIdsForModified({{kTemplateType, CBN_SELCHANGE}, {kCategory, CBN_SELCHANGE}});
 }

@@ -1,4 +1,5 @@
 #include "nimbex/ui/lists/lists.h"
+#include "nimbex/sms/ui/listparts.h"
 
 #include <vector>
 
@@ -95,15 +96,6 @@ void fill(CPtxDataExchange& dx, UINT id, std::initializer_list<std::pair<const w
   for (const auto& [text, value] : items) CB_Add(dx, id, text, value);
 }
 
-DialogTemplate panel_template(std::initializer_list<std::pair<const wchar_t*, UINT>> lines) {
-  DialogTemplate t;
-  for (const auto& [text, id] : lines) {
-    t.controls.emplace_back(Kind::Static, IDC_STATIC, text);
-    t.controls.emplace_back(Kind::ComboHyperlink, id, L"");
-  }
-  return t;
-}
-
 // ---- grid records
 
 struct Column {
@@ -140,19 +132,6 @@ std::vector<CBroColInfo> columns_of(const std::vector<Column>& cols) {
     out.push_back(r);
   }
   return out;
-}
-
-CBroListInfo list_info(const wchar_t* title) {
-  CBroListInfo l{};
-  l.nSortColumn = 0;
-  l.nSortAscending = 1;
-  l.nRowHeight = 18;
-  l.nHeaderHeight = 18;
-  l.nRowHeaderWidth = 15;
-  l.lpszTitle = title;
-  l.clrColor1 = l.clrColor2 = kColour;
-  l.lpszText1 = l.lpszText2 = l.lpszText3 = l.lpszText4 = L"";
-  return l;
 }
 
 // A search mode: rows whose column begins with the typed text.
@@ -265,7 +244,7 @@ const std::wstring& SendIdentifierExpression() {
 // ---- the received list
 
 CReceivedFilterDlg::CReceivedFilterDlg(::ui::CWnd* parent)
-    : CPtxFilterDlg(panel_template({{L"Typ obiektu:", lids::kRecvObjectType},
+    : CPtxFilterDlg(LinkPanelTemplate({{L"Typ obiektu:", lids::kRecvObjectType},
                                     {L", typ zmiany:", lids::kRecvChangeType},
                                     {L", data odebrania:", lids::kRecvPeriod},
                                     {L", nadawca:", lids::kRecvSender},
@@ -366,7 +345,7 @@ const std::vector<Mode>& received_modes() {
   return modes;
 }
 
-const CBroListInfo kReceivedList = list_info(L"Synchronizacja oddział-centrala - dane przychodzące");
+const CBroListInfo kReceivedList = PlainListInfo(L"Synchronizacja oddział-centrala - dane przychodzące");
 
 }  // namespace
 
@@ -408,7 +387,7 @@ std::span<const PTX_NAMED_COMMAND> CCoReceivedSvc::GetNamedCommands() const {
 // ---- the sent list
 
 CSendFilterDlg::CSendFilterDlg(::ui::CWnd* parent)
-    : CPtxFilterDlg(panel_template({{L"Typ obiektu:", lids::kSendObjectType},
+    : CPtxFilterDlg(LinkPanelTemplate({{L"Typ obiektu:", lids::kSendObjectType},
                                     {L", nadawca zmiany:", lids::kSendOwner},
                                     {L", rodzaj zmiany:", lids::kSendChangeType},
                                     {L", data wprowadzenia zmiany:", lids::kSendCreated},
@@ -557,7 +536,7 @@ const std::vector<Mode>& send_modes() {
   return modes;
 }
 
-const CBroListInfo kSendList = list_info(L"Synchronizacja oddział-centrala - dane wychodzące");
+const CBroListInfo kSendList = PlainListInfo(L"Synchronizacja oddział-centrala - dane wychodzące");
 
 }  // namespace
 
