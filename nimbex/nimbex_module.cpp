@@ -10,6 +10,7 @@
 #include "nimbex/service/service.h"
 #include "nimbex/sms/messages/params.h"
 #include "nimbex/sms/editor/smsdlg.h"
+#include "nimbex/sms/lists/lists.h"
 #include "nimbex/sms/manager/manager.h"
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/messages/statuscmd.h"
@@ -44,6 +45,7 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::UseSmsMessages();
     nimbex::UseSmsManager();
     nimbex::UseSmsEditor();
+    nimbex::UseSmsLists();
     nimbex::UseSmsTemplates();
     nimbex::UseSmsStatusCommand();
     nimbex::UseSmsAccountHooks();

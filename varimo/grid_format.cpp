@@ -158,6 +158,8 @@ std::wstring FormatDate(DATE value, std::wstring_view pattern) {
       case L'M': out += two(p.minute); break;
       case L'S': out += two(p.second); break;
       case L'B': out += NazwaMiesiaca(p.month); break;
+      case L'a': out += CBroOleDateTime(value).Format(L"%a"); break;
+      case L'A': out += CBroOleDateTime(value).Format(L"%A"); break;
       case L'%': out += L'%'; break;
       default: out += L'%'; out += pattern[i]; break;
     }

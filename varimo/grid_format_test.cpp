@@ -38,6 +38,7 @@ TEST(GridFormat, TableOfCases) {
       {"date and time", bftDate, szFormatDateLongYearHourMinuteSec, date(2024, 2, 29, 13, 5, 9), L"2024-02-29 13:05:09"},
       {"month name and year", bftDate, szFormatDateMonthNameYear, date(2023, 9, 1), L"Wrzesień 2023"},
       {"own date pattern", bftDate, L"%d.%m.%Y", date(2023, 9, 1), L"01.09.2023"},
+      {"date with the weekday", bftDate, L"%Y-%m-%d (%a) %H:%M", date(2026, 12, 16, 9, 5), L"2026-12-16 (śro) 09:05"},
       {"date from stored text", bftDate, szFormatDateLongYear, com::Variant(L"2019-08-01 00:00:00"), L"2019-08-01"},
       {"date empty", bftDate, szFormatDateLongYear, com::Variant(), L""},
       {"yes/no true", bftBool, szFormatBoolYesNo, boolean(true), L"tak"},

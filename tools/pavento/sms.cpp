@@ -19,9 +19,11 @@
 #include "host/sms/client.h"
 #include "host/sms/http.h"
 #include "host/sms/protocol.h"
+#include "host/rates/seed.h"
 #include "nimbex/account/config.h"
 #include "nimbex/account/session.h"
 #include "nimbex/account/signing.h"
+#include "nimbex/sms/lists/lists.h"
 #include "nimbex/sms/messages/codes.h"
 #include "nimbex/sms/messages/helpers.h"
 #include "nimbex/sms/messages/limits.h"
@@ -53,7 +55,9 @@ constexpr char kUsage[] =
     "pavento sms account --db FILE | pavento sms connect --db FILE --gateway URL | "
     "pavento sms round send|status --db FILE | pavento sms status --db FILE ID... | "
     "pavento sms template add --db FILE --name NAME --text TEXT [--type 0..6] [--flash] [--diacritics] [--category ID] | "
-    "pavento sms template list --db FILE [--type 0..6])";
+    "pavento sms template list --db FILE [--type 0..6] | "
+    "pavento sms list --db FILE drafts|outbox|sent|templates [--search TEXT] [--category ID] "
+    "[--created-from YYYY-MM-DD] [--created-to YYYY-MM-DD])";
 
 std::string utf8(const std::wstring& text) { return com::to_utf8(text); }
 
@@ -464,6 +468,72 @@ int template_list(const pavento::Args& args) {
   return 0;
 }
 
+// pavento sms list: the rows a list window shows, through its own query and
+// its filter panel's condition, under the titles of the grid's columns.
+int list(const pavento::Args& args) {
+  constexpr char kListUsage[] =
+      "(usage: pavento sms list --db FILE drafts|outbox|sent|templates [--search TEXT] [--category ID] "
+      "[--created-from YYYY-MM-DD] [--created-to YYYY-MM-DD])";
+  // The list is the one word that is neither an option nor an option's value.
+  pavento::Args rest;
+  std::string name;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i].starts_with("--")) {
+      rest.push_back(args[i]);
+      if (i + 1 < args.size()) rest.push_back(args[++i]);
+    } else if (name.empty()) {
+      name = args[i];
+    } else {
+      throw pavento::usage_error("more than one list given " + std::string(kListUsage));
+    }
+  }
+  if (name.empty()) throw pavento::usage_error(std::string("no list given ") + kListUsage);
+  const nimbex::SmsListInfo* info = nimbex::FindSmsList(name);
+  if (!info) throw pavento::usage_error("unknown SMS list " + pavento::shown(name) + " " + kListUsage);
+  auto o = pavento::parse_options(rest, {"--db", "--search", "--category", "--created-from", "--created-to"}, {},
+                                  kListUsage);
+  if (!o.count("--db")) throw pavento::usage_error(std::string("no --db given ") + kListUsage);
+  const bool templates = info->list == nimbex::SmsList::kTemplates;
+  if (templates)
+    for (const char* option : {"--search", "--created-from", "--created-to"})
+      if (o.count(option)) throw pavento::usage_error(std::string(option) + " does not apply to the templates list");
+  nimbex::SmsListQuery query;
+  if (o.count("--search")) query.search = pavento::parse_text(o["--search"], "the search text");
+  auto day = [&](const char* option) {
+    DATE d = 0;
+    if (o.count(option) && !rates::parse_iso_date(o[option], &d))
+      throw pavento::usage_error(std::string(option) + " " + pavento::shown(o[option]) + " is not a day (YYYY-MM-DD)");
+    return d;
+  };
+  query.createdFrom = day("--created-from");
+  query.createdTo = day("--created-to");
+  if (query.createdFrom && query.createdTo && query.createdTo < query.createdFrom)
+    throw pavento::usage_error("--created-to " + o["--created-to"] + " is before --created-from " +
+                               o["--created-from"]);
+  if (o.count("--category")) query.category = pavento::parse_whole(o["--category"], "the category");
+  pavento::CompanySession session(o["--db"]);
+  ComPtr<db::Connection> connection(&session.instance_connection());
+  if (o.count("--category") &&
+      connection->Execute(L"SELECT slks_Id FROM sl_KategorieSMS WHERE slks_Id = ?", {Variant(int32_t{query.category})})
+          ->EndOfFile())
+    throw pavento::usage_error("there is no SMS category " + o["--category"]);
+  const nimbex::SmsListRows rows = nimbex::ReadSmsListRows(*connection, info->list, query);
+  auto line = [](const std::vector<std::wstring>& cells) {
+    std::string out;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      std::wstring cell = cells[i];
+      for (wchar_t& c : cell)
+        if (c == L'\t' || c == L'\r' || c == L'\n') c = L' ';
+      out += (i ? "\t" : "") + utf8(cell);
+    }
+    std::printf("%s\n", out.c_str());
+  };
+  line(rows.headers);
+  for (const auto& r : rows.rows) line(r);
+  session.undo_user();
+  return 0;
+}
+
 int template_command(const pavento::Args& args) {
   if (args.empty()) throw pavento::usage_error(std::string("no sms template command given ") + kUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
@@ -479,9 +549,12 @@ PAVENTO_COMMAND(cmd_sms, "sms",
                 "account --db FILE | connect --db FILE --gateway URL | round send|status --db FILE | "
                 "status --db FILE ID... | "
                 "template add --db FILE --name NAME --text TEXT [--type 0..6] [--flash] [--diacritics] [--category ID] | "
-                "template list --db FILE [--type 0..6]",
+                "template list --db FILE [--type 0..6] | "
+                "list --db FILE drafts|outbox|sent|templates [--search TEXT] [--category ID] "
+                "[--created-from YYYY-MM-DD] [--created-to YYYY-MM-DD]",
                 "makes and sends one SMS message, shows the SMS account, connects a company at the SMS gateway, "
-                "runs a send or status round, checks the status of messages, adds and lists SMS templates") {
+                "runs a send or status round, checks the status of messages, adds and lists SMS templates, "
+                "shows the SMS lists") {
   if (args.empty()) throw pavento::usage_error(std::string("no sms command given ") + kUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
   if (args[0] == "send") return send(rest);
@@ -490,5 +563,6 @@ PAVENTO_COMMAND(cmd_sms, "sms",
   if (args[0] == "round") return pavento::sms_round(rest);
   if (args[0] == "status") return pavento::sms_status(rest);
   if (args[0] == "template") return template_command(rest);
+  if (args[0] == "list") return list(rest);
   throw pavento::usage_error("unknown sms command " + pavento::shown(args[0]) + " " + kUsage);
 }

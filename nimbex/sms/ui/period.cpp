@@ -302,6 +302,19 @@ bool CFilterOkresImpl::OnPeriodCommand(LONG kind, ui::CWnd& dialog) {
   return true;
 }
 
+void CFilterOkresImpl::ShowInPanel(ui::CWnd& dialog) {
+  FillPeriodCombo(dialog);
+  FormatPeriodText(dialog);
+}
+
+void CFilterOkresImpl::TakeChoice(ui::CWnd& dialog) {
+  auto* list = dialog.GetDlgItemAs<ui::CItemListWnd>(controlId_);
+  const int sel = list ? list->GetCurSel() : -1;
+  const LONG kind = sel < 0 ? kind_ : static_cast<LONG>(list->GetItemData(sel));
+  if (kind == kind_) return;
+  if (kind == 0 || !OnPeriodCommand(kind, dialog)) FormatPeriodText(dialog);
+}
+
 void CFilterOkresImpl::FormatPeriodText(ui::CWnd& dialog) {
   if (kind_ == period::kAnyPeriod)
     text_ = L"od " + first_.Format(L"%Y-%m-%d") + L" do " + last_.Format(L"%Y-%m-%d");

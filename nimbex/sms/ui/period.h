@@ -120,6 +120,12 @@ class CFilterOkresImpl {
   bool OnPeriodCommand(LONG kind, ui::CWnd& dialog);
   // Shows the current period's text in the filter's control.
   void FormatPeriodText(ui::CWnd& dialog);
+  // A panel's load of the filter: the list filled, the current text shown.
+  void ShowInPanel(ui::CWnd& dialog);
+  // A panel's reading of the filter: the kind the user picked in the list
+  // becomes current through OnPeriodCommand; a separator, a cancelled
+  // dialog or a refused right shows the current text again.
+  void TakeChoice(ui::CWnd& dialog);
 
   UINT GetControlId() const { return controlId_; }
   LONG GetOffered() const { return offered_; }

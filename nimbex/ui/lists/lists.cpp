@@ -1,4 +1,5 @@
 #include "nimbex/ui/lists/lists.h"
+#include "nimbex/sms/ui/listparts.h"
 
 #include <vector>
 
@@ -95,28 +96,6 @@ void fill(CPtxDataExchange& dx, UINT id, std::initializer_list<std::pair<const w
   for (const auto& [text, value] : items) CB_Add(dx, id, text, value);
 }
 
-void show_period(CFilterOkresImpl& period, ::ui::CWnd& panel) {
-  period.FillPeriodCombo(panel);
-  period.FormatPeriodText(panel);
-}
-
-// The user picked a period entry: its command, or back to the current one
-// (a separator, a cancelled dialog, a refused right).
-void pick_period(CFilterOkresImpl& period, ::ui::CWnd& panel) {
-  const LONG kind = chosen(panel, period.GetControlId(), period.GetKind());
-  if (kind == period.GetKind()) return;
-  if (kind == 0 || !period.OnPeriodCommand(kind, panel)) period.FormatPeriodText(panel);
-}
-
-DialogTemplate panel_template(std::initializer_list<std::pair<const wchar_t*, UINT>> lines) {
-  DialogTemplate t;
-  for (const auto& [text, id] : lines) {
-    t.controls.emplace_back(Kind::Static, IDC_STATIC, text);
-    t.controls.emplace_back(Kind::ComboHyperlink, id, L"");
-  }
-  return t;
-}
-
 // ---- grid records
 
 struct Column {
@@ -153,19 +132,6 @@ std::vector<CBroColInfo> columns_of(const std::vector<Column>& cols) {
     out.push_back(r);
   }
   return out;
-}
-
-CBroListInfo list_info(const wchar_t* title) {
-  CBroListInfo l{};
-  l.nSortColumn = 0;
-  l.nSortAscending = 1;
-  l.nRowHeight = 18;
-  l.nHeaderHeight = 18;
-  l.nRowHeaderWidth = 15;
-  l.lpszTitle = title;
-  l.clrColor1 = l.clrColor2 = kColour;
-  l.lpszText1 = l.lpszText2 = l.lpszText3 = l.lpszText4 = L"";
-  return l;
 }
 
 // A search mode: rows whose column begins with the typed text.
@@ -278,7 +244,7 @@ const std::wstring& SendIdentifierExpression() {
 // ---- the received list
 
 CReceivedFilterDlg::CReceivedFilterDlg(::ui::CWnd* parent)
-    : CPtxFilterDlg(panel_template({{L"Typ obiektu:", lids::kRecvObjectType},
+    : CPtxFilterDlg(LinkPanelTemplate({{L"Typ obiektu:", lids::kRecvObjectType},
                                     {L", typ zmiany:", lids::kRecvChangeType},
                                     {L", data odebrania:", lids::kRecvPeriod},
                                     {L", nadawca:", lids::kRecvSender},
@@ -301,7 +267,7 @@ void CReceivedFilterDlg::OnLoadData(CPtxDataExchange& dx) {
   DLX_CBIdent(dx, lids::kRecvChangeType, changeType);
   DLX_CBIdent(dx, lids::kRecvSender, sender);
   DLX_CBIdent(dx, lids::kRecvState, state);
-  show_period(period_, *this);
+  period_.ShowInPanel(*this);
 }
 
 void CReceivedFilterDlg::OnSaveData(CPtxDataExchange&) {
@@ -309,7 +275,7 @@ void CReceivedFilterDlg::OnSaveData(CPtxDataExchange&) {
   changeType = chosen(*this, lids::kRecvChangeType, kAnyValue);
   sender = chosen(*this, lids::kRecvSender, kAnyValue);
   state = chosen(*this, lids::kRecvState, kAnyValue);
-  pick_period(period_, *this);
+  period_.TakeChoice(*this);
 }
 
 std::wstring CReceivedFilterDlg::BuildFilterSql() {
@@ -379,7 +345,7 @@ const std::vector<Mode>& received_modes() {
   return modes;
 }
 
-const CBroListInfo kReceivedList = list_info(L"Synchronizacja oddział-centrala - dane przychodzące");
+const CBroListInfo kReceivedList = PlainListInfo(L"Synchronizacja oddział-centrala - dane przychodzące");
 
 }  // namespace
 
@@ -421,7 +387,7 @@ std::span<const PTX_NAMED_COMMAND> CCoReceivedSvc::GetNamedCommands() const {
 // ---- the sent list
 
 CSendFilterDlg::CSendFilterDlg(::ui::CWnd* parent)
-    : CPtxFilterDlg(panel_template({{L"Typ obiektu:", lids::kSendObjectType},
+    : CPtxFilterDlg(LinkPanelTemplate({{L"Typ obiektu:", lids::kSendObjectType},
                                     {L", nadawca zmiany:", lids::kSendOwner},
                                     {L", rodzaj zmiany:", lids::kSendChangeType},
                                     {L", data wprowadzenia zmiany:", lids::kSendCreated},
@@ -455,9 +421,9 @@ void CSendFilterDlg::OnLoadData(CPtxDataExchange& dx) {
   DLX_CBIdent(dx, lids::kSendConfirmation, confirmation);
   DLX_CBIdent(dx, lids::kSendTarget, target);
   DLX_CBIdent(dx, lids::kSendOwner, owner);
-  show_period(created_, *this);
-  show_period(sent_, *this);
-  show_period(confirmed_, *this);
+  created_.ShowInPanel(*this);
+  sent_.ShowInPanel(*this);
+  confirmed_.ShowInPanel(*this);
 }
 
 void CSendFilterDlg::OnSaveData(CPtxDataExchange&) {
@@ -467,9 +433,9 @@ void CSendFilterDlg::OnSaveData(CPtxDataExchange&) {
   confirmation = chosen(*this, lids::kSendConfirmation, kAnyValue);
   target = chosen(*this, lids::kSendTarget, kAnyValue);
   owner = chosen(*this, lids::kSendOwner, kAnyValue);
-  pick_period(created_, *this);
-  pick_period(sent_, *this);
-  pick_period(confirmed_, *this);
+  created_.TakeChoice(*this);
+  sent_.TakeChoice(*this);
+  confirmed_.TakeChoice(*this);
 }
 
 std::wstring CSendFilterDlg::BuildFilterSql() {
@@ -570,7 +536,7 @@ const std::vector<Mode>& send_modes() {
   return modes;
 }
 
-const CBroListInfo kSendList = list_info(L"Synchronizacja oddział-centrala - dane wychodzące");
+const CBroListInfo kSendList = PlainListInfo(L"Synchronizacja oddział-centrala - dane wychodzące");
 
 }  // namespace
 
