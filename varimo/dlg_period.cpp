@@ -33,7 +33,33 @@ DialogTemplate PeriodTemplate() {
   return t;
 }
 
+DialogTemplate DateTemplate() {
+  DialogTemplate t;
+  t.caption = L"Dowolna data";
+  t.rect = {0, 0, 150, 50};
+  t.controls = {{Kind::Static, IDC_STATIC, L"&Data:"},
+                {Kind::DateEdit, CDowolnaDataDlg::IDC_DATA, L"", WS_TABSTOP},
+                {Kind::Button, IDOK, L"OK", BS_DEFPUSHBUTTON},
+                {Kind::Button, IDCANCEL, L"Anuluj"}};
+  return t;
+}
+
 }  // namespace
+
+CDowolnaDataDlg::CDowolnaDataDlg(const CBroOleDateTime& date, CWnd* parent)
+    : CPtxDialog(DateTemplate(), parent), m_dtData(date) {
+  if (!m_dtData.IsValid()) m_dtData = CBroOleDateTime::GetCurrentDate();
+}
+
+void CDowolnaDataDlg::OnLoadData(CPtxDataExchange& dx) {
+  DLX_Text(dx, IDC_DATA, com::Variant::from_date(RetDateOnly(m_dtData)));
+}
+
+void CDowolnaDataDlg::OnSaveData(CPtxDataExchange& dx) {
+  if (!DV_Required(dx, IDC_DATA)) return;
+  DATE date = 0;
+  if (DSX_Text(dx, IDC_DATA, date)) m_dtData = date;
+}
 
 CDowolnyMiesiacDlg::CDowolnyMiesiacDlg(int year, int month, CWnd* parent)
     : CPtxDialog(MonthTemplate(), parent), m_nYear(year), m_nMonth(month) {

@@ -40,3 +40,18 @@ class PAVENTO_API CDowolnyOkresDlg : public CPtxDialog {
   CBroOleDateTime m_dtOd;
   CBroOleDateTime m_dtDo;
 };
+
+// Any day. A date that is not valid starts as today. OK needs a date and
+// stores it; Cancel leaves it as it was.
+class PAVENTO_API CDowolnaDataDlg : public CPtxDialog {
+ public:
+  static constexpr UINT IDC_DATA = 2031;
+
+  explicit CDowolnaDataDlg(const CBroOleDateTime& date, ui::CWnd* parent = nullptr);
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+
+  const CBroOleDateTime& GetDate() const { return m_dtData; }
+
+  CBroOleDateTime m_dtData;
+};
