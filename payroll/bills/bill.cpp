@@ -269,6 +269,27 @@ HRESULT CCoRachunekDoUmowyCPPQV::ApplyTaxAndCostSettings() {
   });
 }
 
+HRESULT CCoRachunekDoUmowyCPPQV::FollowTaxPercent(DATE before) {
+  return com::guard([&]() -> HRESULT {
+    bool flat = false;
+    com::throw_if_failed(GetFieldBool(L"ru_Ryczalt", &flat));
+    DATE issued = 0;
+    com::throw_if_failed(IssueDate(&issued));
+    ComPtr<ICivilContractData> c;
+    if (!flat) com::throw_if_failed(GetContract(c.put()));
+    auto rate_at = [&](DATE d) {
+      CY r{0};
+      if (flat) com::throw_if_failed(statutory_rate(GetDataConnection().get(), kFlatRateTax, d, &r));
+      else com::throw_if_failed(c->GetTaxPercent(d, &r));
+      return r;
+    };
+    CY stored{0};
+    com::throw_if_failed(GetFieldCurrency(L"ru_PodatekProcent", &stored));
+    if (stored.int64 != rate_at(before).int64) return S_FALSE;
+    return PutFieldCurrency(L"ru_PodatekProcent", rate_at(issued));
+  });
+}
+
 HRESULT CCoRachunekDoUmowyCPPQV::SetFlatRate(VARIANT_BOOL on) {
   return com::guard([&]() -> HRESULT {
     bool flat = false;

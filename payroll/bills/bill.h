@@ -151,6 +151,10 @@ class CCoRachunekDoUmowyCPPQV
   LONG NumberingMode() const { return numbering_mode_; }
   LONG NumberingDefinition() const { return numbering_definition_; }
   HRESULT ApplyContractDefaults();
+  // After a change of ru_DataWystawienia from `before`: a tax percent that
+  // was the one of the old date becomes the one of the new date (S_FALSE:
+  // a percent typed by hand stays).
+  HRESULT FollowTaxPercent(DATE before);
   HRESULT ApplyTaxAndCostSettings();
   // The contract object (loaded on first use), referenced for the caller.
   HRESULT GetContract(ICivilContractData** contract);

@@ -625,7 +625,6 @@ void CRachunekDlg::OnSaveData(CPtxDataExchange& dx) {
   ComPtr<db::Recordset> rs;
   if (FAILED(bill_.GetMainRecordset(rs)) || !rs) return;
   CPtxFields fields(rs.get());
-  Variant before = fields.Get(L"ru_DataWystawienia");
   DSX_Text(dx, kDate, fields, L"ru_DataWystawienia", VT_DATE);
   DSX_Text(dx, kNumber, fields, L"ru_Numer");
   DSX_Check(dx, kFlatRate, fields, L"ru_Ryczalt");
@@ -643,12 +642,13 @@ void CRachunekDlg::OnSaveData(CPtxDataExchange& dx) {
         other_->FollowYear(newYear);
       }
     }
-    if (const HRESULT hr = bill_.Recalculate(0); FAILED(hr)) {
+    HRESULT hr = bill_.FollowTaxPercent(loadedDate_);
+    if (SUCCEEDED(hr)) hr = bill_.Recalculate(0);
+    if (FAILED(hr)) {
       dx.AddError(kDate, failure_text(hr), hr);
       return;
     }
   }
-  (void)before;
   CheckFlatRateSums(dx);
   if (dx.HasErrors()) return;
   if (IsMinimumWageWarningDue()) {

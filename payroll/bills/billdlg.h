@@ -122,7 +122,7 @@ class CRachunekPP_Base : public CPtxObjectPropertyPage, public CReloadSupport {
   // Each field applied when it loses the focus (before: the page's switches).
   void MapAmountFields(std::span<const BillAmountField> fields);
   virtual void BeforeAmountEdit(UINT /*control*/) {}
-  void ApplyField(const BillAmountField& field);
+  virtual void ApplyField(const BillAmountField& field);
   // The save pass: the field that first made the page modified by an edit change, once more.
   void ReapplyFirstField(std::span<const BillAmountField> fields);
   CY Amount(const wchar_t* column) const;
@@ -177,6 +177,9 @@ class CRachunekPP_DoWyplaty : public CRachunekPP_Base {
 
  protected:
   void BeforeAmountEdit(UINT control) override;
+  // The transfer only while splitMode is 2, the cash only while it is 1;
+  // the mode back to 0 after either.
+  void ApplyField(const BillAmountField& field) override;
 };
 
 class CRachunekPP_Zus : public CRachunekPP_Base {

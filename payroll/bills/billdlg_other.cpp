@@ -1,6 +1,7 @@
 // The pages "Inne" and "Własne" of the bill window.
 #include "base/object/app.h"
 #include "base/object/rights.h"
+#include "host/texts/itf.h"
 #include "payroll/bills/bill.h"
 #include "payroll/bills/billdlg.h"
 #include "platform/com/error.h"
@@ -14,6 +15,7 @@ namespace payroll::bills {
 
 using ::ui::DialogTemplate;
 using ::ui::Kind;
+using com::Bstr;
 using com::Variant;
 
 namespace {
@@ -239,7 +241,23 @@ void CRachunekPP_Inne::OnPreviewText() {
   }
   std::wstring body;
   if (FAILED(b.GetTextTemplate(stored.lVal, &body))) return;
-  MessageBox(body, L"Podgląd treści rachunku", MB_ICONINFORMATION);
+  Bstr filled;
+  const HRESULT hr = com::guard([&]() -> HRESULT {
+    ComPtr<IHostTextComponent> texts;
+    com::throw_if_failed(CoCreateInstance(CLSID_HostTextComponent, nullptr, CLSCTX_ALL,
+                                          iid_of<IHostTextComponent>(), texts.put_void()));
+    com::throw_if_failed(texts->SetShowUI(VARIANT_FALSE));
+    com::throw_if_failed(texts->SetItem(b.GetItem()));
+    com::throw_if_failed(texts->SetTextId(stored.lVal));
+    return texts->GetFilledText(filled.put());
+  });
+  if (FAILED(hr)) {
+    std::wstring text = com::take_error_description();
+    if (auto host = b.GetProvider<IPtxInstance>())
+      host->ShowMessage(Bstr(L"Rachunek."), Bstr(L".\n" + text), GetSafeHwnd());
+    return;
+  }
+  MessageBox(filled.str(), L"Podgląd treści rachunku", MB_ICONINFORMATION);
 }
 
 void CRachunekPP_Inne::OnStateBudgetLink() {

@@ -271,8 +271,13 @@ void CRachunekPP_Netto::OnLoadData(CPtxDataExchange& dx) {
   LoadFields(dx, b, Fields());
   DLX_Text(dx, 2412, SumOf(b, {L"ru_WplataPodstPracodawcyPPK", L"ru_WplataDodatkPracodawcyPPK"}));
   DLX_Text(dx, 2017, SumOf(b, {L"ru_WplataPodstPracownikaPPK", L"ru_WplataDodatkPracownikaPPK"}));
-  queue_.AddEnable(kCostsPercent, costsFromPercent_);
-  queue_.AddEnable(kCostsPercentLabel, costsFromPercent_);
+  // A flat-rate bill has no income costs: its fields stay disabled.
+  bool flat = false;
+  b.GetFieldBool(L"ru_Ryczalt", &flat);
+  queue_.AddEnable(kCostsPercent, costsFromPercent_ && !flat);
+  queue_.AddEnable(kCostsPercentLabel, costsFromPercent_ && !flat);
+  if (flat)
+    for (UINT id : {kCosts, kCostsLabel}) queue_.AddEnable(id, false);
   queue_.Apply(*this);
 }
 
@@ -290,6 +295,14 @@ CRachunekPP_DoWyplaty::CRachunekPP_DoWyplaty(CCoRachunekDoUmowyCPPQV& bill)
 
 void CRachunekPP_DoWyplaty::BeforeAmountEdit(UINT control) {
   if (control == kHealth2) Bill().Calculator().healthCapDone = true;
+}
+
+void CRachunekPP_DoWyplaty::ApplyField(const BillAmountField& f) {
+  if (f.control != kTransfer && f.control != kCash) return CRachunekPP_Base::ApplyField(f);
+  if (!Editable()) return;
+  LONG& mode = Bill().Calculator().splitMode;
+  if (mode == (f.control == kTransfer ? 2 : 1)) ApplyBillPageAmountEdit(Bill(), *this, f.control, f.column, f.stage, false, false);
+  if (f.control == kTransfer ? mode == 2 : mode == 1) mode = 0;
 }
 
 void CRachunekPP_DoWyplaty::OnLoadData(CPtxDataExchange& dx) {
