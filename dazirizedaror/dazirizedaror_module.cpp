@@ -14,10 +14,12 @@
 #include "payroll/bills/params.h"
 #include "payroll/generators/generators.h"
 #include "payroll/generators/report.h"
+#include "payroll/genwizard/sheet.h"
 #include "payroll/lists/lista.h"
 #include "payroll/lists/listsvc.h"
 #include "payroll/lists/szablon.h"
 #include "payroll/lists/szablonzp.h"
+#include "payroll/lists/umowazplookup.h"
 #include "payroll/lists/zestawlookup.h"
 #include "payroll/params/faces.h"
 #include "payroll/params/opening.h"
@@ -294,6 +296,12 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoSzablonZP Class",
      .threading = L"Apartment",
      .create = &CPtxComObject<payroll::lists::CCoSzablonZP>::CreateInstance},
+    {.clsid = payroll::lists::CLSID_CoUmowaZpLookup,
+     .progid = L"Pavento.UmowaZpLookup.1",
+     .vi_progid = L"Pavento.UmowaZpLookup",
+     .description = L"CoUmowaZpLookup Class",
+     .threading = L"Apartment",
+     .create = &payroll::lists::CreateUmowaZpLookup},
     // The pay-set template selection list: may be a part of an outer object.
     {.clsid = payroll::lists::CLSID_CoZestawPlacowyLookup,
      .progid = L"Dazirizedaror.ZestawPlacowyLookup.1",
@@ -329,6 +337,11 @@ constexpr com::ClassEntry kClasses[] = {
      .programmable = true},
     // The payout generators and the generation report;
     // none takes part in aggregation.
+    {.clsid = CLSID_CoGeneratorWyplat,
+     .progid = L"Pavento.GeneratorWyplat.1",
+     .vi_progid = L"Pavento.GeneratorWyplat",
+     .description = L"CoGeneratorWyplat Class",
+     .create = &payroll::generators::CreateGeneratorWyplat},
     {.clsid = CLSID_CoGeneratorWyplat0,
      .progid = L"Pavento.GeneratorWyplat0.1",
      .vi_progid = L"Pavento.GeneratorWyplat0",
@@ -339,6 +352,21 @@ constexpr com::ClassEntry kClasses[] = {
      .vi_progid = L"Pavento.GeneratorWyplat1",
      .description = L"CoGeneratorWyplat1 Class",
      .create = &payroll::generators::CreateGeneratorWyplat1},
+    {.clsid = CLSID_CoGeneratorWyplat2,
+     .progid = L"Pavento.GeneratorWyplat2.1",
+     .vi_progid = L"Pavento.GeneratorWyplat2",
+     .description = L"CoGeneratorWyplat2 Class",
+     .create = &payroll::generators::CreateGeneratorWyplat2},
+    {.clsid = CLSID_CoGeneratorWyplat4,
+     .progid = L"Pavento.GeneratorWyplat4.1",
+     .vi_progid = L"Pavento.GeneratorWyplat4",
+     .description = L"CoGeneratorWyplat4 Class",
+     .create = &payroll::generators::CreateGeneratorWyplat4},
+    {.clsid = CLSID_CoGeneratorWyplatKalkulatorPlacowy,
+     .progid = L"Pavento.GeneratorWyplatKalkulatorPlacowy.1",
+     .vi_progid = L"Pavento.GeneratorWyplatKalkulatorPlacowy",
+     .description = L"CoGeneratorWyplatKalkulatorPlacowy Class",
+     .create = &payroll::generators::CreateGeneratorWyplatKalkulatorPlacowy},
     {.clsid = CLSID_CoGeneratorWyplat3,
      .progid = L"Pavento.GeneratorWyplat3.1",
      .vi_progid = L"Pavento.GeneratorWyplat3",
@@ -419,13 +447,13 @@ class CDazirizedarorApp final : public CPtxSvcApp {
     payroll::generation::Install(hooks);
     payroll::editor::Install(hooks);
     payout::SetPayoutHooks(std::move(hooks));
-    // Until the payout generation brings its wizard, a stand-in answers.
+    // The generation wizard, unless the process has one of its own.
     com::ComPtr<IUnknown> wizard;
     if (FAILED(CoGetClassObject(payroll::print::CLSID_WyplatyGenSheet, CLSCTX_ALL, nullptr, IID_IUnknown,
                                 wizard.put_void())))
-      wizard_ = payroll::print::InstallPayoutWizardStandIn();
+      wizard_ = payroll::genwizard::RegisterGenerationWizard();
   }
-  // The stand-in's maker lives in this module: it goes before the module does.
+  // The wizard's maker lives in this module: it goes before the module does.
   ~CDazirizedarorApp() override {
     if (wizard_) com::revoke_class(wizard_);
   }

@@ -339,7 +339,7 @@ HRESULT HostInstance::GetValue(LONG key, LONG* value) {
 HRESULT HostInstance::GetFirstOpenMonth(LONG* year, LONG* month, VARIANT_BOOL* switchA, VARIANT_BOOL* switchB) {
   if (!year || !month || !switchA || !switchB) return E_POINTER;
   HR_TRY
-    OpenMonth m = first_open_month(*connection_);
+    OpenMonth m = open_month_ ? OpenMonth{open_year_, open_month_number_, false, false} : first_open_month(*connection_);
     *year = m.year;
     *month = m.month;
     *switchA = vbool(m.switchA);

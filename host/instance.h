@@ -108,7 +108,7 @@ struct ComponentState {
 
 class HostInstance
     : public com::Object<IPtxInstance, IHostUserInfo, IHostProduct, IPtxSkin, IPtxPayrollPeriod, IPtxProgress,
-                         IHostRightsBypass, IHostSavedFilters, IHostUserNotify,
+                         IHostRightsBypass, IHostSavedFilters, IHostUserNotify, IHostCalculatorDay,
                          com::SupportErrorInfo<IPtxInstance, IHostUserInfo, IHostProduct, IPtxSkin,
                                                IPtxPayrollPeriod, IPtxProgress, IHostRightsBypass,
                                                IHostSavedFilters, IHostUserNotify>> {
@@ -150,6 +150,15 @@ class HostInstance
   // Whether a user sits at the instance's windows (at first yes; not in a
   // service's process).
   void set_attended(bool attended) { attended_ = attended; }
+  // The first open payroll month answered in place of host_OkresPlacowy's
+  // row, for a session that works in one month it is given.
+  void set_open_month(LONG year, LONG month) {
+    open_month_ = true;
+    open_year_ = year;
+    open_month_number_ = month;
+  }
+  // The day a calculator payout takes as "now" (IHostCalculatorDay); 0 the clock.
+  void set_calculator_day(DATE day) { calculator_day_ = day; }
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
@@ -206,6 +215,13 @@ class HostInstance
   HRESULT NotifyUser(BSTR title, BSTR text) override;
   HRESULT HasUser(VARIANT_BOOL* attended) override;
 
+  // IHostCalculatorDay
+  HRESULT get_Dzien(DATE* day) override {
+    if (!day) return E_INVALIDARG;
+    *day = calculator_day_;
+    return S_OK;
+  }
+
 
   // Made by Open.
   HostInstance() = default;
@@ -229,6 +245,9 @@ class HostInstance
   bool bypass_ = false;
   bool saved_filters_ = true;
   bool attended_ = true;
+  bool open_month_ = false;
+  LONG open_year_ = 0, open_month_number_ = 0;
+  DATE calculator_day_ = 0;
 
   struct Watcher {
     DWORD cookie;

@@ -9,6 +9,7 @@
 #include "nimbex/packages/received.h"
 #include "nimbex/service/service.h"
 #include "nimbex/sms/messages/params.h"
+#include "nimbex/sms/editor/smsdlg.h"
 #include "nimbex/sms/manager/manager.h"
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/messages/statuscmd.h"
@@ -42,6 +43,7 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::UseSmsParams();
     nimbex::UseSmsMessages();
     nimbex::UseSmsManager();
+    nimbex::UseSmsEditor();
     nimbex::UseSmsTemplates();
     nimbex::UseSmsStatusCommand();
     nimbex::UseSmsAccountHooks();

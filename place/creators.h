@@ -5,6 +5,8 @@
 #include "place/faces.h"
 #include "place/lookup_wzorce.h"
 #include "place/params.h"
+#include "place/payroll/civil_bill.h"
+#include "place/payroll/civil_contract.h"
 #include "place/payroll/contract.h"
 #include "place/payroll/implementation.h"
 #include "place/payroll/list.h"
@@ -34,6 +36,9 @@ struct Creators {
   com::CreateFn payout = nullptr;  // CoWyplata
   com::CreateFn lplookup = nullptr;  // CoListaPlacLookup
   com::CreateFn up = nullptr;  // CoUmowaOPrace
+  com::CreateFn ucpobj = nullptr;  // CoUmowaCP
+  com::CreateFn ucplookup = nullptr;  // CoUmowaCPLookup
+  com::CreateFn ru = nullptr;  // CoRachunekDoUmowyCP
 };
 
 inline constexpr Creators kCreators{
@@ -54,6 +59,9 @@ inline constexpr Creators kCreators{
     .payout = &payroll::CreateWyplata,
     .lplookup = &payroll::CreateListaPlacLookup,
     .up = &payroll::CreateUmowaOPrace,
+    .ucpobj = &payroll::CreateUmowaCP,
+    .ucplookup = &payroll::CreateUmowaCPLookup,
+    .ru = &payroll::CreateRachunekDoUmowyCP,
 };
 
 }  // namespace vedor

@@ -154,6 +154,8 @@ CREATE TABLE nz__Finanse (
   nzf_Typ int NOT NULL,
   nzf_Podtyp int NULL,
   nzf_TypObiektu int NULL,
+  nzf_IdObiektu int NULL,  -- the party of the type above
+  nzf_IdAdresu int NULL,
   nzf_IdDokumentAuto int NULL,
   nzf_IdKasy int NULL,
   nzf_NumerPelny nvarchar(40) NULL,

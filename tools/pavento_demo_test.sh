@@ -42,6 +42,12 @@ sed -n '/Ewa Mazur/,/koszt pracodawcy/p' "$work/out" | grep -qE "PPK pracownika 
 sed -n '/Tomasz Lewandowski/,/koszt pracodawcy/p' "$work/out" | grep -qE "brutto +3500.00" || fail "the half-time pay"
 lacks out "NIE POLICZONA"
 has out "Razem (5 wypłat)"
+# the detailed payslips printed and e-mailed beside the database
+[ "$(find "$work/odcinki" -maxdepth 1 -name 'wydruk-515-*.html' | wc -l)" = 5 ] || fail "five printed payslips"
+[ "$(find "$work/odcinki/outbox" -name '*.eml' | wc -l)" = 5 ] || fail "five e-mailed payslips"
+has out "wysłano do anna.kowalska@firma.example"
+grep -l "^To: anna.kowalska@firma.example" "$work"/odcinki/outbox/*.eml >/dev/null || fail "no message to Anna"
+grep -lF "Anna Kowalska" "$work"/odcinki/wydruk-515-*.html >/dev/null || fail "no payslip of Anna"
 # each total is the sum of the five payslips' lines
 awk '/^== Rachunki/ { exit } /^  Razem/ { t = 1; next } /^    / { n = $NF; $NF = ""; if (t) total[$0] = n; else sum[$0] += n }
      END { for (k in total) if (sprintf("%.2f", sum[k]) != total[k]) { print k; exit 1 } }' "$work/out" \

@@ -29,8 +29,18 @@ BOOL CPtxDialog::OnInitDialog() {
   if (cfgInstance_) {
     std::vector<uint8_t> bytes;
     if (varimo::ReadDlgCfg(cfgInstance_.get(), cfgKey_, bytes) == S_OK) {
-      CDlgCfgStream stream(std::move(bytes));
-      LoadDlgCfg(stream);
+      if (cfgVersion_ == 0) {
+        CDlgCfgStream stream(std::move(bytes));
+        LoadDlgCfg(stream);
+      } else {
+        CDlgCfgStream head(bytes);
+        LONG version = 0;
+        if (head.ReadLong(version)) {
+          CDlgCfgStream stream(std::vector<uint8_t>(bytes.begin() + 4, bytes.end()));
+          stream.SetVersion(version);
+          LoadDlgCfg(stream);
+        }
+      }
     }
   }
   LoadData();
@@ -40,17 +50,22 @@ BOOL CPtxDialog::OnInitDialog() {
 
 void CPtxDialog::OnOK() {
   if (!HandleApply()) return;
-  if (cfgInstance_) {
-    CDlgCfgStream stream;
-    SaveDlgCfg(stream);
-    varimo::WriteDlgCfg(cfgInstance_.get(), cfgKey_, stream.Bytes());
-  }
+  StoreDlgCfg();
   EndDialog(IDOK);
 }
 
-void CPtxDialog::SetDataForCfgSave(IUnknown* instance, std::wstring_view key) {
+void CPtxDialog::StoreDlgCfg() {
+  if (!cfgInstance_) return;
+  CDlgCfgStream stream;
+  if (cfgVersion_ != 0) stream.WriteLong(cfgVersion_);
+  SaveDlgCfg(stream);
+  varimo::WriteDlgCfg(cfgInstance_.get(), cfgKey_, stream.Bytes());
+}
+
+void CPtxDialog::SetDataForCfgSave(IUnknown* instance, std::wstring_view key, LONG version) {
   cfgInstance_ = instance;
   cfgKey_ = std::wstring(key);
+  cfgVersion_ = version;
 }
 
 void CPtxDialog::OnCancel() {

@@ -100,7 +100,12 @@ class PAVENTO_API CPtxDialog : public ui::CDialog {
   // The dialog's configuration stream in the store of varimo/dlg_cfg.h: the
   // stored stream goes to LoadDlgCfg before the first LoadData (not when none
   // is stored), and SaveDlgCfg's is stored after an OK that closes the dialog.
-  void SetDataForCfgSave(IUnknown* instance, std::wstring_view key);
+  // A non-zero version is stored with the bytes and read back into the
+  // stream's Version (a stored stream too short to hold one is not read).
+  void SetDataForCfgSave(IUnknown* instance, std::wstring_view key, LONG version = 0);
+  // Stores SaveDlgCfg's stream now (OnOK does it; a dialog that closes by
+  // other means calls it itself).
+  void StoreDlgCfg();
   virtual void LoadDlgCfg(CDlgCfgStream&) {}
   virtual void SaveDlgCfg(CDlgCfgStream&) {}
 
@@ -121,6 +126,7 @@ class PAVENTO_API CPtxDialog : public ui::CDialog {
   com::ComPtr<IUnknown> skin_;
   com::ComPtr<IUnknown> cfgInstance_;
   std::wstring cfgKey_;
+  LONG cfgVersion_ = 0;
   BOOL readOnly_ = FALSE;
   BOOL modified_ = FALSE;
   bool loading_ = false;

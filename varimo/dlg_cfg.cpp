@@ -51,6 +51,22 @@ bool CDlgCfgStream::ReadCy(CY& value, LONG& status) {
   return ReadLong(status);
 }
 
+void CDlgCfgStream::WriteDate(DATE value) {
+  uint64_t v = 0;
+  static_assert(sizeof v == sizeof value);
+  std::memcpy(&v, &value, sizeof v);
+  for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+bool CDlgCfgStream::ReadDate(DATE& value) {
+  uint8_t b[8];
+  if (!Take(b, 8)) return false;
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];
+  std::memcpy(&value, &v, sizeof value);
+  return true;
+}
+
 namespace varimo {
 
 namespace {

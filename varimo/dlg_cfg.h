@@ -13,6 +13,12 @@
 // CDlgCfgStream: the stream's bytes with little-endian writers and readers.
 // A read past the end fails (false, value untouched) and leaves the stream
 // failed, so a short or corrupt stream is recognised and ignored.
+//
+// A dialog that gives its configuration a version (non-zero) has it stored
+// as a 32-bit little-endian prefix of its bytes; the stream it reads starts
+// after the prefix and tells the version stored (Version), so that a record
+// of another layout is recognised. Without a version the bytes are stored as
+// they are.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +36,19 @@ class PAVENTO_API CDlgCfgStream {
   explicit CDlgCfgStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
   void WriteLong(LONG value);
+  void WriteByte(uint8_t value) { bytes_.push_back(value); }
   // A currency value and its 32-bit validity status (0 = valid).
   void WriteCy(CY value, LONG status = 0);
   bool ReadLong(LONG& value);
+  bool ReadByte(uint8_t& value) { return Take(&value, 1); }
   bool ReadCy(CY& value, LONG& status);
+  // An OLE date as its 8 bytes (a double).
+  void WriteDate(DATE value);
+  bool ReadDate(DATE& value);
+
+  // The version of the stored configuration (0: none given).
+  LONG Version() const { return version_; }
+  void SetVersion(LONG version) { version_ = version; }
 
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   bool Empty() const { return bytes_.empty(); }
@@ -46,6 +61,7 @@ class PAVENTO_API CDlgCfgStream {
   std::vector<uint8_t> bytes_;
   size_t pos_ = 0;
   bool failed_ = false;
+  LONG version_ = 0;
 };
 
 namespace varimo {

@@ -150,4 +150,49 @@ TEST_F(DlgCfg, DialogReadsBeforeLoadingAndStoresOnlyAfterOk) {
   }
 }
 
+// A dialog with a versioned configuration: one date.
+class DayDlg : public CPtxDialog {
+ public:
+  DayDlg(IUnknown* instance, LONG version) : CPtxDialog(ui::testing::OkCancelTemplate(L"Dzień")) {
+    SetDataForCfgSave(instance, L"DayDlg", version);
+  }
+  void LoadDlgCfg(CDlgCfgStream& s) override {
+    seenVersion = s.Version();
+    DATE d = 0;
+    if (s.Version() == 2 && s.ReadDate(d)) day = d;
+  }
+  void SaveDlgCfg(CDlgCfgStream& s) override { s.WriteDate(day); }
+  DATE day = 0;
+  LONG seenVersion = -1;
+};
+
+TEST_F(DlgCfg, AVersionTravelsWithTheBytesAndAnotherVersionIsNotRead) {
+  auto anna = user(1);
+  {
+    ui::testing::ScriptedUser script;
+    script.Do(L"set", [](ui::CDialog& d) { static_cast<DayDlg&>(d).day = 45000.25; }).Press(IDOK);
+    DayDlg dlg(anna->unknown(), 2);
+    dlg.DoModal();
+  }
+  std::vector<uint8_t> got;
+  ASSERT_EQ(varimo::ReadDlgCfg(anna->unknown(), L"DayDlg", got), S_OK);
+  ASSERT_EQ(got.size(), 12u);
+  EXPECT_EQ((std::vector<uint8_t>(got.begin(), got.begin() + 4)), (std::vector<uint8_t>{2, 0, 0, 0}));
+  // Opened again and cancelled: the version it was handed and the day it read.
+  auto reopened = [&] {
+    ui::testing::ScriptedUser script;
+    script.Cancel();
+    DayDlg dlg(anna->unknown(), 2);
+    dlg.DoModal();
+    return std::pair<LONG, DATE>{dlg.seenVersion, dlg.day};
+  };
+  EXPECT_EQ(reopened(), (std::pair<LONG, DATE>{2, 45000.25}));
+  // Stored by a version 1 of the dialog: the reader sees that version.
+  ASSERT_EQ(varimo::WriteDlgCfg(anna->unknown(), L"DayDlg", {1, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}), S_OK);
+  EXPECT_EQ(reopened(), (std::pair<LONG, DATE>{1, 0}));
+  // Too short to hold a version: not read at all.
+  ASSERT_EQ(varimo::WriteDlgCfg(anna->unknown(), L"DayDlg", {2, 0}), S_OK);
+  EXPECT_EQ(reopened().first, -1);
+}
+
 }  // namespace

@@ -33,11 +33,11 @@ DialogTemplate PeriodTemplate() {
   return t;
 }
 
-DialogTemplate DateTemplate() {
+DialogTemplate DayTemplate(std::wstring_view title) {
   DialogTemplate t;
-  t.caption = L"Dowolna data";
-  t.rect = {0, 0, 150, 50};
-  t.controls = {{Kind::Static, IDC_STATIC, L"&Data:"},
+  t.caption = std::wstring(title);
+  t.rect = {0, 0, 180, 50};
+  t.controls = {{Kind::Static, IDC_STATIC, L"&Dzień:"},
                 {Kind::DateEdit, CDowolnaDataDlg::IDC_DATA, L"", WS_TABSTOP},
                 {Kind::Button, IDOK, L"OK", BS_DEFPUSHBUTTON},
                 {Kind::Button, IDCANCEL, L"Anuluj"}};
@@ -45,21 +45,6 @@ DialogTemplate DateTemplate() {
 }
 
 }  // namespace
-
-CDowolnaDataDlg::CDowolnaDataDlg(const CBroOleDateTime& date, CWnd* parent)
-    : CPtxDialog(DateTemplate(), parent), m_dtData(date) {
-  if (!m_dtData.IsValid()) m_dtData = CBroOleDateTime::GetCurrentDate();
-}
-
-void CDowolnaDataDlg::OnLoadData(CPtxDataExchange& dx) {
-  DLX_Text(dx, IDC_DATA, com::Variant::from_date(RetDateOnly(m_dtData)));
-}
-
-void CDowolnaDataDlg::OnSaveData(CPtxDataExchange& dx) {
-  if (!DV_Required(dx, IDC_DATA)) return;
-  DATE date = 0;
-  if (DSX_Text(dx, IDC_DATA, date)) m_dtData = date;
-}
 
 CDowolnyMiesiacDlg::CDowolnyMiesiacDlg(int year, int month, CWnd* parent)
     : CPtxDialog(MonthTemplate(), parent), m_nYear(year), m_nMonth(month) {
@@ -111,4 +96,20 @@ void CDowolnyOkresDlg::OnSaveData(CPtxDataExchange& dx) {
     m_dtOd = from;
     m_dtDo = to;
   }
+}
+
+CDowolnaDataDlg::CDowolnaDataDlg(std::wstring_view title, const CBroOleDateTime& day, CWnd* parent)
+    : CPtxDialog(DayTemplate(title), parent), m_dtData(day) {
+  if (!m_dtData.IsValid()) m_dtData = CBroOleDateTime::GetCurrentDate();
+}
+
+void CDowolnaDataDlg::OnLoadData(CPtxDataExchange& dx) {
+  DLX_Text(dx, IDC_DATA, com::Variant::from_date(RetDateOnly(m_dtData)));
+}
+
+void CDowolnaDataDlg::OnSaveData(CPtxDataExchange& dx) {
+  DV_Required(dx, IDC_DATA);
+  if (dx.HasErrors()) return;
+  DATE day = 0;
+  if (DSX_Text(dx, IDC_DATA, day)) m_dtData = RetDateOnly(day);
 }

@@ -1,4 +1,4 @@
-// Pickers of any month and of any period.
+// Pickers of any day, of any month and of any period.
 #pragma once
 
 #include "varimo/dates.h"
@@ -41,13 +41,14 @@ class PAVENTO_API CDowolnyOkresDlg : public CPtxDialog {
   CBroOleDateTime m_dtDo;
 };
 
-// Any day. A date that is not valid starts as today. OK needs a date and
-// stores it; Cancel leaves it as it was.
+// Any day, under the caller's title. A date that is not valid starts as
+// today. OK needs a date and stores it without its time; Cancel leaves it as
+// it was.
 class PAVENTO_API CDowolnaDataDlg : public CPtxDialog {
  public:
-  static constexpr UINT IDC_DATA = 2031;
+  static constexpr UINT IDC_DATA = 2033;
 
-  explicit CDowolnaDataDlg(const CBroOleDateTime& date, ui::CWnd* parent = nullptr);
+  CDowolnaDataDlg(std::wstring_view title, const CBroOleDateTime& day, ui::CWnd* parent = nullptr);
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 

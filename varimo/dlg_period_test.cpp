@@ -91,3 +91,33 @@ TEST(DowolnyOkresDlg, CancelLeavesThePeriodAndInvalidDatesStartAtTheCurrentMonth
   EXPECT_EQ(static_cast<DATE>(dlg.GetFrom()), from);
   EXPECT_EQ(static_cast<DATE>(dlg.GetTo()), to);
 }
+
+TEST(DowolnaDataDlg, TakesTheTitleAndADayWithoutItsTimeAndCancelKeepsTheDay) {
+  CDowolnaDataDlg dlg(L"Aktualne na dzień", CBroOleDateTime(2024, 2, 29, 15, 30, 0));
+  {
+    ScriptedUser user;
+    user.Do(L"title and start",
+            [](CDialog& d) {
+              EXPECT_EQ(d.GetWindowText(), L"Aktualne na dzień");
+              EXPECT_EQ(d.GetDlgItemText(CDowolnaDataDlg::IDC_DATA), L"2024-02-29");
+            })
+        .Type(CDowolnaDataDlg::IDC_DATA, L"")
+        .Press(IDOK)
+        .Do(L"a day is needed", [](CDialog& d) {
+          EXPECT_FALSE(d.IsEnded());
+          EXPECT_TRUE(d.GetDlgItem(CDowolnaDataDlg::IDC_DATA)->GetInfoIcon().shown);
+        })
+        .Type(CDowolnaDataDlg::IDC_DATA, L"2024-03-01")
+        .Press(IDOK);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+  }
+  EXPECT_EQ(static_cast<DATE>(dlg.GetDate()), static_cast<DATE>(CBroOleDateTime(2024, 3, 1)));
+  ScriptedUser user;
+  user.Type(CDowolnaDataDlg::IDC_DATA, L"2000-01-01").Cancel();
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(static_cast<DATE>(dlg.GetDate()), static_cast<DATE>(CBroOleDateTime(2024, 3, 1)));
+  CBroOleDateTime invalid;
+  invalid.SetStatus(CBroOleDateTime::invalid);
+  EXPECT_EQ(static_cast<DATE>(CDowolnaDataDlg(L"t", invalid).GetDate()),
+            static_cast<DATE>(CBroOleDateTime::GetCurrentDate()));
+}

@@ -7,6 +7,7 @@
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
 #include "platform/ui/dialog.h"
+#include "varimo/rtinstance.h"
 #include "varimo/sqltext.h"
 
 ISenseSource::~ISenseSource() = default;
@@ -133,6 +134,38 @@ void CBroSenseSub::Init(REFCLSID c1, REFCLSID c2, const VARIANT& v3, REFCLSID c4
 ISenseSource& CBroSenseSub::Source() const {
   if (!source_) com::throw_error(E_UNEXPECTED, Describe() + L": the selection edit has no source");
   return *source_;
+}
+
+namespace {
+
+com::Variant FirstValue(const wchar_t* sql, std::vector<com::Variant> params) {
+  for (const com::Variant& p : params)
+    if (p.vt != VT_I4) return com::Variant::null();
+  auto connection = CRtInstance::GetConnection();
+  if (!connection) return com::Variant::null();
+  auto rs = connection->Execute(sql, params);
+  if (!rs || rs->EndOfFile()) return com::Variant::null();
+  com::Variant v(rs->Fields()->Item(LONG{0})->Value());
+  if (v.is_empty_or_null()) return com::Variant::null();
+  return com::Variant(int32_t{v.to_long()});
+}
+
+com::Variant AsLong(const VARIANT& value) {
+  com::Variant v;
+  if (value.vt == VT_EMPTY || value.vt == VT_NULL || FAILED(VariantChangeType(&v, &value, 0, VT_I4)))
+    return com::Variant::null();
+  return v;
+}
+
+}  // namespace
+
+com::Variant CBroSenseSub::KhId2AdrId(const VARIANT& id, LONG addressType) {
+  return FirstValue(L"SELECT adr_Id FROM adr__Ewid WHERE adr_IdObiektu = ? AND adr_TypAdresu = ? ORDER BY adr_Id",
+                    {AsLong(id), com::Variant(int32_t{addressType})});
+}
+
+com::Variant CBroSenseSub::AdrId2KhId(const VARIANT& addressId) {
+  return FirstValue(L"SELECT adr_IdObiektu FROM adr__Ewid WHERE adr_Id = ?", {AsLong(addressId)});
 }
 
 BOOL CBroSenseSub::Install(ui::CWnd* control) {

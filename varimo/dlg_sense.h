@@ -80,6 +80,12 @@ class PAVENTO_API CBroSenseSub : public ui::CEdit {
   com::Variant GetId() const;
   void SetLookupExternalFilter(std::wstring_view condition);
 
+  // The address-book entry (adr_Id) of a record of an address type, and the
+  // record (adr_IdObiektu) of an entry, on the running host's connection;
+  // NULL when there is none.
+  static com::Variant KhId2AdrId(const VARIANT& id, LONG addressType);
+  static com::Variant AdrId2KhId(const VARIANT& addressId);
+
   // What the last typed text found, and choosing one of them.
   const std::vector<ISenseSource::Record>& GetMatches() const { return matches_; }
   bool ChooseMatch(size_t index);

@@ -272,6 +272,7 @@ void CPtxLookupDlg::OnOK() {
     return;
   }
   if (!taken) return;
+  StoreDlgCfg();
   if (lookup_ && lookup_->GetCallback()) return;  // the window stays open for further choices
   EndDialog(IDOK);
 }

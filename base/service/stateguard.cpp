@@ -1,5 +1,6 @@
 #include "base/service/stateguard.h"
 
+#include "host/itf/instance.h"
 #include "host/itf/wnd.h"
 #include "platform/com/error.h"
 
@@ -21,4 +22,13 @@ HostStateGuard::HostStateGuard(IUnknown* window) {
 
 HostStateGuard::~HostStateGuard() {
   if (refresh_ && FAILED(refresh_->SetAutoRefresh(TRUE))) com::take_error_description();
+}
+
+com::ComPtr<IUnknown> HostStateGuard::CurrentWindow(IUnknown* instance) {
+  com::ComPtr<IPtxInstance> host;
+  com::ComPtr<IUnknown> window;
+  if (instance && SUCCEEDED(instance->QueryInterface(IID_IPtxInstance, host.put_void())) && host &&
+      FAILED(host->GetHostObject(window.put())))
+    com::take_error_description();
+  return window;
 }

@@ -17,6 +17,10 @@ class HostStateGuard {
   HostStateGuard(const HostStateGuard&) = delete;
   HostStateGuard& operator=(const HostStateGuard&) = delete;
 
+  // The guard on the host instance's current window object (instance slot
+  // 34); a guard that does nothing without one.
+  static com::ComPtr<IUnknown> CurrentWindow(IUnknown* instance);
+
   // Whether the guard holds a refresh switched off.
   bool Holds() const { return refresh_ != nullptr; }
 

@@ -211,6 +211,16 @@ struct IPtxPayrollPeriod : IUnknown {
   ~IPtxPayrollPeriod() = default;
 };
 PAVENTO_IID(IPtxPayrollPeriod, "{05156425-44CE-4B6D-B335-E56292CEDEBD}");
+
+// The host's own addition: the day a payroll-calculator payout takes as
+// "now" (its month the calculator's month); a payout whose host does not
+// answer it, or answers 0, takes the clock.
+struct IHostCalculatorDay : IUnknown {
+  virtual HRESULT get_Dzien(DATE* day) = 0;
+ protected:
+  ~IHostCalculatorDay() = default;
+};
+PAVENTO_IID(IHostCalculatorDay, "{3C0B52E4-7A1D-4E5B-9C2F-6D8E41A7B903}");
 inline constexpr IID IID_IPtxPayrollPeriod = iid_of<IPtxPayrollPeriod>();
 
 // Offered by a host instance whose list windows need no opening right; it

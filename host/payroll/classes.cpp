@@ -1,7 +1,5 @@
 #include "platform/com/classtable.h"
 #include "host/payroll/components.h"
-#include "host/payroll/generator.h"
-#include "payroll/generators/faces.h"
 
 namespace host::payroll {
 
@@ -27,8 +25,6 @@ std::vector<DWORD> register_payroll_classes() {
       {CLSID_HostEmployeeInformer, L"Pavento.HostInformatorOPracowniku", &create_employee_informer},
       {CLSID_HostOtherIncomesRegister, L"Pavento.HostInneDochody", &create_other_incomes_register},
       {CLSID_HostAuthorCostsRegister, L"Pavento.HostKosztyAutorskie", &create_author_costs_register},
-      // until the extended payroll gives its generator of chosen components
-      {CLSID_CoGeneratorWyplat4, L"Pavento.HostGeneratorWyplat4", &create_chosen_components_generator},
   };
   std::vector<DWORD> cookies;
   for (const Entry& e : entries) {

@@ -28,7 +28,8 @@ CY statutory_rate(db::Connection& c, const wchar_t* name, DATE at) {
 
 // Data sets of the employee: 0 the row, 1 the address, 2 earlier employment,
 // 3 other incomes, 4 author's costs elsewhere, 5 bank accounts, 6 the
-// opening balances, 7 capital-plan participation.
+// opening balances, 7 capital-plan participation, 8 the phone numbers of
+// its address (adr_TypAdresu 3).
 class Employee : public ReadOnlyObject<Employee, IEmployeePPK, IEmployeeYoungExemption, IEmployeeData, IPtxItemView> {
  public:
   // IPtxItemView
@@ -55,6 +56,9 @@ class Employee : public ReadOnlyObject<Employee, IEmployeePPK, IEmployeeYoungExe
       case 5: return L"SELECT * FROM rb__RachBankowy WHERE rb_TypObiektu = 1 AND rb_IdObiektu = " + e;
       case 6: return L"SELECT * FROM pr_BO WHERE pbo_IdPracownika = " + e;
       case 7: return L"SELECT * FROM pr_UczestnictwoPPK WHERE ppu_IdPracownika = " + e + L" ORDER BY ppu_DataOd";
+      case 8:
+        return L"SELECT * FROM tel__Ewid WHERE tel_IdAdresu IN (SELECT adr_Id FROM adr__Ewid WHERE adr_TypAdresu = 3 "
+               L"AND adr_IdObiektu = " + e + L") ORDER BY tel_Id";
       default: return L"";
     }
   }
@@ -175,8 +179,7 @@ class EmploymentContract : public ReadOnlyObject<EmploymentContract, IPtxItemVie
         return L"SELECT plb_UmowaZestawSkladnik.* FROM plb_UmowaZestawSkladnik INNER JOIN plb_UmowaZestaw ON "
                L"upzs_IdZestawu = upz_Id WHERE upz_IdUmowy = " + k + L" ORDER BY upzs_Id";
       case 11:
-        return L"SELECT rb__RachBankowy.* FROM rb__RachBankowy INNER JOIN plb_Umowa ON rb_IdObiektu = up_IdPracownika "
-               L"WHERE rb_TypObiektu = 1 AND (rb_Procent IS NOT NULL OR rb_Kwota IS NOT NULL) AND up_Id = " + k;
+        return L"SELECT * FROM plb_UmowaPrzelewy WHERE uppp_IdUmowy = " + k + L" ORDER BY uppp_Priorytet, uppp_Id";
       default: return L"";
     }
   }

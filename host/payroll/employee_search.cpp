@@ -9,12 +9,6 @@ namespace host::payroll {
 
 namespace {
 
-std::wstring upper(std::wstring_view text) {
-  std::wstring out(text);
-  for (wchar_t& c : out) c = com::to_upper(c);
-  return out;
-}
-
 std::wstring arg_class(REFCLSID clsid) { return com::to_wstring(clsid); }
 
 // What a set-up argument is: "factory" for one answering IPtxDataFactory,
@@ -45,23 +39,9 @@ class EmployeeSearch : public com::Object<IPtxSenseSearch, com::SupportErrorInfo
     *recordset = nullptr;
     return com::guard([&]() -> HRESULT {
       if (!connection_) com::throw_error(E_UNEXPECTED, L"the employee search is not set up");
-      const std::wstring key = upper(typed ? std::wstring_view(typed, SysStringLen(typed)) : std::wstring_view());
-      auto out = db::Recordset::Create();
-      out->Fields()->Append(L"pr_Id", db::adInteger);
-      out->Fields()->Append(L"Nazwa", db::adVarWChar, 255);
-      out->Open();
       auto rs = open_rows(*connection_, L"SELECT pr_Id, pr_Nazwisko + ' ' + pr_Imie AS Nazwa FROM pr_Pracownik "
                                         L"ORDER BY pr_Nazwisko, pr_Imie, pr_Id");
-      LONG n = 0;
-      for (; !rs->EndOfFile() && n < max; rs->MoveNext()) {
-        const std::wstring name = text(rs, L"Nazwa");
-        if (!key.empty() && upper(name).find(key) == std::wstring::npos) continue;
-        out->AddNew();
-        out->Fields()->Item(L"pr_Id")->Value(com::Variant(integer(rs, L"pr_Id")));
-        out->Fields()->Item(L"Nazwa")->Value(com::Variant(name));
-        out->Update();
-        ++n;
-      }
+      auto out = search_result(rs.get(), L"pr_Id", typed, max);
       *recordset = static_cast<IUnknown*>(out.detach());
       return S_OK;
     });

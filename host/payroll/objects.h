@@ -74,7 +74,16 @@ class ReadOnlyObject
       return S_OK;
     });
   }
-  HRESULT Save() override { return refused(IID_IPtxItem, 9, L""); }
+  // In edit: nothing of its own is written (a host editor wrote its rows);
+  // the data sets are read anew afterwards.
+  HRESULT Save() override {
+    return call(IID_IPtxItem, 9, L"", [&](std::wstring&) -> HRESULT {
+      if (state_ != PTX_STATE_EDIT) com::throw_error(E_NOTIMPL, std::wstring(derived().what()) + L" is read-only here");
+      sets_.clear();
+      state_ = PTX_STATE_LOADED;
+      return S_OK;
+    });
+  }
   HRESULT Validate() override { return call(IID_IPtxItem, 10, L"", [](std::wstring&) { return S_OK; }); }
   HRESULT Delete(IUnknown*, VARIANT id) override { return refused(IID_IPtxItem, 11, arg(id)); }
   HRESULT CanEdit() override {

@@ -64,4 +64,27 @@ void in_transaction(db::Connection& connection, const std::function<void()>& wor
   db::InTransactionScope(connection, work);
 }
 
+com::ComPtr<db::Recordset> search_result(db::Recordset* rows, const wchar_t* idColumn, BSTR typed, LONG max) {
+  auto upper = [](std::wstring_view t) {
+    std::wstring out(t);
+    for (wchar_t& c : out) c = com::to_upper(c);
+    return out;
+  };
+  const std::wstring key = upper(typed ? std::wstring_view(typed, SysStringLen(typed)) : std::wstring_view());
+  auto out = db::Recordset::Create();
+  out->Fields()->Append(idColumn, db::adInteger);
+  out->Fields()->Append(L"Nazwa", db::adVarWChar, 255);
+  out->Open();
+  for (LONG n = 0; !rows->EndOfFile() && n < max; rows->MoveNext()) {
+    const std::wstring name = text(rows, L"Nazwa");
+    if (!key.empty() && upper(name).find(key) == std::wstring::npos) continue;
+    out->AddNew();
+    out->Fields()->Item(idColumn)->Value(com::Variant(integer(rows, idColumn)));
+    out->Fields()->Item(L"Nazwa")->Value(com::Variant(name));
+    out->Update();
+    ++n;
+  }
+  return out;
+}
+
 }  // namespace host::payroll

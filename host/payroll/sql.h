@@ -26,6 +26,12 @@ com::ComPtr<db::Recordset> rows_to_keep(db::Connection& connection, const std::w
 // rows are cloned one clone at a time).
 com::ComPtr<db::Recordset> clone_of_kept(db::Recordset& kept);
 
+// The found rows of a selection edit's search: of the rows (an id column
+// and a "Nazwa" column), in their order, those whose name holds the typed
+// text without regard to case, at most max; as a recordset of the id column
+// (named idColumn) and "Nazwa".
+com::ComPtr<db::Recordset> search_result(db::Recordset* rows, const wchar_t* idColumn, BSTR typed, LONG max);
+
 com::Variant value(db::Recordset* rs, const wchar_t* column);
 inline com::Variant value(const com::ComPtr<db::Recordset>& rs, const wchar_t* column) { return value(rs.get(), column); }
 LONG integer(db::Recordset* rs, const wchar_t* column);  // NULL reads as 0

@@ -34,7 +34,7 @@ const PTX_TABLE_DESCRIPTOR kDocumentTables[] = {
 };
 
 // The contractor's data sets by number: the address book's rows of the
-// address type, or none.
+// address type, the phone numbers of its main address (3), or none.
 #define PAVENTO_ADDRESS_SET(n, type)                                                                      \
   {.index = n, .kind = PTX_DATASET_CHILD, .parent = 0, .alias = L"Adres" #n, .table = L"adr__Ewid",       \
    .key = L"adr_Id", .link = L"adr_IdObiektu", .columns = L"*", .filter = L"adr_TypAdresu = " #type}
@@ -44,7 +44,11 @@ const PTX_TABLE_DESCRIPTOR kDocumentTables[] = {
 const PTX_TABLE_DESCRIPTOR kContractorTables[] = {
     {.index = 0, .kind = PTX_DATASET_MAIN, .alias = L"Kontrahent", .table = L"kh__Kontrahent", .key = L"kh_Id",
      .columns = L"*"},
-    PAVENTO_ADDRESS_SET(1, 1), PAVENTO_NO_SET(2), PAVENTO_NO_SET(3), PAVENTO_NO_SET(4), PAVENTO_NO_SET(5),
+    PAVENTO_ADDRESS_SET(1, 1), PAVENTO_NO_SET(2),
+    // The phone numbers of the main address.
+    {.index = 3, .kind = PTX_DATASET_GRANDCHILD, .parent = 1, .alias = L"Telefony", .table = L"tel__Ewid",
+     .key = L"tel_Id", .link = L"tel_IdAdresu", .columns = L"*", .filter = L"ORDER BY tel_Id"},
+    PAVENTO_NO_SET(4), PAVENTO_NO_SET(5),
     PAVENTO_ADDRESS_SET(6, 2), PAVENTO_NO_SET(7), PAVENTO_NO_SET(8), PAVENTO_NO_SET(9), PAVENTO_ADDRESS_SET(10, 4),
 };
 #undef PAVENTO_NO_SET

@@ -99,6 +99,19 @@ struct IHostUser : IUnknown {
 };
 PAVENTO_IID(IHostUser, "{7860BDA2-C8A9-4463-A176-40141D761E4F}");
 
+// The institution as a recipient, and the partner.
+struct IHostInstitutionParty : IUnknown {
+ protected:
+  ~IHostInstitutionParty() = default;
+};
+PAVENTO_IID(IHostInstitutionParty, "{37D3C38C-AD1C-4F91-B02B-3229CA47B90C}");
+
+struct IHostPartner : IUnknown {
+ protected:
+  ~IHostPartner() = default;
+};
+PAVENTO_IID(IHostPartner, "{7A650D37-B4D2-4B19-B802-07A4D004144F}");
+
 // The CRM task's access to its data object (slot 3).
 struct IHostCrmTask : IUnknown {
   virtual HRESULT GetTaskData(host::tags::CrmTaskData** data) = 0;

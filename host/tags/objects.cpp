@@ -19,10 +19,22 @@ std::wstring address_sql(LONG type, LONG id) {
   return L"SELECT * FROM adr__Ewid WHERE adr_TypAdresu = " + n(type) + L" AND adr_IdObiektu = " + n(id);
 }
 
+// The phone numbers of the object's address of a type, in id order.
+std::wstring phones_sql(LONG type, LONG id) {
+  return L"SELECT * FROM tel__Ewid WHERE tel_IdAdresu IN (SELECT adr_Id FROM adr__Ewid WHERE adr_TypAdresu = " +
+         n(type) + L" AND adr_IdObiektu = " + n(id) + L") ORDER BY tel_Id";
+}
+
 // A data set that is the object's address of a type.
 struct AddressSet {
   LONG set;
   LONG type;
+};
+
+// A data set that holds the phone numbers of the address of another set.
+struct PhoneSet {
+  LONG set = -1;
+  LONG addressSet = -1;
 };
 
 // An object over its row of a table (data set 0) and its addresses. Derived
@@ -39,13 +51,19 @@ class TableObject : public ReadOnlyObject<Derived, Extra...> {
       return L"SELECT * FROM " + std::wstring(Derived::table()) + L" WHERE " + Derived::key() + L" = " + n(id);
     for (const AddressSet& a : Derived::addresses())
       if (a.set == set) return address_sql(a.type, id);
+    const PhoneSet p = Derived::phones();
+    if (p.set >= 0 && p.set == set)
+      for (const AddressSet& a : Derived::addresses())
+        if (a.set == p.addressSet) return phones_sql(a.type, id);
     return L"";
   }
   static std::span<const AddressSet> addresses() { return {}; }
+  static PhoneSet phones() { return {}; }
 };
 
 class ContactPerson : public TableObject<ContactPerson, IHostContactPerson> {
  public:
+  static PhoneSet phones() { return {2, 1}; }
   static const CLSID& clsid() { return CLSID_HostContactPerson; }
   static const wchar_t* what() { return L"contact person"; }
   static const wchar_t* table() { return L"kh_Pracownik"; }
@@ -58,6 +76,7 @@ class ContactPerson : public TableObject<ContactPerson, IHostContactPerson> {
 
 class User : public TableObject<User, IHostUser> {
  public:
+  static PhoneSet phones() { return {3, 2}; }
   static const CLSID& clsid() { return CLSID_HostUser; }
   static const wchar_t* what() { return L"user"; }
   static const wchar_t* table() { return L"pd_Uzytkownik"; }
@@ -68,8 +87,9 @@ class User : public TableObject<User, IHostUser> {
   }
 };
 
-class Institution : public TableObject<Institution> {
+class Institution : public TableObject<Institution, IHostInstitutionParty> {
  public:
+  static PhoneSet phones() { return {2, 1}; }
   static const CLSID& clsid() { return CLSID_HostPartyInstitution; }
   static const wchar_t* what() { return L"institution"; }
   static const wchar_t* table() { return L"is__Instytucja"; }
@@ -80,8 +100,9 @@ class Institution : public TableObject<Institution> {
   }
 };
 
-class Partner : public TableObject<Partner> {
+class Partner : public TableObject<Partner, IHostPartner> {
  public:
+  static PhoneSet phones() { return {2, 1}; }
   static const CLSID& clsid() { return CLSID_HostPartner; }
   static const wchar_t* what() { return L"partner"; }
   static const wchar_t* table() { return L"pd_Wspolnik"; }

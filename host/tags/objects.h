@@ -4,11 +4,12 @@
 // the due, the company (id 1) and the voivodeship and country dictionaries
 // (IPtxText gives the name). Each loads by id through IPtxItem and gives its
 // data sets through IPtxData:
-//   contact person: 0 kh_Pracownik, 1 main address (type 12), 4 and 5 its
-//     correspondence and delivery addresses (types 13 and 14);
-//   user: 0 pd_Uzytkownik, 2 address (type 15);
-//   institution: 0 is__Instytucja, 1 address (type 5);
-//   partner: 0 pd_Wspolnik, 1 address (type 6);
+//   contact person: 0 kh_Pracownik, 1 main address (type 12), 2 its phone
+//     numbers (tel__Ewid), 4 and 5 its correspondence and delivery
+//     addresses (types 13 and 14);
+//   user: 0 pd_Uzytkownik, 2 address (type 15), 3 its phone numbers;
+//   institution: 0 is__Instytucja, 1 address (type 5), 2 its phone numbers;
+//   partner: 0 pd_Wspolnik, 1 address (type 6), 2 its phone numbers;
 //   CRM task: 0 crm_Zadanie; transaction: 0 tr__Transakcja; due: 0 nz__Finanse;
 //   company: 0 pd__Podmiot, 1 address (type 0);
 //   voivodeship, country: 0 sl_Wojewodztwo, sl_Panstwo.

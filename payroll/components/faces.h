@@ -183,7 +183,11 @@ PAVENTO_IID(IParametrySkrypty, "{03B0077D-E15C-439B-9346-7FF8401EA166}");
 // of its own choosing, since no caller of the system names it). A bill
 // passes 24 an option of its print (6), 26 the dictionary of document texts
 // (1051), 45 its IPtxItem, 59 the text component that filled its text and 60
-// its employee.
+// its employee. A payslip: 15 starts a series (any answer but S_OK: nothing
+// is printed), 12 prints the prepared document in it, 14 e-mails it (send
+// automatically, an empty text, subject, message), 63 sets the document id;
+// 54 and 56 are month and year of a range's first month, 55 and 57 of its
+// last, 82 and 83 its first and last pay date.
 struct IHostPrintComponent : IUnknown {
   virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
   virtual HRESULT SelectDefinition(LONG definition) = 0;
@@ -194,10 +198,13 @@ struct IHostPrintComponent : IUnknown {
   virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
+  virtual HRESULT PrintInSeries() { return E_NOTIMPL; }
   virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot15Reserved() { return E_NOTIMPL; }
+  virtual HRESULT SendByEmail(VARIANT_BOOL /*automatically*/, VARIANT /*text*/, VARIANT /*subject*/,
+                              VARIANT /*message*/) {
+    return E_NOTIMPL;
+  }
+  virtual HRESULT StartSeries() { return E_NOTIMPL; }
   virtual HRESULT PrintToFile(BSTR /*file*/) { return E_NOTIMPL; }
   virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
@@ -236,19 +243,36 @@ struct IHostPrintComponent : IUnknown {
   virtual HRESULT Slot51Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot52Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot53Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot54Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot55Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot56Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot57Reserved() { return E_NOTIMPL; }
+  virtual HRESULT SetFirstMonth(LONG /*month*/) { return E_NOTIMPL; }
+  virtual HRESULT SetLastMonth(LONG /*month*/) { return E_NOTIMPL; }
+  virtual HRESULT SetFirstYear(LONG /*year*/) { return E_NOTIMPL; }
+  virtual HRESULT SetLastYear(LONG /*year*/) { return E_NOTIMPL; }
   virtual HRESULT Slot58Reserved() { return E_NOTIMPL; }
   virtual HRESULT SetTextComponent(IUnknown* /*texts*/) { return E_NOTIMPL; }
   virtual HRESULT SetEmployeeId(LONG /*employee*/) { return E_NOTIMPL; }
   virtual HRESULT Slot61Reserved() { return E_NOTIMPL; }
   virtual HRESULT SetObjectId(LONG /*id*/) { return E_NOTIMPL; }
-  virtual HRESULT Slot63Reserved() { return E_NOTIMPL; }
+  virtual HRESULT SetDocumentId(LONG /*id*/) { return E_NOTIMPL; }
   virtual HRESULT Slot64Reserved() { return E_NOTIMPL; }
   virtual HRESULT SetPrintDate(DATE /*date*/) { return E_NOTIMPL; }
   virtual HRESULT IsPayComponentUsed(LONG componentId, VARIANT_BOOL* used) = 0;
+  virtual HRESULT Slot67Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot68Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot69Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot70Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot71Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot72Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot73Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot74Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot75Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot76Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot77Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot78Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot79Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot80Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot81Reserved() { return E_NOTIMPL; }
+  virtual HRESULT SetFirstPayDate(DATE /*date*/) { return E_NOTIMPL; }
+  virtual HRESULT SetLastPayDate(DATE /*date*/) { return E_NOTIMPL; }
 
  protected:
   ~IHostPrintComponent() = default;

@@ -410,16 +410,6 @@ void CKartyKosztowWynagrodzenSvcView::Tell(const std::wstring& text, const wchar
 
 namespace {
 
-// The host's window object (host instance slot 34), whose refresh a guard holds off.
-ComPtr<IUnknown> RefreshObject(IUnknown* instance) {
-  ComPtr<IPtxInstance> host;
-  ComPtr<IUnknown> window;
-  if (instance && SUCCEEDED(instance->QueryInterface(IID_IPtxInstance, host.put_void())) && host &&
-      FAILED(host->GetHostObject(window.put())))
-    com::take_error_description();
-  return window;
-}
-
 std::wstring CopiedText(LONG copied, LONG of) {
   return L"Liczba powielonych kart : " + std::to_wstring(copied) + L" z " + std::to_wstring(of);
 }
@@ -465,7 +455,7 @@ HRESULT CKartyKosztowWynagrodzenSvcView::OnCopyCard() {
     LONG copied = 0;
     {
       CWaitCursor wait;
-      HostStateGuard guard(RefreshObject(instance).get());
+      HostStateGuard guard(HostStateGuard::CurrentWindow(instance).get());
       ComPtr<IPtxItem> item;
       com::throw_if_failed(
           CoCreateInstance(CLSID_CoKartaKosztowWynagrodzen, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()));
@@ -500,7 +490,7 @@ HRESULT CKartyKosztowWynagrodzenSvcView::OnCopyMonth() {
     if (!c) com::throw_error(E_FAIL, L"Brak połączenia z bazą danych.");
     LONG copied = 0, of = 0;
     if (!MonthCards(*c, dlg.Source()).empty()) {
-      HostStateGuard guard(RefreshObject(instance).get());
+      HostStateGuard guard(HostStateGuard::CurrentWindow(instance).get());
       for (const MonthCopy& copy : CopyMonth(instance, *c, dlg.Source(), dlg.Target(), false)) {
         ++of;
         if (copy.result == S_OK) ++copied;

@@ -13,18 +13,20 @@
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
+#include "base/object/connection.h"
 #include "host/memory.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
 #include "host/payroll/contractpay.h"
-#include "host/payroll/generator.h"
 #include "host/rates_service.h"
 #include "payroll/generation/install.h"
+#include "payroll/generation/paysetsource_testing.h"
 #include "payroll/lists/register.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
+#include "platform/db/transaction.h"
 #include "platform/db/vfs.h"
 
 namespace {
@@ -93,6 +95,22 @@ struct Host {
   }
 };
 
+// A pay set's payout made as a generator makes it: New from the pay-set
+// generator's answers inside a transaction of the company's connection, so
+// that its reads see one state, then Save in a transaction of its own.
+HRESULT MakePayout(LONG list, LONG paySet, CCoWyplataPQV& p, IUnknown* provider) {
+  auto source = payroll::testing::MakePaySetSource(list, paySet);
+  return com::guard([&] {
+    {
+      db::TransactionScope reading(*pavento::FactoryConnection(provider));
+      const HRESULT hr = p.GetItem()->New(provider, com::Variant(source.get()));
+      if (FAILED(hr)) return hr;
+      reading.Commit();
+    }
+    return p.GetItem()->Save();
+  });
+}
+
 void GeneratePayouts(benchmark::State& state) {
   static Host host;
   const int n = static_cast<int>(state.range(0));
@@ -103,13 +121,8 @@ void GeneratePayouts(benchmark::State& state) {
     IUnknown* provider = static_cast<IPtxInstance*>(instance.get());
     state.ResumeTiming();
     for (LONG set : company->paySets) {
-      host::payroll::GeneratorSettings s;
-      s.way = host::payroll::GeneratorWay::PaySet;
-      s.list = company->list;
-      s.paySet = set;
       ComPtr<CCoWyplataPQV> p(new CPtxComObject<CCoWyplataPQV>());
-      auto g = host::payroll::make_payout_generator(s);
-      if (FAILED(host::payroll::generate_payout(g.get(), p->GetItem(), provider))) {
+      if (FAILED(MakePayout(company->list, set, *p, provider))) {
         state.SkipWithError(com::to_utf8(com::take_error_description()).c_str());
         return;
       }
@@ -141,12 +154,8 @@ void PreparedFloor(benchmark::State& state) {
     auto company = std::make_unique<Company>(1);
     {
       ComPtr<host::HostInstance> instance = host::HostInstance::Open(company->db.path(), 1);
-      host::payroll::GeneratorSettings s;
-      s.list = company->list;
-      s.paySet = company->paySets[0];
       ComPtr<CCoWyplataPQV> p(new CPtxComObject<CCoWyplataPQV>());
-      auto g = host::payroll::make_payout_generator(s);
-      if (FAILED(host::payroll::generate_payout(g.get(), p->GetItem(), static_cast<IPtxInstance*>(instance.get())))) {
+      if (FAILED(MakePayout(company->list, company->paySets[0], *p, static_cast<IPtxInstance*>(instance.get())))) {
         state.SkipWithError("the model payout failed");
         return;
       }

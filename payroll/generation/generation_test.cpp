@@ -7,11 +7,14 @@
 #include "host/instance.h"
 #include "host/instance_testdb.h"
 #include "host/payroll/components.h"
-#include "host/payroll/generator.h"
 #include "host/payroll/records.h"
 #include "host/rates_service.h"
 #include "payroll/generation/install.h"
+#include "payroll/generation/paysetsource_testing.h"
 #include "payroll/generators/faces.h"
+#include "payroll/generators/generators.h"
+#include "payroll/payout/params.h"
+#include "platform/db/transaction.h"
 #include "payroll/lists/register.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
@@ -26,8 +29,6 @@ namespace {
 
 using com::ComPtr;
 using com::Variant;
-using host::payroll::GeneratorSettings;
-using host::payroll::GeneratorWay;
 using payout::CCoWyplataPQV;
 using payout::kGenRegister;
 
@@ -63,6 +64,7 @@ class Generation : public ::testing::Test {
     rates_cookie = host::register_rates_service();
     cookies = host::payroll::register_payroll_classes();
     for (DWORD c : ::payroll::lists::register_list_classes()) cookies.push_back(c);
+    for (DWORD c : ::payroll::generators::register_generator_classes()) cookies.push_back(c);
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);
@@ -122,27 +124,40 @@ class Generation : public ::testing::Test {
          SqlDay(y, m, payDay) + L")");
     return id;
   }
-  GeneratorSettings PaySet(LONG list, LONG set) {
-    GeneratorSettings s;
-    s.way = GeneratorWay::PaySet;
-    s.list = list;
-    s.paySet = set;
-    return s;
+  // What a pay-set generator hands the payout at that list and pay set.
+  static ComPtr<IUnknown> PaySet(LONG list, LONG set, bool allowTimeRecords = true) {
+    return com::ComPtr<IUnknown>(static_cast<IGeneratorWyplat_Base*>(
+        com::make<payroll::testing::PaySetSource>(list, set, allowTimeRecords).get()));
   }
   ComPtr<CCoWyplataPQV> Fresh(LONG editMode = payout::wemNormalnie) {
     ComPtr<CCoWyplataPQV> p(new CPtxComObject<CCoWyplataPQV>());
     p->put_EditMode(static_cast<payout::WyplataEditMode>(editMode));
     return p;
   }
-  // New of a fresh payout from the generator; saved when asked.
-  HRESULT Generate(const GeneratorSettings& s, ComPtr<CCoWyplataPQV>& p, bool save = true) {
+  // New of a fresh payout from the source; saved when asked, as a generator
+  // does: made inside a transaction of the company's connection, so that its
+  // reads see one state, and saved in a transaction of its own.
+  HRESULT Generate(const ComPtr<IUnknown>& source, ComPtr<CCoWyplataPQV>& p, bool save = true) {
     if (!p) p = Fresh();
-    auto g = host::payroll::make_payout_generator(s);
-    if (save) return host::payroll::generate_payout(g.get(), p->GetItem(), provider());
     VARIANT creation;
     creation.vt = VT_UNKNOWN;
-    creation.punkVal = g.get();
-    return p->GetItem()->New(provider(), creation);
+    creation.punkVal = source.get();
+    if (!save) return p->GetItem()->New(provider(), creation);
+    ComPtr<db::Connection> c = pavento::FactoryConnection(provider());
+    {
+      db::TransactionScope reading(*c);
+      const HRESULT hr = p->GetItem()->New(provider(), creation);
+      if (FAILED(hr)) return hr;
+      reading.Commit();
+    }
+    return p->GetItem()->Save();
+  }
+  // A generator of the modules by its class id, attached to the instance.
+  template <class Face>
+  ComPtr<Face> Generator(REFCLSID clsid) {
+    ComPtr<Face> g;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<Face>(), g.put_void()), S_OK);
+    return g;
   }
   int64_t Column(CCoWyplataPQV& p, const wchar_t* name) {
     CY v{};
@@ -281,6 +296,35 @@ TEST_F(Generation, TheFirstOvertimeHoursSplitADaysOvertime) {
 }
 
 // Each refused creation leaves the company without a payout.
+// The automation generator's parameter makes a pay set's payout as a
+// generator does: its list, its pay set, and the time records as the
+// generator that made it allows them.
+TEST_F(Generation, APayoutIsMadeFromTheAutomationGeneratorsParameter) {
+  const LONG list = List(2026, 3, 31);
+  for (const bool withMaker : {false, true}) {
+    SCOPED_TRACE(withMaker);
+    ComPtr<IWyplataPQVParam> param;
+    ASSERT_EQ(payout::CreateWyplataParam(nullptr, iid_of<IWyplataPQVParam>(), param.put_void()), S_OK);
+    param->put_IdLP(list);
+    param->put_IdZP(contract);
+    param->put_IdUmowy(contract);
+    if (withMaker) ASSERT_EQ(param.query<IGeneratorWyplat_Base>()->putref_Instance(PaySet(list, contract).get()), S_OK);
+    ComPtr<CCoWyplataPQV> p;
+    const HRESULT hr = Generate(ComPtr<IUnknown>(static_cast<IUnknown*>(param.get())), p);
+    if (!withMaker) {
+      // No generator behind it allows the time records.
+      EXPECT_EQ(hr, static_cast<HRESULT>(0x800412CD));
+      EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_Wyplata"), 0);
+      continue;
+    }
+    ASSERT_EQ(hr, S_OK) << p->Errors().Text();
+    EXPECT_EQ(Column(*p, L"wyp_BruttoDuze"), Zl(6000));
+    EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_Wyplata WHERE wyp_IdListyPlac = " + std::to_wstring(list) +
+                     L" AND wyp_IdZestawu = " + std::to_wstring(contract)),
+              1);
+  }
+}
+
 TEST_F(Generation, ARefusedCreationWritesNothing) {
   const LONG list = List(2026, 3, 31);
   struct Case {
@@ -302,9 +346,7 @@ TEST_F(Generation, ARefusedCreationWritesNothing) {
        }, E_FAIL},
       {"time records refused", [&] {
          ComPtr<CCoWyplataPQV> p;
-         GeneratorSettings s = PaySet(list, contract);
-         s.allowTimeRecords = false;
-         return Generate(s, p);
+         return Generate(PaySet(list, contract, false), p);
        }, static_cast<HRESULT>(0x800412CD)},
       {"no minimum wage", [&] {
          Exec(L"UPDATE host_Stawka SET hs_Nazwa = N'x' WHERE hs_Nazwa = N'Płaca minimalna'");
@@ -370,19 +412,41 @@ TEST_F(Generation, ChosenComponentsTakeTypedValuesAndLeaveOutTheOmitted) {
   Exec(L"DELETE FROM plb_SkladnikDefinicja WHERE spd_IdSkladnika = 3");
   Exec(L"INSERT INTO plb_SkladnikDefinicja (spd_Id, spd_IdSkladnika, spd_TypObiektu, spd_Typ, spd_Wartosc) "
        L"VALUES (500, 3, 0, 0, 200)");
-  auto chosen = host::payroll::make_chosen_components();
-  host::payroll::add_chosen_component(*chosen, late, 2, L"Wynagrodzenie godzinowe", 1, CY{Zl(1234, 56)});
-  host::payroll::add_chosen_component(*chosen, late, 3, L"Premia", 0, CY{Zl(99)});
-  host::payroll::add_chosen_component(*chosen, late, 4, L"Dodatek za godziny nadliczbowe", 2, CY{0});
-  host::payroll::add_chosen_component(*chosen, contract, 1, L"Wynagrodzenie zasadnicze", 1, CY{Zl(1)});
-  GeneratorSettings s;
-  s.way = GeneratorWay::ChosenComponents;
-  s.list = List(2026, 2, 27);
-  s.contract = late;
-  s.switches = {false, false, false, false, false, false, false};
-  s.chosen = chosen;
+  // Generator 4 for the late contract on the month's list, the month
+  // holding the time records refused (the period is not the list's month).
+  Exec(L"INSERT INTO host_OkresPlacowy (hop_Id, hop_Rok, hop_Miesiac, hop_PrzelacznikA, hop_PrzelacznikB) VALUES "
+       L"(1, 2026, 1, 0, 0)");
+  auto g = Generator<IGeneratorWyplat_Base>(CLSID_CoGeneratorWyplat4);
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->putref_Instance(provider()), S_OK);
+  ASSERT_EQ(g->put_IdListyPlac(List(2026, 2, 27)), S_OK) << LastError();
+  ASSERT_EQ(g.query<IGeneratorWyplat4>()->put_IdUmowy(late), S_OK);
+  auto sp = g.query<IGeneratorWyplat_FromSP>();
+  // The other contract's rows are not the late contract's payout's.
+  for (LONG k : {late, contract}) ASSERT_EQ(sp->DodajUmowe(k), S_OK) << LastError();
+  for (LONG c : {2, 3, 4, 1}) ASSERT_EQ(sp->DodajSkladnik(c), S_OK) << LastError();
+  ComPtr<IUnknown> unk;
+  ASSERT_EQ(sp->get_WybraneSkladniki(unk.put()), S_OK);
+  auto values = unk.query<db::Recordset>();
+  ASSERT_EQ(values->RecordCount(), 8);
+  // status and amount per contract and component: 2 typed, 3 by its
+  // definition (its amount not read), 4 and the late contract's 1 left out
+  struct Choice {
+    LONG contract, component, status;
+    int64_t value;
+  };
+  for (const Choice& c : {Choice{late, 2, 1, Zl(1234, 56)}, Choice{late, 3, 0, Zl(99)}, Choice{late, 4, 2, 0},
+                          Choice{late, 1, 2, 0}, Choice{contract, 1, 1, Zl(1)}})
+    for (values->MoveFirst(); !values->EndOfFile(); values->MoveNext()) {
+      if (ReadRecordsetLong(values.get(), L"IdUmowy") != c.contract ||
+          ReadRecordsetLong(values.get(), L"IdSkladnika") != c.component)
+        continue;
+      values->Fields()->Item(L"Status")->Value(Variant(int32_t{c.status}));
+      values->Fields()->Item(L"Wartosc")->Value(Variant::currency(c.value));
+      values->Update();
+    }
   ComPtr<CCoWyplataPQV> p;
-  ASSERT_EQ(Generate(s, p, false), S_OK) << p->Errors().Text();
+  ASSERT_EQ(Generate(g, p, false), S_OK) << p->Errors().Text();
   const payout::DefinitionSet& set = p->GenerationSet();
   EXPECT_EQ(set.ids, (std::vector<LONG>{3, 2}));
   for (LONG d = 1; d <= 31; ++d) {
@@ -403,8 +467,9 @@ TEST_F(Generation, ChosenComponentsTakeTypedValuesAndLeaveOutTheOmitted) {
   VARIANT_BOOL ok = VARIANT_FALSE;
   doc->loadXML(com::Bstr(text->c_str()), &ok);
   ASSERT_EQ(ok, VARIANT_TRUE);
-  EXPECT_EQ(Count(doc.get(), L"//SkladnikiGenerowane/SkladnikGenerowany"), 3);
+  EXPECT_EQ(Count(doc.get(), L"//SkladnikiGenerowane/SkladnikGenerowany"), 4);
   EXPECT_EQ(Count(doc.get(), L"//SkladnikGenerowany[@JakNaliczac='2'][@Nazwa='Dodatek za godziny nadliczbowe']"), 1);
+  EXPECT_EQ(Count(doc.get(), L"//SkladnikGenerowany[@JakNaliczac='2']"), 2);
   EXPECT_EQ(Count(doc.get(), L"//SkladnikGenerowany[@JakNaliczac='0']/@WartoscUzytk"), 0);
   EXPECT_EQ(Count(doc.get(), L"//SkladnikGenerowany[@WartoscUzytk='1234.56']"), 1);
   EXPECT_EQ(Count(doc.get(), L"//DaneGeneratora/Rozlicza/*"), 0);
@@ -503,8 +568,7 @@ TEST_F(Generation, RatesAndContractDataFollowTheirDatesAndSwitches) {
     if (!c.contractSql.empty()) Exec(L"UPDATE plb_Umowa SET " + c.contractSql + L" WHERE up_Id = " + std::to_wstring(k));
     host::payroll::set_host_switch(*connection, 184, c.switch184);
     ComPtr<CCoWyplataPQV> p;
-    GeneratorSettings s = PaySet(List(c.y, c.m, c.payDay), k);
-    ASSERT_EQ(Generate(s, p, false), S_OK) << c.label << " " << p->Errors().Text();
+    ASSERT_EQ(Generate(PaySet(List(c.y, c.m, c.payDay), k), p, false), S_OK) << c.label << " " << p->Errors().Text();
     for (auto [slot, want] : c.slots) EXPECT_EQ(Slot(*p, slot), want) << c.label << " slot " << slot;
     const auto& keys = p->PayoutKeys();
     EXPECT_EQ(keys.periodStart, Day(c.y, c.m, c.periodFirst)) << c.label;
@@ -957,11 +1021,11 @@ TEST_F(Generation, TheCalculatorTakesEveryDefinitionAsAWholeMonthAmount) {
   Exec(L"UPDATE plb_SkladnikDefinicja SET spd_Typ = 2, spd_DataOd = '2026-02-10 00:00:00'");
   ComPtr<CCoWyplataPQV> p = Fresh(payout::wemKalkulatorPlacowy);
   p->Generation().calculatorNow = Day(2026, 2, 15);
-  GeneratorSettings s;
-  s.way = GeneratorWay::Calculator;
-  s.list = 0;
-  s.contract = contract;
-  ASSERT_EQ(Generate(s, p, false), S_OK) << p->Errors().Text();
+  auto g = Generator<IGeneratorWyplatKalkulatorPlacowy>(CLSID_CoGeneratorWyplatKalkulatorPlacowy);
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->put_IdUmowy(contract), S_OK);
+  ASSERT_EQ(g.query<IGeneratorWyplat_Base>()->put_IdListyPlac(0), S_OK);
+  ASSERT_EQ(Generate(g, p, false), S_OK) << p->Errors().Text();
   EXPECT_EQ(Column(*p, L"wyp_BruttoDuze"), Zl(6000));
   EXPECT_EQ(Column(*p, L"wyp_PracownikOtrzymuje"), Zl(4420, 43));
   ASSERT_EQ(FindInRs(p->DefinitionCache(), L"spd_Id", Variant(int32_t{1000 + contract})), S_OK);

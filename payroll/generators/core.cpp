@@ -7,6 +7,8 @@
 #include "platform/com/datetime.h"
 #include "platform/db/transaction.h"
 #include "varimo/dates.h"
+#include "varimo/messages.h"
+#include "varimo/recordset.h"
 #include "varimo/sqltext.h"
 
 namespace payroll::generators {
@@ -89,11 +91,30 @@ void RunProgress::Close() {
 // ---- the shared state ----
 
 GeneratorCore::~GeneratorCore() {
-  // The runner and its DLL go together, with the generator.
-  if (runner_ || !runnerPath_.empty()) scripts::FinishScriptRunner(runner_.get(), runnerPath_);
+  // The runner and its DLL go together, with the generator; a runner handed
+  // over is its owner's.
+  if (ownRunner_) scripts::FinishScriptRunner(runner_.get(), runnerPath_);
 }
 
 HRESULT GeneratorCore::AttachHost(IUnknown* instance) {
+  const HRESULT hr = AttachConnection(instance);
+  return FAILED(hr) ? hr : ReadPeriod();
+}
+
+HRESULT GeneratorCore::HandRunner(IUnknown* runner) {
+  ComPtr<IScriptManager_Run> run;
+  if (runner) {
+    const HRESULT hr = runner->QueryInterface(iid_of<IScriptManager_Run>(), run.put_void());
+    if (FAILED(hr) && hr != E_NOINTERFACE) return hr;
+  }
+  if (ownRunner_) scripts::FinishScriptRunner(runner_.get(), runnerPath_);
+  ownRunner_ = false;
+  runnerPath_.clear();
+  runner_ = run;
+  return S_OK;
+}
+
+HRESULT GeneratorCore::AttachConnection(IUnknown* instance) {
   instance_.reset();
   if (instance) instance_ = ComPtr<IUnknown>(instance).query<IPtxInstance>();
   connection_.reset();
@@ -105,7 +126,7 @@ HRESULT GeneratorCore::AttachHost(IUnknown* instance) {
   if (FAILED(hr)) return hr;
   connection_ = unk ? unk.query<db::Connection>() : ComPtr<db::Connection>();
   if (!connection_) return E_POINTER;
-  return ReadPeriod();
+  return S_OK;
 }
 
 HRESULT GeneratorCore::ReadPeriod() {
@@ -166,6 +187,70 @@ HRESULT GeneratorCore::GiveNextMonth(VARIANT_BOOL* present, LONG* year, LONG* mo
   return S_OK;
 }
 
+// ---- an existing list ----
+
+HRESULT GeneratorCore::ChooseExistingList(LONG id) {
+  listId_ = id;
+  refusal_ = S_OK;
+  refusalText_.clear();
+  if (id <= 0) return S_OK;
+  const HRESULT hr = ReadExistingList();
+  return FAILED(hr) ? KeepRefusal(hr) : hr;
+}
+
+HRESULT GeneratorCore::KeepRefusal(HRESULT hr) {
+  refusal_ = hr;
+  refusalText_ = com::take_error_description();
+  return com::set_error_info(hr, refusalText_);
+}
+
+HRESULT GeneratorCore::ListRefusal() const {
+  return FAILED(refusal_) ? com::set_error_info(refusal_, refusalText_) : S_OK;
+}
+
+HRESULT GeneratorCore::ReadExistingList() {
+  return com::guard([&]() -> HRESULT {
+    if (!instance_) return E_FAIL;
+    ComPtr<IPtxDataFactory> factory = instance_.query<IPtxDataFactory>();
+    if (!factory) return E_NOINTERFACE;
+    ComPtr<IUnknown> unk;
+    HRESULT hr = factory->GetConnection(unk.put());
+    if (FAILED(hr)) return hr;
+    connection_ = unk ? unk.query<db::Connection>() : ComPtr<db::Connection>();
+    if (!connection_) return E_POINTER;
+    ComPtr<db::Recordset> rs = db::Recordset::Create();
+    rs->CursorLocation(db::adUseClient);
+    hr = OpenRS(connection_.get(), rs.get(),
+                L"SELECT lp_Zatwierdzona, lp_Numer, lp_Miesiac, lp_DataWyplaty, lp_IdDefinicjiLP from plb_listaplac "
+                L"WHERE lp_Id=" + std::to_wstring(listId_));
+    if (FAILED(hr)) return hr;
+    if (rs->State() == db::adStateClosed || rs->EndOfFile())
+      return com::set_error_info(E_INVALIDARG, L"Nie ma listy płac o identyfikatorze " + std::to_wstring(listId_) + L".");
+    auto f = rs->Fields();
+    const Variant approved = f->Item(L"lp_Zatwierdzona")->Value();
+    if (!approved.is_empty_or_null() && approved.to_long() != 0)
+      return com::set_error_info(GEN_E_LISTAPPROVED, varimo::message_text(GEN_E_LISTAPPROVED));
+    const Variant number = f->Item(L"lp_Numer")->Value();
+    hasListNumber_ = !number.is_empty_or_null();
+    listNumber_ = hasListNumber_ ? number.to_wstring() : L"";
+    const Variant month = f->Item(L"lp_Miesiac")->Value();
+    month_ = month.is_empty_or_null() ? 0 : month.to_date();
+    templateId_ = f->Item(L"lp_IdDefinicjiLP")->Value();
+    return CheckListMonth();
+  });
+}
+
+HRESULT GeneratorCore::CheckListMonth() {
+  HRESULT hr = ReadPeriod();
+  if (FAILED(hr)) return hr;
+  DATE first = 0;
+  com::date_from_parts(static_cast<int>(period_.year), static_cast<int>(period_.month), 1, 0, 0, 0, &first);
+  if (!period_.switchA && period_.switchB && MonthEnd(month_) < MonthEnd(first))
+    return com::set_error_info(GEN_E_LISTBEFOREPERIOD, varimo::message_text(GEN_E_LISTBEFOREPERIOD));
+  currentMonth_ = IsCurrentPayrollMonth(period_, month_);
+  return S_OK;
+}
+
 // ---- the run's steps ----
 
 HRESULT GeneratorCore::QueryReport(IUnknown* argument, ComPtr<IWyplatyGenRaport>& report) {
@@ -190,6 +275,7 @@ HRESULT GeneratorCore::PrepareScripts() {
   }
   runner_ = runner;
   runnerPath_ = path;
+  ownRunner_ = true;
   return S_OK;
 }
 
@@ -270,6 +356,31 @@ HRESULT GeneratorCore::ReportedPayout(IUnknown* self, IWyplatyGenRaport* report,
   if (FAILED(stop)) return stop;
   if (ok) ++*saved;
   return report->DodajWyplate(self, result);
+}
+
+HRESULT GeneratorCore::RunIntoList(IUnknown* self, db::Recordset& rows, const wchar_t* idField, LONG mode,
+                                   HRESULT none, IUnknown* reportArgument) {
+  return com::guard([&]() -> HRESULT {
+    ComPtr<IWyplatyGenRaport> report;
+    HRESULT hr = QueryReport(reportArgument, report);
+    if (FAILED(hr)) return hr;
+    const LONG count = rows.RecordCount();
+    if (count < 1) return com::set_error_info(none, varimo::message_text(none));
+    if (!report) return E_POINTER;
+    if (FAILED(hr = report->Inicjuj(instance_.get(), mode, month_))) return hr;
+    rows.MoveFirst();
+    if (FAILED(hr = PrepareScripts())) return hr;
+    RunProgress progress(instance_.get(), L"Generowanie wypłat", count);
+    // Each payout in a transaction of its own: what was saved stays.
+    LONG saved = 0;
+    for (; !rows.EndOfFile(); rows.MoveNext()) {
+      sourceId_ = rows.Fields()->Item(idField)->Value().to_long();
+      progress.Step();
+      if (FAILED(hr = ReportedPayout(self, report.get(), &saved))) return hr;
+    }
+    progress.Close();
+    return S_OK;
+  });
 }
 
 HRESULT GeneratorCore::EndList(db::TransactionScope& scope, IWyplatyGenRaport* report, LONG saved) {

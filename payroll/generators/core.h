@@ -41,6 +41,12 @@ std::wstring ActiveContractCondition(DATE month);
 // "upz_McWyplacania<n>=1"
 std::wstring PaidInMonthCondition(DATE month);
 
+// The in-memory data sets' fields: updatable, may be null.
+constexpr LONG kFieldAttributes = 0x44;
+inline bool RsEmpty(db::Recordset& rs) { return rs.BOF() && rs.EndOfFile(); }
+inline com::Variant RsValue(db::Recordset& rs, const wchar_t* field) { return rs.Fields()->Item(field)->Value(); }
+inline LONG RsLong(db::Recordset& rs, const wchar_t* field) { return RsValue(rs, field).to_long(); }
+
 // The host's progress window for a run; closed (slots 7, 9, 4) when it goes.
 class RunProgress {
  public:
@@ -61,6 +67,12 @@ class GeneratorCore {
  protected:
   // Steps 1 to 3 of Attach: instance, connection, payroll period.
   HRESULT AttachHost(IUnknown* instance);
+  // Steps 1 and 2 alone.
+  HRESULT AttachConnection(IUnknown* instance);
+  // A prepared script runner handed over (IScriptManager_Run of the
+  // argument; none for null or an object without it): no DLL of the
+  // generator's own is written for it.
+  HRESULT HandRunner(IUnknown* runner);
   // The payroll period read again from the instance.
   HRESULT ReadPeriod();
   HRESULT GiveInstance(IUnknown** out) const;
@@ -70,6 +82,15 @@ class GeneratorCore {
   HRESULT GiveRunner(IUnknown** out) const;
   HRESULT GiveMonths(LONG* year, LONG* month, LONG* count) const;
   HRESULT GiveNextMonth(VARIANT_BOOL* present, LONG* year, LONG* month) const;
+
+  // An existing list chosen: its id kept whatever follows, its number,
+  // month and template read, an approved list (GEN_E_LISTAPPROVED), an
+  // unknown one, or one before the payroll period (GEN_E_LISTBEFOREPERIOD)
+  // refused; the refusal is kept for the run (KeepRefusal for a later one).
+  HRESULT ChooseExistingList(LONG id);
+  HRESULT KeepRefusal(HRESULT hr);
+  // The refusal of the list chosen, with its error information, or S_OK.
+  HRESULT ListRefusal() const;
 
   // The report argument: empty when it has no IWyplatyGenRaport.
   static HRESULT QueryReport(IUnknown* argument, com::ComPtr<IWyplatyGenRaport>& report);
@@ -86,6 +107,11 @@ class GeneratorCore {
   // MakePayout with its report row, one more saved counted; what stops the
   // run (no payout object, a failing report) is returned.
   HRESULT ReportedPayout(IUnknown* self, IWyplatyGenRaport* report, LONG* saved);
+  // The run into the existing list: the report begun in the mode, scripts,
+  // then for each row of rows (its idField the current source) a payout in
+  // its own transaction with its report row. A run with no row answers none.
+  HRESULT RunIntoList(IUnknown* self, db::Recordset& rows, const wchar_t* idField, LONG mode, HRESULT none,
+                      IUnknown* reportArgument);
   // The list's transaction ended: committed when a payout was saved, else
   // rolled back and, for a list that was saved, the report told so.
   HRESULT EndList(db::TransactionScope& scope, IWyplatyGenRaport* report, LONG saved);
@@ -97,11 +123,18 @@ class GeneratorCore {
   bool currentMonth_ = false;
   com::ComPtr<IScriptManager_Run> runner_;
   std::wstring runnerPath_;
+  bool ownRunner_ = false;  // prepared here, not handed over
   LONG listId_ = 0;
   std::wstring listNumber_;
   bool hasListNumber_ = false;
   com::Variant templateId_;
   LONG sourceId_ = 0;
+
+ private:
+  HRESULT ReadExistingList();
+  HRESULT CheckListMonth();
+  HRESULT refusal_ = S_OK;
+  std::wstring refusalText_;
 };
 
 // A generator object over Itfs (IGeneratorWyplat_Base among them): the

@@ -73,17 +73,22 @@ struct IGeneratorWyplat_Wyp : IUnknown {
 PAVENTO_IID(IGeneratorWyplat_Wyp, "{D7041318-6FC1-4AA5-A28B-FA4869AD3DAD}");
 
 struct IGeneratorWyplat_FromSP : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  // 5: the chosen components (a db::Recordset with IdUmowy, IdSkladnika,
-  // Skladnik, Status 0 own definitions / 1 the value given / 2 left out, Wartosc)
+  // 3 to 5: the contracts (Id, Status, Umowa, Pracownik, Zatrudnienie), the
+  // components (Id, Skladnik) and the values (IdUmowy, IdSkladnika,
+  // Zatrudnienie, Skladnik, Status 0 own definitions / 1 the value given /
+  // 2 left out, Wartosc): db::Recordsets, one value row per contract and
+  // component
+  virtual HRESULT get_Umowy(IUnknown** recordset) = 0;
+  virtual HRESULT get_Skladniki(IUnknown** recordset) = 0;
   virtual HRESULT get_WybraneSkladniki(IUnknown** recordset) = 0;
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
+  // 6 to 8: a contract added, one removed, all removed (with their values)
+  virtual HRESULT DodajUmowe(LONG id) = 0;
+  virtual HRESULT UsunUmowe(LONG id) = 0;
+  virtual HRESULT UsunUmowy() = 0;
+  // 9 to 11: the same for components
+  virtual HRESULT DodajSkladnik(LONG id) = 0;
+  virtual HRESULT UsunSkladnik(LONG id) = 0;
+  virtual HRESULT UsunSkladniki() = 0;
   // 12 to 17: settle time records, overtime, piece-work, commission, charges
   // and deductions, bailiff deductions
   virtual HRESULT get_RozliczacECP(VARIANT_BOOL* on) = 0;
@@ -99,8 +104,10 @@ struct IGeneratorWyplat_FromSP : IUnknown {
   virtual HRESULT put_RozliczacProwizje(VARIANT_BOOL on) = 0;
   virtual HRESULT put_RozliczacNalPotr(VARIANT_BOOL on) = 0;
   virtual HRESULT put_RozliczacPotKom(VARIANT_BOOL on) = 0;
-  virtual HRESULT Slot24Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot25Reserved() { return E_NOTIMPL; }
+  // 24, 25: the pay-set template (plb_SzablonZP); a long above 0 put loads
+  // its components and six switches
+  virtual HRESULT get_IdSzablonuZP(VARIANT* id) = 0;
+  virtual HRESULT put_IdSzablonuZP(VARIANT id) = 0;
   // 26, 27: the minimum-wage top-up
   virtual HRESULT get_UzupelniacDoMinimalnej(VARIANT_BOOL* on) = 0;
   virtual HRESULT put_UzupelniacDoMinimalnej(VARIANT_BOOL on) = 0;
@@ -109,18 +116,8 @@ struct IGeneratorWyplat_FromSP : IUnknown {
 };
 PAVENTO_IID(IGeneratorWyplat_FromSP, "{956FE578-5F40-4A2D-BE6F-275C4BF360B3}");
 
-// The host's own addition, not one of the generators' faces: the day a
-// calculator-mode payout takes as "now" (its month the calculator's month).
-// A payout created without it takes the clock.
-struct IHostCalculatorDay : IUnknown {
-  virtual HRESULT get_Dzien(DATE* day) = 0;
- protected:
-  ~IHostCalculatorDay() = default;
-};
-PAVENTO_IID(IHostCalculatorDay, "{3C0B52E4-7A1D-4E5B-9C2F-6D8E41A7B903}");
-
-// The generator of chosen components by its class id: the contract (put and
-// get) and the script runner it hands to the payouts it makes.
+// Generator 4, chosen components into an existing list or for one contract:
+// the contract (put and get) and a prepared script runner handed over.
 inline constexpr CLSID CLSID_CoGeneratorWyplat4 = make_guid("{051A5B26-5652-4211-9651-12E87BDD7929}");
 struct IGeneratorWyplat4 : IUnknown {
   virtual HRESULT put_IdUmowy(LONG id) = 0;
@@ -166,6 +163,72 @@ struct IGeneratorWyplat3 : IUnknown {
 };
 PAVENTO_IID(IGeneratorWyplat3, "{DB27BC57-9BDC-448F-8932-0DB7421E03CC}");
 
+// The automation generator: for one month the list templates not yet
+// generated automatically and their pay sets, chosen by the caller, and one
+// list per chosen template, all in one transaction. Slots count IUnknown's
+// three; the object answers IDispatch as well, by the members' names.
+inline constexpr CLSID CLSID_CoGeneratorWyplat = make_guid("{94BA2E3D-4D98-4243-A618-360D9646252C}");
+struct IGeneratorWyplat : IUnknown {
+  // 3, 4: the host instance
+  virtual HRESULT get_Instance(IUnknown** instance) = 0;
+  virtual HRESULT put_Instance(IUnknown* instance) = 0;
+  // 5, 6: the year and month of generation
+  virtual HRESULT get_Rok(LONG* year) = 0;
+  virtual HRESULT get_Miesiac(LONG* month) = 0;
+  // 7: the month set and the templates loaded with their default marks
+  virtual HRESULT UstawMiesiac(LONG year, LONG month) = 0;
+  // 8: the templates (Id, Wybrany, Nazwa, NazwaLP, NumerLP) and their pay
+  // sets (Id, IdSzablonu, IdUmowy, Wybrany, Szablon, Umowa, Zestaw) loaded
+  virtual HRESULT PobierzSzablony(VARIANT_BOOL chosen) = 0;
+  // 9 to 12: a template's or a pay set's mark; a template marked adds its
+  // pay sets, unmarked removes them
+  virtual HRESULT get_SzablonZaznaczony(LONG id, VARIANT_BOOL* on) = 0;
+  virtual HRESULT put_SzablonZaznaczony(LONG id, VARIANT_BOOL on) = 0;
+  virtual HRESULT get_ZestawZaznaczony(LONG id, VARIANT_BOOL* on) = 0;
+  virtual HRESULT put_ZestawZaznaczony(LONG id, VARIANT_BOOL on) = 0;
+  // 13, 14: the two data sets (db::Recordsets)
+  virtual HRESULT get_Szablony(IUnknown** templates) = 0;
+  virtual HRESULT get_Zestawy(IUnknown** paySets) = 0;
+  // 15: generates the chosen lists and payouts
+  virtual HRESULT Generuj(VARIANT_BOOL ui) = 0;
+  // 16, 17: as IGeneratorWyplat_LP's
+  virtual HRESULT PodajDostepneMiesiace(LONG* year, LONG* month, LONG* count) = 0;
+  virtual HRESULT PodajKolejnyMiesiacUP(VARIANT_BOOL* present, LONG* year, LONG* month) = 0;
+  // 18, 19: the pay date; put from the month's first day to the 10th of the
+  // next month, else E_INVALIDARG
+  virtual HRESULT get_DataWyplaty(DATE* day) = 0;
+  virtual HRESULT put_DataWyplaty(DATE day) = 0;
+  // 20: the title and number of the list of a template ("(auto)": the
+  // numbering's)
+  virtual HRESULT UstawNazweINumer(LONG templateId, BSTR title, BSTR number) = 0;
+  // 21, 22: S_OK when some template, or some pay set of the template (any
+  // for 0), is chosen, else E_FAIL
+  virtual HRESULT SprawdzSzablony() = 0;
+  virtual HRESULT SprawdzZestawy(LONG templateId) = 0;
+ protected:
+  ~IGeneratorWyplat() = default;
+};
+PAVENTO_IID(IGeneratorWyplat, "{54276C89-E5A4-4A64-B188-DA1581AB8954}");
+
+// Generator 2, a new list from chosen components: no members of its own.
+inline constexpr CLSID CLSID_CoGeneratorWyplat2 = make_guid("{4E301F57-A5EB-4967-8C64-D800C81D0781}");
+struct IGeneratorWyplat2 : IUnknown {
+ protected:
+  ~IGeneratorWyplat2() = default;
+};
+PAVENTO_IID(IGeneratorWyplat2, "{13A7FC68-FB79-4F19-8DCF-7407D6907157}");
+
+// The creation parameter of a payroll-calculator payout: the contract.
+inline constexpr CLSID CLSID_CoGeneratorWyplatKalkulatorPlacowy =
+    make_guid("{27B03262-7AEE-4B52-B99F-866787F17FA6}");
+struct IGeneratorWyplatKalkulatorPlacowy : IUnknown {
+  virtual HRESULT put_IdUmowy(LONG id) = 0;
+  virtual HRESULT get_IdUmowy(LONG* id) = 0;
+ protected:
+  ~IGeneratorWyplatKalkulatorPlacowy() = default;
+};
+PAVENTO_IID(IGeneratorWyplatKalkulatorPlacowy, "{CD0EB5AA-A4F9-44FB-BD4D-B029C4D215C5}");
+
 // The generation report: one row per list and per payout of a run.
 inline constexpr CLSID CLSID_CoWyplatyGenRaport = make_guid("{5515DDDC-6CF9-44CF-97DB-ED00B7111BC2}");
 struct IWyplatyGenRaport : IUnknown {
@@ -187,6 +250,9 @@ PAVENTO_IID(IWyplatyGenRaport, "{D7C292F6-6988-482A-8E09-BC5010E4D5DD}");
 
 // Own failure codes of the generators.
 constexpr HRESULT GEN_E_NOTHINGTOGENERATE = PAVENTO_HR(0x800412D1);
+constexpr HRESULT GEN_E_NOCONTRACT = PAVENTO_HR(0x800412D2);
+constexpr HRESULT GEN_E_CONTRACTCHOSEN = PAVENTO_HR(0x800412E3);
+constexpr HRESULT GEN_E_COMPONENTCHOSEN = PAVENTO_HR(0x800412E4);
 constexpr HRESULT GEN_E_CONTRACTSTART = PAVENTO_HR(0x800412D3);
 constexpr HRESULT GEN_E_PAYSETCHOSEN = PAVENTO_HR(0x800412E2);
 constexpr HRESULT GEN_E_NOMAINPAYOUT = PAVENTO_HR(0x800412CD);

@@ -58,72 +58,16 @@ class CCoGeneratorWyplat3 : public GeneratorBaseObject<IGeneratorWyplat3, IGener
     if (prepared && !paySets_.Prepared()) return false;
     return !listChosen || listId_ >= 1;
   }
-  HRESULT ChooseList();
-  HRESULT CheckListMonth();
   HRESULT LoadListPaySets();
 
   PaySetTable paySets_;
-  // What choosing the list answered: a run refuses the list it refused.
-  HRESULT refusal_ = S_OK;
-  std::wstring refusalText_;
 };
 
 HRESULT CCoGeneratorWyplat3::put_IdListyPlac(LONG id) {
-  listId_ = id;
-  refusal_ = S_OK;
-  refusalText_.clear();
-  if (id <= 0) return S_OK;
-  const HRESULT hr = ChooseList();
-  if (FAILED(hr)) {
-    refusal_ = hr;
-    refusalText_ = com::take_error_description();
-    return com::set_error_info(hr, refusalText_);
-  }
+  HRESULT hr = ChooseExistingList(id);
+  if (FAILED(hr) || id <= 0) return hr;
+  if (FAILED(hr = LoadListPaySets())) return KeepRefusal(hr);
   return hr;
-}
-
-HRESULT CCoGeneratorWyplat3::ChooseList() {
-  return com::guard([&]() -> HRESULT {
-    if (!instance_) return E_FAIL;
-    ComPtr<IPtxDataFactory> factory = instance_.query<IPtxDataFactory>();
-    if (!factory) return E_NOINTERFACE;
-    ComPtr<IUnknown> unk;
-    HRESULT hr = factory->GetConnection(unk.put());
-    if (FAILED(hr)) return hr;
-    connection_ = unk ? unk.query<db::Connection>() : ComPtr<db::Connection>();
-    if (!connection_) return E_POINTER;
-    ComPtr<db::Recordset> rs = db::Recordset::Create();
-    rs->CursorLocation(db::adUseClient);
-    hr = OpenRS(connection_.get(), rs.get(),
-                L"SELECT lp_Zatwierdzona, lp_Numer, lp_Miesiac, lp_DataWyplaty, lp_IdDefinicjiLP from plb_listaplac "
-                L"WHERE lp_Id=" + std::to_wstring(listId_));
-    if (FAILED(hr)) return hr;
-    if (rs->State() == db::adStateClosed || rs->EndOfFile())
-      return com::set_error_info(E_INVALIDARG, L"Nie ma listy płac o identyfikatorze " + std::to_wstring(listId_) + L".");
-    auto f = rs->Fields();
-    const Variant approved = f->Item(L"lp_Zatwierdzona")->Value();
-    if (!approved.is_empty_or_null() && approved.to_long() != 0)
-      return com::set_error_info(GEN_E_LISTAPPROVED, varimo::message_text(GEN_E_LISTAPPROVED));
-    const Variant number = f->Item(L"lp_Numer")->Value();
-    hasListNumber_ = !number.is_empty_or_null();
-    listNumber_ = hasListNumber_ ? number.to_wstring() : L"";
-    const Variant month = f->Item(L"lp_Miesiac")->Value();
-    month_ = month.is_empty_or_null() ? 0 : month.to_date();
-    templateId_ = f->Item(L"lp_IdDefinicjiLP")->Value();
-    if (FAILED(hr = CheckListMonth())) return hr;
-    return LoadListPaySets();
-  });
-}
-
-HRESULT CCoGeneratorWyplat3::CheckListMonth() {
-  HRESULT hr = ReadPeriod();
-  if (FAILED(hr)) return hr;
-  DATE first = 0;
-  com::date_from_parts(static_cast<int>(period_.year), static_cast<int>(period_.month), 1, 0, 0, 0, &first);
-  if (!period_.switchA && period_.switchB && MonthEnd(month_) < MonthEnd(first))
-    return com::set_error_info(GEN_E_LISTBEFOREPERIOD, varimo::message_text(GEN_E_LISTBEFOREPERIOD));
-  currentMonth_ = IsCurrentPayrollMonth(period_, month_);
-  return S_OK;
 }
 
 HRESULT CCoGeneratorWyplat3::LoadListPaySets() {
@@ -150,34 +94,13 @@ HRESULT CCoGeneratorWyplat3::LoadListPaySets() {
   return S_OK;
 }
 
-HRESULT CCoGeneratorWyplat3::Generate(VARIANT_BOOL, IUnknown* reportArgument) {
+HRESULT CCoGeneratorWyplat3::Generate(VARIANT_BOOL, IUnknown* report) {
   if (!Ready(true, true)) return E_FAIL;
   // A list that choosing it refused (approved, before the payroll period)
   // takes no payouts, whoever chose it.
-  if (FAILED(refusal_)) return com::set_error_info(refusal_, refusalText_);
-  return com::guard([&]() -> HRESULT {
-    ComPtr<IWyplatyGenRaport> report;
-    HRESULT hr = QueryReport(reportArgument, report);
-    if (FAILED(hr)) return hr;
-    db::Recordset& sets = paySets_.rows();
-    const LONG rows = sets.RecordCount();
-    if (rows < 1) return com::set_error_info(GEN_E_NOTHINGTOGENERATE, varimo::message_text(GEN_E_NOTHINGTOGENERATE));
-    if (!report) return E_POINTER;
-    if (FAILED(hr = report->Inicjuj(instance_.get(), 1, month_))) return hr;
-    sets.MoveFirst();
-    if (FAILED(hr = PrepareScripts())) return hr;
-    RunProgress progress(instance_.get(), L"Generowanie wypłat", rows);
-    IUnknown* self = static_cast<IGeneratorWyplat3*>(this);
-    // Each payout in a transaction of its own: what was saved stays.
-    LONG saved = 0;
-    for (; !sets.EndOfFile(); sets.MoveNext()) {
-      sourceId_ = sets.Fields()->Item(L"Id")->Value().to_long();
-      progress.Step();
-      if (FAILED(hr = ReportedPayout(self, report.get(), &saved))) return hr;
-    }
-    progress.Close();
-    return S_OK;
-  });
+  if (HRESULT refused = ListRefusal(); FAILED(refused)) return refused;
+  return RunIntoList(static_cast<IGeneratorWyplat3*>(this), paySets_.rows(), L"Id", 1, GEN_E_NOTHINGTOGENERATE,
+                     report);
 }
 
 }  // namespace

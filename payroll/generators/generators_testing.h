@@ -61,6 +61,12 @@ struct PayoutBehaviour {
 struct PayoutMade {
   LONG list = 0, source = 0;
   bool runner = false, fromZp = false, ownTransaction = true;
+  bool fromSp = false;
+  // of chosen components: the value rows of its contract in order, as
+  // "component:name:status:amount" (the amount only for status 1), and the
+  // seven switches as seven 0s and 1s
+  std::vector<std::wstring> values;
+  std::wstring switches;
 };
 
 // Writes t_Wyplata (tw_Lista, tw_Zrodlo) on the provider's connection.
@@ -80,6 +86,7 @@ class FakePayout final : public com::Object<IPtxItem> {
     g->get_ScriptsRunner(runner.put());
     me_.runner = static_cast<bool>(runner);
     me_.fromZp = static_cast<bool>(ComPtr<IUnknown>(creation.punkVal).query<IGeneratorWyplat_FromZP>());
+    if (auto sp = ComPtr<IUnknown>(creation.punkVal).query<IGeneratorWyplat_FromSP>()) ReadChosen(*sp);
     me_.ownTransaction = own_;
     made.push_back(me_);
     b_ = behaviours[me_.source];
@@ -117,6 +124,32 @@ class FakePayout final : public com::Object<IPtxItem> {
   }
 
  private:
+  void ReadChosen(IGeneratorWyplat_FromSP& sp) {
+    me_.fromSp = true;
+    VARIANT_BOOL on[7] = {};
+    sp.get_RozliczacECP(&on[0]);
+    sp.get_RozliczacNadgodziny(&on[1]);
+    sp.get_RozliczacAkordy(&on[2]);
+    sp.get_RozliczacProwizje(&on[3]);
+    sp.get_RozliczacNalPotr(&on[4]);
+    sp.get_RozliczacPotKom(&on[5]);
+    sp.get_UzupelniacDoMinimalnej(&on[6]);
+    for (VARIANT_BOOL b : on) me_.switches += b ? L"1" : L"0";
+    ComPtr<IUnknown> unk;
+    if (FAILED(sp.get_WybraneSkladniki(unk.put())) || !unk) return;
+    auto rs = unk.query<db::Recordset>();
+    rs->Filter(Variant(L"IdUmowy=" + std::to_wstring(me_.source)));
+    if (!(rs->BOF() && rs->EndOfFile()))
+      for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
+        auto f = rs->Fields();
+        const LONG status = f->Item(L"Status")->Value().to_long();
+        me_.values.push_back(f->Item(L"IdSkladnika")->Value().to_wstring() + L":" +
+                             f->Item(L"Skladnik")->Value().to_wstring() + L":" + std::to_wstring(status) +
+                             (status == 1 ? L":" + f->Item(L"Wartosc")->Value().to_wstring() : L""));
+      }
+    rs->Filter(Variant(L""));
+  }
+
   ComPtr<IUnknown> provider_;
   PayoutMade me_;
   PayoutBehaviour b_;

@@ -86,5 +86,55 @@ TEST_F(ScriptedGeneration, ARunThatStopsKeepsNoDllWithoutItsGenerator) {
   EXPECT_EQ(environment.temp_files(), 0u);
 }
 
+// A runner made elsewhere, as the payout hands its own to generator 4.
+class HandedRunner : public com::Object<IScriptManager_Run> {
+ public:
+  HRESULT get_ScriptsBinariesPath(BSTR* p) override {
+    *p = nullptr;
+    return S_OK;
+  }
+  HRESULT put_ScriptsBinariesPath(BSTR) override { return S_OK; }
+  HRESULT Run(IUnknown*, BSTR, CY*) override { return E_NOTIMPL; }
+  HRESULT Clean() override {
+    ++cleaned;
+    return S_OK;
+  }
+  int cleaned = 0;
+};
+
+TEST_F(ScriptedGeneration, ARunnerHandedToTheGeneratorOfChosenComponentsIsUsedAsItIs) {
+  FakePayouts();
+  exec(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Tytul, lp_Miesiac, lp_DataWyplaty) VALUES (50, N'R/1', N'T', " +
+       SqlDay(2025, 3, 31) + L", " + SqlDay(2025, 3, 31) + L")");
+  auto runner = com::make<HandedRunner>();
+  {
+    auto g = Make<IGeneratorWyplat4>(CLSID_CoGeneratorWyplat4);
+    auto base = g.query<IGeneratorWyplat_Base>();
+    ASSERT_EQ(base->putref_Instance(provider()), S_OK);
+    ASSERT_EQ(base->put_IdListyPlac(50), S_OK);
+    // Neither a null runner nor an object without the interface is a runner.
+    for (IUnknown* none : {static_cast<IUnknown*>(nullptr), static_cast<IUnknown*>(connection.get())}) {
+      ASSERT_EQ(g->put_Ekzo(none), S_OK);
+      ComPtr<IUnknown> held;
+      ASSERT_EQ(base->get_ScriptsRunner(held.put()), S_OK);
+      EXPECT_FALSE(held);
+    }
+    ASSERT_EQ(g->put_Ekzo(static_cast<IScriptManager_Run*>(runner.get())), S_OK);
+    ASSERT_EQ(g.query<IGeneratorWyplat_FromSP>()->DodajUmowe(1), S_OK) << com::take_error_description();
+    auto report = Report();
+    ASSERT_EQ(base->Generate(VARIANT_TRUE, static_cast<IWyplatyGenRaport*>(report.get())), S_OK)
+        << com::take_error_description();
+    ASSERT_EQ(FakePayout::made.size(), 1u);
+    EXPECT_TRUE(FakePayout::made[0].runner);
+    EXPECT_EQ(environment.temp_files(), 0u);  // no DLL of its own
+    ComPtr<IUnknown> held;
+    ASSERT_EQ(base->get_ScriptsRunner(held.put()), S_OK);
+    EXPECT_EQ(held.get(), static_cast<IUnknown*>(static_cast<IScriptManager_Run*>(runner.get())));
+  }
+  EXPECT_EQ(environment.temp_files(), 0u);
+  // The generator gone, the runner is its owner's still: not cleaned.
+  EXPECT_EQ(runner->cleaned, 0);
+}
+
 }  // namespace
 }  // namespace payroll::generators::testing

@@ -175,14 +175,9 @@ void CLpEwidDlg::Delete() {
   LONG id = 0;
   if (!OneList(&id, true)) return;
   if (::ui::ShowMessageBox(this, lpewid::kDeleteQuestion, lpewid::kTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
-  ComPtr<IPtxInstance> instance;
-  ComPtr<IUnknown> window;
-  if (instance_ && SUCCEEDED(instance_->QueryInterface(IID_IPtxInstance, instance.put_void())) && instance &&
-      FAILED(instance->GetHostObject(window.put())))
-    com::take_error_description();
   HRESULT hr = S_OK;
   {
-    HostStateGuard guard(window.get());
+    HostStateGuard guard(HostStateGuard::CurrentWindow(instance_.get()).get());
     for (LONG right : {lpewid::kDeletePayout, lpewid::kEditPayout, lpewid::kDeleteList, lpewid::kEditList})
       if (CheckOperationRight(instance_.get(), right, GetSafeHwnd()) != S_OK) return;
     hr = DeletePayrollListById(instance_.get(), id, true);

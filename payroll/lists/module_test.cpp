@@ -6,6 +6,7 @@
 #include "payroll/lists/lists_testing.h"
 #include "payroll/lists/listsvc.h"
 #include "payroll/lists/szablonzp.h"
+#include "payroll/lists/umowazplookup.h"
 #include "payroll/lists/zestawlookup.h"
 #include "platform/settings/settings.h"
 #include "platform/settings/registry.h"
@@ -135,6 +136,20 @@ TEST_F(ListModule, MakesThePaySetSelectionListByItsProgIdsPlainAndAsAPart) {
   ComPtr<IUnknown> identity;
   ASSERT_EQ(part->QueryInterface(IID_IUnknown, identity.put_void()), S_OK);
   EXPECT_EQ(identity.get(), outer->unknown());
+}
+
+TEST_F(ListModule, MakesTheContractPaySetSelectionListByItsProgIdsAndRefusesAggregation) {
+  for (const wchar_t* progid : {L"Pavento.UmowaZpLookup.1", L"Pavento.UmowaZpLookup"}) {
+    auto l = make<IUmowaZpLookup>(progid, CLSID_CoUmowaZpLookup);
+    ASSERT_TRUE(l);
+    EXPECT_TRUE(l.query<IPtxLookup>());
+    EXPECT_FALSE(l.query<IDispatch>());
+  }
+  auto outer = com::make<NotALookup>();
+  ComPtr<IUnknown> inner;
+  EXPECT_EQ(CoCreateInstance(CLSID_CoUmowaZpLookup, outer->unknown(), CLSCTX_ALL, IID_IUnknown, inner.put_void()),
+            CLASS_E_NOAGGREGATION);
+  EXPECT_FALSE(inner);
 }
 
 }  // namespace

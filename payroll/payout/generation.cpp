@@ -585,7 +585,9 @@ HRESULT CCoWyplataPQV::GenerateForCalculator(const VARIANT& creation) {
     SetSettlementSwitches(on, true);
 
     DATE now = gen_.calculatorNow != 0 ? gen_.calculatorNow : com::local_now();
-    if (ComPtr<IHostCalculatorDay> day = Query<IHostCalculatorDay>(base.get())) {
+    ComPtr<IUnknown> host = GetProviderUnknown();
+    if (!host) host = GetInstanceUnknown();
+    if (ComPtr<IHostCalculatorDay> day = Query<IHostCalculatorDay>(host.get())) {
       DATE given = 0;
       if (SUCCEEDED(day->get_Dzien(&given)) && given != 0) now = given;
     }

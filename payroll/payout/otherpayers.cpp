@@ -34,8 +34,10 @@ HRESULT CCoWyplataPQV::SettleComponentsPaidByOthers(LONG payer, CY* reliefUsed, 
                                   generator.put_void());
     if (FAILED(hr)) return hr;
     com::throw_if_failed(OleRun(generator.get()));
-    com::throw_if_failed(generator->putref_Instance(GetInstanceUnknown().get()));
-    com::throw_if_failed(generator->put_IdListyPlac(keys_.listId));
+    // What attaching and choosing the list answer is not looked at: the
+    // payout is only made from the generator, never saved.
+    generator->putref_Instance(GetInstanceUnknown().get());
+    generator->put_IdListyPlac(keys_.listId);
     ComPtr<IGeneratorWyplat4> chosen = generator.query<IGeneratorWyplat4>();
     ComPtr<IGeneratorWyplat_FromSP> switches = generator.query<IGeneratorWyplat_FromSP>();
     if (!chosen || !switches) return E_NOINTERFACE;

@@ -7,10 +7,11 @@
 #include "host/instance_testdb.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
-#include "host/payroll/generator.h"
 #include "host/payroll/records.h"
 #include "host/rates_service.h"
 #include "payroll/generation/install.h"
+#include "payroll/generation/paysetsource_testing.h"
+#include "payroll/generators/generators.h"
 #include "payroll/lists/register.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/com/classtable.h"
@@ -39,6 +40,7 @@ class OtherPayers : public ::testing::Test {
     host::data::install();
     cookies = host::payroll::register_payroll_classes();
     for (DWORD c : ::payroll::lists::register_list_classes()) cookies.push_back(c);
+    for (DWORD c : ::payroll::generators::register_generator_classes()) cookies.push_back(c);
     cookies.push_back(host::register_rates_service());
     cookies.push_back(com::register_class(CLSID_CoWyplataPQV, L"", L"", [](REFIID riid, void** ppv) {
       ComPtr<CCoWyplataPQV> p(new CPtxComObject<CCoWyplataPQV>());
@@ -82,11 +84,7 @@ class OtherPayers : public ::testing::Test {
   void Exec(const std::wstring& sql) { connection->Execute(sql, nullptr, db::adExecuteNoRecords); }
   // The contract's payout of February, generated and calculated, not saved.
   ComPtr<CCoWyplataPQV> Generate() {
-    host::payroll::GeneratorSettings s;
-    s.way = host::payroll::GeneratorWay::PaySet;
-    s.list = 1;
-    s.paySet = contract;
-    auto g = host::payroll::make_payout_generator(s);
+    auto g = ::payroll::testing::MakePaySetSource(1, contract);
     ComPtr<CCoWyplataPQV> p(new CPtxComObject<CCoWyplataPQV>());
     EXPECT_EQ(p->GetItem()->New(static_cast<IPtxInstance*>(instance.get()), Variant(g.get())), S_OK)
         << com::take_error_description();

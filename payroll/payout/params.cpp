@@ -31,6 +31,30 @@ HRESULT CCoWyplataPQVParam::get_IdZP(LONG* pVal) {
   return S_OK;
 }
 
+HRESULT CCoWyplataPQVParam::putref_Instance(IUnknown* maker) {
+  maker_.reset();
+  if (!maker) return S_OK;
+  return maker->QueryInterface(iid_of<IGeneratorWyplat_Base>(), maker_.put_void());
+}
+
+HRESULT CCoWyplataPQVParam::GetInstance(IUnknown** instance) {
+  if (!instance) return E_INVALIDARG;
+  *instance = nullptr;
+  return maker_ ? maker_->GetInstance(instance) : E_POINTER;
+}
+
+HRESULT CCoWyplataPQVParam::GetMonth(DATE* month) {
+  if (!month) return E_INVALIDARG;
+  *month = 0;
+  return maker_ ? maker_->GetMonth(month) : S_OK;
+}
+
+HRESULT CCoWyplataPQVParam::get_PozwolRozliczacECP(VARIANT_BOOL* allowed) {
+  if (!allowed) return E_INVALIDARG;
+  *allowed = VARIANT_FALSE;
+  return maker_ ? maker_->get_PozwolRozliczacECP(allowed) : S_OK;
+}
+
 HRESULT CCoWyplataPQVParamSP::get_LiczbaSkladnikow(LONG* pVal) {
   if (!pVal) return E_INVALIDARG;
   *pVal = static_cast<LONG>(components_.size());

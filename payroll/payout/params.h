@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "payroll/generators/faces.h"
 #include "payroll/payout/faces.h"
 #include "platform/com/object.h"
 
@@ -28,8 +29,23 @@ class PayoutCreationData {
   com::ComPtr<IUnknown> runner_;
 };
 
-class CCoWyplataPQVParam final : public com::Object<IWyplataPQVParam> {
+// Also a pay-set generator's face to the payout it is given to: the list,
+// the pay set as the current object, the runner, and the month and
+// time-record answers of the generator that made it (attached through
+// putref_Instance; without one the month is 0 and time records are refused).
+class CCoWyplataPQVParam final
+    : public com::Object<IWyplataPQVParam, IGeneratorWyplat_Base, IGeneratorWyplat_FromZP> {
  public:
+  // IGeneratorWyplat_Base
+  HRESULT putref_Instance(IUnknown* maker) override;
+  HRESULT GetInstance(IUnknown** instance) override;
+  HRESULT get_IdBiezacegoObiektu(LONG* id) override { return get_IdZP(id); }
+  HRESULT get_IdListyPlac(LONG* id) override { return get_IdLP(id); }
+  HRESULT put_IdListyPlac(LONG id) override { return put_IdLP(id); }
+  HRESULT GetMonth(DATE* month) override;
+  HRESULT get_PozwolRozliczacECP(VARIANT_BOOL* allowed) override;
+
+  // IWyplataPQVParam
   HRESULT get_IdLP(LONG* pVal) override { return data_.GetIdLP(pVal); }
   HRESULT put_IdLP(LONG value) override { return data_.SetIdLP(value), S_OK; }
   HRESULT get_IdUmowy(LONG* pVal) override { return data_.GetIdUmowy(pVal); }
@@ -43,6 +59,7 @@ class CCoWyplataPQVParam final : public com::Object<IWyplataPQVParam> {
  private:
   PayoutCreationData data_;
   LONG id_zp_ = 0;
+  com::ComPtr<IGeneratorWyplat_Base> maker_;
 };
 
 // One explicit component: id, definition switch and value.

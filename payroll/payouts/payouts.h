@@ -38,6 +38,12 @@ inline constexpr UINT kAddCashDocuments = 16802, kAddBankOperations = 16777, kPr
 inline constexpr UINT kTransferForEmployee = 16820, kTransferForInstitution = 16821;
 inline constexpr UINT kEditEarlier = 16793, kEditSickHolidayAmounts = 16794;
 inline constexpr UINT kDeletePayout = 13344;
+// The payroll-list commands; the five generation commands give the wizard's
+// mode as their distance from the first.
+inline constexpr UINT kNewListFromContracts = 13312, kNewPayoutsFromContracts = 13313, kNewFreeList = 13314,
+                      kNewFreePayouts = 13315, kNewListsInBulk = 13321;
+inline constexpr UINT kEditPayrollList = 16513, kShowPayrollList = 16704, kDeletePayrollList = 16705,
+                      kApprovePayrollList = 16697, kCancelApproval = 16698, kPayrollListRegister = 16699;
 // Employee commands.
 inline constexpr UINT kShowEmployee = 16710, kShowContract = 16711, kEmployeeInformer = 16709,
                       kOtherIncomes = 16823, kAuthorCosts = 16839, kSwitchContext = 13440;
@@ -46,6 +52,20 @@ inline constexpr UINT kFilter = 2010, kPeriodColumn = 1122, kPeriodKind = 2016, 
                       kFlag = 2248;
 inline constexpr UINT kTitleWnd = 2011, kTitle = 2014;
 }  // namespace ids
+
+// Print, transfer, e-mail, comment and cash-payout commands.
+namespace ids {
+inline constexpr UINT kPrintPayslip = 16708, kPrintSummaryPayslips = 16853, kPrintPayrollList = 16712,
+                      kPrintCashPayrollList = 16700, kPrintListPayslips = 16701, kPrintListTransfers = 16702,
+                      kPrintListsSummary = 16713, kEmailPayslips = 16860, kPrintCashPayoutOfList = 16803,
+                      kPrintCashPayoutOfSelection = 16801, kSetPayoutComment = 16773, kRemovePayoutComment = 16774;
+}  // namespace ids
+// Their rights: operations and standard functions.
+inline constexpr LONG kOpPrintPayslip = 4137, kFnPrintSeries = 48, kOpPrintTransfer = 4133, kFnSummaryPayslips = 132,
+                      kOpPrintList = 4125, kOpPrintListTransfers = 4128, kOpPreview = 4136, kFnEditEarlier = 28,
+                      kOpEditEarlier = 4138, kOpEditSickHoliday = 4139;
+// The rights the deletion of a payroll list asks, in order.
+inline constexpr LONG kListDeleteRights[] = {4131, 4130, 4124, 4123};
 
 // Rights of the employee commands: operations, and the standard function of the registers.
 inline constexpr LONG kOpShowEmployee = 4112, kOpShowContract = 4148, kOpInformerFirst = 1, kOpInformer = 4110,
@@ -150,6 +170,12 @@ class CWyplatyQvSvcTitle : public CPtxTitleWnd {
   explicit CWyplatyQvSvcTitle(ui::CWnd* parent);
 };
 
+}  // namespace payroll::payouts
+namespace payroll::print {
+struct SeriesOutcome;
+}  // namespace payroll::print
+namespace payroll::payouts {
+
 class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImpl<CWyplatyQvSvcView> {
  public:
   CWyplatyQvSvcView(CComPtxService* service, IUnknown* site, IUnknown* instance);
@@ -184,7 +210,63 @@ class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImp
 
   CWyplatyQvSvcFilter* Filter() const { return dynamic_cast<CWyplatyQvSvcFilter*>(GetFilterPane()); }
 
+  // The payroll-list commands (listcmds.cpp). The current list: the filter's
+  // chosen one, else the current row's (E_FAIL without a row). The picks give
+  // E_FAIL when cancelled. The wizard gives 1 when a pick was cancelled and
+  // tells every list window after Finish.
+  HRESULT NewObject(UINT classIndex, VARIANT* newId) override;
+  HRESULT GetCurrentListId(LONG* id);
+  HRESULT PickPayrollList(const std::wstring& title, LONG* id);
+  HRESULT PickPayrollListAndPaySet(LONG* list, LONG* paySet);
+  HRESULT RunGenerationWizard(LONG mode);
+  HRESULT OnPayrollListRegister();
+  HRESULT OnEditPayrollList();
+  HRESULT OnShowPayrollList();
+  HRESULT OnDeletePayrollList();
+  HRESULT OnApprovePayrollList() { return RunApproval(true); }
+  HRESULT OnCancelApproval() { return RunApproval(false); }
+
+  // The print, transfer and e-mail commands (printcmds.cpp). Each ends
+  // (S_FALSE) on a refused right, a cancelled dialog or nothing chosen; a
+  // series that failed part-way tells how many of how many went and which
+  // payouts failed.
+  HRESULT OnPrintPayslip();
+  HRESULT OnPrintPayoutTransfer();
+  HRESULT OnPrintSummaryPayslips();
+  HRESULT OnPrintPayrollList();
+  HRESULT OnPrintCashPayrollList();
+  HRESULT OnPrintListPayslips();
+  HRESULT OnPrintListsSummary();
+  HRESULT OnPrintListTransfers();
+  HRESULT OnEmailPayslips();
+  HRESULT OnPrintCashPayoutOfList();
+  HRESULT OnPrintCashPayoutOfSelection();
+  // One cash document (definition 132) per payout the condition selects,
+  // for its wyp_DoReki, as one series; none selected, nothing printed.
+  HRESULT PrintCashPayout(const std::wstring& condition);
+
+  // The payout commands (rowcmds.cpp).
+  HRESULT OnSetPayoutComment();
+  HRESULT OnRemovePayoutComment();
+  HRESULT OnEditEarlierPayout() { return EditEarlierPayout(1); }
+  HRESULT OnEditSickHolidayAmounts() { return EditEarlierPayout(2); }
+  HRESULT DeleteSelectedPayouts(UINT classIndex);
+  HRESULT OnDeleteObject(UINT classIndex) override;
+  // The HTML preview of the current row: its calculation trace as a DOM.
+  BOOL GetRowPreview(VARIANT* document, VARIANT* kind);
+
  private:
+  void MapPayoutCommands();
+  HRESULT PrintPickedList(const wchar_t* title, LONG definition);
+  // The list pick dialog over the filter's list; S_FALSE when cancelled.
+  HRESULT PickListToPrint(const wchar_t* title, LONG* list);
+  HRESULT EditEarlierPayout(LONG mode);
+  // Tells the user how a series went when part of it failed.
+  void ReportSeries(const print::SeriesOutcome& outcome, bool mailed);
+
+ private:
+  void MapPayrollListCommands();
+  HRESULT RunApproval(bool approve);
   HRESULT ShowRowObject(const wchar_t* column, LONG right, REFCLSID clsid);
   HRESULT OpenRegister(LONG kind);
   // The value of the current row's column; VT_EMPTY without a row.
@@ -192,9 +274,13 @@ class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImp
 
   class Preview final : public CGridHtmlPreviewCallback {
    public:
+    explicit Preview(CWyplatyQvSvcView* view) : view_(view) {}
     BOOL GetPreview(CBaseCnt* cnt, VARIANT* document, VARIANT* kind) override;
+
+   private:
+    CWyplatyQvSvcView* view_;
   };
-  Preview preview_;
+  Preview preview_{this};
 };
 
 class CQVAModulWyplaty;

@@ -9,6 +9,7 @@
 
 #include "base/object/object.h"
 #include "base/service/cmdhash.h"
+#include "host/accounting/accounting.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
@@ -16,6 +17,11 @@
 #include "host/payroll/components.h"
 #include "host/provider_faces.h"
 #include "payroll/lists/lista.h"
+#include "payroll/lists/register.h"
+#include "payroll/genwizard/genwizard_testing.h"
+#include "payroll/genwizard/sheet.h"
+#include "payroll/generators/generators.h"
+#include "payroll/components/probes.h"
 #include "payroll/payouts/pickdlg.h"
 #include "payroll/print/listprint.h"
 #include "platform/com/classtable.h"
@@ -879,6 +885,171 @@ TEST_F(PayoutsEmployeeCommands, SwitchingTheContextReadsTheRowAgain) {
   Pick(105);
   EXPECT_EQ(list->OnSwitchContextToEmployee(), S_FALSE);
   EXPECT_EQ(host::employee_context_switches(), std::vector<LONG>{1});
+}
+
+}  // namespace
+}  // namespace payroll::payouts
+
+namespace payroll::payouts {
+namespace {
+
+// The payroll-list commands of the window, with the list class in the
+// program's class table.
+class PayoutsListCommands : public PayoutsWindow {
+ protected:
+  void SetUp() override {
+    PayoutsWindow::SetUp();
+    cookies_ = payroll::lists::register_list_classes();
+    cookies_.push_back(host::accounting::register_accounting());
+    Open();
+  }
+  void TearDown() override {
+    PayoutsWindow::TearDown();
+    for (DWORD c : cookies_) com::revoke_class(c);
+  }
+  void Current(LONG payout) {
+    CBaseGrid* grid = list->GetGrid();
+    grid->SetCurrentRow(payout ? grid->FindRow(Variant(int32_t{payout})) : -1);
+  }
+  // The list the pick dialog starts from.
+  static std::function<void(::ui::CDialog&)> Preselected(std::wstring expected) {
+    return [expected](::ui::CDialog& d) { EXPECT_EQ(d.GetDlgItemText(pick_ids::kListCombo), expected); };
+  }
+  // A list made and saved by the list object, without payouts.
+  LONG MadeList() {
+    auto l = ComPtr<payroll::lists::CCoListaPlacPQV>(new CPtxComObject<payroll::lists::CCoListaPlacPQV>());
+    EXPECT_EQ(l->GetItem()->New(provider(), Variant()), S_OK);
+    l->put_Miesiac(Day(2024, 7, 31));
+    l->put_DataWyplaty(Day(2024, 8, 5));
+    l->put_Numer(com::Bstr(L"LP/07/2024").get());
+    l->put_Tytul(com::Bstr(L"Lipiec").get());
+    EXPECT_EQ(l->GetItem()->Save(), S_OK) << l->Errors().Text();
+    return l->GetObjectIdLong();
+  }
+  // Chooses the list in the pick dialog.
+  static std::function<void(::ui::CDialog&)> Pick(LONG id) {
+    return [id](::ui::CDialog& d) {
+      auto* combo = d.GetDlgItemAs<::ui::CItemListWnd>(pick_ids::kListCombo);
+      ASSERT_TRUE(combo);
+      ASSERT_GE(combo->SelectItemData(static_cast<DWORD_PTR>(id)), 0);
+    };
+  }
+  LONG Approved(LONG id) {
+    return connection->Execute(L"SELECT lp_Zatwierdzona FROM plb_ListaPlac WHERE lp_Id = " + std::to_wstring(id))
+        ->Fields()
+        ->Item(LONG{0})
+        ->Value()
+        .to_long();
+  }
+  std::vector<DWORD> cookies_;
+};
+
+TEST_F(PayoutsListCommands, TheCurrentListIsTheFiltersElseTheRowsAndPicksStartFromIt) {
+  LONG id = 0;
+  Current(0);
+  EXPECT_EQ(list->GetCurrentListId(&id), E_FAIL);
+  EXPECT_EQ(id, 0);
+  Current(102);
+  ASSERT_EQ(list->GetCurrentListId(&id), S_OK);
+  EXPECT_EQ(id, 11);
+  list->Filter()->State().list = 10;
+  ASSERT_EQ(list->GetCurrentListId(&id), S_OK);
+  EXPECT_EQ(id, 10) << "the filter's list wins over the row's";
+  ::ui::testing::ScriptedUser user;
+  user.Do(L"the filter's list", Preselected(L"Kwiecień (LP/04/2024)")).Cancel();
+  EXPECT_EQ(list->PickPayrollList(L"t", &id), E_FAIL);
+  list->Filter()->State().list = kNotSet;
+  user.Do(L"the row's list", Preselected(L"Maj O'Neill (LP/05/2024)")).Press(IDOK);
+  ASSERT_EQ(list->PickPayrollList(L"t", &id), S_OK);
+  EXPECT_EQ(id, 11);
+}
+
+TEST_F(PayoutsListCommands, GenerationNeedsItsPickAndBulkTheHostsFunction) {
+  const size_t notices = instance->notices().size();
+  ::ui::testing::ScriptedUser user;
+  // A cancelled pick ends the command without a message.
+  user.Cancel();
+  EXPECT_EQ(list->RunGenerationWizard(1), 1);
+  exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (1, 28, 0)");
+  EXPECT_EQ(list->RunGenerationWizard(9), static_cast<HRESULT>(0x80041315));
+  EXPECT_EQ(instance->notices().size(), notices) << "no wizard ran, nothing is told";
+  // Ctrl+M: the refusal shown by the window.
+  user.Answer(IDOK);
+  EXPECT_TRUE(list->SendCommand(ids::kNewListsInBulk));
+}
+
+TEST_F(PayoutsListCommands, ApprovalAndItsCancellationGoThroughTheListObject) {
+  const LONG id = MadeList();
+  ::ui::testing::ScriptedUser user;
+  user.Do(L"pick", Pick(id)).Press(IDOK);
+  EXPECT_TRUE(list->SendCommand(ids::kApprovePayrollList));
+  EXPECT_NE(Approved(id), 0);
+  user.Do(L"pick", Pick(id)).Press(IDOK);
+  EXPECT_TRUE(list->SendCommand(ids::kCancelApproval));
+  EXPECT_EQ(Approved(id), 0);
+  // Cancelling an approval that is not there: the list's refusal, told under
+  // the command's caption.
+  user.Do(L"pick", Pick(id)).Press(IDOK).Answer(IDOK);
+  EXPECT_LT(list->OnCancelApproval(), 0);
+  ASSERT_FALSE(instance->sink().messages().empty());
+  EXPECT_EQ(instance->sink().messages().back().title, L"Anulowanie zatwierdzenia listy płac");
+}
+
+TEST_F(PayoutsListCommands, DeletingAListAsksFirstAndNeedsFourRights) {
+  const LONG id = MadeList();
+  auto exists = [&] {
+    return connection->Execute(L"SELECT COUNT(*) FROM plb_ListaPlac WHERE lp_Id = " + std::to_wstring(id))
+               ->Fields()
+               ->Item(LONG{0})
+               ->Value()
+               .to_long() == 1;
+  };
+  ::ui::testing::ScriptedUser user;
+  user.Do(L"pick", Pick(id)).Press(IDOK).Answer(IDNO, L"Czy usunąć listę płac?");
+  EXPECT_EQ(list->OnDeletePayrollList(), S_FALSE);
+  EXPECT_TRUE(exists());
+  Refuse(4124);
+  user.Do(L"pick", Pick(id)).Press(IDOK).Answer(IDYES).Answer(IDOK);
+  EXPECT_EQ(list->OnDeletePayrollList(), S_FALSE);
+  EXPECT_TRUE(exists());
+  exec(L"DELETE FROM host_Uprawnienie");
+  user.Do(L"pick", Pick(id)).Press(IDOK).Answer(IDYES);
+  EXPECT_EQ(list->OnDeletePayrollList(), S_OK);
+  EXPECT_FALSE(exists());
+}
+
+TEST_F(PayoutsListCommands, PayoutsIntoAListTakeItsPickAndTheirPictureAndFinishTellsEveryWindow) {
+  // The wizard makes every generator; generator 3 is scripted here.
+  for (DWORD c : payroll::generators::register_generator_classes()) cookies_.push_back(c);
+  cookies_.push_back(com::register_class(CLSID_CoGeneratorWyplat3, L"", L"", [](REFIID r, void** p) {
+    return com::create_instance<genwizard::testing::ScriptedGenerator>(nullptr, r, p);
+  }));
+  genwizard::testing::ScriptedGenerator::saves = true;
+  genwizard::testing::ScriptedGenerator::result = S_OK;
+  exec(L"INSERT INTO host_Skorka (hsk_Klucz, hsk_Wartosc) VALUES (30012, 5)");
+  const CLSID generated = make_guid("{49872439-35ED-4B02-9502-A3829799E359}");
+  auto told = [&] {
+    return std::count_if(instance->notices().begin(), instance->notices().end(),
+                         [&](const host::ChangeNotice& n) { return n.objectClass == generated && n.kind == 0; });
+  };
+  ::ui::testing::ScriptedUser user;
+  user.Do(L"pick", Pick(11))
+      .Press(IDOK)
+      .Do(L"the wizard of mode 1",
+          [&](::ui::CDialog& d) {
+            auto& sheet = dynamic_cast<genwizard::CWyplatyGenSheet&>(d);
+            EXPECT_EQ(sheet.GetMode(), 1);
+            EXPECT_EQ(sheet.GetWatermark(), 5);
+            LONG chosen = 0;
+            sheet.GetActiveGenerator().query<IGeneratorWyplat_Base>()->get_IdListyPlac(&chosen);
+            EXPECT_EQ(chosen, 11);
+          })
+      .Cancel();
+  EXPECT_EQ(list->RunGenerationWizard(1), S_OK);
+  EXPECT_EQ(told(), 0) << "a cancelled wizard tells nothing";
+  user.Do(L"pick", Pick(11)).Press(IDOK).Press(ID_WIZFINISH);
+  EXPECT_TRUE(list->SendCommand(ids::kNewPayoutsFromContracts));
+  EXPECT_EQ(told(), 1);
 }
 
 }  // namespace

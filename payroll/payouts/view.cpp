@@ -284,7 +284,6 @@ CWyplatyQvSvcView::CWyplatyQvSvcView(CComPtxService* service, IUnknown* site, IU
 
   MapCommand(kAddCashDocuments, [this] { OnAddCashDocuments(); });
   MapCommand(kAddBankOperations, [this] { OnAddBankOperations(); });
-  MapCommand(kPrintTransfer, [this] { OnPrintTransfers(); });
   MapCommand(kTransferForEmployee, [this] { RunBankOperationsDialog(4, L"", true, false); });
   MapCommand(kTransferForInstitution, [this] { RunBankOperationsDialog(4, L"", false, true); });
   MapUpdateUI(kTransferForInstitution, [](ui::CCmdUI& state) { state.Enable(TRUE); });
@@ -296,6 +295,8 @@ CWyplatyQvSvcView::CWyplatyQvSvcView(CComPtxService* service, IUnknown* site, IU
   MapCommand(kOtherIncomes, [this] { OnOtherIncomesRegister(); });
   MapCommand(kSwitchContext, [this] { OnSwitchContextToEmployee(); });
   MapCommand(kAuthorCosts, [this] { OnAuthorCostsRegister(); });
+  MapPayoutCommands();
+  MapPayrollListCommands();
 }
 
 CWyplatyQvSvcView::~CWyplatyQvSvcView() = default;
@@ -456,6 +457,5 @@ HRESULT CWyplatyQvSvcView::OpenRegister(LONG kind) {
   return hr;
 }
 
-BOOL CWyplatyQvSvcView::Preview::GetPreview(CBaseCnt*, VARIANT*, VARIANT*) { return FALSE; }
 
 }  // namespace payroll::payouts

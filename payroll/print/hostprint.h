@@ -6,9 +6,21 @@
 // run as `command document.html document.pdf` and its PDF lies beside.
 // Printout 301 is an employment contract of the basic payroll (parameter
 // "IdUmowy"): its data, its pay components and its text as plain text.
+// Printout 515 is the detailed payslip of a payout, rendered from the data
+// sources the caller hands in; 519 and 566 (summaries of lists and of
+// payslips) read their payouts themselves from the parameters; 132 is the
+// cash document attached (45). Every document printed or e-mailed is kept
+// in a journal of what was handed in for it. A series (15, then 12 per
+// document) is one job; e-mail (14) writes an .eml with the rendered
+// document attached to the outbox (its "drafts" folder when not sent
+// automatically), to the employee's pr_EMail of the document's payout.
+// Printout 302 is a civil-law contract of the basic payroll (the same
+// parameter), printout 306 a bill of one (the printed object): their data.
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +32,42 @@
 #include "platform/com/variant.h"
 
 namespace payroll::print {
+
+// What was handed in for one document.
+struct PrintedSource {
+  std::wstring name, subReport;
+  std::vector<std::wstring> columns;
+  std::vector<std::vector<com::Variant>> rows;
+  // The value of the column in the first row; VT_EMPTY when there is none.
+  com::Variant First(std::wstring_view column) const;
+};
+struct PrintedDocument {
+  LONG definition = 0;
+  bool dataFactory = false;
+  bool inSeries = false;
+  std::vector<PrintedSource> sources;
+  std::vector<std::pair<std::wstring, com::Variant>> parameters;
+  std::optional<LONG> person, document, firstMonth, lastMonth, firstYear, lastYear;
+  std::optional<DATE> firstPayDate, lastPayDate;
+  bool attachedObject = false;
+  std::filesystem::path file;  // the document written (empty for a mail)
+  // E-mail: the message and where it went.
+  bool mailed = false, sentAutomatically = false;
+  std::wstring to, subject, body;
+  std::filesystem::path mail;
+
+  const PrintedSource* Source(std::wstring_view name) const;
+};
+
+// How the stand-ins of a process behave: the folder the documents go to
+// (empty: the "wydruki" folder of the configuration folder, and its
+// "outbox"), a series start answering S_FALSE, the n-th e-mail of a stand-in
+// failing (0: none).
+struct HostPrintOptions {
+  std::filesystem::path folder;
+  bool refuseSeries = false;
+  int failSend = 0;
+};
 
 class CHostPrintStandIn final
     : public com::Object<IHostPrintComponent, com::SupportErrorInfo<IHostPrintComponent>> {
@@ -42,6 +90,21 @@ class CHostPrintStandIn final
   HRESULT SetPrintedItem(IUnknown* item) override;
   HRESULT SetTextComponent(IUnknown* texts) override;
   HRESULT SetEmployeeId(LONG employee) override;
+  HRESULT PrintInSeries() override;
+  HRESULT SendByEmail(VARIANT_BOOL automatically, VARIANT text, VARIANT subject, VARIANT message) override;
+  HRESULT StartSeries() override;
+  HRESULT SetFirstMonth(LONG month) override;
+  HRESULT SetLastMonth(LONG month) override;
+  HRESULT SetFirstYear(LONG year) override;
+  HRESULT SetLastYear(LONG year) override;
+  HRESULT SetDocumentId(LONG id) override;
+  HRESULT SetFirstPayDate(DATE date) override;
+  HRESULT SetLastPayDate(DATE date) override;
+
+  void SetOptions(HostPrintOptions options) { options_ = std::move(options); }
+  // The documents printed or mailed, in order.
+  const std::vector<PrintedDocument>& Journal() const { return journal_; }
+  bool SeriesStarted() const { return series_; }
 
   // Where Run writes (empty: a new file in the "wydruki" folder).
   void SetOutput(std::filesystem::path file) { output_ = std::move(file); }
@@ -53,6 +116,14 @@ class CHostPrintStandIn final
  private:
   void Write(const std::filesystem::path& file);
   std::wstring ContractSection() const;
+  std::wstring PayslipSection() const;
+  std::wstring SummarySection() const;
+  std::wstring CashSection() const;
+  std::filesystem::path Folder() const;
+  // The current document into the journal, its sources cleared.
+  PrintedDocument& Record(bool series);
+  std::wstring CivilContractSection() const;
+  std::wstring CivilBillSection() const;
 
   LONG kind_ = 0;
   LONG definition_ = 0;
@@ -67,6 +138,11 @@ class CHostPrintStandIn final
   std::vector<std::wstring> sources_;
   std::filesystem::path written_;
   std::filesystem::path output_;
+  PrintedDocument current_;
+  std::vector<PrintedDocument> journal_;
+  HostPrintOptions options_;
+  bool series_ = false;
+  int sends_ = 0;
 };
 
 // Registers the stand-in in this process under the host's print class id;
@@ -75,5 +151,7 @@ DWORD InstallHostPrint();
 // The same with prints that Run writes to file (empty: the folder's); *made
 // receives each stand-in made, so the last one is what was printed.
 DWORD InstallHostPrintTo(std::filesystem::path file, com::ComPtr<CHostPrintStandIn>* made);
+// The same with the options; each stand-in made is added to *made.
+DWORD InstallHostPrintWith(HostPrintOptions options, std::vector<com::ComPtr<CHostPrintStandIn>>* made);
 
 }  // namespace payroll::print

@@ -60,49 +60,6 @@ DATE LastOfMonth(DATE d) {
 
 Variant Flag(VARIANT_BOOL b) { return Variant(b == VARIANT_TRUE); }
 
-inline constexpr UINT kWizardText = 1001;
-
-std::wstring ChoiceText(const Variant& v) { return v.is_empty_or_null() ? L"brak" : v.to_wstring(); }
-
-class CWyplatyGenWizardStandIn final
-    : public com::Object<IWyplatyGenWizard, com::SupportErrorInfo<IWyplatyGenWizard>> {
- public:
-  HRESULT Init(IUnknown* host, LONG mode, VARIANT templ, VARIANT paySet, LONG skin) override {
-    if (!host) return E_POINTER;
-    mode_ = mode;
-    templ_ = Variant(templ);
-    set_ = Variant(paySet);
-    skin_ = skin;
-    ready_ = true;
-    return S_OK;
-  }
-  HRESULT Show(LONG* result) override {
-    if (!result) return E_POINTER;
-    HR_TRY
-      if (!ready_) com::throw_error(E_UNEXPECTED, L"Kreator generowania wypłat nie został przygotowany.");
-      const wchar_t* what = mode_ == 0 ? L"listy płac z umów" : mode_ == 2 ? L"wolna lista płac" : L"bez szablonu";
-      ::ui::DialogTemplate t;
-      t.caption = L"Generowanie wypłat";
-      t.rect = {0, 0, 260, 90};
-      t.controls = {{::ui::Kind::Static, kWizardText,
-                     std::wstring(L"Generowanie wypłat (") + what + L").\nSzablon listy płac: " + ChoiceText(templ_) +
-                         L"\nZestaw płacowy: " + ChoiceText(set_) + L"\nSkórka: " + std::to_wstring(skin_) +
-                         L"\nKreator generowania wypłat nie jest jeszcze dostępny w tej wersji programu."},
-                    {::ui::Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON},
-                    {::ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"}};
-      ::ui::CDialog dlg(std::move(t));
-      *result = static_cast<LONG>(dlg.DoModal());
-      return S_OK;
-    HR_CATCH
-  }
-
- private:
-  bool ready_ = false;
-  LONG mode_ = 0;
-  Variant templ_, set_;
-  LONG skin_ = -1;
-};
-
 }  // namespace
 
 HRESULT PreparePayrollListPrint(ComPtr<IHostPrintComponent>& out, IUnknown* host, LONG kind, LONG listId) {
@@ -214,12 +171,6 @@ HRESULT RunPayoutGenerationWizard(IUnknown* host, LONG mode) {
     check(wizard->Show(&result));
     return S_OK;
   HR_CATCH
-}
-
-DWORD InstallPayoutWizardStandIn() {
-  return com::register_class(CLSID_WyplatyGenSheet, L"", L"", [](REFIID r, void** p) {
-    return com::create_instance<CWyplatyGenWizardStandIn>(nullptr, r, p);
-  });
 }
 
 }  // namespace payroll::print

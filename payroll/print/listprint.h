@@ -69,9 +69,4 @@ HRESULT PrintPayrollListToFile(IUnknown* host, const ListaPlacWydrParams& params
 // nothing).
 HRESULT RunPayoutGenerationWizard(IUnknown* host, LONG mode);
 
-// Registers in this process, under the wizard's class id, a small stand-in
-// until the payout generation has its wizard: one page telling what the
-// wizard was started with, OK and Anuluj. The cookie for com::revoke_class.
-DWORD InstallPayoutWizardStandIn();
-
 }  // namespace payroll::print

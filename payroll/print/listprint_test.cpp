@@ -411,18 +411,5 @@ TEST_F(PayrollListPrint, TheGenerationWizardStartsWithTheChoiceOfItsMode) {
   EXPECT_TRUE(JournalWizard::calls.empty());
 }
 
-TEST_F(PayrollListPrint, TheWizardStandInTellsWhatItWasStartedWith) {
-  cookies.push_back(InstallPayoutWizardStandIn());
-  exec(L"INSERT INTO host_Skorka (hsk_Klucz, hsk_Wartosc) VALUES (30010, 2)");
-  ::ui::testing::ScriptedUser user;
-  user.Do(L"the page", [](::ui::CDialog& d) {
-        const std::wstring text = d.GetDlgItem(1001)->GetWindowText();
-        EXPECT_NE(text.find(L"bez szablonu"), std::wstring::npos) << com::to_utf8(text);
-        EXPECT_NE(text.find(L"Skórka: 2"), std::wstring::npos) << com::to_utf8(text);
-      })
-      .Press(IDOK);
-  EXPECT_EQ(RunPayoutGenerationWizard(host(), 9), S_OK);
-}
-
 }  // namespace
 }  // namespace payroll::print

@@ -10,6 +10,8 @@
 #include "base/object/sqlhelpers.h"
 #include "host/payroll/itf.h"
 #include "place/payroll/balances.h"
+#include "place/payroll/calc_context.h"
+#include "place/payroll/calc_helpers.h"
 #include "place/payroll/implementation.h"
 #include "place/rates_binding.h"
 #include "place/vedor_ids.h"
@@ -24,24 +26,12 @@ namespace vedor::payroll {
 
 using com::ComPtr;
 using com::Variant;
-using Money = int64_t;  // ten-thousandths of a złoty
+using namespace calc;
 
 namespace {
 
 enum Rate : size_t {
-  kPension,
-  kDisability,
-  kDisabilityEmployee,
-  kDisabilityEmployer,
-  kSickness,
-  kAccident,
-  kHealth,
-  kHealth2,
-  kFp,
-  kFgsp,
-  kPillar2,
-  kZusCap,
-  kCosts,
+  kCosts = kCommonRateCount,
   kCostsRaised,
   kSfwon,
   kThreshold1,
@@ -56,20 +46,8 @@ enum Rate : size_t {
   kRateCount
 };
 
-// In the order they are asked.
-const wchar_t* const kRateNames[kRateCount] = {
-    L"Składka na ubezpieczenie emerytalne",
-    L"Składka na ubezpieczenie rentowe",
-    L"Składka na ubezpieczenie rentowe - pracownik",
-    L"Składka na ubezpieczenie rentowe - firma",
-    L"Składka na ubezpieczenie chorobowe",
-    L"Składka na ubezpieczenie wypadkowe",
-    L"Składka na ubezpieczenie zdrowotne",
-    L"Składka na ubezpieczenie zdrowotne 2",
-    L"Składka na FP od 2019",
-    L"Składka na FGŚP",
-    L"Składka na II filar",
-    L"Limit naliczania składek ZUS",
+// In the order they are asked, after the common ones.
+const wchar_t* const kOwnRateNames[kRateCount - kCommonRateCount] = {
     L"Miesięczne koszty uzyskania przychodu",
     L"Miesięczne koszty uzyskania przychodu - podwyższone",
     L"Składka na SFWON",
@@ -88,64 +66,6 @@ constexpr wchar_t kRelief[] = L"Ulga miesięczna";
 // The year's income from which the reducing amount no longer falls; above
 // it (and above the first threshold) the monthly relief stops.
 constexpr wchar_t kReliefEnd[] = L"Kwota wolna od podatku - 3(2017)";
-
-constexpr Money kZl = 10000;
-constexpr Money kHundred = 100 * kZl;
-constexpr Money kTwoHundred = 200 * kZl;
-
-CY Cy(Money v) {
-  CY c;
-  c.int64 = v;
-  return c;
-}
-Money Max0(Money v) { return v < 0 ? 0 : v; }
-
-DATE Day(int y, int m, int d) {
-  DATE out = 0;
-  com::date_from_parts(y, m, d, 0, 0, 0, &out);
-  return out;
-}
-com::DateParts Parts(DATE d) {
-  com::DateParts p;
-  if (!com::parts_from_date(d, &p)) p = {-1, -1, -1, 0, 0, 0};
-  return p;
-}
-
-template <class... Args>
-std::wstring Sql(std::wstring_view format, const Args&... args) {
-  const std::array<varimo::MessageArg, sizeof...(Args)> list{varimo::MessageArg(args)...};
-  return pavento::format_printf(format, list);
-}
-
-bool YesNo(const VARIANT& v, bool* value) {
-  switch (v.vt) {
-    case VT_BOOL: *value = v.boolVal != VARIANT_FALSE; return true;
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_I8: case VT_INT:
-      *value = Variant(v).to_long() != 0;
-      return true;
-    default: return false;
-  }
-}
-bool True(const VARIANT& v) {
-  bool b = false;
-  return YesNo(v, &b) && b;
-}
-bool Integer(const VARIANT& v, LONG* value) {
-  switch (v.vt) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_I8: case VT_INT: case VT_UINT:
-      *value = Variant(v).to_long();
-      return true;
-    default: return false;
-  }
-}
-// A currency value, or a number converted to one; 0 for anything else.
-Money MoneyOf(const VARIANT& v) {
-  if (v.vt == VT_CY) return v.cyVal.int64;
-  if (v.vt == VT_EMPTY || v.vt == VT_NULL || v.vt == VT_BSTR) return 0;
-  Variant c;
-  if (FAILED(VariantChangeType(&c, &v, 0, VT_CY))) return 0;
-  return static_cast<const VARIANT&>(c).cyVal.int64;
-}
 
 struct Template {
   bool taxable = false, added = false, emre = false, chwy = false, zdr = false, employer = false, young = false;
@@ -195,9 +115,9 @@ struct PayoutCalcState {
 namespace {
 
 // One calculation of a payout: its stages over the payout row.
-class Calc {
+class Calc : ColumnCalc<CCoWyplata> {
  public:
-  Calc(CCoWyplata& w, PayoutCalcState& s) : w_(w), s_(s) {}
+  Calc(CCoWyplata& w, PayoutCalcState& s) : ColumnCalc(w), w_(w), s_(s) {}
 
   void ApplyComponentTemplates();
   void ApplyTemplateBases();
@@ -214,27 +134,11 @@ class Calc {
   void CalcEmployerCost();
 
  private:
-  Money Get(const wchar_t* column) {
-    Variant v;
-    if (FAILED(w_.GetFieldVariant(column, &v))) return 0;
-    return v.vt == VT_CY ? static_cast<const VARIANT&>(v).cyVal.int64 : 0;
-  }
-  void Put(const wchar_t* column, Money value) { w_.PutFieldCurrency(column, Cy(value)); }
   void Add(const wchar_t* column, Money value) { Put(column, Get(column) + value); }
   void Clamp(const wchar_t* column) {
     if (Get(column) < 0) Put(column, 0);
   }
-  Money Scale(Money a, Money r, Money d) {
-    CY out{};
-    com::throw_if_failed(ScaleCurrency(&out, Cy(a), Cy(r), Cy(d), 2), L"division by zero");
-    return out.int64;
-  }
-  static Money Round(Money v, LONG decimals) {
-    CY c = Cy(v);
-    RoundCurrency(&c, decimals);
-    return c.int64;
-  }
-  Money R(Rate r) const { return s_.rate[r]; }
+  Money R(size_t r) const { return s_.rate[r]; }
   Variant Contract(const wchar_t* column) {
     Variant v;
     if (!w_.Contract()) com::throw_error(E_POINTER, L"the payout holds no contract");
@@ -250,11 +154,6 @@ class Calc {
     Variant id;
     w_.GetId(&id);
     return id.vt == VT_I4 ? static_cast<const VARIANT&>(id).lVal : 0;
-  }
-  Money SumOf(const std::wstring& sql) {
-    ComPtr<db::Recordset> rs = db::Recordset::Create();
-    com::throw_if_failed(OpenRS(w_.GetDataConnection().get(), rs.get(), sql));
-    return rs->EndOfFile() ? 0 : MoneyOf(rs->Fields()->Item(LONG{0})->Value());
   }
   std::wstring YearStart() { return SqlOkDateW(Day(Parts(w_.PayDate()).year, 1, 1)); }
   Money YearZusBaseSum();
@@ -631,21 +530,6 @@ HRESULT StepFailure(const wchar_t* step, HRESULT hr, std::wstring detail) {
 
 // ---- the context ----
 
-Money ReadCurrencyRate(IStatutoryRates* service, const wchar_t* name, DATE at) {
-  Variant v;
-  if (ReadRate(service, name, 0, at, &v) != S_OK || v.vt != VT_CY)
-    com::throw_error(E_FAIL, L"brak stawki \"" + std::wstring(name) + L"\" na dzień " +
-                                 CBroOleDateTime(at).Format(L"%Y-%m-%d"));
-  return static_cast<const VARIANT&>(v).cyVal.int64;
-}
-LONG ReadLongRate(IStatutoryRates* service, const wchar_t* name, DATE at) {
-  Variant v;
-  if (ReadRate(service, name, 2, at, &v) != S_OK || v.vt != VT_I4)
-    com::throw_error(E_FAIL, L"brak stawki \"" + std::wstring(name) + L"\" na dzień " +
-                                 CBroOleDateTime(at).Format(L"%Y-%m-%d"));
-  return static_cast<const VARIANT&>(v).lVal;
-}
-
 void LoadContext(CCoWyplata& w, PayoutCalcState& s) {
   const DATE pay = w.PayDate();
   ComPtr<db::Connection> c = w.GetDataConnection();
@@ -654,7 +538,9 @@ void LoadContext(CCoWyplata& w, PayoutCalcState& s) {
 
   ComPtr<IStatutoryRates> rates = RequireRatesService();
   com::throw_if_failed(rates->PutConnection(c.get()));
-  for (size_t i = 0; i < kRateCount; ++i) s.rate[i] = ReadCurrencyRate(rates.get(), kRateNames[i], pay);
+  for (size_t i = 0; i < kRateCount; ++i)
+    s.rate[i] = ReadCurrencyRate(rates.get(), i < kCommonRateCount ? kCommonRateNames[i] : kOwnRateNames[i - kCommonRateCount],
+                                 pay);
   const bool after2016 = pay >= Day(2017, 1, 1);
   s.scale2017 = after2016 && ::QueryOperationAllowed(provider, 184) >= 0;
   s.splitDisability = ::QueryOperationAllowed(provider, 37) >= 0;
@@ -665,13 +551,7 @@ void LoadContext(CCoWyplata& w, PayoutCalcState& s) {
   s.scaleSteps = ReadLongRate(rates.get(), L"Liczba stopni skali podatkowej", pay);
 
   // The year of the implementation's first payout month.
-  ComPtr<IDaneWdrozeniowe> implementation;
-  com::throw_if_failed(CoCreateInstance(CLSID_CoDaneWdrozeniowe, nullptr, CLSCTX_ALL, iid_of<IDaneWdrozeniowe>(),
-                                        implementation.put_void()));
-  Variant first;
-  com::throw_if_failed(implementation->get_DPW(provider, &first));
-  int firstYear = -1;
-  if (first.vt == VT_DATE) firstYear = Parts(static_cast<const VARIANT&>(first).date).year;
+  const int firstYear = FirstPayoutYear(provider);
   s.listYear = Parts(w.ListDate()).year == firstYear;
   s.payYear = Parts(pay).year == firstYear;
   s.balances = {};
@@ -699,16 +579,7 @@ void LoadContext(CCoWyplata& w, PayoutCalcState& s) {
       (s.payYear ? s.balances[kZwolZPIT].total.int64 : 0);
 
   // Under 26 as the host's employee object answers.
-  ComPtr<IPtxItem> employee;
-  HRESULT hr = CoCreateInstance(CLSID_HostEmployee, nullptr, CLSCTX_ALL, IID_IPtxItem,
-                                employee.put_void());
-  com::throw_if_failed(hr == E_NOINTERFACE ? E_POINTER : hr);
-  com::throw_if_failed(employee->Load(provider, Variant(int32_t{w.EmployeeId()})));
-  ComPtr<IEmployeeYoungExemption> young = ComPtr<IPtxItem>(employee).query<IEmployeeYoungExemption>();
-  if (!young) com::throw_error(E_POINTER, L"the employee object answers no exemption of the young");
-  VARIANT_BOOL exempt = VARIANT_FALSE;
-  com::throw_if_failed(young->IsExempt(pay, &exempt));
-  s.young = exempt != VARIANT_FALSE;
+  s.young = YoungExemptByAge(provider, w.EmployeeId(), pay);
 
   ComPtr<db::Recordset> person = db::Recordset::Create();
   com::throw_if_failed(
@@ -722,24 +593,9 @@ void LoadContext(CCoWyplata& w, PayoutCalcState& s) {
   com::throw_if_failed(qva::GetFieldValue(w.Contract(), 0, L"up_CzyNaliczacFGSP", &fgsp));
   s.fp = True(fp);
   s.fgsp = True(fgsp);
-  if (s.fp || s.fgsp) {
-    ComPtr<db::Recordset> params = db::Recordset::Create();
-    com::throw_if_failed(OpenRS(c.get(), params.get(), L"SELECT * FROM plb_Parametr"));
-    LONG sex = 0;
-    const Variant born = person->Fields()->Item(L"pr_DataUrodzenia")->Value();
-    if (!params->EndOfFile() && True(params->Fields()->Item(L"gp_NieNaliczajFPFGSP")->Value()) &&
-        Integer(person->Fields()->Item(L"pr_Plec")->Value(), &sex) && !born.is_empty_or_null()) {
-      LONG limit = 0;
-      Integer(params->Fields()->Item(sex == 1 ? L"gp_LimitWiekuFPFGSPKobiet" : L"gp_LimitWiekuFPFGSPMezczyzn")->Value(),
-              &limit);
-      CBroOleDateTime reached(born.to_date());
-      reached.AddYears(limit);
-      const com::DateParts p = Parts(pay);
-      // The funds stop from the first day of the month after the month the
-      // limit is reached.
-      if (reached.IsValid() && static_cast<DATE>(reached) < Day(p.year, p.month, 1)) s.fp = s.fgsp = false;
-    }
-  }
+  if ((s.fp || s.fgsp) && !PaysLabourFunds(c.get(), person->Fields()->Item(L"pr_DataUrodzenia")->Value(),
+                                           person->Fields()->Item(L"pr_Plec")->Value(), pay))
+    s.fp = s.fgsp = false;
 }
 
 class Basic final : public PayoutCalculation {

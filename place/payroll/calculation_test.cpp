@@ -28,20 +28,6 @@ using namespace vedor::payroll::testing;
 using com::ComPtr;
 using com::Variant;
 
-// A currency in złoty from its text: "-64.72".
-int64_t Zl(const char* text) {
-  const std::string s(text);
-  const bool negative = s[0] == '-';
-  const std::string digits = negative ? s.substr(1) : s;
-  const size_t dot = digits.find('.');
-  int64_t v = std::stoll(digits.substr(0, dot)) * 10000;
-  if (dot != std::string::npos) {
-    std::string frac = digits.substr(dot + 1);
-    frac.resize(4, '0');
-    v += std::stoll(frac);
-  }
-  return negative ? -v : v;
-}
 
 class Calculation : public CalculatedPayrollFixture {
  protected:

@@ -7,6 +7,7 @@
 #include "base/object/errorlist.h"
 #include "base/object/sqlhelpers.h"
 #include "payroll/components/faces.h"
+#include "place/payroll/printing.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
 #include "platform/db/errors.h"
@@ -299,32 +300,10 @@ HRESULT CCoUmowaOPrace::CanDelete() {
   HR_CATCH
 }
 
-HRESULT CCoUmowaOPrace::PrintContract() {
-  if (!IsStored()) com::throw_error(E_UNEXPECTED, L"Umowa nie jest zapisana, nie można jej wydrukować.");
-  ComPtr<IHostPrintComponent> print;
-  if (FAILED(CoCreateInstance(::payroll::components::CLSID_HostPrint, nullptr, CLSCTX_ALL,
-                              iid_of<IHostPrintComponent>(), print.put_void())) ||
-      !print)
-    com::throw_error(E_POINTER, L"Nie można utworzyć komponentu wydruków.");
-  OleRun(print.get());
-  com::throw_if_failed(print->SetDataFactory(GetProviderUnknown().get()));
-  com::throw_if_failed(print->SetParameter(com::Bstr(L"IdUmowy").get(), Variant(int32_t{GetObjectIdLong()})));
-  com::throw_if_failed(print->SelectDefinition(kContractPrintout));
-  return print->Run();
-}
-
 LONG CCoUmowaOPrace::Print(HWND) {
-  HRESULT hr = S_OK;
-  try {
-    hr = PrintContract();
-    if (SUCCEEDED(hr)) return 1;
-    com::set_error_info(hr, L"Nie udało się wydrukować umowy.", IID_IPtxItemView);
-  } catch (const com::com_error& e) {
-    com::set_error_info(e.hr(), e.description().empty() ? std::wstring(L"Nie udało się wydrukować umowy.")
-                                                        : e.description(),
-                        IID_IPtxItemView);
-  }
-  return 2;
+  return PrintWithHost(*this, kContractPrintout, [&](IHostPrintComponent& print) {
+    com::throw_if_failed(print.SetParameter(com::Bstr(L"IdUmowy").get(), Variant(int32_t{GetObjectIdLong()})));
+  }, L"Umowa nie jest zapisana, nie można jej wydrukować.", L"Nie udało się wydrukować umowy.");
 }
 
 HRESULT CreateUmowaOPrace(IUnknown* outer, REFIID riid, void** ppv) {

@@ -91,7 +91,6 @@ class CCoUmowaOPrace : public CComPtxObjectWith<CComPtxObject, IUmowaOPrace> {
   void CheckOtherContracts();
   void CheckComponents();
   HRESULT FillContractText();
-  HRESULT PrintContract();
   void Fail(LONG page, LONG control, UINT message) { AddErrorFromResource(page, control, message, E_FAIL); }
   com::Variant Field(const wchar_t* column, LONG n = 0);
 };

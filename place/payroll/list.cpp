@@ -5,11 +5,11 @@
 #include "base/object/answers.h"
 #include "base/object/errorlist.h"
 #include "base/object/rights.h"
-#include "host/accounting/itf.h"
 #include "place/payroll/bookings.h"
 #include "place/payroll/list_params.h"
 #include "place/payroll/payout.h"
 #include "place/payroll/payout_params.h"
+#include "place/payroll/printing.h"
 #include "place/payroll/queries.h"
 #include "place/payroll/sql.h"
 #include "place/payroll/transfers.h"
@@ -421,19 +421,8 @@ HRESULT CCoListaPlac::OnDataDeleted() {
 }
 
 HRESULT CCoListaPlac::OnAfterDelete() {
-  HRESULT hr = CComPtxObjectWith::OnAfterDelete();
-  if (FAILED(hr)) return hr;
-  return com::guard([&]() -> HRESULT {
-    ComPtr<IHostAccounting> accounting;
-    HRESULT hr = CoCreateInstance(CLSID_HostAccounting, nullptr, CLSCTX_ALL, iid_of<IHostAccounting>(),
-                                  accounting.put_void());
-    if (FAILED(hr)) return hr;
-    ComPtr<db::Connection> c = GetDataConnection();
-    if (!c) return E_POINTER;
-    for (LONG kind : kListDeletedKinds)
-      if (FAILED(hr = accounting->DocumentDeleted(c.get(), GetObjectIdLong(), kind))) return hr;
-    return S_OK;
-  }, IID_IPtxItem);
+  const HRESULT hr = CComPtxObjectWith::OnAfterDelete();
+  return FAILED(hr) ? hr : TellAccountingDeleted(*this, kListDeletedKinds);
 }
 
 HRESULT CCoListaPlac::ReadStates(bool* posted, bool* handedOver) {

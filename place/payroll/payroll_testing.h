@@ -3,10 +3,17 @@
 // row by row.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
 
 #include "base/object/answers.h"
 #include "host/payroll/components.h"
+#include "payroll/print/hostprint.h"
+#include "platform/com/classtable.h"
+#include "platform/com/error.h"
 #include "place/payroll/calculation.h"
 #include "place/payroll/list.h"
 #include "place/payroll/list_params.h"
@@ -20,6 +27,21 @@ namespace vedor::payroll::testing {
 
 using vedor::testing::day;
 using vedor::testing::zl;
+
+// A currency in ten-thousandths from its text in złoty: "-64.72".
+inline int64_t Zl(const char* text) {
+  const std::string s(text);
+  const bool negative = s[0] == '-';
+  const std::string digits = negative ? s.substr(1) : s;
+  const size_t dot = digits.find('.');
+  int64_t v = std::stoll(digits.substr(0, dot)) * 10000;
+  if (dot != std::string::npos) {
+    std::string frac = digits.substr(dot + 1);
+    frac.resize(4, '0');
+    v += std::stoll(frac);
+  }
+  return negative ? -v : v;
+}
 
 inline constexpr PTX_TABLE_DESCRIPTOR kStoredContractSets[] = {
     {0, PTX_DATASET_MAIN, -1, L"Up", L"pl_UmowaOPrace", L"up_Id", nullptr, L"*", nullptr},
@@ -46,6 +68,14 @@ com::Variant creation_of(const com::ComPtr<Itf>& params) {
   creation.punkVal = params.get();
   params->AddRef();
   return creation;
+}
+
+// The bytes of a file.
+inline std::string file_text(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 // A new list of the month with its number (null: none given), from a
@@ -132,6 +162,19 @@ class PayrollFixture : public vedor::testing::VedorFixture {
     if (!allowed)
       exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) VALUES (0, 1027, 0, "
            L"N'Brak prawa.')");
+  }
+  // A print whose file cannot be written is told and adds no "printed"
+  // audit entry of the object type.
+  void expect_failed_print(IPtxItemView* view, LONG objectType) {
+    const std::wstring audited = L"SELECT COUNT(*) FROM bro_Szpieg WHERE bsz_Operacja = 4 AND bsz_TypObiektu = " +
+                                 std::to_wstring(objectType);
+    const LONG before = count(audited);
+    const DWORD cookie = ::payroll::print::InstallHostPrintTo("/proc/no-such-folder/wydruk.html", nullptr);
+    com::take_error_description();
+    EXPECT_EQ(view->Print(nullptr, provider()), S_FALSE);
+    EXPECT_FALSE(com::take_error_description().empty());
+    EXPECT_EQ(count(audited), before);
+    com::revoke_class(cookie);
   }
   com::Variant scalar(const std::wstring& sql) {
     auto rs = connection->Execute(sql);

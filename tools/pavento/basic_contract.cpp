@@ -11,10 +11,10 @@
 #include "base/object/errorlist.h"
 #include "host/payroll/calendar.h"
 #include "host/payroll/sql.h"
-#include "payroll/print/hostprint.h"
 #include "place/vedor_ids.h"
 #include "platform/com/classtable.h"
 #include "platform/com/error.h"
+#include "tools/pavento/basic_print.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
@@ -173,40 +173,6 @@ int add(const pavento::Args& args) {
   }
 }
 
-int print(const pavento::Args& args) {
-  auto o = pavento::parse_options(args, {"--db", "--contract", "--out"}, {}, kUsage);
-  for (const char* required : {"--db", "--contract"})
-    if (!o.count(required)) throw pavento::usage_error(std::string("missing ") + required + " " + kUsage);
-  const LONG id = pavento::parse_whole(o["--contract"], "the contract");
-  const std::filesystem::path out = o.count("--out") ? std::filesystem::absolute(o["--out"]) : std::filesystem::path();
-  pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
-  // The stand-in prints here; every print is undone with the cookie.
-  ComPtr<payroll::print::CHostPrintStandIn> made;
-  struct Revoke {
-    DWORD cookie;
-    ~Revoke() { com::revoke_class(cookie); }
-  } installed{payroll::print::InstallHostPrintTo(out, std::addressof(made))};
-  try {
-    if (!exists(session.connection(), L"SELECT up_Id FROM pl_UmowaOPrace WHERE up_Id = ?", id))
-      throw pavento::usage_error("no basic-payroll employment contract " + o["--contract"]);
-    ComPtr<IPtxItem> item = pavento::make_module_item(CLSID_CoUmowaOPrace, "creating an employment contract");
-    com::take_error_description();
-    HRESULT hr = item->Load(session.provider(), Variant(int32_t{id}));
-    if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("loading the contract", hr));
-    ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
-    if (!view) throw std::runtime_error("the contract object has no IPtxItemView");
-    hr = view->Print(nullptr, session.provider());
-    if (hr != S_OK || !made || made->Written().empty())
-      throw std::runtime_error(pavento::failure_text("printing the contract", FAILED(hr) ? hr : E_FAIL));
-    session.commit_without_user();
-    std::printf("print %s\n", made->Written().string().c_str());
-    return 0;
-  } catch (...) {
-    session.undo_user();
-    throw;
-  }
-}
-
 }  // namespace
 
 PAVENTO_COMMAND(cmd_basic_contract, "basic-contract",
@@ -217,6 +183,9 @@ PAVENTO_COMMAND(cmd_basic_contract, "basic-contract",
   if (args.empty()) throw pavento::usage_error(std::string("no action ") + kUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
   if (args[0] == "add") return add(rest);
-  if (args[0] == "print") return print(rest);
+  if (args[0] == "print")
+    return pavento::print_basic_object(rest, "--contract", CLSID_CoUmowaOPrace,
+                                       L"SELECT up_Id FROM pl_UmowaOPrace WHERE up_Id = ?", "employment contract",
+                                       kUsage);
   throw pavento::usage_error("no such action " + pavento::shown(args[0]) + " " + kUsage);
 }

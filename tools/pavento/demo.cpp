@@ -6,8 +6,10 @@
 // minimum wage, above the first tax threshold, under 26, in the capital plan,
 // on half time) with their contracts paid on the lists of one template, the
 // month's list and payouts made by the month generator with its report,
-// each payslip summary and the totals; then two contractors' bills of the
-// month (a mandate, a specific work with author rights), each printed.
+// each payslip summary and the totals, and the detailed payslips printed
+// and e-mailed to the employees' addresses in the folder "odcinki" beside
+// the database; then two contractors' bills of the month (a mandate, a
+// specific work with author rights), each printed.
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,8 @@
 #include "payroll/generators/faces.h"
 #include "payroll/generators/report.h"
 #include "host/payroll/sql.h"
+#include "payroll/print/hostprint.h"
+#include "payroll/print/payslips.h"
 #include "payroll/payout/faces.h"
 #include "schema/ids.h"
 #include "host/data/instance_part.h"
@@ -178,14 +182,16 @@ struct DemoEmployee {
   int64_t salary;  // 0: the minimum wage
   LONG fraction_d;
   const char* why;
+  const wchar_t* email;
 };
 
 const DemoEmployee kEmployees[] = {
-    {L"Anna", L"Kowalska", 1978, true, false, 0, 1, "płaca minimalna"},
-    {L"Piotr", L"Zieliński", 1975, false, false, 300000000, 1, "powyżej pierwszego progu"},
-    {L"Kacper", L"Wiśniewski", 0, false, false, 52000000, 1, "poniżej 26 lat"},
-    {L"Ewa", L"Mazur", 1988, true, true, 70000000, 1, "w PPK"},
-    {L"Tomasz", L"Lewandowski", 1969, false, false, 35000000, 2, "pół etatu"},
+    {L"Anna", L"Kowalska", 1978, true, false, 0, 1, "płaca minimalna", L"anna.kowalska@firma.example"},
+    {L"Piotr", L"Zieliński", 1975, false, false, 300000000, 1, "powyżej pierwszego progu",
+     L"piotr.zielinski@firma.example"},
+    {L"Kacper", L"Wiśniewski", 0, false, false, 52000000, 1, "poniżej 26 lat", L"kacper.wisniewski@firma.example"},
+    {L"Ewa", L"Mazur", 1988, true, true, 70000000, 1, "w PPK", L"ewa.mazur@firma.example"},
+    {L"Tomasz", L"Lewandowski", 1969, false, false, 35000000, 2, "pół etatu", L"tomasz.lewandowski@firma.example"},
 };
 
 // The payslip's lines: the payout row's columns.
@@ -228,6 +234,7 @@ std::vector<LONG> make_payroll(db::Connection& c, IUnknown* provider, DATE day, 
     e.surname = d.surname;
     e.born = hp::day_of(rates::make_date(d.born_year ? d.born_year : m.year - 22, 5, 1));
     e.woman = d.woman;
+    e.email = d.email;
     if (d.ppk) e.ppk_from = hp::day_of(rates::make_date(m.year - 1, 1, 1));
     const LONG employee = hp::add_employee(c, e);
     hp::ContractPay k;
@@ -332,6 +339,35 @@ bool run_payroll(db::Connection& c, IUnknown* provider, DATE day) {
   return ok;
 }
 
+// The month's detailed payslips printed and e-mailed into the folder, as the
+// payouts window does it; false when one fails.
+bool send_payslips(db::Connection& c, IUnknown* provider, const fs::path& folder) {
+  const LONG list = host::payroll::integer(host::payroll::open_rows(c, L"SELECT MAX(lp_Id) AS id FROM plb_ListaPlac"), L"id");
+  std::vector<LONG> ids;
+  for (auto rs = host::payroll::open_rows(c, L"SELECT wyp_Id FROM plb_Wyplata WHERE wyp_IdListyPlac = " +
+                                                 std::to_wstring(list) + L" ORDER BY wyp_Id");
+       !rs->EndOfFile(); rs->MoveNext())
+    ids.push_back(rs->Fields()->Item(LONG{0})->Value().to_long());
+  std::printf("\n== Odcinki wypłat: %s\n", folder.c_str());
+  std::vector<ComPtr<payroll::print::CHostPrintStandIn>> made;
+  const DWORD cookie = payroll::print::InstallHostPrintWith({folder, false, 0}, &made);
+  ComPtr<IUnknown> factory;
+  provider->QueryInterface(IID_IPtxDataFactory, factory.put_void());
+  payroll::print::SeriesOutcome printed, mailed;
+  std::vector<std::wstring> addresses;
+  bool ok = SUCCEEDED(payroll::print::PrintPayslips(factory.get(), &c, ids, &printed)) && printed.failed.empty() &&
+            SUCCEEDED(payroll::print::ReadPayslipAddresses(&c, ids, &addresses));
+  if (ok) ok = payroll::print::EmailPayslips(factory.get(), &c, ids, payroll::print::PayslipMail{}, &mailed) == S_OK;
+  com::revoke_class(cookie);
+  for (const auto& p : made)
+    for (const auto& d : p->Journal())
+      std::printf("  %s %s\n", d.mailed ? "wysłano do" : "wydrukowano",
+                  d.mailed ? u8(d.to).c_str() : d.file.filename().c_str());
+  for (const auto* o : {&printed, &mailed})
+    if (!o->Message(o == &mailed).empty()) std::fprintf(stderr, "pavento demo: %s\n", u8(o->Message(o == &mailed)).c_str());
+  return ok;
+}
+
 }  // namespace
 
 PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
@@ -422,7 +458,8 @@ PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
   const LONG read = record_long(fresh.get(), L"gp_LimitWiekuFPFGSPKobiet");
   std::printf("  gp_LimitWiekuFPFGSPKobiet = %d (%s)\n", read, read == changed ? "zmiana odczytana" : "ZMIANA NIE ODCZYTANA");
   fresh.reset();
-  const bool paid = run_payroll(*connection, provider, day);
+  const bool paid = run_payroll(*connection, provider, day) && send_payslips(*connection, provider,
+                                                                             fs::absolute(file).parent_path() / "odcinki");
   const bool billed = pavento::run_demo_bills(*connection, provider, day, file.parent_path());
   instance.reset();
   return read == changed && paid && billed ? 0 : 1;

@@ -3,6 +3,7 @@
 // of their saves.
 #include "base/object/sync.h"
 #include "host/accounting/accounting.h"
+#include "host/cashdoc.h"
 #include "host/customtabs/definition.h"
 #include "host/dictionaries/dictionaries.h"
 #include "host/numbering/numbering.h"
@@ -14,6 +15,7 @@
 #include "host/sms/client.h"
 #include "host/sync/objects.h"
 #include "host/transfer/transfer.h"
+#include "payroll/print/hostprint.h"
 #include "host/texts/texts.h"
 
 namespace {
@@ -29,6 +31,8 @@ namespace {
   host::accounting::register_accounting();
   host::transfer::register_bank_transfer();
   host::texts::register_text_component();
+  host::register_cash_document();
+  payroll::print::InstallHostPrint();
   host::payroll::record_calls(false);
   host::sync::register_objects();
   sms::InstallSmsService();

@@ -6,15 +6,18 @@
 // a later one is the month's next payout: the pay set's components at their
 // amounts, without the time records, settled against the earlier ones. With
 // --calculator: the payroll-calculator mode for that month, nothing stored.
+// The payouts are made by the module's generators: the pay set's into the
+// month's list, the chosen components' for a later payout, the calculator's;
+// the month asked is the open payroll month for the command.
 // A company without a user gets its administrator (user 1) first. The whole
 // command is one transaction: a payout that fails, or the calculator, leaves
 // no list and no user behind.
 #include <cstdio>
 #include <optional>
 
-#include "host/payroll/generator.h"
 #include "host/payroll/sql.h"
 #include "host/rates/seed.h"
+#include "payroll/generators/faces.h"
 #include "payroll/payout/faces.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
@@ -37,6 +40,24 @@ constexpr const char* kUsage =
 class calculation_failed : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// What a run of the generator tells of its one payout.
+class PayoutOutcome : public com::Object<IWyplatyGenRaport> {
+ public:
+  HRESULT Inicjuj(IUnknown*, LONG, DATE) override { return S_OK; }
+  HRESULT DodajLP(IUnknown*, HRESULT) override { return S_OK; }
+  HRESULT DodajWyplate(IUnknown*, HRESULT hr) override {
+    result = hr;
+    info.reset();
+    if (FAILED(hr)) GetErrorInfo(0, info.put());
+    return S_OK;
+  }
+  HRESULT Pokaz() override { return S_OK; }
+  HRESULT WynikLP(VARIANT_BOOL) override { return S_OK; }
+
+  HRESULT result = E_FAIL;
+  ComPtr<IErrorInfo> info;
 };
 
 std::wstring sql_day(DATE d) {
@@ -97,94 +118,115 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
         throw pavento::usage_error("the month's payroll list " + std::to_string(month_list) + " is paid on another day");
     }
   }
-  ComPtr<IPtxItem> item = pavento::make_module_item(payout::CLSID_CoWyplataPQV, "creating a payout");
-
-  hp::GeneratorSettings s;
-  if (calculator) {
-    s.way = hp::GeneratorWay::Calculator;
-    s.contract = contract;
-    s.calculatorDay = pay_day;
-    if (HRESULT hr = item.query<IWyplataPQV>()->put_EditMode(payout::wemKalkulatorPlacowy); FAILED(hr))
-      throw std::runtime_error(pavento::failure_text("the calculator mode", hr));
-  } else {
-    s.list = month_list;
-    // A later payout of the month: the pay set's components at their amounts.
-    auto earlier = s.list ? hp::open_rows(*connection, L"SELECT COUNT(*) AS n FROM plb_Wyplata WHERE wyp_IdUmowy = " +
-                                                           std::to_wstring(contract) + L" AND wyp_IdListyPlac = " +
-                                                           std::to_wstring(s.list))
-                          : ComPtr<db::Recordset>();
-    if (earlier && hp::integer(earlier, L"n") > 0) {
-      s.way = hp::GeneratorWay::ChosenComponents;
-      s.contract = contract;
-      s.switches = {false, false, false, false, false, false, false};
-      s.chosen = hp::make_chosen_components();
-      auto parts = hp::open_rows(
-          *connection,
-          L"SELECT ups_IdSkladnika, sp_Nazwa, spd_Wartosc FROM plb_UmowaZestawSkladnik INNER JOIN plb_UmowaSkladnik ON "
-          L"upzs_IdSkladnika = ups_Id INNER JOIN plb_Skladnik ON sp_Id = ups_IdSkladnika INNER JOIN "
-          L"plb_SkladnikDefinicja ON spd_TypObiektu = 1 AND spd_IdSkladnikaNaUmowie = ups_Id WHERE upzs_IdZestawu = " +
-              std::to_wstring(pay_set) + L" AND (spd_DataOd IS NULL OR spd_DataOd <= " + sql_day(last) +
-              L") AND (spd_DataDo IS NULL OR spd_DataDo >= " + sql_day(first) + L") ORDER BY ups_Id, spd_DataOd DESC");
-      LONG previous = 0;
-      for (; !parts->EndOfFile(); parts->MoveNext()) {
-        const LONG component = hp::integer(parts, L"ups_IdSkladnika");
-        if (component == previous) continue;  // the latest definition of the month
-        previous = component;
-        hp::add_chosen_component(*s.chosen, contract, component, hp::text(parts, L"sp_Nazwa").c_str(), 1,
-                                 hp::value(parts, L"spd_Wartosc").to_cy());
-      }
+  // A step of the generator that fails: the command's failure (exit 1).
+  const auto step = [](HRESULT hr, const char* what) {
+    if (FAILED(hr)) throw calculation_failed(pavento::failure_text(what, hr));
+  };
+  ComPtr<IPtxItem> item;
+  LONG list = month_list;
+  try {
+    if (calculator) {
+      item = pavento::make_module_item(payout::CLSID_CoWyplataPQV, "creating a payout");
+      if (HRESULT hr = item.query<IWyplataPQV>()->put_EditMode(payout::wemKalkulatorPlacowy); FAILED(hr))
+        throw std::runtime_error(pavento::failure_text("the calculator mode", hr));
+      session.instance().set_calculator_day(pay_day);
+      auto g = pavento::make_module_object(CLSID_CoGeneratorWyplatKalkulatorPlacowy, IID_IUnknown,
+                                           "creating the calculator's generator")
+                   .query<IGeneratorWyplatKalkulatorPlacowy>();
+      if (!g) throw std::runtime_error("the calculator's generator has no IGeneratorWyplatKalkulatorPlacowy");
+      step(g->put_IdUmowy(contract), "the calculator's contract");
+      step(item->New(provider, Variant(static_cast<IUnknown*>(g.get()))), "the payout is not calculated");
     } else {
-      s.way = hp::GeneratorWay::PaySet;
-      s.paySet = pay_set;
+      session.instance().set_open_month(m.year, m.month);
+      // A later payout of the month: the pay set's components at their amounts.
+      auto earlier = list ? hp::open_rows(*connection, L"SELECT COUNT(*) AS n FROM plb_Wyplata WHERE wyp_IdUmowy = " +
+                                                           std::to_wstring(contract) + L" AND wyp_IdListyPlac = " +
+                                                           std::to_wstring(list))
+                          : ComPtr<db::Recordset>();
+      const bool later = earlier && hp::integer(earlier, L"n") > 0;
+      if (!list) {
+        wchar_t number[32];
+        swprintf(number, 32, L"LP/%04d/%02d", m.year, m.month);
+        pavento::NewPayrollList l;
+        l.month = first;
+        l.number = number;
+        l.name = L"Lista płac " + l.number;
+        l.pay = pay_day;
+        list = pavento::add_payroll_list(provider, l);
+      }
+      ComPtr<IGeneratorWyplat_Base> g =
+          pavento::make_module_object(later ? CLSID_CoGeneratorWyplat4 : CLSID_CoGeneratorWyplat3, IID_IUnknown,
+                                      "creating the generator")
+              .query<IGeneratorWyplat_Base>();
+      if (!g) throw std::runtime_error("the generator has no IGeneratorWyplat_Base");
+      step(g->putref_Instance(provider), "attaching the generator");
+      step(g->put_IdListyPlac(list), "the month's payroll list");
+      if (later) {
+        auto chosen = g.query<IGeneratorWyplat_FromSP>();
+        step(chosen->DodajUmowe(contract), "the contract");
+        auto parts = hp::open_rows(
+            *connection,
+            L"SELECT ups_IdSkladnika, sp_Nazwa, spd_Wartosc FROM plb_UmowaZestawSkladnik INNER JOIN plb_UmowaSkladnik ON "
+            L"upzs_IdSkladnika = ups_Id INNER JOIN plb_Skladnik ON sp_Id = ups_IdSkladnika INNER JOIN "
+            L"plb_SkladnikDefinicja ON spd_TypObiektu = 1 AND spd_IdSkladnikaNaUmowie = ups_Id WHERE upzs_IdZestawu = " +
+                std::to_wstring(pay_set) + L" AND (spd_DataOd IS NULL OR spd_DataOd <= " + sql_day(last) +
+                L") AND (spd_DataDo IS NULL OR spd_DataDo >= " + sql_day(first) + L") ORDER BY ups_Id, spd_DataOd DESC");
+        ComPtr<IUnknown> unk;
+        step(chosen->get_WybraneSkladniki(unk.put()), "the chosen components");
+        auto values = unk.query<db::Recordset>();
+        LONG previous = 0;
+        for (; !parts->EndOfFile(); parts->MoveNext()) {
+          const LONG component = hp::integer(parts, L"ups_IdSkladnika");
+          if (component == previous) continue;  // the latest definition of the month
+          previous = component;
+          step(chosen->DodajSkladnik(component), "the pay set's component");
+          // its value row, the last added: the amount given
+          values->MoveLast();
+          values->Fields()->Item(L"Status")->Value(Variant(int32_t{1}));
+          values->Fields()->Item(L"Wartosc")->Value(Variant::currency(hp::value(parts, L"spd_Wartosc").to_cy().int64));
+          values->Update();
+        }
+      } else {
+        auto sets = g.query<IGeneratorWyplat_FromZP>();
+        step(sets->RemoveAllPaySets(), "the pay sets");
+        step(sets->AddPaySet(pay_set, VARIANT_FALSE), "the pay set");
+      }
+      auto outcome = com::make<PayoutOutcome>();
+      step(g->Generate(VARIANT_FALSE, static_cast<IWyplatyGenRaport*>(outcome.get())), "the payout is not generated");
+      if (FAILED(outcome->result)) {
+        SetErrorInfo(0, outcome->info.get());
+        throw calculation_failed(pavento::failure_text("the payout is not calculated", outcome->result));
+      }
     }
-    if (!s.list) {
-      wchar_t number[32];
-      swprintf(number, 32, L"LP/%04d/%02d", m.year, m.month);
-      pavento::NewPayrollList l;
-      l.month = first;
-      l.number = number;
-      l.name = L"Lista płac " + l.number;
-      l.pay = pay_day;
-      s.list = pavento::add_payroll_list(provider, l);
-    }
-  }
-
-  auto generator = hp::make_payout_generator(s);
-  HRESULT hr = S_OK;
-  if (calculator) {
-    VARIANT creation;
-    creation.vt = VT_UNKNOWN;
-    creation.punkVal = generator.get();
-    hr = item->New(provider, creation);
-  } else {
-    hr = hp::generate_payout(generator.get(), item.get(), provider);
-  }
-  if (FAILED(hr)) {
-    const std::string message = pavento::failure_text("the payout is not calculated", hr);
+  } catch (const calculation_failed& e) {
     item.reset();
-    generator.reset();
     // The list and the user made for it go with it.
     session.undo_user();
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
 
-  ComPtr<IUnknown> unk;
-  if (FAILED(hr = item.query<IPtxData>()->GetRecordset(0, unk.put())) || !unk)
-    throw std::runtime_error(pavento::failure_text("reading the payout", hr));
-  auto own = unk.query<db::Recordset>();
+  HRESULT hr = S_OK;
+  ComPtr<db::Recordset> own;
   if (calculator) {
+    ComPtr<IUnknown> unk;
+    if (FAILED(hr = item.query<IPtxData>()->GetRecordset(0, unk.put())) || !unk)
+      throw std::runtime_error(pavento::failure_text("reading the payout", hr));
+    own = unk.query<db::Recordset>();
     std::printf("calculator %04d-%02d\n", m.year, m.month);
     pavento::print_money_columns(*own);
   } else {
-    const LONG id = own->Fields()->Item(L"wyp_Id")->Value().to_long();
+    auto made = hp::open_rows(*connection, L"SELECT MAX(wyp_Id) AS id FROM plb_Wyplata WHERE wyp_IdUmowy = " +
+                                               std::to_wstring(contract) + L" AND wyp_IdListyPlac = " +
+                                               std::to_wstring(list));
+    const LONG id = hp::integer(made, L"id");
     std::printf("payout %d\n", static_cast<int>(id));
     auto row = hp::open_rows(*connection, L"SELECT * FROM plb_Wyplata WHERE wyp_Id = " + std::to_wstring(id));
     if (row->EndOfFile()) throw std::runtime_error("payout " + std::to_string(id) + " is not in the database");
     pavento::print_money_columns(*row);
   }
+  own.reset();
   item.reset();
-  generator.reset();
   // The calculator's session is rolled back as it ends.
   if (!calculator) session.commit();
   return 0;

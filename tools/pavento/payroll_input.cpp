@@ -78,6 +78,17 @@ LONG parse_whole(const std::string& text, const char* what) {
   return static_cast<LONG>(std::stol(text));
 }
 
+int64_t parse_amount(const std::string& text, const char* what) {
+  const size_t dot = text.find('.');
+  const std::string units = text.substr(0, dot), cents = dot == std::string::npos ? "" : text.substr(dot + 1);
+  if (units.empty() || units.size() > 9 || cents.size() > 2 || (dot != std::string::npos && cents.empty()) ||
+      (units + cents).find_first_not_of("0123456789") != std::string::npos)
+    throw usage_error(std::string(what) + " " + shown(text) + " is not an amount of zero or more (like 1000.00)");
+  int64_t v = 0;
+  for (char ch : units + cents + std::string(2 - cents.size(), '0')) v = v * 10 + (ch - '0');
+  return v * 100;
+}
+
 host::payroll::Day parse_day(const std::string& text, const char* what) {
   DATE d = 0;
   if (!rates::parse_iso_date(text, &d)) throw usage_error(std::string(what) + " \"" + text + "\" is not a day (YYYY-MM-DD)");

@@ -32,6 +32,10 @@ std::string shown(const std::string& text);
 // A whole number of at most nine digits; usage_error naming what otherwise.
 LONG parse_whole(const std::string& text, const char* what);
 
+// An amount of zero or more with at most two decimals, "." as the
+// separator, in ten-thousandths; usage_error naming what otherwise.
+int64_t parse_amount(const std::string& text, const char* what);
+
 // A day YYYY-MM-DD; usage_error naming what when it is not one.
 host::payroll::Day parse_day(const std::string& text, const char* what);
 

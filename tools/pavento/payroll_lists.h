@@ -32,6 +32,7 @@ class CompanySession {
   CompanySession& operator=(const CompanySession&) = delete;
 
   IUnknown* provider() const { return static_cast<IPtxInstance*>(instance_.get()); }
+  host::HostInstance& instance() const { return *instance_; }
   db::Connection& connection() const { return *connection_; }
   // The instance's connection, on which its objects write.
   db::Connection& instance_connection() const { return instance_->connection(); }

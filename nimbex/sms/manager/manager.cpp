@@ -343,11 +343,9 @@ HRESULT CoSMSManager::PhoneNumbersDetachMessages(IDispatch* phoneNumbers, LONG r
 
 // ---- slots not built yet -------------------------------------------------------
 
-HRESULT CoSMSManager::GenerateSingleMessageForRecipient(LONG) { return E_NOTIMPL; }
+// The collective generation needs the collective-sending wizard, not here yet.
 HRESULT CoSMSManager::GenerateMessagesForRecipients(SAFEARRAY*, LONG) { return E_NOTIMPL; }
-HRESULT CoSMSManager::GenerateSingleMessageForDue(LONG) { return E_NOTIMPL; }
 HRESULT CoSMSManager::GenerateMessagesForDues(SAFEARRAY*) { return E_NOTIMPL; }
-HRESULT CoSMSManager::GenerateSingleMessageForDocument(LONG) { return E_NOTIMPL; }
 HRESULT CoSMSManager::GenerateMessagesForDocuments(SAFEARRAY*) { return E_NOTIMPL; }
 
 // ---- rounds ----------------------------------------------------------------------

@@ -139,6 +139,7 @@ HRESULT CCoSMS::ReadData() {
 }
 
 HRESULT CCoSMS::CopyDataFrom(IPtxDataSet*) {
+  copied_ = true;
   return com::guard([&]() -> HRESULT {
     auto connection = GetDataConnection();
     Variant category;
@@ -254,6 +255,10 @@ HRESULT CCoSMS::OnBeforeShowDialog() {
   return ShowSmsTutorialIfEnabled();
 }
 
+namespace {
+SmsWindowRunner g_window = nullptr;
+}  // namespace
+
 LONG CCoSMS::ShowDialog(HWND parent) {
   HRESULT hr = com::guard([&]() -> HRESULT {
     Variant kind;
@@ -266,9 +271,11 @@ LONG CCoSMS::ShowDialog(HWND parent) {
     return S_OK;
   });
   if (FAILED(hr)) return 2;
-  // The single-message editor is not built yet: the base's answer.
+  if (g_window) return g_window(*this, parent);
   return CComPtxObjectWith::ShowDialog(parent);
 }
+
+void SetSmsWindowRunner(SmsWindowRunner runner) { g_window = runner; }
 
 HRESULT CCoSMS::StampModified(bool saveItself, bool) {
   HRESULT hr = PutFieldLong(L"smsm_ModifierId", GetUserId());

@@ -97,6 +97,8 @@ class CCoSMS : public CComPtxObjectWith<CComPtxObject, ISMS> {
   void SetSourceService(IUnknown* service) { source_ = service; }
   LONG GetSmsSourceKind() const;
 
+  // Whether the object is a copy of another message (copy-as-new).
+  bool IsCopy() const { return copied_; }
   // The stamp switch: on at construction; the editor turns it off while it saves.
   bool StampSwitch() const { return stamp_; }
   void SetStampSwitch(bool on) { stamp_ = on; }
@@ -178,11 +180,17 @@ class CCoSMS : public CComPtxObjectWith<CComPtxObject, ISMS> {
 
   com::ComPtr<IUnknown> source_;
   bool stamp_ = true;
+  bool copied_ = false;
   bool remembered_flag_ = false;
   com::Variant remembered_[3];
 };
 
 // Serves CoSMS from the module's object map.
 void UseSmsMessages();
+
+// The message's window: runs it modally over the parent and answers its
+// result; without one the base's answer.
+using SmsWindowRunner = LONG (*)(CCoSMS& message, HWND parent);
+void SetSmsWindowRunner(SmsWindowRunner runner);
 
 }  // namespace nimbex

@@ -9,6 +9,7 @@
 #include "nimbex/sms/messages/codes.h"
 #include "nimbex/sms/messages/helpers.h"
 #include "nimbex/sms/messages/limits.h"
+#include "nimbex/sms/messages/message_testing.h"
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/messages/sms_testing.h"
 #include "nimbex/sms/ui/tutorial.h"
@@ -37,16 +38,7 @@ DATE clock_at(int hour, int minute) {
   return d;
 }
 
-// One message object as the module makes it.
-struct Msg {
-  Msg() : o(new CPtxComObject<CCoSMS>()) { o->AddRef(); }
-  ~Msg() { o->Release(); }
-  Msg(const Msg&) = delete;
-  Msg& operator=(const Msg&) = delete;
-  IPtxItem* item() { return o->GetItem(); }
-  ISMS* sms() { return static_cast<ISMS*>(o); }
-  CCoSMS* o;
-};
+using testing::Msg;
 
 class SmsMessageTest : public testing::SmsGatewayTest {
  protected:

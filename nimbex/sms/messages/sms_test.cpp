@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/object/custom.h"
+#include "nimbex/sms/messages/message_testing.h"
 #include "platform/com/object.h"
 
 namespace nimbex {
@@ -16,18 +17,7 @@ struct Made {
   CCoSMS* sms;
 };
 
-// A list service as the message sees it: only its class id.
-class FakeService final : public com::Object<IPersist> {
- public:
-  explicit FakeService(const CLSID& clsid) : clsid_(clsid) {}
-  HRESULT GetClassID(CLSID* clsid) override {
-    *clsid = clsid_;
-    return S_OK;
-  }
-
- private:
-  CLSID clsid_;
-};
+using FakeService = testing::ListServiceStub;
 
 TEST(SmsMessage, TheSetUpOfANewMessage) {
   Made m;

@@ -36,6 +36,26 @@ void FillSmsTemplateCombo(CPtxDataExchange& dx, UINT id, LONG objectType) {
        {Variant(int32_t{objectType})});
 }
 
+void DdxSmsCategoryFilterCombo(CPtxDataExchange& dx, UINT id) {
+  com::guard([&]() -> HRESULT {
+    auto connection = CRtInstance::GetConnection();
+    if (!connection) return S_OK;
+    auto rs = db::Recordset::Create();
+    rs->CursorLocation(db::adUseClient);
+    rs->Open(L"SELECT * FROM sl_KategorieSMS", connection.get(), db::adOpenStatic, db::adLockReadOnly);
+    std::vector<std::wstring> texts{L"(dowolna)"};
+    std::vector<LONG> ids{kSmsAnyCategory};
+    for (; !rs->EndOfFile(); rs->MoveNext()) {
+      Variant name(rs->Fields()->Item(L"slks_CategoryName")->Value());
+      texts.push_back(name.is_empty_or_null() ? L"" : name.to_wstring());
+      ids.push_back(rs->Fields()->Item(L"slks_Id")->Value().to_long());
+    }
+    LB_Fill(dx, id, texts, ids);
+    return S_OK;
+  });
+  com::take_error_description();
+}
+
 void DdxSmsCategoryCombo(CPtxDataExchange& dx, UINT id, db::Recordset* rs, const wchar_t* column) {
   Variant own;
   if (rs && column) {

@@ -21,6 +21,12 @@ void FillSmsTemplateCombo(CPtxDataExchange& dx, UINT id, LONG objectType);
 // rs), inactive or not.
 void DdxSmsCategoryCombo(CPtxDataExchange& dx, UINT id, db::Recordset* rs, const wchar_t* column);
 
+// The category filter of the SMS lists: "(dowolna)" with -2 (any
+// category), then every category, active or not; a failed query leaves the
+// control unfilled.
+void DdxSmsCategoryFilterCombo(CPtxDataExchange& dx, UINT id);
+inline constexpr LONG kSmsAnyCategory = -2;
+
 // The condition of the templates for an object type: its own and type 0.
 std::wstring SmsTemplateTypeCondition(LONG objectType);
 // The rows the template selection list shows (smstt_* with the category's

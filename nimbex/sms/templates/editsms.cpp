@@ -1,6 +1,7 @@
 #include "nimbex/sms/templates/editsms.h"
 
 #include "nimbex/sms/messages/limits.h"
+#include "platform/ui/clipboard.h"
 
 namespace nimbex {
 
@@ -112,10 +113,19 @@ void CBroEditSMS::RunCommand(UINT command) {
     }
     case kEditUndo: Undo(); break;
     case kEditSelectAll: SelectAll(); break;
-    case kEditClear:
+    case kEditCopy:
+      if (selectedAll_) ui::SetClipboardText(GetWindowText());
+      break;
     case kEditCut:
+      if (selectedAll_ && !IsReadOnly()) {
+        ui::SetClipboardText(GetWindowText());
+        Change(L"");
+      }
+      break;
+    case kEditClear:
       if (selectedAll_ && !IsReadOnly()) Change(L"");
       break;
+    case kEditPaste: Paste(ui::GetClipboardText()); break;
     default: break;
   }
 }

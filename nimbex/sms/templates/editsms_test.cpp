@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/clipboard.h"
 #include "platform/ui/ui.h"
 
 namespace nimbex {
@@ -123,6 +124,26 @@ TEST(SmsTextEdit, ContextMenuAndItsCommands) {
   h.edit.SetReadOnly(TRUE);
   for (const auto& [command, on] : enabled(true))
     if (command != kEditCopy && command != kEditSelectAll) EXPECT_FALSE(on) << command;
+}
+
+TEST(SmsTextEdit, CutAndPasteGoThroughTheClipboardAndPasteStopsAtTheLimit) {
+  Host h;
+  h.edit.SetSmsLimit(6);
+  ui::EmptyClipboard();
+  ASSERT_TRUE(h.edit.UserType(L"abcd").empty());
+  h.edit.RunCommand(kEditCopy);  // nothing selected: nothing copied
+  EXPECT_FALSE(ui::IsClipboardTextAvailable());
+  h.edit.RunCommand(kEditSelectAll);
+  h.edit.RunCommand(kEditCut);
+  EXPECT_EQ(h.edit.GetWindowText(), L"");
+  EXPECT_EQ(ui::GetClipboardText(), L"abcd");
+  h.edit.RunCommand(kEditPaste);
+  EXPECT_EQ(h.edit.GetWindowText(), L"abcd");
+  h.edit.RunCommand(kEditPaste);
+  EXPECT_EQ(h.edit.GetWindowText(), L"abcdabcd");
+  h.edit.RunCommand(kEditPaste);  // at the limit nothing more goes in
+  EXPECT_EQ(h.edit.GetWindowText(), L"abcdabcd");
+  ui::EmptyClipboard();
 }
 
 }  // namespace

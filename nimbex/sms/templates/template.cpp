@@ -193,7 +193,10 @@ HRESULT CCoSMSTemplate::CloneData(IUnknown* source, VARIANT_BOOL nameAndType) {
 
 LONG CCoSMSTemplate::FindAddress(const TextMessageData& data) {
   com::ComPtr<db::Recordset> rs;
-  com::throw_if_failed(OpenRS(GetDataConnection().get(), rs.put(),
+  // A template made only to translate (the message window's) has no data of its own.
+  com::ComPtr<db::Connection> connection = GetDataConnection();
+  if (!connection) connection = CRtInstance::GetConnection();
+  com::throw_if_failed(OpenRS(connection.get(), rs.put(),
                               L"SELECT adr_Id FROM adr__Ewid WHERE adr_IdObiektu=? AND adr_TypAdresu=?",
                               {Variant(int32_t{data.ClientId}), Variant(int32_t{data.ClientAddressId})}));
   if (!rs || rs->EndOfFile()) return 0;

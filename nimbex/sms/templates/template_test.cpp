@@ -422,9 +422,15 @@ TEST_F(SmsTemplateTest, ChoiceListsStartWithNoneAndKeepTheRecordsOwnCategory) {
   FillSmsTemplateCombo(dx, kCombo, 5);
   EXPECT_EQ(items(), (List{{L"(brak)", none}, {L"Każdy", 1}, {L"Dla należności", 2}}));
 
+  // The filter list has every category, the inactive one too, after "any".
+  DdxSmsCategoryFilterCombo(dx, kCombo);
+  EXPECT_EQ(items(), (List{{L"(dowolna)", -2}, {L"Przypomnienia", 5}, {L"Stara", 6}}));
+
   exec(L"DELETE FROM sl_KategorieSMS");
   FillSmsCategoryCombo(dx, kCombo);
   EXPECT_EQ(items(), (List{{L"(brak)", none}}));
+  DdxSmsCategoryFilterCombo(dx, kCombo);
+  EXPECT_EQ(items(), (List{{L"(dowolna)", -2}}));
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// CCoRachunekDoUmowyCP: a bill of a civil-law contract of the basic payroll,
+// one row of pl_RachunekDoUmowyCP (object type 104) tied to one contract of
+// pl_UmowaCP and through it to one person.
+//
+// A new bill takes its contract from the creation value (a contract id) or,
+// without one, from the contract selection list (a cancelled choice makes
+// nothing), copies the contract's amount, dates itself today, is issued by
+// the signed-in user and is calculated from stage 0; a calculation that
+// fails fails the creation. A read bill keeps its stored amounts and loads
+// only its calculation context. The save requires a unique number, gives a
+// new bill its issue date as the contributions' date, and asks before
+// saving a flat-rate bill above the flat-rate limit; a bill whose last
+// calculation failed is not saved.
+//
+// The hand-over states are not part of the bill's data set: the guards read
+// them from the database and the save of an edited bill moves a state 1 to
+// 2 with one conditional UPDATE. A posted bill can be neither edited nor
+// deleted; a handed-over one only with the host's right 1027. After a
+// delete the host's accounting component is told (kinds 104, 112, 547).
+// Printout 306 of the host's print component shows the bill; a print that
+// fails is told and answered as not printed.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/object/object.h"
+#include "platform/com/com.h"
+
+struct IRachunekDoUmowyCP : IUnknown {
+ protected:
+  ~IRachunekDoUmowyCP() = default;
+};
+PAVENTO_IID(IRachunekDoUmowyCP, "{1FA03B1A-ACED-4E42-9F96-0DDD00BDB5D6}");
+
+namespace vedor::payroll {
+
+inline constexpr LONG kBillObjectType = 104;
+inline constexpr LONG kBillPrintout = 306;
+inline constexpr HRESULT RU_E_POSTED_DELETE = static_cast<HRESULT>(0x80040F6BL);
+inline constexpr HRESULT RU_E_HANDED_OVER_DELETE = static_cast<HRESULT>(0x80041337L);
+// Document kinds the accounting component is told after a delete.
+inline constexpr LONG kBillDeletedKinds[] = {104, 112, 547};
+
+// The bill window and the controls its entries name.
+inline constexpr LONG kBillWindow = 16617, kBillCtlNumber = 16552, kBillCtlAmount = 16648;
+
+inline constexpr wchar_t kBillNumberRequired[] = L"Proszę wpisać numer rachunku.";
+inline constexpr wchar_t kBillNumberUnique[] = L"Proszę wpisać unikalny numer rachunku.";
+inline constexpr wchar_t kBillOverLimitQuestion[] =
+    L"Kwota brutto (duże) jest wyższa niż limit rachunków ryczałtowych. Czy pomimo to zapisać rachunek?";
+inline constexpr wchar_t kBillOverLimit[] = L"Kwota brutto (duże) jest wyższa niż limit rachunków ryczałtowych.";
+inline constexpr wchar_t kBillDeleteHandedOverQuestion[] =
+    L"Rachunek został przekazany do księgowości. Czy na pewno go usunąć?";
+inline constexpr wchar_t kBillPostedWarning[] = L"Rachunek został zaksięgowany, nie można go edytować.";
+inline constexpr wchar_t kBillHandedOverWarning[] = L"Rachunek został przekazany do księgowości.";
+inline constexpr wchar_t kFlatRateLimit[] = L"Limit rachunków ryczałtowych";
+
+struct BillCalcState;
+
+class CCoRachunekDoUmowyCP : public CComPtxObjectWith<CComPtxObject, IRachunekDoUmowyCP> {
+ public:
+  CCoRachunekDoUmowyCP();
+  ~CCoRachunekDoUmowyCP() override;
+  HRESULT GetClassId(CLSID* clsid) override;
+  HRESULT InitNew(const VARIANT& creation) override;
+  HRESULT ReadData() override;
+  HRESULT Validate() override;
+  HRESULT CanEdit() override;
+  HRESULT CanDelete() override;
+  LONG ConfirmDelete(HWND parent) override;
+  // The hand-over move of an edited bill.
+  HRESULT OnAfterWrite() override;
+  // The accounting component told of the deletion.
+  HRESULT OnAfterDelete() override;
+  // 1 printed; otherwise 2 with the reason in the error information.
+  using CComPtxObject::Print;
+  LONG Print(HWND parent) override;
+  std::wstring GetObjectText() const override;
+
+  // Recalculates the amounts from the stage (0 to 7) on; stops at the first
+  // failing step, naming it in the error information. A stage above 7 does
+  // nothing.
+  HRESULT Calculate(LONG firstStage);
+  // The calculation context of the issue date (stage 0).
+  HRESULT LoadRates();
+
+  LONG PersonId() const { return person_; }
+  IPtxItem* Contract() const { return contract_.get(); }
+  DATE IssueDate();
+  LONG OwnId();
+
+ protected:
+  HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
+
+ private:
+  HRESULT ChooseContract(LONG* contractId);
+  HRESULT LoadContract();
+  HRESULT ReadStates(LONG* amountPart, LONG* contributionPart);
+
+  com::ComPtr<IPtxItem> contract_;
+  LONG person_ = 0;
+  std::shared_ptr<BillCalcState> state_;
+  // The last calculation's failure (S_OK: none) with its text.
+  HRESULT lastCalc_ = S_OK;
+  std::wstring lastCalcText_;
+};
+HRESULT CreateRachunekDoUmowyCP(IUnknown* outer, REFIID riid, void** ppv);
+
+}  // namespace vedor::payroll
