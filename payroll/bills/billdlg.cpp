@@ -109,7 +109,7 @@ DialogTemplate WindowTemplate() {
 
 }  // namespace
 
-UINT RegisteredBillTemplate(UINT id, DialogTemplate (*make)()) {
+UINT RegisteredBillWindowTemplate(UINT id, DialogTemplate (*make)()) {
   static std::mutex lock;
   static std::set<UINT> done;
   std::lock_guard<std::mutex> hold(lock);
@@ -276,7 +276,7 @@ const std::vector<CRachunekDlg::SummaryField>& CRachunekDlg::Summary() {
 }
 
 CRachunekDlg::CRachunekDlg(CCoRachunekDoUmowyCPPQV& bill, ::ui::CWnd* parent)
-    : CPtxObjectPropertyDlg(bill.GetUnknown(), RegisteredBillTemplate(kDialog, &WindowTemplate), parent, 0,
+    : CPtxObjectPropertyDlg(bill.GetUnknown(), RegisteredBillWindowTemplate(kDialog, &WindowTemplate), parent, 0,
                             kPageArea),
       bill_(bill),
       costsFromPercentAtOpening_(bill.CostsFromPercent()) {
@@ -686,7 +686,7 @@ DialogTemplate BudgetTemplate() {
 }  // namespace
 
 CRachBudzetPanstwaDlg::CRachBudzetPanstwaDlg(::ui::CWnd* parent)
-    : CPtxDialog(RegisteredBillTemplate(kDialog, &BudgetTemplate), parent) {
+    : CPtxDialog(RegisteredBillWindowTemplate(kDialog, &BudgetTemplate), parent) {
   SetColorWindowBkgnd(kBand);
 }
 

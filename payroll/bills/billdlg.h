@@ -320,6 +320,6 @@ class CRachBudzetPanstwaDlg : public CPtxDialog {
 };
 
 // The template registered under its id on first use.
-UINT RegisteredBillTemplate(UINT id, ::ui::DialogTemplate (*make)());
+UINT RegisteredBillWindowTemplate(UINT id, ::ui::DialogTemplate (*make)());
 
 }  // namespace payroll::bills

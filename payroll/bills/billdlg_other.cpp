@@ -67,7 +67,7 @@ DialogTemplate CustomTemplate() {
 // ---------------------------------------------------------------- Inne
 
 CRachunekPP_Inne::CRachunekPP_Inne(CCoRachunekDoUmowyCPPQV& bill)
-    : CRachunekPP_Base(bill, RegisteredBillTemplate(kDialog, &OtherTemplate)) {
+    : CRachunekPP_Base(bill, RegisteredBillWindowTemplate(kDialog, &OtherTemplate)) {
   SetCtrlIdsForModified({{kKind, CBN_SELCHANGE},
                          {kText, CBN_SELCHANGE},
                          {kCategory, CBN_SELCHANGE},
@@ -281,7 +281,7 @@ void CRachunekPP_Inne::OnHoursMonthLink() {
   CCoRachunekDoUmowyCPPQV& b = Bill();
   if (!Editable()) return;
   if (CheckPrintRight(b.GetProviderUnknown().get(), kHoursMonthRight, GetSafeHwnd()) < 0) return;
-  CDowolnaDataDlg dlg(CBroOleDateTime(hoursMonth_), this);
+  CDowolnaDataDlg dlg(L"Miesiąc ewidencji godzin", CBroOleDateTime(hoursMonth_), this);
   if (dlg.DoModal() != IDOK) return;
   hoursMonth_ = Variant::from_date(dlg.GetDate().m_dt);
   GetDlgItem(kHoursMonth)->SetWindowText(FormatMonthYear(hoursMonth_));
@@ -291,7 +291,7 @@ void CRachunekPP_Inne::OnHoursMonthLink() {
 // ---------------------------------------------------------------- Własne
 
 CRachunekPP_Wlasne::CRachunekPP_Wlasne(CCoRachunekDoUmowyCPPQV& bill)
-    : CRachunekPP_Base(bill, RegisteredBillTemplate(kDialog, &CustomTemplate)), list_(bill) {}
+    : CRachunekPP_Base(bill, RegisteredBillWindowTemplate(kDialog, &CustomTemplate)), list_(bill) {}
 
 void CRachunekPP_Wlasne::OnLoadData(CPtxDataExchange&) { list_.Create(GetDlgItem(kList)); }
 

@@ -210,7 +210,7 @@ DialogTemplate PpkTemplate() {
 std::span<const BillAmountField> CRachunekPP_Brutto::Fields() { return kGrossFields; }
 
 CRachunekPP_Brutto::CRachunekPP_Brutto(CCoRachunekDoUmowyCPPQV& bill)
-    : CRachunekPP_Base(bill, RegisteredBillTemplate(kDialog, &GrossTemplate)) {
+    : CRachunekPP_Base(bill, RegisteredBillWindowTemplate(kDialog, &GrossTemplate)) {
   MapAmountFields(Fields());
   MapControl(kAmount, EN_SETFOCUS, [this] { OnAmountFocus(); });
 }
@@ -249,7 +249,7 @@ void CRachunekPP_Brutto::OnAmountFocus() {
 std::span<const BillAmountField> CRachunekPP_Netto::Fields() { return kNetFields; }
 
 CRachunekPP_Netto::CRachunekPP_Netto(CCoRachunekDoUmowyCPPQV& bill)
-    : CRachunekPP_Base(bill, RegisteredBillTemplate(kDialog, &NetTemplate)),
+    : CRachunekPP_Base(bill, RegisteredBillWindowTemplate(kDialog, &NetTemplate)),
       costsFromPercent_(bill.CostsFromPercent()) {
   MapAmountFields(Fields());
 }
@@ -288,7 +288,7 @@ void CRachunekPP_Netto::OnSaveData(CPtxDataExchange&) { ReapplyFirstField(Fields
 std::span<const BillAmountField> CRachunekPP_DoWyplaty::Fields() { return kPayFields; }
 
 CRachunekPP_DoWyplaty::CRachunekPP_DoWyplaty(CCoRachunekDoUmowyCPPQV& bill)
-    : CRachunekPP_Base(bill, RegisteredBillTemplate(kDialog, &PayTemplate)) {
+    : CRachunekPP_Base(bill, RegisteredBillWindowTemplate(kDialog, &PayTemplate)) {
   MapAmountFields(Fields());
   MapControl(kGrossUp, HLN_CLICKED, [this] { OnGrossUpLink(); });
 }
@@ -349,7 +349,7 @@ void CRachunekPP_DoWyplaty::OnGrossUpLink() {
 std::span<const BillAmountField> CRachunekPP_Zus::Fields() { return kZusFields; }
 
 CRachunekPP_Zus::CRachunekPP_Zus(CCoRachunekDoUmowyCPPQV& bill)
-    : CRachunekPP_Base(bill, RegisteredBillTemplate(kDialog, &ZusTemplate)) {
+    : CRachunekPP_Base(bill, RegisteredBillWindowTemplate(kDialog, &ZusTemplate)) {
   MapAmountFields(Fields());
 }
 
@@ -394,7 +394,7 @@ void CRachunekPP_Zus::OnToolTipNeedText(::ui::CWnd* tool) {
 std::span<const BillAmountField> CRachunekPP_PPK::Fields() { return kPpkFields; }
 
 CRachunekPP_PPK::CRachunekPP_PPK(CCoRachunekDoUmowyCPPQV& bill)
-    : CRachunekPP_Base(bill, RegisteredBillTemplate(kDialog, &PpkTemplate)) {
+    : CRachunekPP_Base(bill, RegisteredBillWindowTemplate(kDialog, &PpkTemplate)) {
   MapAmountFields(Fields());
 }
 

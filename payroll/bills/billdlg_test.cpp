@@ -478,7 +478,12 @@ TEST_F(BillWindowTest, TheStateBudgetLinkShowsTheDialogOrTheMessage) {
   const DWORD texts = host::texts::register_text_component();
   auto b = new_bill(day(2024, 2, 12));
   ScriptedUser user;
-  user.Do(L"turn", [&](CDialog& d) { Turn(d, W(d).OtherPage()); })
+  user.Do(L"turn", [&](CDialog& d) {
+        Turn(d, W(d).OtherPage());
+        // No hours records settled: no month link.
+        EXPECT_FALSE(W(d).OtherPage().GetDlgItem(CRachunekPP_Inne::kHoursMonth)->IsWindowVisible());
+        EXPECT_EQ(W(d).OtherPage().GetDlgItemText(CRachunekPP_Inne::kHours), L"Rachunek nie rozlicza ewidencji godzin");
+      })
       .Press(CRachunekPP_Inne::kStateBudget)
       .Answer(IDOK, L"Nie wystąpiły składki płatne przez budżet państwa.")
       .Do(L"the budget's contributions", [&](CDialog&) {
