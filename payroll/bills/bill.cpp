@@ -133,6 +133,8 @@ HRESULT CCoRachunekDoUmowyCPPQV::Recalculate(LONG stage) {
     if (text.empty()) text = L"Nie udało się przeliczyć kwot rachunku.";
     AddError(0, 0, text, hr);
     com::set_error_info(hr, text);
+  } else if (stage >= 0 && stage <= 4 && calculator_.authorCostsCapped()) {
+    ShowAuthorCostsCappedNotice();
   }
   return hr;
 }

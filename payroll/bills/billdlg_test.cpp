@@ -584,6 +584,31 @@ TEST_F(BillWindowTest, ASessionFromCreationToTheSavedNumberedBill) {
   EXPECT_FALSE(number.empty());
 }
 
+// Author-rights costs above their annual limit are capped, and the open
+// window says so in a balloon.
+TEST_F(BillWindowTest, CappedAuthorRightsCostsAreToldInABalloon) {
+  exec(L"UPDATE plb_UmowaCP SET ucp_KosztyAutorskie = 1, ucp_KosztyProcent = 50 WHERE ucp_Id = 3");
+  auto b = new_bill(day(2024, 2, 12));
+  auto balloons = [](CDialog& d) {
+    int n = 0;
+    for (const auto& e : d.ShownLog())
+      n += e.what == ::ui::ShownEntry::What::Balloon && e.text == L"Ograniczono koszty z praw autorskich.";
+    return n;
+  };
+  ScriptedUser user;
+  user.Do(L"below the limit", [&](CDialog& d) {
+        Enter(W(d).GrossPage(), CRachunekPP_Brutto::kAmount, L"10000");
+        EXPECT_EQ(balloons(d), 0);
+      })
+      .Do(L"above", [&](CDialog& d) {
+        Enter(W(d).GrossPage(), CRachunekPP_Brutto::kAmount, L"300000");
+        EXPECT_EQ(balloons(d), 1);
+        EXPECT_TRUE(b->Calculator().authorCostsCapped());
+      })
+      .Cancel();
+  b->ShowDialog(nullptr);
+}
+
 TEST_F(BillWindowTest, ABillOnlyShownChangesNothing) {
   const LONG id = stored_bill(day(2024, 2, 12));
   auto b = loaded(id);
