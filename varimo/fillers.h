@@ -182,6 +182,9 @@ PAVENTO_API int CB_FillSyncCmdTaskModes(CPtxDataExchange& dx, UINT id);
 // table has no kinds here.
 PAVENTO_API int CB_FillKategoria(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG kind = 1,
                                  BOOL addNone = FALSE);
+// Document texts of sl_PavTrescDok (td_Id, td_Nazwa) in name order; kind is
+// kept for the callers' form (6 bills): the table holds bill texts only.
+PAVENTO_API int CB_FillTrescDokumentu(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG kind);
 PAVENTO_API int LB_FillKategoria(db::Connection* connection, CPtxDataExchange& dx, UINT id, BOOL addAll = TRUE,
                                  BOOL addNone = TRUE);
 // The host's numbering formats of a document kind (host_FormatNumeracji:

@@ -277,6 +277,11 @@ int CB_FillFormatNumeracji(db::Connection* connection, CPtxDataExchange& dx, UIN
                  L"%1", {L"hfn_Nazwa"}, {com::Variant(int32_t{kind})});
 }
 
+int CB_FillTrescDokumentu(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG) {
+  return CB_Fill(dx, id, connection, L"SELECT td_Id, td_Nazwa FROM sl_PavTrescDok ORDER BY td_Nazwa", L"td_Id", L"%1",
+                 {L"td_Nazwa"});
+}
+
 int LB_FillKategoria(db::Connection* connection, CPtxDataExchange& dx, UINT id, BOOL addAll, BOOL addNone) {
   int added = LB_Fill(dx, id, connection, kKategorieSql, L"kat_Id", L"%1", {L"kat_Nazwa"});
   int at = 0;

@@ -1,5 +1,6 @@
 #include "payroll/bills/bill.h"
 
+#include "payroll/bills/billdlg.h"
 #include "base/object/connection.h"
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
@@ -132,6 +133,8 @@ HRESULT CCoRachunekDoUmowyCPPQV::Recalculate(LONG stage) {
     if (text.empty()) text = L"Nie udało się przeliczyć kwot rachunku.";
     AddError(0, 0, text, hr);
     com::set_error_info(hr, text);
+  } else if (stage >= 0 && stage <= 4 && calculator_.authorCostsCapped()) {
+    ShowAuthorCostsCappedNotice();
   }
   return hr;
 }
@@ -268,6 +271,27 @@ HRESULT CCoRachunekDoUmowyCPPQV::ApplyTaxAndCostSettings() {
   });
 }
 
+HRESULT CCoRachunekDoUmowyCPPQV::FollowTaxPercent(DATE before) {
+  return com::guard([&]() -> HRESULT {
+    bool flat = false;
+    com::throw_if_failed(GetFieldBool(L"ru_Ryczalt", &flat));
+    DATE issued = 0;
+    com::throw_if_failed(IssueDate(&issued));
+    ComPtr<ICivilContractData> c;
+    if (!flat) com::throw_if_failed(GetContract(c.put()));
+    auto rate_at = [&](DATE d) {
+      CY r{0};
+      if (flat) com::throw_if_failed(statutory_rate(GetDataConnection().get(), kFlatRateTax, d, &r));
+      else com::throw_if_failed(c->GetTaxPercent(d, &r));
+      return r;
+    };
+    CY stored{0};
+    com::throw_if_failed(GetFieldCurrency(L"ru_PodatekProcent", &stored));
+    if (stored.int64 != rate_at(before).int64) return S_FALSE;
+    return PutFieldCurrency(L"ru_PodatekProcent", rate_at(issued));
+  });
+}
+
 HRESULT CCoRachunekDoUmowyCPPQV::SetFlatRate(VARIANT_BOOL on) {
   return com::guard([&]() -> HRESULT {
     bool flat = false;
@@ -366,12 +390,20 @@ HRESULT CCoRachunekDoUmowyCPPQV::InitNew(const VARIANT& creation) {
 HRESULT CCoRachunekDoUmowyCPPQV::ProposeNumber(LONG mode) {
   if (mode != 0 && mode != 1) return E_FAIL;
   numbering_mode_ = mode;
+  std::wstring number;
+  const HRESULT hr = PreviewNumber(&number);
+  if (FAILED(hr)) return hr;
+  return PutFieldString(L"ru_Numer", number.c_str());
+}
+
+HRESULT CCoRachunekDoUmowyCPPQV::PreviewNumber(std::wstring* number) {
   return com::guard([&]() -> HRESULT {
     Bstr text;
     com::throw_if_failed(make_numbering()->PreviewNumber(GetProviderUnknown().get(),
                                                         static_cast<IRachunekDoUmowyCPPQV*>(this),
                                                         numbering_definition_, text.put()));
-    return PutFieldString(L"ru_Numer", text.str().c_str());
+    *number = text.str();
+    return S_OK;
   });
 }
 
@@ -725,7 +757,7 @@ HRESULT CCoRachunekDoUmowyCPPQV::OnAfterDelete() {
 
 // ---- The window ----
 
-LONG CCoRachunekDoUmowyCPPQV::ShowDialog(HWND /*parent*/) {
+LONG CCoRachunekDoUmowyCPPQV::ShowDialog(HWND parent) {
   Variant pit8c;
   if (FAILED(GetFieldVariant(L"ru_PIT8C", &pit8c)) || pit8c.vt != VT_BOOL) return 2;
   const bool exempt = pit8c.boolVal != VARIANT_FALSE;
@@ -749,7 +781,24 @@ LONG CCoRachunekDoUmowyCPPQV::ShowDialog(HWND /*parent*/) {
     if (ui::ShowMessageBox(nullptr, text, kWarning, kQuestion) != IDYES) return 2;
     if (FAILED(PutFieldBool(L"ru_PIT8C", taxed ? FALSE : TRUE)) || FAILED(Recalculate(0))) return 2;
   }
-  return 2;
+  CRachunekDlg dlg(*this, ::ui::CWnd::FromHandle(parent));
+  open_window_ = &dlg;
+  const LONG result = static_cast<LONG>(dlg.DoModal());
+  open_window_ = nullptr;
+  return result;
+}
+
+CRachDependences& CCoRachunekDoUmowyCPPQV::GetReloadRegistry() {
+  if (!reload_registry_) reload_registry_ = std::make_shared<CRachDependences>();
+  return *reload_registry_;
+}
+
+void CCoRachunekDoUmowyCPPQV::ReloadPages(LONG stage) {
+  if (open_window_) GetReloadRegistry().ReloadDependents(stage);
+}
+
+void CCoRachunekDoUmowyCPPQV::ShowAuthorCostsCappedNotice() {
+  if (open_window_) open_window_->ShowAuthorCostLimitBalloon();
 }
 
 LONG CCoRachunekDoUmowyCPPQV::Print(HWND parent) {

@@ -40,6 +40,7 @@
 // the row; Recalculate runs it from the stage a change enters.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "base/object/custom.h"
@@ -51,6 +52,9 @@
 #include "payroll/bills/params.h"
 
 namespace payroll::bills {
+
+class CRachDependences;
+class CRachunekDlg;
 
 // Edit-lock object type and custom-field type value of bills.
 constexpr LONG kBillLockType = 509;
@@ -95,9 +99,16 @@ class CCoRachunekDoUmowyCPPQV
   HRESULT OnAfterDelete() override;
   // After the first write of a new bill: its settlements recorded with the host.
   HRESULT RecordSettlements();
-  // The PIT-8C question before the window; the window itself is not built
-  // here, so the answer is 2 (no window) after it.
+  // The PIT-8C question, then the bill window (its DoModal answer; 2 when
+  // the question was answered No).
   LONG ShowDialog(HWND parent) override;
+  // The reload registry of the bill's windows (made on first use).
+  CRachDependences& GetReloadRegistry();
+  // While the window is open: its dependents of the stage reloaded.
+  void ReloadPages(LONG stage);
+  CRachunekDlg* OpenWindow() const { return open_window_; }
+  // While the window is open: its balloon that the author-rights costs were capped.
+  void ShowAuthorCostsCappedNotice();
   // Prints a saved bill with its text (kind 530); 1 printed, 2 not.
   LONG Print(HWND parent) override;
   using CComPtxObject::Print;
@@ -135,8 +146,15 @@ class CCoRachunekDoUmowyCPPQV
   HRESULT SetFlatRate(VARIANT_BOOL on);
   // Mode 1: the number is drawn at the save; 0: typed. Both show a preview.
   HRESULT ProposeNumber(LONG mode);
+  // The number the numbering definition would give now; nothing is written.
+  HRESULT PreviewNumber(std::wstring* number);
   LONG NumberingMode() const { return numbering_mode_; }
+  LONG NumberingDefinition() const { return numbering_definition_; }
   HRESULT ApplyContractDefaults();
+  // After a change of ru_DataWystawienia from `before`: a tax percent that
+  // was the one of the old date becomes the one of the new date (S_FALSE:
+  // a percent typed by hand stays).
+  HRESULT FollowTaxPercent(DATE before);
   HRESULT ApplyTaxAndCostSettings();
   // The contract object (loaded on first use), referenced for the caller.
   HRESULT GetContract(ICivilContractData** contract);
@@ -236,6 +254,8 @@ class CCoRachunekDoUmowyCPPQV
   LONG time_months_ = 1, hours_months_ = 0, benefit_rounding_ = 2;
   DATE time_first_ = 0, time_last_ = 0, hours_first_ = 0, hours_last_ = 0;
   com::ComPtr<IUnknown> settlement_;
+  std::shared_ptr<CRachDependences> reload_registry_;
+  CRachunekDlg* open_window_ = nullptr;
 };
 
 }  // namespace payroll::bills

@@ -82,6 +82,10 @@ class CWyliczanieKwotRachunku {
   Money HealthRestRate() const { return r_.healthRest; }
   Money MonthPensionBase() const { return month_pension_base_; }
   Money MonthFP() const { return month_fp_; }
+  // The same over the payouts and the earlier bills only, once summed.
+  bool EarlierMonthSumsKnown() const { return month_sums_earlier_done_; }
+  Money EarlierMonthPensionBase() const { return month_pension_base_earlier_; }
+  Money EarlierMonthFP() const { return month_fp_earlier_; }
 
  private:
   struct Rates {

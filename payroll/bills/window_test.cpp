@@ -15,25 +15,27 @@ TEST_F(BillWindow, ThePit8cQuestionComesWhenTheSettingChanged) {
     return v.vt == VT_BOOL ? v.boolVal != VARIANT_FALSE : true;
   };
   {
-    // The setting agrees: no question (an unexpected box fails the script).
+    // The setting agrees: no question (an unexpected box fails the script), the window.
     ui::testing::ScriptedUser user;
+    user.Cancel();
     auto b = loaded(id);
     ASSERT_EQ(b->GetItem()->Edit(), S_OK);
-    EXPECT_EQ(b->ShowDialog(nullptr), 2);
+    EXPECT_EQ(b->ShowDialog(nullptr), IDCANCEL);
     EXPECT_TRUE(pit8c(*b));
   }
   exec(L"UPDATE plb_Parametr SET gp_KosztyIPodOdZasRachunki = 1");
   {
     ui::testing::ScriptedUser user;
     auto b = loaded(id);
-    EXPECT_EQ(b->ShowDialog(nullptr), 2);  // not in edit: no question
+    user.Cancel();
+    EXPECT_EQ(b->ShowDialog(nullptr), IDCANCEL);  // not in edit: no question, the window
     ASSERT_EQ(b->GetItem()->Edit(), S_OK);
     user.Answer(IDNO, L"nie został naliczony podatek");
-    EXPECT_EQ(b->ShowDialog(nullptr), 2);
+    EXPECT_EQ(b->ShowDialog(nullptr), 2);  // no window
     EXPECT_TRUE(pit8c(*b));
     EXPECT_EQ(b->PendingStage(), -1);
-    user.Answer(IDYES, L"nie został naliczony podatek");
-    EXPECT_EQ(b->ShowDialog(nullptr), 2);
+    user.Answer(IDYES, L"nie został naliczony podatek").Cancel();
+    EXPECT_EQ(b->ShowDialog(nullptr), IDCANCEL);
     EXPECT_FALSE(pit8c(*b));
     EXPECT_EQ(b->PendingStage(), 0);
     ASSERT_EQ(b->GetItem()->CancelEdit(), S_OK);
@@ -42,7 +44,7 @@ TEST_F(BillWindow, ThePit8cQuestionComesWhenTheSettingChanged) {
   ui::testing::ScriptedUser user;
   auto b = loaded(id);
   ASSERT_EQ(b->GetItem()->Edit(), S_OK);
-  EXPECT_EQ(b->ShowDialog(nullptr), 2);
+  EXPECT_EQ(b->ShowDialog(nullptr), 2);  // no window for a bill whose ru_PIT8C is not a boolean
 }
 
 TEST_F(BillWindow, CustomFieldsGetTheBillsContract) {

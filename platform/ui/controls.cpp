@@ -484,6 +484,11 @@ void CItemListWnd::ResetContent() {
   OnSelect(-1);
 }
 
+LRESULT CItemListWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == CB_SETCURSEL) return SetCurSel(static_cast<int>(static_cast<LPARAM>(wParam)));
+  return CWnd::WindowProc(msg, wParam, lParam);
+}
+
 int CItemListWnd::SetCurSel(int index) {
   if (index < 0 || index >= GetCount()) {
     cur_ = -1;

@@ -173,6 +173,8 @@ class PAVENTO_API CItemListWnd : public CWnd, public UserTarget {
     DWORD_PTR data = 0;
     bool selected = false;
   };
+  // CB_SETCURSEL selects the item of wParam (-1 none), without notifying.
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // Appends, or with the sort style inserts in Polish alphabetical order.
   int AddString(std::wstring_view text);
   int InsertString(int index, std::wstring_view text);
