@@ -13,14 +13,14 @@ namespace {
 using customtabs::testing::FieldWindow;
 using customtabs::testing::RecordingData;
 
-TEST(FieldFactory, EveryBuiltCodeGivesItsTypeAndOthersNone) {
-  for (LONG code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 19, 20}) {
+TEST(FieldFactory, EveryCodeGivesItsTypeAndOthersNone) {
+  for (LONG code = 0; code <= 20; ++code) {
     auto f = CreateFieldByType(code);
     ASSERT_NE(f, nullptr) << code;
     EXPECT_EQ(f->GetType(), code);
     EXPECT_NE(dynamic_cast<CCustomTabField*>(f.get()), nullptr);
   }
-  for (LONG code : {-1, 14, 15, 16, 17, 21, 1000}) EXPECT_EQ(CreateFieldByType(code), nullptr) << code;
+  for (LONG code : {-1, 21, 1000}) EXPECT_EQ(CreateFieldByType(code), nullptr) << code;
   EXPECT_EQ(CreateFieldByType(kFieldText)->GetSize(), 255);
   EXPECT_EQ(CreateFieldByType(kFieldCurrency)->GetSize(), 2);
   EXPECT_EQ(CreateFieldByType(kFieldInt)->GetSize(), 0);

@@ -5,6 +5,7 @@
 
 #include "base/customtabs/checks.h"
 #include "base/customtabs/definition.h"
+#include "base/customtabs/grid.h"
 #include "base/object/connection.h"
 #include "base/object/object.h"
 #include "base/object/sqlhelpers.h"
@@ -27,7 +28,7 @@ std::shared_ptr<IFactoryObjectField> make_field() {
 
 using Creator = std::function<std::shared_ptr<IFactoryObjectField>()>;
 
-// The creators by type code; an empty one for the types not built yet.
+// The creators by type code.
 const std::array<Creator, kFieldLastType + 1>& creators() {
   static const std::array<Creator, kFieldLastType + 1> table = [] {
     std::array<Creator, kFieldLastType + 1> t{};
@@ -53,6 +54,10 @@ const std::array<Creator, kFieldLastType + 1>& creators() {
     t[kFieldNavutoTw] = make_field<CFactoryObjectNavutoTwField>;
     t[kFieldNavutoPk] = make_field<CFactoryObjectNavutoPkField>;
     t[kFieldNavutoPr] = make_field<CFactoryObjectNavutoPrField>;
+    t[kFieldGrid] = make_field<CFactoryObjectGridField>;
+    t[kFieldEditGrid] = make_field<CFactoryObjectEditGridField>;
+    t[kFieldSubtypeGrid] = make_field<CFactoryObjectSubtypeGridField>;
+    t[kFieldSubtypeEditGrid] = make_field<CFactoryObjectSubtypeEditGridField>;
     t[kFieldNavutoDok] = make_field<CFactoryObjectNavutoDokField>;
     t[kFieldSlownik] = make_field<CFactoryObjectSlownikField>;
     t[kFieldPersonel] = make_field<CFactoryObjectPersonelField>;

@@ -2,8 +2,7 @@
 //   0 text, 1 integer, 2 currency, 3 date, 4 select, 5 label, 6 empty,
 //   7 check box, 8 link, 9 number, 10 to 13 and 18 the Navuto search fields
 //   (contractor, goods, account, employee, document), 19 dictionary,
-//   20 personnel. The grids (14 to 17) are not built yet: CreateFieldByType
-//   gives no field for them. The Navuto fields hold and check the chosen
+//   20 personnel; the grids 14 to 17 are in grid.h. The Navuto fields hold and check the chosen
 //   record's id; their search edit and grid cells are not built yet.
 //
 // The date field stores a day number (a date parameter) as a date of the
@@ -228,7 +227,6 @@ class CFactoryObjectNumberField : public CFactoryObjectFieldWithData<kFieldNumbe
   void Validate(IUnknown* recordObject, std::wstring& errorColumn) override;
 };
 
-// A new field of the type code; empty for a code outside 0 to 20 and for
-// the types not built yet. A text field starts with size 255, a currency
+// A new field of the type code; empty for a code outside 0 to 20. A text field starts with size 255, a currency
 // field with 2.
 std::shared_ptr<IFactoryObjectField> CreateFieldByType(LONG type);
