@@ -12,6 +12,7 @@
 #include "host/numbering/itf.h"
 #include "platform/com/classtable.h"
 #include "varimo/dlg_tips.h"
+#include "varimo/grid_cnt.h"
 #include "varimo/recordset.h"
 #include "varimo/rtinstance.h"
 
@@ -99,6 +100,28 @@ HRESULT CheckNavutoValue(const wchar_t* table, const wchar_t* idColumn, HRESULT 
     if (!rs || rs->EndOfFile()) return missing;
     return rs->Fields()->Item(LONG{0})->Value().to_long() == 1 ? S_OK : missing;
   });
+}
+
+void PrepareNavutoSearch(CBroSenseSub& edit, const NavutoKind& kind, const std::wstring& sql, const VARIANT& parameter) {
+  std::wstring text = sql;
+  static constexpr std::wstring_view kTag = L"{filtr}";
+  for (size_t at = text.find(kTag); at != std::wstring::npos; at = text.find(kTag, at + 3)) text.replace(at, kTag.size(), L"1=1");
+  const auto factory = CRtInstance::GetDataFactory();
+  edit.Init(static_cast<IUnknown*>(factory.get()), *kind.searchClass, 15, com::Variant(text), nullptr);
+  edit.Init(*kind.searchClass, GUID_NULL, com::Variant(int32_t{0}), *kind.lookupClass, parameter, GUID_NULL, GUID_NULL);
+  edit.HideListBtn();
+  edit.HideAddBtn();
+  edit.HideEditBtn();
+  edit.SetLookupExternalFilter(text);
+}
+
+void CommitNavutoCell(IFactoryObjectField& field, CBaseGrid* grid, CBroSenseSub& edit) {
+  const wchar_t* column = field.GetColumn();
+  CBaseCnt* container = grid ? grid->GetContainer() : nullptr;
+  db::Recordset* rows = container ? container->GetMainRecordset() : nullptr;
+  if (!rows) com::throw_error(E_POINTER, L"The grid has no rows.");
+  rows->Fields()->Item(column ? column : L"")->Value(edit.GetId());
+  edit.SetID(com::Variant());
 }
 
 std::shared_ptr<IFactoryObjectField> CreateFieldByType(LONG type) {

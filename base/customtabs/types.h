@@ -2,8 +2,9 @@
 //   0 text, 1 integer, 2 currency, 3 date, 4 select, 5 label, 6 empty,
 //   7 check box, 8 link, 9 number, 10 to 13 and 18 the Navuto search fields
 //   (contractor, goods, account, employee, document), 19 dictionary,
-//   20 personnel; the grids 14 to 17 are in grid.h. The Navuto fields hold and check the chosen
-//   record's id; their search edit and grid cells are not built yet.
+//   20 personnel; the grids 14 to 17 are in grid.h. The Navuto fields hold
+//   and check the chosen record's id and prepare their search edit; their
+//   grid cell controls are not built yet.
 //
 // The date field stores a day number (a date parameter) as a date of the
 // current month (DayNumberToDate). A link runs its SQL when clicked: the
@@ -15,6 +16,8 @@
 #include <string>
 
 #include "base/customtabs/field.h"
+#include "host/payroll/itf.h"
+#include "varimo/dlg_sense.h"
 
 // The label's text (fop_Tekst).
 class IFactoryObjectFieldLabel {
@@ -114,18 +117,40 @@ struct NavutoKind {
   const wchar_t* idColumn;
   HRESULT missing;        // CheckValue's answer for an id that is not there
   LONG searchParameter;   // handed to the search with the lookup class
+  const CLSID* searchClass;  // the host's search of the kind
+  const CLSID* lookupClass;  // its list of records
 };
-inline constexpr NavutoKind kNavutoKh{L"kh__Kontrahent", L"kh_Id", PTX_E_NO_CONTRACTOR, 0};
-inline constexpr NavutoKind kNavutoTw{L"tw__Towar", L"tw_Id", PTX_E_NO_GOODS, 0};
-inline constexpr NavutoKind kNavutoPk{L"pk_PlanKont", L"ko_Id", PTX_E_NO_ACCOUNT, 4};
-inline constexpr NavutoKind kNavutoPr{L"pr_Pracownik", L"pr_Id", PTX_E_NO_EMPLOYEE, 3};
-inline constexpr NavutoKind kNavutoDok{L"dok__Dokument", L"dok_Id", PTX_E_NO_DOCUMENT, -1};
+inline constexpr NavutoKind kNavutoKh{L"kh__Kontrahent", L"kh_Id", PTX_E_NO_CONTRACTOR, 0,
+                                      &CLSID_HostContractorSearch, &CLSID_HostContractorLookup};
+inline constexpr NavutoKind kNavutoTw{L"tw__Towar", L"tw_Id", PTX_E_NO_GOODS, 0, &CLSID_HostGoodsSearch,
+                                      &CLSID_HostGoodsLookup};
+inline constexpr NavutoKind kNavutoPk{L"pk_PlanKont", L"ko_Id", PTX_E_NO_ACCOUNT, 4, &CLSID_HostAccountSearch,
+                                      &CLSID_HostAccountLookup};
+inline constexpr NavutoKind kNavutoPr{L"pr_Pracownik", L"pr_Id", PTX_E_NO_EMPLOYEE, 3, &CLSID_HostEmployeeSearch,
+                                      &CLSID_HostEmployeeSelection};
+inline constexpr NavutoKind kNavutoDok{L"dok__Dokument", L"dok_Id", PTX_E_NO_DOCUMENT, -1,
+                                       &CLSID_HostDocumentSearch, &CLSID_HostDocumentLookup};
+
+// Prepares a Navuto field's search edit, every time: the field's SQL text
+// with each "{filtr}" read as "1=1" is the filter of the kind's search (set
+// up with the host's data factory, kind 15) and its lookup's outside filter;
+// the search gets its classes and the search parameter; the list, add and
+// edit buttons are hidden. Raises.
+void PrepareNavutoSearch(CBroSenseSub& edit, const NavutoKind& kind, const std::wstring& sql, const VARIANT& parameter);
+// Writes the search edit's id into the field's column of the current row of
+// the grid's rows, then clears the edit's id. Raises (E_POINTER without
+// rows).
+void CommitNavutoCell(IFactoryObjectField& field, CBaseGrid* grid, CBroSenseSub& edit);
 
 // What every Navuto search field answers of its kind.
 class IFactoryObjectFieldNavutoKind {
  public:
   virtual const NavutoKind& GetKind() const = 0;
   virtual const com::Variant& GetSearchParameter() const = 0;
+  // The field's own search edit (the grid's cell controls are bound to it).
+  virtual CBroSenseSub& GetSearchEdit() = 0;
+  virtual void PrepareSearchEdit() = 0;
+  virtual bool IsSearchPrepared() const = 0;
 
  protected:
   ~IFactoryObjectFieldNavutoKind() = default;
@@ -143,9 +168,18 @@ class CFactoryObjectNavutoField : public CFactoryObjectFieldWithData<N>,
   HRESULT CheckValue(const VARIANT& value) override {
     return CheckNavutoValue(Kind.table, Kind.idColumn, Kind.missing, value);
   }
+  CBroSenseSub& GetSearchEdit() override { return search_; }
+  void PrepareSearchEdit() override {
+    PrepareNavutoSearch(search_, Kind, this->GetSql(), search_parameter_);
+    prepared_ = true;
+  }
+  bool IsSearchPrepared() const override { return prepared_; }
+  void CommitCellValue(CBaseGrid* grid, LONG) override { CommitNavutoCell(*this, grid, search_); }
 
  private:
   com::Variant search_parameter_{int32_t{Kind.searchParameter}};
+  CBroSenseSub search_;
+  bool prepared_ = false;
 };
 
 class CFactoryObjectNavutoKhField : public CFactoryObjectNavutoField<kFieldNavutoKh, kNavutoKh> {};
