@@ -306,4 +306,28 @@ TEST_F(GridFields, TwoGridsMadeAtOnceGetTwoTablesAndTheWriteConnectionTakesItsTa
   EXPECT_FALSE(table_exists(b.GetTempTableName()));
 }
 
+TEST_F(GridFields, ADefinitionWithAFieldOfEveryTypeLoadsThemAll) {
+  exec(L"INSERT INTO fo_ObiektDefinicja (fod_Id, fod_Identyfikator, fod_Tabela, fod_KolumnaId)"
+       L" VALUES (4, N'WSZYSTKIE', N'fo_Wszystkie', N'w_Id')");
+  exec(L"INSERT INTO fo_Zakladka VALUES (40, 4, N'Wszystkie', 1)");
+  for (int type = 0; type <= 21; ++type)
+    exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Sql, fop_PozycjaIdent)"
+         L" VALUES (" + std::to_wstring(100 + type) + L", 40, " + std::to_wstring(type) + L", " +
+         std::to_wstring(type) + L", N'P" + std::to_wstring(type) + L"', N'select p_Id from fo_Poz', N'POZ')");
+  CFactoryObjectDefinition d;
+  d.SetMode(3);
+  ASSERT_EQ(d.Load(4), S_OK);
+  ASSERT_EQ(d.GetTabCount(), 1u);
+  const auto& fields = d.GetTabs()[0]->GetFields();
+  ASSERT_EQ(fields.size(), 21u);  // 21 makes none
+  for (LONG type = 0; type <= 20; ++type) {
+    EXPECT_EQ(fields[type]->GetType(), type);
+    EXPECT_EQ(fields[type]->GetName(), L"P" + std::to_wstring(type));
+  }
+  EXPECT_EQ(d.GetSubtypeGridFields().size(), 2u);
+  EXPECT_NE(FieldAs<IFactoryObjectFieldGrid>(fields[kFieldGrid]), nullptr);
+  EXPECT_EQ(FieldAs<IFactoryObjectFieldSubtypeGrid>(fields[kFieldGrid]), nullptr);
+  EXPECT_NE(FieldAs<IFactoryObjectFieldSubtypeGrid>(fields[kFieldSubtypeEditGrid]), nullptr);
+}
+
 }  // namespace
