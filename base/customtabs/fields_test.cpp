@@ -395,6 +395,51 @@ TEST_F(ValueChecks, ASelectFieldFindsTheIdInItsListReadWithoutItsFilter) {
   EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM tst_Lista"), 3) << "the refused text did not run";
 }
 
+TEST_F(ValueChecks, ASelectFieldsGridCellsReadItsWholeListAndTheComboCellsShareIt) {
+  auto f = Select(kFieldSelect, L"SELECT tl_Id, tl_Nazwa FROM tst_Lista WHERE {filtr} ORDER BY tl_Id", L"tl_Id < 0");
+  auto* cells = FieldAs<IFieldGridColumnContext>(f);
+  auto* select = dynamic_cast<CFactoryObjectSelectField<kFieldSelect>*>(f.get());
+  ASSERT_NE(select, nullptr);
+  EXPECT_EQ(select->GetListSource(), nullptr);
+  std::unique_ptr<CGridCellControl> a(cells->CreateCellEditControl(nullptr));
+  std::unique_ptr<CGridCellControl> b(cells->CreateCellEditControl(nullptr));
+  auto* combo_a = dynamic_cast<CDataSrcBroGridComboBox*>(a.get());
+  auto* combo_b = dynamic_cast<CDataSrcBroGridComboBox*>(b.get());
+  ASSERT_TRUE(combo_a && combo_b);
+  EXPECT_EQ(combo_a->GetDataSource(), combo_b->GetDataSource());
+  EXPECT_EQ(combo_a->GetDataSource(), select->GetListSource());
+  EXPECT_FALSE(combo_a->IsEditable());
+  // The condition is not applied: every row of the list is there.
+  EXPECT_EQ(a->DisplayText(com::Variant(int32_t{2})), L"dwa");
+  com::Variant chosen;
+  EXPECT_EQ(b->UserValue(L"JEDEN", &chosen), L"");
+  EXPECT_EQ(chosen.to_long(), 1);
+
+  std::unique_ptr<CGridCellControl> shown(cells->CreateCellStaticControl(nullptr));
+  auto* stat = dynamic_cast<CStaticFromSqlCtrl*>(shown.get());
+  ASSERT_NE(stat, nullptr);
+  EXPECT_TRUE(stat->HasCellTips());
+  EXPECT_EQ(stat->GetCount(), 3u);
+  EXPECT_EQ(shown->DisplayText(com::Variant(int32_t{1})), L"jeden");
+  EXPECT_EQ(shown->DisplayText(com::Variant(int32_t{3})), L"");  // a NULL text
+  EXPECT_EQ(shown->DisplayText(com::Variant(int32_t{9})), L"");
+  EXPECT_EQ(shown->DisplayText(com::Variant(L"x")), L"");
+  EXPECT_NE(shown->UserValue(L"jeden", &chosen), L"");
+
+  // A list that would change data makes no cell.
+  auto bad = Select(kFieldSelect, L"DELETE FROM tst_Lista");
+  auto* bad_cells = FieldAs<IFieldGridColumnContext>(bad);
+  auto hr = [](auto&& make) {
+    return com::guard([&]() -> HRESULT {
+      delete make();
+      return S_OK;
+    });
+  };
+  EXPECT_EQ(hr([&] { return bad_cells->CreateCellEditControl(nullptr); }), E_ACCESSDENIED);
+  EXPECT_EQ(hr([&] { return bad_cells->CreateCellStaticControl(nullptr); }), E_ACCESSDENIED);
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM tst_Lista"), 3);
+}
+
 TEST_F(ValueChecks, ANavutoFieldChecksItsKindsRecordWithTheIdBound) {
   exec(L"INSERT INTO kh__Kontrahent (kh_Id, kh_Symbol) VALUES (5, N'K5')");
   exec(L"INSERT INTO tw__Towar (tw_Id, tw_Symbol) VALUES (6, N'T6')");

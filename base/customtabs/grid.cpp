@@ -12,12 +12,6 @@
 
 namespace {
 
-constexpr std::wstring_view kFilterTag = L"{filtr}";
-
-void replace_all(std::wstring& text, std::wstring_view tag, const std::wstring& by) {
-  for (size_t at = text.find(tag); at != std::wstring::npos; at = text.find(tag, at + by.size()))
-    text.replace(at, tag.size(), by);
-}
 
 com::ComPtr<db::Recordset> open_rows(const std::wstring& sql, LONG lockType) {
   com::ComPtr<db::Recordset> rs = db::Recordset::Create();
@@ -59,8 +53,8 @@ LONG cached_session_id() {
 std::wstring BuildSelectSql(IFactoryObjectField& field, IFactoryObjectData* dataObject, bool ownCondition) {
   const auto* select = dynamic_cast<const IFactoryObjectFieldSelect*>(&field);
   if (!select) return {};
-  std::wstring sql = select->GetSql();
-  if (sql.find(kFilterTag) == std::wstring::npos) return sql;
+  const std::wstring& sql = select->GetSql();
+  if (sql.find(L"{filtr}") == std::wstring::npos) return sql;
   std::wstring condition;
   const auto* definition = field.GetDefinition();
   if (dataObject && (!definition || definition->GetMode() != 1)) {
@@ -70,8 +64,7 @@ std::wstring BuildSelectSql(IFactoryObjectField& field, IFactoryObjectData* data
   } else if (ownCondition) {
     condition = select->GetCondition();
   }
-  replace_all(sql, kFilterTag, condition.empty() ? std::wstring(L"1 = 1") : condition);
-  return sql;
+  return ReplaceFilterTag(sql, condition.empty() ? std::wstring(L"1 = 1") : condition);
 }
 
 // ---------------------------------------------------------------- grid part
@@ -89,6 +82,8 @@ void CFactoryObjectGridPart::ReadColumns(db::Recordset* definitionRow) {
 void CFactoryObjectGridPart::Open(IFactoryObjectField& field, IFactoryObjectData* dataObject, bool ownCondition) {
   const std::wstring sql = BuildSelectSql(field, dataObject, ownCondition);
   rows = nullptr;
+  // User-written SQL: the grid's rows are read, never changed by the text.
+  if (!IsReadOnlyQuery(sql)) com::throw_error(E_ACCESSDENIED, L"The grid's SQL may only read.");
   rows = open_rows(sql, db::adLockBatchOptimistic);
 }
 

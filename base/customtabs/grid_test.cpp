@@ -132,6 +132,10 @@ TEST_F(GridFields, AGridOpensItsRowsAndTheEditableOneWritesThem) {
   empty.SetSql(L"select * from fo_Brak");
   EXPECT_TRUE(FAILED(hr_of([&] { empty.OpenGridData(nullptr); })));
   EXPECT_EQ(empty.GetRecordset(), nullptr);
+  // A text that would change data is refused before it runs.
+  empty.SetSql(L"delete from fo_Poz where {filtr}");
+  EXPECT_EQ(hr_of([&] { empty.OpenGridData(nullptr); }), E_ACCESSDENIED);
+  EXPECT_EQ(connection->Execute(L"select count(*) from fo_Poz")->Fields()->Item(LONG{0})->Value().to_long(), 3);
   // A record object without the data interface opens the rows without the condition.
   CFactoryObjectGridField plain;
   plain.SetSql(L"select p_Id from fo_Poz where {filtr}");

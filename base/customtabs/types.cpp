@@ -69,12 +69,43 @@ const std::array<Creator, kFieldLastType + 1>& creators() {
 
 }  // namespace
 
+std::wstring ReplaceFilterTag(std::wstring text, std::wstring_view by) {
+  static constexpr std::wstring_view kTag = L"{filtr}";
+  for (size_t at = text.find(kTag); at != std::wstring::npos; at = text.find(kTag, at + by.size()))
+    text.replace(at, kTag.size(), by);
+  return text;
+}
+
+namespace {
+// A select field's whole list, refused when it would change data.
+std::wstring SelectListSql(const std::wstring& sql) {
+  std::wstring text = ReplaceFilterTag(sql, L"1 = 1");
+  if (!IsReadOnlyQuery(text)) com::throw_error(E_ACCESSDENIED, L"The list's SQL may only read.");
+  return text;
+}
+}  // namespace
+
+CGridCellControl* CreateSelectComboCell(const std::wstring& sql, std::unique_ptr<CCBSqlDataSrc>& list) {
+  if (!list) {
+    auto source = std::make_unique<CCBSqlDataSrc>(SelectListSql(sql), 0);
+    source->SetConnection(CRtInstance::GetConnection().get());
+    list = std::move(source);
+  }
+  return new CDataSrcBroGridComboBox(list.get(), 0x200243);
+}
+
+CGridCellControl* CreateSelectStaticCell(const std::wstring& sql) {
+  const std::wstring text = SelectListSql(sql);
+  auto c = pavento::RequireFactoryConnection(CRtInstance::GetDataFactory().get());
+  auto* cell = new CStaticFromSqlCtrl(c.get(), text);
+  cell->SetCellTips(true);
+  return cell;
+}
+
 HRESULT CheckSelectValue(const std::wstring& sql, const VARIANT& value) {
   if (value.vt != VT_I4) return S_OK;
   return com::guard([&]() -> HRESULT {
-    std::wstring text = sql;
-    static constexpr std::wstring_view tag = L"{filtr}";
-    for (size_t at = text.find(tag); at != std::wstring::npos; at = text.find(tag, at + 5)) text.replace(at, tag.size(), L"1 = 1");
+    const std::wstring text = ReplaceFilterTag(sql, L"1 = 1");
     if (!IsReadOnlyQuery(text)) return E_ACCESSDENIED;
     auto c = pavento::RequireFactoryConnection(CRtInstance::GetDataFactory().get());
     auto rs = db::Recordset::Create();
@@ -103,9 +134,7 @@ HRESULT CheckNavutoValue(const wchar_t* table, const wchar_t* idColumn, HRESULT 
 }
 
 void PrepareNavutoSearch(CBroSenseSub& edit, const NavutoKind& kind, const std::wstring& sql, const VARIANT& parameter) {
-  std::wstring text = sql;
-  static constexpr std::wstring_view kTag = L"{filtr}";
-  for (size_t at = text.find(kTag); at != std::wstring::npos; at = text.find(kTag, at + 3)) text.replace(at, kTag.size(), L"1=1");
+  const std::wstring text = ReplaceFilterTag(sql, L"1=1");
   const auto factory = CRtInstance::GetDataFactory();
   edit.Init(static_cast<IUnknown*>(factory.get()), *kind.searchClass, 15, com::Variant(text), nullptr);
   edit.Init(*kind.searchClass, GUID_NULL, com::Variant(int32_t{0}), *kind.lookupClass, parameter, GUID_NULL, GUID_NULL);

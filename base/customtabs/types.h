@@ -18,6 +18,7 @@
 #include "base/customtabs/field.h"
 #include "host/payroll/itf.h"
 #include "varimo/dlg_sense.h"
+#include "varimo/grid_cells.h"
 
 // The label's text (fop_Tekst).
 class IFactoryObjectFieldLabel {
@@ -93,10 +94,28 @@ class CFactoryObjectDateField : public CFactoryObjectFieldWithData<kFieldDate> {
 constexpr HRESULT PTX_E_NOT_ON_LIST = PAVENTO_HR(0x80041782);
 HRESULT CheckSelectValue(const std::wstring& sql, const VARIANT& value);
 
+// The text with every "{filtr}" replaced.
+std::wstring ReplaceFilterTag(std::wstring text, std::wstring_view by);
+
+// The grid cells of a select field's column. Both read the field's list
+// with every "{filtr}" as "1 = 1" (every id a row may hold), and refuse a
+// text that would change data (E_ACCESSDENIED, raised). The combo cells of
+// one field share its list, read once on the host's write connection; the
+// read-only cell reads it on the data factory's connection, tips on.
+CGridCellControl* CreateSelectComboCell(const std::wstring& sql, std::unique_ptr<CCBSqlDataSrc>& list);
+CGridCellControl* CreateSelectStaticCell(const std::wstring& sql);
+
 template <LONG N, class Itf = IFactoryObjectFieldSelect>
 class CFactoryObjectSelectField : public CFactoryObjectFieldWithData<N>, public CFactoryObjectSelectFieldBase<Itf> {
  public:
   HRESULT CheckValue(const VARIANT& value) override { return CheckSelectValue(this->GetSql(), value); }
+  CGridCellControl* CreateCellEditControl(CBaseGrid*) override { return CreateSelectComboCell(this->GetSql(), list_); }
+  CGridCellControl* CreateCellStaticControl(CBaseGrid*) override { return CreateSelectStaticCell(this->GetSql()); }
+  // The combo cells' list; null before the first.
+  CCBSqlDataSrc* GetListSource() const { return list_.get(); }
+
+ private:
+  std::unique_ptr<CCBSqlDataSrc> list_;
 };
 
 // Whether the record of a Navuto kind exists: one query with the id bound,
