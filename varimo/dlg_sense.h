@@ -78,6 +78,8 @@ class PAVENTO_API CBroSenseSub : public ui::CEdit {
   void SetText(const VARIANT& id);
   // The chosen record's id (VT_I4) or VT_NULL.
   com::Variant GetId() const;
+  // The text of a record of the source; none when there is no such record.
+  std::optional<std::wstring> TextOfId(LONG id) const { return Source().TextOf(id); }
   // Sets the chosen record as SetText does; an empty or NULL id clears it.
   void SetID(const VARIANT& id) { SetText(id); }
   void SetLookupExternalFilter(std::wstring_view condition);

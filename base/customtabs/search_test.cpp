@@ -97,6 +97,26 @@ TEST_F(SearchEdits, TheContractorSearchFindsByTypedText) {
   EXPECT_EQ(edit.GetId().vt, VT_NULL);
 }
 
+TEST_F(SearchEdits, TheCellsShowTheRecordsTextAndTheEditCellTakesTypedText) {
+  auto field = CreateFieldByType(kFieldNavutoTw);
+  auto* cells = FieldAs<IFieldGridColumnContext>(field);
+  std::unique_ptr<CGridCellControl> shown(cells->CreateCellStaticControl(nullptr));
+  std::unique_ptr<CGridCellControl> edit(cells->CreateCellEditControl(nullptr));
+  EXPECT_EQ(calls(CLSID_HostGoodsSearch, IID_IPtxSenseSearch, 3).size(), 2u);  // prepared for each
+  EXPECT_EQ(shown->DisplayText(Variant(int32_t{7})), L"ŚRUBA");
+  EXPECT_EQ(shown->DisplayText(Variant(int32_t{70})), L"");
+  EXPECT_EQ(shown->DisplayText(Variant()), L"");
+  Variant value;
+  EXPECT_NE(shown->UserValue(L"śru", &value), L"");
+  EXPECT_EQ(value.vt, VT_EMPTY);
+  EXPECT_EQ(edit->UserValue(L"śru", &value), L"");
+  EXPECT_EQ(value.to_long(), 7);
+  EXPECT_NE(edit->UserValue(L"młotek", &value), L"");
+  EXPECT_EQ(value.to_long(), 7);  // left as it was
+  EXPECT_EQ(edit->UserValue(L"", &value), L"");
+  EXPECT_EQ(value.vt, VT_NULL);
+}
+
 TEST_F(SearchEdits, ACellCommitWritesTheChosenIdIntoTheGridsRowAndClearsTheEdit) {
   auto field = CreateFieldByType(kFieldNavutoKh);
   field->SetColumn(L"p_Kh");

@@ -3,8 +3,8 @@
 //   7 check box, 8 link, 9 number, 10 to 13 and 18 the Navuto search fields
 //   (contractor, goods, account, employee, document), 19 dictionary,
 //   20 personnel; the grids 14 to 17 are in grid.h. The Navuto fields hold
-//   and check the chosen record's id and prepare their search edit; their
-//   grid cell controls are not built yet.
+//   and check the chosen record's id and prepare their search edit, to
+//   which their grid cells are bound.
 //
 // The date field stores a day number (a date parameter) as a date of the
 // current month (DayNumberToDate). A link runs its SQL when clicked: the
@@ -19,6 +19,7 @@
 #include "host/payroll/itf.h"
 #include "varimo/dlg_sense.h"
 #include "varimo/grid_cells.h"
+#include "varimo/grid_sense.h"
 
 // The label's text (fop_Tekst).
 class IFactoryObjectFieldLabel {
@@ -194,6 +195,15 @@ class CFactoryObjectNavutoField : public CFactoryObjectFieldWithData<N>,
   }
   bool IsSearchPrepared() const override { return prepared_; }
   void CommitCellValue(CBaseGrid* grid, LONG) override { CommitNavutoCell(*this, grid, search_); }
+  // Cells bound to the search edit, prepared again for each.
+  CGridCellControl* CreateCellEditControl(CBaseGrid*) override {
+    PrepareSearchEdit();
+    return new CBroInteliSenseCtrlEdit(search_);
+  }
+  CGridCellControl* CreateCellStaticControl(CBaseGrid*) override {
+    PrepareSearchEdit();
+    return new CBroInteliSenseCtrlStatic(search_);
+  }
 
  private:
   com::Variant search_parameter_{int32_t{Kind.searchParameter}};
