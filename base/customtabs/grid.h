@@ -26,6 +26,10 @@
 // link, which holds no tags) is applied also without a data object, so the
 // grid never lists the rows of every owner. Raises the filling's failures.
 std::wstring BuildSelectSql(IFactoryObjectField& field, IFactoryObjectData* dataObject, bool ownCondition = false);
+// The same expansion, under the name the field editors call it by.
+inline std::wstring ExpandSelectFilter(IFactoryObjectField& field, IFactoryObjectData* dataObject) {
+  return BuildSelectSql(field, dataObject);
+}
 
 class IFactoryObjectFieldGrid : public IFactoryObjectFieldSelect {
  public:

@@ -109,6 +109,15 @@ TEST_F(GridFields, TheSelectTextReplacesEveryFilterTagByTheConditionOrOneEqualsO
   // A field without a select part has no text.
   auto text = CreateFieldByType(kFieldText);
   EXPECT_EQ(BuildSelectSql(*text, &data), L"");
+  // A select field's list: the condition's tags are filled from the data
+  // object, whose failure is raised; without one the condition is dropped.
+  auto select = CreateFieldByType(kFieldSelect);
+  select->SetDefinition(&mode3);
+  FieldAs<IFactoryObjectFieldSelect>(select)->SetSql(L"select a from t where {filtr}");
+  FieldAs<IFactoryObjectFieldSelect>(select)->SetCondition(L"b = {Opis}");
+  FieldAs<IFieldWithDynamicSqlCalc>(select)->PrepareSqlDependencies();
+  EXPECT_EQ(hr_of([&] { ExpandSelectFilter(*select, &data); }), E_NOTIMPL);
+  EXPECT_EQ(ExpandSelectFilter(*select, nullptr), L"select a from t where 1 = 1");
 }
 
 TEST_F(GridFields, AGridOpensItsRowsAndTheEditableOneWritesThem) {
