@@ -30,18 +30,13 @@ const Kind kKinds[] = {
     {&CLSID_HostDocumentSearch, L"dok__Dokument", L"dok_Id", L"dok_NrPelny"},
 };
 
-std::wstring arg_object(IUnknown* object) {
-  if (!object) return L"null";
-  com::ComPtr<IPtxDataFactory> f;
-  return SUCCEEDED(object->QueryInterface(IID_IPtxDataFactory, f.put_void())) && f ? L"factory" : L"object";
-}
-
 class RecordSearch : public com::Object<IPtxSenseSearch, com::SupportErrorInfo<IPtxSenseSearch>> {
  public:
   explicit RecordSearch(const Kind& kind) : kind_(kind) {}
 
   HRESULT Init(IUnknown* factory, LONG kind, VARIANT filter, IUnknown* context) override {
     using payroll::arg;
+    using payroll::arg_object;
     return call(3, payroll::args({arg_object(factory), arg(kind), arg(filter), arg_object(context)}),
                 [&](std::wstring&) -> HRESULT {
                   connection_ = payroll::connection_of(factory);
