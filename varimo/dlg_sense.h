@@ -78,7 +78,18 @@ class PAVENTO_API CBroSenseSub : public ui::CEdit {
   void SetText(const VARIANT& id);
   // The chosen record's id (VT_I4) or VT_NULL.
   com::Variant GetId() const;
+  // The text of a record of the source; none when there is no such record.
+  std::optional<std::wstring> TextOfId(LONG id) const { return Source().TextOf(id); }
+  // Sets the chosen record as SetText does; an empty or NULL id clears it.
+  void SetID(const VARIANT& id) { SetText(id); }
   void SetLookupExternalFilter(std::wstring_view condition);
+  // The list, add and edit buttons beside the edit, shown until hidden.
+  void HideListBtn() { list_button_ = false; }
+  void HideAddBtn() { add_button_ = false; }
+  void HideEditBtn() { edit_button_ = false; }
+  bool IsListBtnShown() const { return list_button_; }
+  bool IsAddBtnShown() const { return add_button_; }
+  bool IsEditBtnShown() const { return edit_button_; }
 
   // The address-book entry (adr_Id) of a record of an address type, and the
   // record (adr_IdObiektu) of an entry, on the running host's connection;
@@ -108,6 +119,7 @@ class PAVENTO_API CBroSenseSub : public ui::CEdit {
   size_t max_ = 20;
   std::optional<LONG> id_;
   std::vector<ISenseSource::Record> matches_;
+  bool list_button_ = true, add_button_ = true, edit_button_ = true;
 };
 
 // A selection edit that also keeps a field definition and the row object

@@ -135,3 +135,45 @@ std::wstring CDataSrcBroGridComboBoxWithFilter::Unlisted(std::wstring_view text,
   }
   return CDataSrcBroGridComboBox::Unlisted(text, value);
 }
+
+CCBSqlDataSrc::CCBSqlDataSrc(std::wstring sql, LONG) : sql_(std::move(sql)) {}
+CCBSqlDataSrc::~CCBSqlDataSrc() = default;
+
+void CCBSqlDataSrc::SetConnection(db::Connection* connection) { connection_ = connection; }
+
+void CCBSqlDataSrc::Init() {
+  if (rows_) return;
+  if (!connection_) com::throw_error(E_POINTER, L"The list has no connection.");
+  auto rs = db::Recordset::Create();
+  rs->CursorLocation(db::adUseClient);
+  rs->Open(sql_, connection_.get(), db::adOpenStatic, db::adLockReadOnly, db::adCmdText);
+  rows_ = std::move(rs);
+}
+
+CStaticFromSqlCtrl::CStaticFromSqlCtrl(db::Connection* connection, std::wstring_view sql) {
+  try {
+    if (!connection) return;
+    auto rs = db::Recordset::Create();
+    rs->CursorLocation(db::adUseClient);
+    rs->Open(sql, connection, db::adOpenStatic, db::adLockReadOnly, db::adCmdText);
+    if (rs->State() == db::adStateClosed || (rs->BOF() && rs->EndOfFile())) return;
+    for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
+      const com::Variant id = rs->Fields()->Item(LONG{0})->Value();
+      const com::Variant text = rs->Fields()->Item(LONG{1})->Value();
+      if (id.is_empty_or_null()) continue;
+      texts_.emplace(id.to_long(), text.is_empty_or_null() ? std::wstring() : text.to_wstring());
+    }
+  } catch (const com::com_error&) {
+  }
+}
+
+std::wstring CStaticFromSqlCtrl::DisplayText(const VARIANT& value) {
+  com::Variant v(value);
+  if (v.is_empty_or_null()) return {};
+  com::Variant id;
+  if (FAILED(VariantChangeType(&id, &v, 0, VT_I4))) return {};
+  const auto found = texts_.find(id.lVal);
+  return found == texts_.end() ? std::wstring() : found->second;
+}
+
+std::wstring CStaticFromSqlCtrl::UserValue(std::wstring_view, com::Variant*) { return L"Pole jest tylko do odczytu."; }

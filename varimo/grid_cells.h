@@ -9,6 +9,7 @@
 // window to judge; a drop-down list (CBS_DROPDOWNLIST) refuses it.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,27 @@ class PAVENTO_API CCBRecordsetDataSrc {
   std::optional<std::wstring> TextOf(const VARIANT& id);
   // The id of the item of that text (case-insensitive); none when no item has it.
   std::optional<com::Variant> IdOf(std::wstring_view text);
+};
+
+// A list read by an SQL text of the caller's (run as given: the caller
+// answers for it) on the connection it is given, once, read-only.
+class PAVENTO_API CCBSqlDataSrc : public CCBRecordsetDataSrc {
+ public:
+  // options: none are defined (0).
+  CCBSqlDataSrc(std::wstring sql, LONG options);
+  ~CCBSqlDataSrc() override;
+  void SetConnection(db::Connection* connection);
+  // E_POINTER (raised) without a connection.
+  void Init() override;
+  bool IsInitialized() const override { return rows_ != nullptr; }
+  db::Recordset* GetRecordset() const override { return rows_.get(); }
+  com::ComPtr<db::Connection> GetConnection() const override { return connection_; }
+  const std::wstring& GetSql() const { return sql_; }
+
+ private:
+  std::wstring sql_;
+  com::ComPtr<db::Connection> connection_;
+  com::ComPtr<db::Recordset> rows_;
 };
 
 class PAVENTO_API CGridCellControl {
@@ -95,4 +117,25 @@ class PAVENTO_API CDataSrcBroGridComboBoxWithFilter : public CDataSrcBroGridComb
  private:
   std::wstring filter_;
   com::ComPtr<db::Recordset> rows_;
+};
+
+// A read-only cell that shows the text of its id from the rows of an SQL
+// text (column 0 the 32-bit id, column 1 the text), read once when the cell
+// is made, on the connection given (client cursor, static, read-only). A
+// failure while reading is not raised: the rows read so far are kept.
+class PAVENTO_API CStaticFromSqlCtrl : public CGridCellControl {
+ public:
+  CStaticFromSqlCtrl(db::Connection* connection, std::wstring_view sql);
+  // The mapped text; "" for NULL, an id without a row or a value that is no id.
+  std::wstring DisplayText(const VARIANT& value) override;
+  // Refuses every value: the cell is read-only.
+  std::wstring UserValue(std::wstring_view text, com::Variant* value) override;
+  // Whether the cell shows its text as a tip too.
+  void SetCellTips(bool on) { tips_ = on; }
+  bool HasCellTips() const { return tips_; }
+  size_t GetCount() const { return texts_.size(); }
+
+ private:
+  std::map<LONG, std::wstring> texts_;
+  bool tips_ = false;
 };

@@ -1,5 +1,6 @@
 #include "base/customtabs/definition.h"
 
+#include "base/customtabs/grid.h"
 #include "base/customtabs/types.h"
 #include "platform/com/classtable.h"
 #include "varimo/recordset.h"
@@ -90,6 +91,17 @@ std::shared_ptr<IFactoryObjectField> CFactoryObjectTabPage::CreateElement(db::Fi
   if (auto* link = FieldAs<IFactoryObjectFieldLink>(field)) {
     const com::Variant v = value_of(row, L"fop_LinkJakoPrzycisk");
     if (v.vt == VT_BOOL) link->SetAsButton(v.boolVal != VARIANT_FALSE);
+  }
+  if (auto* grid = FieldAs<IFactoryObjectFieldGrid>(field)) {
+    if (auto* sub = FieldAs<IFactoryObjectFieldSubtypeGrid>(field); sub && text_of(row, L"fop_PozycjaIdent", text))
+      sub->SetItemIdent(text);
+    if (text_of(row, L"fop_GridCfg", text) && !text.empty()) {
+      grid->SetGridConfig(text);
+      if (!definition_) com::throw_error(E_POINTER, L"A grid field without its definition.");
+      grid->ReadGridColumns(definition_->GetFieldRecordset().get());
+      grid->SetSummary(flag_of(row, L"fop_Podsumowanie"));
+      grid->OpenGridData(nullptr);
+    }
   }
   if (text_of(row, L"fop_Kolumna", text)) field->SetColumn(text);
   if (text_of(row, L"fop_KolumnaParametr", text)) field->SetColumnParameter(text);

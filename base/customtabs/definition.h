@@ -4,8 +4,7 @@
 // from the field rows) in fop_Kolejnosc order, and the lookups and
 // notifications the custom-tab data, the tab pages and the fields use.
 //
-// A field row whose type code makes no field (outside 0 to 20, or a type not
-// built yet) is left out: no list holds an empty element. The definition is
+// A field row whose type code makes no field (outside 0 to 20) is left out: no list holds an empty element. The definition is
 // copyable: a copy shares the tab pages, fields and recordsets.
 //
 //   CFactoryObjectDefinition d;

@@ -60,10 +60,10 @@ TEST_F(DefinitionTest, TabsComeInDeliveryOrderAndFieldsByTheirOrderWithoutUnknow
   ASSERT_EQ(d.GetTabCount(), 2u);
   EXPECT_EQ(d.GetTabs()[0]->GetCaption(), L"Pierwsza");
   EXPECT_EQ(d.GetTabs()[1]->GetCaption(), L"Druga");
-  // The unknown type 42 and the grid field not built yet make no field;
-  // the field of another definition's tab is on neither.
+  // The unknown type 42 makes no field; the field of another definition's
+  // tab is on neither.
   EXPECT_EQ(names(*d.GetTabs()[0]), (std::vector<std::wstring>{L"Etykieta", L"Opis", L"Link", L"liczba"}));
-  EXPECT_EQ(names(*d.GetTabs()[1]), (std::vector<std::wstring>{L"Puste", L"Kwota"}));
+  EXPECT_EQ(names(*d.GetTabs()[1]), (std::vector<std::wstring>{L"Puste", L"Kwota", L"Siatka"}));
   EXPECT_EQ(names(d.GetDataFields()), (std::vector<std::wstring>{L"Opis", L"liczba", L"Kwota"}));
   EXPECT_TRUE(d.GetSubtypeGridFields().empty());
   for (const auto& tab : d.GetTabs()) {
@@ -154,6 +154,7 @@ TEST_F(DefinitionTest, LookupsByNameAndColumn) {
   // Label and empty fields have a fop_Kolumna but no column.
   EXPECT_EQ(d.FindFieldByColumn(L"d_X"), nullptr);
   EXPECT_EQ(d.FindFieldByColumn(L"d_Y"), nullptr);
+  EXPECT_EQ(d.FindFieldByColumn(L"d_Kh"), nullptr);  // a grid has no column
   EXPECT_EQ(d.FindFieldByColumn(L"w_Tekst"), nullptr);
   EXPECT_EQ(d.FindFieldByColumn(L""), nullptr);
   // In mode 2 the link's column parameter is its column.
@@ -161,7 +162,7 @@ TEST_F(DefinitionTest, LookupsByNameAndColumn) {
   EXPECT_EQ(d.FindFieldByColumn(L"w_Tekst")->GetName(), L"Link");
   int count = 0;
   d.ForEachField([&](const std::shared_ptr<IFactoryObjectField>&) { ++count; });
-  EXPECT_EQ(count, 6);
+  EXPECT_EQ(count, 7);
 }
 
 TEST_F(DefinitionTest, ColumnListsAndEmptyRows) {

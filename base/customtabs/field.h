@@ -43,7 +43,7 @@
 class CFactoryObjectDefinition;
 class CBaseGrid;
 // A grid cell control of a field (made by the types that have one).
-class CFieldCellControl;
+class CGridCellControl;
 
 // Field window messages.
 inline constexpr UINT WM_FIELD_SHOW_VALUE = 0x83E9;       // show the value again from the record
@@ -72,6 +72,10 @@ enum FieldTypeCode : LONG {
   kFieldNavutoTw = 11,
   kFieldNavutoPk = 12,
   kFieldNavutoPr = 13,
+  kFieldGrid = 14,
+  kFieldEditGrid = 15,
+  kFieldSubtypeGrid = 16,
+  kFieldSubtypeEditGrid = 17,
   kFieldNavutoDok = 18,
   kFieldSlownik = 19,
   kFieldPersonel = 20,
@@ -162,8 +166,8 @@ class IFieldDialogContext {
 class IFieldGridColumnContext {
  public:
   virtual void CommitCellValue(CBaseGrid* grid, LONG reserved) = 0;               // 0
-  virtual CFieldCellControl* CreateCellEditControl(CBaseGrid* grid) = 0;          // 1
-  virtual CFieldCellControl* CreateCellStaticControl(CBaseGrid* grid) = 0;        // 2
+  virtual CGridCellControl* CreateCellEditControl(CBaseGrid* grid) = 0;          // 1
+  virtual CGridCellControl* CreateCellStaticControl(CBaseGrid* grid) = 0;        // 2
 
  protected:
   ~IFieldGridColumnContext() = default;
@@ -261,8 +265,8 @@ class CFactoryObjectFieldCommonBase : public IFactoryObjectField,
 
   // IFieldGridColumnContext: no cell controls
   void CommitCellValue(CBaseGrid*, LONG) override {}
-  CFieldCellControl* CreateCellEditControl(CBaseGrid*) override { return nullptr; }
-  CFieldCellControl* CreateCellStaticControl(CBaseGrid*) override { return nullptr; }
+  CGridCellControl* CreateCellEditControl(CBaseGrid*) override { return nullptr; }
+  CGridCellControl* CreateCellStaticControl(CBaseGrid*) override { return nullptr; }
 
   // IFieldWithDynamicSqlCalc: the tags of the SQL calculation, of a select
   // part's condition and of a link's SQL; the value as an SQL literal.

@@ -13,14 +13,14 @@ namespace {
 using customtabs::testing::FieldWindow;
 using customtabs::testing::RecordingData;
 
-TEST(FieldFactory, EveryBuiltCodeGivesItsTypeAndOthersNone) {
-  for (LONG code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 19, 20}) {
+TEST(FieldFactory, EveryCodeGivesItsTypeAndOthersNone) {
+  for (LONG code = 0; code <= 20; ++code) {
     auto f = CreateFieldByType(code);
     ASSERT_NE(f, nullptr) << code;
     EXPECT_EQ(f->GetType(), code);
     EXPECT_NE(dynamic_cast<CCustomTabField*>(f.get()), nullptr);
   }
-  for (LONG code : {-1, 14, 15, 16, 17, 21, 1000}) EXPECT_EQ(CreateFieldByType(code), nullptr) << code;
+  for (LONG code : {-1, 21, 1000}) EXPECT_EQ(CreateFieldByType(code), nullptr) << code;
   EXPECT_EQ(CreateFieldByType(kFieldText)->GetSize(), 255);
   EXPECT_EQ(CreateFieldByType(kFieldCurrency)->GetSize(), 2);
   EXPECT_EQ(CreateFieldByType(kFieldInt)->GetSize(), 0);
@@ -393,6 +393,51 @@ TEST_F(ValueChecks, ASelectFieldFindsTheIdInItsListReadWithoutItsFilter) {
     else EXPECT_EQ(hr, c.expected) << std::hex << hr;
   }
   EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM tst_Lista"), 3) << "the refused text did not run";
+}
+
+TEST_F(ValueChecks, ASelectFieldsGridCellsReadItsWholeListAndTheComboCellsShareIt) {
+  auto f = Select(kFieldSelect, L"SELECT tl_Id, tl_Nazwa FROM tst_Lista WHERE {filtr} ORDER BY tl_Id", L"tl_Id < 0");
+  auto* cells = FieldAs<IFieldGridColumnContext>(f);
+  auto* select = dynamic_cast<CFactoryObjectSelectField<kFieldSelect>*>(f.get());
+  ASSERT_NE(select, nullptr);
+  EXPECT_EQ(select->GetListSource(), nullptr);
+  std::unique_ptr<CGridCellControl> a(cells->CreateCellEditControl(nullptr));
+  std::unique_ptr<CGridCellControl> b(cells->CreateCellEditControl(nullptr));
+  auto* combo_a = dynamic_cast<CDataSrcBroGridComboBox*>(a.get());
+  auto* combo_b = dynamic_cast<CDataSrcBroGridComboBox*>(b.get());
+  ASSERT_TRUE(combo_a && combo_b);
+  EXPECT_EQ(combo_a->GetDataSource(), combo_b->GetDataSource());
+  EXPECT_EQ(combo_a->GetDataSource(), select->GetListSource());
+  EXPECT_FALSE(combo_a->IsEditable());
+  // The condition is not applied: every row of the list is there.
+  EXPECT_EQ(a->DisplayText(com::Variant(int32_t{2})), L"dwa");
+  com::Variant chosen;
+  EXPECT_EQ(b->UserValue(L"JEDEN", &chosen), L"");
+  EXPECT_EQ(chosen.to_long(), 1);
+
+  std::unique_ptr<CGridCellControl> shown(cells->CreateCellStaticControl(nullptr));
+  auto* stat = dynamic_cast<CStaticFromSqlCtrl*>(shown.get());
+  ASSERT_NE(stat, nullptr);
+  EXPECT_TRUE(stat->HasCellTips());
+  EXPECT_EQ(stat->GetCount(), 3u);
+  EXPECT_EQ(shown->DisplayText(com::Variant(int32_t{1})), L"jeden");
+  EXPECT_EQ(shown->DisplayText(com::Variant(int32_t{3})), L"");  // a NULL text
+  EXPECT_EQ(shown->DisplayText(com::Variant(int32_t{9})), L"");
+  EXPECT_EQ(shown->DisplayText(com::Variant(L"x")), L"");
+  EXPECT_NE(shown->UserValue(L"jeden", &chosen), L"");
+
+  // A list that would change data makes no cell.
+  auto bad = Select(kFieldSelect, L"DELETE FROM tst_Lista");
+  auto* bad_cells = FieldAs<IFieldGridColumnContext>(bad);
+  auto hr = [](auto&& make) {
+    return com::guard([&]() -> HRESULT {
+      delete make();
+      return S_OK;
+    });
+  };
+  EXPECT_EQ(hr([&] { return bad_cells->CreateCellEditControl(nullptr); }), E_ACCESSDENIED);
+  EXPECT_EQ(hr([&] { return bad_cells->CreateCellStaticControl(nullptr); }), E_ACCESSDENIED);
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM tst_Lista"), 3);
 }
 
 TEST_F(ValueChecks, ANavutoFieldChecksItsKindsRecordWithTheIdBound) {

@@ -5,12 +5,14 @@
 
 #include "base/customtabs/checks.h"
 #include "base/customtabs/definition.h"
+#include "base/customtabs/grid.h"
 #include "base/object/connection.h"
 #include "base/object/object.h"
 #include "base/object/sqlhelpers.h"
 #include "host/numbering/itf.h"
 #include "platform/com/classtable.h"
 #include "varimo/dlg_tips.h"
+#include "varimo/grid_cnt.h"
 #include "varimo/recordset.h"
 #include "varimo/rtinstance.h"
 
@@ -27,7 +29,7 @@ std::shared_ptr<IFactoryObjectField> make_field() {
 
 using Creator = std::function<std::shared_ptr<IFactoryObjectField>()>;
 
-// The creators by type code; an empty one for the types not built yet.
+// The creators by type code.
 const std::array<Creator, kFieldLastType + 1>& creators() {
   static const std::array<Creator, kFieldLastType + 1> table = [] {
     std::array<Creator, kFieldLastType + 1> t{};
@@ -53,6 +55,10 @@ const std::array<Creator, kFieldLastType + 1>& creators() {
     t[kFieldNavutoTw] = make_field<CFactoryObjectNavutoTwField>;
     t[kFieldNavutoPk] = make_field<CFactoryObjectNavutoPkField>;
     t[kFieldNavutoPr] = make_field<CFactoryObjectNavutoPrField>;
+    t[kFieldGrid] = make_field<CFactoryObjectGridField>;
+    t[kFieldEditGrid] = make_field<CFactoryObjectEditGridField>;
+    t[kFieldSubtypeGrid] = make_field<CFactoryObjectSubtypeGridField>;
+    t[kFieldSubtypeEditGrid] = make_field<CFactoryObjectSubtypeEditGridField>;
     t[kFieldNavutoDok] = make_field<CFactoryObjectNavutoDokField>;
     t[kFieldSlownik] = make_field<CFactoryObjectSlownikField>;
     t[kFieldPersonel] = make_field<CFactoryObjectPersonelField>;
@@ -63,12 +69,43 @@ const std::array<Creator, kFieldLastType + 1>& creators() {
 
 }  // namespace
 
+std::wstring ReplaceFilterTag(std::wstring text, std::wstring_view by) {
+  static constexpr std::wstring_view kTag = L"{filtr}";
+  for (size_t at = text.find(kTag); at != std::wstring::npos; at = text.find(kTag, at + by.size()))
+    text.replace(at, kTag.size(), by);
+  return text;
+}
+
+namespace {
+// A select field's whole list, refused when it would change data.
+std::wstring SelectListSql(const std::wstring& sql) {
+  std::wstring text = ReplaceFilterTag(sql, L"1 = 1");
+  if (!IsReadOnlyQuery(text)) com::throw_error(E_ACCESSDENIED, L"The list's SQL may only read.");
+  return text;
+}
+}  // namespace
+
+CGridCellControl* CreateSelectComboCell(const std::wstring& sql, std::unique_ptr<CCBSqlDataSrc>& list) {
+  if (!list) {
+    auto source = std::make_unique<CCBSqlDataSrc>(SelectListSql(sql), 0);
+    source->SetConnection(CRtInstance::GetConnection().get());
+    list = std::move(source);
+  }
+  return new CDataSrcBroGridComboBox(list.get(), 0x200243);
+}
+
+CGridCellControl* CreateSelectStaticCell(const std::wstring& sql) {
+  const std::wstring text = SelectListSql(sql);
+  auto c = pavento::RequireFactoryConnection(CRtInstance::GetDataFactory().get());
+  auto* cell = new CStaticFromSqlCtrl(c.get(), text);
+  cell->SetCellTips(true);
+  return cell;
+}
+
 HRESULT CheckSelectValue(const std::wstring& sql, const VARIANT& value) {
   if (value.vt != VT_I4) return S_OK;
   return com::guard([&]() -> HRESULT {
-    std::wstring text = sql;
-    static constexpr std::wstring_view tag = L"{filtr}";
-    for (size_t at = text.find(tag); at != std::wstring::npos; at = text.find(tag, at + 5)) text.replace(at, tag.size(), L"1 = 1");
+    const std::wstring text = ReplaceFilterTag(sql, L"1 = 1");
     if (!IsReadOnlyQuery(text)) return E_ACCESSDENIED;
     auto c = pavento::RequireFactoryConnection(CRtInstance::GetDataFactory().get());
     auto rs = db::Recordset::Create();
@@ -94,6 +131,26 @@ HRESULT CheckNavutoValue(const wchar_t* table, const wchar_t* idColumn, HRESULT 
     if (!rs || rs->EndOfFile()) return missing;
     return rs->Fields()->Item(LONG{0})->Value().to_long() == 1 ? S_OK : missing;
   });
+}
+
+void PrepareNavutoSearch(CBroSenseSub& edit, const NavutoKind& kind, const std::wstring& sql, const VARIANT& parameter) {
+  const std::wstring text = ReplaceFilterTag(sql, L"1=1");
+  const auto factory = CRtInstance::GetDataFactory();
+  edit.Init(static_cast<IUnknown*>(factory.get()), *kind.searchClass, 15, com::Variant(text), nullptr);
+  edit.Init(*kind.searchClass, GUID_NULL, com::Variant(int32_t{0}), *kind.lookupClass, parameter, GUID_NULL, GUID_NULL);
+  edit.HideListBtn();
+  edit.HideAddBtn();
+  edit.HideEditBtn();
+  edit.SetLookupExternalFilter(text);
+}
+
+void CommitNavutoCell(IFactoryObjectField& field, CBaseGrid* grid, CBroSenseSub& edit) {
+  const wchar_t* column = field.GetColumn();
+  CBaseCnt* container = grid ? grid->GetContainer() : nullptr;
+  db::Recordset* rows = container ? container->GetMainRecordset() : nullptr;
+  if (!rows) com::throw_error(E_POINTER, L"The grid has no rows.");
+  rows->Fields()->Item(column ? column : L"")->Value(edit.GetId());
+  edit.SetID(com::Variant());
 }
 
 std::shared_ptr<IFactoryObjectField> CreateFieldByType(LONG type) {

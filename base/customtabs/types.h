@@ -2,9 +2,9 @@
 //   0 text, 1 integer, 2 currency, 3 date, 4 select, 5 label, 6 empty,
 //   7 check box, 8 link, 9 number, 10 to 13 and 18 the Navuto search fields
 //   (contractor, goods, account, employee, document), 19 dictionary,
-//   20 personnel. The grids (14 to 17) are not built yet: CreateFieldByType
-//   gives no field for them. The Navuto fields hold and check the chosen
-//   record's id; their search edit and grid cells are not built yet.
+//   20 personnel; the grids 14 to 17 are in grid.h. The Navuto fields hold
+//   and check the chosen record's id and prepare their search edit, to
+//   which their grid cells are bound.
 //
 // The date field stores a day number (a date parameter) as a date of the
 // current month (DayNumberToDate). A link runs its SQL when clicked: the
@@ -16,6 +16,10 @@
 #include <string>
 
 #include "base/customtabs/field.h"
+#include "host/payroll/itf.h"
+#include "varimo/dlg_sense.h"
+#include "varimo/grid_cells.h"
+#include "varimo/grid_sense.h"
 
 // The label's text (fop_Tekst).
 class IFactoryObjectFieldLabel {
@@ -91,10 +95,28 @@ class CFactoryObjectDateField : public CFactoryObjectFieldWithData<kFieldDate> {
 constexpr HRESULT PTX_E_NOT_ON_LIST = PAVENTO_HR(0x80041782);
 HRESULT CheckSelectValue(const std::wstring& sql, const VARIANT& value);
 
+// The text with every "{filtr}" replaced.
+std::wstring ReplaceFilterTag(std::wstring text, std::wstring_view by);
+
+// The grid cells of a select field's column. Both read the field's list
+// with every "{filtr}" as "1 = 1" (every id a row may hold), and refuse a
+// text that would change data (E_ACCESSDENIED, raised). The combo cells of
+// one field share its list, read once on the host's write connection; the
+// read-only cell reads it on the data factory's connection, tips on.
+CGridCellControl* CreateSelectComboCell(const std::wstring& sql, std::unique_ptr<CCBSqlDataSrc>& list);
+CGridCellControl* CreateSelectStaticCell(const std::wstring& sql);
+
 template <LONG N, class Itf = IFactoryObjectFieldSelect>
 class CFactoryObjectSelectField : public CFactoryObjectFieldWithData<N>, public CFactoryObjectSelectFieldBase<Itf> {
  public:
   HRESULT CheckValue(const VARIANT& value) override { return CheckSelectValue(this->GetSql(), value); }
+  CGridCellControl* CreateCellEditControl(CBaseGrid*) override { return CreateSelectComboCell(this->GetSql(), list_); }
+  CGridCellControl* CreateCellStaticControl(CBaseGrid*) override { return CreateSelectStaticCell(this->GetSql()); }
+  // The combo cells' list; null before the first.
+  CCBSqlDataSrc* GetListSource() const { return list_.get(); }
+
+ private:
+  std::unique_ptr<CCBSqlDataSrc> list_;
 };
 
 // Whether the record of a Navuto kind exists: one query with the id bound,
@@ -115,18 +137,40 @@ struct NavutoKind {
   const wchar_t* idColumn;
   HRESULT missing;        // CheckValue's answer for an id that is not there
   LONG searchParameter;   // handed to the search with the lookup class
+  const CLSID* searchClass;  // the host's search of the kind
+  const CLSID* lookupClass;  // its list of records
 };
-inline constexpr NavutoKind kNavutoKh{L"kh__Kontrahent", L"kh_Id", PTX_E_NO_CONTRACTOR, 0};
-inline constexpr NavutoKind kNavutoTw{L"tw__Towar", L"tw_Id", PTX_E_NO_GOODS, 0};
-inline constexpr NavutoKind kNavutoPk{L"pk_PlanKont", L"ko_Id", PTX_E_NO_ACCOUNT, 4};
-inline constexpr NavutoKind kNavutoPr{L"pr_Pracownik", L"pr_Id", PTX_E_NO_EMPLOYEE, 3};
-inline constexpr NavutoKind kNavutoDok{L"dok__Dokument", L"dok_Id", PTX_E_NO_DOCUMENT, -1};
+inline constexpr NavutoKind kNavutoKh{L"kh__Kontrahent", L"kh_Id", PTX_E_NO_CONTRACTOR, 0,
+                                      &CLSID_HostContractorSearch, &CLSID_HostContractorLookup};
+inline constexpr NavutoKind kNavutoTw{L"tw__Towar", L"tw_Id", PTX_E_NO_GOODS, 0, &CLSID_HostGoodsSearch,
+                                      &CLSID_HostGoodsLookup};
+inline constexpr NavutoKind kNavutoPk{L"pk_PlanKont", L"ko_Id", PTX_E_NO_ACCOUNT, 4, &CLSID_HostAccountSearch,
+                                      &CLSID_HostAccountLookup};
+inline constexpr NavutoKind kNavutoPr{L"pr_Pracownik", L"pr_Id", PTX_E_NO_EMPLOYEE, 3, &CLSID_HostEmployeeSearch,
+                                      &CLSID_HostEmployeeSelection};
+inline constexpr NavutoKind kNavutoDok{L"dok__Dokument", L"dok_Id", PTX_E_NO_DOCUMENT, -1,
+                                       &CLSID_HostDocumentSearch, &CLSID_HostDocumentLookup};
+
+// Prepares a Navuto field's search edit, every time: the field's SQL text
+// with each "{filtr}" read as "1=1" is the filter of the kind's search (set
+// up with the host's data factory, kind 15) and its lookup's outside filter;
+// the search gets its classes and the search parameter; the list, add and
+// edit buttons are hidden. Raises.
+void PrepareNavutoSearch(CBroSenseSub& edit, const NavutoKind& kind, const std::wstring& sql, const VARIANT& parameter);
+// Writes the search edit's id into the field's column of the current row of
+// the grid's rows, then clears the edit's id. Raises (E_POINTER without
+// rows).
+void CommitNavutoCell(IFactoryObjectField& field, CBaseGrid* grid, CBroSenseSub& edit);
 
 // What every Navuto search field answers of its kind.
 class IFactoryObjectFieldNavutoKind {
  public:
   virtual const NavutoKind& GetKind() const = 0;
   virtual const com::Variant& GetSearchParameter() const = 0;
+  // The field's own search edit (the grid's cell controls are bound to it).
+  virtual CBroSenseSub& GetSearchEdit() = 0;
+  virtual void PrepareSearchEdit() = 0;
+  virtual bool IsSearchPrepared() const = 0;
 
  protected:
   ~IFactoryObjectFieldNavutoKind() = default;
@@ -144,9 +188,27 @@ class CFactoryObjectNavutoField : public CFactoryObjectFieldWithData<N>,
   HRESULT CheckValue(const VARIANT& value) override {
     return CheckNavutoValue(Kind.table, Kind.idColumn, Kind.missing, value);
   }
+  CBroSenseSub& GetSearchEdit() override { return search_; }
+  void PrepareSearchEdit() override {
+    PrepareNavutoSearch(search_, Kind, this->GetSql(), search_parameter_);
+    prepared_ = true;
+  }
+  bool IsSearchPrepared() const override { return prepared_; }
+  void CommitCellValue(CBaseGrid* grid, LONG) override { CommitNavutoCell(*this, grid, search_); }
+  // Cells bound to the search edit, prepared again for each.
+  CGridCellControl* CreateCellEditControl(CBaseGrid*) override {
+    PrepareSearchEdit();
+    return new CBroInteliSenseCtrlEdit(search_);
+  }
+  CGridCellControl* CreateCellStaticControl(CBaseGrid*) override {
+    PrepareSearchEdit();
+    return new CBroInteliSenseCtrlStatic(search_);
+  }
 
  private:
   com::Variant search_parameter_{int32_t{Kind.searchParameter}};
+  CBroSenseSub search_;
+  bool prepared_ = false;
 };
 
 class CFactoryObjectNavutoKhField : public CFactoryObjectNavutoField<kFieldNavutoKh, kNavutoKh> {};
@@ -228,7 +290,6 @@ class CFactoryObjectNumberField : public CFactoryObjectFieldWithData<kFieldNumbe
   void Validate(IUnknown* recordObject, std::wstring& errorColumn) override;
 };
 
-// A new field of the type code; empty for a code outside 0 to 20 and for
-// the types not built yet. A text field starts with size 255, a currency
+// A new field of the type code; empty for a code outside 0 to 20. A text field starts with size 255, a currency
 // field with 2.
 std::shared_ptr<IFactoryObjectField> CreateFieldByType(LONG type);

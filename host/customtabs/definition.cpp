@@ -2,6 +2,7 @@
 
 #include "host/customtabs/griddef.h"
 #include "host/customtabs/record.h"
+#include "host/customtabs/search.h"
 
 #include "base/object/connection.h"
 #include "platform/com/classtable.h"
@@ -150,13 +151,16 @@ HRESULT create_definition_object(REFIID riid, void** ppv) {
 }
 
 std::vector<DWORD> register_customtab_classes() {
-  return {com::register_class(CLSID_FactoryObjectDefinition, L"Pavento.HostDefinicjaObiektu.1",
+  std::vector<DWORD> cookies = register_search_classes();
+  for (DWORD c : {com::register_class(CLSID_FactoryObjectDefinition, L"Pavento.HostDefinicjaObiektu.1",
                               L"Pavento.HostDefinicjaObiektu",
                               [](REFIID riid, void** ppv) { return create_definition_object(riid, ppv); }),
           com::register_class(CLSID_FactoryObjectData, L"Pavento.HostObiektZakladki.1", L"Pavento.HostObiektZakladki",
                               [](REFIID riid, void** ppv) { return create_record_object(riid, ppv); }),
           com::register_class(CLSID_CustomGridDefinition, L"Pavento.HostDefinicjaSiatki.1", L"Pavento.HostDefinicjaSiatki",
-                              [](REFIID riid, void** ppv) { return create_grid_definition(riid, ppv); })};
+                              [](REFIID riid, void** ppv) { return create_grid_definition(riid, ppv); })})
+    cookies.push_back(c);
+  return cookies;
 }
 
 }  // namespace host::customtabs

@@ -16,8 +16,8 @@ namespace host::customtabs {
 
 HRESULT create_definition_object(REFIID riid, void** ppv);
 // Registers the host's custom-tab classes (the definition object and the
-// record's data object, record.h, and the grid-tab definition, griddef.h)
-// in the process's class table.
+// record's data object, record.h, the grid-tab definition, griddef.h, and
+// the record searches, search.h) in the process's class table.
 std::vector<DWORD> register_customtab_classes();
 
 }  // namespace host::customtabs

@@ -9,7 +9,10 @@ namespace host::customtabs {
 
 namespace {
 
-class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFactoryObjectDataDefinition, IPtxPolaWlasne> {
+// Holds its definition as a definition owner: a sub-type grid links its rows
+// to the record through it.
+class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFactoryObjectDataDefinition, IPtxPolaWlasne>,
+               public CFatoryObjectDefOwner {
  public:
   Record() {
     SetObjectType(-1);
@@ -175,7 +178,6 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     return out;
   }
 
-  CFactoryObjectDefinition definition_;
   std::wstring table_, key_;
   PTX_TABLE_DESCRIPTOR descriptor_{};
   std::wstring error_column_;

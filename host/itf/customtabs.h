@@ -172,3 +172,15 @@ struct ICustomGridDefinition : IUnknown {
 };
 PAVENTO_IID(ICustomGridDefinition, "{6F2A8D46-D1B4-4150-AA71-A9AB15142349}");
 inline constexpr IID IID_ICustomGridDefinition = iid_of<ICustomGridDefinition>();
+
+// The host's searches of the selection edits of record-choosing custom
+// fields (IPtxSenseSearch, host/itf/lookup.h), and the lookups handed to
+// them; the employee classes are host/payroll/itf.h's.
+inline constexpr CLSID CLSID_HostContractorSearch = make_guid("{47E2106B-CD47-4652-B96E-BB74CF084632}");
+inline constexpr CLSID CLSID_HostContractorLookup = make_guid("{81EF9A4E-FB68-4712-8D02-47A81AB88559}");
+inline constexpr CLSID CLSID_HostGoodsSearch = make_guid("{14764D62-5A90-4BE3-91DE-15E9494C394C}");
+inline constexpr CLSID CLSID_HostGoodsLookup = make_guid("{7DDAC56D-080F-4CD1-9397-F0BA2295F296}");
+inline constexpr CLSID CLSID_HostAccountSearch = make_guid("{4F801211-2C57-4FA0-8814-462F663AF09C}");
+inline constexpr CLSID CLSID_HostAccountLookup = make_guid("{94C1745F-0976-4BF8-88CF-BCB0A340F68E}");
+inline constexpr CLSID CLSID_HostDocumentSearch = make_guid("{FB385F91-0ECF-4CE2-8C34-B1867D881287}");
+inline constexpr CLSID CLSID_HostDocumentLookup = make_guid("{5EABF46C-C2A6-481D-AE77-B79DB41A83B8}");

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "host/itf/instance.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/com/variant.h"
@@ -150,6 +151,12 @@ std::wstring arg(const VARIANT& value) {
 }
 
 std::wstring arg(BSTR text) { return L"\"" + (text ? std::wstring(text, SysStringLen(text)) : std::wstring()) + L"\""; }
+
+std::wstring arg_object(IUnknown* object) {
+  if (!object) return L"null";
+  com::ComPtr<IPtxDataFactory> f;
+  return SUCCEEDED(object->QueryInterface(IID_IPtxDataFactory, f.put_void())) && f ? L"factory" : L"object";
+}
 
 std::wstring args(std::initializer_list<std::wstring> parts) {
   std::wstring r;

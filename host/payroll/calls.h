@@ -82,5 +82,8 @@ std::wstring arg(const CY& value);  // "12.5000"
 std::wstring arg(const VARIANT& value);
 std::wstring arg(BSTR text);  // in quotes
 std::wstring args(std::initializer_list<std::wstring> parts);  // joined by ", "
+// An object argument: "factory" for one answering IPtxDataFactory, "object"
+// for another, "null".
+std::wstring arg_object(IUnknown* object);
 
 }  // namespace host::payroll

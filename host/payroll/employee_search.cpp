@@ -11,14 +11,6 @@ namespace {
 
 std::wstring arg_class(REFCLSID clsid) { return com::to_wstring(clsid); }
 
-// What a set-up argument is: "factory" for one answering IPtxDataFactory,
-// "object" for another, "null".
-std::wstring arg_object(IUnknown* object) {
-  if (!object) return L"null";
-  com::ComPtr<IPtxDataFactory> f;
-  return SUCCEEDED(object->QueryInterface(IID_IPtxDataFactory, f.put_void())) && f ? L"factory" : L"object";
-}
-
 class EmployeeSearch : public com::Object<IPtxSenseSearch, com::SupportErrorInfo<IPtxSenseSearch>> {
  public:
   HRESULT Init(IUnknown* factory, LONG kind, VARIANT filter, IUnknown* context) override {

@@ -88,6 +88,7 @@ bool ConnectionState::NameEqual::operator()(std::string_view a, std::string_view
 
 ConnectionState::~ConnectionState() {
   finalize_statements();
+  dialect::drop_session_global_tables(db);
   if (db) sqlite3_close_v2(db);
 }
 
@@ -1015,6 +1016,7 @@ void Connection::Close() {
   s_->forget_schema();
   s_->probe = nullptr;
   s_->catalog_ready = false;
+  dialect::drop_session_global_tables(s_->db);
   sqlite3_close_v2(s_->db);
   s_->db = nullptr;
 }

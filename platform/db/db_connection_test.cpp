@@ -152,5 +152,39 @@ TEST_F(ConnectionTest, PropertiesAndSession) {
   EXPECT_EQ(hr_of([&] { connect(folder_.file("no/such/folder/x.db")); }), E_FAIL);
 }
 
+// Global temporary tables belong to the session that made them: the others
+// read them, and they go when that session's connection closes or goes.
+TEST_F(ConnectionTest, GlobalTemporaryTablesGoWithTheConnectionThatMadeThem) {
+  auto exists = [&](const wchar_t* name) {
+    return scalar(conn_, (std::wstring(L"SELECT CASE WHEN object_id('tempdb..") + name +
+                          L"') IS NULL THEN 0 ELSE 1 END").c_str());
+  };
+  auto maker = connect(path_);
+  maker->Execute(L"select id, name into ##kopia from t where 1 = 0; ");
+  maker->Execute(L"select id into ##druga from t");
+  conn_->Execute(L"INSERT INTO ##kopia (id, name) VALUES (5, 'five')");
+  EXPECT_EQ(scalar(conn_, L"SELECT COUNT(*) FROM ##kopia"), 1);
+  EXPECT_EQ(scalar(conn_, L"SELECT COUNT(*) FROM ##druga"), 1);
+  // A table dropped by another session is not missed.
+  conn_->Execute(L"if object_id('tempdb..##druga') is not null drop table ##druga");
+  maker->Close();
+  EXPECT_EQ(exists(L"##kopia"), 0);
+  EXPECT_EQ(exists(L"##druga"), 0);
+
+  // Gone with the connection's last reference, also inside a transaction.
+  {
+    auto other = connect(path_);
+    other->Execute(L"select id into ##trzecia from t");
+    other->BeginTrans();
+    other->Execute(L"INSERT INTO t VALUES (9, 'nine', NULL)");
+  }
+  EXPECT_EQ(exists(L"##trzecia"), 0);
+  EXPECT_EQ(scalar(conn_, L"SELECT COUNT(*) FROM t"), 1);
+  // A table of the session that stays open stays.
+  conn_->Execute(L"select id into ##czwarta from t");
+  connect(path_)->Close();
+  EXPECT_EQ(exists(L"##czwarta"), 1);
+}
+
 }  // namespace
 }  // namespace db::testing

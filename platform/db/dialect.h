@@ -3,7 +3,8 @@
 // What a connection needs to know of the translations:
 // - every statement runs on a connection that register_functions() set up (pv_* functions);
 // - "SELECT ... INTO #t" becomes a statement that returns no rows; "#t" is a TEMP table of the
-//   connection, "##t" a table of the database shared by all connections (dropped by its user);
+//   connection, "##t" a table of the database shared by all connections (dropped by its user, or
+//   when the connection that made it by SELECT ... INTO closes);
 // - "... FOR XML AUTO" returns one row with one text column, or no row when the query has none;
 // - "IF [NOT] EXISTS (...) SELECT ..." is a test and the branch it chooses: a branch not taken gives
 //   no result set;
@@ -162,6 +163,10 @@ PAVENTO_API Lifted translate_lifted(std::wstring_view tsql);
 // It also registers the collation kCollation (SQL Server's Polish case-insensitive, accent-sensitive
 // one, trailing blanks ignored), which the translation of CREATE TABLE gives every text column.
 PAVENTO_API void register_functions(sqlite3* db);
+// Drops the "##" tables this connection made by SELECT ... INTO, as a server drops a session's
+// global temporary tables when the session ends; an open transaction is rolled back first. Called
+// when the connection closes; never fails.
+PAVENTO_API void drop_session_global_tables(sqlite3* db) noexcept;
 
 inline constexpr const char* kCollation = "pv_pl";
 // The prefix of the name of a text column's length check ("pv_len:TABLE:COLUMN"), which the

@@ -1090,6 +1090,15 @@ void fn_select_into(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_free(msg);
     return error(ctx, m);
   }
+  if (target.size() > 1 && target[0] == '#' && target[1] == '#') {
+    // Remembered for the end of the session (drop_session_global_tables).
+    Stmt own;
+    if (sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO temp.pv_global_tables(name) VALUES (?)", -1, &own.p,
+                           nullptr) != SQLITE_OK)
+      return error(ctx, sqlite3_errmsg(db));
+    sqlite3_bind_text(own.p, 1, target.c_str(), static_cast<int>(target.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(own.p) != SQLITE_DONE) return error(ctx, sqlite3_errmsg(db));
+  }
   Stmt ins;
   if (!prepare_bound(ctx, "INSERT INTO " + quote_ident(target) + " " + sql, argc, argv, 2, &ins)) return;
   if (sqlite3_step(ins.p) != SQLITE_DONE) return error(ctx, sqlite3_errmsg(db));
@@ -1288,8 +1297,28 @@ void register_functions(sqlite3* db) {
     throw com::com_error(E_FAIL, L"cannot register the SQL functions");
   if (sqlite3_create_collation_v2(db, kCollation, SQLITE_UTF8, nullptr, collate_polish, nullptr) != SQLITE_OK)
     throw com::com_error(E_FAIL, L"cannot register the collation");
-  if (sqlite3_exec(db, "CREATE TEMP TABLE IF NOT EXISTS pv_sink(x)", nullptr, nullptr, nullptr) != SQLITE_OK)
+  if (sqlite3_exec(db,
+                   "CREATE TEMP TABLE IF NOT EXISTS pv_sink(x);"
+                   "CREATE TEMP TABLE IF NOT EXISTS pv_global_tables(name TEXT PRIMARY KEY)",
+                   nullptr, nullptr, nullptr) != SQLITE_OK)
     throw com::com_error(E_FAIL, L"cannot create the session's work table");
+}
+
+void drop_session_global_tables(sqlite3* db) noexcept {
+  if (!db) return;
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  std::vector<std::string> names;
+  {
+    Stmt st;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM temp.pv_global_tables", -1, &st.p, nullptr) != SQLITE_OK) return;
+    while (sqlite3_step(st.p) == SQLITE_ROW)
+      if (const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.p, 0))) names.emplace_back(t);
+  }
+  for (const std::string& name : names) {
+    const std::string drop = "DROP TABLE IF EXISTS main." + quote_ident(name);
+    sqlite3_exec(db, drop.c_str(), nullptr, nullptr, nullptr);
+  }
+  sqlite3_exec(db, "DELETE FROM temp.pv_global_tables", nullptr, nullptr, nullptr);
 }
 
 }  // namespace db::dialect

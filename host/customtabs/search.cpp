@@ -1,0 +1,109 @@
+// The host's searches of four record kinds behind the selection edits of
+// record-choosing custom fields: contractors by symbol, goods by symbol,
+// accounts by number and documents by full number. Their set-up calls (the
+// filter value and the seven class ids and values) are logged
+// (host/payroll/calls.h); the search itself reads the whole kind.
+#include "host/customtabs/search.h"
+
+#include "host/itf/customtabs.h"
+#include "host/itf/lookup.h"
+#include "host/payroll/calls.h"
+#include "host/payroll/sql.h"
+#include "platform/com/classtable.h"
+#include "platform/com/object.h"
+
+namespace host::customtabs {
+
+namespace {
+
+struct Kind {
+  const CLSID* clsid;
+  const wchar_t* table;
+  const wchar_t* id;
+  const wchar_t* text;
+};
+
+const Kind kKinds[] = {
+    {&CLSID_HostContractorSearch, L"kh__Kontrahent", L"kh_Id", L"kh_Symbol"},
+    {&CLSID_HostGoodsSearch, L"tw__Towar", L"tw_Id", L"tw_Symbol"},
+    {&CLSID_HostAccountSearch, L"pk_PlanKont", L"ko_Id", L"ko_Numer"},
+    {&CLSID_HostDocumentSearch, L"dok__Dokument", L"dok_Id", L"dok_NrPelny"},
+};
+
+class RecordSearch : public com::Object<IPtxSenseSearch, com::SupportErrorInfo<IPtxSenseSearch>> {
+ public:
+  explicit RecordSearch(const Kind& kind) : kind_(kind) {}
+
+  HRESULT Init(IUnknown* factory, LONG kind, VARIANT filter, IUnknown* context) override {
+    using payroll::arg;
+    using payroll::arg_object;
+    return call(3, payroll::args({arg_object(factory), arg(kind), arg(filter), arg_object(context)}),
+                [&](std::wstring&) -> HRESULT {
+                  connection_ = payroll::connection_of(factory);
+                  return S_OK;
+                });
+  }
+  HRESULT SetClassIds(REFCLSID c1, REFCLSID c2, VARIANT v3, REFCLSID c4, VARIANT v5, REFCLSID c6,
+                      REFCLSID c7) override {
+    using payroll::arg;
+    auto c = [](REFCLSID id) { return com::to_wstring(id); };
+    return call(4, payroll::args({c(c1), c(c2), arg(v3), c(c4), arg(v5), c(c6), c(c7)}),
+                [&](std::wstring&) -> HRESULT { return S_OK; });
+  }
+  HRESULT Search(BSTR typed, LONG max, IUnknown** recordset) override {
+    if (!recordset) return E_POINTER;
+    *recordset = nullptr;
+    return com::guard([&]() -> HRESULT {
+      ready();
+      auto rs = payroll::open_rows(*connection_, std::wstring(L"SELECT ") + kind_.id + L", " + kind_.text +
+                                                     L" AS Nazwa FROM " + kind_.table + L" ORDER BY " + kind_.text +
+                                                     L", " + kind_.id);
+      *recordset = static_cast<IUnknown*>(payroll::search_result(rs.get(), kind_.id, typed, max).detach());
+      return S_OK;
+    });
+  }
+  HRESULT TextOf(LONG id, BSTR* text) override {
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    return com::guard([&]() -> HRESULT {
+      ready();
+      auto rs = payroll::open_rows(*connection_, std::wstring(L"SELECT ") + kind_.text + L" AS Nazwa FROM " +
+                                                     kind_.table + L" WHERE " + kind_.id + L" = ?",
+                                   {payroll::long_value(id)});
+      if (rs->EndOfFile()) {
+        *text = SysAllocString(L"");
+        return S_FALSE;
+      }
+      *text = com::Bstr(payroll::text(rs, L"Nazwa")).detach();
+      return S_OK;
+    });
+  }
+
+ private:
+  void ready() const {
+    if (!connection_) com::throw_error(E_UNEXPECTED, L"The search is not set up.");
+  }
+  HRESULT call(int slot, std::wstring a, payroll::FunctionRef<HRESULT(std::wstring&)> body) {
+    return payroll::run_call(*kind_.clsid, IID_IPtxSenseSearch, slot, std::move(a), body);
+  }
+  const Kind& kind_;
+  com::ComPtr<db::Connection> connection_;
+};
+
+}  // namespace
+
+std::vector<DWORD> register_search_classes() {
+  static constexpr const wchar_t* kProgIds[] = {L"Pavento.HostKontrahentSzukaj", L"Pavento.HostTowarSzukaj",
+                                                L"Pavento.HostKontoSzukaj", L"Pavento.HostDokumentSzukaj"};
+  std::vector<DWORD> cookies;
+  for (size_t i = 0; i < std::size(kKinds); ++i) {
+    const Kind* kind = &kKinds[i];
+    const std::wstring progId = kProgIds[i];
+    cookies.push_back(com::register_class(*kind->clsid, progId + L".1", progId, [kind](REFIID riid, void** ppv) {
+      return com::create_instance<RecordSearch>(nullptr, riid, ppv, *kind);
+    }));
+  }
+  return cookies;
+}
+
+}  // namespace host::customtabs

@@ -1,0 +1,28 @@
+// Grid cells bound to a selection edit (dlg_sense.h): a cell shows the text
+// of its record id; the edit cell takes typed text through the edit's
+// search. The edit stays the caller's and must outlive the cells.
+#pragma once
+
+#include "varimo/dlg_sense.h"
+#include "varimo/grid_cells.h"
+
+class PAVENTO_API CBroInteliSenseCtrlStatic : public CGridCellControl {
+ public:
+  explicit CBroInteliSenseCtrlStatic(CBroSenseSub& edit) : edit_(edit) {}
+  CBroSenseSub& GetSenseEdit() const { return edit_; }
+  // The record's text; "" for NULL, a value that is no id or no record.
+  std::wstring DisplayText(const VARIANT& value) override;
+  // Refuses every value: the cell is read-only.
+  std::wstring UserValue(std::wstring_view text, com::Variant* value) override;
+
+ private:
+  CBroSenseSub& edit_;
+};
+
+class PAVENTO_API CBroInteliSenseCtrlEdit : public CBroInteliSenseCtrlStatic {
+ public:
+  using CBroInteliSenseCtrlStatic::CBroInteliSenseCtrlStatic;
+  // The typed text searched by the edit: the record it chooses gives the
+  // value (its id); an empty text NULL; a text that chooses none is refused.
+  std::wstring UserValue(std::wstring_view text, com::Variant* value) override;
+};
