@@ -50,6 +50,11 @@ inline constexpr LONG kModeCash = 1;
 inline constexpr LONG kModeBank = 2;
 inline constexpr LONG kModeTransfers = 4;
 
+// The field that tells a position was settled in the mode.
+inline const wchar_t* SettledField(LONG mode) {
+  return mode == kModeCash ? L"BylKW" : mode == kModeBank ? L"BylOperBank" : L"BylDrukPrzelewu";
+}
+
 // The category combo's no-choice value.
 inline constexpr LONG kNoCategory = static_cast<LONG>(0x80000000u);
 
@@ -132,6 +137,13 @@ class CDopisywanieOperBankDlg {
   // position with the id and of its group's members. A position without an
   // account is never selected: asking to select it shows the message.
   void SelectPosition(LONG id, std::optional<VARIANT_BOOL> value = std::nullopt);
+  // "Zaznacz wszystkie": every position with an account is selected, without
+  // a message for the others; "Odznacz wszystkie"; "Odznacz Rozliczone": the
+  // positions already settled for the dialog's mode (BylKW, BylOperBank or
+  // BylDrukPrzelewu) are deselected.
+  void SelectAll();
+  void DeselectAll();
+  void DeselectSettled();
   // The sum of the selected positions' Kwota, kept as the shown total.
   void UpdateSelectedTotal();
   // "LP-<number>" or "Rachunek <number>" of the current working row when it
@@ -203,6 +215,7 @@ class CDopisywanieOperBankDlg {
 
  private:
   HRESULT Load(const std::wstring& sql, bool period, bool institutions, ProgressSteps* progress);
+  void SelectWhere(bool value, const wchar_t* flag);
   static std::wstring CountText(LONG done, LONG selected, LONG mode);
   void ShowRunMessage(const std::wstring& caption, const std::wstring& text);
   HRESULT StopRun(HRESULT hr, LONG done, LONG selected);

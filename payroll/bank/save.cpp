@@ -47,14 +47,12 @@ std::wstring Trimmed(std::wstring text) {
   return text.substr(first, last - first + 1);
 }
 
-const wchar_t* SettledColumn(LONG mode) {
-  return mode == kModeCash ? L"BylKW" : mode == kModeBank ? L"BylOperBank" : L"BylDrukPrzelewu";
-}
-
 // Runs fn inside a transaction of the connection: committed when it
-// succeeds, rolled back when it fails or throws.
+// succeeds, rolled back when it fails or throws. Inside a transaction the
+// caller holds, fn joins it and the caller decides.
 template <class F>
 HRESULT InTransaction(db::Connection* c, F&& fn) {
+  if (c->InTransaction()) return fn();
   c->BeginTrans();
   HRESULT hr = E_FAIL;
   try {
@@ -235,13 +233,13 @@ void CDopisywanieOperBankDlg::FlagDone(const std::vector<LONG>& groups) {
     for (LONG group : groups) {
       if (FindInRs(w, L"IdPozycji", Variant(group)) != S_OK) continue;
       w->Fields()->Item(L"Wybrany")->Value(Variant(false));
-      w->Fields()->Item(SettledColumn(mode_))->Value(Variant(true));
+      w->Fields()->Item(SettledField(mode_))->Value(Variant(true));
       w->Update();
       if (m->State() == 0) continue;
       m->Filter(Variant(L"IdGrupy=" + std::to_wstring(group)));
       for (m->MoveFirst(); !m->EndOfFile(); m->MoveNext()) {
         m->Fields()->Item(L"Wybrany")->Value(Variant(false));
-        m->Fields()->Item(SettledColumn(mode_))->Value(Variant(true));
+        m->Fields()->Item(SettledField(mode_))->Value(Variant(true));
         m->Update();
       }
       m->Filter(Variant(L""));

@@ -411,6 +411,32 @@ TEST_F(BankRun, TheFinalMessages) {
   }
 }
 
+// "Odznacz Rozliczone" looks at the bit of the dialog's own mode.
+TEST_F(BankRun, DeselectingTheSettledTestsTheModesBit) {
+  exec(L"UPDATE plb_Wyplata SET wyp_DoReki = 10, wyp_BylKWPrzelewWydruk = 4 WHERE wyp_Id = 1");
+  exec(L"UPDATE plb_Wyplata SET wyp_DoReki = 10, wyp_BylKWPrzelewWydruk = 2 WHERE wyp_Id = 2");
+  exec(L"UPDATE plb_Wyplata SET wyp_DoReki = 10, wyp_BylKWPrzelewWydruk = 1 WHERE wyp_Id = 3");
+  struct Case {
+    LONG mode;
+    Lines chosen;  // payouts 1, 2, 3
+  };
+  for (const Case& c : {Case{kModeCash, {L"1", L"1", L"0"}}, Case{kModeBank, {L"1", L"0", L"1"}},
+                        Case{kModeTransfers, {L"0", L"1", L"1"}}}) {
+    SCOPED_TRACE(c.mode);
+    CDopisywanieOperBankDlg d(c.mode, host());
+    ASSERT_EQ(d.LoadPayoutPositions(L"(1,2,3)"), S_OK);
+    d.DeselectAll();
+    d.SelectAll();
+    d.DeselectSettled();
+    Lines chosen;
+    db::Recordset* w = d.Working();
+    for (w->MoveFirst(); !w->EndOfFile(); w->MoveNext())
+      if (Variant(w->Fields()->Item(L"Typ")->Value()).to_long() == kPayeeEmployee)
+        chosen.push_back(Variant(w->Fields()->Item(L"Wybrany")->Value()).to_bool() ? L"1" : L"0");
+    EXPECT_EQ(chosen, c.chosen);
+  }
+}
+
 TEST_F(BankRun, TheHistoricalAddressIsCutToItsColumn) {
   exec(L"INSERT INTO adr_Historia (adrh_Id, adrh_IdAdresu, adrh_DataOd, adrh_Nazwa) VALUES (7, 1, '20240101', '" +
        std::wstring(150, L'x') + L"')");

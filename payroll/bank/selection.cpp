@@ -1,5 +1,7 @@
 #include "payroll/bank/positions.h"
 
+#include <vector>
+
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
 #include "varimo/recordset.h"
@@ -47,6 +49,34 @@ void CDopisywanieOperBankDlg::SelectPosition(LONG id, std::optional<VARIANT_BOOL
     }
     return S_OK;
   });
+}
+
+void CDopisywanieOperBankDlg::SelectWhere(bool value, const wchar_t* flag) {
+  db::Recordset* w = working_.get();
+  std::vector<LONG> ids;
+  {
+    CRecordsetBookmark keep(w);
+    com::guard([&]() -> HRESULT {
+      if (!HasRows(w)) return S_OK;
+      for (w->MoveFirst(); !w->EndOfFile(); w->MoveNext()) {
+        if (!IsInteger(w->Fields()->Item(L"rb_Id")->Value())) continue;
+        if (flag) {
+          const Variant settled = w->Fields()->Item(flag)->Value();
+          if (settled.vt != VT_BOOL || settled.boolVal == VARIANT_FALSE) continue;
+        }
+        ids.push_back(w->Fields()->Item(L"IdPozycji")->Value().to_long());
+      }
+      return S_OK;
+    });
+  }
+  for (LONG id : ids) SelectPosition(id, value ? VARIANT_TRUE : VARIANT_FALSE);
+  UpdateSelectedTotal();
+}
+
+void CDopisywanieOperBankDlg::SelectAll() { SelectWhere(true, nullptr); }
+void CDopisywanieOperBankDlg::DeselectAll() { SelectWhere(false, nullptr); }
+void CDopisywanieOperBankDlg::DeselectSettled() {
+  SelectWhere(false, SettledField(mode_));
 }
 
 void CDopisywanieOperBankDlg::UpdateSelectedTotal() {
