@@ -5,6 +5,7 @@
 #include "host/itf/instance.h"
 #include "host/itf/item.h"
 #include "host/transfer/itf.h"
+#include "payroll/bank/group_filter.h"
 #include "payroll/bank/positions.h"
 #include "payroll/bills/faces.h"
 #include "payroll/payout/faces.h"
@@ -128,16 +129,7 @@ HRESULT CDopisywanieOperBankDlg::MarkGroupSources(bool billSource, LONG mode, LO
   db::Recordset* m = members_.get();
   HRESULT hr = com::guard([&]() -> HRESULT {
     if (m->State() == 0) return com::set_error_info(E_FAIL, L"Brak pozycji grupy do oznaczenia.", IID_NULL);
-    m->Filter(Variant(L"IdGrupy=" + std::to_wstring(group)));
-    struct ClearFilter {
-      db::Recordset* rs;
-      ~ClearFilter() {
-        try {
-          rs->Filter(Variant(L""));
-        } catch (const com::com_error&) {
-        }
-      }
-    } clear{m};
+    GroupFilter filter(m, group);
     if (m->EndOfFile()) return com::set_error_info(E_FAIL, L"Brak pozycji grupy do oznaczenia.", IID_NULL);
     for (m->MoveFirst(); !m->EndOfFile(); m->MoveNext()) {
       const Variant kind = RunCol(m, L"WyplataTyp");
@@ -236,13 +228,12 @@ void CDopisywanieOperBankDlg::FlagDone(const std::vector<LONG>& groups) {
       w->Fields()->Item(SettledField(mode_))->Value(Variant(true));
       w->Update();
       if (m->State() == 0) continue;
-      m->Filter(Variant(L"IdGrupy=" + std::to_wstring(group)));
+      GroupFilter filter(m, group);
       for (m->MoveFirst(); !m->EndOfFile(); m->MoveNext()) {
         m->Fields()->Item(L"Wybrany")->Value(Variant(false));
         m->Fields()->Item(SettledField(mode_))->Value(Variant(true));
         m->Update();
       }
-      m->Filter(Variant(L""));
     }
     return S_OK;
   });

@@ -1,4 +1,5 @@
 #include "payroll/bank/positions.h"
+#include "payroll/bank/group_filter.h"
 
 #include <vector>
 
@@ -33,16 +34,7 @@ void CDopisywanieOperBankDlg::SelectPosition(LONG id, std::optional<VARIANT_BOOL
     const bool chosen = value ? *value != VARIANT_FALSE : !(current.vt == VT_BOOL && current.boolVal != VARIANT_FALSE);
     w->Fields()->Item(L"Wybrany")->Value(Variant(chosen));
     w->Update();
-    struct ClearFilter {
-      db::Recordset* rs;
-      ~ClearFilter() {
-        try {
-          rs->Filter(Variant(L""));
-        } catch (const com::com_error&) {
-        }
-      }
-    } clear{m};
-    m->Filter(Variant(L"IdGrupy=" + std::to_wstring(id)));
+    GroupFilter group(m, id);
     for (m->MoveFirst(); !m->EndOfFile(); m->MoveNext()) {
       m->Fields()->Item(L"Wybrany")->Value(Variant(chosen));
       m->Update();
