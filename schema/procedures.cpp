@@ -122,6 +122,34 @@ ComPtr<db::Recordset> CheckOtherOpenEnded(db::Connection& c, db::Parameters& p) 
   return nullptr;
 }
 
+// The name and address of an address history row, as one line of at most
+// 100 characters: "name, street number, postcode town" without the empty
+// parts; NULL when there is no such row.
+ComPtr<db::Recordset> HistoricalAddress(db::Connection& c, db::Parameters& p) {
+  const Variant id = arg(p, L"IdAdresu");
+  Variant text = Variant::null();
+  if (!id.is_empty_or_null()) {
+    ComPtr<db::Recordset> rs = c.Execute(
+        L"SELECT adrh_Nazwa, adrh_Ulica, adrh_NrDomu, adrh_Kod, adrh_Miejscowosc FROM adr_Historia WHERE adrh_Id = ?",
+        {id});
+    if (rs && !rs->EndOfFile()) {
+      auto part = [&](const wchar_t* name) {
+        const Variant v = rs->Fields()->Item(name)->Value();
+        return v.is_empty_or_null() ? std::wstring() : v.to_wstring();
+      };
+      auto join = [](std::wstring a, const std::wstring& sep, const std::wstring& b) {
+        return a.empty() ? b : b.empty() ? a : a + sep + b;
+      };
+      std::wstring line = join(join(part(L"adrh_Nazwa"), L", ", join(part(L"adrh_Ulica"), L" ", part(L"adrh_NrDomu"))),
+                               L", ", join(part(L"adrh_Kod"), L" ", part(L"adrh_Miejscowosc")));
+      if (line.size() > 100) line.resize(100);
+      text = Variant(line);
+    }
+  }
+  set_out(p, L"Dane", text);
+  return nullptr;
+}
+
 }  // namespace
 
 void register_procedures() {
@@ -130,6 +158,7 @@ void register_procedures() {
     db::RegisterProcedure(L"spWzt_SprawdzDatyWyplat", &CheckPayoutDates);
     db::RegisterProcedure(L"spWzt_SprawdzInneUmowyOkr", &CheckOtherFixedTerm);
     db::RegisterProcedure(L"spWzt_SprawdzInneUmowyNieokr", &CheckOtherOpenEnded);
+    db::RegisterProcedure(L"spAdr_DaneHistoryczne", &HistoricalAddress);
   });
 }
 

@@ -16,7 +16,7 @@
 
 namespace schema {
 
-// Registers the three procedures (once; later calls do nothing).
+// Registers the procedures (once; later calls do nothing).
 void register_procedures();
 
 }  // namespace schema

@@ -1,6 +1,8 @@
 // The host's bank-transfer component as the modules call it: given the data
 // provider (slot 12) and one transfer (slot 5), it prints the transfer form
-// at once (slot 3) or through its own window (slot 4).
+// at once (slot 3) or through its own window (slot 4). A run of many
+// transfers starts a printout (slot 8), hands them over (slot 5) and prints
+// them all with their transfer file (slot 9).
 #pragma once
 
 #include "host/itf/itf.h"
@@ -19,8 +21,11 @@ struct IHostBankTransfer : IUnknown {
                               BSTR payerAccount, BSTR payer, BSTR title, DATE date, LONG flag) = 0;
   virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
+  // 8: starts a printout: the transfers given before are dropped.
+  virtual HRESULT StartPrintout() = 0;
+  // 9: prints the transfers given since slot 8 as one printout and writes
+  // their transfer file.
+  virtual HRESULT PrintAll() = 0;
   virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
   // 12: the caller's data provider (the factory its object was loaded with).

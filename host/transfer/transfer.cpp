@@ -58,6 +58,35 @@ class BankTransfer final : public com::Object<IHostBankTransfer> {
     s.record.given.push_back(std::move(t));
     return S_OK;
   }
+  HRESULT StartPrintout() override {
+    if (HRESULT hr = failure(8); hr != S_OK) return hr;
+    pending_.clear();
+    Shared& s = shared();
+    std::lock_guard g(s.m);
+    ++s.record.starts;
+    return S_OK;
+  }
+  HRESULT PrintAll() override {
+    if (HRESULT hr = failure(9); hr != S_OK) return hr;
+    return com::guard([&]() -> HRESULT {
+      if (pending_.empty()) com::throw_error(E_UNEXPECTED, L"Nie przekazano przelewu.");
+      const fs::path folder = Folder();
+      fs::path html = folder / "przelewy.html";
+      for (int n = 2; fs::exists(html); ++n) html = folder / ("przelewy-" + std::to_string(n) + ".html");
+      fs::path file = html;
+      file.replace_extension(".txt");
+      write_html_file(html, PrintoutHtml(pending_), L"przelewów");
+      convert_to_pdf(html);
+      write_html_file(file, TransferFileText(pending_), L"przelewów");
+      pending_.clear();
+      Shared& s = shared();
+      std::lock_guard g(s.m);
+      s.record.prints.push_back(9);
+      s.record.files.push_back(html);
+      s.record.files.push_back(file);
+      return S_OK;
+    });
+  }
   HRESULT PutDataProvider(IUnknown* provider) override {
     if (HRESULT hr = failure(12); hr != S_OK) return hr;
     if (!provider) return E_INVALIDARG;
@@ -71,16 +100,7 @@ class BankTransfer final : public com::Object<IHostBankTransfer> {
     return com::guard([&]() -> HRESULT {
       if (!provider_) com::throw_error(E_UNEXPECTED, L"Nie przekazano dostawcy danych.");
       if (pending_.empty()) com::throw_error(E_UNEXPECTED, L"Nie przekazano przelewu.");
-      fs::path folder;
-      {
-        Shared& s = shared();
-        std::lock_guard g(s.m);
-        folder = s.folder;
-      }
-      if (folder.empty()) folder = settings::default_folder() / "przelewy";
-      std::error_code ec;
-      fs::create_directories(folder, ec);
-      if (ec) com::throw_error(E_FAIL, L"Nie można utworzyć folderu przelewów " + folder.wstring() + L".");
+      const fs::path folder = Folder();
       std::vector<fs::path> written;
       for (const Transfer& t : pending_) {
         fs::path file = folder / "przelew.html";
@@ -95,6 +115,20 @@ class BankTransfer final : public com::Object<IHostBankTransfer> {
       s.record.files.insert(s.record.files.end(), written.begin(), written.end());
       return S_OK;
     });
+  }
+
+  static fs::path Folder() {
+    fs::path folder;
+    {
+      Shared& s = shared();
+      std::lock_guard g(s.m);
+      folder = s.folder;
+    }
+    if (folder.empty()) folder = settings::default_folder() / "przelewy";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) com::throw_error(E_FAIL, L"Nie można utworzyć folderu przelewów " + folder.wstring() + L".");
+    return folder;
   }
 
   com::ComPtr<IUnknown> provider_;
@@ -122,6 +156,57 @@ std::wstring FormHtml(const Transfer& t) {
   line(L"Rodzaj", t.kind);
   h += L"</table>\n</body>\n</html>\n";
   return h;
+}
+
+namespace {
+
+std::wstring Amount(CY amount) {
+  const int64_t c = amount.int64 < 0 ? -amount.int64 : amount.int64;
+  const int64_t grosze = (c + 50) / 100;
+  wchar_t buf[40];
+  swprintf(buf, 40, L"%ls%lld.%02lld", amount.int64 < 0 ? L"-" : L"", static_cast<long long>(grosze / 100),
+           static_cast<long long>(grosze % 100));
+  return buf;
+}
+
+std::wstring Field(std::wstring text) {
+  for (wchar_t& ch : text)
+    if (ch == L'\t' || ch == L'\n' || ch == L'\r') ch = L' ';
+  return text;
+}
+
+}  // namespace
+
+std::wstring PrintoutHtml(const std::vector<Transfer>& transfers) {
+  std::wstring h = L"<!DOCTYPE html>\n<html lang=\"pl\">\n<head><meta charset=\"utf-8\"><title>Polecenia przelewu"
+                   L"</title></head>\n<body>\n<h1>Polecenia przelewu</h1>\n<table>\n<tr><th>Nazwa odbiorcy</th>"
+                   L"<th>Rachunek odbiorcy</th><th>Kwota</th><th>Waluta</th><th>Rachunek zleceniodawcy</th>"
+                   L"<th>Nazwa zleceniodawcy</th><th>Tytułem</th><th>Data</th></tr>\n";
+  CY sum{};
+  for (const Transfer& t : transfers) {
+    sum.int64 += t.amount.int64;
+    h += L"<tr>";
+    for (const std::wstring& v : {t.payee, t.payeeAccount, Amount(t.amount), t.currency, t.payerAccount, t.payer, t.title,
+                                  std::wstring(CBroOleDateTime(t.date).Format(L"%Y-%m-%d"))})
+      h += L"<td>" + html_escaped(v) + L"</td>";
+    h += L"</tr>\n";
+  }
+  h += L"</table>\n<p>Liczba przelewów: " + std::to_wstring(transfers.size()) + L", razem: " + Amount(sum) +
+       L"</p>\n</body>\n</html>\n";
+  return h;
+}
+
+std::wstring TransferFileText(const std::vector<Transfer>& transfers) {
+  std::wstring text = L"Odbiorca\tRachunek odbiorcy\tRodzaj\tWaluta\tKwota\tRachunek zleceniodawcy\tZleceniodawca\t"
+                      L"Tytułem\tData\n";
+  for (const Transfer& t : transfers) {
+    const std::wstring fields[] = {t.payee,        t.payeeAccount, t.kind,  t.currency,
+                                   Amount(t.amount), t.payerAccount, t.payer, t.title,
+                                   std::wstring(CBroOleDateTime(t.date).Format(L"%Y-%m-%d"))};
+    for (size_t i = 0; i < std::size(fields); ++i) text += (i ? L"\t" : L"") + Field(fields[i]);
+    text += L"\n";
+  }
+  return text;
 }
 
 DWORD register_bank_transfer() {

@@ -30,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com/com.h"
 #include "platform/db/ado.h"
@@ -48,6 +49,14 @@ class ProgressSteps;
 inline constexpr LONG kModeCash = 1;
 inline constexpr LONG kModeBank = 2;
 inline constexpr LONG kModeTransfers = 4;
+
+// The field that tells a position was settled in the mode.
+inline const wchar_t* SettledField(LONG mode) {
+  return mode == kModeCash ? L"BylKW" : mode == kModeBank ? L"BylOperBank" : L"BylDrukPrzelewu";
+}
+
+// The category combo's no-choice value.
+inline constexpr LONG kNoCategory = static_cast<LONG>(0x80000000u);
 
 // Payee kinds of the field Typ.
 inline constexpr LONG kPayeeEmployee = 2;
@@ -96,6 +105,21 @@ std::span<const CBroColInfo> MergedPreviewGridColumns();
 inline constexpr const wchar_t* kGridTitle = L"Operacje bankowe";
 inline constexpr const wchar_t* kGridTable = L"Operacje";
 
+// The ordering party of a transfer: the company's full name, street,
+// postcode and town (the address of type 8), "" when there is none.
+HRESULT GetCompanyTransferData(IUnknown* instance, std::wstring& text);
+// The payee's name and address at the address history row, "" when the
+// row is missing.
+HRESULT GetHistoricalAddressData(db::Connection* connection, LONG adrhId, std::wstring& text);
+
+// What the last save run did: the rows selected and done, its result, and
+// the message it showed.
+struct SaveRunResult {
+  LONG selected = 0, done = 0;
+  HRESULT result = S_OK;
+  std::wstring caption, message;
+};
+
 class CDopisywanieOperBankDlg {
  public:
   // rowKind 0: opened from the payouts window, 1: from the bills window.
@@ -113,6 +137,13 @@ class CDopisywanieOperBankDlg {
   // position with the id and of its group's members. A position without an
   // account is never selected: asking to select it shows the message.
   void SelectPosition(LONG id, std::optional<VARIANT_BOOL> value = std::nullopt);
+  // "Zaznacz wszystkie": every position with an account is selected, without
+  // a message for the others; "Odznacz wszystkie"; "Odznacz Rozliczone": the
+  // positions already settled for the dialog's mode (BylKW, BylOperBank or
+  // BylDrukPrzelewu) are deselected.
+  void SelectAll();
+  void DeselectAll();
+  void DeselectSettled();
   // The sum of the selected positions' Kwota, kept as the shown total.
   void UpdateSelectedTotal();
   // "LP-<number>" or "Rachunek <number>" of the current working row when it
@@ -129,6 +160,33 @@ class CDopisywanieOperBankDlg {
   void ApplyMergeOption();
   HRESULT MergePositions();
   HRESULT UnmergePositions();
+
+  // The run of OK: each selected row becomes one transfer of the printout
+  // (mode 4); once the printout is made, each row's sources are marked
+  // settled for the mode, a row and its marks in one transaction. A run
+  // that stops shows the error and how many rows were done of how many;
+  // the rows done are deselected and flagged settled, so the dialog can
+  // stay open. S_OK when every selected row was done.
+  HRESULT SavePositions();
+  // Sets the mode's settlement bit on every source of the group: through
+  // the bill object for bills, else through the payout (the component row
+  // for an institution's position). The caller holds the transaction.
+  HRESULT MarkGroupSources(bool billSource, LONG mode, LONG group);
+  // The final message of a run; returns its text.
+  std::wstring ShowSaveSummary(LONG done, LONG selected, LONG mode, HRESULT last, IUnknown* lastDocument);
+  // rb_Numer of the account; an error when there is no such account.
+  HRESULT GetAccountNumber(LONG accountId, std::wstring& number);
+  const SaveRunResult& LastRun() const { return lastRun_; }
+
+  // What the run is given: the document date, the ordering account, the
+  // issued-by and received-by texts, the received-by-employee option and
+  // the category (kNoCategory: none).
+  void SetRunDate(DATE date) { runDate_ = date; }
+  void SetAccount(LONG id) { accountId_ = id; }
+  LONG Account() const { return accountId_; }
+  void SetIssuedBy(std::wstring text) { issuedBy_ = std::move(text); }
+  void SetReceivedBy(std::wstring text, bool byEmployee) { receivedBy_ = std::move(text), receivedByEmployee_ = byEmployee; }
+  void SetCategory(LONG id) { category_ = id; }
 
   // What the dialog's controls hold.
   LONG Mode() const { return mode_; }
@@ -157,6 +215,11 @@ class CDopisywanieOperBankDlg {
 
  private:
   HRESULT Load(const std::wstring& sql, bool period, bool institutions, ProgressSteps* progress);
+  void SelectWhere(bool value, const wchar_t* flag);
+  static std::wstring CountText(LONG done, LONG selected, LONG mode);
+  void ShowRunMessage(const std::wstring& caption, const std::wstring& text);
+  HRESULT StopRun(HRESULT hr, LONG done, LONG selected);
+  void FlagDone(const std::vector<LONG>& groups);
   com::ComPtr<db::Connection> Connection() const;
 
   LONG mode_;
@@ -171,6 +234,12 @@ class CDopisywanieOperBankDlg {
   CY selectedTotal_{};
   ui::CWnd* owner_ = nullptr;
   com::ComPtr<db::Recordset> working_, members_;
+  DATE runDate_ = 0;
+  LONG accountId_ = 0;
+  std::wstring issuedBy_, receivedBy_;
+  bool receivedByEmployee_ = false;
+  LONG category_ = kNoCategory;
+  SaveRunResult lastRun_;
 };
 
 }  // namespace payroll::bank

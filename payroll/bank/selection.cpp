@@ -1,4 +1,7 @@
 #include "payroll/bank/positions.h"
+#include "payroll/bank/group_filter.h"
+
+#include <vector>
 
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
@@ -31,22 +34,41 @@ void CDopisywanieOperBankDlg::SelectPosition(LONG id, std::optional<VARIANT_BOOL
     const bool chosen = value ? *value != VARIANT_FALSE : !(current.vt == VT_BOOL && current.boolVal != VARIANT_FALSE);
     w->Fields()->Item(L"Wybrany")->Value(Variant(chosen));
     w->Update();
-    struct ClearFilter {
-      db::Recordset* rs;
-      ~ClearFilter() {
-        try {
-          rs->Filter(Variant(L""));
-        } catch (const com::com_error&) {
-        }
-      }
-    } clear{m};
-    m->Filter(Variant(L"IdGrupy=" + std::to_wstring(id)));
+    GroupFilter group(m, id);
     for (m->MoveFirst(); !m->EndOfFile(); m->MoveNext()) {
       m->Fields()->Item(L"Wybrany")->Value(Variant(chosen));
       m->Update();
     }
     return S_OK;
   });
+}
+
+void CDopisywanieOperBankDlg::SelectWhere(bool value, const wchar_t* flag) {
+  db::Recordset* w = working_.get();
+  std::vector<LONG> ids;
+  {
+    CRecordsetBookmark keep(w);
+    com::guard([&]() -> HRESULT {
+      if (!HasRows(w)) return S_OK;
+      for (w->MoveFirst(); !w->EndOfFile(); w->MoveNext()) {
+        if (!IsInteger(w->Fields()->Item(L"rb_Id")->Value())) continue;
+        if (flag) {
+          const Variant settled = w->Fields()->Item(flag)->Value();
+          if (settled.vt != VT_BOOL || settled.boolVal == VARIANT_FALSE) continue;
+        }
+        ids.push_back(w->Fields()->Item(L"IdPozycji")->Value().to_long());
+      }
+      return S_OK;
+    });
+  }
+  for (LONG id : ids) SelectPosition(id, value ? VARIANT_TRUE : VARIANT_FALSE);
+  UpdateSelectedTotal();
+}
+
+void CDopisywanieOperBankDlg::SelectAll() { SelectWhere(true, nullptr); }
+void CDopisywanieOperBankDlg::DeselectAll() { SelectWhere(false, nullptr); }
+void CDopisywanieOperBankDlg::DeselectSettled() {
+  SelectWhere(false, SettledField(mode_));
 }
 
 void CDopisywanieOperBankDlg::UpdateSelectedTotal() {

@@ -5,10 +5,25 @@
 // comma list) or, in mode bank, for a period; with --merge the selected
 // positions of one payee and account merged. Prints a header and a
 // tab-separated line per position; writes nothing.
+//
+// pavento bank run --db FILE --mode transfers, the same sources, [--merge]
+// [--include-settled] --date YYYY-MM-DD [--account NUMBER] [--out DIR]:
+// selects every position with an account ("Zaznacz wszystkie") and, unless
+// --include-settled, deselects those already printed ("Odznacz
+// Rozliczone"), prints them as transfers from the company's account (its
+// primary one by default) and marks their payouts and bills printed. One
+// transaction: exit 0 when every selected position was done; exit 1, with
+// nothing written (files included), when none was selected or one failed.
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "host/data/instance_part.h"
+#include "host/payroll/records.h"
+#include "host/transfer/transfer.h"
+#include "payroll/payout/faces.h"
 #include "host/payroll/sql.h"
 #include "payroll/bank/positions.h"
 #include "platform/com/datetime.h"
@@ -26,7 +41,9 @@ using com::Variant;
 
 #define PAVENTO_BANK_ARGS                                                                                     \
   "positions --db FILE --mode cash|bank|transfers (--payouts IDS | --bills IDS | --from YYYY-MM-DD --to "      \
-  "YYYY-MM-DD [--only payouts|bills]) [--employees-only | --institutions-only] [--merge]"
+  "YYYY-MM-DD [--only payouts|bills]) [--employees-only | --institutions-only] [--merge] | run --db FILE "      \
+  "--mode transfers, the sources of positions, [--merge] [--include-settled] --date YYYY-MM-DD "              \
+  "[--account NUMBER] [--out DIR]"
 constexpr const char* kUsage = "(usage: bank " PAVENTO_BANK_ARGS ")";
 
 // "1,2,3" as "(1,2,3)".
@@ -57,76 +74,99 @@ void require_ids(db::Connection& c, const std::wstring& list, const wchar_t* tab
 
 std::string text(const Variant& v) { return v.is_empty_or_null() ? "" : com::to_utf8(v.to_wstring()); }
 
-}  // namespace
-
-PAVENTO_COMMAND(cmd_bank, "bank", PAVENTO_BANK_ARGS,
-                "prints the positions of payouts or bills for cash documents, bank operations or transfers") {
-  if (args.empty() || args[0] != "positions") throw pavento::usage_error(std::string("no such action ") + kUsage);
-  auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
-                                  {"--db", "--mode", "--payouts", "--bills", "--from", "--to", "--only"},
-                                  {"--employees-only", "--institutions-only", "--merge"}, kUsage);
-  for (const char* required : {"--db", "--mode"})
-    if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
-  const std::string modeName = o["--mode"];
-  const LONG mode = modeName == "cash"        ? pb::kModeCash
-                    : modeName == "bank"      ? pb::kModeBank
-                    : modeName == "transfers" ? pb::kModeTransfers
-                                              : 0;
-  if (mode == 0) throw pavento::usage_error("the mode " + pavento::shown(modeName) + " is not cash, bank or transfers");
-  const bool period = o.count("--from") || o.count("--to");
-  if (static_cast<int>(o.count("--payouts")) + static_cast<int>(o.count("--bills")) + (period ? 1 : 0) != 1)
-    throw pavento::usage_error("give one source: --payouts, --bills or --from and --to " + std::string(kUsage));
-  if (o.count("--only") && !period) throw pavento::usage_error("--only needs --from and --to");
-  const bool employeesOnly = o.count("--employees-only") > 0, institutionsOnly = o.count("--institutions-only") > 0;
-  if (employeesOnly && institutionsOnly)
-    throw pavento::usage_error("--employees-only and --institutions-only exclude each other");
-  if ((employeesOnly || institutionsOnly) && mode != pb::kModeTransfers)
-    throw pavento::usage_error("--employees-only and --institutions-only need --mode transfers");
-
+// The positions' source and options as given.
+struct Source {
+  LONG mode = 0;
+  bool period = false, bills = false, employeesOnly = false, institutionsOnly = false, merge = false;
   std::wstring ids;
   DATE first = 0, last = 0;
   bool withPayouts = true, withBills = true;
-  if (period) {
-    if (mode != pb::kModeBank) throw pavento::usage_error("a period needs --mode bank");
+};
+
+Source parse_source(std::map<std::string, std::string>& o) {
+  for (const char* required : {"--db", "--mode"})
+    if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
+  Source src;
+  const std::string modeName = o["--mode"];
+  src.mode = modeName == "cash"        ? pb::kModeCash
+             : modeName == "bank"      ? pb::kModeBank
+             : modeName == "transfers" ? pb::kModeTransfers
+                                       : 0;
+  if (src.mode == 0)
+    throw pavento::usage_error("the mode " + pavento::shown(modeName) + " is not cash, bank or transfers");
+  src.period = o.count("--from") || o.count("--to");
+  if (static_cast<int>(o.count("--payouts")) + static_cast<int>(o.count("--bills")) + (src.period ? 1 : 0) != 1)
+    throw pavento::usage_error("give one source: --payouts, --bills or --from and --to " + std::string(kUsage));
+  if (o.count("--only") && !src.period) throw pavento::usage_error("--only needs --from and --to");
+  src.employeesOnly = o.count("--employees-only") > 0, src.institutionsOnly = o.count("--institutions-only") > 0;
+  if (src.employeesOnly && src.institutionsOnly)
+    throw pavento::usage_error("--employees-only and --institutions-only exclude each other");
+  if ((src.employeesOnly || src.institutionsOnly) && src.mode != pb::kModeTransfers)
+    throw pavento::usage_error("--employees-only and --institutions-only need --mode transfers");
+  src.merge = o.count("--merge") > 0;
+  src.bills = o.count("--bills") > 0;
+  if (src.period) {
+    if (src.mode != pb::kModeBank) throw pavento::usage_error("a period needs --mode bank");
     if (!o.count("--from") || !o.count("--to")) throw pavento::usage_error("a period needs both --from and --to");
-    first = hp::date_of(pavento::parse_day(o["--from"], "the first day"));
-    last = hp::date_of(pavento::parse_day(o["--to"], "the last day"));
-    if (first > last) throw pavento::usage_error("Data końcowa musi być późniejsza niż początkowa.");
+    src.first = hp::date_of(pavento::parse_day(o["--from"], "the first day"));
+    src.last = hp::date_of(pavento::parse_day(o["--to"], "the last day"));
+    if (src.first > src.last) throw pavento::usage_error("Data końcowa musi być późniejsza niż początkowa.");
     if (o.count("--only")) {
-      if (o["--only"] == "payouts") withBills = false;
-      else if (o["--only"] == "bills") withPayouts = false;
+      if (o["--only"] == "payouts") src.withBills = false;
+      else if (o["--only"] == "bills") src.withPayouts = false;
       else throw pavento::usage_error("--only is payouts or bills, not " + pavento::shown(o["--only"]));
     }
   } else {
-    ids = id_list(o.count("--payouts") ? o["--payouts"] : o["--bills"], "the ids");
+    src.ids = id_list(o.count("--payouts") ? o["--payouts"] : o["--bills"], "the ids");
   }
+  return src;
+}
 
-  pavento::CompanySession session(o["--db"], pavento::CompanySession::Reading);
-  if (o.count("--payouts")) require_ids(session.connection(), ids, L"plb_Wyplata", L"wyp_Id", "payout");
-  if (o.count("--bills")) require_ids(session.connection(), ids, L"plb_RachunekDoUmowyCP", L"ru_Id", "bill");
+// The payouts or bills of the list exist.
+void require_source(db::Connection& c, const Source& src) {
+  if (src.period) return;
+  if (src.bills) require_ids(c, src.ids, L"plb_RachunekDoUmowyCP", L"ru_Id", "bill");
+  else require_ids(c, src.ids, L"plb_Wyplata", L"wyp_Id", "payout");
+}
 
-  // The progress window shows nothing here.
-  ui::DefaultDriver quiet([](const std::wstring&) {});
-  ui::DriverScope scope(quiet);
-  pb::CDopisywanieOperBankDlg dialog(mode, session.provider(), o.count("--bills") ? 1 : 0, employeesOnly,
-                                     institutionsOnly);
+// Loads the dialog's positions, the members copied and, when asked, merged;
+// prints why and returns false when they cannot be.
+bool load(pb::CDopisywanieOperBankDlg& dialog, const Source& src) {
   HRESULT hr = S_OK;
-  if (period) {
+  if (src.period) {
     dialog.SetSelectionWay(1);
-    dialog.SetPeriod(first, last);
-    dialog.SetKinds(withPayouts, withBills);
+    dialog.SetPeriod(src.first, src.last);
+    dialog.SetKinds(src.withPayouts, src.withBills);
     hr = dialog.LoadPositions();
   } else {
-    hr = o.count("--payouts") ? dialog.LoadPayoutPositions(ids) : dialog.LoadBillPositions(ids);
+    hr = src.bills ? dialog.LoadBillPositions(src.ids) : dialog.LoadPayoutPositions(src.ids);
   }
   if (SUCCEEDED(hr)) hr = dialog.CopyWorkingToMembers();
-  if (SUCCEEDED(hr) && o.count("--merge")) hr = dialog.MergePositions();
+  if (SUCCEEDED(hr) && src.merge) hr = dialog.MergePositions();
   if (FAILED(hr)) {
     const std::wstring why = com::take_error_description();
     std::fprintf(stderr, "the positions are not loaded: %s\n",
                  why.empty() ? pavento::hr_text(hr).c_str() : pavento::one_line(why).c_str());
-    return 1;
+    return false;
   }
+  return true;
+}
+
+const std::set<std::string> kSourceOptions = {"--db", "--mode", "--payouts", "--bills", "--from", "--to", "--only"};
+const std::set<std::string> kSourceFlags = {"--employees-only", "--institutions-only", "--merge"};
+
+int print_positions(const pavento::Args& args) {
+  auto o = pavento::parse_options(args, kSourceOptions, kSourceFlags, kUsage);
+  const Source src = parse_source(o);
+  pavento::CompanySession session(o["--db"], pavento::CompanySession::Reading);
+  require_source(session.connection(), src);
+
+  // The progress window shows nothing here.
+  ui::DefaultDriver quiet([](const std::wstring&) {});
+  ui::DriverScope scope(quiet);
+  pb::CDopisywanieOperBankDlg dialog(src.mode, session.provider(), src.bills ? 1 : 0, src.employeesOnly,
+                                     src.institutionsOnly);
+  if (!load(dialog, src)) return 1;
 
   std::printf("IdPozycji\tIdGrupy\tWybrany\tTyp\tPracownik\tKwota\tTytulem\trb_Numer\tStatus\tScalone\n");
   db::Recordset* w = dialog.Working();
@@ -142,4 +182,93 @@ PAVENTO_COMMAND(cmd_bank, "bank", PAVENTO_BANK_ARGS,
                 flag(L"Scalone"));
   }
   return 0;
+}
+
+// The company's account: the one of the number, else the primary one.
+LONG company_account(db::Connection& c, const std::map<std::string, std::string>& o) {
+  if (o.count("--account")) {
+    const std::string& given = o.at("--account");
+    const std::wstring number = hp::account_number(pavento::parse_text(given, "the account number"));
+    auto rows = number.empty() ? nullptr
+                               : hp::open_rows(c, L"SELECT rb_Id FROM rb__RachBankowy WHERE rb_TypObiektu = ? AND "
+                                                  L"rb_Numer = ? AND rb_Status <> 'U'",
+                                               {hp::long_value(hp::kAccountOfCompany), Variant(number)});
+    if (!rows || rows->EndOfFile())
+      throw pavento::usage_error("the account " + pavento::shown(given) + " is not the company's");
+    return hp::integer(rows, L"rb_Id");
+  }
+  auto rows = hp::open_rows(c, L"SELECT rb_Id FROM rb__RachBankowy WHERE rb_TypObiektu = ? AND rb_Podstawowy = 1 AND "
+                               L"rb_Status <> 'U'",
+                            {hp::long_value(hp::kAccountOfCompany)});
+  if (rows->EndOfFile())
+    throw pavento::usage_error("the company has no bank account (pavento company set --account NUMBER)");
+  return hp::integer(rows, L"rb_Id");
+}
+
+int run_positions(const pavento::Args& args) {
+  std::set<std::string> valued = kSourceOptions, flags = kSourceFlags;
+  valued.insert({"--date", "--account", "--out"});
+  flags.insert("--include-settled");
+  auto o = pavento::parse_options(args, valued, flags, kUsage);
+  const Source src = parse_source(o);
+  if (src.mode != pb::kModeTransfers)
+    throw pavento::usage_error("bank run makes transfers only (--mode transfers): cash documents and bank "
+                               "operations are not made yet");
+  if (!o.count("--date")) throw pavento::usage_error(std::string("no --date given ") + kUsage);
+  const DATE date = hp::date_of(pavento::parse_day(o["--date"], "the date"));
+  std::filesystem::path out;
+  if (o.count("--out")) {
+    out = pavento::parse_text(o["--out"], "the folder");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(out, ec)) throw pavento::usage_error("no folder " + pavento::shown(o["--out"]));
+  }
+
+  pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
+  require_source(session.connection(), src);
+  const LONG account = company_account(session.connection(), o);
+  // The payouts and bills are marked through the modules' objects.
+  pavento::make_module_item(::payout::CLSID_CoWyplataPQV, "creating a payout");
+
+  ui::DefaultDriver quiet([](const std::wstring&) {});
+  ui::DriverScope scope(quiet);
+  pb::CDopisywanieOperBankDlg dialog(src.mode, session.provider(), src.bills ? 1 : 0, src.employeesOnly,
+                                     src.institutionsOnly);
+  if (!load(dialog, src)) return 1;
+  dialog.SelectAll();
+  if (!o.count("--include-settled")) dialog.DeselectSettled();
+  dialog.SetRunDate(date);
+  dialog.SetAccount(account);
+
+  if (!out.empty()) host::transfer::set_folder(out);
+  const size_t filesBefore = host::transfer::recorded().files.size();
+  const HRESULT hr = dialog.SavePositions();
+  const pb::SaveRunResult& run = dialog.LastRun();
+  const std::vector<std::filesystem::path> all = host::transfer::recorded().files;
+  const std::vector<std::filesystem::path> files(all.begin() + static_cast<long>(filesBefore), all.end());
+  if (FAILED(hr) || run.selected == 0 || run.done != run.selected) {
+    // Nothing is kept: the session rolls back, the files go.
+    for (const auto& f : files) {
+      std::error_code ec;
+      std::filesystem::remove(f, ec);
+      std::filesystem::path pdf = f;
+      std::filesystem::remove(pdf.replace_extension(".pdf"), ec);
+    }
+    const std::string message = pavento::one_line(run.message);
+    std::fprintf(stderr, "%s\n", message.empty() ? pavento::hr_text(hr).c_str() : message.c_str());
+    return 1;
+  }
+  session.commit();
+  for (const auto& f : files) std::printf("file %s\n", f.string().c_str());
+  std::printf("%s\n", pavento::one_line(run.message).c_str());
+  return 0;
+}
+
+}  // namespace
+
+PAVENTO_COMMAND(cmd_bank, "bank", PAVENTO_BANK_ARGS,
+                "prints the positions of payouts or bills for cash documents, bank operations or transfers, "
+                "or prints their transfers") {
+  if (!args.empty() && args[0] == "positions") return print_positions(pavento::Args(args.begin() + 1, args.end()));
+  if (!args.empty() && args[0] == "run") return run_positions(pavento::Args(args.begin() + 1, args.end()));
+  throw pavento::usage_error(std::string("no such action ") + kUsage);
 }

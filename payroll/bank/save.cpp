@@ -1,0 +1,328 @@
+#include <string>
+#include <vector>
+
+#include "base/object/connection.h"
+#include "host/itf/instance.h"
+#include "host/itf/item.h"
+#include "host/transfer/itf.h"
+#include "payroll/bank/group_filter.h"
+#include "payroll/bank/positions.h"
+#include "payroll/bills/faces.h"
+#include "payroll/payout/faces.h"
+#include "platform/com/error.h"
+#include "platform/com/variant.h"
+#include "schema/procedures.h"
+#include "varimo/errors.h"
+#include "varimo/messages.h"
+#include "varimo/recordset.h"
+
+namespace payroll::bank {
+
+using com::ComPtr;
+using com::Variant;
+
+namespace {
+
+Variant RunCol(db::Recordset* rs, const wchar_t* name) { return rs->Fields()->Item(name)->Value(); }
+LONG RunLong(db::Recordset* rs, const wchar_t* name) {
+  const Variant v = RunCol(rs, name);
+  return v.is_empty_or_null() ? 0 : v.to_long();
+}
+std::wstring RunStr(db::Recordset* rs, const wchar_t* name) {
+  const Variant v = RunCol(rs, name);
+  return v.vt == VT_BSTR ? v.to_wstring() : std::wstring();
+}
+bool IsTrue(const Variant& v) { return v.vt == VT_BOOL && v.boolVal != VARIANT_FALSE; }
+
+// A selected working row as the run hands it over.
+struct RunRow {
+  LONG group = 0, adrhId = 0;
+  CY amount{};
+  std::wstring title, account;
+};
+
+std::wstring Trimmed(std::wstring text) {
+  const auto first = text.find_first_not_of(L" \t\r\n");
+  if (first == std::wstring::npos) return {};
+  const auto last = text.find_last_not_of(L" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+// Runs fn inside a transaction of the connection: committed when it
+// succeeds, rolled back when it fails or throws. Inside a transaction the
+// caller holds, fn joins it and the caller decides.
+template <class F>
+HRESULT InTransaction(db::Connection* c, F&& fn) {
+  if (c->InTransaction()) return fn();
+  c->BeginTrans();
+  HRESULT hr = E_FAIL;
+  try {
+    hr = fn();
+  } catch (...) {
+    c->RollbackTrans();
+    throw;
+  }
+  if (FAILED(hr)) c->RollbackTrans();
+  else c->CommitTrans();
+  return hr;
+}
+
+}  // namespace
+
+HRESULT GetCompanyTransferData(IUnknown* instance, std::wstring& text) {
+  text.clear();
+  return com::guard([&]() -> HRESULT {
+    ComPtr<db::Connection> c = pavento::RequireFactoryConnection(instance, pavento::ConnectionKind::kWrite);
+    ComPtr<db::Recordset> rs;
+    const HRESULT hr = OpenRS(c.get(), rs.put(),
+                              L"SELECT adr_NazwaPelna + ' '+adr_Adres+' '+adr_Kod+' '+adr_Miejscowosc FROM adr__Ewid "
+                              L"WHERE adr_TypAdresu = 8",
+                              {});
+    if (FAILED(hr)) return hr;
+    if (!rs || rs->EndOfFile()) return S_FALSE;
+    const Variant v = rs->Fields()->Item(LONG{0})->Value();
+    if (v.vt == VT_BSTR) text = v.to_wstring();
+    return S_OK;
+  });
+}
+
+HRESULT GetHistoricalAddressData(db::Connection* connection, LONG adrhId, std::wstring& text) {
+  text.clear();
+  return com::guard([&]() -> HRESULT {
+    schema::register_procedures();
+    ComPtr<db::Command> cmd = db::Command::Create();
+    cmd->ActiveConnection(connection);
+    cmd->CommandText(L"spAdr_DaneHistoryczne");
+    cmd->CommandType(db::adCmdStoredProc);
+    cmd->Parameters()->Append(
+        cmd->CreateParameter(L"IdAdresu", db::adInteger, db::adParamInput, 4, Variant(int32_t{adrhId})));
+    cmd->Parameters()->Append(cmd->CreateParameter(L"Dane", db::adVarChar, db::adParamOutput, 100, Variant()));
+    cmd->Execute(nullptr, db::adExecuteNoRecords);
+    const Variant v = cmd->Parameters()->Item(L"Dane")->Value();
+    if (v.vt == VT_BSTR) text = v.to_wstring();
+    return S_OK;
+  });
+}
+
+HRESULT CDopisywanieOperBankDlg::GetAccountNumber(LONG accountId, std::wstring& number) {
+  number.clear();
+  return com::guard([&]() -> HRESULT {
+    ComPtr<db::Recordset> rs;
+    const HRESULT hr =
+        OpenRS(Connection().get(), rs.put(),
+               L"SELECT rb_Numer,rb_Bank,rb_IdWaluty FROM rb__RachBankowy WHERE rb_Id=?", {Variant(int32_t{accountId})});
+    if (FAILED(hr)) return hr;
+    if (!rs || rs->EndOfFile())
+      return com::set_error_info(E_FAIL, L"Nie znaleziono rachunku bankowego o identyfikatorze " +
+                                             std::to_wstring(accountId) + L".", IID_NULL);
+    number = RunStr(rs.get(), L"rb_Numer");
+    return S_OK;
+  });
+}
+
+HRESULT CDopisywanieOperBankDlg::MarkGroupSources(bool billSource, LONG mode, LONG group) {
+  struct Member {
+    LONG component = -1, object = 0;
+    bool bill = false;
+  };
+  std::vector<Member> sources;
+  db::Recordset* m = members_.get();
+  HRESULT hr = com::guard([&]() -> HRESULT {
+    if (m->State() == 0) return com::set_error_info(E_FAIL, L"Brak pozycji grupy do oznaczenia.", IID_NULL);
+    GroupFilter filter(m, group);
+    if (m->EndOfFile()) return com::set_error_info(E_FAIL, L"Brak pozycji grupy do oznaczenia.", IID_NULL);
+    for (m->MoveFirst(); !m->EndOfFile(); m->MoveNext()) {
+      const Variant kind = RunCol(m, L"WyplataTyp");
+      Member s;
+      s.component = RunLong(m, L"IdPozycjiDlaSkladnikaInst");
+      s.object = RunLong(m, L"IdObiektu");
+      if (selectionWay_ == 1)
+        s.bill = kind.vt == VT_BOOL && kind.boolVal == VARIANT_FALSE;
+      else
+        s.bill = billSource;
+      // A component row is marked through its payout; IdPozycji names the row.
+      if (!s.bill && s.component >= 0) s.object = s.component, s.component = RunLong(m, L"IdObiektu");
+      sources.push_back(s);
+    }
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
+  for (const Member& s : sources) {
+    ComPtr<IPtxItem> item;
+    hr = CoCreateInstance(s.bill ? bills::CLSID_CoRachunekDoUmowyCPPQV : ::payout::CLSID_CoWyplataPQV, nullptr, CLSCTX_ALL, IID_IPtxItem,
+                          item.put_void());
+    if (FAILED(hr)) return hr;
+    // The caller's transaction holds the marks with the document.
+    item->SetOwnTransaction(0);
+    hr = item->Load(instance_.get(), Variant(int32_t{s.object}));
+    if (FAILED(hr)) return hr;
+    if (s.bill) {
+      auto bill = item.query<IRachunekDoUmowyCPPQV>();
+      if (!bill) return E_NOINTERFACE;
+      hr = bill->set_Istnieje_OperBank_WydrPrzelewu_DokKasowy(mode);
+    } else {
+      auto payout = item.query<IWyplataPQV>();
+      if (!payout) return E_NOINTERFACE;
+      hr = payout->set_Istnieje_OperBank_WydrPrzelewu_DokKasowy(mode, s.component);
+      if (SUCCEEDED(hr)) hr = payout->put_NieZmieniajStatusuKsiegowego(VARIANT_TRUE);
+    }
+    if (FAILED(hr)) return hr;
+    hr = item->Edit();
+    if (FAILED(hr)) return hr;
+    hr = item->Validate();
+    if (SUCCEEDED(hr)) hr = item->Save();
+    item->CancelEdit();
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+std::wstring CDopisywanieOperBankDlg::ShowSaveSummary(LONG done, LONG selected, LONG mode, HRESULT last,
+                                                      IUnknown* lastDocument) {
+  std::wstring caption, text;
+  if (selected == 0) {
+    caption = mode == kModeTransfers ? L"Drukowanie" : L"Zapisywanie";
+    text = L"Nie wybrano żadnej pozycji.";
+  } else if (selected == 1 && done == 0) {
+    caption = L"Błąd";
+    if (lastDocument) text = Trimmed(CGetErrorInfo(last, lastDocument, IID_IPtxItem).Description());
+  } else {
+    caption = mode == kModeTransfers ? L"Drukowanie zakończone" : L"Zapisywanie zakończone";
+    text = CountText(done, selected, mode);
+  }
+  ShowRunMessage(caption, text);
+  return text;
+}
+
+std::wstring CDopisywanieOperBankDlg::CountText(LONG done, LONG selected, LONG mode) {
+  return std::wstring(mode == kModeTransfers ? L"Liczba wydrukowanych pozycji: " : L"Liczba zapisanych pozycji: ") +
+         std::to_wstring(done) + L" z " + std::to_wstring(selected);
+}
+
+void CDopisywanieOperBankDlg::ShowRunMessage(const std::wstring& caption, const std::wstring& text) {
+  lastRun_.caption = caption;
+  lastRun_.message = text;
+  if (auto host = com::ComPtr<IUnknown>(instance_).query<IPtxInstance>())
+    host->ShowMessage(com::Bstr(caption).get(), com::Bstr(text).get(), nullptr);
+}
+
+HRESULT CDopisywanieOperBankDlg::StopRun(HRESULT hr, LONG done, LONG selected) {
+  std::wstring text = Trimmed(com::take_error_description());
+  if (text.empty()) text = Trimmed(CGetErrorInfo(hr).Description());
+  if (!text.empty()) text += L"\n";
+  text += CountText(done, selected, mode_);
+  ShowRunMessage(L"Błąd", text);
+  lastRun_.result = hr;
+  return hr;
+}
+
+void CDopisywanieOperBankDlg::FlagDone(const std::vector<LONG>& groups) {
+  if (groups.empty()) return;
+  db::Recordset* w = working_.get();
+  db::Recordset* m = members_.get();
+  CRecordsetBookmark keepWorking(w);
+  com::guard([&]() -> HRESULT {
+    for (LONG group : groups) {
+      if (FindInRs(w, L"IdPozycji", Variant(group)) != S_OK) continue;
+      w->Fields()->Item(L"Wybrany")->Value(Variant(false));
+      w->Fields()->Item(SettledField(mode_))->Value(Variant(true));
+      w->Update();
+      if (m->State() == 0) continue;
+      GroupFilter filter(m, group);
+      for (m->MoveFirst(); !m->EndOfFile(); m->MoveNext()) {
+        m->Fields()->Item(L"Wybrany")->Value(Variant(false));
+        m->Fields()->Item(SettledField(mode_))->Value(Variant(true));
+        m->Update();
+      }
+    }
+    return S_OK;
+  });
+  UpdateSelectedTotal();
+}
+
+HRESULT CDopisywanieOperBankDlg::SavePositions() {
+  lastRun_ = {};
+  ComPtr<IHostBankTransfer> printer;
+  HRESULT hr = CoCreateInstance(CLSID_HostBankTransfer, nullptr, CLSCTX_ALL, iid_of<IHostBankTransfer>(),
+                                printer.put_void());
+  if (FAILED(hr)) return lastRun_.result = hr;
+  if (mode_ != kModeTransfers)
+    return lastRun_.result = com::set_error_info(
+               E_NOTIMPL, L"Zapisywanie dokumentów kasowych i operacji bankowych nie jest jeszcze dostępne.", IID_NULL);
+
+  // The selected rows, read first: the run changes the working rows after.
+  std::vector<RunRow> rows;
+  hr = com::guard([&]() -> HRESULT {
+    db::Recordset* w = working_.get();
+    CRecordsetBookmark keep(w);
+    if (w->State() == 0 || w->RecordCount() == 0) return S_OK;
+    for (w->MoveFirst(); !w->EndOfFile(); w->MoveNext()) {
+      if (!IsTrue(RunCol(w, L"Wybrany"))) continue;
+      RunRow r;
+      r.group = RunLong(w, L"IdPozycji");
+      r.adrhId = RunLong(w, L"adrh_Id");
+      const Variant amount = RunCol(w, L"Kwota");
+      if (!amount.is_empty_or_null()) r.amount = amount.to_cy();
+      r.title = RunStr(w, L"Tytulem");
+      r.account = RunStr(w, L"rb_Numer");
+      rows.push_back(std::move(r));
+    }
+    return S_OK;
+  });
+  if (FAILED(hr)) return lastRun_.result = hr;
+  const LONG selected = static_cast<LONG>(rows.size());
+  lastRun_.selected = selected;
+  if (selected == 0) {
+    ShowSaveSummary(0, 0, mode_, S_OK, nullptr);
+    return S_OK;
+  }
+
+  hr = com::guard([&]() -> HRESULT {
+    HRESULT r = printer->PutDataProvider(instance_.get());
+    if (SUCCEEDED(r)) r = printer->StartPrintout();
+    return r;
+  });
+  if (FAILED(hr)) return StopRun(hr, 0, selected);
+  std::wstring payer, payerAccount;
+  GetCompanyTransferData(instance_.get(), payer);
+  hr = GetAccountNumber(accountId_, payerAccount);
+  if (FAILED(hr)) return StopRun(hr, 0, selected);
+
+  ComPtr<db::Connection> query;
+  hr = com::guard([&]() -> HRESULT {
+    query = Connection();
+    return S_OK;
+  });
+  if (FAILED(hr)) return StopRun(hr, 0, selected);
+  for (const RunRow& r : rows) {
+    std::wstring payee;
+    GetHistoricalAddressData(query.get(), r.adrhId, payee);
+    hr = printer->AddTransfer(com::Bstr(payee).get(), com::Bstr(r.account).get(), L"P", L"PLN", r.amount,
+                              com::Bstr(payerAccount).get(), com::Bstr(payer).get(), com::Bstr(r.title).get(), runDate_, 0);
+    if (FAILED(hr)) return StopRun(hr, 0, selected);
+  }
+  // The sources are marked printed only once the printout was made.
+  hr = printer->PrintAll();
+  if (FAILED(hr)) return StopRun(hr, 0, selected);
+
+  ComPtr<db::Connection> write;
+  hr = com::guard([&]() -> HRESULT {
+    write = pavento::RequireFactoryConnection(instance_.get(), pavento::ConnectionKind::kWrite);
+    return S_OK;
+  });
+  std::vector<LONG> done;
+  for (const RunRow& r : rows) {
+    if (FAILED(hr)) break;
+    hr = com::guard([&]() -> HRESULT {
+      return InTransaction(write.get(), [&] { return MarkGroupSources(rowKind_ == 1, mode_, r.group); });
+    });
+    if (SUCCEEDED(hr)) done.push_back(r.group);
+  }
+  FlagDone(done);
+  lastRun_.done = static_cast<LONG>(done.size());
+  if (FAILED(hr)) return StopRun(hr, lastRun_.done, selected);
+  ShowSaveSummary(lastRun_.done, selected, mode_, S_OK, nullptr);
+  return S_OK;
+}
+
+}  // namespace payroll::bank
