@@ -23,11 +23,7 @@ using ::ui::DialogItem;
 using ::ui::DialogTemplate;
 using ::ui::Kind;
 
-namespace {
-
-constexpr HRESULT kPayDateOutside = static_cast<HRESULT>(0x80041492);
-constexpr HRESULT kIncomeYearLater = static_cast<HRESULT>(0x800418E0);
-constexpr wchar_t kPayDateText[] = L"Data wypłaty musi się znajdować w okresie przewidzianym przepisami.";
+namespace detail {
 
 DialogTemplate Page(const wchar_t* caption, std::vector<DialogItem> controls) {
   DialogTemplate t;
@@ -36,6 +32,23 @@ DialogTemplate Page(const wchar_t* caption, std::vector<DialogItem> controls) {
   t.controls = std::move(controls);
   return t;
 }
+
+ComPtr<db::Recordset> AsRecordset(IUnknown* u) {
+  ComPtr<db::Recordset> rs;
+  if (!u || FAILED(u->QueryInterface(iid_of<db::Recordset>(), rs.put_void())) || !rs) com::throw_error(E_NOINTERFACE);
+  return rs;
+}
+
+}  // namespace detail
+
+using detail::AsRecordset;
+using detail::Page;
+
+namespace {
+
+constexpr HRESULT kPayDateOutside = static_cast<HRESULT>(0x80041492);
+constexpr HRESULT kIncomeYearLater = static_cast<HRESULT>(0x800418E0);
+constexpr wchar_t kPayDateText[] = L"Data wypłaty musi się znajdować w okresie przewidzianym przepisami.";
 
 DialogTemplate TemplatesPage() {
   return Page(L"Definicje list płac",
@@ -80,12 +93,6 @@ DialogTemplate PaySetsPage() {
                {Kind::Hyperlink, ctl::kRemove, L"Usuń"},
                {Kind::Hyperlink, ctl::kRemoveAll, L"Usuń wszystkie"},
                {Kind::Hyperlink, ctl::kShowContract, L"Pokaż umowę"}});
-}
-
-ComPtr<db::Recordset> AsRecordset(IUnknown* u) {
-  ComPtr<db::Recordset> rs;
-  if (!u || FAILED(u->QueryInterface(iid_of<db::Recordset>(), rs.put_void())) || !rs) com::throw_error(E_NOINTERFACE);
-  return rs;
 }
 
 LONG ChosenData(::ui::CWnd& page, UINT id, LONG fallback) {
