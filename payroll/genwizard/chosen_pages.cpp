@@ -402,6 +402,65 @@ void CWyplatyGen_PpChosen::OnAddAll() {
 
 // ---- the values ----
 
+namespace {
+
+// The drop-down of the Status column: the three statuses by their texts;
+// any other text goes to the page as typed, which judges it.
+class StatusControl final : public CGridCellControl {
+ public:
+  std::wstring DisplayText(const VARIANT& value) override {
+    Variant v(value);
+    if (v.is_empty_or_null()) return L"";
+    const LONG n = v.to_long();
+    return n >= 0 && n < 3 ? kTexts[n] : std::to_wstring(n);
+  }
+  std::wstring UserValue(std::wstring_view text, Variant* value) override {
+    for (LONG n = 0; n < 3; ++n)
+      if (text == kTexts[n]) {
+        *value = Variant(int32_t{n});
+        return L"";
+      }
+    *value = Variant(std::wstring(text));
+    return L"";
+  }
+
+ private:
+  static constexpr const wchar_t* kTexts[] = {L"definicja", L"kwota", L"brak"};
+};
+
+class CWyplatyGen_PpUpSp_Grid final : public CEditGrid {
+ public:
+  explicit CWyplatyGen_PpUpSp_Grid(CWyplatyGen_PpSpWartosci* page) : page_(page) {}
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message == WM_KEYDOWN && page_->OnKeyDown(static_cast<UINT>(msg->wParam))) return TRUE;
+    return CEditGrid::PreTranslateMessage(msg);
+  }
+
+ protected:
+  void CustomizeColumn(const varimo::GridColumnDef& column, ::ui::CellStyle& style) override {
+    if (column.columnId == 6) style.control = kStatusControl;
+  }
+  void RegisterUserControls() override { RegisterControl(kStatusControl, std::make_unique<StatusControl>()); }
+  // The page writes the row itself: the grid's own edit is cancelled.
+  BOOL OnValidateCell(int row, LONG columnId, const VARIANT& value) override {
+    Variant v(value);
+    std::wstring text;
+    if (v.vt == VT_I4 || v.vt == VT_I2) text = std::to_wstring(v.to_long());
+    else if (!v.is_empty_or_null()) text = v.to_wstring();
+    page_->EndEdit(row, columnId, text);
+    return FALSE;
+  }
+
+ private:
+  CWyplatyGen_PpSpWartosci* page_;
+};
+
+}  // namespace
+
+std::unique_ptr<CBaseGrid> CWyplatyGen_PpSpWartosci_Cnt::MakeGrid() const {
+  return std::make_unique<CWyplatyGen_PpUpSp_Grid>(page_);
+}
+
 CWyplatyGen_PpSpWartosci::CWyplatyGen_PpSpWartosci() : CWyplatyGen_PpBase(ValuesPage()) {}
 
 BOOL CWyplatyGen_PpSpWartosci::OnInitDialog() {

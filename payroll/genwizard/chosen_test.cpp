@@ -279,6 +279,27 @@ TEST_F(ChosenComponentsWizard, TheValuesGridTakesOnlyAmountsAndTheThreeStatuses)
     EXPECT_EQ(Value(page, adamski), L"0:-");
     EXPECT_FALSE(page.OnKeyDown(0x41));
   })
+      .Do(L"the same through the grid's own edits",
+          [&](CDialog&) {
+            auto& page = sheet.ValuesPage();
+            CEditGrid* grid = page.Container().GetEditGrid();
+            ASSERT_TRUE(grid);
+            const int row = RowOf(page, adamski);
+            grid->SetCurrentRow(row);
+            grid->UserSetCell(row, 7, L"3,25");
+            EXPECT_EQ(Value(page, adamski), L"1:3.25");
+            grid->UserSetCell(row, 6, L"brak");
+            EXPECT_EQ(Value(page, adamski), L"2:-");
+            page.HideBalloon();
+            grid->UserSetCell(row, 6, L"9");
+            EXPECT_EQ(Value(page, adamski), L"2:-");
+            EXPECT_EQ(page.GetBalloon().text, L"9Wybierz poprawną wartość.");
+            grid->UserSetCell(row, 6, L"kwota");
+            EXPECT_EQ(Value(page, adamski), L"1:0");
+          })
+      .Key(ctl::kGrid, VK_DELETE)
+      .Do(L"Delete leaves the value out",
+          [&](CDialog&) { EXPECT_EQ(Value(sheet.ValuesPage(), adamski), L"2:-"); })
       .Cancel();
   sheet.DoModal();
 }
@@ -312,6 +333,14 @@ TEST_F(ChosenComponentsWizard, IntoAListTheParametersComeFirstAndOutsideTheMonth
         // Remove all on an empty grid does nothing.
         Wizard(d).ContractsPage().OnRemoveAll();
         EXPECT_TRUE(Ids(Wizard(d).ContractsPage().Container()).empty());
+      })
+      .Press(ctl::kAdd)
+      .Do(L"the host's list closed without a choice adds nothing", [&](CDialog& d) {
+        EXPECT_TRUE(Ids(Wizard(d).ContractsPage().Container()).empty());
+        const auto shown = host::payroll::calls(CLSID_HostEmploymentContractSelection, IID_IPtxView, 5);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].answer, L"cancelled");
+        EXPECT_EQ(shown[0].result, S_FALSE);
       })
       .Cancel();
   EXPECT_NE(sheet.DoModal(), kFinished);

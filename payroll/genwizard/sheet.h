@@ -236,6 +236,21 @@ class CWyplatyGen_PpChosen : public CWyplatyGen_PpBase {
 using CWyplatyGen_PpUP = CWyplatyGen_PpChosen;
 using CWyplatyGen_PpSP = CWyplatyGen_PpChosen;
 
+class CWyplatyGen_PpSpWartosci;
+
+// The values grid's container: its grid CWyplatyGen_PpUpSp_Grid hands the
+// edits and keys to the page.
+class CWyplatyGen_PpSpWartosci_Cnt : public CEditCnt {
+ public:
+  explicit CWyplatyGen_PpSpWartosci_Cnt(CWyplatyGen_PpSpWartosci* page) : page_(page) {}
+
+ protected:
+  std::unique_ptr<CBaseGrid> MakeGrid() const override;
+
+ private:
+  CWyplatyGen_PpSpWartosci* page_;
+};
+
 // The value of each chosen component for each contract. The values grid's
 // rules: an amount typed makes the row status 1; a status other than 0, 1
 // or 2 is refused; other columns cannot be changed; Insert (on a row left
@@ -257,7 +272,7 @@ class CWyplatyGen_PpSpWartosci : public CWyplatyGen_PpBase {
   // The values data set at the record of the grid row; null when none.
   db::Recordset* RecordOf(int row);
   void Write(int row, LONG status, const VARIANT& amount);
-  CEditCnt cnt_;
+  CWyplatyGen_PpSpWartosci_Cnt cnt_{this};
 };
 class CWyplatyGenSheet : public ::ui::CPropertySheet {
  public:
