@@ -226,6 +226,48 @@ TEST_F(ChosenComponentsWizard, ANewListOfChosenComponentsThroughEveryPage) {
   }
 }
 
+TEST_F(ChosenComponentsWizard, APaySetTemplateIdOfNoValueReachesTheGeneratorAsNull) {
+  exec(L"INSERT INTO plb_SzablonZP (zpl_Id, zpl_Nazwa, zpl_RozliczacECP, zpl_RozliczacNadgodziny, "
+       L"zpl_RozliczacAkordy, zpl_RozliczacProwizje, zpl_RozliczacNaliczeniaPotracenia, "
+       L"zpl_RozliczacPotraceniaKomornicze, zpl_UzupelniacDoMinimalnej) VALUES (7, N'Premie', 0, 0, 1, 0, 1, 1, 1)");
+  exec(L"INSERT INTO plb_SzablonZPSkladnik (szsk_Id, szsk_IdSzablonu, szsk_IdSkladnika) VALUES (1, 7, 3)");
+  exec(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Tytul, lp_Miesiac, lp_DataWyplaty, lp_IdDefinicjiLP, "
+       L"lp_Zatwierdzona) VALUES (60, N'S/1', N'T', " + SqlDay(2025, 3, 31) + L", " + SqlDay(2025, 3, 31) + L", 1, 0)");
+  for (LONG mode : {LONG{2}, LONG{3}}) {
+    for (LONG id : {LONG{0}, LONG{-5}, kNoId, LONG{7}}) {
+      SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(id));
+      CWyplatyGenSheet sheet(mode, host(), 60, 1, id);
+      ASSERT_EQ(sheet.GetSetupResult(), S_OK) << com::take_error_description();
+      Variant got;
+      auto sp = sheet.GetActiveGenerator().query<IGeneratorWyplat_FromSP>();
+      ASSERT_EQ(sp->get_IdSzablonuZP(&got), S_OK);
+      if (id > 0) {
+        ASSERT_EQ(got.vt, VT_I4);
+        EXPECT_EQ(got.lVal, id);
+      } else {
+        EXPECT_EQ(got.vt, VT_NULL);
+      }
+      if (mode != 3 || id != 7) continue;
+      // The template's switches on the parameters page, its component on the components page.
+      ScriptedUser user;
+      user.Do(L"the template's switches",
+              [&](CDialog& d) {
+                auto& p = Wizard(d).ParamsPage();
+                for (UINT box : {ctl::kPieceWork, ctl::kCharges, ctl::kBailiff})
+                  EXPECT_EQ(p.GetDlgItemAs<::ui::CButton>(box)->GetCheck(), BST_CHECKED) << box;
+                for (UINT box : {ctl::kMainPayout, ctl::kOvertime, ctl::kCommission})
+                  EXPECT_EQ(p.GetDlgItemAs<::ui::CButton>(box)->GetCheck(), BST_UNCHECKED) << box;
+              })
+          .Press(ID_WIZNEXT)
+          .Press(ID_WIZNEXT)
+          .Do(L"its component",
+              [&](CDialog& d) { EXPECT_EQ(Ids(Wizard(d).ComponentsPage().Container()), (std::set<LONG>{3})); })
+          .Cancel();
+      sheet.DoModal();
+    }
+  }
+}
+
 TEST_F(ChosenComponentsWizard, TheValuesGridTakesOnlyAmountsAndTheThreeStatuses) {
   CWyplatyGenSheet sheet(2, host(), kNoId, 1, kNoId);
   auto sp = sheet.GetActiveGenerator().query<IGeneratorWyplat_FromSP>();
