@@ -290,35 +290,10 @@ void CWyplatyGen_PpChosen::Reread() {
 }
 
 void CWyplatyGen_PpChosen::OnAdd() {
-  ComPtr<IPtxInstance> instance = Instance();
-  if (!instance) return;
-  ComPtr<IPtxLookup> lookup;
-  HRESULT hr = com::guard([&] {
-    const CLSID& clsid = contracts_ ? CLSID_HostEmploymentContractSelection : payroll::ui::CLSID_CoSkladnikLookup;
-    com::throw_if_failed(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IPtxLookup>(), lookup.put_void()));
-    ComPtr<IUnknown> factory;
-    com::throw_if_failed(instance->QueryInterface(IID_IPtxDataFactory, factory.put_void()));
-    com::throw_if_failed(lookup->Init(factory.get(), Variant()));
-    ComPtr<IPtxView> view;
-    com::throw_if_failed(lookup->QueryInterface(IID_IPtxView, view.put_void()));
-    return view->ShowModal(nullptr, instance.get());
-  });
-  if (FAILED(hr)) return Report(hr);
-  if (hr != S_OK) return;
   LONG id = 0;
-  hr = com::guard([&] {
-    ComPtr<IUnknown> result;
-    com::throw_if_failed(lookup->GetResult(result.put()));
-    ComPtr<db::Recordset> rs = AsRecordset(result.get());
-    if (rs->RecordCount() <= 0) return S_FALSE;
-    rs->MoveFirst();
-    if (rs->EndOfFile()) return S_FALSE;
-    id = rs->Fields()->Item(LONG{0})->Value().to_long();
-    return S_OK;
-  });
-  if (FAILED(hr)) return Report(hr);
-  if (hr != S_OK) return;
-  hr = com::guard([&] { return contracts_ ? Source()->DodajUmowe(id) : Source()->DodajSkladnik(id); });
+  const CLSID& list = contracts_ ? CLSID_HostEmploymentContractSelection : payroll::ui::CLSID_CoSkladnikLookup;
+  if (ChooseFromList(list, &id) != S_OK) return;
+  const HRESULT hr = com::guard([&] { return contracts_ ? Source()->DodajUmowe(id) : Source()->DodajSkladnik(id); });
   if (FAILED(hr)) return Report(hr);
   Reread();
   if (CBaseGrid* grid = cnt_.GetGrid()) grid->PostAdd(Variant(int32_t{id}));
@@ -345,19 +320,7 @@ void CWyplatyGen_PpChosen::OnRemoveAll() {
 void CWyplatyGen_PpChosen::OnShow() {
   Variant id;
   if (!cnt_.GetValueFromCurrentRow(L"Id", &id) || id.is_empty_or_null()) return;
-  ComPtr<IPtxInstance> instance = Instance();
-  ComPtr<IPtxItem> item;
-  HRESULT hr = com::guard([&] {
-    const CLSID& clsid = contracts_ ? CLSID_HostEmploymentContract : payroll::components::CLSID_CoSkladnikPlacowyPQV;
-    com::throw_if_failed(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()));
-    ComPtr<IUnknown> factory;
-    if (instance) instance->QueryInterface(IID_IPtxDataFactory, factory.put_void());
-    return item->Load(factory.get(), Variant(int32_t{id.to_long()}));
-  });
-  if (FAILED(hr)) return Report(hr, nullptr, item.get(), IID_IPtxItem);
-  ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
-  hr = view ? view->ShowModalView(nullptr, instance.get()) : E_NOINTERFACE;
-  if (FAILED(hr)) Report(hr, nullptr, view.get(), IID_IPtxItemView);
+  ShowObject(contracts_ ? CLSID_HostEmploymentContract : payroll::components::CLSID_CoSkladnikPlacowyPQV, id.to_long());
 }
 
 void CWyplatyGen_PpChosen::OnAddAll() {

@@ -3,6 +3,7 @@
 #include "host/payroll/components.h"
 #include "host/payroll/itf.h"
 #include "payroll/generators/generators_testing.h"
+#include "payroll/genwizard/genwizard_testing.h"
 #include "payroll/genwizard/sheet.h"
 #include "payroll/ui/lookup.h"
 #include "platform/ui/controls.h"
@@ -74,15 +75,7 @@ class ChosenComponentsWizard : public payroll::generators::testing::GeneratorFix
     GeneratorFixture::TearDown();
   }
   ComPtr<IUnknown> host() { return ComPtr<IUnknown>(provider()); }
-  static std::set<LONG> Ids(CBaseCnt& cnt) {
-    std::set<LONG> ids;
-    CBaseGrid* grid = cnt.GetGrid();
-    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
-      Variant v;
-      if (grid->GetIdFromRow(r, &v)) ids.insert(v.to_long());
-    }
-    return ids;
-  }
+  static std::set<LONG> Ids(CBaseCnt& cnt) { return payroll::genwizard::testing::GridIds(cnt); }
   // "status:amount" of each value row of the contract, "-" for no amount.
   static std::wstring Value(CWyplatyGen_PpSpWartosci& page, LONG contract) {
     db::Recordset* rs = page.Container().GetMainRecordset();

@@ -78,15 +78,7 @@ class GenerationWizard : public payroll::generators::testing::GeneratorFixture {
     GeneratorFixture::TearDown();
   }
   ComPtr<IUnknown> host() { return ComPtr<IUnknown>(provider()); }
-  static std::set<LONG> Ids(CBaseCnt& cnt) {
-    std::set<LONG> ids;
-    CBaseGrid* grid = cnt.GetGrid();
-    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
-      Variant v;
-      if (grid->GetIdFromRow(r, &v)) ids.insert(v.to_long());
-    }
-    return ids;
-  }
+  static std::set<LONG> Ids(CBaseCnt& cnt) { return testing::GridIds(cnt); }
   void List(LONG id) {
     exec(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Tytul, lp_Miesiac, lp_DataWyplaty, lp_IdDefinicjiLP, "
          L"lp_Zatwierdzona) VALUES (" + std::to_wstring(id) + L", N'R/1', N'T', " + SqlDay(2025, 3, 31) + L", " +

@@ -2,17 +2,31 @@
 // into a list.
 #pragma once
 
+#include <set>
+
 #include "base/object/connection.h"
 #include "payroll/generators/faces.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/com/object.h"
 #include "platform/db/ado.h"
+#include "varimo/grid_cnt.h"
 
 namespace payroll::genwizard::testing {
 
 using com::ComPtr;
 using com::Variant;
+
+// The ids of the grid's rows.
+inline std::set<LONG> GridIds(CBaseCnt& cnt) {
+  std::set<LONG> ids;
+  CBaseGrid* grid = cnt.GetGrid();
+  for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
+    Variant v;
+    if (grid->GetIdFromRow(r, &v)) ids.insert(v.to_long());
+  }
+  return ids;
+}
 
 // A generator of pay sets into a list (generator 3's class id): a run saves
 // one payout into its list when asked to, and answers the result given.

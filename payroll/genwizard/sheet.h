@@ -107,6 +107,12 @@ class CWyplatyGen_PpBase : public ::ui::CPropertyPage {
   void FillMonths(CPtxDataExchange& dx, UINT id);
   void Report(HRESULT hr, HWND owner = nullptr, IUnknown* object = nullptr, REFIID iid = IID_NULL) const;
   void SetButtons(DWORD flags);
+  // Opens the selection list of the class id: S_OK with the id of its
+  // first chosen row, S_FALSE without a choice; a failure is reported.
+  HRESULT ChooseFromList(REFCLSID clsid, LONG* id);
+  // Opens the window of the business object of the class id with the id;
+  // a failure is reported.
+  void ShowObject(REFCLSID clsid, LONG id);
 };
 
 // The list-template page of mode 9: the month and the templates to make
@@ -189,6 +195,7 @@ class CWyplatyGen_PpParam : public CWyplatyGen_PpBase {
 // "Dodaj umowy": which contracts of the month "Dodaj zbiorczo" adds.
 class CWyplatyGen_DodajUpDlg : public CPtxDialog {
  public:
+  static constexpr wchar_t kHelpTopic[] = L"G_LP_wybor_umow_zbiorczy";
   CWyplatyGen_DodajUpDlg(IUnknown* instance, bool mainPayout, ::ui::CWnd* parent);
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
