@@ -159,8 +159,7 @@ void CWyplatyGen_PpParam::OnMainPayout() {
 }
 
 void CWyplatyGen_PpParam::OnLoadData(CPtxDataExchange& dx) {
-  DLX_Text(dx, ctl::kList, ListText());
-  DLX_Text(dx, ctl::kTemplateName, TemplateText());
+  ShowLabels(dx);
   com::guard([&] {
     ComPtr<IGeneratorWyplat_FromSP> sp = Face<IGeneratorWyplat_FromSP>();
     if (!sp) return E_NOINTERFACE;
@@ -281,8 +280,7 @@ BOOL CWyplatyGen_PpChosen::OnSetActive() {
 }
 
 void CWyplatyGen_PpChosen::OnLoadData(CPtxDataExchange& dx) {
-  DLX_Text(dx, ctl::kTemplateName, TemplateText());
-  DLX_Text(dx, ctl::kList, ListText());
+  ShowLabels(dx);
 }
 
 void CWyplatyGen_PpChosen::Reread() {
@@ -451,8 +449,7 @@ BOOL CWyplatyGen_PpSpWartosci::OnSetActive() {
 }
 
 void CWyplatyGen_PpSpWartosci::OnLoadData(CPtxDataExchange& dx) {
-  DLX_Text(dx, ctl::kTemplateName, TemplateText());
-  DLX_Text(dx, ctl::kList, ListText());
+  ShowLabels(dx);
   cnt_.Refresh();
 }
 

@@ -24,34 +24,6 @@ using ::ui::testing::ScriptedUser;
 
 CWyplatyGenSheet& Wizard(CDialog& d) { return dynamic_cast<CWyplatyGenSheet&>(d); }
 
-// The pay-component selection list: chooses component 3.
-class ChooseComponent final : public com::Object<IPtxLookup, IPtxView> {
- public:
-  static inline int shown = 0;
-  HRESULT GetResult(IUnknown** out) override {
-    auto rs = db::Recordset::Create();
-    rs->Fields()->Append(L"ID", db::adInteger);
-    rs->Open();
-    rs->AddNew();
-    rs->Fields()->Item(L"ID")->Value(Variant(int32_t{3}));
-    rs->Update();
-    rs->MoveFirst();
-    *out = static_cast<IUnknown*>(rs.detach());
-    return S_OK;
-  }
-  HRESULT Init(IUnknown*, VARIANT) override { return S_OK; }
-  HRESULT SetFilter(BSTR) override { return S_OK; }
-  HRESULT GetWindow(HWND* w) override {
-    *w = nullptr;
-    return E_FAIL;
-  }
-  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  HRESULT ShowModal(IUnknown*, IUnknown*) override {
-    ++shown;
-    return S_OK;
-  }
-};
-
 class ChosenComponentsWizard : public payroll::generators::testing::GeneratorFixture {
  protected:
   void SetUp() override {
@@ -62,7 +34,7 @@ class ChosenComponentsWizard : public payroll::generators::testing::GeneratorFix
     cichy = PaySet(L"Cichy", 0);
     for (DWORD c : host::payroll::register_payroll_classes()) own.push_back(c);
     own.push_back(com::register_class(payroll::ui::CLSID_CoSkladnikLookup, L"", L"", [](REFIID r, void** p) {
-      return com::create_instance<ChooseComponent>(nullptr, r, p);
+      return com::create_instance<payroll::genwizard::testing::FixedChoice>(nullptr, r, p, std::vector<LONG>{3});
     }));
     host::payroll::choose_contracts(std::nullopt);
     payroll::generators::SetReportWindowRunner([](payroll::generators::CWyplatyGenRaportDlg&) {});

@@ -32,27 +32,6 @@ class ChooseFirst final : public com::Object<IPayrollTemplateChoice> {
   }
 };
 
-// A selection list that answers a choice with no row in its result.
-class EmptyChoice final : public com::Object<IPtxLookup, IPtxView> {
- public:
-  HRESULT GetResult(IUnknown** out) override {
-    auto rs = db::Recordset::Create();
-    rs->Fields()->Append(L"ID", db::adInteger);
-    rs->Fields()->Append(L"Nazwa", db::adVarWChar, 256);
-    rs->Open();
-    *out = static_cast<IUnknown*>(rs.detach());
-    return S_OK;
-  }
-  HRESULT Init(IUnknown*, VARIANT) override { return S_OK; }
-  HRESULT SetFilter(BSTR) override { return S_OK; }
-  HRESULT GetWindow(HWND* w) override {
-    *w = nullptr;
-    return E_FAIL;
-  }
-  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  HRESULT ShowModal(IUnknown*, IUnknown*) override { return S_OK; }
-};
-
 class GenerationWizard : public payroll::generators::testing::GeneratorFixture {
  protected:
   void SetUp() override {
@@ -303,7 +282,7 @@ TEST_F(GenerationWizard, ARunThatFailsAfterSavingEndsAsFinishedOneThatSavedNothi
 TEST_F(GenerationWizard, AChoiceWithoutARowAddsNothingIntoAList) {
   List(50);
   own.push_back(com::register_class(payroll::lists::CLSID_CoUmowaZpLookup, L"", L"", [](REFIID r, void** p) {
-    return com::create_instance<EmptyChoice>(nullptr, r, p);
+    return com::create_instance<testing::FixedChoice>(nullptr, r, p, std::vector<LONG>{});
   }));
   {
     CWyplatyGenSheet sheet(1, host(), 50, kNoId, kNoId);

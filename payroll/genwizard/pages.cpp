@@ -438,8 +438,7 @@ BOOL CWyplatyGen_PpZP::OnSetActive() {
 }
 
 void CWyplatyGen_PpZP::OnLoadData(CPtxDataExchange& dx) {
-  DLX_Text(dx, ctl::kTemplateName, TemplateText());
-  DLX_Text(dx, ctl::kList, ListText());
+  ShowLabels(dx);
 }
 
 HRESULT CWyplatyGen_PpZP::Reread() {

@@ -298,6 +298,11 @@ void CWyplatyGen_PpBase::FillMonths(CPtxDataExchange& dx, UINT id) {
   }
 }
 
+void CWyplatyGen_PpBase::ShowLabels(CPtxDataExchange& dx) {
+  DLX_Text(dx, ctl::kTemplateName, TemplateText());
+  DLX_Text(dx, ctl::kList, ListText());
+}
+
 void CWyplatyGen_PpBase::Report(HRESULT hr, HWND owner, IUnknown* object, REFIID iid) const {
   ComPtr<IPtxInstance> instance = Instance();
   ReportErrorToHost(instance ? static_cast<IUnknown*>(instance.get()) : (GetGenSheet() ? GetGenSheet()->GetInstance() : nullptr),

@@ -105,6 +105,8 @@ class CWyplatyGen_PpBase : public ::ui::CPropertyPage {
   std::wstring TemplateText() const;
   // The months the generator offers, item data year * 65536 + month.
   void FillMonths(CPtxDataExchange& dx, UINT id);
+  // The template text and the list text into their labels.
+  void ShowLabels(CPtxDataExchange& dx);
   void Report(HRESULT hr, HWND owner = nullptr, IUnknown* object = nullptr, REFIID iid = IID_NULL) const;
   void SetButtons(DWORD flags);
   // Opens the selection list of the class id: S_OK with the id of its
