@@ -8,6 +8,7 @@
 #include "place/payroll/civil_bill.h"
 #include "place/payroll/civil_contract.h"
 #include "place/payroll/contract.h"
+#include "place/payroll/contract_lookup.h"
 #include "place/payroll/implementation.h"
 #include "place/payroll/list.h"
 #include "place/payroll/list_lookup.h"
@@ -27,7 +28,7 @@ struct Creators {
   com::CreateFn ucp = nullptr;   // CoParametryUmowyCP
   com::CreateFn uop = nullptr;   // CoParametryUmowyOPrace
   com::CreateFn wyp = nullptr;   // CoParametryWyplat
-  com::CreateFn wzlookup = nullptr;  // CoWzSklPlacLookup
+  com::CreateFn wzlookup = nullptr;  // CoWzSklPlacLookup (may be aggregated)
   com::CreateFn dw = nullptr;   // CoDaneWdrozeniowe
   com::CreateFn dwp = nullptr;  // CoDaneWdrozeniowePracownika
   com::CreateFn lpparam = nullptr;  // CoListaPlacNowaParam
@@ -36,6 +37,7 @@ struct Creators {
   com::CreateFn payout = nullptr;  // CoWyplata
   com::CreateFn lplookup = nullptr;  // CoListaPlacLookup
   com::CreateFn up = nullptr;  // CoUmowaOPrace
+  com::CreateFn uplookup = nullptr;  // CoUmowaOPraceLookup
   com::CreateFn ucpobj = nullptr;  // CoUmowaCP
   com::CreateFn ucplookup = nullptr;  // CoUmowaCPLookup
   com::CreateFn ru = nullptr;  // CoRachunekDoUmowyCP
@@ -50,7 +52,7 @@ inline constexpr Creators kCreators{
     .ucp = &CPtxComObject<CCoParametryUmowyCP>::CreateInstance,
     .uop = &CPtxComObject<CCoParametryUmowyOPrace>::CreateInstance,
     .wyp = &CPtxComObject<CCoParametryWyplat>::CreateInstance,
-    .wzlookup = &com::create_instance<CoWzSklPlacLookup>,
+    .wzlookup = &CreateWzSklPlacLookup,
     .dw = &payroll::CreateDaneWdrozeniowe,
     .dwp = &CPtxComObject<payroll::CCoDaneWdrozeniowePracownika>::CreateInstance,
     .lpparam = &payroll::CreateListaPlacNowaParam,
@@ -59,6 +61,7 @@ inline constexpr Creators kCreators{
     .payout = &payroll::CreateWyplata,
     .lplookup = &payroll::CreateListaPlacLookup,
     .up = &payroll::CreateUmowaOPrace,
+    .uplookup = &payroll::CreateUmowaOPraceLookup,
     .ucpobj = &payroll::CreateUmowaCP,
     .ucplookup = &payroll::CreateUmowaCPLookup,
     .ru = &payroll::CreateRachunekDoUmowyCP,

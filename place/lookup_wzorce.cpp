@@ -1,7 +1,9 @@
 #include "place/lookup_wzorce.h"
 
+#include "platform/com/aggregated.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
+#include "varimo/grid_format.h"
 
 namespace vedor {
 
@@ -10,6 +12,12 @@ namespace {
 constexpr COLORREF kDefault = 0xFF000000;
 constexpr const wchar_t* kCheckCell = L"cx=15\ncy=15\nval=0\n1";
 constexpr LONG kCheckBoxControl = 46;
+constexpr const wchar_t* kPaidByFormat = L"Pracodawca\nZUS\n";
+
+CBroColInfo formatted(CBroColInfo c, const wchar_t* format) {
+  c.lpszFormat = format;
+  return c;
+}
 
 CBroColInfo column(LONG id, const wchar_t* expr, const wchar_t* caption, const wchar_t* header, LONG kind, LONG width,
                    bool checkBox) {
@@ -43,7 +51,8 @@ const CBroColInfo kColumns[] = {
     column(6, L"wsp_PodstSklUbChorWyp", L"Wchodzi do podstawy ubezpieczenia chorobowego i wypadkowego", L"ChWy",
            bftStatus, 30, true),
     column(7, L"wsp_PodstSklUbZdr", L"Wchodzi do podstawy ubezpieczenia zdrowotnego", L"Z", bftStatus, 30, true),
-    column(8, L"wsp_Naliczany", L"Naliczany", nullptr, bftBool, 30, false),
+    formatted(column(8, L"wsp_Naliczany", L"Naliczany", nullptr, bftBool, 30, false), szFormatBoolPlusMinus),
+    formatted(column(9, L"wsp_PlatnyPracodawca", L"Płatny", nullptr, bftBool, 50, false), kPaidByFormat),
 };
 
 const CBroListInfo kList{0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 18, 18, 15, L"Wzorce składników płacowych", kDefault,
@@ -81,11 +90,16 @@ std::span<const CBroColInfo> CWzorceSklPlacLookupDlg::Columns() { return kColumn
 
 int CoWzSklPlacLookup::ShowDialog(ui::CWnd* parent) {
   CWzorceSklPlacLookupDlg dlg(this, parent);
+  dlg.SetInstance(GetInstance());
   return static_cast<int>(dlg.DoModal());
 }
 
 void CoWzSklPlacLookup::FillResultRow(db::Recordset* row) {
   SetResultName(row->Fields()->Item(L"wsp_Nazwa")->Value().to_wstring());
+}
+
+HRESULT CreateWzSklPlacLookup(IUnknown* outer, REFIID riid, void** ppv) {
+  return com::create_aggregatable<CoWzSklPlacLookup>(outer, riid, ppv);
 }
 
 }  // namespace vedor

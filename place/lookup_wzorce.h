@@ -20,17 +20,24 @@ class CWzorceSklPlacLookupDlg : public CPtxLookupDlg {
   static constexpr const wchar_t* kConfigKey = L"Lookup_skl_plac";
   static constexpr const wchar_t* kHelpTopic = L"Lista_wzorcow_skladnikow_placowych";
   const std::wstring& HelpTopic() const { return help_; }
+  // The host instance, held while the window lives.
+  void SetInstance(com::ComPtr<IUnknown> instance) { instance_ = std::move(instance); }
+  IUnknown* Instance() const { return instance_.get(); }
 
  private:
   std::wstring help_ = kHelpTopic;
+  com::ComPtr<IUnknown> instance_;
 };
 
 // The selection list of pay-component templates: shows the window above
-// modally; the result row carries the chosen template's id and name.
-class CoWzSklPlacLookup final : public CComPtxLookup {
+// modally; the result row carries the chosen template's id and name. It may
+// be made as a part of an outer object.
+class CoWzSklPlacLookup : public CComPtxLookup {
  public:
   int ShowDialog(ui::CWnd* parent) override;
   void FillResultRow(db::Recordset* row) override;
 };
+
+HRESULT CreateWzSklPlacLookup(IUnknown* outer, REFIID riid, void** ppv);
 
 }  // namespace vedor

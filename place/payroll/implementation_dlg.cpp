@@ -4,6 +4,7 @@
 
 #include "base/object/connection.h"
 #include "base/object/errorlist.h"
+#include "base/object/sqlhelpers.h"
 #include "place/payroll/balances.h"
 #include "place/payroll/grid.h"
 #include "place/payroll/implementation.h"

@@ -104,6 +104,17 @@ std::string money_text(int64_t v) {
   return t;
 }
 
+void require_options(const std::map<std::string, std::string>& options, std::initializer_list<const char*> names,
+                     const char* usage) {
+  for (const char* name : names)
+    if (!options.count(name)) throw usage_error(std::string("missing ") + name + " " + usage);
+}
+
+bool row_exists(db::Connection& c, const wchar_t* sql, LONG id) {
+  auto rs = c.Execute(sql, {com::Variant(int32_t{id})});
+  return rs && !rs->EndOfFile();
+}
+
 void print_money_columns(db::Recordset& row) {
   auto fields = row.Fields();
   for (LONG i = 0; i < fields->Count(); ++i) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,14 @@ namespace pavento {
 // a repeated option or a missing value.
 std::map<std::string, std::string> parse_options(const Args& args, const std::set<std::string>& valued,
                                                  const std::set<std::string>& flags, const char* usage);
+
+// usage_error "missing NAME <usage>" for the first of names not among the
+// options.
+void require_options(const std::map<std::string, std::string>& options, std::initializer_list<const char*> names,
+                     const char* usage);
+
+// Whether sql ("SELECT key FROM table WHERE key = ?") gives a row for id.
+bool row_exists(db::Connection& c, const wchar_t* sql, LONG id);
 
 // A text given on the command line: valid UTF-8 without control characters
 // (a tab allowed); usage_error naming what, with the text escaped, otherwise.
