@@ -2,7 +2,7 @@
 -- them: the contract, its employee, the short employment line
 -- (surname, first name and the contract's number) and the contract's dates;
 -- the payout window's header shows the line too. Contracts have no
--- department (dzi_Id is NULL).
+-- department here (dzi_Id is NULL); 157 gives them their departments.
 CREATE VIEW vwPavUmowy AS
   SELECT up_Id, up_Numer, up_IdPracownika,
     pr_Nazwisko + ' ' + pr_Imie AS Pracownik,

@@ -187,6 +187,10 @@ PAVENTO_API int CB_FillKategoria(db::Connection* connection, CPtxDataExchange& d
 PAVENTO_API int CB_FillTrescDokumentu(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG kind);
 PAVENTO_API int LB_FillKategoria(db::Connection* connection, CPtxDataExchange& dx, UINT id, BOOL addAll = TRUE,
                                  BOOL addNone = TRUE);
+// The departments of vwPavDzialy (dzi_Id, dzi_Nazwa) in name order; the
+// two further arguments are kept for the callers' form.
+PAVENTO_API int CB_FillDzialy(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG flags = 0,
+                              LONG current = 0);
 // The host's numbering formats of a document kind (host_FormatNumeracji:
 // hfn_Id, hfn_Nazwa of hfn_Rodzaj = kind; 3 payroll lists) in name order.
 // flags is kept for the callers' form.

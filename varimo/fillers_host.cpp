@@ -271,6 +271,11 @@ int CB_FillKategoria(db::Connection* connection, CPtxDataExchange& dx, UINT id, 
   return added;
 }
 
+int CB_FillDzialy(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG, LONG) {
+  return CB_Fill(dx, id, connection, L"SELECT dzi_Id, dzi_Nazwa FROM vwPavDzialy ORDER BY dzi_Nazwa", L"dzi_Id",
+                 L"%1", {L"dzi_Nazwa"});
+}
+
 int CB_FillFormatNumeracji(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG kind, LONG) {
   return CB_Fill(dx, id, connection,
                  L"SELECT hfn_Id, hfn_Nazwa FROM host_FormatNumeracji WHERE hfn_Rodzaj = ? ORDER BY hfn_Nazwa", L"hfn_Id",

@@ -23,6 +23,7 @@ std::vector<DWORD> register_payroll_classes() {
       {CLSID_HostPayTemplate, L"Pavento.HostWzorzecSkladnika", &create_pay_template},
       {CLSID_HostEmployeeSearch, L"Pavento.HostPracownikSzukaj", &create_employee_search},
       {CLSID_HostEmployeeSelection, L"Pavento.HostPracownikWybor", &create_employee_selection},
+      {CLSID_HostEmploymentContractSelection, L"Pavento.HostUmowaWybor", &create_contract_selection},
       {CLSID_HostEmployeeInformer, L"Pavento.HostInformatorOPracowniku", &create_employee_informer},
       {CLSID_HostOtherIncomesRegister, L"Pavento.HostInneDochody", &create_other_incomes_register},
       {CLSID_HostAuthorCostsRegister, L"Pavento.HostKosztyAutorskie", &create_author_costs_register},

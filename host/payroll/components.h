@@ -26,6 +26,7 @@ HRESULT create_seniority(REFIID riid, void** ppv);
 HRESULT create_pay_template(REFIID riid, void** ppv);
 HRESULT create_employee_search(REFIID riid, void** ppv);
 HRESULT create_employee_selection(REFIID riid, void** ppv);
+HRESULT create_contract_selection(REFIID riid, void** ppv);
 HRESULT create_employee_informer(REFIID riid, void** ppv);
 HRESULT create_other_incomes_register(REFIID riid, void** ppv);
 HRESULT create_author_costs_register(REFIID riid, void** ppv);
@@ -33,6 +34,8 @@ HRESULT create_author_costs_register(REFIID riid, void** ppv);
 // What the employee selection list answers when shown: the ids the user
 // chooses, in order; none (the default) when the user cancels.
 void choose_employees(std::optional<std::vector<LONG>> ids);
+// The same for the employment-contract selection list (up_Id of plb_Umowa).
+void choose_contracts(std::optional<std::vector<LONG>> ids);
 
 // Object type of settlement positions for edit locks.
 constexpr LONG kSettlementPositionType = 556;

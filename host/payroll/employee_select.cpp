@@ -1,6 +1,7 @@
-// The host's employee selection list: the employees a user chooses from
-// pr_Pracownik. Without a window of its own it answers the choice a test
-// driver set (choose_employees); its calls are logged (calls.h).
+// The host's selection lists of employees (pr_Pracownik) and of employment
+// contracts (plb_Umowa). Without a window of their own they answer the
+// choice a test driver set (choose_employees, choose_contracts); their calls
+// are logged (calls.h).
 #include <mutex>
 #include <optional>
 
@@ -17,28 +18,50 @@ struct Choice {
   std::mutex lock;
   std::optional<std::vector<LONG>> ids;
 };
-Choice& choice() {
+Choice& employees() {
+  static Choice c;
+  return c;
+}
+Choice& contracts() {
   static Choice c;
   return c;
 }
 
-class EmployeeSelection : public com::Object<IPtxLookup, IPtxView, com::SupportErrorInfo<IPtxLookup>> {
+// What a selection list lists: its class id, the key field of its result,
+// the query of a row's name (the id appended) and the scripted choice.
+struct Kind {
+  const CLSID& clsid;
+  const wchar_t* key;
+  const wchar_t* nameQuery;
+  Choice& (*choice)();
+  const wchar_t* what;
+};
+
+const Kind kEmployees{CLSID_HostEmployeeSelection, L"pr_Id",
+                      L"SELECT pr_Nazwisko + ' ' + pr_Imie AS Nazwa FROM pr_Pracownik WHERE pr_Id = ", &employees,
+                      L"employees"};
+const Kind kContracts{CLSID_HostEmploymentContractSelection, L"up_Id",
+                      L"SELECT pr_Nazwisko + ' ' + pr_Imie + ' (' + up_Numer + ')' AS Nazwa FROM plb_Umowa "
+                      L"INNER JOIN pr_Pracownik ON pr_Id = up_IdPracownika WHERE up_Id = ",
+                      &contracts, L"contracts"};
+
+class Selection : public com::Object<IPtxLookup, IPtxView, com::SupportErrorInfo<IPtxLookup>> {
  public:
+  explicit Selection(const Kind& kind) : kind_(kind) {}
   // IPtxList
   HRESULT GetResult(IUnknown** recordset) override {
     if (!recordset) return E_POINTER;
     *recordset = nullptr;
     return call(IID_IPtxList, 3, L"", [&](std::wstring& answer) -> HRESULT {
-      if (!chosen_) com::throw_error(E_UNEXPECTED, L"no employees were chosen");
+      if (!chosen_) com::throw_error(E_UNEXPECTED, std::wstring(L"no ") + kind_.what + L" were chosen");
       auto out = db::Recordset::Create();
-      out->Fields()->Append(L"pr_Id", db::adInteger);
+      out->Fields()->Append(kind_.key, db::adInteger);
       out->Fields()->Append(L"Nazwa", db::adVarWChar, 255);
       out->Open();
       for (LONG id : *chosen_) {
-        auto rs = open_rows(*connection_, L"SELECT pr_Nazwisko + ' ' + pr_Imie AS Nazwa FROM pr_Pracownik WHERE pr_Id = " +
-                                              std::to_wstring(id));
+        auto rs = open_rows(*connection_, kind_.nameQuery + std::to_wstring(id));
         out->AddNew();
-        out->Fields()->Item(L"pr_Id")->Value(com::Variant(static_cast<int32_t>(id)));
+        out->Fields()->Item(kind_.key)->Value(com::Variant(static_cast<int32_t>(id)));
         out->Fields()->Item(L"Nazwa")->Value(com::Variant(rs->EndOfFile() ? std::wstring() : text(rs, L"Nazwa")));
         out->Update();
         answer += (answer.empty() ? L"" : L", ") + std::to_wstring(id);
@@ -72,8 +95,8 @@ class EmployeeSelection : public com::Object<IPtxLookup, IPtxView, com::SupportE
                 [&](std::wstring& answer) -> HRESULT {
                   if (!connection_) com::throw_error(E_UNEXPECTED, L"the selection list is not initialised");
                   {
-                    std::lock_guard<std::mutex> g(choice().lock);
-                    chosen_ = choice().ids;
+                    std::lock_guard<std::mutex> g(kind_.choice().lock);
+                    chosen_ = kind_.choice().ids;
                   }
                   answer = chosen_ ? std::to_wstring(chosen_->size()) + L" chosen" : L"cancelled";
                   return chosen_ ? S_OK : S_FALSE;
@@ -82,8 +105,9 @@ class EmployeeSelection : public com::Object<IPtxLookup, IPtxView, com::SupportE
 
  private:
   HRESULT call(REFIID itf, int slot, std::wstring a, FunctionRef<HRESULT(std::wstring&)> body) {
-    return run_call(CLSID_HostEmployeeSelection, itf, slot, std::move(a), body);
+    return run_call(kind_.clsid, itf, slot, std::move(a), body);
   }
+  const Kind& kind_;
   com::ComPtr<db::Connection> connection_;
   std::optional<std::vector<LONG>> chosen_;
 };
@@ -91,12 +115,21 @@ class EmployeeSelection : public com::Object<IPtxLookup, IPtxView, com::SupportE
 }  // namespace
 
 void choose_employees(std::optional<std::vector<LONG>> ids) {
-  std::lock_guard<std::mutex> g(choice().lock);
-  choice().ids = std::move(ids);
+  std::lock_guard<std::mutex> g(employees().lock);
+  employees().ids = std::move(ids);
+}
+
+void choose_contracts(std::optional<std::vector<LONG>> ids) {
+  std::lock_guard<std::mutex> g(contracts().lock);
+  contracts().ids = std::move(ids);
 }
 
 HRESULT create_employee_selection(REFIID riid, void** ppv) {
-  return com::create_instance<EmployeeSelection>(nullptr, riid, ppv);
+  return com::create_instance<Selection>(nullptr, riid, ppv, kEmployees);
+}
+
+HRESULT create_contract_selection(REFIID riid, void** ppv) {
+  return com::create_instance<Selection>(nullptr, riid, ppv, kContracts);
 }
 
 }  // namespace host::payroll

@@ -22,6 +22,9 @@ inline constexpr CLSID CLSID_HostPayTemplate = make_guid("{EB2C247D-195E-4276-86
 inline constexpr CLSID CLSID_HostEmployeeSearch = make_guid("{90106696-C275-4332-A8A5-243CE86EA5BB}");
 // The employee selection list (IPtxLookup, IPtxView; host/itf/lookup.h).
 inline constexpr CLSID CLSID_HostEmployeeSelection = make_guid("{7FAB6188-0E3C-4EC6-A6D4-4D8C4AB23333}");
+// The employment-contract selection list (IPtxLookup, IPtxView); its result
+// rows carry up_Id first.
+inline constexpr CLSID CLSID_HostEmploymentContractSelection = make_guid("{6E14E02B-50DE-4E58-96BF-56EC8D7DBC9E}");
 
 // The data of a loaded civil-law contract (a row of plb_UmowaCP), as its
 // bills read it. Percents are currency values (20 is 20 %).

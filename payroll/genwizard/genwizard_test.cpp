@@ -32,27 +32,6 @@ class ChooseFirst final : public com::Object<IPayrollTemplateChoice> {
   }
 };
 
-// A selection list that answers a choice with no row in its result.
-class EmptyChoice final : public com::Object<IPtxLookup, IPtxView> {
- public:
-  HRESULT GetResult(IUnknown** out) override {
-    auto rs = db::Recordset::Create();
-    rs->Fields()->Append(L"ID", db::adInteger);
-    rs->Fields()->Append(L"Nazwa", db::adVarWChar, 256);
-    rs->Open();
-    *out = static_cast<IUnknown*>(rs.detach());
-    return S_OK;
-  }
-  HRESULT Init(IUnknown*, VARIANT) override { return S_OK; }
-  HRESULT SetFilter(BSTR) override { return S_OK; }
-  HRESULT GetWindow(HWND* w) override {
-    *w = nullptr;
-    return E_FAIL;
-  }
-  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  HRESULT ShowModal(IUnknown*, IUnknown*) override { return S_OK; }
-};
-
 class GenerationWizard : public payroll::generators::testing::GeneratorFixture {
  protected:
   void SetUp() override {
@@ -78,15 +57,7 @@ class GenerationWizard : public payroll::generators::testing::GeneratorFixture {
     GeneratorFixture::TearDown();
   }
   ComPtr<IUnknown> host() { return ComPtr<IUnknown>(provider()); }
-  static std::set<LONG> Ids(CBaseCnt& cnt) {
-    std::set<LONG> ids;
-    CBaseGrid* grid = cnt.GetGrid();
-    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
-      Variant v;
-      if (grid->GetIdFromRow(r, &v)) ids.insert(v.to_long());
-    }
-    return ids;
-  }
+  static std::set<LONG> Ids(CBaseCnt& cnt) { return testing::GridIds(cnt); }
   void List(LONG id) {
     exec(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Tytul, lp_Miesiac, lp_DataWyplaty, lp_IdDefinicjiLP, "
          L"lp_Zatwierdzona) VALUES (" + std::to_wstring(id) + L", N'R/1', N'T', " + SqlDay(2025, 3, 31) + L", " +
@@ -110,8 +81,8 @@ TEST_F(GenerationWizard, EachModeHasItsGeneratorPagesAndHelpTopic) {
   const Case cases[] = {{0, 2, L"G_Okno_Lista_plac_z_umowy", true, S_OK},
                         {1, 1, L"G_Okno_Wyplata_z_umowy", true, S_OK},
                         {9, 1, L"G_Okno_Lista_plac_z_umowy_zbiorczo", true, S_OK},
-                        // generator 4 is made, but this mode's pages are not built
-                        {3, 0, L"G_Okno_Wyplata_dowolne", true, E_NOTIMPL},
+                        {2, 5, L"G_Okno_Lista_plac_dowolne", true, S_OK},
+                        {3, 4, L"G_Okno_Wyplata_dowolne", true, S_OK},
                         {7, 0, L"", false, S_OK},
                         {-1, 0, L"", false, S_OK}};
   for (const Case& c : cases) {
@@ -311,7 +282,7 @@ TEST_F(GenerationWizard, ARunThatFailsAfterSavingEndsAsFinishedOneThatSavedNothi
 TEST_F(GenerationWizard, AChoiceWithoutARowAddsNothingIntoAList) {
   List(50);
   own.push_back(com::register_class(payroll::lists::CLSID_CoUmowaZpLookup, L"", L"", [](REFIID r, void** p) {
-    return com::create_instance<EmptyChoice>(nullptr, r, p);
+    return com::create_instance<testing::FixedChoice>(nullptr, r, p, std::vector<LONG>{});
   }));
   {
     CWyplatyGenSheet sheet(1, host(), 50, kNoId, kNoId);

@@ -2,17 +2,63 @@
 // into a list.
 #pragma once
 
+#include <set>
+
 #include "base/object/connection.h"
 #include "payroll/generators/faces.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/com/object.h"
+#include "host/itf/lookup.h"
 #include "platform/db/ado.h"
+#include "varimo/grid_cnt.h"
 
 namespace payroll::genwizard::testing {
 
 using com::ComPtr;
 using com::Variant;
+
+// The ids of the grid's rows.
+inline std::set<LONG> GridIds(CBaseCnt& cnt) {
+  std::set<LONG> ids;
+  CBaseGrid* grid = cnt.GetGrid();
+  for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
+    Variant v;
+    if (grid->GetIdFromRow(r, &v)) ids.insert(v.to_long());
+  }
+  return ids;
+}
+
+// A selection list that answers its choice with the ids given (none: a
+// choice without a row).
+class FixedChoice final : public com::Object<IPtxLookup, IPtxView> {
+ public:
+  explicit FixedChoice(std::vector<LONG> ids) : ids_(std::move(ids)) {}
+  HRESULT GetResult(IUnknown** out) override {
+    auto rs = db::Recordset::Create();
+    rs->Fields()->Append(L"ID", db::adInteger);
+    rs->Open();
+    for (LONG id : ids_) {
+      rs->AddNew();
+      rs->Fields()->Item(L"ID")->Value(Variant(int32_t{id}));
+      rs->Update();
+    }
+    if (!ids_.empty()) rs->MoveFirst();
+    *out = static_cast<IUnknown*>(rs.detach());
+    return S_OK;
+  }
+  HRESULT Init(IUnknown*, VARIANT) override { return S_OK; }
+  HRESULT SetFilter(BSTR) override { return S_OK; }
+  HRESULT GetWindow(HWND* w) override {
+    *w = nullptr;
+    return E_FAIL;
+  }
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT ShowModal(IUnknown*, IUnknown*) override { return S_OK; }
+
+ private:
+  std::vector<LONG> ids_;
+};
 
 // A generator of pay sets into a list (generator 3's class id): a run saves
 // one payout into its list when asked to, and answers the result given.

@@ -23,11 +23,7 @@ using ::ui::DialogItem;
 using ::ui::DialogTemplate;
 using ::ui::Kind;
 
-namespace {
-
-constexpr HRESULT kPayDateOutside = static_cast<HRESULT>(0x80041492);
-constexpr HRESULT kIncomeYearLater = static_cast<HRESULT>(0x800418E0);
-constexpr wchar_t kPayDateText[] = L"Data wypłaty musi się znajdować w okresie przewidzianym przepisami.";
+namespace detail {
 
 DialogTemplate Page(const wchar_t* caption, std::vector<DialogItem> controls) {
   DialogTemplate t;
@@ -36,6 +32,23 @@ DialogTemplate Page(const wchar_t* caption, std::vector<DialogItem> controls) {
   t.controls = std::move(controls);
   return t;
 }
+
+ComPtr<db::Recordset> AsRecordset(IUnknown* u) {
+  ComPtr<db::Recordset> rs;
+  if (!u || FAILED(u->QueryInterface(iid_of<db::Recordset>(), rs.put_void())) || !rs) com::throw_error(E_NOINTERFACE);
+  return rs;
+}
+
+}  // namespace detail
+
+using detail::AsRecordset;
+using detail::Page;
+
+namespace {
+
+constexpr HRESULT kPayDateOutside = static_cast<HRESULT>(0x80041492);
+constexpr HRESULT kIncomeYearLater = static_cast<HRESULT>(0x800418E0);
+constexpr wchar_t kPayDateText[] = L"Data wypłaty musi się znajdować w okresie przewidzianym przepisami.";
 
 DialogTemplate TemplatesPage() {
   return Page(L"Definicje list płac",
@@ -80,12 +93,6 @@ DialogTemplate PaySetsPage() {
                {Kind::Hyperlink, ctl::kRemove, L"Usuń"},
                {Kind::Hyperlink, ctl::kRemoveAll, L"Usuń wszystkie"},
                {Kind::Hyperlink, ctl::kShowContract, L"Pokaż umowę"}});
-}
-
-ComPtr<db::Recordset> AsRecordset(IUnknown* u) {
-  ComPtr<db::Recordset> rs;
-  if (!u || FAILED(u->QueryInterface(iid_of<db::Recordset>(), rs.put_void())) || !rs) com::throw_error(E_NOINTERFACE);
-  return rs;
 }
 
 LONG ChosenData(::ui::CWnd& page, UINT id, LONG fallback) {
@@ -431,8 +438,7 @@ BOOL CWyplatyGen_PpZP::OnSetActive() {
 }
 
 void CWyplatyGen_PpZP::OnLoadData(CPtxDataExchange& dx) {
-  DLX_Text(dx, ctl::kTemplateName, TemplateText());
-  DLX_Text(dx, ctl::kList, ListText());
+  ShowLabels(dx);
 }
 
 HRESULT CWyplatyGen_PpZP::Reread() {
@@ -446,13 +452,12 @@ bool CWyplatyGen_PpZP::CurrentValue(const wchar_t* field, LONG* value) const {
   return true;
 }
 
-void CWyplatyGen_PpZP::OnAdd() {
+HRESULT CWyplatyGen_PpBase::ChooseFromList(REFCLSID clsid, LONG* id) {
   ComPtr<IPtxInstance> instance = Instance();
-  if (!instance) return;
+  if (!instance) return S_FALSE;
   ComPtr<IPtxLookup> lookup;
   HRESULT hr = com::guard([&] {
-    com::throw_if_failed(CoCreateInstance(payroll::lists::CLSID_CoUmowaZpLookup, nullptr, CLSCTX_ALL,
-                                          iid_of<IPtxLookup>(), lookup.put_void()));
+    com::throw_if_failed(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IPtxLookup>(), lookup.put_void()));
     ComPtr<IUnknown> factory;
     com::throw_if_failed(instance->QueryInterface(IID_IPtxDataFactory, factory.put_void()));
     com::throw_if_failed(lookup->Init(factory.get(), Variant()));
@@ -460,23 +465,41 @@ void CWyplatyGen_PpZP::OnAdd() {
     com::throw_if_failed(lookup->QueryInterface(IID_IPtxView, view.put_void()));
     return view->ShowModal(nullptr, instance.get());
   });
-  if (FAILED(hr)) return Report(hr);
-  if (hr != S_OK) return;
-  LONG id = 0;
-  hr = com::guard([&] {
-    ComPtr<IUnknown> result;
-    com::throw_if_failed(lookup->GetResult(result.put()));
-    ComPtr<db::Recordset> rs = AsRecordset(result.get());
-    // The choice is read only when there is one, whatever the mode.
-    if (rs->RecordCount() <= 0) return S_FALSE;
-    rs->MoveFirst();
-    if (rs->EndOfFile()) return S_FALSE;
-    id = rs->Fields()->Item(LONG{0})->Value().to_long();
-    return S_OK;
+  if (hr == S_OK)
+    hr = com::guard([&] {
+      ComPtr<IUnknown> result;
+      com::throw_if_failed(lookup->GetResult(result.put()));
+      ComPtr<db::Recordset> rs = AsRecordset(result.get());
+      // The choice is read only when there is one, whatever the mode.
+      if (rs->RecordCount() <= 0) return S_FALSE;
+      rs->MoveFirst();
+      if (rs->EndOfFile()) return S_FALSE;
+      *id = rs->Fields()->Item(LONG{0})->Value().to_long();
+      return S_OK;
+    });
+  if (FAILED(hr)) Report(hr);
+  return hr;
+}
+
+void CWyplatyGen_PpBase::ShowObject(REFCLSID clsid, LONG id) {
+  ComPtr<IPtxInstance> instance = Instance();
+  ComPtr<IPtxItem> item;
+  HRESULT hr = com::guard([&] {
+    com::throw_if_failed(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()));
+    ComPtr<IUnknown> factory;
+    if (instance) instance->QueryInterface(IID_IPtxDataFactory, factory.put_void());
+    return item->Load(factory.get(), Variant(int32_t{id}));
   });
-  if (FAILED(hr)) return Report(hr);
-  if (hr != S_OK) return;
-  hr = com::guard([&] {
+  if (FAILED(hr)) return Report(hr, nullptr, item.get(), IID_IPtxItem);
+  ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
+  hr = view ? view->ShowModalView(nullptr, instance.get()) : E_NOINTERFACE;
+  if (FAILED(hr)) Report(hr, nullptr, view.get(), IID_IPtxItemView);
+}
+
+void CWyplatyGen_PpZP::OnAdd() {
+  LONG id = 0;
+  if (ChooseFromList(payroll::lists::CLSID_CoUmowaZpLookup, &id) != S_OK) return;
+  HRESULT hr = com::guard([&] {
     ComPtr<IGeneratorWyplat_FromZP> zp = Face<IGeneratorWyplat_FromZP>();
     if (!zp) return E_NOINTERFACE;
     return zp->AddPaySet(id, VARIANT_FALSE);
@@ -522,20 +545,7 @@ void CWyplatyGen_PpZP::OnRemoveAll() {
 
 void CWyplatyGen_PpZP::OnShowContract() {
   LONG contract = 0;
-  if (!CurrentValue(L"IdUmowy", &contract)) return;
-  ComPtr<IPtxInstance> instance = Instance();
-  ComPtr<IPtxItem> item;
-  HRESULT hr = com::guard([&] {
-    com::throw_if_failed(
-        CoCreateInstance(CLSID_HostEmploymentContract, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()));
-    ComPtr<IUnknown> factory;
-    if (instance) instance->QueryInterface(IID_IPtxDataFactory, factory.put_void());
-    return item->Load(factory.get(), Variant(int32_t{contract}));
-  });
-  if (FAILED(hr)) return Report(hr, nullptr, item.get(), IID_IPtxItem);
-  ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
-  hr = view ? view->ShowModalView(nullptr, instance.get()) : E_NOINTERFACE;
-  if (FAILED(hr)) Report(hr, nullptr, view.get(), IID_IPtxItemView);
+  if (CurrentValue(L"IdUmowy", &contract)) ShowObject(CLSID_HostEmploymentContract, contract);
 }
 
 }  // namespace payroll::genwizard

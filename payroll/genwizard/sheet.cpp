@@ -72,12 +72,15 @@ CWyplatyGenSheet::CWyplatyGenSheet(LONG mode, ComPtr<IUnknown> instance, LONG li
       watermark_(watermark) {
   g0_ = MakeGenerator<IGeneratorWyplat0>(CLSID_CoGeneratorWyplat0);
   g1_ = MakeGenerator<IGeneratorWyplat1>(CLSID_CoGeneratorWyplat1);
+  g2_ = MakeGenerator<IGeneratorWyplat2>(CLSID_CoGeneratorWyplat2);
   g3_ = MakeGenerator<IGeneratorWyplat3>(CLSID_CoGeneratorWyplat3);
   g4_ = MakeGenerator<IGeneratorWyplat4>(CLSID_CoGeneratorWyplat4);
   instance_ = std::move(instance);
   switch (mode_) {
     case 0: AddPage(&nowaLP_), AddPage(&zp1_); break;
     case 1: AddPage(&zp3_); break;
+    case 2: AddPage(&nowaLP_), AddPage(&param_), AddPage(&up_), AddPage(&sp_), AddPage(&spw_); break;
+    case 3: AddPage(&param_), AddPage(&up_), AddPage(&sp_), AddPage(&spw_); break;
     case 9: AddPage(&szlp_); break;
     default: break;
   }
@@ -112,8 +115,14 @@ void CWyplatyGenSheet::Setup() {
       step([&] { return ActiveAs<IGeneratorWyplat_Base>()->put_IdListyPlac(listId_); });
       break;
     case 2:
+      attach();
+      step([&] { return ActiveAs<IListaPlacDane>()->put_IdDefinicjiLP(IdVariant(templateId_)); });
+      step([&] { return ActiveAs<IGeneratorWyplat_FromSP>()->put_IdSzablonuZP(IdVariant(paySetTemplateId_)); });
+      break;
     case 3:
-      setup_ = com::set_error_info(E_NOTIMPL, L"Generowanie wypłat z wybranych składników nie jest jeszcze dostępne.");
+      attach();
+      step([&] { return ActiveAs<IGeneratorWyplat_Base>()->put_IdListyPlac(listId_); });
+      step([&] { return ActiveAs<IGeneratorWyplat_FromSP>()->put_IdSzablonuZP(IdVariant(paySetTemplateId_)); });
       break;
     case 9: attach(); break;
     default: break;
@@ -287,6 +296,11 @@ void CWyplatyGen_PpBase::FillMonths(CPtxDataExchange& dx, UINT id) {
       CB_Add(dx, id, name + L" " + std::to_wstring(y2), y2 * 65536 + m2);
     }
   }
+}
+
+void CWyplatyGen_PpBase::ShowLabels(CPtxDataExchange& dx) {
+  DLX_Text(dx, ctl::kTemplateName, TemplateText());
+  DLX_Text(dx, ctl::kList, ListText());
 }
 
 void CWyplatyGen_PpBase::Report(HRESULT hr, HWND owner, IUnknown* object, REFIID iid) const {

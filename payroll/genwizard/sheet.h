@@ -5,9 +5,11 @@
 // Modes: 0 a new list from contract pay sets (generator 1; the new-list page
 // and the pay-set page), 1 pay sets into an existing list (generator 3; the
 // pay-set page), 9 the lists of a month from the marked list templates
-// (generator 0; the template page). Modes 2 and 3 (chosen pay components)
-// are not offered yet: their set-up fails with E_NOTIMPL. Any other mode has
-// no page and no active generator.
+// (generator 0; the template page), 2 a new list from chosen pay components
+// (generator 2; the new-list, parameters, contracts, components and values
+// pages), 3 chosen components into an existing list (generator 4; the same
+// pages without the new-list one). Any other mode has no page and no active
+// generator.
 //
 // Ids of 0, below 0 or 0x80000000 reach the generator as VT_NULL. Nothing is
 // written before Finish. A run that fails after saving part of its work
@@ -27,6 +29,7 @@
 #include "platform/com/error.h"
 #include "platform/com/ptr.h"
 #include "platform/ui/sheet.h"
+#include "varimo/dialog.h"
 #include "varimo/dlg_exchange.h"
 #include "varimo/grid_cnt.h"
 
@@ -47,12 +50,30 @@ inline constexpr UINT kPayDate = 1122, kOtherYear = 2002, kIncomeYear = 2471, kS
                       kName = 2028, kNameLabel = 2192, kNameLink = 2329, kNumber = 2014, kNumberLabel = 2193,
                       kNumberLink = 2328, kCategory = 2247;
 inline constexpr UINT kAddAll = 2337, kAdd = 2255, kRemove = 2258, kRemoveAll = 2333, kShowContract = 2263;
+// The parameters page's check boxes.
+inline constexpr UINT kMainPayout = 2002, kOvertime = 2003, kPieceWork = 2004, kCommission = 2005, kCharges = 2006,
+                      kBailiff = 2020, kMinimum = 2007;
+// The "Dodaj umowy" dialog.
+inline constexpr UINT kAllDepartments = 2005, kOneDepartment = 2006, kDepartment = 2030, kAllContracts = 2338,
+                      kWithoutPayout = 2022;
 }  // namespace ctl
+
+// The statuses of a value row: the component's own definition, the amount
+// given, left out.
+inline constexpr LONG kValueDefinition = 0, kValueAmount = 1, kValueNone = 2;
+inline constexpr UINT kStatusControl = 2056;
 
 // The help topics of the modes.
 const wchar_t* HelpTopicOf(LONG mode);
 
 class CWyplatyGenSheet;
+
+namespace detail {
+// A page's dialog template with its caption and controls.
+::ui::DialogTemplate Page(const wchar_t* caption, std::vector<::ui::DialogItem> controls);
+// The data set given as a db::Recordset; E_NOINTERFACE when it is none.
+com::ComPtr<db::Recordset> AsRecordset(IUnknown* u);
+}  // namespace detail
 
 // The base of the pages: loads on every visit, saves on Next (the first
 // error stops Next in a message box), and reaches the active generator.
@@ -84,8 +105,16 @@ class CWyplatyGen_PpBase : public ::ui::CPropertyPage {
   std::wstring TemplateText() const;
   // The months the generator offers, item data year * 65536 + month.
   void FillMonths(CPtxDataExchange& dx, UINT id);
+  // The template text and the list text into their labels.
+  void ShowLabels(CPtxDataExchange& dx);
   void Report(HRESULT hr, HWND owner = nullptr, IUnknown* object = nullptr, REFIID iid = IID_NULL) const;
   void SetButtons(DWORD flags);
+  // Opens the selection list of the class id: S_OK with the id of its
+  // first chosen row, S_FALSE without a choice; a failure is reported.
+  HRESULT ChooseFromList(REFCLSID clsid, LONG* id);
+  // Opens the window of the business object of the class id with the id;
+  // a failure is reported.
+  void ShowObject(REFCLSID clsid, LONG id);
 };
 
 // The list-template page of mode 9: the month and the templates to make
@@ -154,6 +183,106 @@ class CWyplatyGen_PpZP : public CWyplatyGen_PpBase {
 using CWyplatyGen_PpZP1 = CWyplatyGen_PpZP;
 using CWyplatyGen_PpZP3 = CWyplatyGen_PpZP;
 
+// The payout parameters of the chosen components (modes 2 and 3).
+class CWyplatyGen_PpParam : public CWyplatyGen_PpBase {
+ public:
+  CWyplatyGen_PpParam();
+  BOOL OnSetActive() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+  // The overtime box follows the main-payout box.
+  void OnMainPayout();
+};
+
+// "Dodaj umowy": which contracts of the month "Dodaj zbiorczo" adds.
+class CWyplatyGen_DodajUpDlg : public CPtxDialog {
+ public:
+  static constexpr wchar_t kHelpTopic[] = L"G_LP_wybor_umow_zbiorczy";
+  CWyplatyGen_DodajUpDlg(IUnknown* instance, bool mainPayout, ::ui::CWnd* parent);
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+
+  LONG departmentMode = 0;  // 0 all, 1 one department
+  LONG department = kNoId;
+  LONG way = 0;  // 0 all contracts, 1 those without a payout of the kind
+  bool mainPayout = true;
+
+ private:
+  void EnableDepartment(bool on);
+  com::ComPtr<IUnknown> instance_;
+};
+
+// The query of "Dodaj zbiorczo": the contracts of the month (D the SQL date
+// text of the month), of one department, without a payout of the kind.
+std::wstring AddContractsQuery(const std::wstring& d, LONG departmentMode, LONG department, LONG way,
+                               bool mainPayout);
+
+// The grid pages of the chosen components: contracts and components, each
+// with add, remove, remove all and show; the contracts also with "Dodaj
+// zbiorczo".
+class CWyplatyGen_PpChosen : public CWyplatyGen_PpBase {
+ public:
+  explicit CWyplatyGen_PpChosen(bool contracts);
+  BOOL OnSetActive() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+
+  void OnAdd();
+  void OnAddAll();
+  void OnRemove();
+  void OnRemoveAll();
+  void OnShow();
+  CListCnt& Container() { return cnt_; }
+
+ private:
+  com::ComPtr<IGeneratorWyplat_FromSP> Source() const;
+  com::ComPtr<db::Recordset> Rows() const;
+  void Reread();
+
+  bool contracts_;
+  bool created_ = false;
+  CListCnt cnt_;
+};
+using CWyplatyGen_PpUP = CWyplatyGen_PpChosen;
+using CWyplatyGen_PpSP = CWyplatyGen_PpChosen;
+
+class CWyplatyGen_PpSpWartosci;
+
+// The values grid's container: its grid CWyplatyGen_PpUpSp_Grid hands the
+// edits and keys to the page.
+class CWyplatyGen_PpSpWartosci_Cnt : public CEditCnt {
+ public:
+  explicit CWyplatyGen_PpSpWartosci_Cnt(CWyplatyGen_PpSpWartosci* page) : page_(page) {}
+
+ protected:
+  std::unique_ptr<CBaseGrid> MakeGrid() const override;
+
+ private:
+  CWyplatyGen_PpSpWartosci* page_;
+};
+
+// The value of each chosen component for each contract. The values grid's
+// rules: an amount typed makes the row status 1; a status other than 0, 1
+// or 2 is refused; other columns cannot be changed; Insert (on a row left
+// out), Delete and Home set the status.
+class CWyplatyGen_PpSpWartosci : public CWyplatyGen_PpBase {
+ public:
+  CWyplatyGen_PpSpWartosci();
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+  // Ends an edit of the row's cell (column ids: 6 Status, 7 Wartosc) with
+  // the text; FALSE keeps the cell in edit, with the tip shown.
+  BOOL EndEdit(int row, LONG columnId, std::wstring_view text);
+  // A key on the grid's current row; TRUE when the grid consumed it.
+  BOOL OnKeyDown(UINT vk);
+  CEditCnt& Container() { return cnt_; }
+
+ private:
+  // The values data set at the record of the grid row; null when none.
+  db::Recordset* RecordOf(int row);
+  void Write(int row, LONG status, const VARIANT& amount);
+  CWyplatyGen_PpSpWartosci_Cnt cnt_{this};
+};
 class CWyplatyGenSheet : public ::ui::CPropertySheet {
  public:
   CWyplatyGenSheet(LONG mode, com::ComPtr<IUnknown> instance, LONG listId, LONG templateId, LONG paySetTemplateId,
@@ -174,6 +303,10 @@ class CWyplatyGenSheet : public ::ui::CPropertySheet {
   CWyplatyGen_PpSzLP& TemplatesPage() { return szlp_; }
   CWyplatyGen_PpNowaLP& NewListPage() { return nowaLP_; }
   CWyplatyGen_PpZP& PaySetsPage() { return mode_ == 1 ? zp3_ : zp1_; }
+  CWyplatyGen_PpParam& ParamsPage() { return param_; }
+  CWyplatyGen_PpChosen& ContractsPage() { return up_; }
+  CWyplatyGen_PpChosen& ComponentsPage() { return sp_; }
+  CWyplatyGen_PpSpWartosci& ValuesPage() { return spw_; }
 
  private:
   void Setup();
@@ -182,7 +315,7 @@ class CWyplatyGenSheet : public ::ui::CPropertySheet {
 
   com::ComPtr<IGeneratorWyplat0> g0_;
   com::ComPtr<IGeneratorWyplat1> g1_;
-  com::ComPtr<IUnknown> g2_;
+  com::ComPtr<IGeneratorWyplat2> g2_;
   com::ComPtr<IGeneratorWyplat3> g3_;
   com::ComPtr<IGeneratorWyplat4> g4_;
   HRESULT setup_ = S_OK;
@@ -190,6 +323,10 @@ class CWyplatyGenSheet : public ::ui::CPropertySheet {
   CWyplatyGen_PpNowaLP nowaLP_;
   CWyplatyGen_PpZP zp1_{false};
   CWyplatyGen_PpZP zp3_{true};
+  CWyplatyGen_PpParam param_;
+  CWyplatyGen_PpChosen up_{true};
+  CWyplatyGen_PpChosen sp_{false};
+  CWyplatyGen_PpSpWartosci spw_;
   com::ComPtr<IUnknown> instance_;
   LONG mode_;
   LONG listId_, templateId_, paySetTemplateId_;
