@@ -319,7 +319,8 @@ TEST_F(Editor, OpeningThePayoutShowsItsWindowInModesZeroAndOne) {
           const auto& pages = window->GetPropertyTab().Pages();
           std::vector<std::wstring> captions;
           for (const auto* page : pages) captions.push_back(page->GetTabCaption());
-          EXPECT_EQ(captions, (std::vector<std::wstring>{L"Brutto", L"Do wypłaty", L"Parametry", L"PPK", L"Inne", L"Własne"}));
+          EXPECT_EQ(captions, (std::vector<std::wstring>{L"Brutto", L"Netto", L"Do wypłaty", L"Parametry", L"ZUS", L"PPK", L"Inne",
+                                                      L"Własne"})));
         })
         .Cancel();
     const HRESULT opened = view->OpenView(nullptr, static_cast<IPtxInstance*>(instance.get()));
@@ -375,6 +376,15 @@ class GrossPage : public Editor {
     g.SetCurrentRow(g.FindRow(Variant(int32_t{row})));
   }
   static void Notify(CDialog& d, UINT code) { GridOf(d).NotifyParent(static_cast<int>(code)); }
+  static void Turn(CDialog& d, const std::wstring& caption) {
+    CPtxPropertyTab& tab = dynamic_cast<CPtxObjectPropertyDlg&>(d).GetPropertyTab();
+    for (int i = 0; i < static_cast<int>(tab.Pages().size()); ++i)
+      if (tab.Pages()[i]->GetTabCaption() == caption) {
+        ASSERT_TRUE(tab.SetActivePage(i));
+        return;
+      }
+    FAIL() << "no page";
+  }
   // The names of the components the open lookup offers.
   static std::set<std::wstring> LookupNames(CDialog& d) {
     std::set<std::wstring> out;
@@ -795,15 +805,6 @@ class NetPage : public GrossPage {
     payout::SetPayoutHooks(h);
   }
   static CWyplata2PP_Netto& Net(CDialog& d) { return dynamic_cast<CWyplata2Dlg&>(d).NetPage(); }
-  static void Turn(CDialog& d, const std::wstring& caption) {
-    CPtxPropertyTab& tab = dynamic_cast<CWyplata2Dlg&>(d).GetPropertyTab();
-    for (int i = 0; i < static_cast<int>(tab.Pages().size()); ++i)
-      if (tab.Pages()[i]->GetTabCaption() == caption) {
-        ASSERT_TRUE(tab.SetActivePage(i));
-        return;
-      }
-    FAIL() << "no page";
-  }
   // The employee's bank accounts of data set 11, the contract loaded anew.
   void Accounts(int count) {
     exec(L"DELETE FROM rb__RachBankowy");
@@ -1070,9 +1071,6 @@ class OtherPages : public GrossPage {
     };
     payout::SetPayoutHooks(h);
   }
-  static void Turn(CDialog& d, int index) {
-    ASSERT_TRUE(dynamic_cast<CWyplata2Dlg&>(d).GetPropertyTab().SetActivePage(index));
-  }
   static void Enter(CDialog& page, UINT control, const wchar_t* text) {
     page.SetDlgItemText(control, text);
     page.GetDlgItem(control)->NotifyParent(EN_KILLFOCUS);
@@ -1106,7 +1104,7 @@ TEST_F(OtherPages, PpkAmountsRecalculateFromTheirStage) {
       {P::kBase, L"2000", L"wyp_PodstPPK", {3}, Zl(2000)},
   };
   ScriptedUser user;
-  user.Do(L"turn", [](CDialog& d) { Turn(d, 3); });
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"PPK"); });
   for (const Case& c : cases)
     user.Do(c.typed, [&](CDialog& d) {
       started.clear();
@@ -1133,7 +1131,7 @@ TEST_F(OtherPages, OtherPageSavesOnLeavingAndTheCalculatorKeepsTheHours) {
   ASSERT_EQ(payout().PutFieldLong(L"wyp_LiczbaGodzinUrlopowego", 125, payout::kSetWyplata), S_OK);
   using P = CWyplata2PP_Inne;
   ScriptedUser user;
-  user.Do(L"turn", [](CDialog& d) { Turn(d, 4); })
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"Inne"); })
       .Do(L"loaded", [&](CDialog& d) {
         CWyplata2PP_Inne& page = dynamic_cast<CWyplata2Dlg&>(d).OtherPage();
         EXPECT_TRUE(page.GetDlgItem(P::kBenefitsNotice)->IsWindowVisible());
