@@ -351,8 +351,7 @@ class CKalkulatorWyplatDlg : public CPtxObjectPropertyDlg {
   ~CKalkulatorWyplatDlg() override;
   void OnLoadData(CPtxDataExchange& dx) override;
 
-  CWyplata2PP_Brutto& GrossPage() { return pages_.GrossPage(); }
-  CWyplata2PP_Inne& OtherPage() { return pages_.OtherPage(); }
+  PayoutPages& Pages() { return pages_; }
 
  private:
   payout::CCoWyplataPQV& payout_;
