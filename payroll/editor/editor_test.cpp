@@ -622,6 +622,44 @@ TEST_F(GrossPage, CalculatorWarnsOfAZeroScriptComponent) {
   }
 }
 
+// The grid's context menu offers the page's commands with their keys and
+// runs the chosen one: the gross page's delete and its special add, the
+// net page without the special add.
+TEST_F(GrossPage, ContextMenuRunsTheChosenCommand) {
+  const auto items = [](const ::ui::CMenu& m) {
+    std::vector<std::pair<UINT, std::wstring>> out;
+    for (const auto& i : m.Items()) out.emplace_back(i.id, i.text);
+    return out;
+  };
+  using P = CWyplata2PP_Brutto;
+  ScriptedUser user;
+  user.Do(L"the menus", [&](CDialog& d) {
+        EXPECT_EQ(items(Page(d).ContextMenu()),
+                  (std::vector<std::pair<UINT, std::wstring>>{{P::kAdd, L"&Dodaj\tInsert"},
+                                                              {P::kChange, L"&Popraw\tEnter"},
+                                                              {P::kDelete, L"&Usuń\tDelete"},
+                                                              {P::kAddSpecial, L"D&odaj specjalnie\tCtrl+Insert"},
+                                                              {0, L""}}));
+        EXPECT_EQ(items(dynamic_cast<CWyplata2Dlg&>(d).NetPage().ContextMenu()),
+                  (std::vector<std::pair<UINT, std::wstring>>{{P::kAdd, L"&Dodaj\tInsert"},
+                                                              {P::kChange, L"&Popraw\tEnter"},
+                                                              {P::kDelete, L"&Usuń\tDelete"}}));
+        Select(d, dodatek);
+        Page(d).ShowContextMenu();
+      })
+      .ChooseMenuItem(P::kDelete)
+      .Do(L"deleted", [&](CDialog& d) {
+        EXPECT_EQ(GridOf(d).FindRow(Variant(int32_t{dodatek})), -1);
+        EXPECT_EQ(payout().GetRecordset(payout::kSetSkladnikiOpodatkowane)->RecordCount(), 1);
+        Page(d).ShowContextMenu();
+      })
+      .ChooseMenuItem(P::kAddSpecial)
+      .Do(L"the special add", [](CDialog& d) { EXPECT_TRUE(dynamic_cast<CWyplata2Dlg_DodajSkladnikSpecjalnie*>(&d)); })
+      .Cancel()
+      .Cancel();
+  Run(user);
+}
+
 // The value dialog by data set and component: which combos it shows, what
 // it chooses, and what OK writes.
 TEST_F(GrossPage, ValueDialogByDataSetAndFlags) {

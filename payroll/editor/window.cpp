@@ -243,6 +243,25 @@ void CWyplata2PP_Skladniki::ShowError(const wchar_t* caption, HRESULT hr) {
   ShowHostError(Payout(), caption, hr, Grid() ? static_cast<::ui::CWnd*>(Grid()) : this);
 }
 
+::ui::CMenu CWyplata2PP_Skladniki::ContextMenu() const {
+  ::ui::CMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenu(MF_STRING, kAdd, L"&Dodaj\tInsert");
+  menu.AppendMenu(MF_STRING, kChange, L"&Popraw\tEnter");
+  menu.AppendMenu(MF_STRING, kDelete, L"&Usuń\tDelete");
+  if (&rows_ == &GrossRows()) {
+    menu.AppendMenu(MF_STRING, CWyplata2PP_Brutto::kAddSpecial, L"D&odaj specjalnie\tCtrl+Insert");
+    menu.AppendMenu(MF_SEPARATOR);
+  }
+  return menu;
+}
+
+void CWyplata2PP_Skladniki::ShowContextMenu() {
+  ::ui::CMenu menu = ContextMenu();
+  const UINT id = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, this));
+  if (id) SendCommand(id);
+}
+
 void CWyplata2PP_Skladniki::AddComponent() {
   if (!Editable()) return;
   const HRESULT hr = com::guard([&]() -> HRESULT {

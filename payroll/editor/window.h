@@ -27,6 +27,7 @@
 #include "base/object/custom.h"
 #include "payroll/editor/explain.h"
 #include "base/service/propsheet.h"
+#include "platform/ui/menu.h"
 #include "varimo/grid_cnt.h"
 
 namespace payout {
@@ -97,6 +98,10 @@ class CWyplata2PP_Skladniki : public CWyplata2PP_Base {
   void AddComponent();
   void ChangeComponent();
   void DeleteComponent();
+  // The grid's context menu: the component commands with their keys (and
+  // "D&odaj specjalnie" on the gross page); the chosen one runs.
+  ::ui::CMenu ContextMenu() const;
+  void ShowContextMenu();
 
  protected:
   CWyplata2PP_Skladniki(payout::CCoWyplataPQV& payout, UINT templateId, const ComponentRows& rows);
