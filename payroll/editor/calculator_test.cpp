@@ -159,7 +159,8 @@ class Calculator : public ::testing::Test {
 };
 
 // Seven pages without "Własne", no header, the summary without the capital
-// plan, the script component warned of; the only button "Ok" cancels, so
+// plan, the script component warned of, the holiday hours left alone; the
+// only button "Ok" cancels, so
 // that Ok, Enter and Esc alike leave the database as it was, even after a
 // page recalculated the payout.
 TEST_F(Calculator, SevenPagesAndClosingWritesNothing) {
@@ -199,7 +200,17 @@ TEST_F(Calculator, SevenPagesAndClosingWritesNothing) {
           EXPECT_LT(Amount(*p, L"wyp_ZaliczkaNaPodatek").int64, advance.int64);
           EXPECT_EQ(d.GetDlgItemText(2046), CurrencyText(Amount(*p, L"wyp_ZaliczkaNaPodatek")));
         })
-        .Do(L"turn", [](CDialog& d) { Turn(d, L"Inne"); });
+        .Do(L"the hours survive leaving a field of \"Inne\"", [&](CDialog& d) {
+          Turn(d, L"Inne");
+          ASSERT_EQ(p->PutFieldLong(L"wyp_LiczbaGodzinUrlopowego", 125, payout::kSetWyplata), S_OK);
+          CWyplata2PP_Inne& other = dynamic_cast<CKalkulatorWyplatDlg&>(d).Pages().OtherPage();
+          other.SetDlgItemText(CWyplata2PP_Inne::kSick, L"4321");
+          other.GetDlgItem(CWyplata2PP_Inne::kSick)->NotifyParent(EN_KILLFOCUS);
+          EXPECT_EQ(Amount(*p, L"wyp_KwotaChorobowego").int64, 43210000);
+          LONG minutes = 0;
+          EXPECT_EQ(p->GetFieldLong(L"wyp_LiczbaGodzinUrlopowego", &minutes, payout::kSetWyplata), S_OK);
+          EXPECT_EQ(minutes, 125);
+        });
     switch (close) {
       case kOk: user.Press(IDCANCEL); break;
       // Enter presses the default button, Esc sends the cancel command.
