@@ -283,18 +283,19 @@ CREATE TABLE pd_Uzytkownik (
   CONSTRAINT PK_pd_Uzytkownik PRIMARY KEY (uz_Id)
 );
 
--- Bank accounts of entities (rb_TypObiektu 0: the company, 1: an employee;
--- rb_Status 'N' in use, 'U' removed). rb_Procent and
--- rb_Kwota: the part of the pay transferred to the account.
+-- Bank accounts of entities (rb_TypObiektu 0: the company, 1: an employee,
+-- 3: an institution; rb_Status 'N' in use, 'U' removed; rb_IdWaluty the
+-- account's currency). How a contract's transfer is split over the
+-- accounts is the contract's (plb_UmowaPrzelewy, plb_UmowaCPPrzelewy).
 CREATE TABLE rb__RachBankowy (
   rb_Id int NOT NULL,
   rb_IdObiektu int NOT NULL,
   rb_TypObiektu int NOT NULL,
-  rb_Numer nvarchar(40) NOT NULL,
+  rb_Numer nvarchar(50) NOT NULL,
   rb_Nazwa nvarchar(100) NULL,
+  rb_Bank nvarchar(100) NULL,
+  rb_IdWaluty nvarchar(3) NOT NULL DEFAULT 'PLN',
   rb_Podstawowy bit NOT NULL DEFAULT 0,
-  rb_Procent money NULL,
-  rb_Kwota money NULL,
   rb_Status nchar(1) NOT NULL DEFAULT 'N',
   CONSTRAINT PK_rb__RachBankowy PRIMARY KEY (rb_Id)
 );

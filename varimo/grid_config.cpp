@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "platform/com/error.h"
+#include "varimo/grid_format.h"
 
 namespace varimo {
 namespace {
@@ -33,6 +34,28 @@ std::wstring qualify_key(const std::wstring& alias, const std::wstring& key) {
   return qualify(alias, k.substr(0, end)) + k.substr(end);
 }
 
+// A table of sort keys ("E" and value-tab-key lines) as the ORDER BY term
+// "CASE field WHEN value THEN 'key' ... END"; values that are not whole
+// numbers are left out.
+std::wstring sort_key_case(const std::wstring& field, const std::wstring& table) {
+  std::wstring out = L"CASE " + field;
+  size_t at = 1;
+  while (at < table.size()) {
+    size_t end = table.find(L'\n', at);
+    if (end == std::wstring::npos) end = table.size();
+    const std::wstring line = table.substr(at, end - at);
+    at = end + 1;
+    const size_t tab = line.find(L'\t');
+    if (tab == std::wstring::npos || tab == 0) continue;
+    const std::wstring value = line.substr(0, tab);
+    if (value.find_first_not_of(L"-0123456789") != std::wstring::npos) continue;
+    std::wstring key;
+    for (wchar_t ch : line.substr(tab + 1)) key += ch == L'\'' ? std::wstring(L"''") : std::wstring(1, ch);
+    out += L" WHEN " + value + L" THEN '" + key + L"'";
+  }
+  return out + L" END";
+}
+
 }  // namespace
 
 bool IsPlainIdentifier(std::wstring_view s) {
@@ -51,7 +74,9 @@ GridColumnDef GridColumnDef::From(const CBroColInfo& r) {
   c.width = r.nWidth;
   c.align = r.nAlign;
   c.controlId = r.nControlId;
-  c.available = r.bAvailable != 0;
+  // A custom field is offered whatever its record says: its definition
+  // names it and says whether it is in use.
+  c.available = r.bAvailable != 0 || r.nRole == 1;
   c.readOnly = r.bReadOnly != 0;
   c.sum = r.bSum != 0;
   c.shownByDefault = r.bShown != 0;
@@ -61,6 +86,8 @@ GridColumnDef GridColumnDef::From(const CBroColInfo& r) {
   c.orderAsc = text(r.lpszOrderAsc);
   c.orderDesc = text(r.lpszOrderDesc);
   if (r.bHasAlias) c.alias = text(r.lpszAlias);
+  if (c.orderAsc.size() > 1 && c.orderAsc[0] == L'E' && c.orderAsc.find(L'\t') != std::wstring::npos)
+    c.orderAsc = sort_key_case(c.FieldName(), c.orderAsc);
   c.format = text(r.lpszFormat);
   c.control = text(r.lpszControl);
   c.printTable = text(r.lpszPrintTable);
@@ -200,6 +227,32 @@ std::wstring GridQuery::RowText(std::span<const std::wstring> conditions) const 
   if (!where.empty()) out += where + L" AND ";
   out += L"(" + KeyExpression() + L" = ?)";
   return out;
+}
+
+CBroColInfo FieldColumn(LONG id, const wchar_t* field, FieldCell cell, const wchar_t* caption, const wchar_t* header,
+                        LONG width, const wchar_t* format, const wchar_t* control, LONG controlId) {
+  CBroColInfo c{};
+  c.bAvailable = c.bShown = cell != FieldCell::Hidden;
+  c.bReadOnly = 1;
+  c.nKind = bftText;
+  c.lpszExpression = field;
+  c.lpszCaption = caption ? caption : field;
+  c.lpszHeader = header;
+  c.nWidth = cell == FieldCell::Hidden ? 0 : width;
+  c.nColumnId = id;
+  for (auto& clr : c.clrColors) clr = 0xFF000000;
+  if (cell == FieldCell::Currency) {
+    c.nKind = bftCurrency;
+    c.lpszFormat = szFormatCy2Dec;
+    c.nAlign = 2;
+  } else if (cell == FieldCell::Status) {
+    c.nKind = bftStatus;
+    c.lpszFormat = format;
+    c.lpszControl = control;
+    c.nControlId = controlId;
+    c.nAlign = 1;
+  }
+  return c;
 }
 
 }  // namespace varimo

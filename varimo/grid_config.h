@@ -196,4 +196,16 @@ class PAVENTO_API GridQuery {
 // Whether the text is a plain column name (letters, digits, '_', '@', '#', '$').
 PAVENTO_API bool IsPlainIdentifier(std::wstring_view text);
 
+// The cell of a column of a recordset field (FieldColumn).
+enum class FieldCell { Hidden, Text, Currency, Status };
+// A read-only column of a recordset field, with the container's default
+// colours. Hidden: neither available nor shown, width 0. Text: shown with
+// its width. Currency: two decimals, right-aligned. Status: the value texts
+// `format` in the cell control `control` (its lines, such as
+// "cx=15\ncy=15\nval=0\n1") of id `controlId`, centred. The caption is the
+// field's name unless one is given.
+PAVENTO_API CBroColInfo FieldColumn(LONG id, const wchar_t* field, FieldCell cell, const wchar_t* caption = nullptr,
+                                    const wchar_t* header = nullptr, LONG width = 0, const wchar_t* format = nullptr,
+                                    const wchar_t* control = nullptr, LONG controlId = 0);
+
 }  // namespace varimo

@@ -176,3 +176,25 @@ TEST(GridQuery, PlainIdentifiers) {
   EXPECT_FALSE(IsPlainIdentifier(L"1x"));
   EXPECT_FALSE(IsPlainIdentifier(L""));
 }
+
+// A list-of-values column ordered by a table of sort keys sorts by the keys
+// of its values; a custom-field record is offered whatever its availability
+// field says.
+TEST(GridColumnDef, SortKeyTablesAndCustomFields) {
+  CBroColInfo rec{};
+  rec.nColumnId = 3;
+  rec.nKind = bftEnum;
+  rec.lpszExpression = L"sp_Typ";
+  rec.lpszOrderAsc = L"E0\t00\n1\t05\n12\t01\nx\t99\n-1\tO'K\n";
+  GridColumnDef c = GridColumnDef::From(rec);
+  EXPECT_EQ(c.OrderText(true), L"CASE sp_Typ WHEN 0 THEN '00' WHEN 1 THEN '05' WHEN 12 THEN '01' WHEN -1 THEN 'O''K' END");
+  EXPECT_EQ(c.OrderText(false), c.OrderText(true) + L" DESC");
+
+  CBroColInfo custom{};
+  custom.nRole = 1;
+  custom.bAvailable = 0;
+  custom.lpszExpression = L"pwd_Tekst01";
+  EXPECT_TRUE(GridColumnDef::From(custom).available);
+  custom.nRole = 4;
+  EXPECT_FALSE(GridColumnDef::From(custom).available);
+}

@@ -51,14 +51,14 @@ void CFilterFlagaImpl::SetFlagSupport(CUtFlagSupport* flags, LONG minVersion) {
   minVersion_ = minVersion;
 }
 
-void CFilterFlagaImpl::FillCombo(ui::CComboBox& combo, const std::vector<std::pair<LONG, std::wstring>>& flags) {
+void CFilterFlagaImpl::FillCombo(ui::CItemListWnd& combo, const std::vector<std::pair<LONG, std::wstring>>& flags) {
   combo.ResetContent();
   combo.SetItemData(combo.AddString(L"Wszystkie"), static_cast<DWORD_PTR>(static_cast<ULONG>(PTX_FLAG_ALL)));
   combo.SetItemData(combo.AddString(L"Bez flagi"), static_cast<DWORD_PTR>(static_cast<ULONG>(PTX_FLAG_NONE)));
   for (const auto& [id, name] : flags) combo.SetItemData(combo.AddString(name), static_cast<DWORD_PTR>(static_cast<ULONG>(id)));
 }
 
-void CFilterFlagaImpl::FillFromSupport(ui::CComboBox& combo) {
+void CFilterFlagaImpl::FillFromSupport(ui::CItemListWnd& combo) {
   if (!flags_) throw com::com_error(E_UNEXPECTED, L"Filtr flag nie ma obsługi flag.");
   const unsigned at = flags_->GetChangeCount();
   FillCombo(combo, flags_->GetFlags());
@@ -66,19 +66,19 @@ void CFilterFlagaImpl::FillFromSupport(ui::CComboBox& combo) {
 }
 
 void CFilterFlagaImpl::Fill(ui::CWnd& panel, const std::vector<std::pair<LONG, std::wstring>>& flags) {
-  auto* combo = panel.GetDlgItemAs<ui::CComboBox>(controlId_);
+  auto* combo = panel.GetDlgItemAs<ui::CItemListWnd>(controlId_);
   if (!combo) throw com::com_error(E_INVALIDARG, L"Brak pola wyboru flagi.");
   FillCombo(*combo, flags);
 }
 
 void CFilterFlagaImpl::Fill(ui::CWnd& panel) {
-  auto* combo = panel.GetDlgItemAs<ui::CComboBox>(controlId_);
+  auto* combo = panel.GetDlgItemAs<ui::CItemListWnd>(controlId_);
   if (!combo) throw com::com_error(E_INVALIDARG, L"Brak pola wyboru flagi.");
   FillFromSupport(*combo);
 }
 
 void CFilterFlagaImpl::Load(CPtxDataExchange& dx) {
-  auto* combo = dynamic_cast<ui::CComboBox*>(dx.PrepareCtrl(controlId_));
+  auto* combo = dynamic_cast<ui::CItemListWnd*>(dx.PrepareCtrl(controlId_));
   if (!combo) return;
   if (flags_ && (combo->GetCount() == 0 || filledAt_ != flags_->GetChangeCount())) FillFromSupport(*combo);
   if (combo->GetCount() == 0) return;
@@ -89,7 +89,7 @@ void CFilterFlagaImpl::Load(CPtxDataExchange& dx) {
 }
 
 void CFilterFlagaImpl::Save(CPtxDataExchange& dx) {
-  auto* combo = dynamic_cast<ui::CComboBox*>(dx.PrepareCtrl(controlId_));
+  auto* combo = dynamic_cast<ui::CItemListWnd*>(dx.PrepareCtrl(controlId_));
   if (!combo) return;
   int sel = combo->GetCurSel();
   value_ = sel < 0 ? PTX_FLAG_ALL : static_cast<LONG>(static_cast<ULONG>(combo->GetItemData(sel)));

@@ -92,8 +92,8 @@ class CFilterFlagaImpl {
   void Reset() { value_ = PTX_FLAG_ALL; }
 
  private:
-  void FillCombo(ui::CComboBox& combo, const std::vector<std::pair<LONG, std::wstring>>& flags);
-  void FillFromSupport(ui::CComboBox& combo);
+  void FillCombo(ui::CItemListWnd& combo, const std::vector<std::pair<LONG, std::wstring>>& flags);
+  void FillFromSupport(ui::CItemListWnd& combo);
 
   UINT controlId_;
   LONG minVersion_;

@@ -279,7 +279,8 @@ TEST_F(Components, TheContractObjectGivesItsRowPositionsAndAccounts) {
   EXPECT_EQ(value(set(0).get(), L"up_CzyNaliczacEmer").vt, VT_BOOL);
   EXPECT_EQ(text(set(1).get(), L"udz_Stanowisko"), L"księgowa");
   EXPECT_EQ(set(11)->RecordCount(), 0);
-  sql(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Procent) VALUES (1, 1, 1, '11', 100)");
+  sql((L"INSERT INTO plb_UmowaPrzelewy (uppp_Id, uppp_IdUmowy, uppp_Procent, uppp_Priorytet) VALUES (1, " +
+       std::to_wstring(k) + L", 100, 1)").c_str());
   auto fresh = make<IPtxItem>(CLSID_HostEmploymentContract);
   ASSERT_EQ(fresh->Load(provider(), com::Variant(int32_t{k})), S_OK);
   ComPtr<IUnknown> unk;

@@ -179,8 +179,7 @@ class EmploymentContract : public ReadOnlyObject<EmploymentContract, IPtxItemVie
         return L"SELECT plb_UmowaZestawSkladnik.* FROM plb_UmowaZestawSkladnik INNER JOIN plb_UmowaZestaw ON "
                L"upzs_IdZestawu = upz_Id WHERE upz_IdUmowy = " + k + L" ORDER BY upzs_Id";
       case 11:
-        return L"SELECT rb__RachBankowy.* FROM rb__RachBankowy INNER JOIN plb_Umowa ON rb_IdObiektu = up_IdPracownika "
-               L"WHERE rb_TypObiektu = 1 AND (rb_Procent IS NOT NULL OR rb_Kwota IS NOT NULL) AND up_Id = " + k;
+        return L"SELECT * FROM plb_UmowaPrzelewy WHERE uppp_IdUmowy = " + k + L" ORDER BY uppp_Priorytet, uppp_Id";
       default: return L"";
     }
   }

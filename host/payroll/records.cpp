@@ -29,9 +29,42 @@ void require_employee(db::Connection& c, LONG employee, Day from, const wchar_t*
 
 }  // namespace
 
+std::wstring account_number(std::wstring_view text) {
+  std::wstring digits;
+  size_t i = 0;
+  while (i < text.size() && text[i] == L' ') ++i;
+  if (text.substr(i, 2) == L"PL" || text.substr(i, 2) == L"pl") i += 2;
+  for (; i < text.size(); ++i) {
+    if (text[i] == L' ') continue;
+    if (text[i] < L'0' || text[i] > L'9') return L"";
+    digits += text[i];
+  }
+  if (digits.size() != 26) return L"";
+  // ISO 13616: the number moved behind "PL" and its check digits (P = 25,
+  // L = 21) leaves 1 modulo 97.
+  const std::wstring moved = digits.substr(2) + L"2521" + digits.substr(0, 2);
+  int rest = 0;
+  for (wchar_t d : moved) rest = (rest * 10 + (d - L'0')) % 97;
+  return rest == 1 ? digits : L"";
+}
+
+bool is_postcode(std::wstring_view text) {
+  if (text.size() != 6 || text[2] != L'-') return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (i != 2 && (text[i] < L'0' || text[i] > L'9')) return false;
+  return true;
+}
+
 LONG add_employee(db::Connection& c, const EmployeeData& e) {
   if (e.first_name.empty() || e.surname.empty()) com::throw_error(E_INVALIDARG, L"an employee needs a first name and a surname");
   const std::wstring full = e.first_name + L" " + e.surname;
+  if (!e.postcode.empty() && !is_postcode(e.postcode))
+    com::throw_error(E_INVALIDARG, L"the postcode " + e.postcode + L" is not NN-NNN");
+  const std::wstring account = e.account.empty() ? L"" : account_number(e.account);
+  if (!e.account.empty() && account.empty())
+    com::throw_error(E_INVALIDARG, L"the account number " + e.account + L" is not 26 digits with valid check digits");
+  auto text_or_null = [](const std::wstring& t) { return t.empty() ? com::Variant::null() : com::Variant(t); };
+  const Day today = day_of(com::local_now());
   LONG id = 0;
   in_transaction(c, [&] {
     id = db::reserve_ids(c, L"pr_Pracownik", 1);
@@ -41,8 +74,25 @@ LONG add_employee(db::Connection& c, const EmployeeData& e) {
           long_value(e.woman ? 1 : 0), e.email.empty() ? com::Variant::null() : com::Variant(e.email)});
     exec(c, L"INSERT INTO pr_BO (pbo_Id, pbo_IdPracownika) VALUES (?, ?)",
          {long_value(db::reserve_ids(c, L"pr_BO", 1)), long_value(id)});
-    exec(c, L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_Nazwa, adr_Kraj) VALUES (?, ?, 1, ?, ?)",
-         {long_value(db::reserve_ids(c, L"adr__Ewid", 1)), long_value(id), com::Variant(full), com::Variant(L"Polska")});
+    const LONG address = db::reserve_ids(c, L"adr__Ewid", 1);
+    exec(c, L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_TypAdresu, adr_Nazwa, adr_NazwaPelna, "
+            L"adr_Ulica, adr_Adres, adr_Kod, adr_Miejscowosc, adr_Kraj) VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)",
+         {long_value(address), long_value(id), long_value(kAddressOfEmployee), com::Variant(full), com::Variant(full),
+          text_or_null(e.street), text_or_null(e.street), text_or_null(e.postcode), text_or_null(e.town),
+          com::Variant(L"Polska")});
+    exec(c, L"INSERT INTO adr_Historia (adrh_Id, adrh_IdAdresu, adrh_DataOd, adrh_Nazwa, adrh_Ulica, adrh_Kod, "
+            L"adrh_Miejscowosc) VALUES (?, ?, ?, ?, ?, ?, ?)",
+         {long_value(db::reserve_ids(c, L"adr_Historia", 1)), long_value(address), day_value(today), com::Variant(full),
+          text_or_null(e.street), text_or_null(e.postcode), text_or_null(e.town)});
+    if (!account.empty()) {
+      const LONG rb = db::reserve_ids(c, L"rb__RachBankowy", 1);
+      exec(c, L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Podstawowy, rb_Status, "
+              L"rb_IdWaluty) VALUES (?, ?, ?, ?, 1, 'N', 'PLN')",
+           {long_value(rb), long_value(id), long_value(kAccountOfEmployee), com::Variant(account)});
+      exec(c, L"INSERT INTO rb_RachBankowyHistoria (rbh_Id, rbh_IdRachunku, rbh_DataOd, rbh_Numer) VALUES (?, ?, ?, ?)",
+           {long_value(db::reserve_ids(c, L"rb_RachBankowyHistoria", 1)), long_value(rb), day_value(today),
+            com::Variant(account)});
+    }
     exec(c, L"INSERT INTO pd__Podmiot (pd_Id, pd_Typ, pd_IdObiektu, pd_Nazwa) VALUES (?, 1, ?, ?)",
          {long_value(db::reserve_ids(c, L"pd__Podmiot", 1)), long_value(id), com::Variant(full)});
     if (e.ppk_from)

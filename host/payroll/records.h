@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,20 @@
 #include "platform/db/ado.h"
 
 namespace host::payroll {
+
+// The object codes of rb__RachBankowy.rb_TypObiektu.
+inline constexpr LONG kAccountOfCompany = 0;
+inline constexpr LONG kAccountOfEmployee = 1;
+inline constexpr LONG kAccountOfInstitution = 3;
+// The address types of adr__Ewid.adr_TypAdresu.
+inline constexpr LONG kAddressOfEmployee = 3;
+inline constexpr LONG kAddressOfInstitution = 5;
+
+// A Polish account number as 26 digits: the text may carry a leading "PL"
+// and blanks; empty when it is not 26 digits or its check digits are wrong.
+std::wstring account_number(std::wstring_view text);
+// Whether the text is a Polish postcode "NN-NNN".
+bool is_postcode(std::wstring_view text);
 
 struct EmployeeData {
   std::wstring first_name;
@@ -24,9 +39,15 @@ struct EmployeeData {
   std::optional<Day> ppk_from;
   // pr_EMail; empty for none.
   std::wstring email;
+  // The address; each part may be empty.
+  std::wstring street, postcode, town;
+  // The primary bank account (26 digits); none when empty.
+  std::wstring account;
 };
-// pr_Pracownik, its pr_BO row, its address (adr__Ewid, adr_Nazwa the full
-// name), its entity (pd__Podmiot) and the participation row; the new pr_Id.
+// pr_Pracownik, its pr_BO row, its address (adr__Ewid of type 3, adr_Nazwa
+// the full name, with its first adr_Historia row), its entity (pd__Podmiot),
+// the participation row and the primary account with its history row; the
+// new pr_Id. A postcode or account number of the wrong form is refused.
 LONG add_employee(db::Connection& c, const EmployeeData& e);
 
 struct ContractData {

@@ -111,6 +111,62 @@ TEST_F(Records, RefusedInputWritesNothing) {
   EXPECT_EQ(find_absence_kind("vacation"), nullptr);
 }
 
+// An account number is 26 digits whose check digits hold (ISO 13616 with
+// "PL"); "PL" and blanks may be written with it. A postcode is NN-NNN.
+TEST_F(Records, AccountNumbersAndPostcodes) {
+  const std::wstring digits = L"61109010140000071219812874";
+  for (const wchar_t* good : {L"61109010140000071219812874", L"PL61 1090 1014 0000 0712 1981 2874",
+                              L" PL 61 1090 1014 0000 0712 1981 2874 "})
+    EXPECT_EQ(account_number(good), digits) << good;
+  for (const wchar_t* bad : {L"", L"62109010140000071219812874", L"6110901014000007121981287",
+                             L"611090101400000712198128740", L"DE61109010140000071219812874",
+                             L"61-1090-1014-0000-0712-1981-2874", L"6110901014000007121981287X"})
+    EXPECT_EQ(account_number(bad), L"") << bad;
+  for (const wchar_t* good : {L"00-001", L"99-999"}) EXPECT_TRUE(is_postcode(good)) << good;
+  for (const wchar_t* bad : {L"", L"00001", L"000-01", L"0a-001", L"00-0011", L"00 001"})
+    EXPECT_FALSE(is_postcode(bad)) << bad;
+}
+
+// The address is the employee's (type 3) with its first history row; the
+// account the primary one in use with its history row; a bad one writes nothing.
+TEST_F(Records, AnEmployeesAddressAndAccount) {
+  EmployeeData e = person(L"Anna", make_day(1990, 3, 15));
+  e.street = L"Polna 1";
+  e.postcode = L"00-001";
+  e.town = L"Warszawa";
+  e.account = L"PL61 1090 1014 0000 0712 1981 2874";
+  const LONG id = add_employee(*c, e);
+  auto adr = open_rows(*c, L"SELECT * FROM adr__Ewid INNER JOIN adr_Historia ON adrh_IdAdresu = adr_Id WHERE "
+                           L"adr_IdObiektu = " + std::to_wstring(id));
+  ASSERT_FALSE(adr->EndOfFile());
+  EXPECT_EQ(integer(adr.get(), L"adr_TypAdresu"), kAddressOfEmployee);
+  EXPECT_EQ(value(adr.get(), L"adr_Adres").to_wstring(), L"Polna 1");
+  EXPECT_EQ(value(adr.get(), L"adr_Kod").to_wstring(), L"00-001");
+  EXPECT_EQ(value(adr.get(), L"adr_Miejscowosc").to_wstring(), L"Warszawa");
+  EXPECT_EQ(value(adr.get(), L"adr_NazwaPelna").to_wstring(), L"Anna Nowak");
+  auto rb = open_rows(*c, L"SELECT * FROM rb__RachBankowy INNER JOIN rb_RachBankowyHistoria ON rbh_IdRachunku = rb_Id");
+  ASSERT_FALSE(rb->EndOfFile());
+  EXPECT_EQ(value(rb.get(), L"rb_Numer").to_wstring(), L"61109010140000071219812874");
+  EXPECT_EQ(integer(rb.get(), L"rb_IdObiektu"), id);
+  EXPECT_EQ(integer(rb.get(), L"rb_TypObiektu"), kAccountOfEmployee);
+  EXPECT_TRUE(value(rb.get(), L"rb_Podstawowy").to_bool());
+  EXPECT_EQ(value(rb.get(), L"rb_Status").to_wstring(), L"N");
+
+  for (auto bad : {std::pair{L"62109010140000071219812874", L""}, std::pair{L"", L"00001"}}) {
+    EmployeeData b = person(L"Ewa", make_day(1990, 3, 15));
+    b.account = bad.first;
+    b.postcode = bad.second;
+    EXPECT_THROW(add_employee(*c, b), com::com_error);
+  }
+  EXPECT_EQ(count(L"pr_Pracownik"), 1);
+  EXPECT_EQ(count(L"adr__Ewid"), 1);
+  EXPECT_EQ(count(L"rb__RachBankowy"), 1);
+  // Without an account, no account row.
+  add_employee(*c, person(L"Ola", make_day(1991, 1, 1)));
+  EXPECT_EQ(count(L"rb__RachBankowy"), 1);
+  EXPECT_EQ(count(L"adr_Historia"), 2);
+}
+
 // Nothing of a person's before the birth; one employment contract at a time.
 TEST_F(Records, DatesInOrderWithThePerson) {
   const LONG id = add_employee(*c, person(L"Anna", make_day(1990, 3, 15)));

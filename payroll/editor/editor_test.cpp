@@ -843,12 +843,12 @@ class NetPage : public GrossPage {
     payout::SetPayoutHooks(h);
   }
   static CWyplata2PP_Netto& Net(CDialog& d) { return dynamic_cast<CWyplata2Dlg&>(d).NetPage(); }
-  // The employee's bank accounts of data set 11, the contract loaded anew.
+  // The contract's transfer rows of data set 11, the contract loaded anew.
   void Accounts(int count) {
-    exec(L"DELETE FROM rb__RachBankowy");
+    exec(L"DELETE FROM plb_UmowaPrzelewy");
     for (int i = 1; i <= count; ++i)
-      exec(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Procent) VALUES (" +
-           std::to_wstring(i) + L", 7, 1, '" + std::to_wstring(i) + L"', 50)");
+      exec(L"INSERT INTO plb_UmowaPrzelewy (uppp_Id, uppp_IdUmowy, uppp_IdRachunku, uppp_Procent, uppp_Priorytet) "
+           L"VALUES (" + std::to_wstring(i) + L", 70, NULL, 50, " + std::to_wstring(i) + L")");
     ComPtr<IPtxItem> item;
     ASSERT_EQ(CoCreateInstance(CLSID_HostEmploymentContract, nullptr, 0x17, IID_IPtxItem, item.put_void()), S_OK);
     ASSERT_EQ(item->Load(static_cast<IPtxInstance*>(instance.get()), Variant(int32_t{70})), S_OK);

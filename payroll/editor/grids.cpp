@@ -17,41 +17,19 @@ enum class Show { Hidden, Text, Currency, KindIcon, YesNoIcon };
 
 CBroColInfo Column(LONG id, const wchar_t* field, Show show, const wchar_t* caption = nullptr,
                    const wchar_t* header = nullptr, LONG width = 0) {
-  CBroColInfo c{};
-  c.bAvailable = show != Show::Hidden;
-  c.bShown = show != Show::Hidden;
-  c.bReadOnly = 1;
-  c.nKind = bftText;
-  c.lpszExpression = field;
-  c.lpszCaption = caption ? caption : field;
-  c.lpszHeader = header;
-  c.nWidth = width;
-  c.nColumnId = id;
-  for (auto& clr : c.clrColors) clr = kDefaultColour;
+  using varimo::FieldCell;
   switch (show) {
-    case Show::Currency:
-      c.nKind = bftCurrency;
-      c.lpszFormat = szFormatCy2Dec;
-      c.nAlign = 2;
-      break;
+    case Show::Hidden: return varimo::FieldColumn(id, field, FieldCell::Hidden, caption, header, width);
+    case Show::Text: return varimo::FieldColumn(id, field, FieldCell::Text, caption, header, width);
+    case Show::Currency: return varimo::FieldColumn(id, field, FieldCell::Currency, caption, header, width);
     case Show::KindIcon:
-      c.nKind = bftStatus;
-      c.lpszFormat = brel_lpszSpRodzaj;
-      c.lpszControl = kKindIcons;
-      c.nControlId = 30001;
-      c.nAlign = 1;
-      break;
+      return varimo::FieldColumn(id, field, FieldCell::Status, caption, header, width, brel_lpszSpRodzaj, kKindIcons,
+                                 30001);
     case Show::YesNoIcon:
-      c.nKind = bftStatus;
-      c.lpszFormat = brel_lpszStatusBoolNieTak;
-      c.lpszControl = kYesNoIcons;
-      c.nControlId = 46;
-      c.nAlign = 1;
-      break;
-    default:
-      break;
+      return varimo::FieldColumn(id, field, FieldCell::Status, caption, header, width, brel_lpszStatusBoolNieTak,
+                                 kYesNoIcons, 46);
   }
-  return c;
+  return {};
 }
 
 const CBroColInfo kComponent[] = {

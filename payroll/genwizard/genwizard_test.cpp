@@ -110,8 +110,8 @@ TEST_F(GenerationWizard, EachModeHasItsGeneratorPagesAndHelpTopic) {
   const Case cases[] = {{0, 2, L"G_Okno_Lista_plac_z_umowy", true, S_OK},
                         {1, 1, L"G_Okno_Wyplata_z_umowy", true, S_OK},
                         {9, 1, L"G_Okno_Lista_plac_z_umowy_zbiorczo", true, S_OK},
-                        // generator 4 has no class in this program
-                        {3, 0, L"G_Okno_Wyplata_dowolne", false, E_NOTIMPL},
+                        // generator 4 is made, but this mode's pages are not built
+                        {3, 0, L"G_Okno_Wyplata_dowolne", true, E_NOTIMPL},
                         {7, 0, L"", false, S_OK},
                         {-1, 0, L"", false, S_OK}};
   for (const Case& c : cases) {

@@ -35,33 +35,12 @@ struct Spec {
 };
 
 CBroColInfo Col(const Spec& s) {
-  CBroColInfo c{};
-  c.nFlag0 = s.flags[0] == '1';
-  c.nFlag1 = s.flags[1] == '1';
-  c.bAvailable = s.flags[2] == '1';
-  c.bReadOnly = s.flags[3] == '1';
-  c.nRole = s.role;
-  c.nKind = s.kind;
-  c.lpszExpression = s.expr;
-  c.lpszCaption = s.caption;
-  c.lpszOrderAsc = s.asc;
-  c.lpszOrderDesc = s.desc;
-  c.bHasAlias = s.alias != nullptr;
-  c.lpszAlias = s.alias;
-  c.nWidth = s.width;
-  c.lpszFormat = s.format;
-  c.lpszControl = s.control;
-  c.nControlId = s.controlId;
-  c.nOption17 = 1;
-  c.nAlign = s.align;
-  c.nAlign2 = s.align;
-  c.bShown = s.shown;
-  c.lpszHeader = s.header;
-  for (COLORREF& clr : c.clrColors) clr = kDefaultColour;
-  c.lpszPrintTable = s.print;
-  c.nTableId = s.table;
-  c.nColumnId = s.id;
-  return c;
+  const char flags[] = {s.flags[0], s.flags[1], s.flags[2], '0', s.flags[3], 0};
+  return varimo::MakeColumnRecord({.id = s.id, .name = s.expr, .title = s.caption, .header = s.header,
+                                   .kind = s.kind, .width = s.width, .format = s.format, .picture = s.control,
+                                   .pictureNo = s.controlId, .align = s.align, .shown = s.shown, .table = s.table,
+                                   .role = s.role, .flags = flags, .print = s.print, .sortTexts = s.asc,
+                                   .orderDesc = s.desc, .alias = s.alias});
 }
 
 // A key or auxiliary column: loaded with every row, never shown.

@@ -6,20 +6,13 @@
 // records are constants; a window hands them to CBaseCnt::SetConfig.
 #pragma once
 
-#include "varimo/grid_config.h"
+#include "varimo/grid_records.h"
 
 class CBaseCnt;
 
 namespace payroll::lists {
 
-struct GridTables {
-  const CBroListInfo* list;
-  const CBroColInfo* columns;
-  int columnCount;
-  const CBroTableInfo* tables;
-  int tableCount;
-  const wchar_t* configName;
-};
+using GridTables = varimo::StaticGrid;
 
 // The payroll-list register (CLpEwidDlg), "Ewidencja_list_plac".
 const GridTables& LpEwidGrid();

@@ -282,7 +282,7 @@ TEST_F(Edits, AnAmountTypedOnAPage) {
 
 // Only the employee's bank accounts with a share of the pay count; without
 // a contract object there is nothing to count.
-TEST_F(PayoutRows, ContractDataSetRowsAreTheAccountsTakingAShare) {
+TEST_F(PayoutRows, ContractDataSetRowsAreTheContractsTransferRows) {
   CCoWyplataPQV& w = payout();
   LONG count = -1;
   w.SetContractObject(nullptr);
@@ -290,9 +290,8 @@ TEST_F(PayoutRows, ContractDataSetRowsAreTheAccountsTakingAShare) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(w.CountContractDataSetRows(nullptr), E_POINTER);
 
-  exec(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Procent, rb_Kwota) VALUES "
-       L"(1, 7, 1, '11', 100, NULL), (2, 7, 1, '22', NULL, NULL), (3, 8, 1, '33', 50, NULL), "
-       L"(4, 7, 2, '44', 50, NULL)");
+  exec(L"INSERT INTO plb_UmowaPrzelewy (uppp_Id, uppp_IdUmowy, uppp_IdRachunku, uppp_Procent, uppp_Kwota, "
+       L"uppp_Priorytet) VALUES (1, 70, 1, 100, NULL, 1), (3, 71, 3, 50, NULL, 1), (4, 72, 4, 50, NULL, 1)");
   const auto counted = [&] {
     ComPtr<IPtxItem> item;
     EXPECT_EQ(CoCreateInstance(CLSID_HostEmploymentContract, nullptr, 0x17, IID_IPtxItem,
@@ -305,8 +304,8 @@ TEST_F(PayoutRows, ContractDataSetRowsAreTheAccountsTakingAShare) {
     return n;
   };
   EXPECT_EQ(counted(), 1);
-  exec(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Procent, rb_Kwota) VALUES "
-       L"(5, 7, 1, '55', NULL, 300)");
+  exec(L"INSERT INTO plb_UmowaPrzelewy (uppp_Id, uppp_IdUmowy, uppp_IdRachunku, uppp_Procent, uppp_Kwota, "
+       L"uppp_Priorytet) VALUES (5, 70, NULL, NULL, 300, 2)");
   EXPECT_EQ(counted(), 2);
 }
 

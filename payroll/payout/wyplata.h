@@ -384,7 +384,7 @@ class CCoWyplataPQV : public CComPtxObjectWith<CComPtxObjectPW, IWyplataPQV, ISc
                          bool allowNegative);
   // The same for a page of the dialog library (the payout window's pages).
   void EditValueFromPage(CPtxDialog* page, UINT control, const wchar_t* column, LONG stage, bool allowNegative);
-  // The rows of data set 11 (the bank accounts taking a share of the pay)
+  // The rows of data set 11 (the transfer rows splitting the pay over accounts)
   // of the contract object the payout holds; E_POINTER without one.
   HRESULT CountContractDataSetRows(LONG* count);
   // wyp_KosztUzyskDeklRoczne recomputed by the stages' function and written;

@@ -1,6 +1,7 @@
 #include "payroll/ui/defpage.h"
 
 #include "base/object/errorlist.h"
+#include "payroll/ui/gridtables.h"
 #include "payroll/ui/window.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
@@ -17,39 +18,7 @@ using ::ui::Kind;
 
 namespace {
 
-constexpr COLORREF kDefColour = 0xFF000000;
 constexpr UINT kLinkMenuMessage = 0x8001;  // a link's drop-down menu
-
-CBroColInfo DefColumn(LONG id, const wchar_t* expr, const wchar_t* caption, LONG kind, LONG width) {
-  CBroColInfo c{};
-  c.bAvailable = width > 0;
-  c.bReadOnly = 1;
-  c.nKind = kind;
-  c.lpszExpression = expr;
-  c.lpszCaption = caption;
-  c.nWidth = width;
-  c.bShown = width > 0;
-  c.nColumnId = id;
-  if (kind == bftDate) c.lpszFormat = szFormatDateLongYear;
-  for (auto& clr : c.clrColors) clr = kDefColour;
-  return c;
-}
-
-const CBroColInfo kDefColumns[] = {
-    DefColumn(1, L"spd_Id", nullptr, bftText, 0),
-    DefColumn(2, L"spd_IdSkladnika", nullptr, bftText, 0),
-    DefColumn(3, L"spd_IdSkladnikaNaUmowie", nullptr, bftText, 0),
-    DefColumn(4, L"spd_TypObiektu", nullptr, bftText, 0),
-    DefColumn(5, L"spd_DataOd", L"Od", bftDate, 150),
-    DefColumn(6, L"spd_DataDo", L"Do", bftDate, 150),
-    DefColumn(7, L"spd_Typ", nullptr, bftText, 0),
-    DefColumn(8, L"spd_Skrypt", nullptr, bftText, 0),
-    DefColumn(9, L"spd_Opis", L"Wartość", bftText, 150),
-    DefColumn(10, L"spd_Wartosc", nullptr, bftCurrency, 0),
-};
-
-const CBroListInfo kDefList{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 18, 18, 15, L"Definicje wartości składnika", kDefColour,
-                            kDefColour, L"", L"", 0, L"", 0, nullptr, {0, 0, 0, 0, 0}};
 
 DialogTemplate DefPageTemplate() {
   DialogTemplate t;
@@ -124,7 +93,8 @@ void CSkladnikPlacowyPP_Def::SubclassControls() {
 
 BOOL CSkladnikPlacowyPP_Def::OnInitDialog() {
   ComPtr<IUnknown> host = HostOf(object_);
-  com::throw_if_failed(cnt_.SetConfig(&kDefList, kDefColumns, static_cast<int>(std::size(kDefColumns)), nullptr, 0,
+  const varimo::StaticGrid& grid = ComponentDefinitionColumns();
+  com::throw_if_failed(cnt_.SetConfig(grid.list, grid.columns, grid.columnCount, grid.tables, grid.tableCount,
                                       host.get(), L"CSkladnikPlacowyPP_Def"));
   cnt_.SetTitle(L"Definicje wartości składnika");
   if (!gridMade_) {

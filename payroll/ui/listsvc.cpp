@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "base/object/connection.h"
-#include "base/service/customcolumns.h"
 #include "base/object/rights.h"
 #include "base/service/cmdhash.h"
 #include "payroll/components/faces.h"
 #include "payroll/components/skladnik.h"
+#include "payroll/ui/gridtables.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
 #include "platform/ui/controls.h"
@@ -25,10 +25,7 @@ using ::ui::Kind;
 
 namespace {
 
-constexpr COLORREF kListColour = 0xFF000000;
-constexpr LONG kFlagGroup = 40;
 constexpr LONG kFlagObjectType = 504;
-constexpr LONG kCustomObjectType = -149;
 const wchar_t* const kAll = L"(wszystkie)";
 
 // The commands that scripts run by name through the automation module.
@@ -44,107 +41,6 @@ constexpr std::pair<const wchar_t*, UINT> kAutomationCommands[] = {
     {L"Ustaw flagę", kFlagSet},
     {L"Usuń flagę", kFlagRemove},
 };
-
-// ---- the grid's configuration ----
-
-const CBroListInfo kSvcList{0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 18, 18, 15, L"Słownik składników płacowych",
-                            kListColour, kListColour, L"", L"", 0, L"", 0, nullptr, {0, 0, 0, 0, 0}};
-
-// Tables: 0 the view, 1 the flag values, 2 their users, 3 the flags, 4 the custom fields.
-const CBroTableInfo kSvcTables[] = {
-    {0, 0, 0, L"SP", L"vwPavSkladnikiPlacowe", L"sp_Id", nullptr, nullptr, 0, 0, nullptr},
-    {1, 0, 0, L"FlagiWartosci", L"fl_Wartosc", L"flw_IdObiektu AND flw_IdGrupyFlag = 40", L"sp_Id", nullptr, 1, 0,
-     nullptr},
-    {2, 1, 1, L"FlagaUzytk", L"pd_Uzytkownik", L"uz_Id", L"flw_IdUzytkownika", nullptr, 1, 0, nullptr},
-    {3, 1, 1, L"Flagi", L"fl__Flagi", L"flg_Id", L"flw_IdFlagi", nullptr, 1, 0, nullptr},
-    {4, 2, 0, L"PwDane", L"pw_Dane", L"pwd_Id", L"pwd_IdObiektu", nullptr, 1, 0, L"pwd_TypObiektu = -149"},
-};
-
-const wchar_t* const kBoolIcon = L"cx=15\ncy=15\nval=0\n1";
-
-struct ColumnSpec {
-  const wchar_t* expression;
-  const wchar_t* caption;
-  const wchar_t* header;
-  LONG width;
-  LONG kind;
-  const wchar_t* format;
-  const wchar_t* control;
-  LONG table;
-};
-
-const ColumnSpec kOwnColumns[] = {
-    {L"sp_Id", nullptr, nullptr, 0, bftText, nullptr, nullptr, 0},
-    {L"sp_Aktywny", L"Status aktywności", L"S", 15, bftStatus, nullptr, L"cx=15\ncy=15\nval=1\n0", 0},
-    {L"sp_Typ", L"Typ składnika", L"Typ", 60, bftText, nullptr, nullptr, 0},
-    {L"sp_Nazwa", L"Nazwa składnika", L"Nazwa", 100, bftText, nullptr, nullptr, 0},
-    {L"sp_Opis", L"Opis", L"Opis", 150, bftText, nullptr, nullptr, 0},
-    {L"sp_Rodzaj", L"Rodzaj", L"Rodzaj", 15, bftStatus, nullptr, L"cx=15\ncy=15\nval=0\n1\n2", 0},
-    {L"sp_PlatnyPrzez", L"Płatny przez", L"Płatny", 60, bftEnum, L"E0\tpracodawca\n1\tZUS\n", nullptr, 0},
-    {L"sp_Opodatkowany", L"Wchodzi do podstawy podatku dochodowego", L"Podat.", 15, bftStatus, nullptr, kBoolIcon, 0},
-    {L"sp_ZwolnienieZPodatku", L"Zwolnienie z podatku", L"Zwol.", 15, bftStatus, nullptr, kBoolIcon, 0},
-    {L"sp_ZwolnienieZPodatkuDlaMlodych", L"Zwolnienie z podatku dla osób do 26 lat", L"ZwolM.", 15, bftStatus, nullptr,
-     kBoolIcon, 0},
-    {L"sp_DoPodstEmRe", L"Wchodzi do podstawy ubezpieczenia emerytalnego i rentowego", L"EmRe", 15, bftStatus, nullptr,
-     kBoolIcon, 0},
-    {L"sp_DoPodstChWy", L"Wchodzi do podstawy ubezpieczenia chorobowego i wypadkowego", L"ChWy", 15, bftStatus, nullptr,
-     kBoolIcon, 0},
-    {L"sp_DoPodstZdr", L"Wchodzi do podstawy ubezpieczenia zdrowotnego", L"Zdr", 15, bftStatus, nullptr, kBoolIcon, 0},
-    {L"spd_DataOd", L"Okres obowiązywania od", L"Okres od", 60, bftDate, nullptr, nullptr, 0},
-    {L"spd_DataDo", L"Okres obowiązywania do", L"Okres do", 60, bftDate, nullptr, nullptr, 0},
-    {L"WARTOSC", L"Wartość", L"Wartość", 60, bftText, nullptr, nullptr, 0},
-    {L"adr_Nazwa", L"Instytucja", L"Instytucja", 100, bftText, nullptr, nullptr, 0},
-    {L"flg_Numer", L"FW", nullptr, 15, bftText, nullptr, nullptr, 3},
-    {L"flw_CzasOstatniejZmiany", L"Data modyfikacji flagi", nullptr, 60, bftDate, nullptr, nullptr, 1},
-    {L"uz_Identyfikator", L"Zmodyfikował flagę", nullptr, 60, bftText, nullptr, nullptr, 2},
-    {L"flw_Komentarz", nullptr, nullptr, 0, bftText, nullptr, nullptr, 1},
-    {L"flw_IdFlagi", nullptr, nullptr, 0, bftText, nullptr, nullptr, 1},
-    {L"flg_Text", nullptr, nullptr, 0, bftText, nullptr, nullptr, 3},
-    {L"flg_Id", nullptr, nullptr, 0, bftText, nullptr, nullptr, 3},
-};
-
-// The 85 columns: the component's own, then the custom fields (not shown
-// until the user's layout shows them).
-struct Columns {
-  std::vector<std::wstring> names;  // the texts the records point into
-  std::vector<CBroColInfo> records;
-};
-
-const Columns& GridColumns() {
-  static const Columns columns = [] {
-    Columns c;
-    c.names = CustomFieldColumnNames();
-    LONG id = 0;
-    auto add = [&](const ColumnSpec& s, bool shown) {
-      CBroColInfo r{};
-      r.bAvailable = 1;
-      r.bReadOnly = 1;
-      r.nKind = s.kind;
-      r.lpszExpression = s.expression;
-      r.lpszCaption = s.caption;
-      r.lpszHeader = s.header;
-      r.nWidth = s.width;
-      r.lpszFormat = s.format;
-      r.lpszControl = s.control;
-      r.nTableId = s.table;
-      r.bShown = shown && s.width > 0;
-      r.nColumnId = ++id;
-      if (s.kind == bftDate) r.lpszFormat = id == 19 ? szFormatDateLongYearHourMinuteSec : szFormatDateLongYear;
-      for (auto& clr : r.clrColors) clr = kListColour;
-      c.records.push_back(r);
-    };
-    for (const ColumnSpec& s : kOwnColumns) add(s, true);
-    for (const std::wstring& n : c.names) {
-      ColumnSpec s{n.c_str(), nullptr, nullptr, 50, bftText, nullptr, nullptr, 4};
-      if (n.starts_with(L"pwd_Data")) s.format = L"%Y-%m-%d", s.kind = bftDate;
-      if (n.starts_with(L"pwd_Kwota")) s.kind = bftCurrency;
-      if (n.starts_with(L"pwd_Flaga")) s.kind = bftStatus, s.format = L" \nFałsz\nPrawda", s.control = L"cx=15\ncy=15\nval=2\n0\n1";
-      add(s, false);
-    }
-    return c;
-  }();
-  return columns;
-}
 
 const varimo::GridFindParam kFind[] = {
     {L"SELECT DISTINCT sp_Id FROM plb_Skladnik ", L"sp_Nazwa like '%%%s%%'", L"według nazwy składnika",
@@ -305,14 +201,13 @@ CSkladnikiPlacoweSvcViewTitle::CSkladnikiPlacoweSvcViewTitle(::ui::CWnd* parent)
 CSkladnikiPlacoweSvcView::CSkladnikiPlacoweSvcView(CComPtxService* service, IUnknown* site, IUnknown* instance)
     : CPtxGridView(service, site, instance), _Ox2ServiceViewImpl(this) {
   RegisterMenus();
-  const Columns& c = GridColumns();
-  SetGridConfig(&kSvcList, c.records.data(), static_cast<int>(c.records.size()), kSvcTables,
-                static_cast<int>(std::size(kSvcTables)), L"Pavenot.SkladnikiPlacowe");
+  const varimo::StaticGrid& grid = PayComponentListColumns();
+  SetGridConfig(grid.list, grid.columns, grid.columnCount, grid.tables, grid.tableCount, grid.configName);
   GetContainer().SetSummaryGrid(TRUE);
   GetContainer().SetTitle(L"Słownik składników płacowych");
   SetContextMenu(kContextMenu, 0, ID_PTX_OBJECT_EDIT);
   SetObjectClass(0, components::CLSID_CoSkladnikPlacowyPQV, Variant::null());
-  SetFlagSupport(std::make_unique<CUtFlagSupport>(instance, kFlagGroup, kFlagObjectType,
+  SetFlagSupport(std::make_unique<CUtFlagSupport>(instance, kComponentFlagGroup, kFlagObjectType,
                                                   components::CLSID_CoSkladnikPlacowyPQV));
   MapCommand(kActivate, [this] { SetSelectedActive(true); });
   MapCommand(kDeactivate, [this] { SetSelectedActive(false); });

@@ -485,5 +485,23 @@ TEST_F(Fidelity, DeepNestingFailsCleanly) {
   EXPECT_EQ(first(sql).to_long(), 1);
 }
 
+// A view made before a table it joins keeps the types of the computed
+// columns of the tables that are there, qualified by alias or not.
+TEST_F(Fidelity, ComputedColumnsOfAViewMadeBeforeAJoinedTableKeepTheirTypes) {
+  conn_->BeginTrans();
+  conn_->Execute(L"CREATE TABLE ta (id int PRIMARY KEY, m money, m2 money, k int); "
+                 L"INSERT INTO ta (id, m, m2, k) VALUES (1, 1.25, 2.5, 1); "
+                 L"CREATE VIEW va AS SELECT x.id, x.m + x.m2 AS s, m * 2 AS d, y.name + N'!' AS n FROM ta AS x "
+                 L"LEFT OUTER JOIN tb y ON y.id = x.k; "
+                 L"CREATE TABLE tb (id int PRIMARY KEY, name nvarchar(20))",
+                 nullptr, adExecuteNoRecords);
+  conn_->CommitTrans();
+  EXPECT_EQ(first(L"SELECT s FROM va WHERE id=1").vt, VT_CY);
+  EXPECT_EQ(first(L"SELECT s FROM va WHERE id=1").cyVal.int64, 37500);
+  EXPECT_EQ(first(L"SELECT d FROM va WHERE id=1").vt, VT_CY);
+  com::ComPtr<Recordset> rs = conn_->Execute(L"SELECT * FROM va");
+  EXPECT_EQ(rs->Fields()->Item(L"s")->Type(), adCurrency);
+}
+
 }  // namespace
 }  // namespace db::testing

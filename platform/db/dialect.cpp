@@ -421,6 +421,56 @@ Ty higher(const Ty& a, const Ty& b) {
   return r;
 }
 
+// The tables of a FROM text with their aliases (empty: none), in order;
+// derived tables in parentheses are left out.
+std::vector<std::pair<std::string, std::string>> from_tables(std::string_view from) {
+  std::vector<std::string> words;  // names (a dotted path is one), "(" ... ")" as "()", "," as ","
+  size_t i = 0;
+  auto name_char = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#' || c == '@' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
+  while (i < from.size()) {
+    const char c = from[i];
+    if (c == '(') {
+      int depth = 0;
+      for (; i < from.size(); ++i) {
+        if (from[i] == '(') ++depth;
+        else if (from[i] == ')' && --depth == 0) break;
+      }
+      ++i;
+      words.emplace_back("()");
+    } else if (c == ',') {
+      words.emplace_back(",");
+      ++i;
+    } else if (c == '\'') {
+      for (++i; i < from.size() && from[i] != '\''; ++i) {}
+      ++i;
+      words.emplace_back("''");
+    } else if (name_char(c) || c == '"' || c == '[') {
+      std::string w;
+      while (i < from.size() && (name_char(from[i]) || from[i] == '.' || from[i] == '"' || from[i] == '[' ||
+                                 from[i] == ']')) {
+        w += from[i++];
+      }
+      words.push_back(w);
+    } else {
+      ++i;
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> out;
+  for (size_t k = 0; k < words.size(); ++k) {
+    const bool starts = k == 0 || words[k - 1] == "," || upper(words[k - 1]) == "JOIN";
+    if (!starts || words[k] == "()" || words[k] == "," || keyword_text(words[k])) continue;
+    std::string alias;
+    size_t a = k + 1;
+    if (a < words.size() && upper(words[a]) == "AS") ++a;
+    if (a < words.size() && words[a] != "," && words[a] != "()" && !keyword_text(words[a])) alias = words[a];
+    out.emplace_back(words[k], alias);
+  }
+  return out;
+}
+
 struct TypeEval {
   const Translation& tr;
   const ProbeFn* probe;  // nullptr: columns are not known yet
@@ -544,6 +594,21 @@ struct TypeEval {
         if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
         if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
         const std::string v = view_column_type(tr.sources[i], name, *probe);
+        return v.empty() ? Ty{} : ty_of(v);
+      }
+      // The whole source does not prepare (a view made before a table it
+      // joins): the column's own table alone.
+      if (path.empty() || path[0] == '#') continue;
+      std::string qualifier, name = path;
+      if (size_t dot = path.rfind('.'); dot != std::string::npos) {
+        qualifier = upper(path.substr(0, dot));
+        name = path.substr(dot + 1);
+      }
+      for (const auto& [table, alias] : from_tables(tr.sources[i])) {
+        if (!qualifier.empty() && qualifier != upper(alias) && qualifier != upper(table)) continue;
+        if (!(*probe)("SELECT " + name + " FROM " + table + " WHERE 0", &decl)) continue;
+        if (!decl.empty()) return ty_of(decl);
+        const std::string v = view_column_type(table, name, *probe);
         return v.empty() ? Ty{} : ty_of(v);
       }
     }

@@ -22,6 +22,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/driver.h"
 #include "tools/pavento/bill_print.h"
+#include "tools/pavento/bill_list.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
@@ -78,10 +79,13 @@ PAVENTO_COMMAND(cmd_bill, "bill",
                 "add --db FILE --contract ID --date YYYY-MM-DD --amount AMOUNT [--gross-up] [--flat-rate] "
                 "[--number TEXT] [--cap] [--settle piecework,commission,time-records,hours] [--months-back 0|1|2] | "
                 "add --db FILE --contract ID --date YYYY-MM-DD --schedule ROW [--number TEXT] [--cap] | "
-                "print --db FILE --bill ID [--out FILE]",
-                "makes, calculates and saves a civil-law bill and prints its money columns, or prints a saved "
-                "bill and says \"file PATH\"") {
+                "print --db FILE --bill ID [--out FILE] | "
+                "list --db FILE [--month YYYY-MM | --from YYYY-MM-DD --to YYYY-MM-DD] "
+                "[--kind mandate|work|management] [--category ID|none]",
+                "makes, calculates and saves a civil-law bill and prints its money columns, prints a saved "
+                "bill and says \"file PATH\", or lists the bills") {
   if (!args.empty() && args[0] == "print") return pavento::bill_print(pavento::Args(args.begin() + 1, args.end()));
+  if (!args.empty() && args[0] == "list") return pavento::bill_list(pavento::Args(args.begin() + 1, args.end()));
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
                                   {"--db", "--contract", "--date", "--amount", "--number", "--settle", "--months-back", "--schedule"}, {"--gross-up", "--flat-rate", "--cap"},

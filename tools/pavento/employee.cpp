@@ -1,10 +1,14 @@
 // pavento employee add --db FILE --name "FIRST SURNAME" --born YYYY-MM-DD
-// [--woman] [--ppk [--ppk-from YYYY-MM-DD]] [--email ADDRESS]: makes an
-// employee with the opening-balance row, a default address, the e-mail
-// address given and, with --ppk, capital-plan participation at the
-// statutory basic rates from that day (default today).
+// [--woman] [--ppk [--ppk-from YYYY-MM-DD]] [--email ADDRESS] [--street TEXT]
+// [--postcode NN-NNN] [--town TEXT] [--account NUMBER]: makes an employee
+// with the opening-balance row, the address (with its first history row),
+// the e-mail address given, with --account the primary bank account (26
+// digits with valid check digits, a leading "PL" and blanks allowed) and,
+// with --ppk, capital-plan participation at the statutory basic rates from
+// that day (default today).
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "host/mail.h"
 #include "host/payroll/records.h"
@@ -15,7 +19,8 @@
 namespace {
 
 #define PAVENTO_EMPLOYEE_ARGS \
-  "add --db FILE --name \"FIRST SURNAME\" --born YYYY-MM-DD [--woman] [--ppk [--ppk-from YYYY-MM-DD]] [--email ADDRESS]"
+  "add --db FILE --name \"FIRST SURNAME\" --born YYYY-MM-DD [--woman] [--ppk [--ppk-from YYYY-MM-DD]] " \
+  "[--email ADDRESS] [--street TEXT] [--postcode NN-NNN] [--town TEXT] [--account NUMBER]"
 constexpr const char* kUsage = "(usage: employee " PAVENTO_EMPLOYEE_ARGS ")";
 
 }  // namespace
@@ -24,7 +29,7 @@ PAVENTO_COMMAND(cmd_employee, "employee", PAVENTO_EMPLOYEE_ARGS,
                 "makes an employee and prints \"employee ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
-                                  {"--db", "--name", "--born", "--ppk-from", "--email"}, {"--woman", "--ppk"}, kUsage);
+                                  {"--db", "--name", "--born", "--ppk-from", "--email", "--street", "--postcode", "--town", "--account"}, {"--woman", "--ppk"}, kUsage);
   for (const char* required : {"--db", "--name", "--born"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
 
@@ -60,6 +65,20 @@ PAVENTO_COMMAND(cmd_employee, "employee", PAVENTO_EMPLOYEE_ARGS,
                                  o["--born"]);
   }
 
+  if (o.count("--street")) e.street = pavento::parse_text(o["--street"], "the street");
+  if (o.count("--town")) e.town = pavento::parse_text(o["--town"], "the town");
+  if (o.count("--postcode")) {
+    e.postcode = pavento::parse_text(o["--postcode"], "the postcode");
+    if (!host::payroll::is_postcode(e.postcode))
+      throw pavento::usage_error("the postcode " + pavento::shown(o["--postcode"]) + " is not NN-NNN");
+  }
+  if (o.count("--account")) {
+    e.account = host::payroll::account_number(pavento::parse_text(o["--account"], "the account number"));
+    if (e.account.empty())
+      throw pavento::usage_error("the account number " + pavento::shown(o["--account"]) +
+                                 " is not 26 digits with valid check digits");
+  }
+
   auto connection = pavento::open_database(o["--db"]);
   // The columns' declared lengths, checked before anything is written.
   auto columns = connection->Execute(L"SELECT pr_Imie, pr_Nazwisko, pr_EMail FROM pr_Pracownik WHERE 1 = 0");
@@ -70,6 +89,13 @@ PAVENTO_COMMAND(cmd_employee, "employee", PAVENTO_EMPLOYEE_ARGS,
   } limits[] = {{L"pr_Imie", e.first_name, "the first name"},
                 {L"pr_Nazwisko", e.surname, "the surname"},
                 {L"pr_EMail", e.email, "the e-mail address"}};
+  auto address = connection->Execute(L"SELECT adr_Ulica, adr_Miejscowosc FROM adr__Ewid WHERE 1 = 0");
+  for (const auto& [column, text, what] : {std::tuple{L"adr_Ulica", &e.street, "the street"},
+                                           std::tuple{L"adr_Miejscowosc", &e.town, "the town"}}) {
+    const LONG size = address->Fields()->Item(column)->DefinedSize();
+    if (size > 0 && static_cast<LONG>(text->size()) > size)
+      throw pavento::usage_error(std::string(what) + " is longer than " + std::to_string(size) + " characters");
+  }
   for (const auto& l : limits) {
     const LONG size = columns->Fields()->Item(l.column)->DefinedSize();
     if (size > 0 && static_cast<LONG>(l.text.size()) > size)
