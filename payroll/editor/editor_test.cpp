@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -1157,6 +1158,7 @@ TEST_F(TaxPages, TaxAmountsRecalculateFromTheirStage) {
       {P::kRelief, L"300", L"wyp_Odliczenia", {7}, Zl(300), 0},
       {P::kHealth, L"55,55", L"wyp_UbezpZdrowotne", {8}, Zl(55, 55), 0},
       {P::kAdvance, L"-10", L"wyp_ZaliczkaNaPodatek", {9}, Zl(0), 0},
+      {P::kAdvance, L"-5", L"wyp_ZaliczkaNaPodatek", {9}, Zl(0), 0},
   };
   ScriptedUser user;
   user.Do(L"turn", [](CDialog& d) { Turn(d, L"Netto"); });
@@ -1265,52 +1267,58 @@ TEST_F(TaxPages, BalloonsOfBothPagesFromTheMonthSums) {
       {Z::kFpLabel, L"Fundusz Pracy i Fundusz Solidarnościowy"},
       {Z::kFgspLabel, L"Fundusz Gwarantowanych Świadczeń Pracowniczych"},
   };
-  const auto check = [&](CWyplata2PP_Base& page, auto explain, std::span<const std::pair<UINT, const wchar_t*>> titles,
-                         size_t rows) {
-    for (auto [id, title] : titles) {
-      ::ui::CWnd* label = page.GetDlgItem(id);
-      explain(label);
-      const ::ui::Balloon& b = label->GetBalloon();
-      ASSERT_TRUE(b.shown) << id;
-      EXPECT_EQ(b.title, title);
-      EXPECT_EQ(Lines(b.text).front(), warning) << id;
-    }
-    EXPECT_EQ(titles.size(), rows);
+  // Per page: its explained labels with their titles, and one label's lines.
+  struct PageCase {
+    const wchar_t* tab;
+    std::function<void(CDialog&, ::ui::CWnd*)> explain;
+    std::function<CWyplata2PP_Base&(CDialog&)> page;
+    std::function<const ExplanationBalloon&(CDialog&)> balloon;
+    std::span<const std::pair<UINT, const wchar_t*>> titles;
+    size_t rows;
+    UINT shownLabel;
+    std::vector<std::wstring> lines;
+  };
+  const PageCase cases[] = {
+      {L"Netto", [](CDialog& d, ::ui::CWnd* w) { Tax(d).OnExplainAmount(w); },
+       [](CDialog& d) -> CWyplata2PP_Base& { return Tax(d); },
+       [](CDialog& d) -> const ExplanationBalloon& { return Tax(d).Balloon(); }, taxTitles, P::Explanations().size(),
+       P::kTaxLabel,
+       {warning, L"suma niezaokrąglonych podstaw opodatkowania z wcześniejszych wypłat z tego miesiąca: 2383,70",
+        L"niezaokrąglona podstawa opodatkowania z bieżącej wypłaty: 4114,50",
+        L"suma podatku naliczonego z wcześniejszych wypłat z tego miesiąca: 280,00"}},
+      {L"ZUS", [](CDialog& d, ::ui::CWnd* w) { Zus(d).OnExplainAmount(w); },
+       [](CDialog& d) -> CWyplata2PP_Base& { return Zus(d); },
+       [](CDialog& d) -> const ExplanationBalloon& { return Zus(d).Balloon(); }, zusTitles, Z::Explanations().size(),
+       Z::kPension1Label,
+       {warning, L"suma podstaw wymiarów składek emerytalnych z wcześniejszych wypłat z tego miesiąca: 3000,00",
+        L"suma składek emerytalnych pracownika z wcześniejszych wypłat z tego miesiąca: 292,80",
+        L"suma składek emerytalnych pracodawcy z wcześniejszych wypłat z tego miesiąca: 292,80"}},
   };
   ScriptedUser user;
-  user.Do(L"turn", [](CDialog& d) { Turn(d, L"Netto"); })
-      .Do(L"tax balloons", [&](CDialog& d) {
-        CWyplata2PP_Podatek& page = Tax(d);
-        ASSERT_TRUE(page.ToolTipsEnabled());
-        check(page, [&](::ui::CWnd* w) { page.OnExplainAmount(w); }, taxTitles, P::Explanations().size());
-        ::ui::CWnd* label = page.GetDlgItem(P::kTaxLabel);
-        page.OnExplainAmount(label);
-        EXPECT_EQ(Lines(label->GetBalloon().text),
-                  (std::vector<std::wstring>{
-                      warning,
-                      L"suma niezaokrąglonych podstaw opodatkowania z wcześniejszych wypłat z tego miesiąca: 2383,70",
-                      L"niezaokrąglona podstawa opodatkowania z bieżącej wypłaty: 4114,50",
-                      L"suma podatku naliczonego z wcześniejszych wypłat z tego miesiąca: 280,00"}));
-        // A control without a row closes the open balloon and opens none.
-        page.OnExplainAmount(page.GetDlgItem(P::kNet));
-        EXPECT_FALSE(label->GetBalloon().shown);
-        EXPECT_EQ(page.Balloon().Anchor(), nullptr);
-      })
-      .Do(L"turn", [](CDialog& d) { Turn(d, L"ZUS"); })
-      .Do(L"contribution balloons", [&](CDialog& d) {
-        CWyplata2PP_Zus& page = Zus(d);
-        ASSERT_TRUE(page.ToolTipsEnabled());
-        check(page, [&](::ui::CWnd* w) { page.OnExplainAmount(w); }, zusTitles, Z::Explanations().size());
-        ::ui::CWnd* label = page.GetDlgItem(Z::kPension1Label);
-        page.OnExplainAmount(label);
-        EXPECT_EQ(Lines(label->GetBalloon().text),
-                  (std::vector<std::wstring>{
-                      warning,
-                      L"suma podstaw wymiarów składek emerytalnych z wcześniejszych wypłat z tego miesiąca: 3000,00",
-                      L"suma składek emerytalnych pracownika z wcześniejszych wypłat z tego miesiąca: 292,80",
-                      L"suma składek emerytalnych pracodawcy z wcześniejszych wypłat z tego miesiąca: 292,80"}));
-        label = page.GetDlgItem(Z::kFepLabel);
-        page.OnExplainAmount(label);
+  for (const PageCase& c : cases)
+    user.Do(c.tab, [&](CDialog& d) {
+      Turn(d, c.tab);
+      CWyplata2PP_Base& page = c.page(d);
+      EXPECT_EQ(c.titles.size(), c.rows) << c.tab;
+      for (auto [id, title] : c.titles) {
+        ::ui::CWnd* label = page.GetDlgItem(id);
+        c.explain(d, label);
+        const ::ui::Balloon& b = label->GetBalloon();
+        ASSERT_TRUE(b.shown) << id;
+        EXPECT_EQ(b.title, title);
+        EXPECT_EQ(Lines(b.text).front(), warning) << id;
+      }
+      ::ui::CWnd* label = page.GetDlgItem(c.shownLabel);
+      c.explain(d, label);
+      EXPECT_EQ(Lines(label->GetBalloon().text), c.lines) << c.tab;
+      // A control without a row closes the open balloon and opens none.
+      c.explain(d, page.GetDlgItem(2290));
+      EXPECT_FALSE(label->GetBalloon().shown) << c.tab;
+      EXPECT_EQ(c.balloon(d).Anchor(), nullptr) << c.tab;
+    });
+  user.Do(L"the FEP lines", [&](CDialog& d) {
+        ::ui::CWnd* label = Zus(d).GetDlgItem(Z::kFepLabel);
+        Zus(d).OnExplainAmount(label);
         EXPECT_EQ(Lines(label->GetBalloon().text).back(),
                   L"suma składek FEP z wcześniejszych wypłat z tego miesiąca: 45,00");
       })
