@@ -377,6 +377,11 @@ class GrossPage : public Editor {
     g.SetCurrentRow(g.FindRow(Variant(int32_t{row})));
   }
   static void Notify(CDialog& d, UINT code) { GridOf(d).NotifyParent(static_cast<int>(code)); }
+  // Types the amount into the page's edit and leaves it.
+  static void Enter(CDialog& page, UINT control, const wchar_t* text) {
+    page.SetDlgItemText(control, text);
+    page.GetDlgItem(control)->NotifyParent(EN_KILLFOCUS);
+  }
   static void Turn(CDialog& d, const std::wstring& caption) {
     CPtxPropertyTab& tab = dynamic_cast<CPtxObjectPropertyDlg&>(d).GetPropertyTab();
     for (int i = 0; i < static_cast<int>(tab.Pages().size()); ++i)
@@ -1120,10 +1125,6 @@ class TaxPages : public GrossPage {
   }
   static CWyplata2PP_Podatek& Tax(CDialog& d) { return dynamic_cast<CWyplata2Dlg&>(d).TaxPage(); }
   static CWyplata2PP_Zus& Zus(CDialog& d) { return dynamic_cast<CWyplata2Dlg&>(d).ContributionsPage(); }
-  static void Enter(CDialog& page, UINT control, const wchar_t* text) {
-    page.SetDlgItemText(control, text);
-    page.GetDlgItem(control)->NotifyParent(EN_KILLFOCUS);
-  }
   // The earlier payout 5 of the month, corrected by "Edytuj wcześniejszą wypłatę".
   void EarlierCorrectedPayout() {
     exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_BruttoDuze, wyp_ZUSPracOdl, "
@@ -1412,10 +1413,6 @@ class OtherPages : public GrossPage {
       return s;
     };
     payout::SetPayoutHooks(h);
-  }
-  static void Enter(CDialog& page, UINT control, const wchar_t* text) {
-    page.SetDlgItemText(control, text);
-    page.GetDlgItem(control)->NotifyParent(EN_KILLFOCUS);
   }
   LONG StoredHours() {
     LONG minutes = -1;
