@@ -12,6 +12,7 @@
 #include "payroll/bills/bill.h"
 #include "payroll/bills/cap.h"
 #include "payroll/bills/params.h"
+#include "payroll/bills/qvabill.h"
 #include "payroll/generators/generators.h"
 #include "payroll/generators/report.h"
 #include "payroll/genwizard/sheet.h"
@@ -315,7 +316,32 @@ constexpr com::ClassEntry kClasses[] = {
      .vi_progid = L"Pavento.RachunekDoUmowyCPPQV",
      .description = L"CoRachunekDoUmowyCPPQV Class",
      .threading = L"Apartment",
-     .create = &CPtxComObject<payroll::bills::CCoRachunekDoUmowyCPPQV>::CreateInstance},
+     .create = &payroll::bills::RachunekDoUmowyCPFactory::create,
+     .factory = &payroll::bills::RachunekDoUmowyCPFactory::make},
+    // The bill's automation face (the other half of the bill's component),
+    // the collection and the manager of bills.
+    {.clsid = payroll::bills::CLSID_QVARachunekUCP,
+     .progid = L"Dazirizedaror.QVARachunekUCP.1",
+     .vi_progid = L"Dazirizedaror.QVARachunekUCP",
+     .description = L"QVARachunekUCP Class",
+     .threading = L"Apartment",
+     .create = &payroll::bills::QVARachunekUCPFactory::create,
+     .factory = &payroll::bills::QVARachunekUCPFactory::make,
+     .programmable = true},
+    {.clsid = payroll::bills::CLSID_QVARachunkiUCPKolekcja,
+     .progid = L"Dazirizedaror.QVARachunkiUCPKolekcja.1",
+     .vi_progid = L"Dazirizedaror.QVARachunkiUCPKolekcja",
+     .description = L"QVARachunkiUCPKolekcja Class",
+     .threading = L"Apartment",
+     .create = &payroll::bills::CreateQVARachunkiUCPKolekcja,
+     .programmable = true},
+    {.clsid = payroll::bills::CLSID_QVARachunkiUCPManager,
+     .progid = L"Dazirizedaror.QVARachunkiUCPManager.1",
+     .vi_progid = L"Dazirizedaror.QVARachunkiUCPManager",
+     .description = L"QVARachunkiUCPManager Class",
+     .threading = L"Apartment",
+     .create = &payroll::bills::CreateQVARachunkiUCPManager,
+     .programmable = true},
     {.clsid = payroll::bills::CLSID_CoParamTworzeniaRach,
      .progid = L"Dazirizedaror.ParamTworzeniaRach.1",
      .vi_progid = L"Dazirizedaror.ParamTworzeniaRach",

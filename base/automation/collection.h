@@ -179,9 +179,9 @@ class QVAObjectSet : public com::Object<qva::KolekcjaPart<T, Itf>, IObjectImpl, 
     return hr;
   }
 
-  // The kept recordset of ids, opened on first use.
-  com::ComPtr<db::Recordset> qva_recordset() {
-    if (rs_) return rs_;
+  // The query of the collection's ids, the caller's condition and order
+  // checked first (throws E_INVALIDARG).
+  std::wstring BuildSql() const {
     qva::CheckSqlCondition(filter_);
     qva::CheckSqlOrder(order_);
     std::wstring where = filter_.empty() ? std::wstring() : L"WHERE (" + filter_ + L")";
@@ -193,6 +193,13 @@ class QVAObjectSet : public com::Object<qva::KolekcjaPart<T, Itf>, IObjectImpl, 
       at = sql.find(L"%ls", at + where.size());
       if (at != std::wstring::npos) sql.replace(at, 3, order);
     }
+    return sql;
+  }
+
+  // The kept recordset of ids, opened on first use.
+  com::ComPtr<db::Recordset> qva_recordset() {
+    if (rs_) return rs_;
+    std::wstring sql = BuildSql();
     com::ComPtr<db::Recordset> rs = db::Recordset::Create();
     rs->CursorLocation(db::adUseClient);
     rs->Open(sql, qva::GetQVAConnection(this), db::adOpenStatic, db::adLockReadOnly, db::adCmdText);
@@ -220,14 +227,18 @@ class QVAObjectSet : public com::Object<qva::KolekcjaPart<T, Itf>, IObjectImpl, 
   // names none of the query's objects.
   HRESULT by_key(const VARIANT& key, REFIID riid, void** out) {
     if (key.vt == VT_ERROR && key.scode == DISP_E_PARAMNOTFOUND) return E_INVALIDARG;
-    com::ComPtr<QVE::IObjectManager> manager = this->manager();
     com::Variant id;
-    com::throw_if_failed(manager->ResolveKey(&key, &id));
-    if (id.vt != VT_I4) return S_OK;
+    if (!contains(key, &id)) return S_OK;
+    return manager()->OpenObject(riid, id, out);
+  }
+  // Whether the key resolves to an id (kept in id) that the query selects;
+  // nothing is opened.
+  bool contains(const VARIANT& key, com::Variant* id) {
+    com::throw_if_failed(manager()->ResolveKey(&key, id));
+    if (id->vt != VT_I4) return false;
     com::ComPtr<db::Recordset> clone = qva_recordset()->Clone(db::adLockReadOnly);
-    clone->Filter(com::Variant(L"[#id] = " + std::to_wstring(id.lVal)));
-    if (clone->EndOfFile()) return S_OK;
-    return manager->OpenObject(riid, id, out);
+    clone->Filter(com::Variant(L"[#id] = " + std::to_wstring(id->lVal)));
+    return !clone->EndOfFile();
   }
 
  private:

@@ -16,6 +16,7 @@
 #include "base/automation/module.h"
 #include "base/automation/object.h"
 #include "base/automation/static.h"
+#include "base/automation/calls_testing.h"
 #include "platform/com/classtable.h"
 #include "platform/com/dispatch.h"
 #include "platform/db/db_testing.h"
@@ -31,36 +32,12 @@ using com::Variant;
 constexpr HRESULT FX_E_NAME_REQUIRED = PAVENTO_HR(0x80041775);
 
 // Calls by name as a script would.
-constexpr WORD GET = DISPATCH_PROPERTYGET;
-constexpr WORD PUT = DISPATCH_PROPERTYPUT;
-constexpr WORD CALL = DISPATCH_METHOD;
-
-// A call that must succeed: fails the test with the error's description otherwise.
-inline Variant call(IDispatch* d, const wchar_t* name, WORD flags, std::vector<Variant> args = {}) {
-  Variant r;
-  EXCEPINFO ex{};
-  HRESULT hr = com::invoke_by_name(d, name, flags, std::move(args), &r, &ex);
-  EXPECT_EQ(hr, S_OK) << com::to_utf8(name) << ": " << com::to_utf8(com::Bstr::attach(ex.bstrDescription).str());
-  SysFreeString(ex.bstrSource);
-  SysFreeString(ex.bstrHelpFile);
-  return r;
-}
-// The code of a failing call (the exception's code) and its description.
-inline std::pair<HRESULT, std::wstring> failure(IDispatch* d, const wchar_t* name, WORD flags,
-                                                std::vector<Variant> args = {}) {
-  Variant r;
-  EXCEPINFO ex{};
-  HRESULT hr = com::invoke_by_name(d, name, flags, std::move(args), &r, &ex);
-  std::wstring text = com::Bstr::attach(ex.bstrDescription).str();
-  SysFreeString(ex.bstrSource);
-  SysFreeString(ex.bstrHelpFile);
-  return {hr == DISP_E_EXCEPTION ? ex.scode : hr, text};
-}
-// The object a call gave.
-inline ComPtr<IDispatch> disp(const Variant& v) {
-  EXPECT_EQ(v.vt, VT_DISPATCH);
-  return v.vt == VT_DISPATCH ? ComPtr<IDispatch>(v.pdispVal) : nullptr;
-}
+using qva::testing::CALL;
+using qva::testing::GET;
+using qva::testing::PUT;
+using qva::testing::call;
+using qva::testing::disp;
+using qva::testing::failure;
 
 // The host instance and data provider: one connection for the data, one for queries.
 class Host final : public com::Object<IPtxInstance, IPtxDataFactory> {

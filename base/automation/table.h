@@ -13,9 +13,9 @@
 //   }
 //
 // member() reads the argument and result types from the method: its
-// arguments are the member's arguments (LONG, BSTR, VARIANT_BOOL, CY, VARIANT,
-// IDispatch*), and a last argument that is a pointer to LONG, BSTR,
-// VARIANT_BOOL, CY, VARIANT or an interface pointer is its result. Members
+// arguments are the member's arguments (LONG, BSTR, VARIANT_BOOL, CY, DATE,
+// VARIANT, IDispatch*), and a last argument that is a pointer to LONG, BSTR,
+// VARIANT_BOOL, CY, DATE, VARIANT or an interface pointer is its result. Members
 // are named by the Polish business names of what they reach, found without
 // regard to case; the DISPID of a member is the slot of its first entry
 // (a property's put and get share one), DISPID_VALUE for a collection's Item
@@ -100,6 +100,11 @@ struct in_arg<VARIANT> {
   static VARIANT get(const com::Variant& v) { return static_cast<const VARIANT&>(v); }
 };
 template <>
+struct in_arg<DATE> {
+  static constexpr VARTYPE vt = VT_DATE;
+  static DATE get(const com::Variant& v) { return v.date; }
+};
+template <>
 struct in_arg<IDispatch*> {
   static constexpr VARTYPE vt = VT_DISPATCH;
   static IDispatch* get(const com::Variant& v) { return v.vt == VT_DISPATCH ? v.pdispVal : nullptr; }
@@ -141,6 +146,10 @@ struct out_arg<VARIANT_BOOL*> : plain_out<VARIANT_BOOL, VT_BOOL> {
 template <>
 struct out_arg<CY*> : plain_out<CY, VT_CY> {
   static void to(CY& v, com::Variant* r) { *r = com::Variant(v); }
+};
+template <>
+struct out_arg<DATE*> : plain_out<DATE, VT_DATE> {
+  static void to(DATE& v, com::Variant* r) { *r = com::Variant::from_date(v); }
 };
 template <>
 struct out_arg<BSTR*> : plain_out<BSTR, VT_BSTR> {

@@ -1,5 +1,6 @@
 #include "platform/com/classtable.h"
 #include "host/payroll/components.h"
+#include "host/payroll/objectlink.h"
 
 namespace host::payroll {
 
@@ -25,6 +26,7 @@ std::vector<DWORD> register_payroll_classes() {
       {CLSID_HostEmployeeInformer, L"Pavento.HostInformatorOPracowniku", &create_employee_informer},
       {CLSID_HostOtherIncomesRegister, L"Pavento.HostInneDochody", &create_other_incomes_register},
       {CLSID_HostAuthorCostsRegister, L"Pavento.HostKosztyAutorskie", &create_author_costs_register},
+      {CLSID_HostObjectLink, L"Pavento.HostPowiazanieObiektu", &create_object_link},
   };
   std::vector<DWORD> cookies;
   for (const Entry& e : entries) {

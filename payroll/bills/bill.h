@@ -157,6 +157,10 @@ class CCoRachunekDoUmowyCPPQV
   CWyliczanieKwotRachunku& Calculator() { return calculator_; }
   bool TaxFromPercent() const { return tax_from_percent_; }
   bool CostsFromPercent() const { return costs_from_percent_; }
+  // Whether stage 5 derives the tax, and stage 4 the costs, from their
+  // percent (true) or keeps the typed amount.
+  void SetTaxFromPercent(bool on) { tax_from_percent_ = on; }
+  void SetCostsFromPercent(bool on) { costs_from_percent_ = on; }
 
   // IRachunekDoUmowyCPPQV
   HRESULT get_BruttoUmowa(CY* pcyKwota) override;
