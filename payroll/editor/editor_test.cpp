@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -319,7 +320,8 @@ TEST_F(Editor, OpeningThePayoutShowsItsWindowInModesZeroAndOne) {
           const auto& pages = window->GetPropertyTab().Pages();
           std::vector<std::wstring> captions;
           for (const auto* page : pages) captions.push_back(page->GetTabCaption());
-          EXPECT_EQ(captions, (std::vector<std::wstring>{L"Brutto", L"Do wypłaty", L"Parametry", L"PPK", L"Inne", L"Własne"}));
+          EXPECT_EQ(captions, (std::vector<std::wstring>{L"Brutto", L"Netto", L"Do wypłaty", L"Parametry", L"ZUS", L"PPK", L"Inne",
+                                                      L"Własne"}));
         })
         .Cancel();
     const HRESULT opened = view->OpenView(nullptr, static_cast<IPtxInstance*>(instance.get()));
@@ -375,6 +377,20 @@ class GrossPage : public Editor {
     g.SetCurrentRow(g.FindRow(Variant(int32_t{row})));
   }
   static void Notify(CDialog& d, UINT code) { GridOf(d).NotifyParent(static_cast<int>(code)); }
+  // Types the amount into the page's edit and leaves it.
+  static void Enter(CDialog& page, UINT control, const wchar_t* text) {
+    page.SetDlgItemText(control, text);
+    page.GetDlgItem(control)->NotifyParent(EN_KILLFOCUS);
+  }
+  static void Turn(CDialog& d, const std::wstring& caption) {
+    CPtxPropertyTab& tab = dynamic_cast<CPtxObjectPropertyDlg&>(d).GetPropertyTab();
+    for (int i = 0; i < static_cast<int>(tab.Pages().size()); ++i)
+      if (tab.Pages()[i]->GetTabCaption() == caption) {
+        ASSERT_TRUE(tab.SetActivePage(i));
+        return;
+      }
+    FAIL() << "no page";
+  }
   // The names of the components the open lookup offers.
   static std::set<std::wstring> LookupNames(CDialog& d) {
     std::set<std::wstring> out;
@@ -612,6 +628,44 @@ TEST_F(GrossPage, CalculatorWarnsOfAZeroScriptComponent) {
   }
 }
 
+// The grid's context menu offers the page's commands with their keys and
+// runs the chosen one: the gross page's delete and its special add, the
+// net page without the special add.
+TEST_F(GrossPage, ContextMenuRunsTheChosenCommand) {
+  const auto items = [](const ::ui::CMenu& m) {
+    std::vector<std::pair<UINT, std::wstring>> out;
+    for (const auto& i : m.Items()) out.emplace_back(i.id, i.text);
+    return out;
+  };
+  using P = CWyplata2PP_Brutto;
+  ScriptedUser user;
+  user.Do(L"the menus", [&](CDialog& d) {
+        EXPECT_EQ(items(Page(d).ContextMenu()),
+                  (std::vector<std::pair<UINT, std::wstring>>{{P::kAdd, L"&Dodaj\tInsert"},
+                                                              {P::kChange, L"&Popraw\tEnter"},
+                                                              {P::kDelete, L"&Usuń\tDelete"},
+                                                              {P::kAddSpecial, L"D&odaj specjalnie\tCtrl+Insert"},
+                                                              {0, L""}}));
+        EXPECT_EQ(items(dynamic_cast<CWyplata2Dlg&>(d).NetPage().ContextMenu()),
+                  (std::vector<std::pair<UINT, std::wstring>>{{P::kAdd, L"&Dodaj\tInsert"},
+                                                              {P::kChange, L"&Popraw\tEnter"},
+                                                              {P::kDelete, L"&Usuń\tDelete"}}));
+        Select(d, dodatek);
+        Page(d).ShowContextMenu();
+      })
+      .ChooseMenuItem(P::kDelete)
+      .Do(L"deleted", [&](CDialog& d) {
+        EXPECT_EQ(GridOf(d).FindRow(Variant(int32_t{dodatek})), -1);
+        EXPECT_EQ(payout().GetRecordset(payout::kSetSkladnikiOpodatkowane)->RecordCount(), 1);
+        Page(d).ShowContextMenu();
+      })
+      .ChooseMenuItem(P::kAddSpecial)
+      .Do(L"the special add", [](CDialog& d) { EXPECT_TRUE(dynamic_cast<CWyplata2Dlg_DodajSkladnikSpecjalnie*>(&d)); })
+      .Cancel()
+      .Cancel();
+  Run(user);
+}
+
 // The value dialog by data set and component: which combos it shows, what
 // it chooses, and what OK writes.
 TEST_F(GrossPage, ValueDialogByDataSetAndFlags) {
@@ -795,15 +849,6 @@ class NetPage : public GrossPage {
     payout::SetPayoutHooks(h);
   }
   static CWyplata2PP_Netto& Net(CDialog& d) { return dynamic_cast<CWyplata2Dlg&>(d).NetPage(); }
-  static void Turn(CDialog& d, const std::wstring& caption) {
-    CPtxPropertyTab& tab = dynamic_cast<CWyplata2Dlg&>(d).GetPropertyTab();
-    for (int i = 0; i < static_cast<int>(tab.Pages().size()); ++i)
-      if (tab.Pages()[i]->GetTabCaption() == caption) {
-        ASSERT_TRUE(tab.SetActivePage(i));
-        return;
-      }
-    FAIL() << "no page";
-  }
   // The contract's transfer rows of data set 11, the contract loaded anew.
   void Accounts(int count) {
     exec(L"DELETE FROM plb_UmowaPrzelewy");
@@ -1048,6 +1093,305 @@ TEST_F(NetPage, NetAndParametricPagesOfferTheirOwnComponents) {
   EXPECT_EQ(payout().GetRecordset(payout::kSetSkladnikiOpodatkowane)->RecordCount(), 2);
 }
 
+// The pages "Netto" and "ZUS"; the stages record the stage each
+// recalculation started from (5 contributions, 6 costs, 7 relief, 8 the
+// deducted health contribution, 9 the advance) and count the declared
+// annual costs, which they set to 999,00.
+class TaxPages : public GrossPage {
+ protected:
+  void SetUp() override {
+    GrossPage::SetUp();
+    payout::PayoutHooks h = payout::CurrentPayoutHooks();
+    h.stages = [this](CCoWyplataPQV& w) {
+      payout::CalcStages s = Stages(w);
+      const auto first = [this](LONG stage) {
+        return [this, stage] {
+          if (started.empty()) started.push_back(stage);
+          return S_OK;
+        };
+      };
+      s.CalcZusTotals = first(5);
+      s.CalcTaxDeductibleCosts = first(6);
+      s.CalcDeductibleHealth = first(7);
+      s.CalcHealthAndTax = first(8);
+      s.CalcTaxAdvance = first(9);
+      s.CalcDeclaredAnnualCosts = [this, &w] {
+        ++declared;
+        return w.PutFieldCurrency(L"wyp_KosztUzyskDeklRoczne", Zl(999), payout::kSetWyplata);
+      };
+      return s;
+    };
+    payout::SetPayoutHooks(h);
+  }
+  static CWyplata2PP_Podatek& Tax(CDialog& d) { return dynamic_cast<CWyplata2Dlg&>(d).TaxPage(); }
+  static CWyplata2PP_Zus& Zus(CDialog& d) { return dynamic_cast<CWyplata2Dlg&>(d).ContributionsPage(); }
+  // The earlier payout 5 of the month, corrected by "Edytuj wcześniejszą wypłatę".
+  void EarlierCorrectedPayout() {
+    exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_BruttoDuze, wyp_ZUSPracOdl, "
+         L"wyp_KosztUzysk, wyp_WplataPodstPracodawcyPPK, wyp_Podatek, wyp_PodstUbEmerRent, wyp_ZusEmer1Prac, "
+         L"wyp_ZusEmer1Firma, wyp_FEP, wyp_CzyKorygowana) VALUES (5, 1, 70, 3000, 411.3, 250, 45, 280, 3000, 292.8, "
+         L"292.8, 45, 1)");
+  }
+  std::vector<LONG> started;
+  int declared = 0;
+};
+
+// Each hand amount of "Netto" recalculates from its stage only when it
+// changed; the two costs then recompute the declared annual costs; a
+// negative advance is stored as 0.
+TEST_F(TaxPages, TaxAmountsRecalculateFromTheirStage) {
+  Put(L"wyp_KosztUzyskMc", Zl(250));
+  Put(L"wyp_ZaliczkaNaPodatek", Zl(120));
+  Put(L"wyp_KosztUzyskDeklRoczne", Zl(250));
+  using P = CWyplata2PP_Podatek;
+  struct Case {
+    UINT control;
+    const wchar_t* typed;
+    const wchar_t* column;
+    std::vector<LONG> started;
+    CY stored;
+    int declared;
+  };
+  const Case cases[] = {
+      {P::kMonthlyCosts, L"250,00", L"wyp_KosztUzyskMc", {}, Zl(250), 0},
+      {P::kMonthlyCosts, L"300", L"wyp_KosztUzyskMc", {6}, Zl(300), 1},
+      {P::kComponentCosts, L"120,50", L"wyp_KosztUzysk50", {6}, Zl(120, 50), 1},
+      {P::kRelief, L"300", L"wyp_Odliczenia", {7}, Zl(300), 0},
+      {P::kHealth, L"55,55", L"wyp_UbezpZdrowotne", {8}, Zl(55, 55), 0},
+      {P::kAdvance, L"-10", L"wyp_ZaliczkaNaPodatek", {9}, Zl(0), 0},
+      {P::kAdvance, L"-5", L"wyp_ZaliczkaNaPodatek", {9}, Zl(0), 0},
+  };
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"Netto"); });
+  for (const Case& c : cases)
+    user.Do(c.typed, [&](CDialog& d) {
+      started.clear();
+      const int before = declared;
+      Enter(Tax(d), c.control, c.typed);
+      EXPECT_EQ(started, c.started) << c.typed;
+      EXPECT_EQ(Amount(payout(), c.column).int64, c.stored.int64) << c.typed;
+      EXPECT_EQ(declared - before, c.declared) << c.typed;
+      if (!declared) EXPECT_EQ(Amount(payout(), L"wyp_KosztUzyskDeklRoczne").int64, Zl(250).int64);
+      // A stored change reloads the page; anything else stays as typed.
+      EXPECT_EQ(Tax(d).GetDlgItemText(c.control), c.started.empty() ? c.typed : CurrencyText(c.stored)) << c.typed;
+    });
+  user.Do(L"the declared costs recomputed", [&](CDialog&) {
+        EXPECT_EQ(Amount(payout(), L"wyp_KosztUzyskDeklRoczne").int64, Zl(999).int64);
+      })
+      .Cancel();
+  Run(user);
+}
+
+// "Netto" shows the fourteen amounts, the capital-plan payments as sums;
+// its "Opis obliczeń" follows the gross page's exempt components.
+TEST_F(TaxPages, TaxPageShowsTheAmountsAndTheDescriptionLink) {
+  TaxScale();
+  const std::pair<const wchar_t*, CY> row[] = {
+      {L"wyp_BruttoMale", Zl(4314, 50)},       {L"wyp_KosztUzyskMc", Zl(250)},
+      {L"wyp_KosztUzysk50", Zl(10)},           {L"wyp_KosztUzysk", Zl(260)},
+      {L"wyp_WplataPodstPracodawcyPPK", Zl(75)}, {L"wyp_WplataDodatkPracodawcyPPK", Zl(12, 34)},
+      {L"wyp_PodstawaOpodatkowania", Zl(4140)}, {L"wyp_PodstUbZdr", Zl(4314, 50)},
+      {L"wyp_Podatek", Zl(496, 80)},           {L"wyp_Odliczenia", Zl(300)},
+      {L"wyp_UbezpZdrowotne", Zl(1, 11)},      {L"wyp_ZaliczkaObliczona", Zl(196, 80)},
+      {L"wyp_ZaliczkaNaPodatek", Zl(197)},     {L"wyp_WplataPodstPracownikaPPK", Zl(100)},
+      {L"wyp_WplataDodatkPracownikaPPK", Zl(0, 5)}, {L"wyp_Netto", Zl(3629, 19)},
+  };
+  for (auto [c, v] : row) Put(c, v);
+  const LONG exempt = Row({.id = 508, .name = L"Zwolniony"}, Zl(0), true);
+  using P = CWyplata2PP_Podatek;
+  const std::pair<UINT, const wchar_t*> shown[] = {
+      {P::kSmallGross, L"4314,50"}, {P::kMonthlyCosts, L"250,00"}, {P::kComponentCosts, L"10,00"},
+      {P::kCosts, L"260,00"},       {P::kEmployerPpk, L"87,34"},  {P::kTaxBase, L"4140,00"},
+      {P::kHealthBase, L"4314,50"}, {P::kTax, L"496,80"},         {P::kRelief, L"300,00"},
+      {P::kHealth, L"1,11"},        {P::kAdvanceComputed, L"196,80"}, {P::kAdvance, L"197,00"},
+      {P::kEmployeePpk, L"100,05"}, {P::kNet, L"3629,19"},
+  };
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"Netto"); })
+      .Do(L"amounts, the link hidden", [&](CDialog& d) {
+        for (auto [id, text] : shown) EXPECT_EQ(Tax(d).GetDlgItemText(id), text) << id;
+        EXPECT_FALSE(Tax(d).GetDlgItem(P::kDescription)->IsWindowVisible());
+      })
+      .Do(L"the exempt component gets a value", [&](CDialog& d) {
+        Turn(d, L"Brutto");
+        Select(d, exempt);
+        Notify(d, CWyplata2PP_Brutto::kChange);
+      })
+      .Type(CWyplata2Dlg_WartoscSkladnika::kValue, L"50")
+      .Press(IDOK)
+      .Do(L"turn back", [](CDialog& d) { Turn(d, L"Netto"); })
+      .Do(L"the link shown", [&](CDialog& d) {
+        ::ui::CWnd* link = Tax(d).GetDlgItem(P::kDescription);
+        EXPECT_TRUE(link->IsWindowVisible());
+        const int before = runs;
+        Tax(d).ShowDescription();
+        EXPECT_TRUE(link->GetBalloon().shown);
+        EXPECT_EQ(link->GetBalloon().title, L"Opis obliczeń");
+        EXPECT_TRUE(link->GetBalloon().text.starts_with(L"  1. Składniki opodatkowane - "));
+        EXPECT_EQ(runs, before);
+      })
+      .Cancel();
+  Run(user);
+}
+
+// Every explained label of both pages opens its titled balloon, the warning
+// line first; "Podatek naliczony" shows the unrounded bases: the gross pay
+// less the deducted contributions and the costs, plus the employer's
+// capital-plan payments.
+TEST_F(TaxPages, BalloonsOfBothPagesFromTheMonthSums) {
+  EarlierCorrectedPayout();
+  const std::pair<const wchar_t*, CY> row[] = {
+      {L"wyp_BruttoDuze", Zl(5000)},           {L"wyp_ZUSPracOdl", Zl(685, 50)},
+      {L"wyp_KosztUzysk", Zl(300)},            {L"wyp_WplataPodstPracodawcyPPK", Zl(75)},
+      {L"wyp_WplataDodatkPracodawcyPPK", Zl(25)},
+  };
+  for (auto [c, v] : row) Put(c, v);
+  const std::wstring warning =
+      L"JEDNA Z WCZEŚNIEJSZYCH WYPŁAT Z TEGO MIESIĄCA BYŁA EDYTOWANA PRZY UŻYCIU FUNKCJI \"Edytuj wcześniejszą wypłatę\"";
+  using P = CWyplata2PP_Podatek;
+  using Z = CWyplata2PP_Zus;
+  const std::pair<UINT, const wchar_t*> taxTitles[] = {
+      {P::kMonthlyCostsLabel, L"Koszty uzyskania przychodu (miesięczne)"},
+      {P::kTaxLabel, L"Podatek naliczony"},
+      {P::kReliefLabel, L"Miesięczna ulga podatkowa"},
+      {P::kHealthLabel, L"Zdrowotne odliczane od podatku"},
+      {P::kAdvanceComputedLabel, L"Zaliczka obliczona"},
+      {P::kAdvanceLabel, L"Zaliczka na podatek"},
+  };
+  const std::pair<UINT, const wchar_t*> zusTitles[] = {
+      {Z::kPension1Label, L"Fundusz Emerytalny I filar"},
+      {Z::kPension2Label, L"Fundusz Emerytalny II filar"},
+      {Z::kDisabilityLabel, L"Fundusz Rentowy"},
+      {Z::kSicknessLabel, L"Fundusz Chorobowy"},
+      {Z::kAccidentLabel, L"Fundusz Wypadkowy"},
+      {Z::kFepLabel, L"Fundusz Emerytur Pomostowych"},
+      {Z::kFpLabel, L"Fundusz Pracy i Fundusz Solidarnościowy"},
+      {Z::kFgspLabel, L"Fundusz Gwarantowanych Świadczeń Pracowniczych"},
+  };
+  // Per page: its explained labels with their titles, and one label's lines.
+  struct PageCase {
+    const wchar_t* tab;
+    std::function<void(CDialog&, ::ui::CWnd*)> explain;
+    std::function<CWyplata2PP_Base&(CDialog&)> page;
+    std::function<const ExplanationBalloon&(CDialog&)> balloon;
+    std::span<const std::pair<UINT, const wchar_t*>> titles;
+    size_t rows;
+    UINT shownLabel;
+    std::vector<std::wstring> lines;
+  };
+  const PageCase cases[] = {
+      {L"Netto", [](CDialog& d, ::ui::CWnd* w) { Tax(d).OnExplainAmount(w); },
+       [](CDialog& d) -> CWyplata2PP_Base& { return Tax(d); },
+       [](CDialog& d) -> const ExplanationBalloon& { return Tax(d).Balloon(); }, taxTitles, P::Explanations().size(),
+       P::kTaxLabel,
+       {warning, L"suma niezaokrąglonych podstaw opodatkowania z wcześniejszych wypłat z tego miesiąca: 2383,70",
+        L"niezaokrąglona podstawa opodatkowania z bieżącej wypłaty: 4114,50",
+        L"suma podatku naliczonego z wcześniejszych wypłat z tego miesiąca: 280,00"}},
+      {L"ZUS", [](CDialog& d, ::ui::CWnd* w) { Zus(d).OnExplainAmount(w); },
+       [](CDialog& d) -> CWyplata2PP_Base& { return Zus(d); },
+       [](CDialog& d) -> const ExplanationBalloon& { return Zus(d).Balloon(); }, zusTitles, Z::Explanations().size(),
+       Z::kPension1Label,
+       {warning, L"suma podstaw wymiarów składek emerytalnych z wcześniejszych wypłat z tego miesiąca: 3000,00",
+        L"suma składek emerytalnych pracownika z wcześniejszych wypłat z tego miesiąca: 292,80",
+        L"suma składek emerytalnych pracodawcy z wcześniejszych wypłat z tego miesiąca: 292,80"}},
+  };
+  ScriptedUser user;
+  for (const PageCase& c : cases)
+    user.Do(c.tab, [&](CDialog& d) {
+      Turn(d, c.tab);
+      CWyplata2PP_Base& page = c.page(d);
+      EXPECT_EQ(c.titles.size(), c.rows) << c.tab;
+      for (auto [id, title] : c.titles) {
+        ::ui::CWnd* label = page.GetDlgItem(id);
+        c.explain(d, label);
+        const ::ui::Balloon& b = label->GetBalloon();
+        ASSERT_TRUE(b.shown) << id;
+        EXPECT_EQ(b.title, title);
+        EXPECT_EQ(Lines(b.text).front(), warning) << id;
+      }
+      ::ui::CWnd* label = page.GetDlgItem(c.shownLabel);
+      c.explain(d, label);
+      EXPECT_EQ(Lines(label->GetBalloon().text), c.lines) << c.tab;
+      // A control without a row closes the open balloon and opens none.
+      c.explain(d, page.GetDlgItem(2290));
+      EXPECT_FALSE(label->GetBalloon().shown) << c.tab;
+      EXPECT_EQ(c.balloon(d).Anchor(), nullptr) << c.tab;
+    });
+  user.Do(L"the FEP lines", [&](CDialog& d) {
+        ::ui::CWnd* label = Zus(d).GetDlgItem(Z::kFepLabel);
+        Zus(d).OnExplainAmount(label);
+        EXPECT_EQ(Lines(label->GetBalloon().text).back(),
+                  L"suma składek FEP z wcześniejszych wypłat z tego miesiąca: 45,00");
+      })
+      .Cancel();
+  Run(user);
+}
+
+// Without the month sums there are no tool tips and no balloon opens.
+TEST_F(TaxPages, NoBalloonWithoutTheMonthSums) {
+  exec(L"DROP TABLE plb_ListaPlac");
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"ZUS"); })
+      .Do(L"no balloon", [&](CDialog& d) {
+        CWyplata2PP_Zus& page = Zus(d);
+        EXPECT_FALSE(page.ToolTipsEnabled());
+        ::ui::CWnd* label = page.GetDlgItem(CWyplata2PP_Zus::kPension1Label);
+        page.OnExplainAmount(label);
+        EXPECT_FALSE(label->GetBalloon().shown);
+      })
+      .Cancel();
+  Run(user);
+  EXPECT_TRUE(Messages().empty());
+}
+
+// Each contribution recalculates from stage 5 only when it changed; the
+// health contribution is the sum of its two parts; refused function 62
+// locks the FEP contribution only, with its warning.
+TEST_F(TaxPages, ContributionsRecalculateFromStageFiveAndFepNeedsItsRight) {
+  Put(L"wyp_UbezpZdrowotne", Zl(100, 10));
+  Put(L"wyp_UbezpZdrowotne2", Zl(288, 21));
+  Put(L"wyp_ZusChorPrac", Zl(122, 50));
+  using Z = CWyplata2PP_Zus;
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"ZUS"); })
+      .Do(L"amounts", [&](CDialog& d) {
+        CWyplata2PP_Zus& page = Zus(d);
+        EXPECT_EQ(page.GetDlgItemText(Z::kHealthTotal), L"388,31");
+        EXPECT_EQ(GetInfoIconTitle(page.GetDlgItem(Z::kFep)), L"");
+        EXPECT_TRUE(page.GetDlgItem(Z::kFep)->IsWindowEnabled());
+        for (const AmountEdit& e : Z::AmountEdits()) {
+          started.clear();
+          Enter(page, e.control, L"12,34");
+          EXPECT_EQ(started, std::vector<LONG>{5}) << e.column;
+          EXPECT_EQ(Amount(payout(), e.column).int64, Zl(12, 34).int64) << e.column;
+          started.clear();
+          Enter(page, e.control, L"12,34");
+          EXPECT_TRUE(started.empty()) << e.column;
+        }
+        started.clear();
+        Enter(page, Z::kSicknessEmployee, L"-1");
+        EXPECT_EQ(started, std::vector<LONG>{5});
+        EXPECT_EQ(Amount(payout(), L"wyp_ZusChorPrac").int64, 0);
+        EXPECT_EQ(page.GetDlgItemText(Z::kSicknessEmployee), L"0,00");
+      })
+      .Cancel();
+  Run(user);
+  EXPECT_EQ(Z::AmountEdits().size(), 10u);
+
+  exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (1, 62, 0)");
+  ScriptedUser refused;
+  refused.Do(L"turn", [](CDialog& d) { Turn(d, L"ZUS"); })
+      .Do(L"refused", [&](CDialog& d) {
+        CWyplata2PP_Zus& page = Zus(d);
+        EXPECT_FALSE(page.GetDlgItem(Z::kFep)->IsWindowEnabled());
+        EXPECT_EQ(GetInfoIconTitle(page.GetDlgItem(Z::kFep)), L"Uwaga!");
+        for (const AmountEdit& e : Z::AmountEdits())
+          if (e.control != Z::kFep) EXPECT_TRUE(page.GetDlgItem(e.control)->IsWindowEnabled()) << e.column;
+      })
+      .Cancel();
+  Run(refused);
+}
+
 
 // The PPK and "Inne" pages and the mode-2 dialog; the stages record the
 // stage each recalculation started from (3 PPK, 6 costs).
@@ -1069,13 +1413,6 @@ class OtherPages : public GrossPage {
       return s;
     };
     payout::SetPayoutHooks(h);
-  }
-  static void Turn(CDialog& d, int index) {
-    ASSERT_TRUE(dynamic_cast<CWyplata2Dlg&>(d).GetPropertyTab().SetActivePage(index));
-  }
-  static void Enter(CDialog& page, UINT control, const wchar_t* text) {
-    page.SetDlgItemText(control, text);
-    page.GetDlgItem(control)->NotifyParent(EN_KILLFOCUS);
   }
   LONG StoredHours() {
     LONG minutes = -1;
@@ -1106,7 +1443,7 @@ TEST_F(OtherPages, PpkAmountsRecalculateFromTheirStage) {
       {P::kBase, L"2000", L"wyp_PodstPPK", {3}, Zl(2000)},
   };
   ScriptedUser user;
-  user.Do(L"turn", [](CDialog& d) { Turn(d, 3); });
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"PPK"); });
   for (const Case& c : cases)
     user.Do(c.typed, [&](CDialog& d) {
       started.clear();
@@ -1133,7 +1470,7 @@ TEST_F(OtherPages, OtherPageSavesOnLeavingAndTheCalculatorKeepsTheHours) {
   ASSERT_EQ(payout().PutFieldLong(L"wyp_LiczbaGodzinUrlopowego", 125, payout::kSetWyplata), S_OK);
   using P = CWyplata2PP_Inne;
   ScriptedUser user;
-  user.Do(L"turn", [](CDialog& d) { Turn(d, 4); })
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"Inne"); })
       .Do(L"loaded", [&](CDialog& d) {
         CWyplata2PP_Inne& page = dynamic_cast<CWyplata2Dlg&>(d).OtherPage();
         EXPECT_TRUE(page.GetDlgItem(P::kBenefitsNotice)->IsWindowVisible());

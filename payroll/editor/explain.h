@@ -19,9 +19,12 @@ class CCoWyplataPQV;
 
 namespace payroll::editor {
 
+// The amount of a line: the kind, less up to two kinds, plus one (0 none).
 struct ExplainedLine {
   const wchar_t* format;  // one "%s" for the amount
   LONG kind;              // GetYearToDateAmount kind
+  LONG less[2] = {0, 0};
+  LONG more = 0;
 };
 struct Explanation {
   UINT label;
@@ -49,6 +52,23 @@ class ExplanationBalloon {
 
  private:
   ::ui::CWnd* anchor_ = nullptr;
+};
+
+// The explanations of one page: the earlier-payouts state and the month
+// sums read when the page opens (tool tips only when both were there),
+// then one balloon at a time.
+class PageExplanations {
+ public:
+  void Init(payout::CCoWyplataPQV& payout);
+  void Explain(payout::CCoWyplataPQV& payout, ::ui::CWnd* tool, std::span<const Explanation> table);
+  bool Enabled() const { return tips_; }
+  LONG EarlierState() const { return earlier_; }
+  const ExplanationBalloon& Balloon() const { return balloon_; }
+
+ private:
+  LONG earlier_ = 0;
+  bool tips_ = false;
+  ExplanationBalloon balloon_;
 };
 
 }  // namespace payroll::editor

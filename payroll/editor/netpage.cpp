@@ -5,7 +5,6 @@
 #include "payroll/editor/dialogs.h"
 #include "payroll/editor/window.h"
 #include "payroll/payout/wyplata.h"
-#include "payroll/stages/stages.h"
 #include "platform/com/error.h"
 #include "platform/ui/controls.h"
 
@@ -84,10 +83,7 @@ CWyplata2PP_Netto::CWyplata2PP_Netto(CCoWyplataPQV& payout)
 BOOL CWyplata2PP_Netto::OnInitDialog() {
   CWyplata2PP_Skladniki::OnInitDialog();
   GetDlgItem(kHealthBase)->ShowWindow(SW_HIDE);
-  LONG state = 0;
-  if (FAILED(::stages::FindEarlierPayoutsInMonth(Payout(), &state))) state = 0;
-  earlier_ = state;
-  tips_ = earlier_ != 0 && ::stages::RefreshYearToDateSums(Payout()) == S_OK;
+  explanations_.Init(Payout());
   return TRUE;
 }
 
@@ -119,10 +115,7 @@ void CWyplata2PP_Netto::RecalculateToAmount() {
   if (FAILED(hr)) ShowHostError(w, L"Przeliczanie kwoty do wypłaty", hr, GetDlgItem(kRecalculate));
 }
 
-void CWyplata2PP_Netto::OnExplainAmount(::ui::CWnd* tool) {
-  if (!tips_) return;
-  balloon_.Request(Payout(), tool, Explanations(), earlier_);
-}
+void CWyplata2PP_Netto::OnExplainAmount(::ui::CWnd* tool) { explanations_.Explain(Payout(), tool, Explanations()); }
 
 CWyplata2PP_Param::CWyplata2PP_Param(CCoWyplataPQV& payout)
     : CWyplata2PP_Skladniki(payout, Registered(kDialog, &ParametricTemplate), ParametricRows()) {}

@@ -53,6 +53,13 @@ DialogTemplate CustomTemplate() {
   return t;
 }
 
+void AddSummary(DialogTemplate& t, const std::vector<CWyplata2Dlg::SummaryField>& fields) {
+  for (const auto& f : fields) {
+    t.controls.emplace_back(Kind::Static, IDC_STATIC, f.label);
+    t.controls.emplace_back(Kind::CurrencyEdit, f.control, L"", ES_READONLY);
+  }
+}
+
 DialogTemplate WindowTemplate() {
   using D = CWyplata2Dlg;
   DialogTemplate t;
@@ -65,13 +72,26 @@ DialogTemplate WindowTemplate() {
                 {Kind::Static, IDC_STATIC, L"W Y N A G R O D Z E N I E :"},
                 {Kind::Static, IDC_STATIC, L"U B E Z P I E C Z E N I E :"},
                 {Kind::Static, IDC_STATIC, L"P P K :"}});
-  for (const auto& f : D::Summary()) {
-    t.controls.emplace_back(Kind::Static, IDC_STATIC, f.label);
-    t.controls.emplace_back(Kind::CurrencyEdit, f.control, L"", ES_READONLY);
-  }
+  AddSummary(t, D::Summary());
   t.controls.emplace_back(Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON);
   t.controls.emplace_back(Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj");
   t.controls.emplace_back(Kind::Button, ID_HELP, L"Pomoc");
+  return t;
+}
+
+DialogTemplate CalculatorTemplate() {
+  using D = CKalkulatorWyplatDlg;
+  DialogTemplate t;
+  t.caption = L"Kalkulator płacowy";
+  t.rect = {0, 0, 441, 275};
+  t.controls = {{Kind::Static, D::kBand, L""},
+                {Kind::Tab, AFX_IDC_TAB_CONTROL},
+                {Kind::Static, D::kPageArea, L""},
+                {Kind::Static, IDC_STATIC, L"W Y N A G R O D Z E N I E :"},
+                {Kind::Static, IDC_STATIC, L"U B E Z P I E C Z E N I E :"}};
+  AddSummary(t, D::Summary());
+  // "Ok" is the cancel command and the default button: Enter and Esc cancel too.
+  t.controls.emplace_back(Kind::Button, static_cast<UINT>(IDCANCEL), L"Ok", BS_DEFPUSHBUTTON);
   return t;
 }
 
@@ -109,11 +129,16 @@ void CWyplata2PP_Base::EditAmount(const AmountEdit& e) {
   CCoWyplataPQV& w = Payout();
   if (!Editable()) return;
   const CY before = Amount(w, e.column, payout::kSetWyplata);
+  // What the payout will compare: text that is no amount stays at its control.
+  CY typed{};
+  CPtxDataExchange read(this, true);
+  const bool differs = DSX_Text(read, e.control, typed) && typed.int64 != before.int64;
   if (e.keepHealth) w.SetHint(payout::whNieKontrolujZdr2);
   w.EditValueFromPage(this, e.control, e.column, e.stage, false);
   if (e.keepHealth) w.ClearHint(payout::whNieKontrolujZdr2);
-  // Text that is no amount stays at its control; a stored change reloads.
-  if (Amount(w, e.column, payout::kSetWyplata).int64 != before.int64) Refresh();
+  if (!differs) return;
+  if (e.declaredCosts) (void)w.UpdateDeclaredAnnualCosts();
+  Refresh();
 }
 
 void CWyplata2PP_Base::MapAmountEdits(std::span<const AmountEdit> edits) {
@@ -218,6 +243,25 @@ void CWyplata2PP_Skladniki::ShowError(const wchar_t* caption, HRESULT hr) {
   ShowHostError(Payout(), caption, hr, Grid() ? static_cast<::ui::CWnd*>(Grid()) : this);
 }
 
+::ui::CMenu CWyplata2PP_Skladniki::ContextMenu() const {
+  ::ui::CMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenu(MF_STRING, kAdd, L"&Dodaj\tInsert");
+  menu.AppendMenu(MF_STRING, kChange, L"&Popraw\tEnter");
+  menu.AppendMenu(MF_STRING, kDelete, L"&Usuń\tDelete");
+  if (&rows_ == &GrossRows()) {
+    menu.AppendMenu(MF_STRING, CWyplata2PP_Brutto::kAddSpecial, L"D&odaj specjalnie\tCtrl+Insert");
+    menu.AppendMenu(MF_SEPARATOR);
+  }
+  return menu;
+}
+
+void CWyplata2PP_Skladniki::ShowContextMenu() {
+  ::ui::CMenu menu = ContextMenu();
+  const UINT id = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, this));
+  if (id) SendCommand(id);
+}
+
 void CWyplata2PP_Skladniki::AddComponent() {
   if (!Editable()) return;
   const HRESULT hr = com::guard([&]() -> HRESULT {
@@ -311,15 +355,17 @@ void CWyplata2PP_Brutto::ScriptWarning() {
   }
 }
 
-void CWyplata2PP_Brutto::ShowDescription() {
-  ::ui::CWnd* link = GetDlgItem(kDescription);
+void ShowDescriptionBalloon(CCoWyplataPQV& payout, ::ui::CWnd* link) {
+  if (!link) return;
   HideBaloonWithInfo(link);
   try {
-    ShowBaloonWithInfo(link, L"Opis obliczeń", CalculationDescription(Payout()), IDI_ASTERISK);
+    ShowBaloonWithInfo(link, L"Opis obliczeń", CalculationDescription(payout), IDI_ASTERISK);
   } catch (const com::com_error&) {
     // the description decorates the page
   }
 }
+
+void CWyplata2PP_Brutto::ShowDescription() { ShowDescriptionBalloon(Payout(), GetDlgItem(kDescription)); }
 
 // ---------------------------------------------------------------- custom fields
 
@@ -355,19 +401,31 @@ const std::vector<CWyplata2Dlg::SummaryField>& CWyplata2Dlg::Summary() {
   return fields;
 }
 
+PayoutPages::PayoutPages(CCoWyplataPQV& payout, bool calculator)
+    : gross_(std::make_unique<CWyplata2PP_Brutto>(payout, calculator)),
+      tax_(std::make_unique<CWyplata2PP_Podatek>(payout)),
+      net_(std::make_unique<CWyplata2PP_Netto>(payout)),
+      param_(std::make_unique<CWyplata2PP_Param>(payout)),
+      zus_(std::make_unique<CWyplata2PP_Zus>(payout)),
+      ppk_(std::make_unique<CWyplata2PP_PPK>(payout)),
+      other_(std::make_unique<CWyplata2PP_Inne>(payout, calculator)) {
+  gross_->SetTaxPage(tax_.get());
+}
+
+PayoutPages::~PayoutPages() = default;
+
+void PayoutPages::AttachTo(CPtxObjectPropertyDlg& sheet) {
+  for (CPtxObjectPropertyPage* page : std::initializer_list<CPtxObjectPropertyPage*>{
+           gross_.get(), tax_.get(), net_.get(), param_.get(), zus_.get(), ppk_.get(), other_.get()})
+    sheet.AttachPage(page);
+}
+
 CWyplata2Dlg::CWyplata2Dlg(CCoWyplataPQV& payout, ::ui::CWnd* parent)
-    : CPtxObjectPropertyDlg(payout.GetUnknown(), Registered(kDialog, &WindowTemplate), parent, 0, kPageArea), payout_(payout) {
-  gross_ = std::make_unique<CWyplata2PP_Brutto>(payout);
-  net_ = std::make_unique<CWyplata2PP_Netto>(payout);
-  param_ = std::make_unique<CWyplata2PP_Param>(payout);
-  ppk_ = std::make_unique<CWyplata2PP_PPK>(payout);
-  other_ = std::make_unique<CWyplata2PP_Inne>(payout);
-  custom_ = std::make_unique<CWyplata2PP_Wlasne>(payout);
-  AttachPage(gross_.get());
-  AttachPage(net_.get());
-  AttachPage(param_.get());
-  AttachPage(ppk_.get());
-  AttachPage(other_.get());
+    : CPtxObjectPropertyDlg(payout.GetUnknown(), Registered(kDialog, &WindowTemplate), parent, 0, kPageArea),
+      payout_(payout),
+      pages_(payout, false),
+      custom_(std::make_unique<CWyplata2PP_Wlasne>(payout)) {
+  pages_.AttachTo(*this);
   AttachPage(custom_.get());
   SetColorWindowBkgnd(kBand);
 }
@@ -438,6 +496,32 @@ void CWyplata2Dlg::OnLoadData(CPtxDataExchange& dx) {
   for (const SummaryField& f : Summary()) DLX_Text(dx, f.control, Sum(payout_, f.columns));
 }
 
+// ---------------------------------------------------------------- calculator
+
+const std::vector<CWyplata2Dlg::SummaryField>& CKalkulatorWyplatDlg::Summary() {
+  static const std::vector<CWyplata2Dlg::SummaryField> fields = [] {
+    std::vector<CWyplata2Dlg::SummaryField> out;
+    for (const auto& f : CWyplata2Dlg::Summary())
+      if (f.control != 2273 && f.control != 2281) out.push_back(f);
+    return out;
+  }();
+  return fields;
+}
+
+CKalkulatorWyplatDlg::CKalkulatorWyplatDlg(CCoWyplataPQV& payout, ::ui::CWnd* parent)
+    : CPtxObjectPropertyDlg(payout.GetUnknown(), Registered(kDialog, &CalculatorTemplate), parent, 0, kPageArea),
+      payout_(payout),
+      pages_(payout, true) {
+  pages_.AttachTo(*this);
+  SetColorWindowBkgnd(kBand);
+}
+
+CKalkulatorWyplatDlg::~CKalkulatorWyplatDlg() = default;
+
+void CKalkulatorWyplatDlg::OnLoadData(CPtxDataExchange& dx) {
+  for (const auto& f : Summary()) DLX_Text(dx, f.control, Sum(payout_, f.columns));
+}
+
 // ---------------------------------------------------------------- hooks
 
 void Install(payout::PayoutHooks& hooks) {
@@ -445,6 +529,10 @@ void Install(payout::PayoutHooks& hooks) {
   hooks.edit_window = [before](CCoWyplataPQV& w, LONG window, HWND parent) -> LONG {
     if (window == payout::kWindowSickHolidayBases) {
       CWyplata2_KwotyDoChorUrlDlg dlg(w, ::ui::CWnd::FromHandle(parent));
+      return static_cast<LONG>(dlg.DoModal());
+    }
+    if (window == payout::kWindowPayrollCalculator) {
+      CKalkulatorWyplatDlg dlg(w, ::ui::CWnd::FromHandle(parent));
       return static_cast<LONG>(dlg.DoModal());
     }
     if (window != payout::kWindowPayout) return before ? before(w, window, parent) : 2;

@@ -10,12 +10,12 @@
 // is made and selected first, and its control) and the tab handling are the
 // tabbed object window's (base/service/propsheet.h).
 //
-// The pages built so far: "Brutto" (the gross components with add, change,
-// delete and "Dodaj specjalnie", the gross totals and "Opis obliczeń"),
-// "Do wypłaty" (the net components, the net amounts, the transfer/cash
-// split and "Przelicz kwotę do wypłaty"), "Parametry" (the parametric
-// components), "PPK", "Inne" and "Własne" (the custom fields). The other pages attach at
-// their places as they come.
+// The pages: "Brutto" (the gross components with add, change, delete and
+// "Dodaj specjalnie", the gross totals and "Opis obliczeń"), "Netto" (the
+// tax), "Do wypłaty" (the net components, the net amounts, the
+// transfer/cash split and "Przelicz kwotę do wypłaty"), "Parametry" (the
+// parametric components), "ZUS" (the contributions), "PPK", "Inne" and
+// "Własne" (the custom fields).
 #pragma once
 
 #include <memory>
@@ -27,6 +27,7 @@
 #include "base/object/custom.h"
 #include "payroll/editor/explain.h"
 #include "base/service/propsheet.h"
+#include "platform/ui/menu.h"
 #include "varimo/grid_cnt.h"
 
 namespace payout {
@@ -44,6 +45,8 @@ struct AmountEdit {
   const wchar_t* column;
   LONG stage;
   bool keepHealth = false;
+  // A changed value recomputes the declared annual costs afterwards.
+  bool declaredCosts = false;
 };
 
 // The page base: the payout, the host's skin, reloading whenever the page
@@ -95,6 +98,10 @@ class CWyplata2PP_Skladniki : public CWyplata2PP_Base {
   void AddComponent();
   void ChangeComponent();
   void DeleteComponent();
+  // The grid's context menu: the component commands with their keys (and
+  // "D&odaj specjalnie" on the gross page); the chosen one runs.
+  ::ui::CMenu ContextMenu() const;
+  void ShowContextMenu();
 
  protected:
   CWyplata2PP_Skladniki(payout::CCoWyplataPQV& payout, UINT templateId, const ComponentRows& rows);
@@ -149,14 +156,66 @@ class CWyplata2PP_Netto : public CWyplata2PP_Skladniki {
   void RecalculateToAmount();
   // The tool-tip request of a control; only while tool tips are on.
   void OnExplainAmount(::ui::CWnd* tool);
-  bool ToolTipsEnabled() const { return tips_; }
-  LONG EarlierPayoutsState() const { return earlier_; }
-  const ExplanationBalloon& Balloon() const { return balloon_; }
+  bool ToolTipsEnabled() const { return explanations_.Enabled(); }
+  LONG EarlierPayoutsState() const { return explanations_.EarlierState(); }
+  const ExplanationBalloon& Balloon() const { return explanations_.Balloon(); }
 
  private:
-  LONG earlier_ = 0;
-  bool tips_ = false;
-  ExplanationBalloon balloon_;
+  PageExplanations explanations_;
+};
+
+// "Netto": from the small gross pay to the net pay; the costs, the relief,
+// the deducted health contribution and the tax advance typed by hand.
+class CWyplata2PP_Podatek : public CWyplata2PP_Base {
+ public:
+  static constexpr UINT kDialog = 16645, kSmallGross = 2235, kMonthlyCosts = 2024, kComponentCosts = 2023,
+                        kCosts = 2021, kEmployerPpk = 2412, kTaxBase = 2288, kHealthBase = 2290, kTax = 2022,
+                        kRelief = 2281, kHealth = 2001, kAdvanceComputed = 2047, kAdvance = 2046, kEmployeePpk = 2017,
+                        kNet = 2016, kDescription = 2415;
+  static constexpr UINT kMonthlyCostsLabel = 2397, kTaxLabel = 2398, kReliefLabel = 2399, kHealthLabel = 2400,
+                        kAdvanceComputedLabel = 2401, kAdvanceLabel = 2402;
+  static std::span<const AmountEdit> AmountEdits();
+  static std::span<const Explanation> Explanations();
+
+  explicit CWyplata2PP_Podatek(payout::CCoWyplataPQV& payout);
+  BOOL OnInitDialog() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+
+  void ShowDescription();
+  void OnExplainAmount(::ui::CWnd* tool);
+  bool ToolTipsEnabled() const { return explanations_.Enabled(); }
+  const ExplanationBalloon& Balloon() const { return explanations_.Balloon(); }
+
+ private:
+  PageExplanations explanations_;
+};
+
+// "ZUS": the contribution bases and the ten contributions typed by hand;
+// the FEP contribution only with function 62.
+class CWyplata2PP_Zus : public CWyplata2PP_Base {
+ public:
+  static constexpr UINT kDialog = 16646, kPensionBase = 2216, kSicknessBase = 2217, kHealthBase = 2290,
+                        kFundsBase = 2221, kFepBase = 2225, kEmployeeTotal = 2234, kEmployerTotal = 2207,
+                        kHealth = 2220, kHealth2 = 2017, kHealthTotal = 2001;
+  static constexpr UINT kPension1Employee = 2218, kPension1Employer = 2219, kPension2Employee = 2222,
+                        kDisabilityEmployee = 2223, kDisabilityEmployer = 2224, kSicknessEmployee = 2283,
+                        kAccidentEmployer = 2284, kFep = 2285, kFp = 2286, kFgsp = 2287;
+  static constexpr UINT kPension1Label = 2403, kPension2Label = 2404, kDisabilityLabel = 2405, kSicknessLabel = 2354,
+                        kAccidentLabel = 2406, kFepLabel = 2407, kFpLabel = 2408, kFgspLabel = 2409;
+  static constexpr LONG kFepRight = 62;
+  static std::span<const AmountEdit> AmountEdits();
+  static std::span<const Explanation> Explanations();
+
+  explicit CWyplata2PP_Zus(payout::CCoWyplataPQV& payout);
+  BOOL OnInitDialog() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+
+  void OnExplainAmount(::ui::CWnd* tool);
+  bool ToolTipsEnabled() const { return explanations_.Enabled(); }
+  const ExplanationBalloon& Balloon() const { return explanations_.Balloon(); }
+
+ private:
+  PageExplanations explanations_;
 };
 
 // "Parametry": the parametric components.
@@ -224,6 +283,32 @@ class CWyplata2PP_Wlasne : public CWyplata2PP_Base {
   CPolaWlasneCnt list_;
 };
 
+// The seven pages of the payout window and the calculator, made in tab
+// order and attached to the sheet; the tax page handed to the gross page.
+class PayoutPages {
+ public:
+  PayoutPages(payout::CCoWyplataPQV& payout, bool calculator);
+  ~PayoutPages();
+  void AttachTo(CPtxObjectPropertyDlg& sheet);
+
+  CWyplata2PP_Brutto& GrossPage() { return *gross_; }
+  CWyplata2PP_Podatek& TaxPage() { return *tax_; }
+  CWyplata2PP_Netto& NetPage() { return *net_; }
+  CWyplata2PP_Param& ParametricPage() { return *param_; }
+  CWyplata2PP_Zus& ContributionsPage() { return *zus_; }
+  CWyplata2PP_PPK& PpkPage() { return *ppk_; }
+  CWyplata2PP_Inne& OtherPage() { return *other_; }
+
+ private:
+  std::unique_ptr<CWyplata2PP_Brutto> gross_;
+  std::unique_ptr<CWyplata2PP_Podatek> tax_;
+  std::unique_ptr<CWyplata2PP_Netto> net_;
+  std::unique_ptr<CWyplata2PP_Param> param_;
+  std::unique_ptr<CWyplata2PP_Zus> zus_;
+  std::unique_ptr<CWyplata2PP_PPK> ppk_;
+  std::unique_ptr<CWyplata2PP_Inne> other_;
+};
+
 class CWyplata2Dlg : public CPtxObjectPropertyDlg {
  public:
   static constexpr UINT kDialog = 16642, kPageArea = 2023, kBand = 2047, kEmployment = 2264, kListNumber = 2015,
@@ -241,24 +326,45 @@ class CWyplata2Dlg : public CPtxObjectPropertyDlg {
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
 
-  CWyplata2PP_Brutto& GrossPage() { return *gross_; }
-  CWyplata2PP_Netto& NetPage() { return *net_; }
-  CWyplata2PP_Param& ParametricPage() { return *param_; }
-  CWyplata2PP_PPK& PpkPage() { return *ppk_; }
-  CWyplata2PP_Inne& OtherPage() { return *other_; }
+  CWyplata2PP_Brutto& GrossPage() { return pages_.GrossPage(); }
+  CWyplata2PP_Podatek& TaxPage() { return pages_.TaxPage(); }
+  CWyplata2PP_Netto& NetPage() { return pages_.NetPage(); }
+  CWyplata2PP_Param& ParametricPage() { return pages_.ParametricPage(); }
+  CWyplata2PP_Zus& ContributionsPage() { return pages_.ContributionsPage(); }
+  CWyplata2PP_PPK& PpkPage() { return pages_.PpkPage(); }
+  CWyplata2PP_Inne& OtherPage() { return pages_.OtherPage(); }
   CWyplata2PP_Wlasne& CustomPage() { return *custom_; }
   payout::CCoWyplataPQV& Payout() const { return payout_; }
 
  private:
   void FillHeader();
   payout::CCoWyplataPQV& payout_;
-  std::unique_ptr<CWyplata2PP_Brutto> gross_;
-  std::unique_ptr<CWyplata2PP_Netto> net_;
-  std::unique_ptr<CWyplata2PP_Param> param_;
-  std::unique_ptr<CWyplata2PP_PPK> ppk_;
-  std::unique_ptr<CWyplata2PP_Inne> other_;
+  PayoutPages pages_;
   std::unique_ptr<CWyplata2PP_Wlasne> custom_;
 };
+
+// "Kalkulator płacowy", the window of edit mode 3: the payout's pages but
+// the custom fields, the gross and "Inne" pages in their calculator mode, the
+// summary column without the capital plan, no header; its only button "Ok"
+// cancels, so the payout is never saved.
+class CKalkulatorWyplatDlg : public CPtxObjectPropertyDlg {
+ public:
+  static constexpr UINT kDialog = 30128, kPageArea = 2023, kBand = 2047;
+  static const std::vector<CWyplata2Dlg::SummaryField>& Summary();
+
+  CKalkulatorWyplatDlg(payout::CCoWyplataPQV& payout, ::ui::CWnd* parent);
+  ~CKalkulatorWyplatDlg() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+
+  PayoutPages& Pages() { return pages_; }
+
+ private:
+  payout::CCoWyplataPQV& payout_;
+  PayoutPages pages_;
+};
+
+// The calculation description balloon at a page's "Opis obliczeń" link.
+void ShowDescriptionBalloon(payout::CCoWyplataPQV& payout, ::ui::CWnd* link);
 
 // The payout header of the window and the mode-2 dialog: employment, list
 // number, pay date and month; failures leave the rest empty.
@@ -266,8 +372,8 @@ void FillPayoutHeader(CPtxDialog& dialog, payout::CCoWyplataPQV& payout);
 // The header's labels and read-only edits appended to a template.
 void AddPayoutHeader(::ui::DialogTemplate& t);
 
-// The payout's edit window of edit modes 0 and 1, the dialog of edit mode 2
-// and the payout-comment editor; the other windows stay those the hooks had.
+// The payout's edit window of edit modes 0 and 1, the dialog of edit mode 2,
+// the calculator of edit mode 3 and the payout-comment editor.
 void Install(payout::PayoutHooks& hooks);
 
 }  // namespace payroll::editor
