@@ -258,8 +258,6 @@ class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImp
  private:
   void MapPayoutCommands();
   HRESULT PrintPickedList(const wchar_t* title, LONG definition);
-  // The list pick dialog over the filter's list; S_FALSE when cancelled.
-  HRESULT PickListToPrint(const wchar_t* title, LONG* list);
   HRESULT EditEarlierPayout(LONG mode);
   // Tells the user how a series went when part of it failed.
   void ReportSeries(const print::SeriesOutcome& outcome, bool mailed);

@@ -110,18 +110,10 @@ HRESULT CWyplatyQvSvcView::OnPrintSummaryPayslips() {
   });
 }
 
-HRESULT CWyplatyQvSvcView::PickListToPrint(const wchar_t* title, LONG* list) {
-  const LONG shown = Filter() ? Filter()->State().list : kNotSet;
-  CListaPlacWyborDlg dlg(GetInstanceUnknown(), shown > 0 ? shown : kNone, title, this);
-  if (dlg.DoModal() != IDOK) return S_FALSE;
-  *list = dlg.m_nList;
-  return S_OK;
-}
-
 HRESULT CWyplatyQvSvcView::PrintPickedList(const wchar_t* title, LONG definition) {
   if (FAILED(CheckOperationRight(GetInstanceUnknown(), kOpPrintList, GetSafeHwnd()))) return S_FALSE;
   LONG list = 0;
-  if (PickListToPrint(title, &list) != S_OK) return S_FALSE;
+  if (PickPayrollList(title, &list) != S_OK) return S_FALSE;
   const HRESULT hr = print::PrintPayrollList(GetDataFactory().get(), definition, list, 0);
   if (FAILED(hr)) ShowError(this, hr);
   return hr;
@@ -184,7 +176,7 @@ HRESULT CWyplatyQvSvcView::OnPrintListsSummary() {
 HRESULT CWyplatyQvSvcView::OnPrintListTransfers() {
   if (FAILED(CheckOperationRight(GetInstanceUnknown(), kOpPrintListTransfers, GetSafeHwnd()))) return S_FALSE;
   LONG list = 0;
-  if (PickListToPrint(L"Drukuj przelewy - wybór listy płac", &list) != S_OK) return S_FALSE;
+  if (PickPayrollList(L"Drukuj przelewy - wybór listy płac", &list) != S_OK) return S_FALSE;
   auto c = GetConnection();
   if (!c) return S_FALSE;
   std::wstring ids;
@@ -234,7 +226,7 @@ HRESULT CWyplatyQvSvcView::OnEmailPayslips() {
 
 HRESULT CWyplatyQvSvcView::OnPrintCashPayoutOfList() {
   LONG list = 0;
-  if (PickListToPrint(L"Drukuj wypłatę z kasy - wybór listy płac", &list) != S_OK) return S_FALSE;
+  if (PickPayrollList(L"Drukuj wypłatę z kasy - wybór listy płac", &list) != S_OK) return S_FALSE;
   return PrintCashPayout(L"lp_Id = " + std::to_wstring(list) + L" AND wyp_DoReki > 0");
 }
 
