@@ -155,6 +155,16 @@ temps=$(find "$store" -name '.*.tmp' | wc -l)
 [ "$temps" = 0 ] || fail "$temps temporary files left in the store"
 [ "$(find "$store" -path '*/dead/*' -type f | wc -l)" = 0 ] || fail "items were put aside as dead"
 
+# Each task process holds its task's lock row before it is stopped (waits at
+# most 10 s): a task started again last takes over the row of the one killed.
+for name in "${names[@]}"; do
+  for ((i = 0; i < 100; ++i)); do
+    held=$(sqlite3 "${db[$name]}.locks" "SELECT COUNT(*) FROM bro_blokada WHERE blo_IdProcesu = ${pid[$name]}" 2>/dev/null)
+    [ "${held:-0}" -ge 1 ] && break
+    sleep 0.1
+  done
+  [ "$i" -lt 100 ] || fail "$name holds no lock row of its own"
+done
 for name in "${names[@]}"; do kill -TERM "${pid[$name]}"; done
 for name in "${names[@]}"; do ends "$name" 0 "stopped by SIGTERM"; done
 for file in "$ho" "$br"; do

@@ -5,6 +5,7 @@
 // stop event), or after its first round with --once.
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -25,11 +26,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-com::NamedEvent* g_stop = nullptr;
+std::atomic<com::NamedEvent*> g_stop{nullptr};
+volatile std::sig_atomic_t g_stop_asked = 0;
 
 extern "C" void on_stop_signal(int) {
-  if (g_stop) g_stop->SetFromSignal();
+  g_stop_asked = 1;
+  if (com::NamedEvent* stop = g_stop.load()) stop->SetFromSignal();
 }
+
+// SIGTERM and SIGINT are taken for the whole command: one that comes while
+// the database opens or the task ends does not kill the process, so the task
+// still takes over (and then releases) the lock of a task killed before it.
+struct StopSignals {
+  StopSignals() {
+    std::signal(SIGTERM, on_stop_signal);
+    std::signal(SIGINT, on_stop_signal);
+  }
+  ~StopSignals() {
+    g_stop = nullptr;
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+};
 
 // The log is neither the database nor a file of its own beside it nor a
 // settings file (usage_error).
@@ -60,6 +80,7 @@ void check_log_writable(const fs::path& log) {
 
 PAVENTO_COMMAND(cmd_sync_service, "sync-service", "--db FILE --task data|read|commands [--once] [--log FILE]",
                 "runs one task of the synchronisation service on the database until SIGTERM (or one round)") {
+  StopSignals signals;
   fs::path file, log;
   std::string task;
   bool once = false;
@@ -110,12 +131,9 @@ PAVENTO_COMMAND(cmd_sync_service, "sync-service", "--db FILE --task data|read|co
     // sets itself when the task first waits on it between rounds.
     if (once) stop->SetAtFirstWait();
     g_stop = stop.get();
-    std::signal(SIGTERM, on_stop_signal);
-    std::signal(SIGINT, on_stop_signal);
+    if (g_stop_asked) stop->Set();
     com::Bstr name(stopName), logFile(com::from_utf8(log.string()));
     hr = service->StartServiceTask(kind, {name.get(), logFile.get()});
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
     g_stop = nullptr;
     if (hr == S_FALSE) {
       std::fprintf(stderr, "pavento: the %s task did not start: synchronisation is off here or the task is not "
