@@ -15,6 +15,7 @@
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/messages/statuscmd.h"
 #include "nimbex/sms/messages/smsparams.h"
+#include "nimbex/sms/params/paramsdlg.h"
 #include "nimbex/sms/templates/template.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/classtable.h"
@@ -42,6 +43,7 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::InstallPackages();
     nimbex::InstallSyncService();
     nimbex::UseSmsParams();
+    nimbex::UseSmsParamsWindow();
     nimbex::UseSmsMessages();
     nimbex::UseSmsManager();
     nimbex::UseSmsEditor();

@@ -1,8 +1,8 @@
 // CCoSMSParams, the parameter object over the one row of sms_Params (object
 // type 296): ISMSParams over the functions of params.h, the edit guard
 // (operation 235 asked of the host) and the data-written hook, which
-// switches the host's SMS timers again after every save. Its window is a
-// later step: it shows none.
+// switches the host's SMS timers again after every save. Its window is
+// nimbex/sms/params (UseSmsParamsWindow serves the object with it).
 #pragma once
 
 #include "base/object/custom.h"
