@@ -41,6 +41,7 @@
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
+#include "tools/pavento/sms_params.h"
 #include "tools/pavento/sms_round.h"
 #include "varimo/messages.h"
 #include "varimo/rtinstance.h"
@@ -54,6 +55,8 @@ constexpr char kUsage[] =
     "(usage: pavento sms send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft] | "
     "pavento sms account --db FILE | pavento sms connect --db FILE --gateway URL | "
     "pavento sms round send|status --db FILE | pavento sms status --db FILE ID... | "
+    "pavento sms params --db FILE [--flash yes|no] [--diacritics yes|no] [--category ID|none] "
+    "[--interval MINUTES|off] | "
     "pavento sms template add --db FILE --name NAME --text TEXT [--type 0..6] [--flash] [--diacritics] [--category ID] | "
     "pavento sms template list --db FILE [--type 0..6] | "
     "pavento sms list --db FILE drafts|outbox|sent|templates [--search TEXT] [--category ID] "
@@ -548,12 +551,14 @@ PAVENTO_COMMAND(cmd_sms, "sms",
                 "send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft] | "
                 "account --db FILE | connect --db FILE --gateway URL | round send|status --db FILE | "
                 "status --db FILE ID... | "
+                "params --db FILE [--flash yes|no] [--diacritics yes|no] [--category ID|none] "
+                "[--interval MINUTES|off] | "
                 "template add --db FILE --name NAME --text TEXT [--type 0..6] [--flash] [--diacritics] [--category ID] | "
                 "template list --db FILE [--type 0..6] | "
                 "list --db FILE drafts|outbox|sent|templates [--search TEXT] [--category ID] "
                 "[--created-from YYYY-MM-DD] [--created-to YYYY-MM-DD]",
                 "makes and sends one SMS message, shows the SMS account, connects a company at the SMS gateway, "
-                "runs a send or status round, checks the status of messages, adds and lists SMS templates, "
+                "runs a send or status round, checks the status of messages, sets the SMS defaults through their window, adds and lists SMS templates, "
                 "shows the SMS lists") {
   if (args.empty()) throw pavento::usage_error(std::string("no sms command given ") + kUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
@@ -562,6 +567,7 @@ PAVENTO_COMMAND(cmd_sms, "sms",
   if (args[0] == "connect") return connect(rest);
   if (args[0] == "round") return pavento::sms_round(rest);
   if (args[0] == "status") return pavento::sms_status(rest);
+  if (args[0] == "params") return pavento::sms_params(rest);
   if (args[0] == "template") return template_command(rest);
   if (args[0] == "list") return list(rest);
   throw pavento::usage_error("unknown sms command " + pavento::shown(args[0]) + " " + kUsage);
