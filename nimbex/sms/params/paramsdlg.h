@@ -97,7 +97,6 @@ class CSMSParamsServicePage : public CPtxObjectPropertyPage {
   // The service's record into the row, shown now or when the page is shown.
   void ApplyAccountInfo(const sms::AccountInfo& info);
   void EnableControls(bool serviceActive);
-  bool ReloadPending() const { return reload_; }
 
  private:
   CSMSParamsDlg& dlg_;
@@ -122,7 +121,6 @@ class CSMSParamsBasicPage : public CPtxObjectPropertyPage {
 
   const std::wstring& DenialText() const { return denial_; }
   bool SenderNameSent() const { return nameSent_; }
-  bool NameFieldOpen() const { return !nextClickOpens_; }
   CSmsIntervalSpin& Spin() { return spin_; }
 
  private:
