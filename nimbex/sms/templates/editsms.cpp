@@ -55,6 +55,10 @@ bool CBroEdit::Undo() {
   return true;
 }
 
+void CBroEdit::ReplaceSelection(std::wstring_view text) {
+  Change((selectedAll_ ? std::wstring() : GetWindowText()) + std::wstring(text));
+}
+
 void CBroEdit::SelectAll() { selectedAll_ = !GetWindowText().empty(); }
 
 std::vector<CBroEdit::MenuItem> CBroEdit::ContextMenu(bool clipboardHasText) const {

@@ -56,6 +56,9 @@ class CBroEdit : public ui::CEdit {
   // Ctrl+Z: the text before the last change; false when nothing was undone.
   bool Undo();
   bool CanUndo() const { return hasUndo_; }
+  // Puts text in place of the selection (the whole text when it is wholly
+  // selected), else at the caret, the end of the text.
+  void ReplaceSelection(std::wstring_view text);
   // Ctrl+A.
   void SelectAll();
   bool WhollySelected() const { return selectedAll_; }
