@@ -66,7 +66,8 @@ class SmsTemplateWindowTest : public testing::AccountTest {
     return v.is_empty_or_null() ? L"<null>" : v.to_wstring();
   }
   LONG templates() { return scalar(L"SELECT COUNT(*) FROM sms_Templates"); }
-  LONG last_id() { return scalar(L"SELECT MAX(smstt_Id) FROM sms_Templates"); }
+  // The newest template the objects made (the stored ones stand above 700).
+  LONG last_id() { return scalar(L"SELECT MAX(smstt_Id) FROM sms_Templates WHERE smstt_Id < 700"); }
   // A template object as the module makes it, by its class id.
   ComPtr<IPtxItem> make_template(LONG dialogType = 0) {
     ComPtr<IPtxItem> item;
@@ -353,6 +354,211 @@ TEST_F(SmsTemplateWindowTest, AnAddedCategoryIsOfferedAndChosen) {
   const LONG category = scalar(L"SELECT slks_Id FROM sl_KategorieSMS WHERE slks_CategoryName = N'Windykacja'");
   EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM sl_KategorieSMS WHERE slks_CategoryName = N'Windykacja' AND slks_Active = 1"), 1);
   EXPECT_EQ(column(last_id(), L"smstt_CategoryId"), std::to_wstring(category));
+}
+
+// ---- the selection list
+
+class SmsTemplateLookupTest : public SmsTemplateWindowTest {
+ protected:
+  struct Shown {
+    HRESULT hr = E_UNEXPECTED;
+    LONG id = 0;
+    std::wstring name;
+  };
+  // Opens the list for an object type with the script; its answer and choice.
+  Shown run(LONG type, ui::ScriptDriver& script) {
+    ComPtr<IPtxLookup> lookup;
+    EXPECT_EQ(CoCreateInstance(CLSID_CoSMSTemplateLookup, nullptr, CLSCTX_ALL, IID_IPtxLookup, lookup.put_void()),
+              S_OK);
+    Shown shown;
+    if (!lookup) return shown;
+    ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+    EXPECT_EQ(lookup->Init(instance.get(), Variant(int32_t{type})), S_OK);
+    {
+      ui::DriverScope scope(script);
+      shown.hr = lookup.query<IPtxView>()->ShowModal(nullptr, instance.get());
+    }
+    check(script);
+    ComPtr<IUnknown> result;
+    EXPECT_EQ(lookup->GetResult(result.put()), S_OK);
+    auto rs = result.query<db::Recordset>();
+    if (shown.hr == S_OK && rs && !rs->EndOfFile()) {
+      rs->MoveFirst();
+      shown.id = Variant(rs->Fields()->Item(LONG{0})->Value()).to_long();
+      shown.name = Variant(rs->Fields()->Item(LONG{1})->Value()).to_wstring();
+    }
+    return shown;
+  }
+  static CBaseGrid& grid(ui::CDialog& dlg) { return *dynamic_cast<CSMSTemplateLookupDlg&>(dlg).GetGrid(); }
+  // The grid's rows: each the values of the named columns as texts.
+  static std::vector<std::vector<std::wstring>> rows(ui::CDialog& dlg, std::vector<const wchar_t*> columns) {
+    std::vector<std::vector<std::wstring>> out;
+    CBaseGrid& g = grid(dlg);
+    for (int r = 0; r < g.GetDataRowCount(); ++r) {
+      std::vector<std::wstring> row;
+      for (const wchar_t* c : columns) {
+        Variant v;
+        g.GetValueFromRow(r, c, &v);
+        row.push_back(v.is_empty_or_null() ? L"" : v.to_wstring());
+      }
+      out.push_back(row);
+    }
+    return out;
+  }
+  static std::wstring shown_type(ui::CDialog& dlg, int row) {
+    CBaseGrid& g = grid(dlg);
+    return g.GetCellValue(row + g.GetRowCount() - g.GetDataRowCount(), g.FindColumn(L"Typ obiektu")).to_wstring();
+  }
+  static std::wstring current_name(ui::CDialog& dlg) {
+    Variant v;
+    grid(dlg).GetCurrentRowValue(L"smstt_Name", &v);
+    return v.is_empty_or_null() ? L"" : v.to_wstring();
+  }
+  static int row_of(ui::CDialog& dlg, LONG id) { return grid(dlg).FindRow(Variant(int32_t{id})); }
+};
+
+TEST_F(SmsTemplateLookupTest, ListsTheTypesOwnAndTypeZeroWithTheirCategoryAndReturnsTheChoice) {
+  const LONG any = stored(0, L"Ogólny", L"Dzień dobry");
+  const LONG institution = stored(3, L"Urzędowy", L"Szanowni Państwo", L"5");
+  stored(4, L"Wspólnika", L"Cześć");
+  stored(1, L"Klienta", L"Witaj");
+  ui::ScriptDriver script;
+  script.Do(L"types 0 and 3 only, the category empty without one", [&](ui::CDialog& dlg) {
+    EXPECT_EQ(rows(dlg, {L"smstt_Id", L"smstt_Name", L"slks_CategoryName", L"smstt_Content"}),
+              (std::vector<std::vector<std::wstring>>{
+                  {std::to_wstring(any), L"Ogólny", L"", L"Dzień dobry"},
+                  {std::to_wstring(institution), L"Urzędowy", L"Przypomnienia", L"Szanowni Państwo"}}));
+    EXPECT_EQ(shown_type(dlg, row_of(dlg, any)), L"Dowolny");
+    EXPECT_EQ(shown_type(dlg, row_of(dlg, institution)), L"Instytucja");
+    EXPECT_EQ(dlg.GetWindowText(), L"Szablony wiadomości SMS");
+    EXPECT_EQ(grid(dlg).GetContainer()->GetConfigName(), l::kSection);
+  });
+  script.PickRow(l::kGrid, 1).Press(IDOK);
+  const Shown chosen = run(3, script);
+  EXPECT_EQ(chosen.hr, S_OK);
+  EXPECT_EQ(chosen.id, institution);
+  EXPECT_EQ(chosen.name, L"Urzędowy");
+  ui::ScriptDriver cancel;
+  cancel.Cancel();
+  EXPECT_EQ(run(3, cancel).hr, S_FALSE);
+}
+
+TEST_F(SmsTemplateLookupTest, AddingTakesTheListsTypeAndShowsTheNewRow) {
+  stored(0, L"Ogólny", L"Dzień dobry");
+  ui::ScriptDriver script;
+  script.Press(l::kAdd);
+  script.Do(L"the editor offers Dowolny and Wspólnik, Wspólnik chosen", [](ui::CDialog& dlg) {
+    EXPECT_EQ(items(dlg, t::kType), (std::vector<std::wstring>{L"Dowolny", L"Wspólnik"}));
+    EXPECT_EQ(dlg.GetDlgItemText(t::kType), L"Wspólnik");
+  });
+  script.Type(t::kName, L"Nowy").Type(t::kText, L"Treść").Press(IDOK);
+  script.Do(L"the new row is there and current", [](ui::CDialog& dlg) {
+    EXPECT_EQ(grid(dlg).GetDataRowCount(), 2);
+    EXPECT_EQ(current_name(dlg), L"Nowy");
+  });
+  script.Press(IDOK);
+  const Shown chosen = run(4, script);
+  EXPECT_EQ(chosen.hr, S_OK);
+  EXPECT_EQ(chosen.id, last_id());
+  EXPECT_EQ(chosen.name, L"Nowy");
+  EXPECT_EQ(column(last_id(), L"smstt_Type"), L"4");
+}
+
+TEST_F(SmsTemplateLookupTest, EditShowAndDuplicateTheCurrentRow) {
+  const LONG id = stored(2, L"Pracowniczy", L"Dzień dobry", L"6");
+  ui::ScriptDriver script;
+  script.PickRow(l::kGrid, 0).Key(l::kGrid, 0x73);  // F4
+  script.Type(t::kName, L"Poprawiony").Press(IDOK);
+  script.Do(L"the grid read again", [](ui::CDialog& dlg) { EXPECT_EQ(current_name(dlg), L"Poprawiony"); });
+  script.Press(l::kShow);
+  script.Do(L"shown read-only", [](ui::CDialog& dlg) {
+    EXPECT_TRUE(window(dlg).GetReadOnly());
+    EXPECT_EQ(dlg.GetDlgItemText(t::kName), L"Poprawiony");
+  });
+  script.Cancel();
+  script.Key(l::kGrid, 'D', MOD_CONTROL);
+  script.Do(L"a copy without the inactive category", [](ui::CDialog& dlg) {
+    EXPECT_EQ(dlg.GetDlgItemText(t::kName), L"Poprawiony");
+    EXPECT_EQ(dlg.GetDlgItemText(t::kCategory), L"(brak)");
+  });
+  script.Type(t::kName, L"Kopia").Press(IDOK);
+  script.Do(L"the copy is the new current row", [](ui::CDialog& dlg) {
+    EXPECT_EQ(grid(dlg).GetDataRowCount(), 2);
+    EXPECT_EQ(current_name(dlg), L"Kopia");
+  });
+  script.Cancel();
+  EXPECT_EQ(run(2, script).hr, S_FALSE);
+  EXPECT_EQ(column(id, L"smstt_Name"), L"Poprawiony");
+  EXPECT_EQ(column(id, L"smstt_CategoryId"), L"6");
+  const LONG copy = last_id();
+  ASSERT_NE(copy, id);
+  EXPECT_EQ(column(copy, L"smstt_Content"), L"Dzień dobry");
+  EXPECT_EQ(column(copy, L"smstt_CategoryId"), L"<null>");
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM bro_blokada"), 0);
+}
+
+TEST_F(SmsTemplateLookupTest, TheMenuRunsTheSameCommands) {
+  stored(1, L"Menu", L"Tekst");
+  ::ui::CMenu menu = CSMSTemplateLookupDlg::MakeMenu();
+  ASSERT_NE(menu.GetSubMenu(0), nullptr);
+  std::vector<std::pair<UINT, std::wstring>> got;
+  const ::ui::CMenu& popup = *menu.GetSubMenu(0);
+  for (int i = 0; i < popup.GetMenuItemCount(); ++i) {
+    std::wstring text;
+    popup.GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
+    got.emplace_back(popup.GetMenuItemID(i), text);
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<UINT, std::wstring>>{{l::kAdd, L"&Dodaj\tInsert"},
+                                                             {l::kEdit, L"P&opraw\tF4"},
+                                                             {l::kShow, L"Po&każ\tF3"},
+                                                             {l::kDuplicate, L"&Powiel\tCtrl+D"}}));
+  ui::ScriptDriver script;
+  script.PickRow(l::kGrid, 0);
+  script.Do(L"the menu", [](ui::CDialog& dlg) { dynamic_cast<CSMSTemplateLookupDlg&>(dlg).ShowContextMenu(); });
+  script.ChooseMenuItem(l::kShow);
+  script.Do(L"the template shown", [](ui::CDialog& dlg) { EXPECT_EQ(dlg.GetDlgItemText(t::kName), L"Menu"); });
+  script.Cancel().Cancel();
+  EXPECT_EQ(run(1, script).hr, S_FALSE);
+}
+
+TEST_F(SmsTemplateLookupTest, EachCommandNeedsItsRight) {
+  stored(1, L"Prawa", L"Tekst");
+  struct Case {
+    LONG right;
+    UINT command;
+  } cases[] = {{9820, l::kAdd}, {9821, l::kEdit}, {9822, l::kShow}, {9820, l::kDuplicate}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    exec(L"DELETE FROM host_Uprawnienie");
+    exec(L"INSERT INTO host_Uprawnienie VALUES (0, " + std::to_wstring(c.right) + L", 0, N'Brak prawa.')");
+    ui::ScriptDriver script;
+    // Refused: the host tells it, no window opens.
+    script.PickRow(l::kGrid, 0).Press(c.command).Answer(IDOK, L"Brak prawa.").Cancel();
+    EXPECT_EQ(run(1, script).hr, S_FALSE);
+    EXPECT_EQ(templates(), 1);
+  }
+}
+
+TEST_F(SmsTemplateLookupTest, AFailedLoadIsToldAsAnErrorAndNoRowDoesNothing) {
+  const LONG id = stored(1, L"Zniknie", L"Tekst");
+  ui::ScriptDriver script;
+  script.PickRow(l::kGrid, 0);
+  script.Do(L"deleted meanwhile", [&](ui::CDialog&) {
+    exec(L"DELETE FROM sms_Templates WHERE smstt_Id = " + std::to_wstring(id));
+  });
+  script.Press(l::kEdit).Answer(IDOK).Press(l::kDuplicate).Answer(IDOK).Cancel();
+  EXPECT_EQ(run(1, script).hr, S_FALSE);
+  const auto& told = instance->sink().messages();
+  ASSERT_GE(told.size(), 2u);
+  for (size_t i = told.size() - 2; i < told.size(); ++i) {
+    EXPECT_EQ(told[i].title, L"Błąd");
+    EXPECT_FALSE(told[i].text.empty());
+  }
+  // An empty list: the row commands do nothing (no window, no message).
+  ui::ScriptDriver empty;
+  empty.Press(l::kEdit).Press(l::kShow).Press(l::kDuplicate).Key(l::kGrid, 0x72).Cancel();
+  EXPECT_EQ(run(1, empty).hr, S_FALSE);
+  EXPECT_EQ(templates(), 0);
 }
 
 }  // namespace
