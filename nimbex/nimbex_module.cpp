@@ -15,6 +15,7 @@
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/messages/statuscmd.h"
 #include "nimbex/sms/messages/smsparams.h"
+#include "nimbex/sms/templates/lookup.h"
 #include "nimbex/sms/templates/template.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/classtable.h"
@@ -47,6 +48,7 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::UseSmsEditor();
     nimbex::UseSmsLists();
     nimbex::UseSmsTemplates();
+    nimbex::UseSmsTemplateLookup();
     nimbex::UseSmsStatusCommand();
     nimbex::UseSmsAccountHooks();
     return CPtxSvcApp::InitInstance();
