@@ -491,6 +491,15 @@ TEST_F(SmsEditorTest, AutotextsComeFromTheRecipientAndTheirPanelIsRemembered) {
     EXPECT_EQ(dlg.SendMessage(CSMSDlg::kEditBorderMayMove, 238), 1);
     dlg.SendMessage(CSMSDlg::kEditBorderMoved, static_cast<WPARAM>(text.Width() + 20), 0);
     EXPECT_EQ(window(dlg).TreeWidth(), 162);
+    // The text's own drag: refused left of 238; in a window this narrow the text is
+    // below its 200 pixels already, so it cannot be narrowed either.
+    auto* edit = dynamic_cast<CBroEditSMS*>(dlg.GetDlgItem(d::kText));
+    const LONG y = text.top + text.Height() / 2;
+    ASSERT_LT(text.Width() - 20, 200);
+    EXPECT_FALSE(edit->DragBorder({text.left, y}, {237, y}));
+    EXPECT_FALSE(edit->DragBorder({text.left, y}, {text.left + 20, y}));
+    ui::PumpMessages();
+    EXPECT_EQ(window(dlg).TreeWidth(), 162);
   });
   script.Choose(d::kTree, L"Nazwa");
   script.Do(L"the recipient's name goes in", [](ui::CDialog& dlg) {
