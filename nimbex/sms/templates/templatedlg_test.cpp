@@ -318,6 +318,10 @@ TEST_F(SmsTemplateWindowTest, ThePanelAndItsWidthAreRememberedAndTheBorderStopsA
     dlg.GetDlgItem(t::kTree)->GetWindowRect(&tree);
     EXPECT_EQ(tree.Width(), 162);
   });
+  script.Key(t::kRemarks, 'Q', MOD_CONTROL);
+  script.Do(L"Ctrl+Q goes to the text", [](ui::CDialog& dlg) {
+    EXPECT_TRUE(ui::CWnd::GetFocus() == dlg.GetDlgItem(t::kText));
+  });
   script.Press(t::kAutotexts);
   script.Do(L"hidden: the text takes its place", [](ui::CDialog& dlg) {
     EXPECT_FALSE(dlg.GetDlgItem(t::kTree)->IsShown());
@@ -559,6 +563,36 @@ TEST_F(SmsTemplateLookupTest, AFailedLoadIsToldAsAnErrorAndNoRowDoesNothing) {
   empty.Press(l::kEdit).Press(l::kShow).Press(l::kDuplicate).Key(l::kGrid, 0x72).Cancel();
   EXPECT_EQ(run(1, empty).hr, S_FALSE);
   EXPECT_EQ(templates(), 0);
+}
+
+TEST_F(SmsTemplateLookupTest, ARowWithoutANameIsReturnedWithAnEmptyName) {
+  // The table holds no NULL name; a row of the list's own shape may.
+  CCoSMSTemplateLookup* list = nullptr;
+  ComPtr<IPtxLookup> lookup;
+  ASSERT_EQ(CoCreateInstance(CLSID_CoSMSTemplateLookup, nullptr, CLSCTX_ALL, IID_IPtxLookup, lookup.put_void()), S_OK);
+  list = dynamic_cast<CCoSMSTemplateLookup*>(lookup.get());
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(lookup->Init(CRtInstance::GetInstance().get(), Variant(int32_t{2})), S_OK);
+  EXPECT_EQ(list->ObjectType(), 2);
+  auto row = db::Recordset::Create();
+  row->Fields()->Append(L"smstt_Id", db::adInteger);
+  row->Fields()->Append(L"smstt_Name", db::adVarWChar, 100, db::adFldIsNullable | db::adFldMayBeNull);
+  row->Open();
+  row->AddNew();
+  row->Fields()->Item(LONG{0})->Value(Variant(int32_t{9}));
+  row->Fields()->Item(LONG{1})->Value(Variant::null());
+  row->Update();
+  row->MoveFirst();
+  ASSERT_TRUE(list->TakeRow(row.get()));
+  ComPtr<IUnknown> result;
+  ASSERT_EQ(lookup->GetResult(result.put()), S_OK);
+  auto rs = result.query<db::Recordset>();
+  rs->MoveFirst();
+  EXPECT_EQ(Variant(rs->Fields()->Item(LONG{0})->Value()).to_long(), 9);
+  EXPECT_EQ(Variant(rs->Fields()->Item(LONG{1})->Value()).to_wstring(), L"");
+  // A parameter that is no number is type 0.
+  ASSERT_EQ(lookup->Init(CRtInstance::GetInstance().get(), Variant(L"x")), S_OK);
+  EXPECT_EQ(list->ObjectType(), 0);
 }
 
 }  // namespace
