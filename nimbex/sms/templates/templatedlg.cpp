@@ -3,6 +3,7 @@
 #include <boost/regex.hpp>
 
 #include "host/itf/dictionaries.h"
+#include "nimbex/sms/messages/codes.h"
 #include "nimbex/sms/templates/choices.h"
 #include "nimbex/sms/templates/template.h"
 #include "platform/com/error.h"
@@ -19,9 +20,7 @@ namespace t = smstpl;
 
 namespace {
 
-constexpr const wchar_t* kTypeTexts[] = {L"Dowolny",    L"Klient",    L"Pracownik", L"Instytucja",
-                                         L"Wspólnik",   L"Należność", L"Dokument"};
-constexpr LONG kTypeCount = 7;
+constexpr LONG kTypeCount = 7;  // 0 to 6
 // The tree's left edge and what the text leaves free beside it (pixels).
 constexpr int kPanelLeft = 102, kPanelMargin = 110;
 
@@ -78,8 +77,6 @@ LONG CountMatches(std::wstring_view text, const boost::wregex& pattern) {
 }
 
 }  // namespace
-
-const wchar_t* SmsTemplateTypeName(LONG type) { return type >= 0 && type < kTypeCount ? kTypeTexts[type] : L""; }
 
 LONG CountForeignTags(std::wstring_view text, const std::vector<std::string>& groups) {
   // No group at all: every tag is foreign.
@@ -160,11 +157,8 @@ void CSMSTemplateDlg::OnLoadData(CPtxDataExchange& dx) {
   // Object types: "Dowolny" and the rest, or the one the template is opened for.
   LONG only = 0;
   com::throw_if_failed(template_.get_DialogTemplateType(&only));
+  FillSmsTemplateTypeCombo(dx, t::kType, only > 0 ? only : 0);
   auto* types = GetDlgItemAs<::ui::CItemListWnd>(t::kType);
-  types->ResetContent();
-  types->SetItemData(types->AddString(kTypeTexts[0]), 0);
-  for (LONG type = 1; type < kTypeCount; ++type)
-    if (only <= 0 || only == type) types->SetItemData(types->AddString(kTypeTexts[type]), static_cast<DWORD_PTR>(type));
   if (only > 0 && only < kTypeCount) rs->Fields()->Item(L"smstt_Type")->Value(Variant(int32_t{only}));
   // Categories: the active ones and the template's own.
   DdxSmsCategoryCombo(dx, t::kCategory, rs.get(), L"smstt_CategoryId");

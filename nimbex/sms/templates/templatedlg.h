@@ -36,9 +36,6 @@ inline constexpr wchar_t kTagWarning[] =
 inline constexpr LONG kTextMinLeft = 244;
 }  // namespace smstpl
 
-// The names of the template's object types, 0 to 6.
-const wchar_t* SmsTemplateTypeName(LONG type);
-
 // How many tags of the text the groups do not offer: the tags
 // "[Group::Field]" less those of the groups named.
 LONG CountForeignTags(std::wstring_view text, const std::vector<std::string>& groups);
