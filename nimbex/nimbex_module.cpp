@@ -16,6 +16,7 @@
 #include "nimbex/sms/messages/statuscmd.h"
 #include "nimbex/sms/messages/smsparams.h"
 #include "nimbex/sms/params/paramsdlg.h"
+#include "nimbex/sms/templates/lookup.h"
 #include "nimbex/sms/templates/template.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/classtable.h"
@@ -49,6 +50,7 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::UseSmsEditor();
     nimbex::UseSmsLists();
     nimbex::UseSmsTemplates();
+    nimbex::UseSmsTemplateLookup();
     nimbex::UseSmsStatusCommand();
     nimbex::UseSmsAccountHooks();
     return CPtxSvcApp::InitInstance();

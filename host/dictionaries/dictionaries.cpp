@@ -56,6 +56,12 @@ const DictionaryKind& NumberingFormatKind() {
   return k;
 }
 
+const DictionaryKind& SmsCategoryKind() {
+  static const DictionaryKind k{CLSID_SmsCategories, 1094, L"KategorieSMS", L"sl_KategorieSMS", L"slks_Id",
+                                L"slks_CategoryName", nullptr, nullptr, L"Kategoria SMS", L"slks_Active"};
+  return k;
+}
+
 const DictionaryKind& CategoryKind() {
   static const DictionaryKind k{CLSID_Categories, 171, L"Kategoria", L"sl_Kategoria", L"kat_Id", L"kat_Nazwa",
                                 nullptr, nullptr, L"Kategoria"};
@@ -85,6 +91,7 @@ HRESULT CHostDictionaryEntry::InitNew(const VARIANT& creation) {
     hr = PutFieldVariant(kind_.kindColumn, k);
   }
   if (SUCCEEDED(hr) && kind_.pattern) hr = PutFieldVariant(kind_.pattern, Variant(kDefaultPattern));
+  if (SUCCEEDED(hr) && kind_.activeColumn) hr = PutFieldVariant(kind_.activeColumn, Variant(true));
   return FAILED(hr) ? hr : S_OK;
 }
 
@@ -111,7 +118,7 @@ LONG CHostDictionaryEntry::ShowDialog(HWND parent) {
 
 std::vector<DWORD> register_dictionaries() {
   std::vector<DWORD> cookies;
-  for (const DictionaryKind* k : {&NumberingFormatKind(), &CategoryKind()})
+  for (const DictionaryKind* k : {&NumberingFormatKind(), &CategoryKind(), &SmsCategoryKind()})
     cookies.push_back(com::register_class(k->clsid, L"", L"", [k](REFIID riid, void** ppv) -> HRESULT {
       if (!ppv) return E_POINTER;
       *ppv = nullptr;

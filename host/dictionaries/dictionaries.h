@@ -1,7 +1,8 @@
 // The host's dictionaries that the modules' add buttons open: the numbering
 // formats ({F0E26E7F-...}, host_FormatNumeracji: a name and a pattern of the
-// numbering component, of a document kind) and the categories
-// ({FD63F49B-...}, sl_Kategoria: a name). Each entry is a business object on
+// numbering component, of a document kind), the categories ({FD63F49B-...},
+// sl_Kategoria: a name) and the SMS categories ({BA8F3AD1-...},
+// sl_KategorieSMS: a name, made active). Each entry is a business object on
 // CComPtxObject over its row with a small window of its own (the name, and
 // for a format its pattern), so that an add button can make one and offer
 // it: New takes the creation value as the format's kind (VT_I4; a category
@@ -18,6 +19,7 @@ namespace host::dictionaries {
 
 inline constexpr CLSID CLSID_NumberingFormats = CLSID_HostNumberingFormats;
 inline constexpr CLSID CLSID_Categories = CLSID_HostCategories;
+inline constexpr CLSID CLSID_SmsCategories = CLSID_HostSmsCategories;
 
 // Controls of an entry's window.
 inline constexpr UINT kNameCtrl = 2001, kPatternCtrl = 2002;
@@ -33,10 +35,12 @@ struct DictionaryKind {
   const wchar_t* pattern;     // null: none
   const wchar_t* kindColumn;  // null: none
   const wchar_t* caption;
+  const wchar_t* activeColumn = nullptr;  // set to 1 in a new entry; null: none
 };
 
 const DictionaryKind& NumberingFormatKind();
 const DictionaryKind& CategoryKind();
+const DictionaryKind& SmsCategoryKind();
 
 class CHostDictionaryEntry : public CComPtxObject {
  public:
@@ -54,7 +58,7 @@ class CHostDictionaryEntry : public CComPtxObject {
   PTX_TABLE_DESCRIPTOR descriptor_;
 };
 
-// The two classes in the program's class table: the cookies.
+// The classes in the program's class table: the cookies.
 std::vector<DWORD> register_dictionaries();
 
 }  // namespace host::dictionaries

@@ -64,5 +64,27 @@ TEST_F(Dictionaries, ACategoryNeedsANameAndIgnoresTheCreationValue) {
   EXPECT_EQ(connection->Execute(L"SELECT COUNT(*) FROM sl_Kategoria")->Fields()->Item(LONG{0})->Value().to_long(), 0);
 }
 
+TEST_F(Dictionaries, AnSmsCategoryNeedsANameAndIsSavedActiveAndTold) {
+  auto category = make(CLSID_HostSmsCategories);
+  ASSERT_EQ(category->New(provider(), Variant()), S_OK);
+  ComPtr<IPtxDataSet> set;
+  ASSERT_EQ(category->QueryInterface(IID_IPtxDataSet, set.put_void()), S_OK);
+  ComPtr<IUnknown> rs;
+  ASSERT_EQ(set->GetRecordset(0, rs.put()), S_OK);
+  auto name = static_cast<db::Recordset*>(rs.get())->Fields()->Item(L"slks_CategoryName");
+  EXPECT_TRUE(FAILED(category->Save()));
+  EXPECT_EQ(connection->Execute(L"SELECT COUNT(*) FROM sl_KategorieSMS")->Fields()->Item(LONG{0})->Value().to_long(), 0);
+  const size_t told = instance->notices().size();
+  name->Value(Variant(std::wstring(50, L'ż')));
+  ASSERT_EQ(category->Save(), S_OK);
+  auto row = connection->Execute(L"SELECT slks_Id, slks_CategoryName, slks_Active FROM sl_KategorieSMS");
+  ASSERT_FALSE(row->EndOfFile());
+  EXPECT_EQ(row->Fields()->Item(LONG{1})->Value().to_wstring(), std::wstring(50, L'ż'));
+  EXPECT_TRUE(row->Fields()->Item(LONG{2})->Value().to_bool());
+  ASSERT_EQ(instance->notices().size(), told + 1);
+  EXPECT_EQ(instance->notices().back().objectClass, CLSID_HostSmsCategories);
+  EXPECT_EQ(instance->notices().back().id.to_long(), row->Fields()->Item(LONG{0})->Value().to_long());
+}
+
 }  // namespace
 }  // namespace host::dictionaries

@@ -89,11 +89,12 @@ TEST_F(Module, FactoriesAreCachedAndRefuseAggregation) {
   EXPECT_TRUE(com::same_object(inner.get(), instance->unknown()));
   inner = nullptr;
   part = nullptr;
-  // A class of the map that is not served yet is no class of the module.
-  ComPtr<IClassFactory> none;
-  EXPECT_EQ(CoGetClassObject(make_guid("{CE1E1290-1141-423B-A80B-2B48CC3DC7D9}"), CLSCTX_INPROC_SERVER, nullptr,
-                             IID_IClassFactory, none.put_void()),
-            CLASS_E_CLASSNOTAVAILABLE);  // CoSMSTemplateLookup
+  ComPtr<IClassFactory> lookup;
+  ASSERT_EQ(CoGetClassObject(make_guid("{CE1E1290-1141-423B-A80B-2B48CC3DC7D9}"), CLSCTX_INPROC_SERVER, nullptr,
+                             IID_IClassFactory, lookup.put_void()),
+            S_OK);  // CoSMSTemplateLookup
+  EXPECT_EQ(lookup->CreateInstance(instance->unknown(), IID_IUnknown, made.put_void()), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(lookup->CreateInstance(nullptr, IID_IPtxLookup, made.put_void()), S_OK);
   ComPtr<IClassFactory> smsTemplate;
   ASSERT_EQ(CoGetClassObject(make_guid("{65CB11F4-1C70-4E03-AD54-57DF9881D691}"), CLSCTX_INPROC_SERVER, nullptr,
                              IID_IClassFactory, smsTemplate.put_void()),

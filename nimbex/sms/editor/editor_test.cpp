@@ -16,6 +16,7 @@
 #include "nimbex/sms/messages/message_testing.h"
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/messages/sms_testing.h"
+#include "nimbex/sms/templates/lookup.h"
 #include "nimbex/sms/templates/template.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/error.h"
@@ -39,6 +40,7 @@ class SmsEditorTest : public testing::SmsGatewayTest {
     UseSmsMessages();
     UseSmsManager();
     UseSmsTemplates();
+    UseSmsTemplateLookup();
     UseSmsEditor();
     SmsGatewayTest::SetUp();
     for (DWORD c : register_classes_in_process()) cookies.push_back(c);
@@ -489,6 +491,15 @@ TEST_F(SmsEditorTest, AutotextsComeFromTheRecipientAndTheirPanelIsRemembered) {
     EXPECT_EQ(dlg.SendMessage(CSMSDlg::kEditBorderMayMove, 238), 1);
     dlg.SendMessage(CSMSDlg::kEditBorderMoved, static_cast<WPARAM>(text.Width() + 20), 0);
     EXPECT_EQ(window(dlg).TreeWidth(), 162);
+    // The text's own drag: refused left of 238; in a window this narrow the text is
+    // below its 200 pixels already, so it cannot be narrowed either.
+    auto* edit = dynamic_cast<CBroEditSMS*>(dlg.GetDlgItem(d::kText));
+    const LONG y = text.top + text.Height() / 2;
+    ASSERT_LT(text.Width() - 20, 200);
+    EXPECT_FALSE(edit->DragBorder({text.left, y}, {237, y}));
+    EXPECT_FALSE(edit->DragBorder({text.left, y}, {text.left + 20, y}));
+    ui::PumpMessages();
+    EXPECT_EQ(window(dlg).TreeWidth(), 162);
   });
   script.Choose(d::kTree, L"Nazwa");
   script.Do(L"the recipient's name goes in", [](ui::CDialog& dlg) {
@@ -617,6 +628,75 @@ TEST_F(SmsEditorTest, TheManagerStartsAMessageForAnAddressADueOrADocumentInItsWi
   }
   EXPECT_TRUE(refused.TakeFailures().empty());
   EXPECT_EQ(locks(), 0);
+}
+
+TEST_F(SmsEditorTest, ATemplateFromTheListReplacesTheTextWithItsTagsFilledAndItsSettings) {
+  exec(L"INSERT INTO sl_KategorieSMS VALUES (6, N'Stara', 0)");
+  exec(L"INSERT INTO sms_Templates VALUES (801, N'Ogólny', 0, N'Dzień dobry', 0, 0, NULL, NULL)");
+  exec(L"INSERT INTO sms_Templates VALUES (802, N'Klienta', 1, N'Witaj [Adresat::Nazwa]', 1, 0, 6, N'z szablonu')");
+  exec(L"INSERT INTO sms_Templates VALUES (803, N'Należności', 5, N'Należność', 0, 0, NULL, NULL)");
+  exec(L"INSERT INTO sms_Templates VALUES (804, N'Pusty', 1, N'Mail [Adresat::Email].', 0, 0, NULL, NULL)");
+  auto listed = [](ui::CDialog& dlg) {
+    std::vector<LONG> ids;
+    CBaseGrid* grid = dynamic_cast<CSMSTemplateLookupDlg&>(dlg).GetGrid();
+    for (int r = 0; r < grid->GetDataRowCount(); ++r) {
+      Variant id;
+      grid->GetIdFromRow(r, &id);
+      ids.push_back(id.to_long());
+    }
+    return ids;
+  };
+  const LONG id = stored(sms::Draft);
+  ui::ScriptDriver script;
+  script.Press(d::kFromTemplate);
+  script.Do(L"the contractor's templates and the general ones", [&](ui::CDialog& dlg) {
+    EXPECT_EQ(listed(dlg), (std::vector<LONG>{801, 802, 804}));
+  });
+  script.PickRow(smslookup::kGrid, 1).Press(IDOK);
+  script.Do(L"the text replaced, the settings taken", [](ui::CDialog& dlg) {
+    EXPECT_EQ(dlg.GetDlgItemText(d::kText), L"Witaj Kowal");
+    EXPECT_EQ(dlg.IsDlgButtonChecked(d::kFlash), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(dlg.GetDlgItemText(d::kCategory), L"Stara");
+    EXPECT_EQ(dlg.GetDlgItemText(d::kRemarks), L"z szablonu");
+    EXPECT_EQ(window(dlg).CounterText(), L"11/160 [1/6]");
+    EXPECT_FALSE(dlg.GetBalloon().shown);
+  });
+  // The edit's "Dopisz z szablonu" opens the same list; a template with an empty tag is told.
+  script.Do(L"from the text's menu", [](ui::CDialog& dlg) {
+    dynamic_cast<CBroEditSMS*>(dlg.GetDlgItem(d::kText))->RunCommand(kSmsEditFromTemplate);
+  });
+  script.PickRow(smslookup::kGrid, 2).Press(IDOK);
+  script.Do(L"an empty tag told at the window", [](ui::CDialog& dlg) {
+    EXPECT_EQ(dlg.GetDlgItemText(d::kText), L"Mail .");
+    EXPECT_TRUE(dlg.GetBalloon().shown);
+    EXPECT_EQ(dlg.GetBalloon().title, L"Wstawianie szablonu");
+    EXPECT_EQ(dlg.GetBalloon().text, kSmsTemplateEmptyTagsText);
+    EXPECT_EQ(dlg.GetDlgItemText(d::kCategory), L"(brak)");
+  });
+  // Closing the list changes nothing.
+  script.Press(d::kFromTemplate).Cancel();
+  script.Do(L"unchanged", [](ui::CDialog& dlg) { EXPECT_EQ(dlg.GetDlgItemText(d::kText), L"Mail ."); });
+  script.Press(IDOK);
+  ASSERT_EQ(open_stored(id, CLSID_CoSMSDraftsSvc, script), S_OK) << com::to_utf8(com::take_error_description());
+  EXPECT_EQ(column(id, L"smsm_Content"), L"Mail .");
+  EXPECT_EQ(column(id, L"smsm_CategoryId"), L"<null>");
+  EXPECT_EQ(column(id, L"smsm_Flash"), L"0");
+  // A message about a due lists the due's templates; one without a recipient the general ones.
+  exec(L"UPDATE sms_Messages SET smsm_ObjectId = 77, smsm_ObjectType = 5 WHERE smsm_Id = " + std::to_wstring(id));
+  ui::ScriptDriver due;
+  due.Press(d::kFromTemplate);
+  due.Do(L"the due's", [&](ui::CDialog& dlg) { EXPECT_EQ(listed(dlg), (std::vector<LONG>{801, 803})); });
+  due.Cancel().Press(IDCANCEL);
+  EXPECT_EQ(open_stored(id, CLSID_CoSMSDraftsSvc, due), S_FALSE);
+  Msg none;
+  ASSERT_EQ(none.item()->New(factory(), Variant()), S_OK);
+  ui::ScriptDriver general;
+  general.Press(d::kFromTemplate);
+  general.Do(L"the general ones", [&](ui::CDialog& dlg) { EXPECT_EQ(listed(dlg), (std::vector<LONG>{801})); });
+  general.PickRow(smslookup::kGrid, 0).Press(IDOK);
+  general.Do(L"taken as it is", [](ui::CDialog& dlg) { EXPECT_EQ(dlg.GetDlgItemText(d::kText), L"Dzień dobry"); });
+  general.Press(IDCANCEL);
+  EXPECT_EQ(open(none, GUID_NULL, general), S_FALSE);
 }
 
 }  // namespace

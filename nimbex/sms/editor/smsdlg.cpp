@@ -6,6 +6,7 @@
 #include "nimbex/sms/messages/codes.h"
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/templates/choices.h"
+#include "nimbex/sms/templates/lookup.h"
 #include "platform/com/error.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -118,6 +119,9 @@ CSMSDlg::CSMSDlg(CCoSMS& message, ::ui::CWnd* parent)
   });
   if (ComPtr<IUnknown> instance = CRtInstance::GetInstance()) SetDataForCfgSave(instance.get(), L"SMS");
   MapControl(d::kTree, TVN_SELCHANGED, [this] { PlaceAutotext(); });
+  MapControl(d::kFromTemplate, HLN_CLICKED, [this] {
+    if (!GetReadOnly() && !text_.IsReadOnly()) PlaceTemplate();
+  });
 }
 
 CSMSDlg::~CSMSDlg() = default;
@@ -468,6 +472,93 @@ void CSMSDlg::PlaceAutotext() {
   text_.SetFocus();
 }
 
+void CSMSDlg::PlaceTemplate() {
+  struct Chosen {
+    std::wstring content;
+    Variant flash, diacritics, category, remarks;
+    bool emptyTag = false;
+  } chosen;
+  com::ComPtr<IPtxItem> picked;
+  const HRESULT hr = com::guard([&]() -> HRESULT {
+    ComPtr<IUnknown> unknown;
+    com::throw_if_failed(
+        CoCreateInstance(CLSID_CoSMSTemplateLookup, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.put_void()));
+    com::throw_if_failed(OleRun(unknown.get()));
+    auto lookup = unknown.query<IPtxLookup>();
+    auto view = unknown.query<IPtxView>();
+    if (!lookup || !view) com::throw_error(E_NOINTERFACE, L"");
+    // The templates of the message's object, else of its recipient's kind.
+    const LONG type = data_.ObjectId != 0   ? data_.ObjectType
+                      : data_.ClientId != 0 ? MapObjectTypeToRecipientType(data_.ClientAddressId)
+                                            : 0;
+    ComPtr<IUnknown> factory = CRtInstance::GetDataFactory();
+    com::throw_if_failed(lookup->Init(factory.get(), Variant(int32_t{type})));
+    const HRESULT shown = view->ShowModal(nullptr, factory.get());
+    com::throw_if_failed(shown);
+    if (shown != S_OK) return S_FALSE;
+    ComPtr<IUnknown> result;
+    com::throw_if_failed(lookup->GetResult(result.put()));
+    auto rows = result.query<db::Recordset>();
+    if (!rows || rows->RecordCount() < 1) return S_FALSE;
+    rows->MoveFirst();
+    const Variant id(rows->Fields()->Item(LONG{0})->Value());
+    // The chosen template, read whole.
+    com::throw_if_failed(CoCreateInstance(CLSID_CoSMSTemplate, nullptr, CLSCTX_ALL, IID_IPtxItem, picked.put_void()));
+    com::throw_if_failed(picked->Load(factory.get(), id));
+    ComPtr<IPtxDataSet> data = picked.query<IPtxDataSet>();
+    ComPtr<IUnknown> set;
+    if (!data) com::throw_error(E_NOINTERFACE, L"");
+    com::throw_if_failed(data->GetRecordset(0, set.put()));
+    auto f = set.query<db::Recordset>()->Fields();
+    const Variant content(f->Item(L"smstt_Content")->Value());
+    chosen.content = content.is_empty_or_null() ? L"" : content.to_wstring();
+    chosen.flash = Variant(f->Item(L"smstt_Flash")->Value());
+    chosen.diacritics = Variant(f->Item(L"smstt_Diacritics")->Value());
+    chosen.category = Variant(f->Item(L"smstt_CategoryId")->Value());
+    chosen.remarks = Variant(f->Item(L"smstt_Remarks")->Value());
+    // Its tags filled for this message, by the window's template object when there is one.
+    com::ComPtr<ISMSTemplate> translator = template_ ? template_ : picked.query<ISMSTemplate>();
+    BSTR text = SysAllocString(chosen.content.c_str());
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    const HRESULT translated = translator ? translator->TranslateTag(data_, &empty, &text) : E_NOINTERFACE;
+    if (SUCCEEDED(translated)) chosen.content = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+    SysFreeString(text);
+    com::throw_if_failed(translated);
+    chosen.emptyTag = empty == VARIANT_TRUE;
+    return S_OK;
+  });
+  if (FAILED(hr)) {
+    const std::wstring why = com::take_error_description();
+    MessageBox(why.empty() ? varimo::message_text(hr) : why, L"Wstawianie szablonu", MB_OK | MB_ICONERROR);
+    return;
+  }
+  if (hr != S_OK) return;
+  text_.SetWindowText(chosen.content);
+  auto isSet = [](const Variant& v) { return !v.is_empty_or_null() && v.to_bool(); };
+  CheckDlgButton(d::kFlash, isSet(chosen.flash) ? BST_CHECKED : BST_UNCHECKED);
+  // Polish letters only where the tariff allows them.
+  if (GetDlgItem(d::kDiacritics)->IsWindowEnabled())
+    CheckDlgButton(d::kDiacritics, isSet(chosen.diacritics) ? BST_CHECKED : BST_UNCHECKED);
+  SetDlgItemText(d::kRemarks, chosen.remarks.is_empty_or_null() ? L"" : chosen.remarks.to_wstring());
+  auto* category = GetDlgItemAs<::ui::CItemListWnd>(d::kCategory);
+  const DWORD_PTR wanted = static_cast<DWORD_PTR>(
+      static_cast<ULONG>(chosen.category.vt == VT_I4 ? chosen.category.lVal : static_cast<LONG>(PTX_NO_IDENT)));
+  if (category->SelectItemData(wanted) < 0) {
+    // Not offered (an inactive category): the list again, with it.
+    com::ComPtr<IPtxDataSet> data = picked.query<IPtxDataSet>();
+    com::ComPtr<IUnknown> set;
+    if (data && SUCCEEDED(data->GetRecordset(0, set.put()))) {
+      CPtxDataExchange dx(this, false);
+      DdxSmsCategoryCombo(dx, d::kCategory, set.query<db::Recordset>().get(), L"smstt_CategoryId");
+    }
+    if (category->SelectItemData(wanted) < 0 && category->GetCount() > 0) category->SetCurSel(0);
+  }
+  ApplyDiacritics(false);
+  SetModified();
+  if (chosen.emptyTag) ShowBalloon(L"Wstawianie szablonu", kSmsTemplateEmptyTagsText);
+  text_.SetFocus();
+}
+
 void CSMSDlg::HandOver() {
   ComPtr<IUnknown> instance = CRtInstance::GetInstance();
   if (FAILED(CheckOperationRight(instance.get(), 9814, GetDlgItem(d::kSend)->GetSafeHwnd()))) return;
@@ -525,6 +616,10 @@ LRESULT CSMSDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (msg == kEditBorderMayMove) return static_cast<LONG>(wParam) >= 238 ? 1 : 0;
+  if (msg == kSmsEditFromTemplate) {
+    if (!GetReadOnly() && !text_.IsReadOnly()) PlaceTemplate();
+    return 0;
+  }
   return CPtxObjectDlg::WindowProc(msg, wParam, lParam);
 }
 

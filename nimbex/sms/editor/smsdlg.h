@@ -2,7 +2,10 @@
 // one of its phone numbers), the text with its counter of characters and
 // parts, autotexts from the tag tree, flash and Polish letters, category,
 // remarks and an optional send time; "Zapisz" saves, "Wyślij" hands the
-// message over (right 9814) and saves.
+// message over (right 9814) and saves. "Z szablonu" (and the text's
+// "Dopisz z szablonu") picks a template of the message's object or
+// recipient type, whose text, its tags filled, replaces the message's, and
+// whose flash, Polish letters, category and remarks the message takes.
 //
 // A message opened from the outbox and saved with "Zapisz" goes back to the
 // drafts (an attempted send keeps its UID while its content and number are
@@ -17,6 +20,7 @@
 #include <memory>
 
 #include "base/service/objectdlg.h"
+#include "host/itf/dictionaries.h"
 #include "nimbex/sms/editor/recipients.h"
 #include "nimbex/sms/messages/limits.h"
 #include "nimbex/sms/templates/editsms.h"
@@ -41,7 +45,8 @@ inline constexpr UINT kDialog = 16540, kBackground = 13108, kRecipientLink = 100
 }  // namespace smsdlg
 
 // The host's SMS category dictionary, which the category add button creates.
-inline constexpr CLSID CLSID_HostSmsCategory = make_guid("{BA8F3AD1-810C-4A54-91CA-B3F533356B3F}");
+inline constexpr CLSID CLSID_HostSmsCategory = CLSID_HostSmsCategories;
+inline constexpr wchar_t kSmsTemplateEmptyTagsText[] = L"Część użytych autotekstów ma wartość pustą.";
 
 inline constexpr wchar_t kSmsLimitExceededText[] =
     L"Limit długości wiadomości został przekroczony.\nNależy skrócić wiadomość przed jej zapisaniem lub "
@@ -91,6 +96,7 @@ class CSMSDlg : public CPtxObjectDlg {
   void FillTree(LONG objectKind);
   void MakeTemplate();
   void PlaceAutotext();
+  void PlaceTemplate();
   void HandOver();
   void OnFirstShow();
   void LayoutPanel();

@@ -37,5 +37,30 @@ TEST_F(SmsListsModule, ServesTheListsByTheirProgIds) {
   }
 }
 
+TEST_F(SmsListsModule, ServesTheTemplateAndItsSelectionListByTheirProgIds) {
+  for (const wchar_t* progId : {L"Nimbex.CoSMSTemplateLookup.1", L"Nimbex.CoSMSTemplateLookup", L"Nimbex.CoSMSTemplate"}) {
+    SCOPED_TRACE(com::to_utf8(progId));
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
+    com::ComPtr<IClassFactory> factory;
+    ASSERT_EQ(CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.put_void()), S_OK);
+    com::ComPtr<IUnknown> made;
+    EXPECT_EQ(factory->CreateInstance(instance->unknown(), IID_IUnknown, made.put_void()), CLASS_E_NOAGGREGATION);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, made.put_void()), S_OK);
+    if (std::wstring(progId).find(L"Lookup") == std::wstring::npos) {
+      EXPECT_TRUE(made.query<IPtxItem>());
+      continue;
+    }
+    // The list answers its marker and the selection-list interfaces, one identity.
+    com::ComPtr<IUnknown> marker;
+    ASSERT_EQ(made->QueryInterface(make_guid("{CCDB122B-D189-42ED-9476-59F744BED63D}"), marker.put_void()), S_OK);
+    EXPECT_EQ(marker.get(), made.get());
+    auto lookup = made.query<IPtxLookup>();
+    ASSERT_TRUE(lookup);
+    EXPECT_TRUE(made.query<IPtxView>() && made.query<IPtxList>() && made.query<IPtxWnd>());
+    EXPECT_EQ(lookup->Init(instance->unknown(), com::Variant(int32_t{3})), S_OK);
+  }
+}
+
 }  // namespace
 }  // namespace nimbex::testing

@@ -1,5 +1,6 @@
 // The SMS text edit: the keys it lets through at its limit, paste and undo
-// at the limit, its context menu and its two SMS commands.
+// at the limit, its context menu and its two SMS commands, and the drag of
+// its left border.
 #include "nimbex/sms/templates/editsms.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,17 @@ class Host : public ui::CDialog {
   }
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg == kSmsEditFromTemplate) ++placements;
+    if (msg == kEditMayMoveTo) {
+      asked.push_back({static_cast<LONG>(wParam), static_cast<LONG>(lParam)});
+      return static_cast<LONG>(wParam) >= leftLimit ? 1 : 0;
+    }
+    if (msg == kEditBorderMoved) told.push_back({static_cast<LONG>(wParam), static_cast<LONG>(lParam)});
     return CDialog::WindowProc(msg, wParam, lParam);
   }
   CBroEditSMS edit;
   int placements = 0;
+  LONG leftLimit = 0;
+  std::vector<POINT> asked, told;
 };
 
 TEST(SmsTextEdit, KeysAtTheLimit) {
@@ -144,6 +152,52 @@ TEST(SmsTextEdit, CutAndPasteGoThroughTheClipboardAndPasteStopsAtTheLimit) {
   h.edit.RunCommand(kEditPaste);  // at the limit nothing more goes in
   EXPECT_EQ(h.edit.GetWindowText(), L"abcdabcd");
   ui::EmptyClipboard();
+}
+
+TEST(SmsTextEdit, OnlyItsLeftBorderDragsWithinTheWidthAndWhereTheParentAllows) {
+  struct Case {
+    const char* what;
+    POINT from, to;
+    LONG leftLimit;
+    bool moves;
+    LONG left;  // afterwards
+  } cases[] = {
+      {"left border to the left", {300, 250}, {250, 260}, 0, true, 250},
+      {"left border to the right, 200 wide", {302, 250}, {400, 250}, 0, true, 400},
+      {"narrower than 200", {300, 250}, {401, 250}, 0, false, 300},
+      {"refused by the parent", {300, 250}, {243, 250}, 244, false, 300},
+      {"allowed by the parent at its limit", {300, 250}, {244, 250}, 244, true, 244},
+      {"the right border does not drag", {600, 250}, {650, 250}, 0, false, 300},
+      {"nor the top", {400, 100}, {400, 50}, 0, false, 300},
+      {"nor the top-left corner", {300, 100}, {250, 50}, 0, false, 300},
+      {"nor a point inside", {400, 250}, {350, 250}, 0, false, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Host h;
+    h.leftLimit = c.leftLimit;
+    h.edit.MoveWindow(300, 100, 300, 300);
+    EXPECT_EQ(h.edit.DragBorder(c.from, c.to), c.moves);
+    ui::PumpMessages();
+    RECT r{};
+    h.edit.GetWindowRect(&r);
+    EXPECT_EQ(r.left, c.left);
+    EXPECT_EQ(r.right, 600);
+    EXPECT_EQ(r.top, 100);
+    EXPECT_EQ(r.bottom, 400);
+    EXPECT_FALSE(h.edit.dragging);
+    if (c.moves) {
+      // The parent is asked with the new left and top, then told the old size.
+      ASSERT_EQ(h.asked.size(), 1u);
+      EXPECT_EQ(h.asked[0].x, c.left);
+      EXPECT_EQ(h.asked[0].y, 100);
+      ASSERT_EQ(h.told.size(), 1u);
+      EXPECT_EQ(h.told[0].x, 300);
+      EXPECT_EQ(h.told[0].y, 300);
+    } else {
+      EXPECT_TRUE(h.told.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "nimbex/sms/messages/limits.h"
 #include "nimbex/sms/messages/params.h"
 #include "nimbex/sms/templates/tagfiller.h"
+#include "nimbex/sms/templates/templatedlg.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/error.h"
 #include "varimo/recordset.h"
@@ -133,8 +134,8 @@ HRESULT CCoSMSTemplate::Validate() {
 }
 
 LONG CCoSMSTemplate::ShowDialog(HWND parent) {
-  // The template editor is not built yet: the base's answer.
-  return CComPtxObjectWith::ShowDialog(parent);
+  CSMSTemplateDlg dlg(*this, ::ui::CWnd::FromHandle(parent));
+  return static_cast<LONG>(dlg.DoModal());
 }
 
 // ---- ISMSTemplate -----------------------------------------------------------
