@@ -21,6 +21,7 @@
 #include "base/service/gridview.h"
 #include "base/service/service.h"
 #include "base/service/titlewnd.h"
+#include "host/itf/dictionaries.h"
 #include "nimbex/sms/manager/listcmd.h"
 #include "nimbex/sms/ui/period.h"
 #include "varimo/grid_find.h"
@@ -29,7 +30,7 @@ namespace nimbex {
 
 inline constexpr CLSID CLSID_CoSMSTemplatesSvc = make_guid("{E8E3F7FA-87C1-4165-8580-E0CF6DD3D636}");
 // The SMS-category dictionary's class: its changes refill the category lists.
-inline constexpr CLSID CLSID_SmsCategoryDictionary = make_guid("{BA8F3AD1-810C-4A54-91CA-B3F533356B3F}");
+inline constexpr CLSID CLSID_SmsCategoryDictionary = CLSID_HostSmsCategories;
 
 namespace sms_list {
 inline constexpr LONG kOpenRight = 235;
