@@ -483,12 +483,20 @@ LRESULT CDopisywanieOperBankDlg::OnPeriodChanged() {
     text = L"bieżący miesiąc";
   }
   if (!taken) {
-    // The link keeps the kind in force.
-    link->SelectItemData(static_cast<DWORD_PTR>(static_cast<uint32_t>(periodKind_)));
+    // The link keeps the kind in force and its text.
+    if (periodKind_ == kPeriodCurrentMonth) {
+      link->SelectItemData(static_cast<DWORD_PTR>(static_cast<uint32_t>(periodKind_)));
+    } else {
+      link->SetCurSel(-1);
+      link->SetWindowText(periodText_);
+    }
     return -1;
   }
   periodKind_ = kind;
+  // A chosen month or period shows its own text in place of the kind's.
+  if (kind != kPeriodCurrentMonth) link->SetCurSel(-1);
   link->SetWindowText(text);
+  periodText_ = text;
   ClearPositions();
   ShowMergeCheck();
   RefreshGrid();

@@ -341,6 +341,7 @@ class CDopisywanieOperBankDlg : public CPtxDialog {
   std::wstring title_, gridTitle_, help_;
   LONG kinds_ = bankdlg::kKindPayouts;
   LONG periodKind_ = bankdlg::kPeriodCurrentMonth;
+  std::wstring periodText_ = L"bieżący miesiąc";
   DATE monthFirst_ = 0, monthLast_ = 0;
   FlexLayout flex_;
 };
