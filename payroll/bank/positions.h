@@ -43,6 +43,8 @@
 namespace ui {
 class CWnd;
 }
+struct IHostPrintComponent;
+struct IHostFinancialDocument;
 
 namespace payroll::bank {
 
@@ -252,12 +254,15 @@ class CDopisywanieOperBankDlg : public CPtxDialog {
   HRESULT MergePositions();
   HRESULT UnmergePositions();
 
-  // The run of OK: each selected row becomes one transfer of the printout
-  // (mode 4); once the printout is made, each row's sources are marked
-  // settled for the mode, a row and its marks in one transaction. A run
-  // that stops shows the error and how many rows were done of how many;
-  // the rows done are deselected and flagged settled, so the dialog can
-  // stay open. S_OK when every selected row was done.
+  // The run of OK: each selected row becomes one cash document, printed
+  // (mode 1), one bank operation (mode 2), or one transfer of the printout
+  // (mode 4). A document and its sources' marks are one transaction; in
+  // mode 4 the sources are marked once the printout is made, each row's
+  // marks in one transaction. A document that New, Validate or Save refuses
+  // is passed over (the final message counts it). A run that stops shows
+  // the error and how many rows were done of how many; the rows done are
+  // deselected and flagged settled, so the dialog can stay open. S_OK
+  // unless the run stopped.
   HRESULT SavePositions();
   // Sets the mode's settlement bit on every source of the group: through
   // the bill object for bills, else through the payout (the component row
@@ -265,6 +270,12 @@ class CDopisywanieOperBankDlg : public CPtxDialog {
   HRESULT MarkGroupSources(bool billSource, LONG mode, LONG group);
   // The final message of a run; returns its text.
   std::wstring ShowSaveSummary(LONG done, LONG selected, LONG mode, HRESULT last, IUnknown* lastDocument);
+  // The print object of the run's cash documents (printout 132), held only
+  // when its series started; and the printing of one saved document, loaded
+  // again by its id. Printing errors are swallowed.
+  HRESULT PrepareCashDocumentPrinter(com::ComPtr<IHostPrintComponent>& print);
+  void PrintCashDocument(IHostPrintComponent* print, IUnknown* document);
+  static constexpr LONG kCashDocumentPrintout = 132;
   // rb_Numer of the account; an error when there is no such account.
   HRESULT GetAccountNumber(LONG accountId, std::wstring& number);
   const SaveRunResult& LastRun() const { return lastRun_; }
@@ -305,6 +316,9 @@ class CDopisywanieOperBankDlg : public CPtxDialog {
   db::Recordset* Members() const { return members_.get(); }
 
  private:
+  struct RunRow;
+  HRESULT SaveDocuments(const std::vector<RunRow>& rows);
+  HRESULT FillDocument(IHostFinancialDocument* doc, const RunRow& row);
   HRESULT Load(const std::wstring& sql, bool period, bool institutions, ProgressSteps* progress);
   void SelectWhere(bool value, const wchar_t* flag);
   static std::wstring CountText(LONG done, LONG selected, LONG mode);
@@ -333,7 +347,7 @@ class CDopisywanieOperBankDlg : public CPtxDialog {
   DATE runDate_ = 0;
   LONG accountId_ = 0;
   std::wstring issuedBy_, receivedBy_;
-  bool receivedByEmployee_ = false;
+  bool receivedByEmployee_ = true;
   LONG category_ = kNoCategory;
   SaveRunResult lastRun_;
   com::ComPtr<db::Recordset> savedWorking_, savedMembers_;
