@@ -216,6 +216,7 @@ TEST_F(BankDialog, ThePeriodWay) {
           EXPECT_EQ(Text(dlg, kPeriod), L"bieżący miesiąc");
           EXPECT_FALSE(Enabled(dlg, kShow));
           EXPECT_EQ(Text(dlg, IDOK), L"Zapisz");
+          EXPECT_EQ(dlg.GetDlgItem(kPeriod)->GetStyle() & 0x22, DWORD{0x20});
         }).Cancel();
     d.DoModal();
   }
