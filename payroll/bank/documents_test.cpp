@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/cashdoc.h"
 #include "host/itf/cashregister.h"
 #include "host/sync/objects.h"
@@ -220,6 +222,37 @@ TEST_F(BankDocuments, ADocumentAndItsMarksAreOneTransaction) {
   EXPECT_EQ(Documents(), 3);
   EXPECT_EQ(Long(L"SELECT COUNT(*) FROM host_DokumentFinansowy WHERE hdf_Kwota = 1000"), 1);
   EXPECT_EQ(Bits(), (std::vector<LONG>{2, 2, 0, 2, 0}));
+}
+
+// The period way marks each member through its own object, whatever
+// window the dialog came from.
+TEST_F(BankDocuments, ThePeriodWayMarksEachMemberByItsKind) {
+  auto d = std::make_unique<CDopisywanieOperBankDlg>(kModeBank, host(), 0);
+  d->SetSelectionWay(1);
+  d->SetPeriod(RunDay(2024, 3, 1), RunDay(2024, 3, 31));
+  d->SetKinds(true, true);
+  ASSERT_EQ(d->LoadPositions(), S_OK);
+  ASSERT_EQ(d->CopyWorkingToMembers(), S_OK);
+  d->SetAccount(90);
+  d->SetRunDate(RunDay(2024, 4, 10));
+  ASSERT_EQ(d->SavePositions(), S_OK);
+  EXPECT_EQ(Documents(), 4);
+  EXPECT_EQ(Bits(), (std::vector<LONG>{2, 2, 2, 0, 2}));
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), L"bill Mark 2"), 1);
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), L"payout Mark 2 -1"), 3);
+}
+
+// Without the transfer printer the run does nothing and says why.
+TEST_F(BankDocuments, NoTransferPrinterNoRun) {
+  com::revoke_class(cookies.front());
+  auto d = Documents(kModeBank, L"(1)");
+  EXPECT_FALSE(SUCCEEDED(d->SavePositions()));
+  cookies.front() = host::transfer::register_bank_transfer();
+  EXPECT_EQ(Documents(), 0);
+  EXPECT_EQ(Bits(), (std::vector<LONG>{0, 0, 0, 0, 0}));
+  ASSERT_EQ(instance->sink().messages().size(), 1u);
+  EXPECT_EQ(instance->sink().messages()[0].title, L"Błąd");
+  EXPECT_NE(instance->sink().messages()[0].text.find(L"Liczba zapisanych pozycji: 0 z 2"), std::wstring::npos);
 }
 
 TEST_F(BankDocuments, ACashSeriesThatDoesNotStartPrintsNothing) {

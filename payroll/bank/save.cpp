@@ -245,14 +245,9 @@ void CDopisywanieOperBankDlg::FlagDone(const std::vector<LONG>& groups) {
 
 HRESULT CDopisywanieOperBankDlg::SavePositions() {
   lastRun_ = {};
-  ComPtr<IHostBankTransfer> printer;
-  HRESULT hr = CoCreateInstance(CLSID_HostBankTransfer, nullptr, CLSCTX_ALL, iid_of<IHostBankTransfer>(),
-                                printer.put_void());
-  if (FAILED(hr)) return lastRun_.result = hr;
-
   // The selected rows, read first: the run changes the working rows after.
   std::vector<RunRow> rows;
-  hr = com::guard([&]() -> HRESULT {
+  HRESULT hr = com::guard([&]() -> HRESULT {
     db::Recordset* w = working_.get();
     CRecordsetBookmark keep(w);
     if (w->State() == 0 || w->RecordCount() == 0) return S_OK;
@@ -278,6 +273,11 @@ HRESULT CDopisywanieOperBankDlg::SavePositions() {
   if (FAILED(hr)) return lastRun_.result = hr;
   const LONG selected = static_cast<LONG>(rows.size());
   lastRun_.selected = selected;
+  // The transfer printer, made in every mode: without it nothing is done,
+  // and the window tells so.
+  ComPtr<IHostBankTransfer> printer;
+  hr = CoCreateInstance(CLSID_HostBankTransfer, nullptr, CLSCTX_ALL, iid_of<IHostBankTransfer>(), printer.put_void());
+  if (FAILED(hr)) return StopRun(hr, 0, selected);
   if (selected == 0) {
     ShowSaveSummary(0, 0, mode_, S_OK, nullptr);
     return S_OK;
