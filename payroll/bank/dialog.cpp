@@ -129,6 +129,9 @@ const CBroListInfo& ListInfo(const std::wstring& title) {
   return it->second;
 }
 
+// The current row's id when there is none.
+constexpr LONG kNoPosition = static_cast<LONG>(0x80000000u);
+
 void ConfigureGrid(CListCnt& cnt, std::span<const CBroColInfo> columns, IUnknown* instance, const std::wstring& title,
                    const std::wstring& gridTitle) {
   com::throw_if_failed(cnt.SetConfig(&ListInfo(title), columns.data(), static_cast<int>(columns.size()), nullptr, 0,
@@ -148,7 +151,8 @@ void ApplySkin(CPtxDialog& dialog, IUnknown* source) {
   if (SUCCEEDED(source->QueryInterface(iid_of<IPtxSkin>(), skin.put_void())) && skin) dialog.SetSkin(skin.get());
 }
 
-bool TextOf(const ComPtr<IUnknown>& instance, LONG* userId) {
+// The host instance's operator (IHostUserInfo slot 22); false when it does not tell.
+bool OperatorOf(const ComPtr<IUnknown>& instance, LONG* userId) {
   auto user = ComPtr<IUnknown>(instance).query<IHostUserInfo>();
   return user && SUCCEEDED(user->GetUserId(userId));
 }
@@ -224,7 +228,10 @@ void CDopisywanieOperBankDlg::SetModeTexts() {
   });
   // The one section the dialog uses in every mode.
   SetFlxProfileSection(L"CDopisywanieOperBankDlg");
+  MapHandlers();
+}
 
+void CDopisywanieOperBankDlg::MapHandlers() {
   MapControl(kSelectAll, HLN_CLICKED, [this] { OnSelectAll(); });
   MapControl(kDeselectAll, HLN_CLICKED, [this] { OnDeselectAll(); });
   MapControl(kDeselectSettled, HLN_CLICKED, [this] { OnDeselectSettled(); });
@@ -273,7 +280,7 @@ void CDopisywanieOperBankDlg::OnLoadData(CPtxDataExchange& dx) {
   CB_FillKategoriaCache(c.get(), dx, kCategory);
   DLX_Text(dx, kDate, Variant::from_date(runDate_));
   LONG user = 0;
-  if (TextOf(instance_, &user)) DLX_CBIdent(dx, kIssuedBy, user);
+  if (OperatorOf(instance_, &user)) DLX_CBIdent(dx, kIssuedBy, user);
   if (CB_GetCount(dx, kCategory) > 0) GetDlgItemAs<ui::CComboBox>(kCategory)->SetCurSel(0);
   if (mode_ == kModeCash) {
     DLX_Check(dx, kReceivedByEmployee, receivedByEmployee_);
@@ -303,7 +310,7 @@ void CDopisywanieOperBankDlg::FillAccountCombo(CPtxDataExchange& dx, db::Connect
   if (mode_ == kModeCash) {
     CB_FillKasa(connection, dx, kAccount, L"ks_Wielowalutowa = 1 OR ks_Waluta = 'PLN'");
     LONG user = 0;
-    if (!TextOf(instance_, &user)) return;
+    if (!OperatorOf(instance_, &user)) return;
     ComPtr<IHostDefaultCashRegister> registers;
     if (FAILED(CoCreateInstance(CLSID_HostCashRegister, nullptr, CLSCTX_ALL, iid_of<IHostDefaultCashRegister>(),
                                 registers.put_void())))
@@ -354,7 +361,7 @@ void CDopisywanieOperBankDlg::RefreshGrid() {
   com::guard([&]() -> HRESULT {
     const LONG current = CurrentId();
     com::throw_if_failed(cnt_.SetMainRecordset(working_.get()));
-    if (current != kNoCategory && cnt_.GetGrid()) {
+    if (current != kNoPosition && cnt_.GetGrid()) {
       for (int row = 0; row < cnt_.GetGrid()->GetDataRowCount(); ++row) {
         Variant id;
         if (cnt_.GetGrid()->GetValueFromRow(row, L"IdPozycji", &id) && !id.is_empty_or_null() &&
@@ -379,7 +386,7 @@ void CDopisywanieOperBankDlg::ShowMergeCheck() {
 
 LONG CDopisywanieOperBankDlg::CurrentId() const {
   Variant id;
-  if (!cnt_.GetGrid() || !cnt_.GetValueFromCurrentRow(L"IdPozycji", &id) || id.is_empty_or_null()) return kNoCategory;
+  if (!cnt_.GetGrid() || !cnt_.GetValueFromCurrentRow(L"IdPozycji", &id) || id.is_empty_or_null()) return kNoPosition;
   return id.to_long();
 }
 
@@ -397,19 +404,19 @@ void CDopisywanieOperBankDlg::OnDeselectSettled() {
 }
 void CDopisywanieOperBankDlg::OnSelectCurrent() {
   const LONG id = CurrentId();
-  if (id == kNoCategory) return;
+  if (id == kNoPosition) return;
   SelectPosition(id, VARIANT_TRUE);
   RefreshGrid();
 }
 void CDopisywanieOperBankDlg::OnDeselectCurrent() {
   const LONG id = CurrentId();
-  if (id == kNoCategory) return;
+  if (id == kNoPosition) return;
   SelectPosition(id, VARIANT_FALSE);
   RefreshGrid();
 }
 void CDopisywanieOperBankDlg::OnToggleCurrent() {
   const LONG id = CurrentId();
-  if (id == kNoCategory) return;
+  if (id == kNoPosition) return;
   SelectPosition(id);
   RefreshGrid();
 }
@@ -534,7 +541,7 @@ namespace payroll::bank {
 
 void CDopisywanieOperBankDlg::OnShowMergedLink() {
   const LONG id = CurrentId();
-  if (id != kNoCategory) com::guard([&]() -> HRESULT { return ShowMergedMembers(Variant(int32_t{id})); });
+  if (id != kNoPosition) com::guard([&]() -> HRESULT { return ShowMergedMembers(Variant(int32_t{id})); });
   RefreshGrid();
 }
 

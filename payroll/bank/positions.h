@@ -327,6 +327,7 @@ class CDopisywanieOperBankDlg : public CPtxDialog {
   void FlagDone(const std::vector<LONG>& groups);
   com::ComPtr<db::Connection> Connection() const;
   void SetModeTexts();
+  void MapHandlers();
   LONG CurrentId() const;
   void ShowTotal();
   void ShowMergeCheck();
