@@ -135,6 +135,18 @@ TEST_F(BankDialog, TransfersThroughTheWindow) {
             dlg.SendCommand(kSelect);
             EXPECT_EQ(Rows(dlg)[3], L"4 45 0");
           })
+      .Do(L"resized",
+          [](CDialog& dlg) {
+            Bank(dlg).Resize(620, 460);
+            RECT grid{}, total{};
+            dlg.GetDlgItem(kGrid)->GetWindowRect(&grid);
+            dlg.GetDlgItem(kTotal)->GetWindowRect(&total);
+            EXPECT_EQ(grid.right, 610);
+            EXPECT_EQ(grid.bottom, 410);
+            EXPECT_EQ(grid.left, 10);
+            EXPECT_EQ(total.left, 0);
+            EXPECT_EQ(total.top, 100);
+          })
       .Choose(kAccount, L"PL91")
       .Choose(kCategory, L"Wynagrodzenia")
       .Press(IDOK)
