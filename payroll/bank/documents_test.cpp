@@ -7,6 +7,7 @@
 #include "host/sync/objects.h"
 #include "payroll/bank/bank_testing.h"
 #include "payroll/print/hostprint.h"
+#include "varimo/dlg_period.h"
 
 namespace payroll::bank {
 namespace {
@@ -240,6 +241,30 @@ TEST_F(BankDocuments, ThePeriodWayMarksEachMemberByItsKind) {
   EXPECT_EQ(Bits(), (std::vector<LONG>{2, 2, 2, 0, 2}));
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), L"bill Mark 2"), 1);
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), L"payout Mark 2 -1"), 3);
+}
+
+// Mode 2 through the window: a month of payouts and bills, saved.
+TEST_F(BankDocuments, BankOperationsOfAMonthThroughTheWindow) {
+  CDopisywanieOperBankDlg d(kModeBank, host(), L"(1)", nullptr, 0, false, false);
+  ::ui::testing::ScriptedUser user;
+  user.Radio(bankdlg::kWayPeriod)
+      .Choose(bankdlg::kKinds, L"wypłaty i rachunki")
+      .Choose(bankdlg::kPeriod, L"dowolny miesiąc")
+      .Choose(CDowolnyMiesiacDlg::IDC_MIESIAC, L"Marzec")
+      .Type(CDowolnyMiesiacDlg::IDC_ROK, L"2024")
+      .Press(IDOK)
+      .Do(L"the month", [](::ui::CDialog& dlg) {
+        EXPECT_EQ(dlg.GetDlgItem(bankdlg::kPeriod)->GetWindowText(), L"Marzec 2024");
+      })
+      .Press(bankdlg::kShow)
+      .Choose(bankdlg::kCategory, L"Wynagrodzenia")
+      .Press(IDOK)
+      .Answer(IDOK, L"Liczba zapisanych pozycji: 4 z 4");
+  EXPECT_EQ(d.DoModal(), IDOK);
+  EXPECT_EQ(Long(L"SELECT COUNT(*) FROM host_DokumentFinansowy WHERE hdf_Rodzaj = 2 AND hdf_IdRejestru = 90 AND "
+                 L"hdf_IdKategorii = 3 AND hdf_Wystawil = 'Administrator'"),
+            4);
+  EXPECT_EQ(Bits(), (std::vector<LONG>{2, 2, 2, 0, 2}));
 }
 
 // Without the transfer printer the run does nothing and says why.
