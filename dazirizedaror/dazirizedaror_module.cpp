@@ -27,6 +27,7 @@
 #include "payroll/params/params.h"
 #include "payroll/payout/params.h"
 #include "payroll/payout/wyplata.h"
+#include "payroll/payouts/bankdialog.h"
 #include "payroll/payouts/payouts.h"
 #include "payroll/payouts/pickdlg.h"
 #include "payroll/scripts/placeholders.h"
@@ -465,6 +466,7 @@ class CDazirizedarorApp final : public CPtxSvcApp {
  public:
   CDazirizedarorApp() : CPtxSvcApp(L"Dazirizedaror") {
     InstallCustomTabs();
+    payroll::payouts::InstallBankOperationsDialog();
     payroll::ui::InstallDefinitionEditing();
     payroll::ui::InstallComponentWindow();
     payroll::ui::InstallParamDialogs();

@@ -20,6 +20,9 @@ namespace db {
 class Connection;
 class Recordset;
 }  // namespace db
+namespace ui {
+class CItemListWnd;
+}
 
 // One entry of a table filler.
 struct LBEntry {
@@ -199,3 +202,17 @@ PAVENTO_API int CB_FillFormatNumeracji(db::Connection* connection, CPtxDataExcha
 // Makes a filled category list a filter: "(wszystkie)" and "(bez kategorii)"
 // are there (added when missing) and, without a selection, "(wszystkie)" is selected.
 PAVENTO_API void DLX_InitKategoriaFilter(CPtxDataExchange& dx, UINT id);
+
+// The bank-operations dialog's lists. Cash registers of vwp_dks_Kasa
+// (ks_Id, text ks_Symbol) by symbol, under the program's condition filter
+// (empty: all); the company's staff, the host's users (hus_Id, hus_Nazwa)
+// by name; the document categories with "(brak)" (PTX_NO_IDENT) first.
+PAVENTO_API int CB_FillKasa(db::Connection* connection, CPtxDataExchange& dx, UINT id, std::wstring_view filter);
+PAVENTO_API int CB_FillPracownicyPodmiotuCache(db::Connection* connection, CPtxDataExchange& dx, UINT id);
+PAVENTO_API int CB_FillKategoriaCache(db::Connection* connection, CPtxDataExchange& dx, UINT id);
+// The item of a filled company bank-account list whose number begins with
+// the typed one, blanks, dashes and a "PL" prefix left aside; -1 when none.
+PAVENTO_API int FindPdmRachBank(const ui::CItemListWnd& list, std::wstring_view typed);
+// Makes a filled company bank-account list a filter: the first account is
+// selected when none is, and an editable list selects the account typed.
+PAVENTO_API void DLX_InitPdmRachBankListFilter(CPtxDataExchange& dx, UINT id);

@@ -1,6 +1,7 @@
 // The named fillers of the host's lists. Where no caller fixes the entries
 // they are chosen here, each with the values its column stores.
 #include <cstdio>
+#include <cwctype>
 #include <iterator>
 
 #include "platform/com/error.h"
@@ -348,4 +349,57 @@ void DLX_InitZleceniaFilter(CPtxDataExchange& dx, UINT id) {
   if (list->FindItemData(static_cast<DWORD_PTR>(static_cast<uint32_t>(PTX_NO_IDENT))) < 0)
     CB_Insert(dx, id, 0, L"(brak)", PTX_NO_IDENT);
   if (list->GetCurSel() < 0) DLX_CBIdent(dx, id, PTX_NO_IDENT);
+}
+
+// ---- the bank-operations dialog's lists ---------------------------------------
+
+int CB_FillKasa(db::Connection* connection, CPtxDataExchange& dx, UINT id, std::wstring_view filter) {
+  std::wstring sql = L"SELECT ks_Id, ks_Symbol, ks_Nazwa FROM vwp_dks_Kasa";
+  if (!filter.empty()) sql += L" WHERE (" + std::wstring(filter) + L")";
+  sql += L" ORDER BY ks_Symbol, ks_Id";
+  return CB_Fill(dx, id, connection, sql, L"ks_Id", L"%1!ls!", {L"ks_Symbol"});
+}
+
+int CB_FillPracownicyPodmiotuCache(db::Connection* connection, CPtxDataExchange& dx, UINT id) {
+  return CB_Fill(dx, id, connection, L"SELECT hus_Id, hus_Nazwa FROM host_Uzytkownik ORDER BY hus_Nazwa, hus_Id",
+                 L"hus_Id", L"%1!ls!", {L"hus_Nazwa"});
+}
+
+int CB_FillKategoriaCache(db::Connection* connection, CPtxDataExchange& dx, UINT id) {
+  return CB_FillKategoria(connection, dx, id, 1, TRUE);
+}
+
+namespace {
+
+// An account number without its blanks and country prefix, in capitals.
+std::wstring AccountDigits(std::wstring_view text) {
+  std::wstring out;
+  for (wchar_t c : text)
+    if (c != L' ' && c != L'-') out += static_cast<wchar_t>(std::towupper(c));
+  if (out.rfind(L"PL", 0) == 0) out.erase(0, 2);
+  return out;
+}
+
+}  // namespace
+
+int FindPdmRachBank(const ui::CItemListWnd& list, std::wstring_view typed) {
+  const std::wstring want = AccountDigits(typed);
+  if (want.empty()) return -1;
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (AccountDigits(list.GetLBText(i)).rfind(want, 0) == 0) return i;
+  return -1;
+}
+
+void DLX_InitPdmRachBankListFilter(CPtxDataExchange& dx, UINT id) {
+  auto* list = dynamic_cast<ui::CComboBox*>(dx.PrepareCtrl(id));
+  if (!list) com::throw_error(E_INVALIDARG, dx.PrepareCtrl(id)->Describe() + L" is no combo box");
+  if (list->GetCurSel() < 0 && list->GetCount() > 0) list->SetCurSel(0);
+  // An editable list takes the account whose number begins with what is
+  // typed, blanks and the country prefix left aside.
+  if (list->HasEdit() && list->GetParent()) {
+    list->GetParent()->MapControl(id, CBN_EDITCHANGE, [list] {
+      const int found = FindPdmRachBank(*list, list->GetWindowText());
+      if (found >= 0) list->SetCurSel(found);
+    });
+  }
 }

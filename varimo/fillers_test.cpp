@@ -4,6 +4,7 @@
 
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
+#include "platform/ui/driver.h"
 #include "platform/ui/ui.h"
 #include "varimo/dates.h"
 
@@ -11,7 +12,7 @@ using namespace ui;
 
 namespace {
 
-constexpr UINT IDC_COMBO = 10, IDC_LIST = 11, IDC_SORTED = 12, IDC_EDIT = 13;
+constexpr UINT IDC_COMBO = 10, IDC_LIST = 11, IDC_SORTED = 12, IDC_EDIT = 13, IDC_ACCOUNTS = 14;
 
 class FillerTest : public ::testing::Test {
  protected:
@@ -20,7 +21,8 @@ class FillerTest : public ::testing::Test {
     t.controls = {{Kind::ComboBox, IDC_COMBO, L"", CBS_DROPDOWNLIST},
                   {Kind::ListBox, IDC_LIST},
                   {Kind::ComboBox, IDC_SORTED, L"", CBS_DROPDOWNLIST | CBS_SORT},
-                  {Kind::Edit, IDC_EDIT}};
+                  {Kind::Edit, IDC_EDIT},
+                  {Kind::ComboBox, IDC_ACCOUNTS, L"", CBS_DROPDOWN}};
     dlg_ = std::make_unique<CDialog>(t);
     dlg_->Create();
     conn_ = db::Connection::Create();
@@ -95,6 +97,26 @@ TEST_F(FillerTest, CategoriesWithTheFilterEntries) {
   DLX_InitKategoriaFilter(dx, IDC_COMBO);
   EXPECT_EQ(Items(IDC_COMBO).size(), 5u);
   EXPECT_EQ(Items(IDC_COMBO)[1].second, PTX_NO_IDENT);
+}
+
+TEST_F(FillerTest, TheCompanyAccountListFindsTheNumberTyped) {
+  CPtxDataExchange dx(dlg_.get(), false);
+  CB_Add(dx, IDC_ACCOUNTS, L"27114020040000300201355387", 1);
+  CB_Add(dx, IDC_ACCOUNTS, L"20102055581111123456789012", 2);
+  DLX_InitPdmRachBankListFilter(dx, IDC_ACCOUNTS);
+  auto* combo = dlg_->GetDlgItemAs<CComboBox>(IDC_ACCOUNTS);
+  EXPECT_EQ(combo->GetCurSel(), 0);
+  struct Case {
+    const wchar_t* typed;
+    int found;
+  };
+  for (const Case& c : {Case{L"PL20 1020 5558", 1}, Case{L"27-1140", 0}, Case{L"pl27114020040000300201355387", 0},
+                        Case{L"99", -1}, Case{L"", -1}, Case{L"PL", -1}})
+    EXPECT_EQ(FindPdmRachBank(*combo, c.typed), c.found) << ui::Utf8(c.typed);
+  ui::user::Type(*dlg_, IDC_ACCOUNTS, L"20 1020");
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  ui::user::Type(*dlg_, IDC_ACCOUNTS, L"5555");
+  EXPECT_EQ(combo->GetCurSel(), -1);
 }
 
 TEST_F(FillerTest, MonthsAndDayCodes) {

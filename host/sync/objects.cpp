@@ -3,6 +3,7 @@
 #include "base/object/answers.h"
 #include "platform/com/classtable.h"
 #include "platform/com/error.h"
+#include "platform/db/ado.h"
 #include "platform/xml/dom.h"
 #include "varimo/rtinstance.h"
 #include "varimo/tags_xml.h"
@@ -202,6 +203,41 @@ HRESULT CHostContractor::QueryExtraInterface(REFIID riid, void** ppv) {
   return hr == E_NOINTERFACE ? CHostObject::QueryExtraInterface(riid, ppv) : hr;
 }
 
+CHostCashRegister::CHostCashRegister(const ObjectKind& kind) : CComPtxObjectWith(kind) {}
+
+HRESULT CHostCashRegister::QueryExtraInterface(REFIID riid, void** ppv) {
+  HRESULT hr = pavento::answer<IHostDefaultCashRegister>(this, riid, ppv);
+  return hr == E_NOINTERFACE ? CHostObject::QueryExtraInterface(riid, ppv) : hr;
+}
+
+HRESULT CHostCashRegister::GetDefaultRegister(db::Connection* connection, LONG userId, LONG* registerId) {
+  if (!connection || !registerId) return E_POINTER;
+  *registerId = 0;
+  return com::guard([&]() -> HRESULT {
+    auto first = [&](const wchar_t* sql, bool bind) -> LONG {
+      auto cmd = db::Command::Create();
+      cmd->ActiveConnection(connection);
+      cmd->CommandText(sql);
+      if (bind)
+        cmd->Parameters()->Append(
+            cmd->CreateParameter(L"user", db::adInteger, db::adParamInput, 4, com::Variant(int32_t{userId})));
+      auto rs = cmd->Execute();
+      if (!rs || rs->EndOfFile()) return 0;
+      const com::Variant v = rs->Fields()->Item(LONG{0})->Value();
+      return v.is_empty_or_null() ? 0 : v.to_long();
+    };
+    LONG id = first(L"SELECT kso_IdKasy FROM dks_KasaOperatora INNER JOIN dks_Kasa ON ks_Id = kso_IdKasy "
+                    L"WHERE kso_IdUzytkownika = ?",
+                    true);
+    if (!id)
+      id = first(L"SELECT ks_Id FROM vwp_dks_Kasa WHERE ks_Wielowalutowa = 1 OR ks_Waluta = 'PLN' "
+                 L"ORDER BY ks_Symbol, ks_Id",
+                 false);
+    *registerId = id;
+    return id ? S_OK : S_FALSE;
+  });
+}
+
 CHostDocument::CHostDocument() {
   SetTableDescriptors(kDocumentTables, 1);
   SetObjectType(kDocumentLockType);
@@ -304,6 +340,7 @@ std::vector<DWORD> register_objects() {
     const ObjectKind* kind = &k;
     cookies.push_back(com::register_class(k.clsid, L"", L"", [kind](REFIID riid, void** ppv) {
       if (kind->clsid == CLSID_Kontrahent) return make<CHostContractor>(riid, ppv, *kind);
+      if (kind->clsid == CLSID_Kasa) return make<CHostCashRegister>(riid, ppv, *kind);
       return make<CHostObject>(riid, ppv, *kind);
     }));
   }

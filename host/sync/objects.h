@@ -15,6 +15,8 @@
 // of its own and always asks to be applied.
 #pragma once
 
+#include "host/itf/cashregister.h"
+
 #include <string>
 #include <vector>
 
@@ -92,6 +94,18 @@ class CHostContractor : public CComPtxObjectWith<CHostObject, IHostContractor> {
  public:
   explicit CHostContractor(const ObjectKind& kind);
   HRESULT GetContactPersonId(VARIANT* id) override;
+
+ protected:
+  HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
+};
+
+// The cash register: through IHostDefaultCashRegister it tells the register
+// an operator works at by default (dks_KasaOperatora), else the first
+// register kept in PLN or in many currencies by symbol.
+class CHostCashRegister : public CComPtxObjectWith<CHostObject, IHostDefaultCashRegister> {
+ public:
+  explicit CHostCashRegister(const ObjectKind& kind);
+  HRESULT GetDefaultRegister(db::Connection* connection, LONG userId, LONG* registerId) override;
 
  protected:
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;

@@ -85,27 +85,6 @@ void ProgressSteps::Close() {
 
 // ---- the dialog's state --------------------------------------------------------
 
-CDopisywanieOperBankDlg::CDopisywanieOperBankDlg(LONG mode, IUnknown* instance, LONG rowKind, bool employeesOnly,
-                                                 bool institutionsOnly)
-    : mode_(mode),
-      instance_(instance),
-      rowKind_(rowKind),
-      employeesOnly_(employeesOnly),
-      institutionsOnly_(institutionsOnly),
-      withPayouts_(rowKind == 0),
-      withBills_(rowKind != 0),
-      working_(CreatePositionsRecordset()),
-      members_(CreatePositionsRecordset()) {
-  // The period starts as the current month.
-  com::DateParts now;
-  com::parts_from_date(com::local_now(), &now);
-  com::date_from_parts(now.year, now.month, 1, 0, 0, 0, &first_);
-  DATE next = 0;
-  com::date_from_parts(now.month == 12 ? now.year + 1 : now.year, now.month == 12 ? 1 : now.month + 1, 1, 0, 0, 0,
-                       &next);
-  last_ = next - 1;
-}
-
 ComPtr<db::Connection> CDopisywanieOperBankDlg::Connection() const {
   return pavento::RequireFactoryConnection(instance_.get(), pavento::ConnectionKind::kQuery);
 }

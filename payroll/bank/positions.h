@@ -34,12 +34,17 @@
 
 #include "platform/com/com.h"
 #include "platform/db/ado.h"
+#include "payroll/bank/flex.h"
+#include "varimo/dialog.h"
 #include "varimo/dlg_cfg.h"
+#include "varimo/grid_cnt.h"
 #include "varimo/grid_config.h"
 
 namespace ui {
 class CWnd;
 }
+struct IHostPrintComponent;
+struct IHostFinancialDocument;
 
 namespace payroll::bank {
 
@@ -71,6 +76,38 @@ inline constexpr const wchar_t* kNoAccountMessage =
     L"Nie można dodać operacji bankowej, gdyż obiekt nie ma przypisanego rachunku bankowego.";
 inline constexpr const wchar_t* kNoAccountCaption = L"Błąd.";
 inline constexpr const wchar_t* kMergedTitle = L"Płatność za:";
+
+// The window's controls, templates and commands.
+namespace bankdlg {
+inline constexpr UINT kBand = 2177, kAccountLabel = 2368, kAccount = 2003, kDate = 1122, kIssuedBy = 2004;
+// 2005 is the received-by edit of the cash template and the radio button
+// "Zaznaczenie" of the bank templates.
+inline constexpr UINT kReceivedBy = 2005, kWayChoice = 2005, kReceivedByEmployee = 2002;
+inline constexpr UINT kCategory = 2247, kCategoryLabel = 2371;
+inline constexpr UINT kSelectAll = 2359, kDeselectAll = 2257, kSelect = 2258, kDeselect = 2259, kDeselectSettled = 2261;
+inline constexpr UINT kMerge = 2376, kShowMerged = 2260, kGrid = 2027, kTotalLabel = 2367, kTotal = 2366;
+inline constexpr UINT kHelp = 9;
+inline constexpr UINT kWayGroup = 2431, kWayPeriod = 2021, kKindsLabel = 2432, kKinds = 2242, kPeriodLabel = 2029,
+                      kPeriod = 2016, kShow = 2262;
+inline constexpr UINT kGridMenu = 2064, kShowMergedCommand = 16815;
+inline constexpr UINT kTemplateCash = 30119, kTemplateBank = 2061, kTemplateBankEditable = 2415,
+                      kTemplateTransfers = 30126, kTemplateTransfersEditable = 30127;
+// The preview's template and controls.
+inline constexpr UINT kPreviewTemplate = 2063, kPreviewBand = 2023;
+// Period kinds and document kinds of the period way.
+inline constexpr LONG kPeriodCurrentMonth = 13, kPeriodAnyMonth = 20, kPeriodAny = 18;
+inline constexpr LONG kKindPayouts = 1, kKindBills = 2, kKindBoth = 3;
+// The right that guards "&Scalaj".
+inline constexpr LONG kMergeRight = 51;
+inline constexpr const wchar_t* kCfgName = L"PQV.WyplatyRachunki.RachBankDrukPrzelewuDokKasowe";
+inline constexpr const wchar_t* kPeriodCaption = L"Przedział czasowy";
+inline constexpr const wchar_t* kPeriodMessage = L"Data końcowa musi być późniejsza niż początkowa.";
+inline constexpr const wchar_t* kNotMergedCaption = L"Błąd.";
+inline constexpr const wchar_t* kNotMergedMessage = L"Dany obiekt nie ma pozycji scalonych.";
+}  // namespace bankdlg
+
+// The host interface whose presence picks the second template of a pair.
+inline constexpr IID IID_HostEditableCombos = make_guid("{ED22CEFF-C8F2-4714-9AB0-21B8BC1A397A}");
 
 struct PositionField {
   const wchar_t* name;
@@ -120,11 +157,67 @@ struct SaveRunResult {
   std::wstring caption, message;
 };
 
-class CDopisywanieOperBankDlg {
+// The bank-operations window. Made with the id list it loads the positions
+// of those payouts (rowKind 0) or bills (rowKind 1) at once; made without it
+// the positions are loaded by the caller (the command line's run).
+class CDopisywanieOperBankDlg : public CPtxDialog {
  public:
   // rowKind 0: opened from the payouts window, 1: from the bills window.
   CDopisywanieOperBankDlg(LONG mode, IUnknown* instance, LONG rowKind = 0, bool employeesOnly = false,
                           bool institutionsOnly = false);
+  CDopisywanieOperBankDlg(LONG mode, IUnknown* instance, const std::wstring& ids, ui::CWnd* parent, LONG rowKind,
+                          bool employeesOnly, bool institutionsOnly);
+  ~CDopisywanieOperBankDlg() override;
+
+  // The template of the mode: the second of a pair when the host answers
+  // IID_HostEditableCombos; 0 for a mode that is none of the three.
+  static UINT TemplateFor(LONG mode, IUnknown* instance);
+
+  // The window.
+  BOOL OnInitDialog() override;
+  void AddFlexConstraints() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+  // OK runs the save; a run that stops keeps the window open.
+  BOOL BeforeUpdate() override;
+  void LoadDlgCfg(CDlgCfgStream& stream) override;
+  void SaveDlgCfg(CDlgCfgStream& stream) override;
+  using CPtxDialog::LoadDlgCfg;
+  using CPtxDialog::SaveDlgCfg;
+
+  void FillAccountCombo(CPtxDataExchange& dx, db::Connection* connection);
+  void RefreshGrid();
+  void OnSelectAll();
+  void OnDeselectAll();
+  void OnDeselectSettled();
+  void OnSelectCurrent();
+  void OnDeselectCurrent();
+  void OnToggleCurrent();
+  void OnSelectionWayClicked();
+  // 0 when the radio button "Zaznaczenie" is set, 1 for "Przedział czasowy".
+  LONG ReadSelectionWay();
+  void ApplySelectionWay();
+  // The period link's handler: 0 when the kind was taken, -1 when its
+  // dialog was cancelled (the link keeps its choice).
+  LRESULT OnPeriodChanged();
+  void OnDocumentKindsChanged();
+  void OnShowPeriodPositions();
+  void UpdateReceivedByState();
+  void OnShowMergedLink();
+  void OnShowMergedCommand();
+  // The preview of the merged row with the id: S_OK after it was shown,
+  // E_FAIL when the row is not there or not merged.
+  HRESULT ShowMergedMembers(const VARIANT& id);
+
+  // The window given a new client size, its controls laid out for it.
+  void Resize(int width, int height) { flex_.Resize(*this, width, height); }
+
+  CListCnt& Container() { return cnt_; }
+  const std::wstring& Title() const { return title_; }
+  const std::wstring& GridTitle() const { return gridTitle_; }
+  const std::wstring& HelpTopic() const { return help_; }
+  LONG PeriodKind() const { return periodKind_; }
+  LONG DocumentKinds() const { return kinds_; }
 
   // The loaders append to the working recordset.
   HRESULT LoadPayoutPositions(std::wstring_view ids);
@@ -161,12 +254,15 @@ class CDopisywanieOperBankDlg {
   HRESULT MergePositions();
   HRESULT UnmergePositions();
 
-  // The run of OK: each selected row becomes one transfer of the printout
-  // (mode 4); once the printout is made, each row's sources are marked
-  // settled for the mode, a row and its marks in one transaction. A run
-  // that stops shows the error and how many rows were done of how many;
-  // the rows done are deselected and flagged settled, so the dialog can
-  // stay open. S_OK when every selected row was done.
+  // The run of OK: each selected row becomes one cash document, printed
+  // (mode 1), one bank operation (mode 2), or one transfer of the printout
+  // (mode 4). A document and its sources' marks are one transaction; in
+  // mode 4 the sources are marked once the printout is made, each row's
+  // marks in one transaction. A document that New, Validate or Save refuses
+  // is passed over (the final message counts it). A run that stops shows
+  // the error and how many rows were done of how many; the rows done are
+  // deselected and flagged settled, so the dialog can stay open. S_OK
+  // unless the run stopped.
   HRESULT SavePositions();
   // Sets the mode's settlement bit on every source of the group: through
   // the bill object for bills, else through the payout (the component row
@@ -174,6 +270,12 @@ class CDopisywanieOperBankDlg {
   HRESULT MarkGroupSources(bool billSource, LONG mode, LONG group);
   // The final message of a run; returns its text.
   std::wstring ShowSaveSummary(LONG done, LONG selected, LONG mode, HRESULT last, IUnknown* lastDocument);
+  // The print object of the run's cash documents (printout 132), held only
+  // when its series started; and the printing of one saved document, loaded
+  // again by its id. Printing errors are swallowed.
+  HRESULT PrepareCashDocumentPrinter(com::ComPtr<IHostPrintComponent>& print);
+  void PrintCashDocument(IHostPrintComponent* print, IUnknown* document);
+  static constexpr LONG kCashDocumentPrintout = 132;
   // rb_Numer of the account; an error when there is no such account.
   HRESULT GetAccountNumber(LONG accountId, std::wstring& number);
   const SaveRunResult& LastRun() const { return lastRun_; }
@@ -214,6 +316,9 @@ class CDopisywanieOperBankDlg {
   db::Recordset* Members() const { return members_.get(); }
 
  private:
+  struct RunRow;
+  HRESULT SaveDocuments(const std::vector<RunRow>& rows);
+  HRESULT FillDocument(IHostFinancialDocument* doc, const RunRow& row);
   HRESULT Load(const std::wstring& sql, bool period, bool institutions, ProgressSteps* progress);
   void SelectWhere(bool value, const wchar_t* flag);
   static std::wstring CountText(LONG done, LONG selected, LONG mode);
@@ -221,6 +326,12 @@ class CDopisywanieOperBankDlg {
   HRESULT StopRun(HRESULT hr, LONG done, LONG selected);
   void FlagDone(const std::vector<LONG>& groups);
   com::ComPtr<db::Connection> Connection() const;
+  void SetModeTexts();
+  void MapHandlers();
+  LONG CurrentId() const;
+  void ShowTotal();
+  void ShowMergeCheck();
+  void EnablePeriodControls(bool enable);
 
   LONG mode_;
   com::ComPtr<IUnknown> instance_;
@@ -237,9 +348,41 @@ class CDopisywanieOperBankDlg {
   DATE runDate_ = 0;
   LONG accountId_ = 0;
   std::wstring issuedBy_, receivedBy_;
-  bool receivedByEmployee_ = false;
+  bool receivedByEmployee_ = true;
   LONG category_ = kNoCategory;
   SaveRunResult lastRun_;
+  com::ComPtr<db::Recordset> savedWorking_, savedMembers_;
+  CListCnt cnt_;
+  std::wstring title_, gridTitle_, help_;
+  LONG kinds_ = bankdlg::kKindPayouts;
+  LONG periodKind_ = bankdlg::kPeriodCurrentMonth;
+  std::wstring periodText_ = L"bieżący miesiąc";
+  DATE monthFirst_ = 0, monthLast_ = 0;
+  FlexLayout flex_;
+};
+
+// "Podgląd scalonych wpisów": the members of one merged row, shown only.
+class CDopisywanieOperPodgladDlg : public CPtxDialog {
+ public:
+  CDopisywanieOperPodgladDlg(db::Recordset* members, LONG mode, IUnknown* instance, ui::CWnd* parent);
+  ~CDopisywanieOperPodgladDlg() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void AddFlexConstraints() override;
+
+  void Resize(int width, int height) { flex_.Resize(*this, width, height); }
+
+  CListCnt& Container() { return cnt_; }
+  db::Recordset* Members() const { return members_.get(); }
+  const std::wstring& Title() const { return title_; }
+  const std::wstring& HelpTopic() const { return help_; }
+
+ private:
+  com::ComPtr<db::Recordset> members_;
+  LONG mode_;
+  com::ComPtr<IUnknown> instance_;
+  CListCnt cnt_;
+  std::wstring title_, help_;
+  FlexLayout flex_;
 };
 
 }  // namespace payroll::bank

@@ -3,11 +3,13 @@
 
 #include "base/object/connection.h"
 #include "host/itf/instance.h"
+#include "host/cashdoc.h"
 #include "host/itf/item.h"
 #include "host/transfer/itf.h"
 #include "payroll/bank/group_filter.h"
 #include "payroll/bank/positions.h"
 #include "payroll/bills/faces.h"
+#include "payroll/components/faces.h"
 #include "payroll/payout/faces.h"
 #include "platform/com/error.h"
 #include "platform/com/variant.h"
@@ -34,12 +36,6 @@ std::wstring RunStr(db::Recordset* rs, const wchar_t* name) {
 }
 bool IsTrue(const Variant& v) { return v.vt == VT_BOOL && v.boolVal != VARIANT_FALSE; }
 
-// A selected working row as the run hands it over.
-struct RunRow {
-  LONG group = 0, adrhId = 0;
-  CY amount{};
-  std::wstring title, account;
-};
 
 std::wstring Trimmed(std::wstring text) {
   const auto first = text.find_first_not_of(L" \t\r\n");
@@ -68,6 +64,13 @@ HRESULT InTransaction(db::Connection* c, F&& fn) {
 }
 
 }  // namespace
+
+// A selected working row as the run hands it over.
+struct CDopisywanieOperBankDlg::RunRow {
+  LONG group = 0, adrhId = 0, kind = 0, payee = 0, adrId = 0, rbId = 0, rbhId = 0;
+  CY amount{};
+  std::wstring title, account, name;
+};
 
 HRESULT GetCompanyTransferData(IUnknown* instance, std::wstring& text) {
   text.clear();
@@ -242,17 +245,9 @@ void CDopisywanieOperBankDlg::FlagDone(const std::vector<LONG>& groups) {
 
 HRESULT CDopisywanieOperBankDlg::SavePositions() {
   lastRun_ = {};
-  ComPtr<IHostBankTransfer> printer;
-  HRESULT hr = CoCreateInstance(CLSID_HostBankTransfer, nullptr, CLSCTX_ALL, iid_of<IHostBankTransfer>(),
-                                printer.put_void());
-  if (FAILED(hr)) return lastRun_.result = hr;
-  if (mode_ != kModeTransfers)
-    return lastRun_.result = com::set_error_info(
-               E_NOTIMPL, L"Zapisywanie dokumentów kasowych i operacji bankowych nie jest jeszcze dostępne.", IID_NULL);
-
   // The selected rows, read first: the run changes the working rows after.
   std::vector<RunRow> rows;
-  hr = com::guard([&]() -> HRESULT {
+  HRESULT hr = com::guard([&]() -> HRESULT {
     db::Recordset* w = working_.get();
     CRecordsetBookmark keep(w);
     if (w->State() == 0 || w->RecordCount() == 0) return S_OK;
@@ -265,6 +260,12 @@ HRESULT CDopisywanieOperBankDlg::SavePositions() {
       if (!amount.is_empty_or_null()) r.amount = amount.to_cy();
       r.title = RunStr(w, L"Tytulem");
       r.account = RunStr(w, L"rb_Numer");
+      r.name = RunStr(w, L"Pracownik");
+      r.kind = RunLong(w, L"Typ");
+      r.payee = RunLong(w, L"pr_Id");
+      r.adrId = RunLong(w, L"adr_Id");
+      r.rbId = RunLong(w, L"rb_Id");
+      r.rbhId = RunLong(w, L"rbh_Id");
       rows.push_back(std::move(r));
     }
     return S_OK;
@@ -272,10 +273,16 @@ HRESULT CDopisywanieOperBankDlg::SavePositions() {
   if (FAILED(hr)) return lastRun_.result = hr;
   const LONG selected = static_cast<LONG>(rows.size());
   lastRun_.selected = selected;
+  // The transfer printer, made in every mode: without it nothing is done,
+  // and the window tells so.
+  ComPtr<IHostBankTransfer> printer;
+  hr = CoCreateInstance(CLSID_HostBankTransfer, nullptr, CLSCTX_ALL, iid_of<IHostBankTransfer>(), printer.put_void());
+  if (FAILED(hr)) return StopRun(hr, 0, selected);
   if (selected == 0) {
     ShowSaveSummary(0, 0, mode_, S_OK, nullptr);
     return S_OK;
   }
+  if (mode_ != kModeTransfers) return SaveDocuments(rows);
 
   hr = com::guard([&]() -> HRESULT {
     HRESULT r = printer->PutDataProvider(instance_.get());
@@ -323,6 +330,136 @@ HRESULT CDopisywanieOperBankDlg::SavePositions() {
   if (FAILED(hr)) return StopRun(hr, lastRun_.done, selected);
   ShowSaveSummary(lastRun_.done, selected, mode_, S_OK, nullptr);
   return S_OK;
+}
+
+}  // namespace payroll::bank
+
+namespace payroll::bank {
+
+HRESULT CDopisywanieOperBankDlg::PrepareCashDocumentPrinter(ComPtr<IHostPrintComponent>& print) {
+  print.reset();
+  ComPtr<IHostPrintComponent> made;
+  HRESULT hr = CoCreateInstance(components::CLSID_HostPrint, nullptr, CLSCTX_ALL, iid_of<IHostPrintComponent>(), made.put_void());
+  if (FAILED(hr)) return hr;
+  OleRun(made.get());
+  hr = com::guard([&]() -> HRESULT {
+    HRESULT r = made->SetDataFactory(instance_.get());
+    if (SUCCEEDED(r)) r = made->SelectDefinition(kCashDocumentPrintout);
+    if (SUCCEEDED(r)) r = made->StartSeries();
+    return r;
+  });
+  // Only a series that started prints the run's documents.
+  if (hr == S_OK) print = made;
+  return hr;
+}
+
+void CDopisywanieOperBankDlg::PrintCashDocument(IHostPrintComponent* print, IUnknown* document) {
+  if (!print || !document) return;
+  com::guard([&]() -> HRESULT {
+    auto data = ComPtr<IUnknown>(document).query<IPtxDataSet>();
+    if (!data) return E_NOINTERFACE;
+    Variant id;
+    com::throw_if_failed(data->GetId(&id));
+    ComPtr<IPtxItem> loaded;
+    com::throw_if_failed(
+        CoCreateInstance(CLSID_HostCashDocument, nullptr, CLSCTX_ALL, IID_IPtxItem, loaded.put_void()));
+    OleRun(loaded.get());
+    auto cash = loaded.query<IHostCashDocument>();
+    if (!cash) return E_NOINTERFACE;
+    com::throw_if_failed(loaded->Load(instance_.get(), id));
+    com::throw_if_failed(print->SetPrintedItem(cash.get()));
+    return print->PrintInSeries();
+  });
+}
+
+HRESULT CDopisywanieOperBankDlg::SaveDocuments(const std::vector<RunRow>& rows) {
+  const LONG selected = static_cast<LONG>(rows.size());
+  ComPtr<IHostPrintComponent> print;
+  if (mode_ == kModeCash) PrepareCashDocumentPrinter(print);
+  const CLSID& clsid = mode_ == kModeCash ? CLSID_HostCashDocument : CLSID_HostBankOperation;
+  ComPtr<db::Connection> write;
+  HRESULT hr = com::guard([&]() -> HRESULT {
+    write = pavento::RequireFactoryConnection(instance_.get(), pavento::ConnectionKind::kWrite);
+    return S_OK;
+  });
+  if (FAILED(hr)) return StopRun(hr, 0, selected);
+  HRESULT last = S_OK;
+  std::wstring lastText;
+  ComPtr<IPtxItem> lastDocument;
+  std::vector<LONG> done;
+  for (const RunRow& r : rows) {
+    ComPtr<IHostFinancialDocument> doc;
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid_of<IHostFinancialDocument>(), doc.put_void());
+    ComPtr<IPtxItem> item;
+    if (SUCCEEDED(hr)) {
+      OleRun(doc.get());
+      item = doc.query<IPtxItem>();
+      if (!item) hr = E_NOINTERFACE;
+    }
+    if (FAILED(hr)) {
+      FlagDone(done);
+      lastRun_.done = static_cast<LONG>(done.size());
+      return StopRun(hr, lastRun_.done, selected);
+    }
+    // The document and its sources' marks are written together or not at all.
+    bool saved = false;
+    hr = com::guard([&]() -> HRESULT {
+      return InTransaction(write.get(), [&]() -> HRESULT {
+        last = item->New(instance_.get(), Variant(int32_t{accountId_}));
+        if (last == S_OK) last = FillDocument(doc.get(), r);
+        if (last == S_OK) last = item->Validate();
+        if (last == S_OK) last = item->Save();
+        // A document that could not be made is passed over; nothing of it stays.
+        if (last != S_OK) {
+          lastText = com::take_error_description();
+          return S_FALSE;
+        }
+        saved = true;
+        return MarkGroupSources(rowKind_ == 1, mode_, r.group);
+      });
+    });
+    lastDocument = item;
+    if (FAILED(hr)) {
+      FlagDone(done);
+      lastRun_.done = static_cast<LONG>(done.size());
+      return StopRun(hr, lastRun_.done, selected);
+    }
+    if (!saved) continue;
+    done.push_back(r.group);
+    if (mode_ == kModeCash) PrintCashDocument(print.get(), item.get());
+  }
+  FlagDone(done);
+  lastRun_.done = static_cast<LONG>(done.size());
+  lastRun_.result = last;
+  // The summary reads the last document's error as it was raised.
+  if (FAILED(last) && !lastText.empty()) com::set_error_info(last, lastText, IID_IPtxItem);
+  ShowSaveSummary(lastRun_.done, selected, mode_, last, lastDocument.get());
+  return S_OK;
+}
+
+HRESULT CDopisywanieOperBankDlg::FillDocument(IHostFinancialDocument* doc, const RunRow& r) {
+  HRESULT hr = doc->SetKind(r.kind);
+  if (hr == S_OK) hr = doc->SetDirection(r.payee);
+  if (hr == S_OK) hr = doc->SetDate(runDate_);
+  if (hr == S_OK) hr = doc->SetAmount(r.amount);
+  if (hr == S_OK) hr = doc->SetAddress(r.adrId);
+  if (hr == S_OK) hr = doc->SetAddressHistory(r.adrhId);
+  if (hr == S_OK) hr = doc->SetIssuedBy(com::Bstr(issuedBy_).get());
+  if (hr == S_OK) hr = doc->SetTitle(com::Bstr(r.title).get());
+  if (hr == S_OK && category_ != kNoCategory) hr = doc->SetCategory(Variant(int32_t{category_}));
+  if (hr != S_OK) return hr;
+  if (mode_ == kModeCash) {
+    auto cash = ComPtr<IHostFinancialDocument>(doc).query<IHostCashDocument>();
+    if (!cash) return E_NOINTERFACE;
+    if (!receivedByEmployee_) return cash->SetReceivedBy(com::Bstr(receivedBy_).get());
+    if (!r.name.empty()) return cash->SetReceivedBy(com::Bstr(r.name).get());
+    return S_OK;
+  }
+  auto bank = ComPtr<IHostFinancialDocument>(doc).query<IHostBankOperation>();
+  if (!bank) return E_NOINTERFACE;
+  hr = bank->SetBankAccount(r.rbId);
+  if (hr == S_OK) hr = bank->SetBankAccountHistory(r.rbhId);
+  return hr;
 }
 
 }  // namespace payroll::bank

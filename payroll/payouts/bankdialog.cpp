@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "payroll/bank/positions.h"
 #include "platform/com/error.h"
 
 namespace payroll::payouts {
@@ -56,6 +57,16 @@ void ClearRecordedBankOperations() {
   recorder().requests.clear();
   recorder().failure = S_OK;
 }
+
+HRESULT OpenBankOperationsDialog(IUnknown* instance, const BankOperationsRequest& request) {
+  return com::guard([&]() -> HRESULT {
+    bank::CDopisywanieOperBankDlg dlg(request.mode, instance, request.ids, request.parent, request.rowKind,
+                                      request.forEmployeeOnly, request.forInstitutionOnly);
+    return dlg.DoModal() == IDOK ? S_OK : S_FALSE;
+  });
+}
+
+void InstallBankOperationsDialog() { SetBankOperationsDialog(&OpenBankOperationsDialog); }
 
 void FailNextBankOperations(HRESULT hr) {
   std::lock_guard guard(recorder().lock);

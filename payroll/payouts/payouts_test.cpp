@@ -22,6 +22,8 @@
 #include "payroll/genwizard/sheet.h"
 #include "payroll/generators/generators.h"
 #include "payroll/components/probes.h"
+#include "payroll/bank/positions.h"
+#include "payroll/payouts/bankdialog.h"
 #include "payroll/payouts/pickdlg.h"
 #include "payroll/print/listprint.h"
 #include "platform/com/classtable.h"
@@ -493,6 +495,24 @@ TEST_F(PayoutsWindow, TheBankEntryHandsOverTheChosenRowsAndItsRights) {
   ASSERT_EQ(instance->sink().messages().size(), 1u);
   EXPECT_NE(instance->sink().messages()[0].text.find(L"Operacje bankowe są niedostępne."), std::wstring::npos)
       << ::ui::Utf8(instance->sink().messages()[0].text);
+}
+
+// The module's entry opens the bank-operations dialog of the mode.
+TEST_F(PayoutsWindow, TheBankEntryOpensTheBankOperationsDialog) {
+  Open();
+  InstallBankOperationsDialog();
+  Choose({100});
+  ui::testing::ScriptedUser user;
+  user.Do(L"the dialog", [](::ui::CDialog& d) {
+        auto& dlg = dynamic_cast<bank::CDopisywanieOperBankDlg&>(d);
+        EXPECT_EQ(dlg.Mode(), 4);
+        EXPECT_EQ(dlg.RowKind(), 0);
+        EXPECT_EQ(dlg.GetTemplateId(), bank::bankdlg::kTemplateTransfers);
+        EXPECT_EQ(dlg.GetWindowText(), L"Dopisywanie wypłat z rachunku bankowego");
+        EXPECT_EQ(dlg.GetDlgItem(IDOK)->GetWindowText(), L"Drukuj");
+      }).Cancel();
+  EXPECT_EQ(list->RunBankOperationsDialog(4, L"", false, false), S_FALSE);
+  EXPECT_TRUE(RecordedBankOperations().empty());
 }
 
 TEST_F(PayoutsWindow, SlotSixteenChecksTheOperationAndTheModuleTemplate) {

@@ -250,9 +250,9 @@ HRESULT CWyplatyQvSvcView::PrintCashPayout(const std::wstring& condition) {
     for (; !rs->EndOfFile(); rs->MoveNext()) {
       Variant amount = rs->Fields()->Item(LONG{1})->Value();
       com::throw_if_failed(VariantChangeType(&amount, &amount, 0, VT_CY));
-      ComPtr<IHostCashDocument> doc;
-      com::throw_if_failed(
-          CoCreateInstance(CLSID_HostCashDocument, nullptr, CLSCTX_ALL, iid_of<IHostCashDocument>(), doc.put_void()));
+      ComPtr<IHostFinancialDocument> doc;
+      com::throw_if_failed(CoCreateInstance(CLSID_HostCashDocument, nullptr, CLSCTX_ALL,
+                                            iid_of<IHostFinancialDocument>(), doc.put_void()));
       OleRun(doc.get());
       com::throw_if_failed(doc.query<IPtxItem>()->New(GetDataFactory().get(), Variant(int32_t{1})));
       com::throw_if_failed(doc->SetKind(2));

@@ -45,7 +45,7 @@ HRESULT CWyplatyRachunkiBase::RunBankOperationsDialog(LONG mode, const std::wstr
       if (!HasChosenRows()) return S_FALSE;
       list = GetSelectedIdsList();
     }
-    return RunBankOperations(GetInstanceUnknown(), {mode, list, m_nRowKind, forEmployeeOnly, forInstitutionOnly});
+    return RunBankOperations(GetInstanceUnknown(), {mode, list, m_nRowKind, forEmployeeOnly, forInstitutionOnly, this});
   });
   if (FAILED(hr)) ShowError(this, hr);
   return hr;

@@ -6,14 +6,20 @@
 // positions of one payee and account merged. Prints a header and a
 // tab-separated line per position; writes nothing.
 //
-// pavento bank run --db FILE --mode transfers, the same sources, [--merge]
-// [--include-settled] --date YYYY-MM-DD [--account NUMBER] [--out DIR]:
-// selects every position with an account ("Zaznacz wszystkie") and, unless
-// --include-settled, deselects those already printed ("Odznacz
-// Rozliczone"), prints them as transfers from the company's account (its
-// primary one by default) and marks their payouts and bills printed. One
-// transaction: exit 0 when every selected position was done; exit 1, with
-// nothing written (files included), when none was selected or one failed.
+// pavento bank run --db FILE --mode cash|bank|transfers, the same sources,
+// [--merge] [--include-settled] --date YYYY-MM-DD [--account NUMBER |
+// --register ID] [--issued-by TEXT] [--received-by TEXT] [--category ID]
+// [--out DIR]: selects every position with an account ("Zaznacz
+// wszystkie") and, unless --include-settled, deselects those already
+// settled in the mode ("Odznacz Rozliczone"); then makes one cash document
+// per position in the register (the operator's by default), printed, or one
+// bank operation, or prints the transfers, from the company's account (its
+// primary one by default), and marks their payouts and bills. Documents are
+// issued by the operator unless --issued-by; cash is received by the payee
+// unless --received-by. Prints "document ID" and "file PATH" for each and
+// the final message. One transaction: exit 0 when every selected position
+// was done; exit 1, with nothing written (files included), when none was
+// selected or one failed.
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -21,11 +27,15 @@
 #include <sstream>
 
 #include "host/data/instance_part.h"
+#include "host/itf/cashregister.h"
+#include "host/itf/instance.h"
 #include "host/payroll/records.h"
 #include "host/transfer/transfer.h"
 #include "payroll/payout/faces.h"
 #include "host/payroll/sql.h"
 #include "payroll/bank/positions.h"
+#include "payroll/print/hostprint.h"
+#include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/ui/driver.h"
@@ -42,8 +52,8 @@ using com::Variant;
 #define PAVENTO_BANK_ARGS                                                                                     \
   "positions --db FILE --mode cash|bank|transfers (--payouts IDS | --bills IDS | --from YYYY-MM-DD --to "      \
   "YYYY-MM-DD [--only payouts|bills]) [--employees-only | --institutions-only] [--merge] | run --db FILE "      \
-  "--mode transfers, the sources of positions, [--merge] [--include-settled] --date YYYY-MM-DD "              \
-  "[--account NUMBER] [--out DIR]"
+  "--mode cash|bank|transfers, the sources of positions, [--merge] [--include-settled] --date YYYY-MM-DD "    \
+  "[--account NUMBER | --register ID] [--issued-by TEXT] [--received-by TEXT] [--category ID] [--out DIR]"
 constexpr const char* kUsage = "(usage: bank " PAVENTO_BANK_ARGS ")";
 
 // "1,2,3" as "(1,2,3)".
@@ -205,17 +215,67 @@ LONG company_account(db::Connection& c, const std::map<std::string, std::string>
   return hp::integer(rows, L"rb_Id");
 }
 
+// The signed-in operator of the session.
+LONG operator_of(IUnknown* provider) {
+  LONG user = 0;
+  com::ComPtr<IHostUserInfo> info;
+  if (provider && SUCCEEDED(provider->QueryInterface(iid_of<IHostUserInfo>(), info.put_void())) && info)
+    info->GetUserId(&user);
+  return user;
+}
+
+// The cash register: the one given, kept in PLN or in many currencies, else
+// the operator's default one.
+LONG cash_register(db::Connection& c, IUnknown* provider, const std::map<std::string, std::string>& o) {
+  if (o.count("--register")) {
+    const LONG id = pavento::parse_whole(o.at("--register"), "the register");
+    auto rows = hp::open_rows(c, L"SELECT ks_Id FROM vwp_dks_Kasa WHERE ks_Id = ? AND (ks_Wielowalutowa = 1 OR "
+                                 L"ks_Waluta = 'PLN')",
+                              {hp::long_value(id)});
+    if (rows->EndOfFile()) throw pavento::usage_error("no cash register " + o.at("--register") + " kept in PLN");
+    return id;
+  }
+  com::ComPtr<IHostDefaultCashRegister> registers;
+  LONG id = 0;
+  if (SUCCEEDED(CoCreateInstance(CLSID_HostCashRegister, nullptr, CLSCTX_ALL, iid_of<IHostDefaultCashRegister>(),
+                                 registers.put_void()))) {
+    OleRun(registers.get());
+    registers->GetDefaultRegister(&c, operator_of(provider), &id);
+  }
+  if (!id) throw pavento::usage_error("the company has no cash register kept in PLN (pavento company set)");
+  return id;
+}
+
+// The cash documents and bank operations saved from the id on.
+std::vector<LONG> documents_from(db::Connection& c, LONG first) {
+  std::vector<LONG> ids;
+  for (auto rs = hp::open_rows(c, L"SELECT hdf_Id FROM host_DokumentFinansowy WHERE hdf_Id >= ? ORDER BY hdf_Id",
+                               {hp::long_value(first)});
+       !rs->EndOfFile(); rs->MoveNext())
+    ids.push_back(hp::integer(rs, L"hdf_Id"));
+  return ids;
+}
+
+LONG next_document(db::Connection& c) {
+  auto rs = hp::open_rows(c, L"SELECT COALESCE(MAX(hdf_Id), 0) + 1 FROM host_DokumentFinansowy", {});
+  return rs->Fields()->Item(LONG{0})->Value().to_long();
+}
+
 int run_positions(const pavento::Args& args) {
   std::set<std::string> valued = kSourceOptions, flags = kSourceFlags;
-  valued.insert({"--date", "--account", "--out"});
+  valued.insert({"--date", "--account", "--register", "--issued-by", "--received-by", "--category", "--out"});
   flags.insert("--include-settled");
   auto o = pavento::parse_options(args, valued, flags, kUsage);
   const Source src = parse_source(o);
-  if (src.mode != pb::kModeTransfers)
-    throw pavento::usage_error("bank run makes transfers only (--mode transfers): cash documents and bank "
-                               "operations are not made yet");
   if (!o.count("--date")) throw pavento::usage_error(std::string("no --date given ") + kUsage);
   const DATE date = hp::date_of(pavento::parse_day(o["--date"], "the date"));
+  const bool cash = src.mode == pb::kModeCash;
+  if (o.count("--register") && !cash) throw pavento::usage_error("--register needs --mode cash");
+  if (o.count("--account") && cash) throw pavento::usage_error("--account needs --mode bank or transfers");
+  if (o.count("--received-by") && !cash) throw pavento::usage_error("--received-by needs --mode cash");
+  if (src.mode == pb::kModeTransfers)
+    for (const char* option : {"--issued-by", "--category"})
+      if (o.count(option)) throw pavento::usage_error(std::string(option) + " needs --mode cash or bank");
   std::filesystem::path out;
   if (o.count("--out")) {
     out = pavento::parse_text(o["--out"], "the folder");
@@ -224,8 +284,23 @@ int run_positions(const pavento::Args& args) {
   }
 
   pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
-  require_source(session.connection(), src);
-  const LONG account = company_account(session.connection(), o);
+  db::Connection& c = session.connection();
+  require_source(c, src);
+  const LONG account = cash ? cash_register(c, session.provider(), o) : company_account(c, o);
+  LONG category = pb::kNoCategory;
+  if (o.count("--category")) {
+    category = pavento::parse_whole(o["--category"], "the category");
+    if (hp::open_rows(c, L"SELECT kat_Id FROM sl_Kategoria WHERE kat_Id = ?", {hp::long_value(category)})->EndOfFile())
+      throw pavento::usage_error("no category " + o["--category"]);
+  }
+  std::wstring issuedBy;
+  if (o.count("--issued-by")) {
+    issuedBy = pavento::parse_text(o["--issued-by"], "who issued the documents");
+  } else {
+    auto users = hp::open_rows(c, L"SELECT hus_Nazwa FROM host_Uzytkownik WHERE hus_Id = ?",
+                               {hp::long_value(operator_of(session.provider()))});
+    if (!users->EndOfFile()) issuedBy = users->Fields()->Item(LONG{0})->Value().to_wstring();
+  }
   // The payouts and bills are marked through the modules' objects.
   pavento::make_module_item(::payout::CLSID_CoWyplataPQV, "creating a payout");
 
@@ -238,13 +313,32 @@ int run_positions(const pavento::Args& args) {
   if (!o.count("--include-settled")) dialog.DeselectSettled();
   dialog.SetRunDate(date);
   dialog.SetAccount(account);
+  dialog.SetIssuedBy(issuedBy);
+  dialog.SetCategory(category);
+  if (o.count("--received-by")) dialog.SetReceivedBy(pavento::parse_text(o["--received-by"], "who received"), false);
+  else dialog.SetReceivedBy(L"", true);
 
+  // The cash documents' printouts go to the folder (else the printouts'
+  // own), each one a file.
+  std::vector<com::ComPtr<payroll::print::CHostPrintStandIn>> made;
+  DWORD cookie = 0;
+  if (cash) cookie = payroll::print::InstallHostPrintWith({out, false, 0}, &made);
+  struct Revoke {
+    DWORD cookie;
+    ~Revoke() {
+      if (cookie) com::revoke_class(cookie);
+    }
+  } revoke{cookie};
   if (!out.empty()) host::transfer::set_folder(out);
+  const LONG firstDocument = next_document(c);
   const size_t filesBefore = host::transfer::recorded().files.size();
   const HRESULT hr = dialog.SavePositions();
   const pb::SaveRunResult& run = dialog.LastRun();
   const std::vector<std::filesystem::path> all = host::transfer::recorded().files;
-  const std::vector<std::filesystem::path> files(all.begin() + static_cast<long>(filesBefore), all.end());
+  std::vector<std::filesystem::path> files(all.begin() + static_cast<long>(filesBefore), all.end());
+  for (const auto& p : made)
+    for (const auto& d : p->Journal())
+      if (!d.file.empty()) files.push_back(d.file);
   if (FAILED(hr) || run.selected == 0 || run.done != run.selected) {
     // Nothing is kept: the session rolls back, the files go.
     for (const auto& f : files) {
@@ -257,7 +351,9 @@ int run_positions(const pavento::Args& args) {
     std::fprintf(stderr, "%s\n", message.empty() ? pavento::hr_text(hr).c_str() : message.c_str());
     return 1;
   }
+  const std::vector<LONG> documents = documents_from(c, firstDocument);
   session.commit();
+  for (LONG id : documents) std::printf("document %ld\n", static_cast<long>(id));
   for (const auto& f : files) std::printf("file %s\n", f.string().c_str());
   std::printf("%s\n", pavento::one_line(run.message).c_str());
   return 0;

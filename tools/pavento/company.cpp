@@ -1,7 +1,8 @@
 // pavento company set --db FILE --name TEXT [--street TEXT] [--postcode
 // NN-NNN] [--town TEXT] [--account NUMBER]...: writes the company's address
 // (type 8, with its history row) and adds its bank accounts, the first
-// given becoming the primary one; prints "account ID" for each.
+// given becoming the primary one; prints "account ID" for each. A company
+// without a cash register gets "KAS", kept in PLN.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -111,6 +112,12 @@ PAVENTO_COMMAND(cmd_company, "company", PAVENTO_COMPANY_ARGS,
          {hp::long_value(db::reserve_ids(c, L"rb_RachBankowyHistoria", 1)), hp::long_value(rb),
           Variant::from_date(today), Variant(accounts[i])});
     ids.push_back(rb);
+  }
+  // A company gets its main cash register, kept in PLN, when it has none.
+  auto registers = hp::open_rows(c, L"SELECT COUNT(*) FROM dks_Kasa", {});
+  if (registers->Fields()->Item(LONG{0})->Value().to_long() == 0) {
+    exec(c, L"INSERT INTO dks_Kasa (ks_Id, ks_Symbol, ks_Nazwa) VALUES (1, 'KAS', ?)", {Variant(L"Kasa główna")});
+    exec(c, L"INSERT INTO dks_KasaWaluta (kw_IdKasy, kw_Wielowalutowa, kw_Waluta) VALUES (1, 0, 'PLN')", {});
   }
   session.commit();
   for (LONG id : ids) std::printf("account %ld\n", static_cast<long>(id));

@@ -32,6 +32,7 @@ namespace {
   host::transfer::register_bank_transfer();
   host::texts::register_text_component();
   host::register_cash_document();
+  host::register_bank_operation();
   payroll::print::InstallHostPrint();
   host::payroll::record_calls(false);
   host::sync::register_objects();
