@@ -4,15 +4,15 @@
 -- 0 the company (the host's data object of kind 153, vwPavFirma), 1 the
 -- employee with address and primary account, 2 the employment contract
 -- (item 0) and its pay components (item 1), 3 the civil-law contract, 4 the
--- bill. A template is an RTF document of 8-bit text in Windows-1250.
+-- bill. A template is an RTF document of 8-bit text in Windows-1250. Two
+-- rows of one text: the lower tag_Id holds.
 CREATE TABLE pl_Tag (
   tag_Id int NOT NULL,
   tag_Tekst nvarchar(100) NOT NULL,
   tag_Grupa int NOT NULL,
   tag_Ekstra int NOT NULL DEFAULT 0,
   tag_Pole nvarchar(100) NOT NULL,
-  CONSTRAINT PK_pl_Tag PRIMARY KEY (tag_Id),
-  CONSTRAINT UQ_pl_Tag_Tekst UNIQUE (tag_Tekst)
+  CONSTRAINT PK_pl_Tag PRIMARY KEY (tag_Id)
 );
 
 CREATE TABLE sl_SzablonRachunku (

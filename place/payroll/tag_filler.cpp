@@ -231,13 +231,17 @@ HRESULT CRtfTagFiller::FillTags(IStream* stream) {
     text.resize(got);
     if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
 
-    // Every tag's value, by the tag's bytes as the template holds them.
-    std::map<std::string, std::string> values;
+    // Every tag's value, by the tag's bytes as the template holds them; of
+    // two rows of one text the lower id, whatever order the rows come in.
+    std::map<std::string, std::pair<LONG, std::string>> values;
     for (tags_->MoveFirst(); !tags_->EndOfFile(); tags_->MoveNext()) {
       const std::wstring tag = field_text(tags_.get(), L"tag_Tekst");
       const std::wstring column = field_text(tags_.get(), L"tag_Pole");
+      const LONG id = field_long(tags_.get(), L"tag_Id");
       const LONG group = field_long(tags_.get(), L"tag_Grupa"), item = field_long(tags_.get(), L"tag_Ekstra");
-      values.emplace(com::to_cp1250(tag), ValueOf(tag, column, Source(group, item)));
+      auto [at, added] = values.try_emplace(com::to_cp1250(tag), id, std::string());
+      if (!added && at->second.first <= id) continue;
+      at->second = {id, ValueOf(tag, column, Source(group, item))};
     }
 
     std::string filled;
@@ -248,7 +252,7 @@ HRESULT CRtfTagFiller::FillTags(IStream* stream) {
         if (close != std::string::npos) {
           auto found = values.find(text.substr(i, close + 2 - i));
           if (found != values.end()) {
-            filled += found->second;
+            filled += found->second.second;
             i = close + 2;
             continue;
           }

@@ -12,7 +12,8 @@
 // One pass from left to right over the "<<...>>" tags of the template: a tag
 // of pl_Tag is replaced by its value and the scan goes on after it, so an
 // inserted value is never scanned again and the order of the pl_Tag rows
-// does not matter; a "<<...>>" that no row names stays as it is. A tag whose
+// does not matter (of two rows of one text the lower tag_Id holds); a
+// "<<...>>" that no row names stays as it is. A tag whose
 // record is missing or empty is removed. Values are escaped for RTF ("\",
 // "{" and "}" with a backslash, a line break as \par, a character outside
 // Windows-1250 as \uN?). A currency value is shown with two decimals and
