@@ -81,7 +81,8 @@ INSERT INTO pl_Tag (tag_Id, tag_Tekst, tag_Grupa, tag_Ekstra, tag_Pole) VALUES
   (82, N'<<kwota rachunku>>', 4, 0, N'ru_Kwota'),
   (83, N'<<koszty uzyskania>>', 4, 0, N'ru_KosztUzysk'),
   (84, N'<<skladki zus>>', 4, 0, N'ru_ZUSPrac'),
-  (85, N'<<ubezpieczenie zdrowotne>>', 4, 0, N'ru_UbezpZdrowotne'),
+  (85, N'<<zdrowotne odliczane>>', 4, 0, N'ru_UbezpZdrowotne'),
+  (90, N'<<zdrowotne nieodliczane>>', 4, 0, N'ru_UbezpZdrowotne2'),
   (86, N'<<zaliczka na podatek>>', 4, 0, N'ru_ZaliczkaNaPodatek'),
   (87, N'<<kwota netto>>', 4, 0, N'ru_KwotaNetto'),
   (88, N'<<kwota do wyplaty>>', 4, 0, N'ru_PracownikOtrzymuje'),
@@ -101,7 +102,7 @@ Data wystawienia: <<data wystawienia>>\par
 Kwota brutto: <<kwota rachunku>>\par
 Koszty uzyskania przychodu: <<koszty uzyskania>>\par
 Składki na ubezpieczenia społeczne: <<skladki zus>>\par
-Składka na ubezpieczenie zdrowotne: <<ubezpieczenie zdrowotne>>\par
+Składka na ubezpieczenie zdrowotne: <<zdrowotne odliczane>> odliczana od podatku, <<zdrowotne nieodliczane>> nieodliczana\par
 Zaliczka na podatek dochodowy: <<zaliczka na podatek>>\par
 Do wypłaty: <<kwota do wyplaty>>\par
 Przelewem na rachunek <<rachunek pracownika>>: <<przelew>>\par
