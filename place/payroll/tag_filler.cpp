@@ -268,4 +268,32 @@ HRESULT CRtfTagFiller::FillTags(IStream* stream) {
   });
 }
 
+HRESULT FillEmploymentContractText(IUnknown* provider, LONG employeeId, db::Recordset* contract,
+                                   db::Recordset* components, IStream* text) {
+  if (!text) return E_POINTER;
+  return com::guard([&]() -> HRESULT {
+    STATSTG stat{};
+    com::throw_if_failed(text->Stat(&stat, kStatNoName));
+    std::string utf8(static_cast<size_t>(stat.cbSize), '\0');
+    com::throw_if_failed(text->Seek(0, STREAM_SEEK_SET, nullptr));
+    ULONG got = 0;
+    if (!utf8.empty()) com::throw_if_failed(text->Read(utf8.data(), static_cast<ULONG>(utf8.size()), &got));
+    utf8.resize(got);
+    ComPtr<IStream> bytes;
+    HRESULT hr = TextToStream(Variant(com::from_utf8(utf8)), bytes.put());
+    if (FAILED(hr)) return hr;
+    CRtfTagFiller filler(provider, employeeId);
+    filler.AddSource(contract, 2, 0);
+    filler.AddSource(components, 2, 1);
+    if (FAILED(hr = filler.FillTags(bytes.get()))) return hr;
+    std::wstring filled;
+    if (FAILED(hr = StreamToText(bytes.get(), &filled))) return hr;
+    const std::string out = com::to_utf8(filled);
+    com::throw_if_failed(text->SetSize(0));
+    com::throw_if_failed(text->Seek(0, STREAM_SEEK_SET, nullptr));
+    if (!out.empty()) com::throw_if_failed(text->Write(out.data(), static_cast<ULONG>(out.size()), nullptr));
+    return text->Seek(0, STREAM_SEEK_SET, nullptr);
+  });
+}
+
 }  // namespace vedor::payroll

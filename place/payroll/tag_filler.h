@@ -77,4 +77,11 @@ std::wstring CurrencyTagText(CY value);
 HRESULT TextToStream(const com::Variant& text, IStream** stream);
 HRESULT StreamToText(IStream* stream, std::wstring* text);
 
+// The employment contract's text filler (SetContractTextFiller): the
+// template's bytes come as the UTF-8 of its column and go back so, filled
+// in the code page with the contract as group 2 item 0 and its pay
+// components as item 1.
+HRESULT FillEmploymentContractText(IUnknown* provider, LONG employeeId, db::Recordset* contract,
+                                   db::Recordset* components, IStream* text);
+
 }  // namespace vedor::payroll

@@ -216,6 +216,19 @@ TEST_F(TagFiller, AnEmployeeWithoutAnAddressGivesNoEmployeeValues) {
   EXPECT_EQ(bytes_of(s.get()), "[]");
 }
 
+TEST_F(TagFiller, TheEmploymentContractsTextComesAndGoesAsItsColumnsText) {
+  tags();
+  const std::string templ = com::to_utf8(L"{\\rtf1 Umowa <<numer umowy o prace>>, <<imie>> z Łodzi [<<rachunek nr>>]\n"
+                                         L"<<Skladnik DAZIRIZEDAROR>>}");
+  ComPtr<IStream> s = stream_of(templ);
+  ASSERT_EQ(FillEmploymentContractText(provider(), 1, record({{L"up_Numer", Variant(L"UP/7")}}).get(),
+                                       components_.get(), s.get()),
+            S_OK);
+  EXPECT_EQ(com::from_utf8(bytes_of(s.get())),
+            L"{\\rtf1 Umowa UP/7, Jan z Łodzi []\n\\tab\tPłaca \\{zasadnicza\\} 1 500,00 PLN\\par\r\n"
+            L"\\tab\tPremia 617,25 PLN\\par\r\n}");
+}
+
 TEST(TagFillerText, TextsAndStreamsMeetInTheCodePage) {
   ComPtr<IStream> s;
   ASSERT_EQ(TextToStream(Variant(L"{\\rtf1 Łódź Ω}"), s.put()), S_OK);
