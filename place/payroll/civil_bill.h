@@ -19,6 +19,12 @@
 // delete the host's accounting component is told (kinds 104, 112, 547).
 // Printout 306 of the host's print component shows the bill; a print that
 // fails is told and answered as not printed.
+//
+// For the host the bill also gives its text from a bill template (the tag
+// filler with the contract as group 3 and the bill as group 4), its bank
+// transfer, its amounts and employee, its booking data and its hand-over
+// states (the list's protocol over ru_StatusImportu, kind 104, and
+// ru_StatusImportuSkladek, any other kind).
 #pragma once
 
 #include <memory>

@@ -47,7 +47,8 @@ class CRtfTagFiller {
   CRtfTagFiller(const CRtfTagFiller&) = delete;
   CRtfTagFiller& operator=(const CRtfTagFiller&) = delete;
 
-  // Stores the record as item of group; groups and items grow to reach it.
+  // Stores the record as item of group; groups and items grow to reach it
+  // (numbers from 0 to 1023; others store nothing).
   void AddSource(db::Recordset* rs, LONG group, LONG item);
   // Fills the text of the stream in place. An empty pl_Tag leaves the stream
   // untouched; a failure leaves it as it was, positioned at its start. The
