@@ -86,7 +86,9 @@ void set_new_category_name(std::wstring name) {
 
 DWORD register_dictionary_window() {
   return com::register_class(CLSID_HostDictionaryWindow, L"Pavento.HostSlownik.1", L"Pavento.HostSlownik",
-                             [](REFIID riid, void** ppv) { return com::create_instance<DictionaryWindow>(nullptr, riid, ppv); });
+                             [](REFIID riid, void** ppv) {
+                               return com::create_instance<DictionaryWindow>(nullptr, riid, ppv);
+                             });
 }
 
 }  // namespace host::dictionaries

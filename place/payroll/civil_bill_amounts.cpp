@@ -63,7 +63,7 @@ const ImportableTable kBillImport{L"pl_RachunekDoUmowyCP", L"ru_id", 104, L"ru_S
                                   L"ru_StatusImportuSkladek", kBillObjectType};
 
 template <class... Args>
-std::wstring sql(const wchar_t* format, const Args&... args) {
+std::wstring statement(const wchar_t* format, const Args&... args) {
   const std::array<varimo::MessageArg, sizeof...(Args)> list{varimo::MessageArg(args)...};
   return pavento::format_printf(format, list);
 }
@@ -111,7 +111,7 @@ HRESULT CCoRachunekDoUmowyCP::PodajWartosc(IUnknown** ppRsWynik) {
     ComPtr<db::Connection> c = GetDataConnection();
     if (!c) return E_POINTER;
     ComPtr<db::Recordset> rs = db::Recordset::Create();
-    com::throw_if_failed(OpenRS(c.get(), rs.get(), cba::sql(cba::kBillAmounts, id.to_long()), db::adOpenStatic,
+    com::throw_if_failed(OpenRS(c.get(), rs.get(), cba::statement(cba::kBillAmounts, id.to_long()), db::adOpenStatic,
                                 db::adLockReadOnly));
     rs->ActiveConnection(nullptr);
     *ppRsWynik = static_cast<IUnknown*>(rs.detach());
@@ -127,8 +127,8 @@ HRESULT CCoRachunekDoUmowyCP::PodajIdPracownika(LONG* plIdPracownika) {
     if (FAILED(GetFieldVariant(L"ru_IdUmowy", &contract)) || contract.vt != VT_I4) return E_INVALIDARG;
     const Variant employee =
         CSqlScalarQuery(GetDataConnection().get(), VT_I4)
-            .Execute(cba::sql(L"SELECT ?=%ls FROM %ls WHERE %ls=%ld", L"ucp_IdPracownika", L"pl_UmowaCP", L"ucp_Id",
-                              contract.to_long()));
+            .Execute(cba::statement(L"SELECT ?=%ls FROM %ls WHERE %ls=%ld", L"ucp_IdPracownika", L"pl_UmowaCP",
+                                    L"ucp_Id", contract.to_long()));
     if (employee.vt != VT_I4) return E_FAIL;
     *plIdPracownika = employee.to_long();
     return S_OK;
@@ -140,7 +140,7 @@ HRESULT CCoRachunekDoUmowyCP::GetBookingGross(IUnknown* f, LONG billId, DATE* is
   if (!issueDate || !amount || !categoryId || !addressHistoryId) return E_POINTER;
   BookingRow row;
   Variant address;
-  const HRESULT hr = cba::read_booking(f, cba::sql(cba::kBookingGross, cba::kEmployeeAddress, billId), false,
+  const HRESULT hr = cba::read_booking(f, cba::statement(cba::kBookingGross, cba::kEmployeeAddress, billId), false,
                                        &row, &address);
   if (FAILED(hr)) return hr;
   *issueDate = row.month;
@@ -156,7 +156,7 @@ HRESULT CCoRachunekDoUmowyCP::GetBookingEmployerZus(IUnknown* f, LONG billId, DA
   if (!issueDate || !zusDate || !amount || !categoryId || !addressHistoryId) return E_POINTER;
   BookingRow row;
   Variant address;
-  const HRESULT hr = cba::read_booking(f, cba::sql(cba::kBookingEmployerZus, cba::kEmployeeAddress, billId),
+  const HRESULT hr = cba::read_booking(f, cba::statement(cba::kBookingEmployerZus, cba::kEmployeeAddress, billId),
                                        true, &row, &address);
   if (FAILED(hr)) return hr;
   *issueDate = row.month;

@@ -82,7 +82,8 @@ class TagFiller : public testing::PayrollFixture {
     rs->Update();
   }
   void tag(LONG id, const wchar_t* text, LONG group, LONG item, const wchar_t* column) {
-    connection->Execute(L"INSERT INTO pl_Tag (tag_Id, tag_Tekst, tag_Grupa, tag_Ekstra, tag_Pole) VALUES (?, ?, ?, ?, ?)",
+    connection->Execute(L"INSERT INTO pl_Tag (tag_Id, tag_Tekst, tag_Grupa, tag_Ekstra, tag_Pole) VALUES "
+                        L"(?, ?, ?, ?, ?)",
                         {Variant(int32_t{id}), Variant(text), Variant(int32_t{group}), Variant(int32_t{item}),
                          Variant(column)});
   }

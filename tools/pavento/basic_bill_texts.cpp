@@ -39,8 +39,9 @@ int basic_bill_text(const Args& args, const char* usage) {
   auto o = parse_options(args, {"--db", "--bill", "--out"}, {}, usage);
   require_options(o, {"--db", "--bill"}, usage);
   const LONG id = parse_whole(o["--bill"], "the bill");
-  const std::filesystem::path out = std::filesystem::absolute(
-      o.count("--out") ? std::filesystem::path(o["--out"]) : std::filesystem::path("rachunek-" + std::to_string(id) + ".rtf"));
+  const std::filesystem::path out =
+      std::filesystem::absolute(o.count("--out") ? std::filesystem::path(o["--out"])
+                                                 : std::filesystem::path("rachunek-" + std::to_string(id) + ".rtf"));
   CompanySession session(o["--db"], CompanySession::Reading);
   try {
     ComPtr<IRachunekDoUmowyCP> bill = load_bill(session, o["--bill"], id);
