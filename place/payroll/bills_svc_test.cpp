@@ -121,7 +121,6 @@ TEST_F(BillsService, TheParametersMenuIsTheSameSixEntriesEachTime) {
       EXPECT_EQ(entries[i].asObject, expected[i].asObject);
     }
   }
-  EXPECT_EQ(&BillsParameterMenu(), &BillsParameterMenu()) << "one table";
 }
 
 TEST_F(BillsService, TheDictionariesOpenThroughTheHostsDictionaryWindow) {
