@@ -212,7 +212,13 @@ TEST_F(HostFixture, ParameterRecordOfAKind) {
   // Slot 6 gives the same record.
   ASSERT_EQ(instance->GetDataObject(716, record.put()), S_OK);
 
-  EXPECT_EQ(instance->GetParameterRecord(153, record.put()), E_INVALIDARG);
+  // Data kind 153 is the company's record.
+  ASSERT_EQ(instance->GetDataObject(153, record.put()), S_OK);
+  ASSERT_EQ(record.query(iid_of<db::Recordset>(), rs.put_void()), S_OK);
+  EXPECT_EQ(rs->Fields()->Item(L"pd_Typ")->Value().to_long(), 0);
+  EXPECT_EQ(rs->RecordCount(), 1);
+
+  EXPECT_EQ(instance->GetParameterRecord(999, record.put()), E_INVALIDARG);
   EXPECT_EQ(record.get(), nullptr);
   EXPECT_EQ(instance->GetParameterRecord(300, record.put()), E_INVALIDARG) << "a table name is no SQL text";
   EXPECT_LT(instance->GetParameterRecord(301, record.put()), 0);

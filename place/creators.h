@@ -5,6 +5,7 @@
 #include "place/faces.h"
 #include "place/lookup_wzorce.h"
 #include "place/params.h"
+#include "place/payroll/bills_svc.h"
 #include "place/payroll/civil_bill.h"
 #include "place/payroll/civil_contract.h"
 #include "place/payroll/contract.h"
@@ -41,6 +42,7 @@ struct Creators {
   com::CreateFn ucpobj = nullptr;  // CoUmowaCP
   com::CreateFn ucplookup = nullptr;  // CoUmowaCPLookup
   com::CreateFn ru = nullptr;  // CoRachunekDoUmowyCP
+  com::CreateFn rsvc = nullptr;  // CoRachunkiSvc
 };
 
 inline constexpr Creators kCreators{
@@ -65,6 +67,7 @@ inline constexpr Creators kCreators{
     .ucpobj = &payroll::CreateUmowaCP,
     .ucplookup = &payroll::CreateUmowaCPLookup,
     .ru = &payroll::CreateRachunekDoUmowyCP,
+    .rsvc = &payroll::CreateRachunkiSvc,
 };
 
 }  // namespace vedor

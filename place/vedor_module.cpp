@@ -3,12 +3,17 @@
 #include "base/customtabs/dataset.h"
 #include "base/service/svcapp.h"
 #include "place/classes.h"
+#include "place/payroll/contract.h"
+#include "place/payroll/tag_filler.h"
 
 namespace {
 
 class ZIzuvaVer final : public CPtxSvcApp {
  public:
-  ZIzuvaVer() : CPtxSvcApp(L"Vedor") { InstallCustomTabs(); }
+  ZIzuvaVer() : CPtxSvcApp(L"Vedor") {
+    InstallCustomTabs();
+    vedor::payroll::SetContractTextFiller(&vedor::payroll::FillEmploymentContractText);
+  }
 };
 
 ZIzuvaVer theApp;

@@ -218,6 +218,8 @@ CREATE TABLE adr__Ewid (
   adr_IdWojewodztwo int NULL,
   adr_IdPanstwo int NULL,
   adr_Telefon nvarchar(50) NULL,
+  adr_Faks nvarchar(50) NULL,
+  adr_Symbol nvarchar(20) NULL,
   CONSTRAINT PK_adr__Ewid PRIMARY KEY (adr_Id)
 );
 CREATE TABLE adr_Historia (

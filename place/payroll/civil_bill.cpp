@@ -65,7 +65,10 @@ HRESULT CCoRachunekDoUmowyCP::GetClassId(CLSID* clsid) {
 }
 
 HRESULT CCoRachunekDoUmowyCP::QueryExtraInterface(REFIID riid, void** ppv) {
-  const HRESULT hr = pavento::answer<IRachunekDoUmowyCP>(this, riid, ppv);
+  HRESULT hr = pavento::answer<IRachunekDoUmowyCP>(this, riid, ppv);
+  if (hr == E_NOINTERFACE) hr = pavento::answer<IRachunekDoUmowyCPKwota>(this, riid, ppv);
+  if (hr == E_NOINTERFACE) hr = pavento::answer<IRachunek_DaneKastela>(this, riid, ppv);
+  if (hr == E_NOINTERFACE) hr = pavento::answer<IDokImportowalny>(this, riid, ppv);
   return hr == E_NOINTERFACE ? CComPtxObjectWith::QueryExtraInterface(riid, ppv) : hr;
 }
 

@@ -19,15 +19,32 @@
 // delete the host's accounting component is told (kinds 104, 112, 547).
 // Printout 306 of the host's print component shows the bill; a print that
 // fails is told and answered as not printed.
+//
+// For the host the bill also gives its text from a bill template (the tag
+// filler with the contract as group 3 and the bill as group 4), its bank
+// transfer, its amounts and employee, its booking data and its hand-over
+// states (the list's protocol over ru_StatusImportu, kind 104, and
+// ru_StatusImportuSkladek, any other kind).
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "base/object/object.h"
+#include "host/accounting/itf.h"
+#include "payroll/bills/faces.h"
 #include "platform/com/com.h"
 
+// The bill's text and transfer.
 struct IRachunekDoUmowyCP : IUnknown {
+  // 3: the text of the bill from template lIdSzablonu of
+  // sl_SzablonRachunku: a new one-row recordset with the field "tresc"
+  // (adLongVarChar) holding the filled RTF; a null ppRs gives E_INVALIDARG.
+  virtual HRESULT PodajTekstRachunku(LONG lIdSzablonu, IUnknown** ppRs) = 0;
+  // 4: prints the transfer of the bill's bank part (ru_Przelew), without
+  // the component's window when bSilent is not 0.
+  virtual HRESULT DrukujPrzelew(VARIANT_BOOL bSilent) = 0;
+
  protected:
   ~IRachunekDoUmowyCP() = default;
 };
@@ -55,10 +72,13 @@ inline constexpr wchar_t kBillDeleteHandedOverQuestion[] =
 inline constexpr wchar_t kBillPostedWarning[] = L"Rachunek został zaksięgowany, nie można go edytować.";
 inline constexpr wchar_t kBillHandedOverWarning[] = L"Rachunek został przekazany do księgowości.";
 inline constexpr wchar_t kFlatRateLimit[] = L"Limit rachunków ryczałtowych";
+inline constexpr wchar_t kNoBillTemplate[] = L"Nie ma szablonu rachunku o numerze %ld.";
 
 struct BillCalcState;
 
-class CCoRachunekDoUmowyCP : public CComPtxObjectWith<CComPtxObject, IRachunekDoUmowyCP> {
+class CCoRachunekDoUmowyCP
+    : public CComPtxObjectWith<CComPtxObject, IRachunekDoUmowyCP, IRachunekDoUmowyCPKwota, IRachunek_DaneKastela,
+                               IDokImportowalny> {
  public:
   CCoRachunekDoUmowyCP();
   ~CCoRachunekDoUmowyCP() override;
@@ -77,6 +97,34 @@ class CCoRachunekDoUmowyCP : public CComPtxObjectWith<CComPtxObject, IRachunekDo
   using CComPtxObject::Print;
   LONG Print(HWND parent) override;
   std::wstring GetObjectText() const override;
+  // The bill's number (empty while unset); a null pointer gives E_INVALIDARG.
+  HRESULT GetText(LONG unused, BSTR* text) override;
+
+  // The text and transfer (civil_bill_texts.cpp).
+  HRESULT PodajTekstRachunku(LONG lIdSzablonu, IUnknown** ppRs) override;
+  HRESULT DrukujPrzelew(VARIANT_BOOL bSilent) override;
+
+  // The amounts (one row, detached) and the contract's employee (-1 and
+  // E_INVALIDARG without a contract, E_FAIL without its row).
+  HRESULT PodajWartosc(IUnknown** ppRsWynik) override;
+  HRESULT PodajIdPracownika(LONG* plIdPracownika) override;
+  // The booking data of any bill, with the newest address-history id of its
+  // employee's address; the tax advances are not given (E_NOTIMPL).
+  HRESULT GetBookingGross(IUnknown* dataFactory, LONG billId, DATE* issueDate, CY* amount, VARIANT* categoryId,
+                          void* reserved, VARIANT* addressHistoryId) override;
+  HRESULT GetBookingEmployerZus(IUnknown* dataFactory, LONG billId, DATE* issueDate, DATE* zusDate, CY* amount,
+                                VARIANT* categoryId, void* reserved, VARIANT* addressHistoryId) override;
+  HRESULT GetBookingTaxAdvances(IUnknown*, LONG, DATE*, DATE*, CY*, VARIANT*, void*, VARIANT*) override;
+  // The hand-over states of any bill (kind 104: the amount, else the
+  // contributions); every setter takes the bill's edit lock unless this
+  // object holds it.
+  HRESULT SetTransferred(IUnknown* dataFactory, LONG documentKind, VARIANT documentId) override;
+  HRESULT SetImportPending(IUnknown* dataFactory, LONG documentKind, VARIANT documentId) override;
+  HRESULT SetPosted(IUnknown* dataFactory, LONG documentKind, VARIANT documentId) override;
+  HRESULT GetImportState(IUnknown* dataFactory, LONG documentKind, VARIANT documentId, LONG* state,
+                         VARIANT* accountingDocumentId) override;
+  HRESULT ClearImportState(IUnknown* dataFactory, LONG documentKind, VARIANT documentId) override;
+  HRESULT SetImportLock(IUnknown* dataFactory, LONG documentKind, VARIANT documentId, VARIANT_BOOL lock) override;
 
   // Recalculates the amounts from the stage (0 to 7) on; stops at the first
   // failing step, naming it in the error information. A stage above 7 does

@@ -1,9 +1,11 @@
-// The payroll list's hand-over states as the accounting module moves them:
-// the setters per part, the edit lock they respect, the import lock and the
-// state with its accounting document.
+// The hand-over states of a payroll list and of a bill as the accounting
+// module moves them, from one table of cases: the setters per part, the
+// edit lock they respect, the import lock and the state with its accounting
+// document; and the list's booking data.
 #include <gtest/gtest.h>
 
 #include "base/object/lock.h"
+#include "place/payroll/civil_bill.h"
 #include "place/payroll/list.h"
 #include "place/payroll/payroll_testing.h"
 #include "place/vedor_ids.h"
@@ -17,6 +19,182 @@ using namespace vedor::payroll::testing;
 using com::ComPtr;
 using com::Variant;
 
+// What differs between the two documents the accounting module imports.
+struct Document {
+  const char* name;
+  CLSID clsid;
+  const wchar_t* table;
+  const wchar_t* id;
+  const wchar_t* firstState;
+  const wchar_t* otherState;
+  LONG objectType;
+  LONG kinds[3];  // the first part's kind, then two of the other part
+};
+
+const Document kDocuments[] = {
+    {"list", CLSID_CoListaPlac, L"pl_ListaPlac", L"lp_Id", L"lp_StatusImportu", L"lp_StatusImportuSkladek",
+     kListObjectType, {106, 111, 545}},
+    {"bill", CLSID_CoRachunekDoUmowyCP, L"pl_RachunekDoUmowyCP", L"ru_Id", L"ru_StatusImportu",
+     L"ru_StatusImportuSkladek", kBillObjectType, {104, 112, 547}},
+};
+
+// Documents 1 and 2 of each kind, and document 2 loaded.
+class HandOver : public CalculatedPayrollFixture, public ::testing::WithParamInterface<Document> {
+ protected:
+  void SetUp() override {
+    CalculatedPayrollFixture::SetUp();
+    const Document& d = GetParam();
+    if (d.objectType == kListObjectType) {
+      list(1, day(2024, 2, 1), true, false);
+      list(2, day(2024, 3, 1), true, false);
+    } else {
+      employee(1, L"Nowak", L"Jan");
+      exec(L"INSERT INTO pl_UmowaCP (ucp_Id, ucp_IdPracownika, ucp_Numer, ucp_Kwota, ucp_Rodzaj, ucp_DataOd) VALUES "
+           L"(1, 1, N'UCP/1', 1000, 1, '2024-01-01')");
+      bill(1, day(2024, 2, 10));
+      bill(2, day(2024, 3, 10));
+    }
+    ASSERT_EQ(CoCreateInstance(d.clsid, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()), S_OK);
+    ASSERT_EQ(item->Load(provider(), Variant(int32_t{2})), S_OK) << com::take_error_description();
+    docs = item.query<IDokImportowalny>();
+    ASSERT_TRUE(docs);
+  }
+  void TearDown() override {
+    docs.reset();
+    item.reset();
+    CalculatedPayrollFixture::TearDown();
+  }
+  LONG state(const wchar_t* column, LONG id) {
+    const Document& d = GetParam();
+    return count(std::wstring(L"SELECT ") + column + L" FROM " + d.table + L" WHERE " + d.id + L"=" +
+                 std::to_wstring(id));
+  }
+  LONG first(LONG id) { return state(GetParam().firstState, id); }
+  LONG other(LONG id) { return state(GetParam().otherState, id); }
+  LONG kind(int n) const { return GetParam().kinds[n]; }
+  ComPtr<IPtxItem> item;
+  ComPtr<IDokImportowalny> docs;
+};
+
+INSTANTIATE_TEST_SUITE_P(Documents, HandOver, ::testing::ValuesIn(kDocuments),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(HandOver, EachSetterMovesTheOnePartItsKindNames) {
+  const Variant one(int32_t{1});
+  struct Step {
+    HRESULT (IDokImportowalny::*set)(IUnknown*, LONG, VARIANT);
+    int kind;
+    LONG first, other;
+  } steps[] = {
+      {&IDokImportowalny::SetTransferred, 0, 1, 0},
+      {&IDokImportowalny::SetTransferred, 1, 1, 1},
+      {&IDokImportowalny::SetImportPending, 0, 4, 1},
+      {&IDokImportowalny::SetPosted, 2, 4, 3},
+      {&IDokImportowalny::ClearImportState, 0, 0, 3},
+      {&IDokImportowalny::SetPosted, 0, 3, 3},
+      // The setters do not look at the state before.
+      {&IDokImportowalny::SetTransferred, 0, 1, 3},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(kind(s.kind));
+    EXPECT_EQ((docs.get()->*s.set)(provider(), kind(s.kind), one), S_OK);
+    EXPECT_EQ(first(1), s.first);
+    EXPECT_EQ(other(1), s.other);
+  }
+  EXPECT_EQ(first(2), 0);
+  EXPECT_EQ(docs->SetTransferred(provider(), kind(0), Variant(int32_t{9})), IMP_E_NOT_CHANGED);
+  EXPECT_EQ(docs->SetPosted(provider(), kind(0), Variant(L"1")), E_INVALIDARG);
+}
+
+TEST_P(HandOver, EverySetterWaitsForAnotherHoldersLockButNotTheDocumentsOwn) {
+  const Variant one(int32_t{1});
+  {
+    CObjectLock other_;
+    ASSERT_EQ(other_.Lock(provider(), GetParam().objectType, 1), S_OK);
+    EXPECT_EQ(docs->SetPosted(provider(), kind(0), one), varimo::BRO_E_LOCKED);
+    EXPECT_FALSE(com::take_error_description().empty());
+    EXPECT_EQ(docs->SetImportPending(provider(), kind(1), one), varimo::BRO_E_LOCKED);
+    EXPECT_EQ(docs->SetImportLock(provider(), kind(0), one, VARIANT_TRUE), varimo::BRO_E_LOCKED);
+    // Handing over and clearing wait too: an edit in progress writes no state back.
+    EXPECT_EQ(docs->SetTransferred(provider(), kind(0), one), varimo::BRO_E_LOCKED);
+    EXPECT_EQ(docs->ClearImportState(provider(), kind(1), one), varimo::BRO_E_LOCKED);
+    EXPECT_EQ(first(1), 0);
+    EXPECT_EQ(other(1), 0);
+  }
+  // The temporary lock is given back: another holder can take it again.
+  EXPECT_EQ(docs->SetPosted(provider(), kind(0), one), S_OK);
+  CObjectLock again;
+  EXPECT_EQ(again.Lock(provider(), GetParam().objectType, 1), S_OK);
+  again.Unlock();
+
+  // The document being edited holds its own lock: the accounting module posts it.
+  ASSERT_EQ(item->Edit(), S_OK);
+  EXPECT_EQ(docs->SetPosted(provider(), kind(1), Variant(int32_t{2})), S_OK);
+  EXPECT_EQ(docs->SetTransferred(provider(), kind(0), Variant(int32_t{2})), S_OK);
+  EXPECT_EQ(other(2), 3);
+  EXPECT_EQ(first(2), 1);
+  EXPECT_EQ(item->CancelEdit(), S_OK);
+}
+
+TEST_P(HandOver, AnEditedDocumentsSaveLeavesAHandOverMadeMeanwhile) {
+  ASSERT_EQ(item->Edit(), S_OK);
+  EXPECT_EQ(docs->SetTransferred(provider(), kind(0), Variant(int32_t{2})), S_OK);
+  EXPECT_EQ(docs->SetPosted(provider(), kind(1), Variant(int32_t{2})), S_OK);
+  ASSERT_EQ(item->Save(), S_OK) << com::take_error_description();
+  // The handed-over part becomes changed (1 to 2); the posted one stays.
+  EXPECT_EQ(first(2), 2);
+  EXPECT_EQ(other(2), 3);
+}
+
+TEST_P(HandOver, TheImportLockSwitchesOnlyBetweenNothingAndLocked) {
+  const Variant one(int32_t{1});
+  EXPECT_EQ(docs->SetImportLock(provider(), kind(0), one, VARIANT_TRUE), S_OK);
+  EXPECT_EQ(first(1), 5);
+  EXPECT_EQ(docs->SetImportLock(provider(), kind(0), one, VARIANT_TRUE), IMP_E_NOT_CHANGED);
+  EXPECT_EQ(docs->SetImportLock(provider(), kind(1), one, 0), IMP_E_NOT_CHANGED);
+  EXPECT_EQ(docs->SetImportLock(provider(), kind(0), one, 0), S_OK);
+  EXPECT_EQ(first(1), 0);
+  EXPECT_EQ(docs->SetTransferred(provider(), kind(1), one), S_OK);
+  EXPECT_EQ(docs->SetImportLock(provider(), kind(1), one, VARIANT_TRUE), IMP_E_NOT_CHANGED);
+  EXPECT_EQ(other(1), 1);
+  EXPECT_EQ(docs->SetImportLock(nullptr, kind(0), one, VARIANT_TRUE), E_INVALIDARG);
+  EXPECT_EQ(docs->SetImportLock(provider(), kind(0), Variant(L"1"), VARIANT_TRUE), E_INVALIDARG);
+  EXPECT_EQ(docs->SetImportLock(provider(), kind(0), Variant(int32_t{9}), VARIANT_TRUE), IMP_E_NOT_CHANGED);
+}
+
+TEST_P(HandOver, TheStateComesWithTheAccountingDocumentOfThePart) {
+  const Document& d = GetParam();
+  connection->Execute(L"INSERT INTO dkr__Dokument (dkr_Id, dkr_TypDokImport, dkr_IdDokImport) VALUES (70, ?, 1), "
+                      L"(71, ?, 2), (72, ?, 1)",
+                      {Variant(int32_t{kind(0)}), Variant(int32_t{kind(0)}), Variant(int32_t{kind(2)})});
+  exec(std::wstring(L"UPDATE ") + d.table + L" SET " + d.firstState + L"=3, " + d.otherState + L"=1 WHERE " + d.id +
+       L"=1");
+  LONG got = -1;
+  Variant document;
+  EXPECT_EQ(docs->GetImportState(nullptr, kind(0), Variant(int32_t{1}), &got, &document), S_OK);
+  EXPECT_EQ(got, 3);
+  EXPECT_EQ(document.to_long(), 70);
+  Variant none;
+  EXPECT_EQ(docs->GetImportState(nullptr, kind(1), Variant(int32_t{1}), &got, &none), S_OK);
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(none.vt, VT_NULL) << "no accounting document of that kind";
+  Variant third;
+  EXPECT_EQ(docs->GetImportState(nullptr, kind(2), Variant(int32_t{1}), &got, &third), S_OK);
+  EXPECT_EQ(third.to_long(), 72);
+  EXPECT_EQ(docs->GetImportState(nullptr, kind(0), Variant(int32_t{1}), &got, nullptr), S_OK);
+
+  got = -1;
+  EXPECT_EQ(docs->GetImportState(nullptr, kind(0), Variant(int32_t{9}), &got, nullptr), IMP_E_NO_STATE);
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(docs->GetImportState(nullptr, kind(0), Variant(L"1"), &got, nullptr), E_FAIL);
+
+  // An object that was not read answers through the data factory.
+  ComPtr<IDokImportowalny> fresh;
+  ASSERT_EQ(CoCreateInstance(d.clsid, nullptr, CLSCTX_ALL, iid_of<IDokImportowalny>(), fresh.put_void()), S_OK);
+  EXPECT_EQ(fresh->GetImportState(provider(), kind(1), Variant(int32_t{1}), &got, nullptr), S_OK);
+  EXPECT_EQ(got, 1);
+}
+
 class ListHandOver : public PayrollFixture {
  protected:
   void SetUp() override {
@@ -25,116 +203,13 @@ class ListHandOver : public PayrollFixture {
     list(2, day(2024, 3, 1), true, false);
     ASSERT_EQ(CoCreateInstance(CLSID_CoListaPlac, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()), S_OK);
     ASSERT_EQ(item->Load(provider(), Variant(int32_t{2})), S_OK);
-    docs = item.query<IDokImportowalny>();
-    ASSERT_TRUE(docs);
   }
   void TearDown() override {
-    docs.reset();
     item.reset();
     PayrollFixture::TearDown();
   }
-  LONG wages(LONG id) { return count(L"SELECT lp_StatusImportu FROM pl_ListaPlac WHERE lp_Id=" + std::to_wstring(id)); }
-  LONG contributions(LONG id) {
-    return count(L"SELECT lp_StatusImportuSkladek FROM pl_ListaPlac WHERE lp_Id=" + std::to_wstring(id));
-  }
   ComPtr<IPtxItem> item;
-  ComPtr<IDokImportowalny> docs;
 };
-
-TEST_F(ListHandOver, EachSetterMovesTheOnePartItsKindNames) {
-  const Variant one(int32_t{1});
-  struct Step {
-    HRESULT (IDokImportowalny::*set)(IUnknown*, LONG, VARIANT);
-    LONG kind, wages, contributions;
-  } steps[] = {
-      {&IDokImportowalny::SetTransferred, 106, 1, 0},
-      {&IDokImportowalny::SetTransferred, 111, 1, 1},
-      {&IDokImportowalny::SetImportPending, 106, 4, 1},
-      {&IDokImportowalny::SetPosted, 545, 4, 3},
-      {&IDokImportowalny::ClearImportState, 106, 0, 3},
-      {&IDokImportowalny::SetPosted, 106, 3, 3},
-  };
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.kind);
-    EXPECT_EQ((docs.get()->*s.set)(provider(), s.kind, one), S_OK);
-    EXPECT_EQ(wages(1), s.wages);
-    EXPECT_EQ(contributions(1), s.contributions);
-  }
-  EXPECT_EQ(wages(2), 0);
-  EXPECT_EQ(docs->SetTransferred(provider(), 106, Variant(int32_t{9})), IMP_E_NOT_CHANGED);
-  EXPECT_EQ(docs->SetPosted(provider(), 106, Variant(L"1")), E_INVALIDARG);
-}
-
-TEST_F(ListHandOver, PendingAndPostedWaitForAnotherHoldersLockButNotTheListsOwn) {
-  {
-    CObjectLock other;
-    ASSERT_EQ(other.Lock(provider(), kListObjectType, 1), S_OK);
-    EXPECT_EQ(docs->SetPosted(provider(), 106, Variant(int32_t{1})), varimo::BRO_E_LOCKED);
-    EXPECT_FALSE(com::take_error_description().empty());
-    EXPECT_EQ(docs->SetImportPending(provider(), 111, Variant(int32_t{1})), varimo::BRO_E_LOCKED);
-    EXPECT_EQ(docs->SetImportLock(provider(), 106, Variant(int32_t{1}), VARIANT_TRUE), varimo::BRO_E_LOCKED);
-    EXPECT_EQ(wages(1), 0);
-    EXPECT_EQ(contributions(1), 0);
-    // Handing over and clearing take no lock.
-    EXPECT_EQ(docs->SetTransferred(provider(), 106, Variant(int32_t{1})), S_OK);
-    EXPECT_EQ(wages(1), 1);
-  }
-  // The temporary lock is given back: another holder can take it again.
-  EXPECT_EQ(docs->SetPosted(provider(), 106, Variant(int32_t{1})), S_OK);
-  CObjectLock again;
-  EXPECT_EQ(again.Lock(provider(), kListObjectType, 1), S_OK);
-  again.Unlock();
-
-  // The list being edited holds its own lock: the accounting module posts it.
-  ASSERT_EQ(item->Edit(), S_OK);
-  EXPECT_EQ(docs->SetPosted(provider(), 111, Variant(int32_t{2})), S_OK);
-  EXPECT_EQ(contributions(2), 3);
-  EXPECT_EQ(item->CancelEdit(), S_OK);
-}
-
-TEST_F(ListHandOver, TheImportLockSwitchesOnlyBetweenNothingAndLocked) {
-  const Variant one(int32_t{1});
-  EXPECT_EQ(docs->SetImportLock(provider(), 106, one, VARIANT_TRUE), S_OK);
-  EXPECT_EQ(wages(1), 5);
-  EXPECT_EQ(docs->SetImportLock(provider(), 106, one, VARIANT_TRUE), IMP_E_NOT_CHANGED);
-  EXPECT_EQ(docs->SetImportLock(provider(), 111, one, 0), IMP_E_NOT_CHANGED);
-  EXPECT_EQ(docs->SetImportLock(provider(), 106, one, 0), S_OK);
-  EXPECT_EQ(wages(1), 0);
-  EXPECT_EQ(docs->SetTransferred(provider(), 111, one), S_OK);
-  EXPECT_EQ(docs->SetImportLock(provider(), 111, one, VARIANT_TRUE), IMP_E_NOT_CHANGED);
-  EXPECT_EQ(contributions(1), 1);
-  EXPECT_EQ(docs->SetImportLock(nullptr, 106, one, VARIANT_TRUE), E_INVALIDARG);
-  EXPECT_EQ(docs->SetImportLock(provider(), 106, Variant(L"1"), VARIANT_TRUE), E_INVALIDARG);
-  EXPECT_EQ(docs->SetImportLock(provider(), 106, Variant(int32_t{9}), VARIANT_TRUE), IMP_E_NOT_CHANGED);
-}
-
-TEST_F(ListHandOver, TheStateComesWithTheAccountingDocumentOfThePart) {
-  exec(L"INSERT INTO dkr__Dokument (dkr_Id, dkr_TypDokImport, dkr_IdDokImport) VALUES (70, 106, 1)");
-  exec(L"INSERT INTO dkr__Dokument (dkr_Id, dkr_TypDokImport, dkr_IdDokImport) VALUES (71, 106, 2)");
-  exec(L"UPDATE pl_ListaPlac SET lp_StatusImportu=3, lp_StatusImportuSkladek=1 WHERE lp_Id=1");
-  LONG state = -1;
-  Variant document;
-  EXPECT_EQ(docs->GetImportState(nullptr, 106, Variant(int32_t{1}), &state, &document), S_OK);
-  EXPECT_EQ(state, 3);
-  EXPECT_EQ(document.to_long(), 70);
-  Variant none;
-  EXPECT_EQ(docs->GetImportState(nullptr, 111, Variant(int32_t{1}), &state, &none), S_OK);
-  EXPECT_EQ(state, 1);
-  EXPECT_EQ(none.vt, VT_NULL);
-  EXPECT_EQ(docs->GetImportState(nullptr, 106, Variant(int32_t{1}), &state, nullptr), S_OK);
-
-  state = -1;
-  EXPECT_EQ(docs->GetImportState(nullptr, 106, Variant(int32_t{9}), &state, nullptr), IMP_E_NO_STATE);
-  EXPECT_EQ(state, -1);
-  EXPECT_EQ(docs->GetImportState(nullptr, 106, Variant(L"1"), &state, nullptr), E_FAIL);
-
-  // A list object that was not read answers through the data factory.
-  ComPtr<IDokImportowalny> fresh;
-  ASSERT_EQ(CoCreateInstance(CLSID_CoListaPlac, nullptr, CLSCTX_ALL, iid_of<IDokImportowalny>(), fresh.put_void()),
-            S_OK);
-  EXPECT_EQ(fresh->GetImportState(provider(), 111, Variant(int32_t{1}), &state, nullptr), S_OK);
-  EXPECT_EQ(state, 1);
-}
 
 TEST_F(ListHandOver, BookingDataSumThePayoutsOfTheListAskedFor) {
   employee(1, L"Nowak", L"Jan");

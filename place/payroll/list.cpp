@@ -106,7 +106,7 @@ const ImportableTable kListImport{L"pl_ListaPlac", L"lp_id", 106, L"lp_StatusImp
 }  // namespace
 
 HRESULT CCoListaPlac::SetTransferred(IUnknown* f, LONG kind, VARIANT id) {
-  return SetImportState(kListImport, *this, f, kind, id, 1, false);
+  return SetImportState(kListImport, *this, f, kind, id, 1, true);
 }
 HRESULT CCoListaPlac::SetImportPending(IUnknown* f, LONG kind, VARIANT id) {
   return SetImportState(kListImport, *this, f, kind, id, 4, true);
@@ -115,7 +115,7 @@ HRESULT CCoListaPlac::SetPosted(IUnknown* f, LONG kind, VARIANT id) {
   return SetImportState(kListImport, *this, f, kind, id, 3, true);
 }
 HRESULT CCoListaPlac::ClearImportState(IUnknown* f, LONG kind, VARIANT id) {
-  return SetImportState(kListImport, *this, f, kind, id, 0, false);
+  return SetImportState(kListImport, *this, f, kind, id, 0, true);
 }
 HRESULT CCoListaPlac::GetImportState(IUnknown* f, LONG kind, VARIANT id, LONG* state, VARIANT* document) {
   return payroll::GetImportState(kListImport, *this, f, kind, id, state, document);

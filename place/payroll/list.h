@@ -66,7 +66,8 @@ class CCoListaPlac
 
   HRESULT DrukujPrzelewy(LONG* pOK, LONG* pFailed) override;
 
-  // The hand-over states of any list (kind 106: wages, else contributions).
+  // The hand-over states of any list (kind 106: wages, else contributions);
+  // every setter takes the list's edit lock unless this object holds it.
   HRESULT SetTransferred(IUnknown* dataFactory, LONG documentKind, VARIANT documentId) override;
   HRESULT SetImportPending(IUnknown* dataFactory, LONG documentKind, VARIANT documentId) override;
   HRESULT SetPosted(IUnknown* dataFactory, LONG documentKind, VARIANT documentId) override;

@@ -1,4 +1,5 @@
-// pavento basic-civil-contract add|print and pavento basic-bill add|print:
+// pavento basic-civil-contract add|print and pavento basic-bill add|print
+// (text and transfer: basic_bill_texts.cpp):
 // the basic payroll's civil-law contracts and their bills made through
 // their objects, and their printouts 302 and 306 through the print
 // stand-in. Exit 2 for bad input, an unknown id and the objects'
@@ -21,6 +22,7 @@
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/driver.h"
+#include "tools/pavento/basic_bill_texts.h"
 #include "tools/pavento/basic_print.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
@@ -40,7 +42,8 @@ constexpr const char* kContractUsage =
     "--contract ID [--out FILE])";
 constexpr const char* kBillUsage =
     "(usage: basic-bill add --db FILE --contract ID [--date YYYY-MM-DD] [--amount AMOUNT] [--flat-rate] "
-    "[--number TEXT] [--over-limit] | basic-bill print --db FILE --bill ID [--out FILE])";
+    "[--number TEXT] [--over-limit] | basic-bill print --db FILE --bill ID [--out FILE] | basic-bill text --db FILE "
+    "--bill ID [--out FILE] | basic-bill transfer --db FILE --bill ID [--out DIR])";
 
 // The contribution switches by their names on the command line.
 constexpr std::pair<const char*, const wchar_t*> kContributions[] = {
@@ -226,9 +229,14 @@ PAVENTO_COMMAND(cmd_basic_civil_contract, "basic-civil-contract",
 
 PAVENTO_COMMAND(cmd_basic_bill, "basic-bill",
                 "add --db FILE --contract ID [--date YYYY-MM-DD] [--amount AMOUNT] [--flat-rate] [--number TEXT] "
-                "[--over-limit] | print --db FILE --bill ID [--out FILE]",
+                "[--over-limit] | print --db FILE --bill ID [--out FILE] | text --db FILE --bill ID [--out FILE] | "
+                "transfer --db FILE --bill ID [--out DIR]",
                 "makes a bill of a basic-payroll civil-law contract and prints \"basic-bill ID\" and its money "
-                "columns, or prints one (printout 306) and prints \"print FILE\"") {
+                "columns, or prints one (printout 306) and prints \"print FILE\", or writes its text (RTF) and "
+                "prints \"text FILE\", or prints its bank transfer and prints \"transfer FILE\"") {
+  if (!args.empty() && args[0] == "text") return pavento::basic_bill_text({args.begin() + 1, args.end()}, kBillUsage);
+  if (!args.empty() && args[0] == "transfer")
+    return pavento::basic_bill_transfer({args.begin() + 1, args.end()}, kBillUsage);
   return dispatch(args, kBillUsage, add_bill, [](const pavento::Args& rest) {
     return pavento::print_basic_object(rest, "--bill", CLSID_CoRachunekDoUmowyCP,
                  L"SELECT ru_Id FROM pl_RachunekDoUmowyCP WHERE ru_Id = ?", "bill", kBillUsage);
