@@ -124,10 +124,10 @@ const IFactoryObjectFieldSelect* SelectPart(const CFactoryObjectFieldCommonBase*
 
 void CFactoryObjectFieldCommonBase::PrepareSqlDependencies() {
   if (!definition_) return;
-  tag_set_.AddTagsFrom(sql_calculation_);
+  parameters_.Parse(sql_calculation_);
   if (const auto* select = SelectPart(this)) {
-    tag_set_.AddTagsFrom(select->GetCondition());
-    if (dynamic_cast<const IFactoryObjectFieldLink*>(this)) tag_set_.AddTagsFrom(select->GetSql());
+    parameters_.Parse(select->GetCondition());
+    if (dynamic_cast<const IFactoryObjectFieldLink*>(this)) parameters_.Parse(select->GetSql());
   }
 }
 
@@ -141,7 +141,7 @@ HRESULT CFactoryObjectFieldCommonBase::GetValueAsSql(IFactoryObjectData* dataObj
 
 HRESULT CFactoryObjectFieldCommonBase::FillSqlParameters(IFactoryObjectData* dataObject, std::wstring& sql) {
   return com::guard([&]() -> HRESULT {
-    tag_set_.FillParameters(dataObject, sql);
+    parameters_.ApplyAll(dataObject, sql);
     return S_OK;
   });
 }
@@ -178,7 +178,7 @@ void CFactoryObjectFieldCommonBase::OnEvent(IFactoryObjectData* dataObject, LONG
 
 void CFactoryObjectFieldCommonBase::OnMainObjectChanged(IFactoryObjectData*) {
   if (Mode() != 3) return;
-  if (SelectPart(this) && tag_set_.RefersToMainObject()) NotifyChoicesChanged();
+  if (SelectPart(this) && parameters_.HasMainObjectTag()) NotifyChoicesChanged();
 }
 
 void CFactoryObjectFieldCommonBase::RecalculateValue(IFactoryObjectData* dataObject) {
