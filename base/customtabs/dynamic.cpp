@@ -39,6 +39,7 @@ constexpr wchar_t kSelectedRow[] = L"ZAZNACZONA_POZYCJA";
 
 void CDynamicCalcParameterBase::ReplaceTag(IFactoryObjectData* context, const std::wstring& column,
                                            std::wstring& sql) const {
+  if (sql.find(tag_) == std::wstring::npos) return;  // a tag the text does not hold needs no value
   RequireContext(context);
   com::Bstr value;
   com::throw_if_failed(context->GetFieldValueAsSql(com::Bstr(column), value.put()));
@@ -54,6 +55,7 @@ CDynamicCalcParameterParentField::CDynamicCalcParameterParentField(std::wstring 
       column_(Without(Without(GetExpression(), L"OBIEKT_GLOWNY"), L".")) {}
 
 void CDynamicCalcParameterParentField::Apply(IFactoryObjectData* context, std::wstring& sql) const {
+  if (sql.find(GetTag()) == std::wstring::npos) return;
   RequireContext(context);
   com::ComPtr<IFactoryObjectData> main;
   com::throw_if_failed(context->GetParentData(main.put()));
@@ -104,6 +106,7 @@ LONG CDynamicCalcParameterSubtypeField::CurrentRow() const {
 }
 
 void CDynamicCalcParameterSubtypeField::Apply(IFactoryObjectData* context, std::wstring& sql) const {
+  if (sql.find(GetTag()) == std::wstring::npos) return;
   RequireContext(context);
   com::ComPtr<IFactoryObjectData> row;
   com::throw_if_failed(context->GetSubtypeRowData(com::Bstr(grid_name_), CurrentRow(), row.put()));
@@ -111,6 +114,7 @@ void CDynamicCalcParameterSubtypeField::Apply(IFactoryObjectData* context, std::
 }
 
 void CDynamicCalcParameterMainObjField::Apply(IFactoryObjectData* context, std::wstring& sql) const {
+  if (sql.find(GetTag()) == std::wstring::npos) return;
   RequireContext(context);
   com::ComPtr<IUnknown> object;
   com::throw_if_failed(context->GetMainObject(object.put()));

@@ -127,7 +127,10 @@ void CFactoryObjectFieldCommonBase::PrepareSqlDependencies() {
   parameters_.Parse(sql_calculation_);
   if (const auto* select = SelectPart(this)) {
     parameters_.Parse(select->GetCondition());
-    if (dynamic_cast<const IFactoryObjectFieldLink*>(this)) parameters_.Parse(select->GetSql());
+    // The SQL's own tags too; "{filtr}" is the condition's place, no tag.
+    std::wstring sql = select->GetSql();
+    for (size_t at; (at = sql.find(L"{filtr}")) != std::wstring::npos;) sql.erase(at, 7);
+    parameters_.Parse(sql);
   }
 }
 
