@@ -1,0 +1,385 @@
+// The field editors of a custom tab page over the host's record object: the
+// editor chosen for each field, the two-column layout, the change cycle with
+// the extension's veto, the keys, the choice lists, the number and the
+// search editors.
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+#include "base/customtabs/customtabs_testing.h"
+#include "base/customtabs/definition.h"
+#include "base/customtabs/editors.h"
+#include "base/customtabs/navuto_editors.h"
+#include "host/customtabs/record.h"
+#include "host/numbering/numbering.h"
+#include "platform/ui/driver.h"
+#include "platform/ui/testing.h"
+
+namespace {
+
+using com::Variant;
+using host::customtabs::record_state;
+
+// The object window and its page: the editors' parent chain.
+class ObjectWindow : public CPtxDialog {
+ public:
+  ObjectWindow() : CPtxDialog(ui::DialogTemplate{L"Obiekt", RECT{0, 0, 600, 400}, {}}) {}
+  BOOL HandleApply() override {
+    ++applied;
+    return apply;
+  }
+  BOOL HandleCancel() override {
+    ++cancelled;
+    return TRUE;
+  }
+  int applied = 0, cancelled = 0;
+  BOOL apply = TRUE;
+};
+
+class Page : public CPtxDialog {
+ public:
+  explicit Page(LONG width) : CPtxDialog(ui::DialogTemplate{L"Dane", RECT{0, 0, width, 300}, {}}) {}
+  void MakeIn(ui::CWnd* window) {
+    SetParentWindow(window);
+    CreateDialogWindow(window, true);
+  }
+};
+
+class Editors : public customtabs::testing::Database {
+ protected:
+  void SetUp() override {
+    Database::SetUp();
+    numbering_ = host::numbering::register_numbering();
+    exec(L"CREATE TABLE fo_Dane1 (d_Id int PRIMARY KEY, fo_ObiektGlownyId int, fo_ObiektGlownyTyp int,"
+         L" d_T nvarchar(100), d_A int, d_B int, d_K money, d_S int, d_N nvarchar(50), d_C bit)");
+    exec(L"CREATE TABLE tst_Slownik (s_Id int PRIMARY KEY, s_Nazwa nvarchar(50), s_Grupa int)");
+    exec(L"INSERT INTO tst_Slownik VALUES (1, N'jeden', 1)");
+    exec(L"INSERT INTO tst_Slownik VALUES (2, N'dwa', 2)");
+    exec(L"INSERT INTO tst_Slownik VALUES (3, N'O''Brien', 1)");
+    exec(L"INSERT INTO fo_ObiektDefinicja (fod_Id, fod_Identyfikator, fod_Nazwa, fod_Tabela, fod_KolumnaId)"
+         L" VALUES (1, N'DEF1', N'Definicja', N'fo_Dane1', N'd_Id')");
+    exec(L"INSERT INTO fo_Zakladka VALUES (10, 1, N'Dane', 1)");
+  }
+  void TearDown() override {
+    editors.clear();
+    com::revoke_class(numbering_);
+    Database::TearDown();
+  }
+  // A field of the tab; extra are further "column = value" pairs.
+  void field(LONG id, LONG type, const wchar_t* name, const wchar_t* column, std::wstring extraColumns = {},
+             std::wstring extraValues = {}) {
+    exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_NazwaOkno, fop_Kolumna" +
+         extraColumns + L") VALUES (" + std::to_wstring(id) + L", 10, " + std::to_wstring(id) + L", " +
+         std::to_wstring(type) + L", N'" + name + L"', N'" + name + L":', " +
+         (column ? L"N'" + std::wstring(column) + L"'" : std::wstring(L"NULL")) + extraValues + L")");
+  }
+  CFactoryObjectDefinition& load(LONG mode = 3) {
+    definition.SetMode(mode);
+    EXPECT_EQ(definition.Load(1), S_OK);
+    return definition;
+  }
+  // The host's record of definition 1: new, or row 7 loaded.
+  com::ComPtr<IUnknown> record(bool fresh) {
+    com::ComPtr<IUnknown> r;
+    EXPECT_EQ(CoCreateInstance(CLSID_FactoryObjectData, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, r.put_void()),
+              S_OK);
+    EXPECT_EQ(r.query<IFactoryObjectDataDefinition>()->SetDefinitionId(1), S_OK);
+    auto item = r.query<IPtxItem>();
+    if (fresh) EXPECT_EQ(item->New(CRtInstance::GetDataFactory().get(), Variant()), S_OK);
+    else EXPECT_EQ(item->Load(CRtInstance::GetDataFactory().get(), Variant(int32_t{7})), S_OK);
+    return r;
+  }
+  Variant column(IUnknown* row, const wchar_t* name) {
+    com::ComPtr<IUnknown> rs;
+    com::ComPtr<IUnknown>(row).query<IPtxData>()->GetRecordset(0, rs.put());
+    return rs.query<db::Recordset>()->Fields()->Item(name)->Value();
+  }
+  void put(IUnknown* row, const wchar_t* name, const Variant& v) {
+    com::ComPtr<IUnknown> rs;
+    com::ComPtr<IUnknown>(row).query<IPtxData>()->GetRecordset(0, rs.put());
+    rs.query<db::Recordset>()->Fields()->Item(name)->Value(v);
+  }
+  // The editor of the named field on the page, bound to the row and loaded.
+  template <class T = CFactoryObjectFieldBaseDlg>
+  T& editor(const wchar_t* name, IUnknown* row, bool readOnly = false, bool loadIt = true) {
+    auto f = definition.FindFieldByName(name);
+    EXPECT_TRUE(f) << ui::Utf8(name);
+    auto e = CreateFieldEditor(*f);
+    EXPECT_TRUE(e) << ui::Utf8(name);
+    e->SetField(f.get());
+    e->SetElement(row);
+    e->SetReadOnly(readOnly || f->IsReadOnly());
+    e->AttachToPage(page.get(), static_cast<int>(editors.size()));
+    if (loadIt) e->LoadValue();
+    editors.push_back(std::move(e));
+    auto* typed = dynamic_cast<T*>(editors.back().get());
+    EXPECT_TRUE(typed) << ui::Utf8(name);
+    return *typed;
+  }
+  void layout() {
+    FieldLayoutState state;
+    for (auto& e : editors) e->PlaceInPage(state);
+  }
+  static RECT place(ui::CWnd& w) {
+    RECT r{};
+    w.GetWindowRect(&r);
+    return r;
+  }
+  void make_page(LONG width = 400) {
+    if (!window.IsWindow()) window.Create(nullptr);
+    page = std::make_unique<Page>(width);
+    page->MakeIn(&window);
+  }
+
+  CFactoryObjectDefinition definition;
+  ObjectWindow window;
+  std::unique_ptr<Page> page;
+  std::vector<std::unique_ptr<CFactoryObjectFieldBaseDlg>> editors;
+
+ private:
+  DWORD numbering_ = 0;
+};
+
+TEST_F(Editors, EachFieldGetsTheEditorOfItsTypeModeAndLinkKind) {
+  struct Case {
+    LONG type;
+    LONG mode;
+    bool button;
+    const char* editor;  // null: none
+  };
+  const Case cases[] = {
+      {0, 3, false, typeid(CFactoryObjectFieldEditDlg).name()},
+      {1, 3, false, typeid(CFactoryObjectFieldCurrencyDlg).name()},
+      {2, 1, false, typeid(CFactoryObjectFieldCurrencyDlg).name()},
+      {3, 3, false, typeid(CFactoryObjectFieldDateDlg).name()},
+      {3, 1, false, typeid(CFactoryObjectFieldDateDlg).name()},
+      {3, 2, false, typeid(CFactoryObjectFieldDateParamDlg).name()},
+      {4, 2, false, typeid(CFactoryObjectFieldSelectDlg).name()},
+      {5, 3, false, typeid(CFactoryObjectFieldLabelDlg).name()},
+      {6, 3, false, typeid(CFactoryObjectFieldLabelDlg).name()},
+      {7, 3, false, typeid(CFactoryObjectFieldCheckDlg).name()},
+      {8, 2, true, typeid(CFactoryObjectFieldLinkParamDlg).name()},
+      {8, 3, true, typeid(CFactoryObjectFieldButtonDlg).name()},
+      {8, 1, false, typeid(CFactoryObjectFieldLinkDlg).name()},
+      {9, 2, false, typeid(CFactoryObjectFieldNumberParamDlg).name()},
+      {9, 3, false, typeid(CFactoryObjectFieldNumberDlg).name()},
+      {9, 1, false, typeid(CFactoryObjectFieldNumberDlg).name()},
+      {10, 3, false, typeid(CFactoryObjectFieldNavutoKhDlg).name()},
+      {11, 3, false, typeid(CFactoryObjectFieldNavutoTwDlg).name()},
+      {12, 3, false, typeid(CFactoryObjectFieldNavutoPkDlg).name()},
+      {13, 3, false, typeid(CFactoryObjectFieldNavutoPrDlg).name()},
+      {18, 3, false, typeid(CFactoryObjectFieldNavutoDokDlg).name()},
+      {19, 3, false, typeid(CFactoryObjectFieldSlownikDlg).name()},
+      {20, 3, false, typeid(CFactoryObjectFieldPersonelDlg).name()},
+      {14, 3, false, nullptr},
+      {15, 3, false, nullptr},
+      {16, 3, false, nullptr},
+      {17, 3, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    CFactoryObjectDefinition d;
+    d.SetMode(c.mode);
+    auto f = CreateFieldByType(c.type);
+    ASSERT_TRUE(f) << c.type;
+    f->SetDefinition(&d);
+    if (auto* link = FieldAs<IFactoryObjectFieldLink>(f)) link->SetAsButton(c.button);
+    auto e = CreateFieldEditor(*f);
+    if (!c.editor) {
+      EXPECT_FALSE(e) << c.type;
+      continue;
+    }
+    ASSERT_TRUE(e) << c.type << " mode " << c.mode;
+    const CFactoryObjectFieldBaseDlg& made = *e;
+    EXPECT_STREQ(typeid(made).name(), c.editor) << c.type << " mode " << c.mode;
+  }
+  // Codes above 20 make no field, hence no editor.
+  EXPECT_FALSE(CreateFieldByType(21));
+}
+
+TEST_F(Editors, TheLayoutFlowsInTwoColumnsWithWideFieldsAlone) {
+  field(1, 0, L"A", L"d_T");
+  field(2, 0, L"B", L"d_N", L", fop_Wiersze", L", 3");
+  field(3, 0, L"W", L"d_N", L", fop_Szeroka", L", 1");
+  field(4, 0, L"C", L"d_N");
+  field(5, 0, L"V", L"d_N", L", fop_Szeroka", L", 1");
+  load();
+  make_page(400);
+  auto row = record(true);
+  for (const wchar_t* n : {L"A", L"B", L"W", L"C", L"V"}) editor(n, row.get());
+  layout();
+  struct Expect {
+    LONG x, y, width, height;
+  };
+  // Mode 3, 400 wide: halves of (400 - 1 - 2) / 2 = 198, the right one at
+  // 200; a wide one 398 at 1. B has three lines: 24 + 2 * 16 high.
+  const Expect expected[] = {{1, 1, 198, 24}, {200, 1, 198, 56}, {1, 57, 398, 24}, {1, 81, 198, 24}, {1, 105, 398, 24}};
+  for (size_t i = 0; i < editors.size(); ++i) {
+    const RECT r = place(*editors[i]);
+    EXPECT_EQ(r.left, expected[i].x) << i;
+    EXPECT_EQ(r.top, expected[i].y) << i;
+    EXPECT_EQ(r.right - r.left, expected[i].width) << i;
+    EXPECT_EQ(r.bottom - r.top, expected[i].height) << i;
+  }
+  // The value control grew with the lines and follows the editor's width.
+  const RECT value = place(*editors[1]->GetDlgItem(IDC_FIELD_VALUE));
+  EXPECT_EQ(value.bottom - value.top, 20 + 32);
+  EXPECT_EQ(value.right, 198 - 4);
+  // Ids 1000 + index, each field told its editor's window, the record too.
+  EXPECT_EQ(editors[3]->GetDlgCtrlID(), 1003u);
+  EXPECT_EQ(FieldAs<IFieldDialogContext>(definition.FindFieldByName(L"C"))->GetWindow(), editors[3]->GetSafeHwnd());
+  EXPECT_EQ(record_state(row.get())->field_windows.at(L"C"), editors[3]->GetSafeHwnd());
+}
+
+TEST_F(Editors, OutsideObjectDataTheMarginsAndGapsAreWider) {
+  field(1, 0, L"A", L"d_T");
+  field(2, 0, L"B", L"d_N");
+  load(1);
+  make_page(400);
+  editor(L"A", nullptr);
+  editor(L"B", nullptr);
+  layout();
+  // (400 - 10 - 10) / 2 = 190 at 5, the second at 190 + 10 + 5.
+  EXPECT_EQ(place(*editors[0]).left, 5);
+  EXPECT_EQ(place(*editors[0]).right - place(*editors[0]).left, 190);
+  EXPECT_EQ(place(*editors[1]).left, 205);
+  EXPECT_EQ(place(*editors[1]).top, 5);
+}
+
+TEST_F(Editors, ARequiredFieldsCaptionIsBoldExceptInAParameterForm) {
+  field(1, 0, L"A", L"d_T", L", fop_Wymagane", L", 1");
+  field(2, 0, L"B", L"d_N");
+  make_page();
+  for (LONG mode : {1, 2, 3}) {
+    CFactoryObjectDefinition d;
+    d.SetMode(mode);
+    ASSERT_EQ(d.Load(1), S_OK);
+    for (const wchar_t* name : {L"A", L"B"}) {
+      auto f = d.FindFieldByName(name);
+      auto e = CreateFieldEditor(*f);
+      e->SetField(f.get());
+      e->AttachToPage(page.get(), 0);
+      EXPECT_EQ(e->GetDlgItemText(IDC_FIELD_CAPTION), std::wstring(name) + L":");
+      EXPECT_EQ(e->IsBold(IDC_FIELD_CAPTION), name == std::wstring(L"A") && mode != 2) << mode;
+    }
+  }
+}
+
+TEST_F(Editors, AChangeIsWrittenAtOnceHeardByTheExtensionAndFollowedByItsDependants) {
+  field(1, 1, L"A", L"d_A");
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna,"
+       L" fop_WyliczanieSql) VALUES (2, 10, 2, 1, N'B', N'd_B', N'{A} + 1')");
+  exec(L"INSERT INTO fo_Dane1 (d_Id, d_A, d_B) VALUES (7, 1, 2)");
+  load();
+  make_page();
+  auto row = record(false);
+  auto* state = record_state(row.get());
+  ASSERT_TRUE(state);
+  state->extensions = true;
+
+  // Typed before the editor was loaded: nothing is written.
+  auto& a = editor(L"A", row.get(), false, false);
+  ui::user::Type(a, IDC_FIELD_VALUE, L"4");
+  EXPECT_EQ(column(row.get(), L"d_A"), Variant(int32_t{1}));
+  EXPECT_TRUE(state->events.empty());
+
+  a.LoadValue();
+  EXPECT_EQ(a.GetDlgItemText(IDC_FIELD_VALUE), L"1");
+  ui::user::Type(a, IDC_FIELD_VALUE, L"5");
+  EXPECT_EQ(column(row.get(), L"d_A").to_long(), 5);
+  EXPECT_EQ(column(row.get(), L"d_B").to_long(), 6);  // the dependant computed again
+  ASSERT_EQ(state->events.size(), 2u);
+  EXPECT_EQ(state->events[0].slot, 3);
+  EXPECT_EQ(state->events[0].field, L"A");
+  EXPECT_EQ(state->events[0].value.to_cy().int64, 50000);
+  EXPECT_EQ(state->events[1].slot, 4);
+
+  // The extension refuses: the row keeps 5, the control shows it again, no slot 4.
+  state->events.clear();
+  state->veto = {3};
+  ui::user::Type(a, IDC_FIELD_VALUE, L"9");
+  EXPECT_EQ(column(row.get(), L"d_A").to_long(), 5);
+  EXPECT_EQ(a.GetDlgItemText(IDC_FIELD_VALUE), L"5");
+  ASSERT_EQ(state->events.size(), 1u);
+  EXPECT_EQ(state->events[0].slot, 3);
+
+  // A reload shows the row's value and writes nothing back.
+  state->events.clear();
+  state->veto.clear();
+  put(row.get(), L"d_A", Variant(int32_t{8}));
+  EXPECT_EQ(a.Refresh(), 0);
+  EXPECT_EQ(a.GetDlgItemText(IDC_FIELD_VALUE), L"8");
+  EXPECT_TRUE(state->events.empty());
+  EXPECT_EQ(column(row.get(), L"d_B").to_long(), 6);
+
+  // A text that is no amount is refused at the control; nothing is written.
+  EXPECT_FALSE(a.GetDlgItemAs<ui::CEdit>(IDC_FIELD_VALUE)->UserType(L"abc").empty());
+  EXPECT_EQ(column(row.get(), L"d_A").to_long(), 8);
+}
+
+TEST_F(Editors, WithoutExtensionsTheChangeIsWrittenAndSaveValueStoresTheControl) {
+  field(1, 0, L"T", L"d_T", L", fop_Rozmiar", L", 10");
+  load();
+  make_page();
+  auto row = record(true);
+  auto& t = editor<CFactoryObjectFieldEditDlg>(L"T", row.get());
+  EXPECT_EQ(t.GetDlgItemAs<ui::CEdit>(IDC_FIELD_VALUE)->GetLimitText(), 10u);
+  ui::user::Type(t, IDC_FIELD_VALUE, L"O'Brien");
+  EXPECT_EQ(column(row.get(), L"d_T").to_wstring(), L"O'Brien");
+  EXPECT_TRUE(t.IsModified());
+  EXPECT_TRUE(record_state(row.get())->events.empty());
+  t.SetDlgItemText(IDC_FIELD_VALUE, L"z kodu");
+  t.SaveValue();
+  EXPECT_EQ(column(row.get(), L"d_T").to_wstring(), L"z kodu");
+}
+
+TEST_F(Editors, TheCalculationEventFollowsTheRecordsState) {
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna,"
+       L" fop_WyliczanieSql, fop_WyliczanieSqlZdarzenie) VALUES (1, 10, 1, 1, N'L', N'd_A', N'select 32', 32)");
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna,"
+       L" fop_WyliczanieSql, fop_WyliczanieSqlZdarzenie) VALUES (2, 10, 2, 1, N'N', N'd_B', N'select 16', 16)");
+  exec(L"INSERT INTO fo_Dane1 (d_Id) VALUES (7)");
+  load();
+  make_page();
+  for (bool fresh : {false, true}) {
+    auto row = record(fresh);
+    editors.clear();
+    editor(L"L", row.get()).NotifyChanged();
+    editor(L"N", row.get()).NotifyChanged();
+    // Loaded and not in edit: event 32; otherwise 16.
+    EXPECT_EQ(column(row.get(), L"d_A").is_empty_or_null(), fresh) << fresh;
+    EXPECT_EQ(column(row.get(), L"d_B").is_empty_or_null(), !fresh) << fresh;
+  }
+}
+
+TEST_F(Editors, EnterStaysEscAndCtrlEnterGoToTheObjectWindowUnlessTheHostRoutesKeys) {
+  field(1, 0, L"T", L"d_T");
+  load();
+  make_page();
+  auto row = record(true);
+  auto& t = editor(L"T", row.get());
+  ui::user::Key(t, IDC_FIELD_VALUE, VK_RETURN);
+  EXPECT_EQ(window.applied + window.cancelled, 0);
+  EXPECT_FALSE(window.IsEnded());
+
+  window.apply = FALSE;
+  ui::user::Key(t, IDC_FIELD_VALUE, VK_RETURN, MOD_CONTROL);
+  EXPECT_EQ(window.applied, 1);
+  EXPECT_FALSE(window.IsEnded());  // the apply refused
+  window.apply = TRUE;
+  ui::user::Key(t, IDC_FIELD_VALUE, VK_RETURN, MOD_CONTROL);
+  EXPECT_TRUE(window.IsEnded());
+  EXPECT_EQ(window.GetResult(), 1);
+
+  window.EndDialog(0);
+  ui::user::Key(t, IDC_FIELD_VALUE, VK_ESCAPE);
+  EXPECT_EQ(window.cancelled, 1);
+  EXPECT_EQ(window.GetResult(), IDCANCEL);
+
+  instance->offer_key_routing(true);
+  ui::user::Key(t, IDC_FIELD_VALUE, VK_ESCAPE);
+  ui::user::Key(t, IDC_FIELD_VALUE, VK_RETURN, MOD_CONTROL);
+  EXPECT_EQ(window.cancelled, 1);
+  EXPECT_EQ(window.applied, 2);
+}
+
+}  // namespace
