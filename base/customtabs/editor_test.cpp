@@ -10,7 +10,9 @@
 #include "base/customtabs/definition.h"
 #include "base/customtabs/editors.h"
 #include "base/customtabs/navuto_editors.h"
+#include "host/customtabs/dictionary.h"
 #include "host/customtabs/record.h"
+#include "host/dictionaries/dictionaries.h"
 #include "host/numbering/numbering.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/testing.h"
@@ -380,6 +382,209 @@ TEST_F(Editors, EnterStaysEscAndCtrlEnterGoToTheObjectWindowUnlessTheHostRoutesK
   ui::user::Key(t, IDC_FIELD_VALUE, VK_RETURN, MOD_CONTROL);
   EXPECT_EQ(window.cancelled, 1);
   EXPECT_EQ(window.applied, 2);
+}
+
+TEST_F(Editors, AChoiceListKeepsAFilteredOutValueAsAnEntryOfItsOwn) {
+  field(1, 1, L"A", L"d_A");
+  field(2, 0, L"T", L"d_T");
+  field(3, 4, L"S", L"d_S", L", fop_Sql, fop_WarunekSql",
+        L", N'SELECT s_Id, s_Nazwa FROM tst_Slownik WHERE s_Id <> {B} AND {filtr} ORDER BY s_Id',"
+        L" N's_Grupa = {A} AND s_Nazwa <> {T}'");
+  field(4, 1, L"B", L"d_B");
+  exec(L"INSERT INTO fo_Dane1 (d_Id, d_A, d_B, d_S, d_T) VALUES (7, 1, 0, 2, N'O''Brien')");
+  load();
+  make_page();
+  auto row = record(false);
+  auto items = [](CFactoryObjectFieldBaseDlg& e) {
+    std::vector<std::pair<std::wstring, LONG>> out;
+    for (const auto& i : e.GetDlgItemAs<ui::CItemListWnd>(IDC_FIELD_VALUE)->Items())
+      out.emplace_back(i.text, static_cast<LONG>(i.data));
+    return out;
+  };
+  // Group 1 without "O'Brien" (the value with its apostrophe is a literal),
+  // and the stored 2, which the filter leaves out.
+  auto& s = editor<CFactoryObjectFieldSelectDlg>(L"S", row.get());
+  using Items = std::vector<std::pair<std::wstring, LONG>>;
+  EXPECT_EQ(items(s), (Items{{L"jeden", 1}, {L"dwa", 2}}));
+  EXPECT_EQ(s.GetDlgItemAs<ui::CItemListWnd>(IDC_FIELD_VALUE)->GetCurSel(), 1);
+
+  // A listed value gets no second entry; the SQL's own tag is filled too.
+  put(row.get(), L"d_S", Variant(int32_t{1}));
+  put(row.get(), L"d_B", Variant(int32_t{2}));
+  s.RefreshList();
+  EXPECT_EQ(items(s), (Items{{L"jeden", 1}}));
+  // A value in neither list shows no entry.
+  put(row.get(), L"d_S", Variant(int32_t{2}));
+  s.RefreshList();
+  EXPECT_EQ(items(s), (Items{{L"jeden", 1}}));
+  EXPECT_EQ(s.GetDlgItemAs<ui::CItemListWnd>(IDC_FIELD_VALUE)->GetCurSel(), -1);
+
+  // A choice is written at once.
+  ui::user::Choose(s, IDC_FIELD_VALUE, L"jeden");
+  EXPECT_EQ(column(row.get(), L"d_S").to_long(), 1);
+}
+
+TEST_F(Editors, AChoiceListThatWouldChangeDataListsNothing) {
+  field(1, 4, L"S", L"d_S", L", fop_Sql", L", N'DELETE FROM tst_Slownik'");
+  exec(L"INSERT INTO fo_Dane1 (d_Id, d_S) VALUES (7, 1)");
+  load();
+  make_page();
+  auto row = record(false);
+  auto& s = editor(L"S", row.get());
+  EXPECT_EQ(s.GetDlgItemAs<ui::CItemListWnd>(IDC_FIELD_VALUE)->GetCount(), 0);
+  EXPECT_EQ(connection->Execute(L"SELECT COUNT(*) FROM tst_Slownik")->Fields()->Item(LONG{0})->Value().to_long(), 3);
+}
+
+TEST_F(Editors, APersonnelFieldWithoutAValueOffersTheSignedInUser) {
+  exec(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (2, N'ewa', N'Ewa')");
+  field(1, 20, L"P", L"d_S", L", fop_Sql", L", N'SELECT hus_Id, hus_Nazwa FROM host_Uzytkownik WHERE {filtr}'");
+  load();
+  make_page();
+  auto row = record(true);
+  auto& p = editor<CFactoryObjectFieldPersonelDlg>(L"P", row.get());
+  EXPECT_EQ(p.GetUserId(), 1);
+  EXPECT_EQ(p.GetDlgItemText(IDC_FIELD_VALUE), L"Administrator");
+  p.SaveValue();
+  EXPECT_EQ(column(row.get(), L"d_S").to_long(), 1);
+  put(row.get(), L"d_S", Variant(int32_t{2}));
+  p.LoadValue();
+  EXPECT_EQ(p.GetDlgItemText(IDC_FIELD_VALUE), L"Ewa");
+}
+
+class DictionaryEditor : public Editors {
+ protected:
+  void SetUp() override {
+    Editors::SetUp();
+    cookies_ = host::customtabs::register_dictionary_service();
+    exec(L"INSERT INTO fo_Slownik VALUES (5, N'Kolory')");
+    exec(L"INSERT INTO fo_SlownikPozycja VALUES (101, 5, N'czerwony')");
+    exec(L"INSERT INTO fo_SlownikPozycja VALUES (102, 6, N'obcy')");
+    field(1, 19, L"D", L"d_S", L", fop_Sql, fop_SlownikId",
+          L", N'SELECT fsp_Id, fsp_Nazwa FROM fo_SlownikPozycja WHERE fsp_IdSlownika = 5 AND {filtr} ORDER BY fsp_Nazwa',"
+          L" 5");
+    load();
+    make_page();
+  }
+  void TearDown() override {
+    for (DWORD c : cookies_) com::revoke_class(c);
+    Editors::TearDown();
+  }
+  LONG entries() {
+    return connection->Execute(L"SELECT COUNT(*) FROM fo_SlownikPozycja")->Fields()->Item(LONG{0})->Value().to_long();
+  }
+
+ private:
+  std::vector<DWORD> cookies_;
+};
+
+TEST_F(DictionaryEditor, ANewEntryIsMadeInItsWindowAndChosenButWrittenOnlyWithTheSave) {
+  auto row = record(true);
+  auto& d = editor<CFactoryObjectFieldSlownikDlg>(L"D", row.get());
+  EXPECT_EQ(d.GetDlgItemAs<ui::CItemListWnd>(IDC_FIELD_VALUE)->GetCount(), 1);
+  {
+    ui::testing::ScriptedUser user;
+    user.Type(host::dictionaries::kNameCtrl, L"zielony").Press(IDOK);
+    ui::user::Press(d, IDC_FIELD_ADD_ENTRY);
+  }
+  EXPECT_EQ(entries(), 3);
+  EXPECT_EQ(host::customtabs::dictionary_rules().calls, (std::vector<std::wstring>{L"open 5", L"class 5"}));
+  auto* list = d.GetDlgItemAs<ui::CItemListWnd>(IDC_FIELD_VALUE);
+  ASSERT_EQ(list->GetCount(), 2);
+  EXPECT_EQ(list->GetLBText(list->GetCurSel()), L"zielony");
+  EXPECT_TRUE(column(row.get(), L"d_S").is_empty_or_null());
+  d.SaveValue();
+  const LONG id = column(row.get(), L"d_S").to_long();
+  auto rs = connection->Execute(L"SELECT fsp_Nazwa, fsp_IdSlownika FROM fo_SlownikPozycja WHERE fsp_Id = ?",
+                                {Variant(int32_t{id})});
+  EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_wstring(), L"zielony");
+  EXPECT_EQ(rs->Fields()->Item(LONG{1})->Value().to_long(), 5);
+}
+
+TEST_F(DictionaryEditor, WithoutTheRightOrAFailingNewNothingChanges) {
+  auto row = record(true);
+  auto& d = editor<CFactoryObjectFieldSlownikDlg>(L"D", row.get());
+  for (int round = 0; round < 2; ++round) {
+    host::customtabs::dictionary_rules().refuse_permission = round == 0;
+    host::customtabs::dictionary_rules().fail_new = round == 1;
+    ui::testing::ScriptedUser user;
+    user.Answer(IDOK, kNoDictionaryRight);
+    ui::user::Press(d, IDC_FIELD_ADD_ENTRY);
+    EXPECT_TRUE(user.Check());
+    EXPECT_EQ(entries(), 2);
+    EXPECT_EQ(d.GetDlgItemAs<ui::CItemListWnd>(IDC_FIELD_VALUE)->GetCount(), 1);
+  }
+}
+
+class NumberEditor : public Editors {
+ protected:
+  void SetUp() override {
+    Editors::SetUp();
+    exec(L"INSERT INTO host_FormatNumeracji (hfn_Id, hfn_Rodzaj, hfn_Nazwa, hfn_Wzorzec) VALUES (20, 0, N'Dok', N'NR/{N}')");
+    field(1, 9, L"N", L"d_N");
+    load();
+    make_page();
+  }
+  std::vector<std::pair<std::wstring, std::wstring>> balloons() {
+    std::vector<std::pair<std::wstring, std::wstring>> out;
+    for (const auto& m : instance->sink().messages()) out.emplace_back(m.title, m.text);
+    return out;
+  }
+};
+
+TEST_F(NumberEditor, ANewRecordChoosesHowItsNumberIsGiven) {
+  auto row = record(true);
+  auto* state = record_state(row.get());
+  state->numbering_format = 20;
+  auto& n = editor<CFactoryObjectFieldNumberDlg>(L"N", row.get());
+  ui::CWnd* value = n.GetDlgItem(IDC_FIELD_VALUE);
+  EXPECT_TRUE(n.GetDlgItem(IDC_FIELD_CAPTION)->IsShown());
+  EXPECT_FALSE(n.GetDlgItem(IDC_FIELD_PLAIN_CAPTION)->IsShown());
+  EXPECT_EQ(n.GetLabelCtrlId(), IDC_FIELD_CAPTION);
+  // No number yet: the one the format would give, locked while new.
+  EXPECT_EQ(value->GetWindowText(), L"NR/1");
+  EXPECT_FALSE(value->IsWindowEnabled());
+  EXPECT_TRUE(column(row.get(), L"d_N").is_empty_or_null());
+
+  // 2: only the balloon with the proposed number; nothing taken or written.
+  ui::user::ChooseIndex(n, IDC_FIELD_CAPTION, 2);
+  EXPECT_EQ(balloons(), (std::vector<std::pair<std::wstring, std::wstring>>{{L"Przewidywany numer ", L"NR/1"}}));
+  EXPECT_EQ(instance->sink().messages().back().owner, value->GetSafeHwnd());
+  EXPECT_TRUE(column(row.get(), L"d_N").is_empty_or_null());
+  EXPECT_FALSE(value->IsWindowEnabled());
+  // 0: the proposed number, editable, written.
+  ui::user::ChooseIndex(n, IDC_FIELD_CAPTION, 0);
+  EXPECT_EQ(column(row.get(), L"d_N").to_wstring(), L"NR/1");
+  EXPECT_TRUE(value->IsWindowEnabled());
+  // 1: the number the system gives, taken and written, locked.
+  ui::user::ChooseIndex(n, IDC_FIELD_CAPTION, 1);
+  EXPECT_EQ(column(row.get(), L"d_N").to_wstring(), L"NR/1");
+  EXPECT_FALSE(value->IsWindowEnabled());
+  EXPECT_EQ(state->numbering_methods, (std::vector<LONG>{0, -1}));
+  ui::user::ChooseIndex(n, IDC_FIELD_CAPTION, 2);
+  EXPECT_EQ(instance->sink().messages().back().text, L"NR/2");  // the first was taken
+}
+
+TEST_F(NumberEditor, WithoutAFormatMethodsOneAndTwoTellSoAndChangeNothing) {
+  auto row = record(true);
+  auto& n = editor<CFactoryObjectFieldNumberDlg>(L"N", row.get());
+  for (int method : {0, 1, 2}) n.OnMethodChosen(method);
+  EXPECT_EQ(balloons(), (std::vector<std::pair<std::wstring, std::wstring>>{{L"Definicja", kNoNumberingFormat},
+                                                                             {L"Definicja", kNoNumberingFormat}}));
+  EXPECT_TRUE(column(row.get(), L"d_N").is_empty_or_null());
+  EXPECT_TRUE(record_state(row.get())->numbering_methods.empty());
+}
+
+TEST_F(NumberEditor, AStoredRecordShowsItsNumberUnderAPlainCaption) {
+  exec(L"INSERT INTO fo_Dane1 (d_Id, d_N) VALUES (7, N'NR/7')");
+  auto row = record(false);
+  auto& n = editor<CFactoryObjectFieldNumberDlg>(L"N", row.get());
+  EXPECT_FALSE(n.GetDlgItem(IDC_FIELD_CAPTION)->IsShown());
+  EXPECT_TRUE(n.GetDlgItem(IDC_FIELD_PLAIN_CAPTION)->IsShown());
+  EXPECT_EQ(n.GetDlgItemText(IDC_FIELD_PLAIN_CAPTION), L"N:");
+  EXPECT_EQ(n.GetDlgItemText(IDC_FIELD_VALUE), L"NR/7");
+  EXPECT_TRUE(n.GetDlgItem(IDC_FIELD_VALUE)->IsWindowEnabled());
+  ui::user::Type(n, IDC_FIELD_VALUE, L"NR/8");
+  EXPECT_EQ(column(row.get(), L"d_N").to_wstring(), L"NR/8");
 }
 
 }  // namespace

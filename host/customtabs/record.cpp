@@ -4,6 +4,7 @@
 
 #include "base/customtabs/definition.h"
 #include "base/object/object.h"
+#include "host/numbering/itf.h"
 
 namespace host::customtabs {
 
@@ -12,7 +13,7 @@ namespace {
 // Holds its definition as a definition owner: a sub-type grid links its rows
 // to the record through it.
 class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFactoryObjectDataDefinition, IPtxPolaWlasne,
-                                        IFactoryObjectFieldEvents>,
+                                        IFactoryObjectFieldEvents, IDaneNumeracjiPQV>,
                public CFatoryObjectDefOwner {
  public:
   RecordState state;
@@ -134,6 +135,13 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     return S_OK;
   }
 
+  // IDaneNumeracjiPQV: a record gives its numbers no month, date or text.
+  HRESULT GetNumberingValue(LONG, VARIANT* value) override {
+    if (!value) return E_INVALIDARG;
+    VariantInit(value);
+    return NUM_E_NOVALUE;
+  }
+
   // IFactoryObjectFieldEvents, answered while extensions are active.
   HRESULT BeforeFieldChange(BSTR field, VARIANT value, VARIANT_BOOL* allow) override {
     if (!allow) return E_POINTER;
@@ -179,6 +187,7 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     if (riid == IID_IFactoryObjectData) *ppv = static_cast<IFactoryObjectData*>(this);
     else if (riid == IID_IFactoryObjectDataDefinition) *ppv = static_cast<IFactoryObjectDataDefinition*>(this);
     else if (riid == IID_IPtxPolaWlasne && OwnerFields()) *ppv = static_cast<IPtxPolaWlasne*>(this);
+    else if (riid == iid_of<IDaneNumeracjiPQV>()) *ppv = static_cast<IDaneNumeracjiPQV*>(this);
     else if (riid == IID_IFactoryObjectFieldEvents && state.extensions)
       *ppv = static_cast<IFactoryObjectFieldEvents*>(this);
     else return E_NOINTERFACE;

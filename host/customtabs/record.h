@@ -9,7 +9,8 @@
 // there. SetMainObject writes the two link columns; its own transaction is
 // switched off by the owner before Save and Delete. While the owner has
 // custom fields (IPtxPolaWlasne) the record offers them too, as the owner's:
-// a computation's SQL gets the owner's declarations in front.
+// a computation's SQL gets the owner's declarations in front. Its numbers
+// (IDaneNumeracjiPQV) name no month, date or text of it.
 //
 // What the record's tab page tells it, kept for whoever looks (RecordState):
 // the numbering format its number fields ask for (position 7; -1 until set)
