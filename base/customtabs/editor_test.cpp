@@ -14,6 +14,8 @@
 #include "host/customtabs/record.h"
 #include "host/dictionaries/dictionaries.h"
 #include "host/numbering/numbering.h"
+#include "host/payroll/calls.h"
+#include "host/payroll/components.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/testing.h"
 
@@ -585,6 +587,159 @@ TEST_F(NumberEditor, AStoredRecordShowsItsNumberUnderAPlainCaption) {
   EXPECT_TRUE(n.GetDlgItem(IDC_FIELD_VALUE)->IsWindowEnabled());
   ui::user::Type(n, IDC_FIELD_VALUE, L"NR/8");
   EXPECT_EQ(column(row.get(), L"d_N").to_wstring(), L"NR/8");
+}
+
+class SearchEditors : public Editors {
+ protected:
+  void SetUp() override {
+    Editors::SetUp();
+    employee_ = com::register_class(CLSID_HostEmployeeSearch, L"Test.PracownikSzukaj.1", L"Test.PracownikSzukaj",
+                                    &host::payroll::create_employee_search);
+    exec(L"INSERT INTO kh__Kontrahent (kh_Id, kh_Symbol) VALUES (5, N'ALFA'), (6, N'BETA'), (-1, N'MINUS')");
+    host::payroll::clear_calls();
+  }
+  void TearDown() override {
+    com::revoke_class(employee_);
+    Editors::TearDown();
+  }
+
+ private:
+  DWORD employee_ = 0;
+};
+
+TEST_F(SearchEditors, EachRegisterPassesItsLookupParameterAndAnUnfilteredSetUp) {
+  struct Case {
+    LONG type;
+    const CLSID* search;
+    const CLSID* lookup;
+    const wchar_t* parameter;
+  };
+  const std::wstring none = com::to_wstring(GUID_NULL);
+  for (const Case& c : {Case{10, &CLSID_HostContractorSearch, &CLSID_HostContractorLookup, L"empty"},
+                        Case{11, &CLSID_HostGoodsSearch, &CLSID_HostGoodsLookup, L"empty"},
+                        Case{12, &CLSID_HostAccountSearch, &CLSID_HostAccountLookup, L"4"},
+                        Case{13, &CLSID_HostEmployeeSearch, &CLSID_HostEmployeeSelection, L"3"},
+                        Case{18, &CLSID_HostDocumentSearch, &CLSID_HostDocumentLookup, L"-1"}}) {
+    exec(L"DELETE FROM fo_Pole");
+    field(1, c.type, L"R", L"d_S", L", fop_Sql, fop_WarunekSql", L", N'x = {A} AND {filtr}', N'{A} > 0'");
+    field(2, 1, L"A", L"d_A");
+    CFactoryObjectDefinition d;
+    d.SetMode(3);
+    ASSERT_EQ(d.Load(1), S_OK);
+    if (!page) make_page();
+    host::payroll::clear_calls();
+    auto f = d.FindFieldByName(L"R");
+    auto e = CreateFieldEditor(*f);
+    ASSERT_TRUE(e) << c.type;
+    e->SetField(f.get());
+    e->AttachToPage(page.get(), 0);
+    const auto init = host::payroll::calls(*c.search, IID_IPtxSenseSearch, 3);
+    ASSERT_EQ(init.size(), 1u) << c.type;
+    EXPECT_NE(init[0].arguments.find(L"factory, 20, "), std::wstring::npos) << init[0].arguments;
+    // Typing searches without the condition: "{filtr}" is "1=1", the tag stays for the host.
+    EXPECT_NE(init[0].arguments.find(L"x = {A} AND 1=1"), std::wstring::npos) << init[0].arguments;
+    const auto classes = host::payroll::calls(*c.search, IID_IPtxSenseSearch, 4);
+    ASSERT_EQ(classes.size(), 1u);
+    EXPECT_EQ(classes[0].arguments, host::payroll::args({com::to_wstring(*c.search), none, L"empty",
+                                                          com::to_wstring(*c.lookup), c.parameter, none, none}))
+        << c.type;
+  }
+}
+
+TEST_F(SearchEditors, AChoiceIsWrittenAtOnceAndNoRecordIsNull) {
+  field(1, 10, L"R", L"d_S", L", fop_Sql, fop_WarunekSql",
+        L", N'SELECT kh_Id FROM kh__Kontrahent WHERE kh_Id <> {B} AND {filtr}', N'kh_Symbol <> {T}'");
+  field(2, 1, L"B", L"d_B");
+  field(3, 0, L"T", L"d_T");
+  exec(L"INSERT INTO fo_Dane1 (d_Id, d_S, d_B, d_T) VALUES (7, 5, 0, N'O''Neil')");
+  load();
+  make_page();
+  auto row = record(false);
+  auto& r = editor<CFactoryObjectFieldNavutoBaseDlg>(L"R", row.get());
+  EXPECT_EQ(r.GetDlgItemText(IDC_FIELD_VALUE), L"ALFA");
+  EXPECT_FALSE(r.IsModified());
+  ui::user::Type(r, IDC_FIELD_VALUE, L"BETA");
+  EXPECT_EQ(column(row.get(), L"d_S").to_long(), 6);
+  EXPECT_TRUE(r.IsModified());
+  ui::user::Type(r, IDC_FIELD_VALUE, L"MINUS");  // an id below 1
+  EXPECT_TRUE(column(row.get(), L"d_S").is_empty_or_null());
+  ui::user::Type(r, IDC_FIELD_VALUE, L"BETA");
+  ui::user::Type(r, IDC_FIELD_VALUE, L"");
+  EXPECT_EQ(column(row.get(), L"d_S").vt, VT_NULL);
+
+  // The list: every tag filled for the row as a literal, the condition in
+  // place of "{filtr}".
+  {
+    ui::testing::ScriptedUser user;
+    user.ChooseIndex(CBroSenseSub::IDC_SENSE_LIST, 0).Press(IDOK);
+    r.GetSearchControl().ShowDictWnd();
+  }
+  EXPECT_EQ(r.GetSearchControl().GetLastFilter(),
+            L"SELECT kh_Id FROM kh__Kontrahent WHERE kh_Id <> 0 AND kh_Symbol <> 'O''Neil'");
+  EXPECT_FALSE(column(row.get(), L"d_S").is_empty_or_null());
+  // Without a row the list takes "1 = 1".
+  CNavutoSearchControl loose;
+  loose.SetFieldOf(definition.FindFieldByName(L"R").get());
+  EXPECT_EQ(FillSelectSql(*definition.FindFieldByName(L"R"), nullptr, true),
+            L"SELECT kh_Id FROM kh__Kontrahent WHERE kh_Id <> {B} AND 1 = 1");
+}
+
+TEST_F(Editors, TheSmallEditorsShowTheirFieldAsThePartsSay) {
+  field(1, 2, L"K", L"d_K", L", fop_Rozmiar", L", 3");
+  field(2, 7, L"C", L"d_C");
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Tekst)"
+       L" VALUES (3, 10, 3, 5, N'L', N'Uwaga: tekst')");
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_NazwaOkno,"
+       L" fop_LinkJakoPrzycisk, fop_Sql) VALUES (4, 10, 4, 8, N'P', N'Przelicz', 1, N'select 1')");
+  exec(L"INSERT INTO fo_Dane1 (d_Id, d_K, d_C) VALUES (7, 12.5, 1)");
+  load();
+  make_page();
+  auto row = record(false);
+  auto& k = editor(L"K", row.get());
+  EXPECT_EQ(k.GetDlgItemText(IDC_FIELD_VALUE), L"12,500");  // the size as decimals
+  auto& c = editor(L"C", row.get());
+  EXPECT_EQ(c.GetDlgItemText(IDC_FIELD_VALUE), L"C:");  // the caption in the check box
+  EXPECT_EQ(c.IsDlgButtonChecked(IDC_FIELD_VALUE), 1u);
+  ui::user::Tick(c, IDC_FIELD_VALUE, 0);
+  EXPECT_EQ(column(row.get(), L"d_C"), Variant(false));
+  auto& l = editor(L"L", row.get());
+  EXPECT_EQ(l.GetDlgItemText(IDC_FIELD_VALUE), L"Uwaga: tekst");
+  auto& p = editor(L"P", row.get());
+  const RECT b = place(*p.GetDlgItem(IDC_FIELD_VALUE));
+  EXPECT_EQ(b.right - b.left, 8 * 6 + 20);
+  EXPECT_EQ(b.bottom - b.top, 13 + 10);
+  layout();
+  EXPECT_EQ(place(*p.GetDlgItem(IDC_FIELD_VALUE)).right - place(*p.GetDlgItem(IDC_FIELD_VALUE)).left, 8 * 6 + 20);
+}
+
+TEST_F(Editors, ALinkWhoseExtensionRefusesTheClickRunsNothing) {
+  exec(L"CREATE TABLE tst_Klik (n int)");
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_NazwaOkno, fop_Sql)"
+       L" VALUES (1, 10, 1, 8, N'L', N'Dalej', N'INSERT INTO tst_Klik VALUES ({A})')");
+  field(2, 1, L"A", L"d_A");
+  exec(L"INSERT INTO fo_Dane1 (d_Id, d_A) VALUES (7, 4)");
+  load();
+  make_page();
+  auto row = record(false);
+  auto* state = record_state(row.get());
+  state->extensions = true;
+  state->veto = {22};
+  auto& l = editor(L"L", row.get());
+  auto clicks = [&] {
+    return connection->Execute(L"SELECT COUNT(*) FROM tst_Klik")->Fields()->Item(LONG{0})->Value().to_long();
+  };
+  ui::user::Press(l, IDC_FIELD_VALUE);
+  EXPECT_EQ(clicks(), 0);
+  ASSERT_EQ(state->events.size(), 2u);
+  EXPECT_EQ(state->events[0].slot, 5);
+  EXPECT_EQ(state->events[1].slot, 22);
+  EXPECT_EQ(state->events[1].action, L"INSERT INTO tst_Klik VALUES (4)");
+  state->veto.clear();
+  state->events.clear();
+  ui::user::Press(l, IDC_FIELD_VALUE);
+  EXPECT_EQ(clicks(), 1);
+  ASSERT_EQ(state->events.size(), 3u);
+  EXPECT_EQ(state->events[2].slot, 23);
 }
 
 }  // namespace
