@@ -742,4 +742,35 @@ TEST_F(Editors, ALinkWhoseExtensionRefusesTheClickRunsNothing) {
   EXPECT_EQ(state->events[2].slot, 23);
 }
 
+TEST_F(Editors, TheHostRecordKeepsWhatItIsToldAndAnswersEventsOnlyWithExtensions) {
+  load();
+  auto row = record(true);
+  auto data = row.query<IFactoryObjectData>();
+  auto* state = record_state(row.get());
+  EXPECT_FALSE(row.query<IFactoryObjectFieldEvents>());
+  LONG format = 0;
+  EXPECT_EQ(data->GetNumberingFormat(&format), S_OK);
+  EXPECT_EQ(format, -1);
+  auto rows = db::Recordset::Create();
+  EXPECT_EQ(data->SetGridRecordset(com::Bstr(L"Pozycje"), static_cast<IUnknown*>(rows.get())), S_OK);
+  EXPECT_EQ(state->grid_rows.at(L"Pozycje").get(), static_cast<IUnknown*>(rows.get()));
+  EXPECT_EQ(data->SetWindowClosed(VARIANT_FALSE), S_OK);
+  EXPECT_EQ(data->SetWindowClosed(VARIANT_TRUE), S_OK);
+  EXPECT_EQ(state->window_closed, (std::vector<VARIANT_BOOL>{VARIANT_FALSE, VARIANT_TRUE}));
+
+  state->extensions = true;
+  auto events = row.query<IFactoryObjectFieldEvents>();
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->TabEntered(10), S_OK);
+  EXPECT_EQ(events->TabLoaded(10), S_OK);
+  EXPECT_EQ(events->TabLeft(10), S_OK);
+  ASSERT_EQ(state->events.size(), 3u);
+  EXPECT_EQ(state->events[0].slot, 19);
+  EXPECT_EQ(state->events[1].slot, 21);
+  EXPECT_EQ(state->events[2].slot, 20);
+  EXPECT_EQ(state->events[2].tab, 10);
+  // Another object has no such state.
+  EXPECT_EQ(record_state(static_cast<IUnknown*>(static_cast<IPtxInstance*>(instance.get()))), nullptr);
+}
+
 }  // namespace
