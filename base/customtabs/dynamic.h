@@ -17,8 +17,9 @@
 //                                 row; [] row -1).
 // A value comes from the record context's position 21, which gives it as an
 // SQL literal of its type (SqlLiteral): a value never enters the SQL as raw
-// text. A tag whose record is missing stays in the text; a failing call of
-// the record context or the business object is raised out of ApplyAll.
+// text. A tag whose record is missing stays in the text; a tag the text does
+// not hold asks nothing; a failing call of the record context or the
+// business object is raised out of ApplyAll.
 #pragma once
 
 #include <memory>

@@ -17,6 +17,7 @@
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
 #include "platform/ui/driver.h"
+#include "varimo/dlg_addbutton.h"
 #include "platform/ui/testing.h"
 
 namespace {
@@ -771,6 +772,77 @@ TEST_F(Editors, TheHostRecordKeepsWhatItIsToldAndAnswersEventsOnlyWithExtensions
   EXPECT_EQ(state->events[2].tab, 10);
   // Another object has no such state.
   EXPECT_EQ(record_state(static_cast<IUnknown*>(static_cast<IPtxInstance*>(instance.get()))), nullptr);
+}
+
+TEST_F(Editors, FailuresOfTheRowAndTheNumberingReachTheCallerAndChangeNothing) {
+  field(1, 0, L"A", L"d_A");  // a text editor over an integer column
+  field(2, 9, L"N", L"d_N");
+  load();
+  make_page();
+  auto row = record(true);
+  auto& a = editor(L"A", row.get());
+  EXPECT_THROW(ui::user::Type(a, IDC_FIELD_VALUE, L"abc"), com::com_error);
+  EXPECT_TRUE(column(row.get(), L"d_A").is_empty_or_null());
+  EXPECT_EQ(a.GetDlgItemText(IDC_FIELD_VALUE), L"abc");
+
+  // A format the numbering component does not know: the choice ends, the
+  // value stays.
+  record_state(row.get())->numbering_format = 99;
+  auto& n = editor<CFactoryObjectFieldNumberDlg>(L"N", row.get());
+  for (int method : {0, 1, 2}) n.OnMethodChosen(method);
+  EXPECT_TRUE(column(row.get(), L"d_N").is_empty_or_null());
+  EXPECT_EQ(n.GetDlgItemText(IDC_FIELD_VALUE), L"");
+
+  // A row object that refuses its editor's window fails the attach.
+  customtabs::testing::RecordingData refusing;
+  refusing.AddRef();
+  auto e = CreateFieldEditor(*definition.FindFieldByName(L"A"));
+  e->SetField(definition.FindFieldByName(L"A").get());
+  e->SetElement(static_cast<IFactoryObjectData*>(&refusing));
+  try {
+    e->AttachToPage(page.get(), 5);
+    ADD_FAILURE() << "attached";
+  } catch (const com::com_error& error) {
+    EXPECT_EQ(error.hr(), E_NOTIMPL);
+  }
+  e.reset();
+}
+
+TEST_F(Editors, AReadOnlyEditorDisablesItsValueAndAnswersItsControls) {
+  field(1, 0, L"T", L"d_T");
+  load();
+  make_page();
+  auto row = record(true);
+  auto& t = editor(L"T", row.get(), true);
+  EXPECT_FALSE(t.GetDlgItem(IDC_FIELD_VALUE)->IsWindowEnabled());
+  auto* context = FieldAs<IFieldDialogContext>(definition.FindFieldByName(L"T"));
+  EXPECT_EQ(context->GetErrorControlId(), static_cast<LONG>(IDC_FIELD_VALUE));
+  EXPECT_EQ(context->GetMainControlId(), static_cast<LONG>(IDC_FIELD_CAPTION));
+  editors.clear();
+  EXPECT_EQ(context->GetWindow(), nullptr);  // the field forgets a gone editor
+}
+
+TEST_F(NumberEditor, AParameterFormChoosesAFormatOfTheDefinitionsKind) {
+  exec(L"INSERT INTO host_FormatNumeracji (hfn_Id, hfn_Rodzaj, hfn_Nazwa, hfn_Wzorzec) VALUES (21, 0, N'Adok', N'A/{N}')");
+  CFactoryObjectDefinition form;
+  form.SetMode(2);
+  ASSERT_EQ(form.Load(1), S_OK);
+  auto f = form.FindFieldByName(L"N");
+  auto e = CreateFieldEditor(*f);
+  auto* n = dynamic_cast<CFactoryObjectFieldNumberParamDlg*>(e.get());
+  ASSERT_TRUE(n);
+  e->SetField(f.get());
+  e->AttachToPage(page.get(), 0);
+  EXPECT_EQ(n->GetValueType(), VT_I4);
+  EXPECT_EQ(n->GetDlgItemText(IDC_FIELD_CAPTION), L"Format numeracji:");
+  std::vector<std::wstring> names;
+  for (const auto& i : n->GetDlgItemAs<ui::CItemListWnd>(IDC_FIELD_VALUE)->Items()) names.push_back(i.text);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"Adok", L"Dok"}));
+  auto* add = n->GetDlgItemAs<CBroAddButton>(IDC_FIELD_ADD_FORMAT);
+  ASSERT_TRUE(add);
+  EXPECT_TRUE(add->IsBound());
+  EXPECT_EQ(add->GetClass(), CLSID_NumberingFormatEntry);
+  EXPECT_EQ(add->GetCreation().to_long(), 0);
 }
 
 }  // namespace

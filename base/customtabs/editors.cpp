@@ -345,7 +345,8 @@ void CFactoryObjectFieldNumberParamDlg::SubclassControls() {
 BOOL CFactoryObjectFieldNumberParamDlg::OnInitDialog() {
   const BOOL result = CFactoryObjectNumberEditorBase::OnInitDialog();  // the add button is subclassed there
   const CFactoryObjectDefinition* definition = GetField() ? GetField()->GetDefinition() : nullptr;
-  const LONG kind = definition ? definition->GetNumber(13) : 0;
+  // The formats of the definition's object type (number 1) are its kind.
+  const LONG kind = definition ? definition->GetNumber(1) : 0;
   CPtxDataExchange dx(this, false);
   CB_FillFormatNumeracji(CRtInstance::GetConnection().get(), dx, GetValueCtrlId(), kind, 0);
   if (ui::CWnd* button = GetDlgItem(IDC_FIELD_ADD_FORMAT); button && GetDlgItem(GetValueCtrlId())) {
