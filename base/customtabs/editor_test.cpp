@@ -632,13 +632,16 @@ TEST_F(SearchEditors, EachRegisterPassesItsLookupParameterAndAnUnfilteredSetUp) 
     auto f = d.FindFieldByName(L"R");
     auto e = CreateFieldEditor(*f);
     ASSERT_TRUE(e) << c.type;
+    auto row = record(true);
+    put(row.get(), L"d_A", Variant(int32_t{4}));
     e->SetField(f.get());
+    e->SetElement(row.get());
     e->AttachToPage(page.get(), 0);
     const auto init = host::payroll::calls(*c.search, IID_IPtxSenseSearch, 3);
     ASSERT_EQ(init.size(), 1u) << c.type;
     EXPECT_NE(init[0].arguments.find(L"factory, 20, "), std::wstring::npos) << init[0].arguments;
-    // Typing searches without the condition: "{filtr}" is "1=1", the tag stays for the host.
-    EXPECT_NE(init[0].arguments.find(L"x = {A} AND 1=1"), std::wstring::npos) << init[0].arguments;
+    // Typing searches without the condition ("{filtr}" is "1=1"), the SQL's own tag filled.
+    EXPECT_NE(init[0].arguments.find(L"x = 4 AND 1=1"), std::wstring::npos) << init[0].arguments;
     const auto classes = host::payroll::calls(*c.search, IID_IPtxSenseSearch, 4);
     ASSERT_EQ(classes.size(), 1u);
     EXPECT_EQ(classes[0].arguments, host::payroll::args({com::to_wstring(*c.search), none, L"empty",

@@ -40,8 +40,9 @@ void CFactoryObjectFieldNavutoBaseDlg::SetElement(IUnknown* rowObject) {
 }
 
 void CFactoryObjectFieldNavutoBaseDlg::SubclassControls() {
-  const auto* select = dynamic_cast<const IFactoryObjectFieldSelect*>(GetField());
-  const std::wstring query = ReplaceFilterTag(select ? select->GetSql() : std::wstring(), L"1=1");
+  // Every tag of the field's SQL filled for the row; typing searches without
+  // the condition.
+  const std::wstring query = GetField() ? FillSelectSql(*GetField(), search_.GetRowData(), false, L"1=1") : std::wstring();
   auto factory = CRtInstance::GetDataFactory();
   search_.Init(static_cast<IUnknown*>(factory.get()), *kind_.searchClass, 20, com::Variant(query), nullptr);
   search_.Init(*kind_.searchClass, GUID_NULL, com::Variant(), *kind_.lookupClass, parameter_, GUID_NULL, GUID_NULL);

@@ -1,7 +1,8 @@
 // The editors of the search fields (types 10 to 13 and 18): the value
 // control becomes a search-as-you-type control of the host's search of the
-// field's register, set up with the field's SQL ("{filtr}" as "1=1": typing
-// searches every record the SQL gives) and the register's list with its
+// field's register, set up with the field's SQL (its tags filled for the row,
+// "{filtr}" as "1=1": typing searches every record the SQL gives, without the
+// condition) and the register's list with its
 // lookup parameter (empty for business partners and products, 4 accounts, 3
 // employees, -1 documents). The list button opens the list restricted by the
 // field's condition filled for the row ("{filtr}" as the condition, "1 = 1"
