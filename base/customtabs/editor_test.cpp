@@ -848,4 +848,34 @@ TEST_F(NumberEditor, AParameterFormChoosesAFormatOfTheDefinitionsKind) {
   EXPECT_EQ(add->GetCreation().to_long(), 0);
 }
 
+TEST_F(Editors, AParameterFormsDateOffersTheDefaultDates) {
+  field(1, 3, L"D", L"d_A", L", fop_KolumnaParametr", L", N'p_D'");
+  CFactoryObjectDefinition form;
+  form.SetMode(2);
+  ASSERT_EQ(form.Load(1), S_OK);
+  make_page();
+  auto rs = db::Recordset::Create();
+  rs->Fields()->Append(L"p_D", db::adInteger);
+  rs->Open();
+  rs->AddNew();
+  rs->Fields()->Item(L"p_D")->Value(Variant(int32_t{3}));
+  customtabs::testing::RecordingData row(rs.get());
+  row.AddRef();
+  auto f = form.FindFieldByName(L"D");
+  auto e = CreateFieldEditor(*f);
+  e->SetField(f.get());
+  e->SetElement(static_cast<IFactoryObjectData*>(&row));
+  e->AttachToPage(page.get(), 0);
+  e->LoadValue();
+  auto* list = e->GetDlgItemAs<ui::CItemListWnd>(IDC_FIELD_VALUE);
+  ASSERT_EQ(list->GetCount(), 4);
+  EXPECT_EQ(list->GetItemData(list->GetCurSel()), 3u);
+  // No change notification: the choice reaches the row with the save.
+  ui::user::ChooseIndex(*e, IDC_FIELD_VALUE, 1);
+  EXPECT_EQ(rs->Fields()->Item(L"p_D")->Value().to_long(), 3);
+  e->SaveValue();
+  EXPECT_EQ(rs->Fields()->Item(L"p_D")->Value().to_long(), static_cast<LONG>(list->GetItemData(1)));
+  e.reset();
+}
+
 }  // namespace
