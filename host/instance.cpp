@@ -103,6 +103,13 @@ HRESULT HostInstance::QueryInterface(REFIID riid, void** ppv) {
   *ppv = nullptr;
   if (riid == IID_IHostRightsBypass && !bypass_) return E_NOINTERFACE;
   if (riid == IID_IHostSavedFilters && !saved_filters_) return E_NOINTERFACE;
+  if (riid == IID_IHostKeyRouting) {
+    if (!key_routing_) return E_NOINTERFACE;
+    // Presence only: the interface has no methods of its own.
+    *ppv = static_cast<IPtxInstance*>(this);
+    AddRef();
+    return S_OK;
+  }
   HRESULT hr = Object::QueryInterface(riid, ppv);
   if (hr != E_NOINTERFACE) return hr;
   IUnknown* p = part_ ? part_->find(riid) : nullptr;

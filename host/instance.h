@@ -145,6 +145,9 @@ class HostInstance
 
   // Whether the instance answers IHostRightsBypass (off at first).
   void offer_rights_bypass(bool offer) { bypass_ = offer; }
+  // Whether the instance answers IHostKeyRouting (off at first); the same
+  // interface tells the extended payroll's windows of a host feature.
+  void offer_key_routing(bool offer) { key_routing_ = offer; }
   // Whether the instance answers IHostSavedFilters (on at first).
   void offer_saved_filters(bool offer) { saved_filters_ = offer; }
   // Whether a user sits at the instance's windows (at first yes; not in a
@@ -244,6 +247,7 @@ class HostInstance
   std::unique_ptr<InstancePart> faces_;
   bool bypass_ = false;
   bool saved_filters_ = true;
+  bool key_routing_ = false;
   bool attended_ = true;
   bool open_month_ = false;
   LONG open_year_ = 0, open_month_number_ = 0;

@@ -1,8 +1,11 @@
 #include "base/customtabs/dynamic.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
 
+#include "base/customtabs/definition.h"
+#include "base/customtabs/grid.h"
 #include "platform/com/com.h"
 #include "platform/com/datetime.h"
 
@@ -21,133 +24,134 @@ std::wstring Trimmed(const std::wstring& s) {
   return s.substr(a, b - a);
 }
 
-// The data object's SQL text of a named field (position 21).
-std::wstring FieldSql(IFactoryObjectData* data, const std::wstring& field) {
-  if (!data) com::throw_error(E_POINTER, L"No custom-tab data object.");
-  com::Bstr sql;
-  com::throw_if_failed(data->GetFieldValueAsSql(com::Bstr(field), sql.put()));
-  return sql.str();
+std::wstring Without(std::wstring text, const std::wstring& what) {
+  ReplaceAll(text, what, L"");
+  return text;
 }
 
-class ObjField final : public IDynamicCalcParameter {
- public:
-  ObjField(std::wstring tag, std::wstring field) : tag_(std::move(tag)), field_(std::move(field)) {}
-  void Fill(IFactoryObjectData* data, std::wstring& sql) const override {
-    ReplaceAll(sql, tag_, FieldSql(data, field_));
-  }
+void RequireContext(IFactoryObjectData* context) {
+  if (!context) com::throw_error(E_POINTER, L"No record context.");
+}
 
- private:
-  std::wstring tag_, field_;
-};
-
-class ParentField final : public IDynamicCalcParameter {
- public:
-  ParentField(std::wstring tag, std::wstring field) : tag_(std::move(tag)), field_(std::move(field)) {}
-  void Fill(IFactoryObjectData* data, std::wstring& sql) const override {
-    if (!data) com::throw_error(E_POINTER, L"No custom-tab data object.");
-    com::ComPtr<IFactoryObjectData> parent;
-    com::throw_if_failed(data->GetParentData(parent.put()));
-    if (parent) ReplaceAll(sql, tag_, FieldSql(parent.get(), field_));
-  }
-
- private:
-  std::wstring tag_, field_;
-};
-
-class MainObjField final : public IDynamicCalcParameter {
- public:
-  void Fill(IFactoryObjectData* data, std::wstring& sql) const override {
-    if (!data) com::throw_error(E_POINTER, L"No custom-tab data object.");
-    com::ComPtr<IUnknown> main;
-    com::throw_if_failed(data->GetMainObject(main.put()));
-    auto custom = main.query<IPtxPolaWlasne>();
-    if (!custom) return;
-    com::Bstr filled;
-    com::throw_if_failed(custom->ExpandTags(com::Bstr(sql), filled.put()));
-    sql = filled.str();
-  }
-};
-
-// A cell of a sub-type grid: a fixed 0-based row (-1 for none), or the
-// grid's selected row, which needs the grid fields (none is known here, so
-// the tag stays).
-class SubtypeField final : public IDynamicCalcParameter {
- public:
-  SubtypeField(std::wstring tag, std::wstring grid, LONG row, bool selected, std::wstring field)
-      : tag_(std::move(tag)), grid_(std::move(grid)), field_(std::move(field)), row_(row), selected_(selected) {}
-  void Fill(IFactoryObjectData* data, std::wstring& sql) const override {
-    if (selected_) return;
-    if (!data) com::throw_error(E_POINTER, L"No custom-tab data object.");
-    com::ComPtr<IFactoryObjectData> row;
-    com::throw_if_failed(data->GetSubtypeRowData(com::Bstr(grid_), row_, row.put()));
-    if (row) ReplaceAll(sql, tag_, FieldSql(row.get(), field_));
-  }
-
- private:
-  std::wstring tag_, grid_, field_;
-  LONG row_;
-  bool selected_;
-};
+constexpr wchar_t kSelectedRow[] = L"ZAZNACZONA_POZYCJA";
 
 }  // namespace
 
-void CDynamicCalcTagSet::AddTagsFrom(const std::wstring& text) {
-  for (size_t open = text.find(L'{'); open != std::wstring::npos; open = text.find(L'{', open + 1)) {
+void CDynamicCalcParameterBase::ReplaceTag(IFactoryObjectData* context, const std::wstring& column,
+                                           std::wstring& sql) const {
+  if (sql.find(tag_) == std::wstring::npos) return;  // a tag the text does not hold needs no value
+  RequireContext(context);
+  com::Bstr value;
+  com::throw_if_failed(context->GetFieldValueAsSql(com::Bstr(column), value.put()));
+  ReplaceAll(sql, tag_, value.str());
+}
+
+void CDynamicCalcParameterObjField::Apply(IFactoryObjectData* context, std::wstring& sql) const {
+  ReplaceTag(context, GetExpression(), sql);
+}
+
+CDynamicCalcParameterParentField::CDynamicCalcParameterParentField(std::wstring tag, std::wstring expression)
+    : CDynamicCalcParameterBase(std::move(tag), std::move(expression)),
+      column_(Without(Without(GetExpression(), L"OBIEKT_GLOWNY"), L".")) {}
+
+void CDynamicCalcParameterParentField::Apply(IFactoryObjectData* context, std::wstring& sql) const {
+  if (sql.find(GetTag()) == std::wstring::npos) return;
+  RequireContext(context);
+  com::ComPtr<IFactoryObjectData> main;
+  com::throw_if_failed(context->GetParentData(main.put()));
+  if (main) ReplaceTag(main.get(), column_, sql);
+}
+
+CDynamicCalcParameterSubtypeField::CDynamicCalcParameterSubtypeField(std::wstring tag, std::wstring expression,
+                                                                     const IFactoryObjectField* owner)
+    : CDynamicCalcParameterBase(std::move(tag), std::move(expression)) {
+  const std::wstring& name = GetExpression();
+  const size_t dot = name.find(L'.');
+  const std::wstring first = name.substr(0, dot);
+  if (dot != std::wstring::npos) {
+    const size_t next = name.find(L'.', dot + 1);
+    column_ = Trimmed(name.substr(dot + 1, next == std::wstring::npos ? std::wstring::npos : next - dot - 1));
+  }
+  const size_t open = first.find(L'[');
+  grid_name_ = first.substr(0, open);
+  std::wstring row;
+  if (open != std::wstring::npos) {
+    const size_t close = first.find(L']', open);
+    row = Trimmed(Without(Without(first.substr(open, close == std::wstring::npos ? std::wstring::npos : close - open + 1),
+                                  L"["),
+                          L"]"));
+  }
+  if (row.empty()) return;
+  if (row == kSelectedRow) {
+    follows_selection_ = true;
+    const CFactoryObjectDefinition* definition = owner ? owner->GetDefinition() : nullptr;
+    if (auto field = definition ? definition->FindFieldByName(grid_name_) : nullptr)
+      grid_ = FieldAs<IFactoryObjectFieldSubtypeGrid>(field);
+    return;
+  }
+  // The leading decimal number, counted from 1.
+  size_t at = 0;
+  bool negative = false;
+  if (at < row.size() && (row[at] == L'+' || row[at] == L'-')) negative = row[at++] == L'-';
+  if (at < row.size() && std::iswdigit(row[at])) {
+    long long n = 0;
+    for (; at < row.size() && std::iswdigit(row[at]) && n < 0x7FFFFFFFLL; ++at) n = n * 10 + (row[at] - L'0');
+    fixed_row_ = static_cast<LONG>((negative ? -n : n) - 1);
+  }
+}
+
+LONG CDynamicCalcParameterSubtypeField::CurrentRow() const {
+  if (follows_selection_ && grid_) return grid_->GetSelectedRow() - 1;
+  return fixed_row_;
+}
+
+void CDynamicCalcParameterSubtypeField::Apply(IFactoryObjectData* context, std::wstring& sql) const {
+  if (sql.find(GetTag()) == std::wstring::npos) return;
+  RequireContext(context);
+  com::ComPtr<IFactoryObjectData> row;
+  com::throw_if_failed(context->GetSubtypeRowData(com::Bstr(grid_name_), CurrentRow(), row.put()));
+  if (row) ReplaceTag(row.get(), column_, sql);
+}
+
+void CDynamicCalcParameterMainObjField::Apply(IFactoryObjectData* context, std::wstring& sql) const {
+  if (sql.find(GetTag()) == std::wstring::npos) return;
+  RequireContext(context);
+  com::ComPtr<IUnknown> object;
+  com::throw_if_failed(context->GetMainObject(object.put()));
+  auto custom = object ? object.query<IPtxPolaWlasne>() : nullptr;
+  if (!custom) return;
+  com::Bstr filled;
+  com::throw_if_failed(custom->ExpandTags(com::Bstr(sql), filled.put()));
+  sql = filled.str();
+}
+
+void CDynamicCalcParameterSet::Parse(const std::wstring& text) {
+  for (size_t open = text.find(L'{'); open != std::wstring::npos; open = text.find(L'{', open)) {
     const size_t close = text.find(L'}', open);
     if (close == std::wstring::npos) return;
     std::wstring tag = text.substr(open, close - open + 1);
-    const std::wstring name = Trimmed(tag.substr(1, tag.size() - 2));
+    const std::wstring name = Trimmed(Without(Without(tag, L"{"), L"}"));
     open = close;
     if (name.empty()) continue;
-    bool known = false;
-    for (const auto& t : tags_) known = known || t == tag;
-    if (known) continue;
+    if (std::find(seen_.begin(), seen_.end(), tag) != seen_.end()) continue;
+    seen_.push_back(tag);
     std::shared_ptr<IDynamicCalcParameter> p;
-    const size_t bracket = name.find(L'[');
-    const size_t shut = name.find(L']');
     if (name.find(L'.') == std::wstring::npos) {
-      p = std::make_shared<ObjField>(tag, name);
+      p = std::make_shared<CDynamicCalcParameterObjField>(tag, name);
     } else if (name.find(L"OBIEKT_GLOWNY") != std::wstring::npos) {
-      std::wstring field = name;
-      ReplaceAll(field, L"OBIEKT_GLOWNY", L"");
-      ReplaceAll(field, L".", L"");
-      p = std::make_shared<ParentField>(tag, field);
-    } else if (bracket == std::wstring::npos || shut == std::wstring::npos || shut < bracket) {
-      p = std::make_shared<MainObjField>();
+      p = std::make_shared<CDynamicCalcParameterParentField>(tag, name);
+    } else if (name.find(L'[') == std::wstring::npos || name.find(L']') == std::wstring::npos) {
+      p = std::make_shared<CDynamicCalcParameterMainObjField>(tag, name);
       main_object_ = true;
     } else {
-      const std::wstring grid = Trimmed(name.substr(0, bracket));
-      const std::wstring row = Trimmed(name.substr(bracket + 1, shut - bracket - 1));
-      const size_t dot = name.find(L'.', shut);
-      const std::wstring field = dot == std::wstring::npos ? std::wstring() : Trimmed(name.substr(dot + 1));
-      const bool selected = row == L"ZAZNACZONA_POZYCJA";
-      LONG number = -1;
-      if (!selected && !row.empty()) {
-        wchar_t* end = nullptr;
-        const long n = std::wcstol(row.c_str(), &end, 10);
-        number = end && *end == L'\0' ? static_cast<LONG>(n) - 1 : -1;
-      }
-      p = std::make_shared<SubtypeField>(tag, grid, number, selected, field);
+      p = std::make_shared<CDynamicCalcParameterSubtypeField>(tag, name, owner_);
     }
-    tags_.push_back(std::move(tag));
     parameters_.push_back(std::move(p));
   }
 }
 
-void CDynamicCalcTagSet::FillParameters(IFactoryObjectData* dataObject, std::wstring& sql) const {
-  for (const auto& p : parameters_) p->Fill(dataObject, sql);
-}
-
-std::vector<std::string> CDynamicCalcTagSet::GetKinds() const {
-  std::vector<std::string> kinds;
-  for (const auto& p : parameters_) {
-    const IDynamicCalcParameter* q = p.get();
-    kinds.push_back(dynamic_cast<const ObjField*>(q)      ? "field"
-                    : dynamic_cast<const ParentField*>(q) ? "parent"
-                    : dynamic_cast<const MainObjField*>(q) ? "main"
-                                                           : "cell");
-  }
-  return kinds;
+void CDynamicCalcParameterSet::ApplyAll(IFactoryObjectData* context, std::wstring& sql) const {
+  for (const auto& p : parameters_) p->Apply(context, sql);
 }
 
 namespace {

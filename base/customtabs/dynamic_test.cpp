@@ -7,9 +7,11 @@
 #include "base/customtabs/customtabs_testing.h"
 #include "base/customtabs/definition.h"
 #include "base/customtabs/dynamic.h"
+#include "base/customtabs/grid.h"
 #include "base/customtabs/types.h"
 #include "host/itf/item.h"
 #include "platform/com/datetime.h"
+#include "platform/ui/wnd.h"
 
 namespace {
 
@@ -135,21 +137,75 @@ class CalcData final : public com::Object<IFactoryObjectData, IPtxData, IPtxPola
   com::ComPtr<db::Recordset> row_;
 };
 
-TEST(TagSet, KindsByNameEachTextOnce) {
-  CDynamicCalcTagSet set;
-  set.AddTagsFrom(L"select {Opis} + {OBIEKT_GLOWNY.Kwota} + {pr_Pracownik.pr_Id} + {Pozycje[2].Ilosc}"
-                  L" + {Pozycje[ZAZNACZONA_POZYCJA].Ilosc} + { } + {Opis} + { Opis } + {Brak");
-  EXPECT_EQ(set.GetTags(), (std::vector<std::wstring>{L"{Opis}", L"{OBIEKT_GLOWNY.Kwota}", L"{pr_Pracownik.pr_Id}",
-                                                      L"{Pozycje[2].Ilosc}", L"{Pozycje[ZAZNACZONA_POZYCJA].Ilosc}",
-                                                      L"{ Opis }"}));
-  EXPECT_EQ(set.GetKinds(), (std::vector<std::string>{"field", "parent", "main", "cell", "cell", "field"}));
-  EXPECT_TRUE(set.RefersToMainObject());
-  set.AddTagsFrom(L"{Opis}");
-  EXPECT_EQ(set.GetTags().size(), 6u);
+// The kind of a parameter, for the tables below.
+std::string KindOf(const IDynamicCalcParameter& p) {
+  if (dynamic_cast<const CDynamicCalcParameterObjField*>(&p)) return "field";
+  if (dynamic_cast<const CDynamicCalcParameterParentField*>(&p)) return "parent";
+  if (dynamic_cast<const CDynamicCalcParameterMainObjField*>(&p)) return "main";
+  if (dynamic_cast<const CDynamicCalcParameterSubtypeField*>(&p)) return "cell";
+  return "?";
+}
 
-  CDynamicCalcTagSet own;
-  own.AddTagsFrom(L"{A} {OBIEKT_GLOWNY.B}");
-  EXPECT_FALSE(own.RefersToMainObject());
+TEST(ParameterSet, TagsBecomeParametersOnceEachInTheOrderMet) {
+  CDynamicCalcParameterSet set;
+  set.Parse(L"select {Opis} + {OBIEKT_GLOWNY.Kwota} + {pr_Pracownik.pr_Id} + {Pozycje[2].Ilosc}"
+            L" + {Pozycje[ZAZNACZONA_POZYCJA].Ilosc} + { } + {Opis} + { Opis } + {Opis} + {Brak");
+  EXPECT_EQ(set.GetSeenTags(), (std::vector<std::wstring>{L"{Opis}", L"{OBIEKT_GLOWNY.Kwota}", L"{pr_Pracownik.pr_Id}",
+                                                          L"{Pozycje[2].Ilosc}", L"{Pozycje[ZAZNACZONA_POZYCJA].Ilosc}",
+                                                          L"{ Opis }"}));
+  std::vector<std::string> kinds;
+  for (const auto& p : set.GetParameters()) kinds.push_back(KindOf(*p));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"field", "parent", "main", "cell", "cell", "field"}));
+  // {Opis} and { Opis } read the same column.
+  EXPECT_EQ(dynamic_cast<const CDynamicCalcParameterBase&>(*set.GetParameters()[5]).GetExpression(), L"Opis");
+  EXPECT_TRUE(set.HasMainObjectTag());
+  // A second text adds only what is new.
+  set.Parse(L"{Opis} {Nowe}");
+  EXPECT_EQ(set.GetParameters().size(), 7u);
+
+  CDynamicCalcParameterSet own;
+  own.Parse(L"{A} {OBIEKT_GLOWNY.B}");
+  EXPECT_FALSE(own.HasMainObjectTag());
+}
+
+TEST(ParameterSet, TheNamesOfEachKind) {
+  struct Case {
+    const wchar_t* text;
+    const char* kind;
+    const wchar_t* expression;
+    const wchar_t* column;  // the parent's or the cell's column
+    const wchar_t* grid;    // the cell's grid field name
+    LONG row;               // the cell's fixed row
+  };
+  for (const Case& c : {
+           Case{L"{kh_Id}", "field", L"kh_Id", nullptr, nullptr, 0},
+           Case{L"{ kh_Id }", "field", L"kh_Id", nullptr, nullptr, 0},
+           Case{L"{{kh_Id}", "field", L"kh_Id", nullptr, nullptr, 0},
+           Case{L"{OBIEKT_GLOWNY.pr_Id}", "parent", L"OBIEKT_GLOWNY.pr_Id", L"pr_Id", nullptr, 0},
+           Case{L"{Zakladka.Pole}", "main", L"Zakladka.Pole", nullptr, nullptr, 0},
+           Case{L"{Zakladka[1.Pole}", "main", L"Zakladka[1.Pole", nullptr, nullptr, 0},
+           Case{L"{Pozycje[2].tw_Cena}", "cell", L"Pozycje[2].tw_Cena", L"tw_Cena", L"Pozycje", 1},
+           Case{L"{Pozycje[ 1 ]. tw_Cena .x}", "cell", L"Pozycje[ 1 ]. tw_Cena .x", L"tw_Cena", L"Pozycje", 0},
+           Case{L"{Pozycje[].tw_Cena}", "cell", L"Pozycje[].tw_Cena", L"tw_Cena", L"Pozycje", -1},
+           Case{L"{Pozycje[3a].tw_Cena}", "cell", L"Pozycje[3a].tw_Cena", L"tw_Cena", L"Pozycje", 2},
+           Case{L"{Pozycje[x].tw_Cena}", "cell", L"Pozycje[x].tw_Cena", L"tw_Cena", L"Pozycje", -1},
+           Case{L"{Pozycje [2].tw_Cena}", "cell", L"Pozycje [2].tw_Cena", L"tw_Cena", L"Pozycje ", 1},
+       }) {
+    CDynamicCalcParameterSet set;
+    set.Parse(c.text);
+    ASSERT_EQ(set.GetParameters().size(), 1u) << ui::Utf8(c.text);
+    const auto& p = *set.GetParameters()[0];
+    EXPECT_EQ(KindOf(p), c.kind) << ui::Utf8(c.text);
+    EXPECT_EQ(dynamic_cast<const CDynamicCalcParameterBase&>(p).GetExpression(), c.expression) << ui::Utf8(c.text);
+    if (const auto* parent = dynamic_cast<const CDynamicCalcParameterParentField*>(&p))
+      EXPECT_EQ(parent->GetColumn(), c.column);
+    if (const auto* cell = dynamic_cast<const CDynamicCalcParameterSubtypeField*>(&p)) {
+      EXPECT_EQ(cell->GetColumnName(), c.column) << ui::Utf8(c.text);
+      EXPECT_EQ(cell->GetGridFieldName(), c.grid) << ui::Utf8(c.text);
+      EXPECT_EQ(cell->GetFixedRow(), c.row) << ui::Utf8(c.text);
+      EXPECT_FALSE(cell->FollowsSelectedRow());
+    }
+  }
 }
 
 TEST(TagSet, LiteralsFromTheValuesType) {
@@ -229,6 +285,52 @@ TEST_F(Computed, TagsAreFilledFromTheRecordItsParentItsGridRowsAndTheMainObject)
   data->main = com::ComPtr<IUnknown>(static_cast<IPtxPolaWlasne*>(com::make<MainObject>().get()));
   EXPECT_EQ(fill(L"T", L"{T}|{OBIEKT_GLOWNY.T}|{Poz[2].T}|{Poz[].T}|{pr_Pracownik.pr_Id}"),
             L"'it''s'|'rodzic'|NULL|{Poz[].T}|7");
+}
+
+TEST_F(Computed, ASelectedRowTagFollowsTheGridsCurrentRecordAndFailuresAreRaised) {
+  field(1, kFieldText, L"T", L"d_T", L"{Poz[ZAZNACZONA_POZYCJA].T} {T[ZAZNACZONA_POZYCJA].T} {Nie[ZAZNACZONA_POZYCJA].T}");
+  field(2, kFieldSubtypeGrid, L"Poz", L"");
+  load();
+  auto rows = db::Recordset::Create();
+  rows->Fields()->Append(L"x", db::adInteger);
+  rows->Open();
+  for (int i = 0; i < 3; ++i) {
+    rows->AddNew();
+    rows->Fields()->Item(L"x")->Value(Variant(int32_t{i}));
+    rows->Update();
+  }
+  FieldAs<IFactoryObjectFieldGrid>(definition.FindFieldByName(L"Poz"))->SetRecordset(rows);
+  const auto& params = dynamic_cast<CFactoryObjectFieldCommonBase&>(*definition.FindFieldByName(L"T"))
+                           .GetParameterSet()
+                           .GetParameters();
+  ASSERT_EQ(params.size(), 3u);
+  const auto& poz = dynamic_cast<const CDynamicCalcParameterSubtypeField&>(*params[0]);
+  EXPECT_TRUE(poz.FollowsSelectedRow());
+  EXPECT_NE(poz.GetGridField(), nullptr);
+  // A field that is no sub-row grid, and a name no field has: no grid, row -1.
+  EXPECT_EQ(dynamic_cast<const CDynamicCalcParameterSubtypeField&>(*params[1]).GetGridField(), nullptr);
+  EXPECT_EQ(dynamic_cast<const CDynamicCalcParameterSubtypeField&>(*params[2]).GetGridField(), nullptr);
+
+  rows->MoveFirst();
+  rows->MoveNext();
+  data->rows[{L"Poz", 1}] = com::make<CalcData>();
+  data->rows[{L"Poz", 1}]->definition = &definition;
+  data->rows[{L"Poz", 1}]->Put(L"d_T", Variant(L"druga'"));
+  EXPECT_EQ(fill(L"T", L"{Poz[ZAZNACZONA_POZYCJA].T}"), L"'druga'''");
+  rows->MoveLast();
+  data->asked_rows.clear();
+  fill(L"T", L"{Poz[ZAZNACZONA_POZYCJA].T} {T[ZAZNACZONA_POZYCJA].T} {Nie[ZAZNACZONA_POZYCJA].T}");
+  EXPECT_EQ(data->asked_rows, (std::vector<std::pair<std::wstring, LONG>>{{L"Poz", 2}, {L"T", -1}, {L"Nie", -1}}));
+
+  // A record context that fails raises its code out of the filling.
+  field(3, kFieldText, L"U", L"d_T", L"{T} {Brak}");
+  CFactoryObjectDefinition again;
+  again.SetMode(3);
+  ASSERT_EQ(again.Load(1), S_OK);
+  data->definition = &again;
+  std::wstring sql = L"{T} {Brak}";
+  EXPECT_EQ(FieldAs<IFieldWithDynamicSqlCalc>(again.FindFieldByName(L"U"))->FillSqlParameters(data.get(), sql),
+            E_INVALIDARG);
 }
 
 TEST_F(Computed, AChangeRecalculatesTheFieldsNamingItInOrderEachOnce) {

@@ -124,10 +124,13 @@ const IFactoryObjectFieldSelect* SelectPart(const CFactoryObjectFieldCommonBase*
 
 void CFactoryObjectFieldCommonBase::PrepareSqlDependencies() {
   if (!definition_) return;
-  tag_set_.AddTagsFrom(sql_calculation_);
+  parameters_.Parse(sql_calculation_);
   if (const auto* select = SelectPart(this)) {
-    tag_set_.AddTagsFrom(select->GetCondition());
-    if (dynamic_cast<const IFactoryObjectFieldLink*>(this)) tag_set_.AddTagsFrom(select->GetSql());
+    parameters_.Parse(select->GetCondition());
+    // The SQL's own tags too; "{filtr}" is the condition's place, no tag.
+    std::wstring sql = select->GetSql();
+    for (size_t at; (at = sql.find(L"{filtr}")) != std::wstring::npos;) sql.erase(at, 7);
+    parameters_.Parse(sql);
   }
 }
 
@@ -141,7 +144,7 @@ HRESULT CFactoryObjectFieldCommonBase::GetValueAsSql(IFactoryObjectData* dataObj
 
 HRESULT CFactoryObjectFieldCommonBase::FillSqlParameters(IFactoryObjectData* dataObject, std::wstring& sql) {
   return com::guard([&]() -> HRESULT {
-    tag_set_.FillParameters(dataObject, sql);
+    parameters_.ApplyAll(dataObject, sql);
     return S_OK;
   });
 }
@@ -178,7 +181,7 @@ void CFactoryObjectFieldCommonBase::OnEvent(IFactoryObjectData* dataObject, LONG
 
 void CFactoryObjectFieldCommonBase::OnMainObjectChanged(IFactoryObjectData*) {
   if (Mode() != 3) return;
-  if (SelectPart(this) && tag_set_.RefersToMainObject()) NotifyChoicesChanged();
+  if (SelectPart(this) && parameters_.HasMainObjectTag()) NotifyChoicesChanged();
 }
 
 void CFactoryObjectFieldCommonBase::RecalculateValue(IFactoryObjectData* dataObject) {

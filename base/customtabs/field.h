@@ -273,7 +273,7 @@ class CFactoryObjectFieldCommonBase : public IFactoryObjectField,
   void PrepareSqlDependencies() override;
   HRESULT GetValueAsSql(IFactoryObjectData* dataObject, std::wstring& sql) override;
   HRESULT FillSqlParameters(IFactoryObjectData* dataObject, std::wstring& sql) override;
-  const CDynamicCalcTagSet& GetTagSet() const { return tag_set_; }
+  const CDynamicCalcParameterSet& GetParameterSet() const { return parameters_; }
 
   // IFieldChangeNotifier: in modes 1 and 2 nothing. A field with a select
   // part whose condition names the change reloads its choices; a field
@@ -316,7 +316,7 @@ class CFactoryObjectFieldCommonBase : public IFactoryObjectField,
   std::wstring sql_calculation_;
   LONG sql_events_ = 0;
   CFactoryObjectDefinition* definition_ = nullptr;
-  CDynamicCalcTagSet tag_set_;
+  CDynamicCalcParameterSet parameters_{this};
 };
 
 template <LONG N>

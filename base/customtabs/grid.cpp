@@ -67,6 +67,12 @@ std::wstring BuildSelectSql(IFactoryObjectField& field, IFactoryObjectData* data
   return ReplaceFilterTag(sql, condition.empty() ? std::wstring(L"1 = 1") : condition);
 }
 
+LONG SelectedRowOf(db::Recordset* rows) {
+  if (!rows || rows->BOF() || rows->EndOfFile()) return 0;
+  const LONG at = rows->AbsolutePosition();
+  return at > 0 ? at : 0;
+}
+
 // ---------------------------------------------------------------- grid part
 
 void CFactoryObjectGridPart::ReadColumns(db::Recordset* definitionRow) {

@@ -66,6 +66,9 @@ class IFactoryObjectFieldSubtypeGrid : public IFactoryObjectFieldGrid {
   // Rebuilds the table when it exists, then tells the definition that this
   // field changed.
   virtual void RefreshSubtype(IFactoryObjectData* dataObject) = 0;     // 21
+  // The grid's selected row, counted from 1: the position of its rows'
+  // current record; 0 when there is none.
+  virtual LONG GetSelectedRow() const = 0;
 
   // With a record object that holds a definition: the condition becomes
   // the owner link of its type (the definition's first number) and id.
@@ -183,6 +186,7 @@ class CFactoryObjectSubtypeFieldBase : public CFactoryObjectGridFieldBase<N, IFa
     }
     if (auto* d = this->GetDefinition()) d->OnFieldValueChanged(dataObject, this->GetName());
   }
+  LONG GetSelectedRow() const override { return SelectedRowOf(this->grid_.rows.get()); }
   void AttachOwnerCondition(IUnknown* recordObject) override;
   const std::wstring& GetTempTableName() const override { return sub_.table_name; }
   bool TempTableExists() const override { return sub_.TableExists(); }
@@ -202,6 +206,9 @@ class CFactoryObjectSubtypeFieldBase : public CFactoryObjectGridFieldBase<N, IFa
  private:
   CFactoryObjectSubtypePart sub_;
 };
+
+// The 1-based position of the current record; 0 without rows or one.
+LONG SelectedRowOf(db::Recordset* rows);
 
 // The owner link of a record object that holds a definition; empty for any
 // other object.

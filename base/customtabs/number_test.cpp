@@ -3,6 +3,7 @@
 // validation with the message of the field's visibility.
 #include <gtest/gtest.h>
 
+#include "base/customtabs/customtabs_testing.h"
 #include "base/customtabs/types.h"
 #include "base/object/object_testing.h"
 #include "host/numbering/numbering.h"
@@ -91,6 +92,33 @@ TEST_F(NumberField, ANumberUsedElsewhereIsRefusedNamingTheColumn) {
   EXPECT_EQ(validate(column), FO_E_NUMBER_USED);
   ASSERT_EQ(doc->GetErrorCount(), 1u);
   EXPECT_EQ(doc->GetErrorText(0), L"Nadany numer jest już wykorzystywany.");
+}
+
+TEST_F(NumberField, AShownNumberMarksItsEditorsControlAndAHiddenOneNone) {
+  host_->write()->Execute(L"INSERT INTO tst_Dok (td_Id, td_Numer) VALUES (1, N'NR/1')");
+  ASSERT_EQ(doc->PutFieldVariant(L"td_Numer", Variant(L"NR/1")), S_OK);
+  customtabs::testing::FieldWindow editor;  // answers the control id 1010
+  field.SetWindow(editor.GetSafeHwnd());
+  field.SetPageReference(3);
+  std::wstring column;
+  for (bool shown : {true, false}) {
+    doc->Errors().Clear();
+    field.SetVisibleOnTab(shown);
+    EXPECT_EQ(validate(column), FO_E_NUMBER_USED);
+    ASSERT_EQ(doc->GetErrorCount(), 1u);
+    EXPECT_EQ(doc->Errors()[0].nCtrlId, shown ? 1010 : 0) << shown;
+    EXPECT_EQ(doc->Errors()[0].hr, FO_E_NUMBER_USED);
+  }
+}
+
+TEST_F(NumberField, TheValueToSaveIsANumberOnlyForAFormatId) {
+  // A number already held as text is no format: it is not carried over.
+  for (const Variant& v : {Variant(L"NR/5"), Variant::null(), Variant(), Variant(20.0)}) {
+    field.Hold(v);
+    EXPECT_EQ(field.GetValueToStore(doc->GetItem()).vt, VT_NULL);
+  }
+  field.Hold(Variant(int32_t{20}));
+  EXPECT_EQ(field.GetValueToStore(doc->GetItem()).to_wstring(), L"NR/1");
 }
 
 }  // namespace

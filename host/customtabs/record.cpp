@@ -4,6 +4,7 @@
 
 #include "base/customtabs/definition.h"
 #include "base/object/object.h"
+#include "host/numbering/itf.h"
 
 namespace host::customtabs {
 
@@ -11,9 +12,12 @@ namespace {
 
 // Holds its definition as a definition owner: a sub-type grid links its rows
 // to the record through it.
-class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFactoryObjectDataDefinition, IPtxPolaWlasne>,
+class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFactoryObjectDataDefinition, IPtxPolaWlasne,
+                                        IFactoryObjectFieldEvents, IDaneNumeracjiPQV>,
                public CFatoryObjectDefOwner {
  public:
+  RecordState state;
+
   Record() {
     SetObjectType(-1);
     SetLocking(false);
@@ -109,6 +113,60 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     *sql = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return S_OK;
   }
+  HRESULT GetNumberingFormat(LONG* format) override {
+    if (!format) return E_POINTER;
+    *format = state.numbering_format;
+    return S_OK;
+  }
+  HRESULT SetNumberingMethod(LONG method) override {
+    state.numbering_methods.push_back(method);
+    return S_OK;
+  }
+  HRESULT SetGridRecordset(BSTR field, IUnknown* rows) override {
+    state.grid_rows[Text(field)] = rows;
+    return S_OK;
+  }
+  HRESULT SetWindowClosed(VARIANT_BOOL closed) override {
+    state.window_closed.push_back(closed);
+    return S_OK;
+  }
+  HRESULT SetFieldWindow(BSTR field, HWND window) override {
+    state.field_windows[Text(field)] = window;
+    return S_OK;
+  }
+
+  // IDaneNumeracjiPQV: a record gives its numbers no month, date or text.
+  HRESULT GetNumberingValue(LONG, VARIANT* value) override {
+    if (!value) return E_INVALIDARG;
+    VariantInit(value);
+    return NUM_E_NOVALUE;
+  }
+
+  // IFactoryObjectFieldEvents, answered while extensions are active.
+  HRESULT BeforeFieldChange(BSTR field, VARIANT value, VARIANT_BOOL* allow) override {
+    if (!allow) return E_POINTER;
+    FieldEventCall call = Call(3, field);
+    call.value = com::Variant(value);
+    return Answer(std::move(call), allow);
+  }
+  HRESULT AfterFieldChange(BSTR field) override { return Answer(Call(4, field), nullptr); }
+  HRESULT LinkClicked(BSTR field) override { return Answer(Call(5, field), nullptr); }
+  HRESULT TabEntered(LONG tab) override { return Answer(TabCall(19, tab), nullptr); }
+  HRESULT TabLeft(LONG tab) override { return Answer(TabCall(20, tab), nullptr); }
+  HRESULT TabLoaded(LONG tab) override { return Answer(TabCall(21, tab), nullptr); }
+  HRESULT BeforeLinkAction(BSTR field, BSTR action, VARIANT_BOOL* allow) override {
+    if (!allow) return E_POINTER;
+    FieldEventCall call = Call(22, field);
+    call.action = Text(action);
+    return Answer(std::move(call), allow);
+  }
+  HRESULT AfterLinkAction(BSTR field, BSTR action, VARIANT_BOOL done) override {
+    FieldEventCall call = Call(23, field);
+    call.action = Text(action);
+    call.done = done != VARIANT_FALSE;
+    return Answer(std::move(call), nullptr);
+  }
+
   HRESULT FieldChanged(BSTR) override { return S_OK; }
   HRESULT MainObjectFieldChanged(BSTR, BSTR) override { return S_OK; }
   HRESULT ComputedValueChanged(BSTR) override { return S_OK; }
@@ -129,6 +187,9 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     if (riid == IID_IFactoryObjectData) *ppv = static_cast<IFactoryObjectData*>(this);
     else if (riid == IID_IFactoryObjectDataDefinition) *ppv = static_cast<IFactoryObjectDataDefinition*>(this);
     else if (riid == IID_IPtxPolaWlasne && OwnerFields()) *ppv = static_cast<IPtxPolaWlasne*>(this);
+    else if (riid == iid_of<IDaneNumeracjiPQV>()) *ppv = static_cast<IDaneNumeracjiPQV*>(this);
+    else if (riid == IID_IFactoryObjectFieldEvents && state.extensions)
+      *ppv = static_cast<IFactoryObjectFieldEvents*>(this);
     else return E_NOINTERFACE;
     AddRef();
     return S_OK;
@@ -165,6 +226,24 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
   }
 
  private:
+  static std::wstring Text(BSTR b) { return b ? std::wstring(b, SysStringLen(b)) : std::wstring(); }
+  static FieldEventCall Call(LONG slot, BSTR field) {
+    FieldEventCall call;
+    call.slot = slot;
+    call.field = Text(field);
+    return call;
+  }
+  static FieldEventCall TabCall(LONG slot, LONG tab) {
+    FieldEventCall call = Call(slot, nullptr);
+    call.tab = tab;
+    return call;
+  }
+  HRESULT Answer(FieldEventCall call, VARIANT_BOOL* allow) {
+    if (allow && state.veto.count(call.slot)) *allow = VARIANT_FALSE;
+    state.events.push_back(std::move(call));
+    return S_OK;
+  }
+
   // The values of the data fields' columns in the row.
   std::map<std::wstring, com::Variant> Snapshot() {
     std::map<std::wstring, com::Variant> out;
@@ -189,6 +268,14 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
 
 HRESULT create_record_object(REFIID riid, void** ppv) {
   return CPtxComObject<Record>::CreateInstance(nullptr, riid, ppv);
+}
+
+RecordState* record_state(IUnknown* record) {
+  if (!record) return nullptr;
+  com::ComPtr<IFactoryObjectDataDefinition> face;
+  if (FAILED(record->QueryInterface(IID_IFactoryObjectDataDefinition, face.put_void())) || !face) return nullptr;
+  auto* r = dynamic_cast<Record*>(face.get());
+  return r ? &r->state : nullptr;
 }
 
 }  // namespace host::customtabs

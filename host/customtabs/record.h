@@ -9,13 +9,54 @@
 // there. SetMainObject writes the two link columns; its own transaction is
 // switched off by the owner before Save and Delete. While the owner has
 // custom fields (IPtxPolaWlasne) the record offers them too, as the owner's:
-// a computation's SQL gets the owner's declarations in front.
+// a computation's SQL gets the owner's declarations in front. Its numbers
+// (IDaneNumeracjiPQV) name no month, date or text of it.
+//
+// What the record's tab page tells it, kept for whoever looks (RecordState):
+// the numbering format its number fields ask for (position 7; -1 until set)
+// and the numbering method they chose (8), the grid fields' rows (12), the
+// open-window flag (18) and the editor window of each field (30). Where user
+// extensions are active (RecordState::extensions) the record also answers
+// IFactoryObjectFieldEvents: each call is recorded, and a slot in veto
+// answers its VARIANT_BOOL false.
 #pragma once
 
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "host/itf/customtabs.h"
+#include "platform/com/ptr.h"
+#include "platform/com/variant.h"
 
 namespace host::customtabs {
 
 HRESULT create_record_object(REFIID riid, void** ppv);
+
+// One call of IFactoryObjectFieldEvents.
+struct FieldEventCall {
+  LONG slot = 0;
+  std::wstring field;   // slots 3, 4, 5, 22, 23
+  com::Variant value;   // slot 3
+  std::wstring action;  // slots 22, 23
+  LONG tab = 0;         // slots 19 to 21
+  bool done = false;    // slot 23
+};
+
+struct RecordState {
+  LONG numbering_format = -1;
+  std::vector<LONG> numbering_methods;
+  std::map<std::wstring, com::ComPtr<IUnknown>> grid_rows;
+  std::vector<VARIANT_BOOL> window_closed;
+  std::map<std::wstring, HWND> field_windows;
+  bool extensions = false;
+  std::set<LONG> veto;
+  std::vector<FieldEventCall> events;
+};
+
+// The state of a record object made by create_record_object; null for any
+// other object.
+RecordState* record_state(IUnknown* record);
 
 }  // namespace host::customtabs

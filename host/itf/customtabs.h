@@ -60,16 +60,27 @@ struct IFactoryObjectData : IUnknown {
   virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
   // 5: the business object the record belongs to (its id and object type).
   virtual HRESULT SetMainObject(LONG mainId, LONG mainType) = 0;
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
+  // 6: a child automation object of the record (argument, parent, out).
+  virtual HRESULT CreateChildAutomation(VARIANT, IUnknown*, IUnknown** child) {
+    if (child) *child = nullptr;
+    return E_NOTIMPL;
+  }
+  // 7: the numbering format of the record's number; -1 when it has none.
+  virtual HRESULT GetNumberingFormat(LONG* format) {
+    if (format) *format = -1;
+    return E_NOTIMPL;
+  }
+  // 8: how the record's number is given: 0 proposed and editable, -1 given
+  // by the system when the record is saved.
+  virtual HRESULT SetNumberingMethod(LONG) { return E_NOTIMPL; }
   // 9: the column of the field whose validation failed last.
   virtual HRESULT GetErrorColumn(BSTR* column) = 0;
   // 10: the owning business object.
   virtual HRESULT SetOwner(IUnknown* owner) = 0;
   // 11: the owning business object (a reference; null when none).
   virtual HRESULT GetMainObject(IUnknown** mainObject) = 0;
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
+  // 12: the rows of a grid field, which the record then saves with itself.
+  virtual HRESULT SetGridRecordset(BSTR, IUnknown*) { return E_NOTIMPL; }
   // 13: VARIANT_TRUE until a value was written.
   virtual HRESULT IsUntouched(VARIANT_BOOL* untouched) = 0;
   virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
@@ -77,7 +88,9 @@ struct IFactoryObjectData : IUnknown {
   virtual HRESULT GetParentData(IFactoryObjectData** parent) = 0;
   virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
+  // 18: VARIANT_FALSE while the record's own window is open, VARIANT_TRUE
+  // after.
+  virtual HRESULT SetWindowClosed(VARIANT_BOOL) { return E_NOTIMPL; }
   virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
   // 20: the data of a 0-based row of the named sub-type grid (null when none).
   virtual HRESULT GetSubtypeRowData(BSTR gridName, LONG row, IFactoryObjectData** rowData) = 0;
@@ -97,7 +110,8 @@ struct IFactoryObjectData : IUnknown {
   virtual HRESULT IsSubtypeAffected(BSTR fieldName, VARIANT_BOOL* affected) = 0;
   // 29: before FieldChanged.
   virtual HRESULT PrepareFieldChange() = 0;
-  virtual HRESULT Slot30Reserved() { return E_NOTIMPL; }
+  // 30: the window of a field's editor on the record's tab page.
+  virtual HRESULT SetFieldWindow(BSTR, HWND) { return E_NOTIMPL; }
   virtual HRESULT Slot31Reserved() { return E_NOTIMPL; }
   // 32: forgets the record's state.
   virtual HRESULT Reset() = 0;
@@ -107,6 +121,74 @@ struct IFactoryObjectData : IUnknown {
 };
 PAVENTO_IID(IFactoryObjectData, "{4C97D2DC-D947-4111-9F93-3AF32200D2E3}");
 inline constexpr IID IID_IFactoryObjectData = iid_of<IFactoryObjectData>();
+
+// The events of a record's fields for user extensions, answered by the
+// record where extensions are active. A VARIANT_BOOL out starts true; an
+// extension that leaves it false refuses the change or the action.
+struct IFactoryObjectFieldEvents : IUnknown {
+  // 3: before a field's value is written.
+  virtual HRESULT BeforeFieldChange(BSTR field, VARIANT value, VARIANT_BOOL* allow) = 0;
+  // 4: after it was written.
+  virtual HRESULT AfterFieldChange(BSTR field) = 0;
+  // 5: a link or button field was clicked.
+  virtual HRESULT LinkClicked(BSTR field) = 0;
+  // 6 to 17: the events of grid fields; 18: a context command.
+  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot15Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
+  // 19 to 21: a tab was entered, left, loaded.
+  virtual HRESULT TabEntered(LONG tab) = 0;
+  virtual HRESULT TabLeft(LONG tab) = 0;
+  virtual HRESULT TabLoaded(LONG tab) = 0;
+  // 22: before a link's action runs; 23: after it.
+  virtual HRESULT BeforeLinkAction(BSTR field, BSTR action, VARIANT_BOOL* allow) = 0;
+  virtual HRESULT AfterLinkAction(BSTR field, BSTR action, VARIANT_BOOL done) = 0;
+
+ protected:
+  ~IFactoryObjectFieldEvents() = default;
+};
+PAVENTO_IID(IFactoryObjectFieldEvents, "{ABA0725E-AE0E-464D-8D9C-B0E88877B37D}");
+inline constexpr IID IID_IFactoryObjectFieldEvents = iid_of<IFactoryObjectFieldEvents>();
+
+// The host's dictionary service: the dictionaries of dictionary fields
+// (fop_SlownikId) and the class of their entries.
+inline constexpr CLSID CLSID_DictionaryService = make_guid("{26DE5043-4284-43D7-A846-36E0858B49E6}");
+
+struct IDictionaryService : IUnknown {
+  // 3: opens the dictionary (E_INVALIDARG for one the host does not have).
+  virtual HRESULT OpenDictionary(LONG dictionary) = 0;
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  // 5: the class of the dictionary's entries and the creation value of a
+  // new one.
+  virtual HRESULT GetEntryClass(LONG dictionary, IUnknown* instance, CLSID* entryClass, VARIANT* creation) = 0;
+
+ protected:
+  ~IDictionaryService() = default;
+};
+PAVENTO_IID(IDictionaryService, "{3B7C09E2-5D41-4A8E-9C62-7F1E0A4D2B95}");
+inline constexpr IID IID_IDictionaryService = iid_of<IDictionaryService>();
+
+// An entry of a dictionary.
+struct IDictionaryEntry : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  // 4: the dictionary the entry belongs to.
+  virtual HRESULT SetDictionary(LONG dictionary) = 0;
+
+ protected:
+  ~IDictionaryEntry() = default;
+};
+PAVENTO_IID(IDictionaryEntry, "{8E14A6D3-2F07-4C59-B1A8-6D3E92C40F71}");
+inline constexpr IID IID_IDictionaryEntry = iid_of<IDictionaryEntry>();
 
 // Which definition the record's data object holds a row of.
 struct IFactoryObjectDataDefinition : IUnknown {

@@ -62,6 +62,15 @@ struct IPtxInstance : IUnknown {
 PAVENTO_IID(IPtxInstance, "{A77B4B28-58E5-46AC-9858-C4050FA96FC3}");
 inline constexpr IID IID_IPtxInstance = iid_of<IPtxInstance>();
 
+// Answered by a host instance that handles the Esc and Ctrl+Enter keys of
+// the object windows' field editors itself (presence only).
+struct IHostKeyRouting : IUnknown {
+ protected:
+  ~IHostKeyRouting() = default;
+};
+PAVENTO_IID(IHostKeyRouting, "{761C717A-5104-4A80-9937-FA9673FA234C}");
+inline constexpr IID IID_IHostKeyRouting = iid_of<IHostKeyRouting>();
+
 // The signed-in user and session, on the host instance and its data provider.
 struct IHostUserInfo : IUnknown {
   virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
