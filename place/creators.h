@@ -8,6 +8,7 @@
 #include "place/payroll/civil_bill.h"
 #include "place/payroll/civil_contract.h"
 #include "place/payroll/contract.h"
+#include "place/payroll/contract_lists.h"
 #include "place/payroll/contract_lookup.h"
 #include "place/payroll/implementation.h"
 #include "place/payroll/list.h"
@@ -41,6 +42,8 @@ struct Creators {
   com::CreateFn ucpobj = nullptr;  // CoUmowaCP
   com::CreateFn ucplookup = nullptr;  // CoUmowaCPLookup
   com::CreateFn ru = nullptr;  // CoRachunekDoUmowyCP
+  com::CreateFn ucpsvc = nullptr;  // CoUmowyCPSvc
+  com::CreateFn upsvc = nullptr;   // CoUmowyPracSvc
 };
 
 inline constexpr Creators kCreators{
@@ -65,6 +68,8 @@ inline constexpr Creators kCreators{
     .ucpobj = &payroll::CreateUmowaCP,
     .ucplookup = &payroll::CreateUmowaCPLookup,
     .ru = &payroll::CreateRachunekDoUmowyCP,
+    .ucpsvc = &payroll::CreateUmowyCPSvc,
+    .upsvc = &payroll::CreateUmowyPracSvc,
 };
 
 }  // namespace vedor

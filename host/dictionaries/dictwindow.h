@@ -1,0 +1,35 @@
+// The host's dictionary window ({26DE5043-...}, IErpAppCmd): the modules'
+// parameter menus run it with a dictionary's number. It records the number
+// and shows that dictionary's rows (their names, in name order) in a list
+// box of a window of its own, over the running instance's database
+// (CRtInstance): 1029 the pay-component templates, 1036 the civil-law
+// contract texts, 1037 the employment contract texts, 1094 the SMS
+// categories. Another number is recorded too and answered E_INVALIDARG
+// ("Nieznany słownik nr N."); without a running instance E_POINTER.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/itf/service.h"
+
+namespace host::dictionaries {
+
+inline constexpr CLSID CLSID_HostDictionaryWindowStandIn = make_guid("{26DE5043-4284-43D7-A846-36E0858B49E6}");
+inline constexpr UINT kDictionaryRows = 2001;
+
+struct DictionaryOpening {
+  LONG number;
+  std::wstring caption;             // empty for an unknown number
+  std::vector<std::wstring> rows;   // what the list showed
+};
+const std::vector<DictionaryOpening>& dictionary_openings();
+void clear_dictionary_openings();
+
+// The caption of a known dictionary; empty for another number.
+std::wstring dictionary_caption(LONG number);
+
+// The window in the program's class table: the cookie.
+DWORD register_dictionary_window();
+
+}  // namespace host::dictionaries
