@@ -411,6 +411,7 @@ TEST_F(CivilContractWindow, ThePagesFollowTheTerminationKindAndTransferRules) {
           EXPECT_TRUE(enabled(window(d).Basic(), id)) << id;
       })
       .Type(ucp_dlg::kNumber, L"UCP/ZMIANA")
+      .Do(L"marked", [](ui::CDialog& d) { EXPECT_TRUE(window(d).Basic().IsModified()); })
       .Do(L"page Inne", turn(1))
       .Do(L"the first page was stored on leaving", [&](ui::CDialog& d) {
         EXPECT_EQ(field(item, L"ucp_Numer").to_wstring(), L"UCP/ZMIANA");

@@ -429,6 +429,20 @@ TEST_F(ContractLists, TheServicesGiveTheirMenusToolsAndParameterTables) {
     std::vector<UINT> tools;
     for (const auto& b : window->GetToolBar()->Buttons()) tools.push_back(b.id);
     EXPECT_EQ(tools, (std::vector<UINT>{kNew, kEdit, kShow, kPrint}));
+    std::vector<std::wstring> captions;
+    for (const CBroColInfo& c : GetContractGridConfig(civilList).columns) captions.push_back(c.lpszCaption);
+    const std::vector<std::wstring> columns =
+        civilList ? std::vector<std::wstring>{L"id (1)", L"Pracownik", L"Numer umowy", L"Data początku umowy",
+                                              L"Data końca umowy", L"Kwota na umowie", L"Rodzaj umowy",
+                                              L"Data rozwiązania umowy", L"Tytuł umowy"}
+                  : std::vector<std::wstring>{L"id (1)", L"Pracownik", L"Numer umowy", L"Data zatrudnienia",
+                                              L"Data rozwiązania umowy", L"Rodzaj umowy", L"Data końca umowy"};
+    EXPECT_EQ(captions, columns);
+    std::vector<UINT> links;
+    for (const ui::CWnd* c : window->GetTitlePane()->GetChildren()) links.push_back(c->GetDlgCtrlID());
+    const std::vector<UINT> titleLinks = civilList ? std::vector<UINT>{kTitleLink, kNew, kEdit, kShow, kPrint, kNewBill}
+                                                   : std::vector<UINT>{kTitleLink, kNew, kShow, kEdit, kPrint};
+    EXPECT_EQ(links, titleLinks);
     EXPECT_EQ(ContractParameterMenu(civilList).size(), civilList ? 5u : 6u);
     EXPECT_EQ(&ContractParameterMenu(civilList), &ContractParameterMenu(civilList)) << "built once";
   }
