@@ -21,10 +21,13 @@ struct Dictionary {
   const wchar_t* query;
 };
 constexpr Dictionary kDictionaries[] = {
+    {1003, L"Kategorie", L"SELECT kat_Nazwa FROM sl_Kategoria ORDER BY kat_Nazwa, kat_Id"},
     {1029, L"Wzorce składników płacowych",
      L"SELECT wsp_Nazwa FROM sl_WzorzecSkladnikaPlacowego ORDER BY wsp_Nazwa, wsp_Id"},
     {1036, L"Treści umów cywilnoprawnych", L"SELECT sucp_Nazwa FROM sl_SzablonUmowyCP ORDER BY sucp_Nazwa, sucp_Id"},
     {1037, L"Treści umów o pracę", L"SELECT sup_Nazwa FROM sl_SzablonUmowyOPrace ORDER BY sup_Nazwa, sup_Id"},
+    {1051, L"Treści dokumentów", L"SELECT td_Nazwa FROM sl_PavTrescDok ORDER BY td_Nazwa, td_Id"},
+    {1053, L"Formaty numeracji", L"SELECT hfn_Nazwa FROM host_FormatNumeracji ORDER BY hfn_Nazwa, hfn_Id"},
     {1094, L"Kategorie SMS", L"SELECT slks_CategoryName FROM sl_KategorieSMS ORDER BY slks_CategoryName, slks_Id"},
 };
 

@@ -2,8 +2,9 @@
 // parameter menus run it with a dictionary's number. It records the number
 // and shows that dictionary's rows (their names, in name order) in a list
 // box of a window of its own, over the running instance's database
-// (CRtInstance): 1029 the pay-component templates, 1036 the civil-law
-// contract texts, 1037 the employment contract texts, 1094 the SMS
+// (CRtInstance): 1003 the categories, 1029 the pay-component templates,
+// 1036 the civil-law contract texts, 1037 the employment contract texts,
+// 1051 the document texts, 1053 the numbering formats, 1094 the SMS
 // categories. Another number is recorded too and answered E_INVALIDARG
 // ("Nieznany słownik nr N."); without a running instance E_POINTER.
 #pragma once
