@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
+#include "base/service/formcfg.h"
 #include "host/dictionaries/dictwindow.h"
 #include "host/window.h"
 #include "payroll/print/hostprint.h"
@@ -529,6 +533,27 @@ TEST_F(ContractLists, WypiszRachunekMakesABillForTheSelectedRowOnly) {
   ASSERT_EQ(Open(false), S_OK);
   Rows();
   EXPECT_FALSE(window->ClassOfCommand(kNewBill).has_value());
+}
+
+// The related modules of each list come from the per-form file of its ProgID.
+TEST_F(ContractLists, TheAssociatedModulesAreThoseOfTheListsProgId) {
+  const auto folder = std::filesystem::temp_directory_path() / ("contract-lists-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  ::setenv("PAVENTO_APPDATA", folder.c_str(), 1);
+  {
+    std::ofstream f(FormConfigPath(L"Lomeo.UmowyCywilnoPrawne.1"));
+    f << "<cfg><assoc><assoc_service progid=\"Lomeo.UmowyCywilnoPrawne.1\">"
+         "<module text=\"Rachunki\" command=\"13500\"/></assoc_service>"
+         "<assoc_service progid=\"Lomeo.UmowyOPrace.1\"><module text=\"Wypłaty\" command=\"13501\"/>"
+         "</assoc_service></assoc></cfg>";
+  }
+  ASSERT_EQ(Open(true), S_OK);
+  ASSERT_EQ(window->GetAssocMenu().GetMenuItemCount(), 1);
+  EXPECT_EQ(window->GetAssocMenu().GetMenuItemID(0), 13500u);
+  ASSERT_EQ(Open(false), S_OK);
+  EXPECT_EQ(window->GetAssocMenu().GetMenuItemCount(), 0) << "its own file has none";
+  ::unsetenv("PAVENTO_APPDATA");
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ContractLists, ARefusedOpeningRightMakesNoWindow) {
