@@ -363,7 +363,14 @@ TEST_F(ContractLists, TheStateStreamHoldsTheChoicesAndNotTheDates) {
   EXPECT_EQ(Panel().State().status, 6);
   EXPECT_EQ(Panel().State().kind, 2);
   EXPECT_EQ(Panel().State().employee, 2);
+  // Every date behind statuses 4 to 7 starts from today again.
+  const ContractFilterState fresh = DefaultContractFilter(kToday);
   EXPECT_EQ(Panel().State().started, day(2026, 12, 1));
+  EXPECT_EQ(Panel().State().day, fresh.day);
+  EXPECT_EQ(Panel().State().from, day(2026, 12, 1));
+  EXPECT_EQ(Panel().State().to, day(2026, 12, 31));
+  EXPECT_EQ(Panel().State().ended, day(2026, 12, 1));
+  EXPECT_EQ(fresh.day, kToday);
   EXPECT_EQ(Link(kStatusLink).GetWindowText(), L"zawarte w miesiącu Grudzień 2026");
   EXPECT_EQ(Rows(), (std::set<LONG>{}));
   Panel().State().employee = 1;
