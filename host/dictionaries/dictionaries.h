@@ -54,8 +54,7 @@ class CHostDictionaryEntry : public CComPtxObject {
   PTX_TABLE_DESCRIPTOR descriptor_;
 };
 
-// The two classes and the dictionary window (dictwindow.h) in the
-// program's class table: the cookies.
+// The two classes in the program's class table: the cookies.
 std::vector<DWORD> register_dictionaries();
 
 }  // namespace host::dictionaries

@@ -30,7 +30,8 @@ void clear_dictionary_openings();
 // The caption of a known dictionary; empty for another number.
 std::wstring dictionary_caption(LONG number);
 
-// The window in the program's class table: the cookie.
+// The window in the program's class table: the cookie. register_dictionaries
+// (dictionaries.h) registers it with the dictionaries.
 DWORD register_dictionary_window();
 
 }  // namespace host::dictionaries
