@@ -9,6 +9,7 @@
 #include "place/payroll/civil_bill.h"
 #include "place/payroll/civil_contract.h"
 #include "place/payroll/contract.h"
+#include "place/payroll/contract_lists.h"
 #include "place/payroll/contract_lookup.h"
 #include "place/payroll/implementation.h"
 #include "place/payroll/list.h"
@@ -43,6 +44,8 @@ struct Creators {
   com::CreateFn ucplookup = nullptr;  // CoUmowaCPLookup
   com::CreateFn ru = nullptr;  // CoRachunekDoUmowyCP
   com::CreateFn rsvc = nullptr;  // CoRachunkiSvc
+  com::CreateFn ucpsvc = nullptr;  // CoUmowyCPSvc
+  com::CreateFn upsvc = nullptr;   // CoUmowyPracSvc
 };
 
 inline constexpr Creators kCreators{
@@ -68,6 +71,8 @@ inline constexpr Creators kCreators{
     .ucplookup = &payroll::CreateUmowaCPLookup,
     .ru = &payroll::CreateRachunekDoUmowyCP,
     .rsvc = &payroll::CreateRachunkiSvc,
+    .ucpsvc = &payroll::CreateUmowyCPSvc,
+    .upsvc = &payroll::CreateUmowyPracSvc,
 };
 
 }  // namespace vedor

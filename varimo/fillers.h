@@ -190,6 +190,9 @@ PAVENTO_API int CB_FillKategoria(db::Connection* connection, CPtxDataExchange& d
 PAVENTO_API int CB_FillTrescDokumentu(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG kind);
 PAVENTO_API int LB_FillKategoria(db::Connection* connection, CPtxDataExchange& dx, UINT id, BOOL addAll = TRUE,
                                  BOOL addNone = TRUE);
+// The host's employees of pr_Pracownik (pr_Id, "surname first name") in name
+// order. flags is kept for the callers' form.
+PAVENTO_API int CB_FillPracownik(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG flags = 0);
 // The departments of vwPavDzialy (dzi_Id, dzi_Nazwa) in name order; the
 // two further arguments are kept for the callers' form.
 PAVENTO_API int CB_FillDzialy(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG flags = 0,

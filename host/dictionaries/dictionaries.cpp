@@ -1,5 +1,7 @@
 #include "host/dictionaries/dictionaries.h"
 
+#include "host/dictionaries/dictwindow.h"
+
 #include "base/service/objectdlg.h"
 #include "platform/com/classtable.h"
 #include "platform/com/error.h"
@@ -127,6 +129,7 @@ std::vector<DWORD> register_dictionaries() {
         return entry->GetUnknown()->QueryInterface(riid, ppv);
       });
     }));
+  cookies.push_back(register_dictionary_window());
   return cookies;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/dictionaries/dictionaries.h"
-#include "host/dictionaries/window.h"
+#include "host/dictionaries/dictwindow.h"
 #include "place/payroll/bills_svc.h"
 #include "place/payroll/payroll_testing.h"
 #include "platform/com/classtable.h"
@@ -33,7 +33,6 @@ class BillsService : public testing::CalculatedPayrollFixture {
   static void SetUpTestSuite() {
     CalculatedPayrollFixture::SetUpTestSuite();
     cookies = host::dictionaries::register_dictionaries();
-    cookies.push_back(host::dictionaries::register_dictionary_window());
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);

@@ -5,6 +5,7 @@
 #include "base/object/answers.h"
 #include "base/object/errorlist.h"
 #include "base/object/sqlhelpers.h"
+#include "place/payroll/civil_contract_dlg.h"
 #include "place/payroll/contract.h"
 #include "place/payroll/grid.h"
 #include "place/payroll/printing.h"
@@ -172,6 +173,10 @@ LONG CCoUmowaCP::Print(HWND) {
   }, L"Umowa nie jest zapisana, nie można jej wydrukować.", L"Nie udało się wydrukować umowy.");
 }
 
+LONG CCoUmowaCP::ShowDialog(HWND parent) {
+  return static_cast<LONG>(RunUmowaCPDlg(GetUnknown(), parent ? ui::CWnd::FromHandle(parent) : nullptr));
+}
+
 HRESULT CreateUmowaCP(IUnknown* outer, REFIID riid, void** ppv) {
   return CPtxComObject<CCoUmowaCP>::CreateInstance(outer, riid, ppv);
 }
@@ -186,49 +191,124 @@ using grid::grid_column;
 using grid::kDefault;
 
 const CBroColInfo kColumns[] = {
-    grid_column(1, 0, L"ucp_Id", L"Identyfikator", bftText, 0, false),
-    grid_column(2, 0, L"ucp_Numer", L"Numer", bftText, 100, true),
-    formatted(grid_column(3, 0, L"ucp_DataOd", L"Od", bftDate, 100, true), szFormatDateLongYear),
-    formatted(grid_column(4, 0, L"ucp_DataDo", L"Do", bftDate, 100, true), szFormatDateLongYear),
-    grid_column(5, 0, L"ucp_Opis", L"Opis", bftText, 150, true),
+    grid_column(1, 0, L"ucp_Id", L"id (1)", bftText, 0, false),
+    grid_column(2, 1, L"pr_Nazwisko+' '+pr_Imie", L"Pracownik", bftText, 200, true),
+    grid_column(3, 0, L"ucp_Numer", L"Numer umowy", bftText, 80, true),
+    formatted(grid_column(4, 0, L"ucp_DataOd", L"Data początku umowy", bftDate, 100, true), szFormatDateLongYear),
+    formatted(grid_column(5, 0, L"ucp_DataDo", L"Data końca umowy", bftDate, 100, true), szFormatDateLongYear),
+    formatted(grid_column(6, 0, L"ucp_Kwota", L"Kwota na umowie", bftCurrency, 50, true), szFormatCy2Dec),
+    grid_column(7, 0, L"ucp_Rodzaj", L"Rodzaj umowy", bftText, 80, true),
+    grid_column(8, 0, L"ucp_Opis", L"Tytuł umowy", bftText, 100, true),
 };
 
 const CBroListInfo kList{0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 18, 18, 15, L"Umowy cywilnoprawne", kDefault,
-                         kDefault, L"", L"", 0, L"", 0, nullptr, {0, 0, 0, 0, 0}};
-const CBroTableInfo kTables[] = {{0, 0, 0, L"UCP", L"pl_UmowaCP", L"ucp_ID", nullptr, nullptr, 0, 0, nullptr}};
+                         kDefault, L"UmowyCP", L"", 0, L"", 0, nullptr, {0, 0, 0, 0, 0}};
+const CBroTableInfo kTables[] = {
+    {0, 0, 0, L"UmowyCP", L"pl_UmowaCP", L"ucp_ID", nullptr, nullptr, 0, 0, nullptr},
+    {1, 0, 0, L"Prac", L"pr_Pracownik", L"pr_Id", L"ucp_IdPracownika", nullptr, 0, 0, nullptr}};
 
 ui::DialogTemplate LookupTemplate() {
   ui::DialogTemplate t;
-  t.caption = L"Umowy cywilnoprawne";
-  t.controls = {{ui::Kind::Grid, IDC_UMOWYCP_GRID},
+  t.caption = L"Lista umów cywilnoprawnych";
+  t.controls = {{ui::Kind::Static, IDC_UMOWYCP_DAY_LABEL, L"Umowy ważne na dzień:"},
+                {ui::Kind::DateEdit, IDC_UMOWYCP_DAY, L"", WS_TABSTOP},
+                {ui::Kind::Hyperlink, IDC_UMOWYCP_SHOW, L"Pokaż", WS_TABSTOP},
+                {ui::Kind::Grid, IDC_UMOWYCP_GRID},
                 {ui::Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON},
-                {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"}};
+                {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"},
+                {ui::Kind::Button, ID_HELP, L"Pomoc"}};
   return t;
+}
+
+UINT RegisteredLookupTemplate() {
+  static std::once_flag once;
+  std::call_once(once, [] { ui::RegisterDialogTemplate(IDD_UMOWYCP_LOOKUP, LookupTemplate()); });
+  return IDD_UMOWYCP_LOOKUP;
+}
+
+// The day of the date edit; false when it holds none.
+bool day_of(ui::CWnd& dlg, DATE* day) {
+  CPtxDataExchange dx(&dlg, true);
+  DATE d = 0;
+  if (!DSX_Text(dx, IDC_UMOWYCP_DAY, d) || dx.HasErrors()) return false;
+  *day = GetDateOnly(GDO_DATE, d);
+  return true;
 }
 
 }  // namespace
 }  // namespace civil_contract
 
-CUmowaCPLookupDlg::CUmowaCPLookupDlg(CComPtxLookup* lookup, DATE month, ui::CWnd* parent)
-    : CPtxLookupDlg(lookup, cc::LookupTemplate(), parent), month_(month) {
+CUmowaCPLookupDlg::CUmowaCPLookupDlg(CComPtxLookup* lookup, ui::CWnd* parent)
+    : CPtxLookupDlg(lookup, cc::RegisteredLookupTemplate(), parent) {
   SetGridControl(IDC_UMOWYCP_GRID);
+  SetColorWindowBkgnd(16572);
   GetContainer().SetTitle(L"Umowy cywilnoprawne");
   SetFlxProfileSection(L"CUmowaCPLookupDlg");
+  MapControl(IDC_UMOWYCP_SHOW, HLN_CLICKED, [this] { ApplyDay(); });
+  MapCommand(IDC_UMOWYCP_ADD, [this] { AddContract(); });
 }
 
 void CUmowaCPLookupDlg::SetupGrid() {
   com::ComPtr<IUnknown> instance = GetLookup() ? GetLookup()->GetInstance() : nullptr;
   com::throw_if_failed(GetContainer().SetConfig(&cc::kList, cc::kColumns, static_cast<int>(std::size(cc::kColumns)),
-                                                cc::kTables, 1, instance.get(), L"UmowyCP"));
+                                                cc::kTables, static_cast<int>(std::size(cc::kTables)), instance.get(),
+                                                L"Lookup_umow_cywilnoprawnych"));
 }
 
-// In force in the month: started on or before it, not ended and not
-// terminated before it.
-std::wstring CUmowaCPLookupDlg::GetExtraCondition() {
-  if (month_ == 0) return {};
-  const std::wstring m = SqlOkDateW(month_);
-  return L"DateDiff(month,ucp_DataOd," + m + L")>=0 AND (ucp_DataDo IS NULL OR DateDiff(month,ucp_DataDo," + m +
-         L")<=0) AND (ucp_DataRozwiazania IS NULL OR DateDiff(month,ucp_DataRozwiazania," + m + L")<=0)";
+BOOL CUmowaCPLookupDlg::OnInitDialog() {
+  CPtxLookupDlg::OnInitDialog();
+  if (CBaseGrid* grid = GetGrid()) grid->SetFocus();
+  return TRUE;
+}
+
+void CUmowaCPLookupDlg::OnLoadData(CPtxDataExchange& dx) {
+  day_ = CBroOleDateTime::GetCurrentTime().m_dt;
+  DLX_Text(dx, IDC_UMOWYCP_DAY, Variant::from_date(day_));
+  day_ = GetDateOnly(GDO_DATE, day_);
+}
+
+void CUmowaCPLookupDlg::OnSaveData(CPtxDataExchange& dx) {
+  DATE day = 0;
+  if (!cc::day_of(*this, &day)) {
+    dx.AddError(IDC_UMOWYCP_DAY, kCivilLookupNoMonth);
+    return;
+  }
+  if (auto* list = dynamic_cast<CCoUmowaCPLookup*>(GetLookup())) list->put_MiesiacRachunku(day);
+}
+
+std::wstring CUmowaCPLookupDlg::GetExtraCondition() { return ValidOnDayCondition(day_); }
+
+std::wstring CUmowaCPLookupDlg::ValidOnDayCondition(DATE day) {
+  const std::wstring d = SqlOkDateW(day);
+  return L"ucp_DataOd<=" + d + L" and (ucp_DataDo is null OR ucp_DataDo>=" + d +
+         L") and (ucp_DataRozwiazania is null OR ucp_DataRozwiazania>=" + d + L")";
+}
+
+void CUmowaCPLookupDlg::ApplyDay() {
+  DATE day = 0;
+  if (!cc::day_of(*this, &day)) return;
+  day_ = day;
+  Refresh();
+}
+
+void CUmowaCPLookupDlg::AddContract() {
+  com::guard([&]() -> HRESULT {
+    ComPtr<IUnknown> instance = GetLookup() ? GetLookup()->GetInstance() : nullptr;
+    ComPtr<IUnknown> unknown;
+    HRESULT hr = CoCreateInstance(CLSID_CoUmowaCP, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.put_void());
+    if (FAILED(hr)) return hr;
+    OleRun(unknown.get());
+    ComPtr<IPtxItem> item = unknown.query<IPtxItem>();
+    if (!item) return E_NOINTERFACE;
+    if (FAILED(hr = item->New(instance.get(), Variant(int32_t{0})))) return hr;
+    ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
+    if (!view) return E_NOINTERFACE;
+    ComPtr<IPtxView> owner;
+    GetLookup()->QueryInterface(IID_IPtxView, owner.put_void());
+    if (FAILED(hr = view->OpenView(owner.get(), instance.get()))) return hr;
+    return Refresh();
+  });
+  com::take_error_description();
 }
 
 std::span<const CBroColInfo> CUmowaCPLookupDlg::Columns() { return cc::kColumns; }
@@ -254,7 +334,7 @@ HRESULT CCoUmowaCPLookup::put_MiesiacRachunku(DATE month) {
 }
 
 int CCoUmowaCPLookup::ShowDialog(ui::CWnd* parent) {
-  CUmowaCPLookupDlg dlg(this, month_, parent);
+  CUmowaCPLookupDlg dlg(this, parent);
   return static_cast<int>(dlg.DoModal());
 }
 

@@ -11,8 +11,8 @@
 // (delete), 1 (show), 4155 (print).
 //
 // CCoUmowaCPLookup: the selection list of civil-law contracts; its window
-// lists the contracts in force in the month of MiesiacRachunku (all while
-// no month is set) and gives the chosen one by its number.
+// lists the contracts valid on a chosen day, gives the chosen one by its
+// number and puts the day into MiesiacRachunku.
 #pragma once
 
 #include <span>
@@ -64,6 +64,8 @@ class CCoUmowaCP : public CComPtxObjectWith<CComPtxObject, IUmowaCP> {
   using CComPtxObject::Print;
   LONG Print(HWND parent) override;
   std::wstring GetObjectText() const override;
+  // The contract's window (CUmowaCPDlg), modal; its answer.
+  LONG ShowDialog(HWND parent) override;
 
  protected:
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
@@ -74,17 +76,33 @@ class CCoUmowaCP : public CComPtxObjectWith<CComPtxObject, IUmowaCP> {
 };
 HRESULT CreateUmowaCP(IUnknown* outer, REFIID riid, void** ppv);
 
-inline constexpr UINT IDC_UMOWYCP_GRID = 16738;
+inline constexpr UINT IDD_UMOWYCP_LOOKUP = 16641;
+inline constexpr UINT IDC_UMOWYCP_GRID = 16738, IDC_UMOWYCP_DAY = 16553, IDC_UMOWYCP_DAY_LABEL = 16801,
+                      IDC_UMOWYCP_SHOW = 16727, IDC_UMOWYCP_ADD = 16580;
+inline constexpr wchar_t kCivilLookupNoMonth[] = L"Proszę podać miesiąc rachunku.";
+inline constexpr wchar_t kCivilLookupHelpTopic[] = L"Lista_umow_cywilnoprawnych";
 
+// The selection window: the contracts valid on the day of its date edit
+// (today when it opens; another day on "Pokaż"). OK needs a day, which
+// becomes the selection list's MiesiacRachunku; 16580 adds a contract in
+// its own window and reads the rows again.
 class CUmowaCPLookupDlg : public CPtxLookupDlg {
  public:
-  CUmowaCPLookupDlg(CComPtxLookup* lookup, DATE month, ui::CWnd* parent);
+  CUmowaCPLookupDlg(CComPtxLookup* lookup, ui::CWnd* parent);
   void SetupGrid() override;
+  BOOL OnInitDialog() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
   std::wstring GetExtraCondition() override;
   static std::span<const CBroColInfo> Columns();
+  // Begun on or before the day, neither ended nor terminated before it.
+  static std::wstring ValidOnDayCondition(DATE day);
+  DATE GetDay() const { return day_; }
 
  private:
-  DATE month_;
+  void ApplyDay();
+  void AddContract();
+  DATE day_ = 0;
 };
 
 class CCoUmowaCPLookup final : public CComPtxLookup, public IUmowaCPLookup {

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "base/service/lookup_testing.h"
 #include "payroll/print/hostprint.h"
 #include "place/payroll/civil_contract.h"
+#include "place/payroll/civil_contract_dlg.h"
 #include "place/payroll/contract.h"
 #include "place/payroll/payroll_testing.h"
 #include "platform/com/error.h"
@@ -243,32 +245,50 @@ TEST_F(CivilContractPrint, Printout302ShowsTheContractAndAFailureIsTold) {
   expect_failed_print(view.get(), kCivilContractObjectType);
 }
 
-TEST_F(CivilContract, TheSelectionListGivesTheChosenContractOfTheMonthByItsNumber) {
+// The selection window lists the contracts valid on its day (today when it
+// opens, another on "Pokaż"); OK gives the chosen contract and puts the day
+// into MiesiacRachunku; no day refuses OK; 16580 adds a contract.
+TEST_F(CivilContract, TheSelectionListShowsTheContractsValidOnItsDay) {
   ComPtr<IPtxItem> a = fresh(L"UCP/A");
   ASSERT_EQ(a->Save(), S_OK);
   ComPtr<IPtxItem> b = fresh(L"UCP/B", 2);
   object(b).PutFieldVariant(L"ucp_DataOd", Variant::from_date(day(2024, 5, 1)));
   ASSERT_EQ(b->Save(), S_OK);
+  // Ended, and terminated, before 2024-03-15.
+  ComPtr<IPtxItem> c = fresh(L"UCP/C");
+  object(c).PutFieldLong(L"ucp_Rodzaj", 2);
+  object(c).PutFieldVariant(L"ucp_DataDo", Variant::from_date(day(2024, 2, 29)));
+  ASSERT_EQ(c->Save(), S_OK);
+  ComPtr<IPtxItem> d = fresh(L"UCP/D");
+  object(d).PutFieldVariant(L"ucp_Rozwiazana", yes());
+  object(d).PutFieldVariant(L"ucp_DataRozwiazania", Variant::from_date(day(2024, 3, 1)));
+  ASSERT_EQ(d->Save(), S_OK);
   ComPtr<IPtxLookup> lookup;
   ASSERT_EQ(CoCreateInstance(CLSID_CoUmowaCPLookup, nullptr, CLSCTX_ALL, IID_IPtxLookup, lookup.put_void()), S_OK);
   ASSERT_EQ(lookup->Init(provider(), Variant()), S_OK);
   ComPtr<IUmowaCPLookup> month = lookup.query<IUmowaCPLookup>();
   ASSERT_TRUE(month);
-  DATE m = 1;
-  EXPECT_EQ(month->get_MiesiacRachunku(&m), S_OK);
-  EXPECT_EQ(m, 0);
-  ASSERT_EQ(month->put_MiesiacRachunku(day(2024, 3, 1)), S_OK);
-  month->get_MiesiacRachunku(&m);
-  EXPECT_EQ(m, day(2024, 3, 1));
+  auto numbers = [](ui::CDialog& dlg) {
+    std::set<std::wstring> out;
+    auto* grid = dlg.GetDlgItemAs<CBaseGrid>(IDC_UMOWYCP_GRID);
+    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
+      Variant v;
+      grid->GetValueFromRow(r, L"ucp_Numer", &v);
+      out.insert(v.to_wstring());
+    }
+    return out;
+  };
   {
-    // In March only the first contract is in force.
     ui::testing::ScriptedUser user;
-    user.Do(L"the grid", [](ui::CDialog& d) {
-          EXPECT_EQ(d.GetWindowText(), L"Umowy cywilnoprawne");
-          auto* grid = d.GetDlgItemAs<ui::CGridCtrl>(IDC_UMOWYCP_GRID);
-          ASSERT_NE(grid, nullptr);
-          EXPECT_EQ(grid->GetRowCount(), 1);
+    user.Do(L"today", [&](ui::CDialog& dlg) {
+          EXPECT_EQ(dlg.GetWindowText(), L"Lista umów cywilnoprawnych");
+          auto& lookupDlg = dynamic_cast<CUmowaCPLookupDlg&>(dlg);
+          EXPECT_EQ(lookupDlg.GetDay(), CBroOleDateTime::GetCurrentDate().m_dt);
+          EXPECT_EQ(numbers(dlg), (std::set<std::wstring>{L"UCP/A", L"UCP/B"}));
         })
+        .Type(IDC_UMOWYCP_DAY, L"2024-03-15")
+        .Press(IDC_UMOWYCP_SHOW)
+        .Do(L"15 March", [&](ui::CDialog& dlg) { EXPECT_EQ(numbers(dlg), (std::set<std::wstring>{L"UCP/A"})); })
         .PickRow(IDC_UMOWYCP_GRID, 0)
         .Press(IDOK);
     ASSERT_EQ(lookup.query<IPtxView>()->ShowModal(nullptr, provider()), S_OK);
@@ -279,6 +299,213 @@ TEST_F(CivilContract, TheSelectionListGivesTheChosenContractOfTheMonthByItsNumbe
   rs->MoveFirst();
   EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), object(a).GetObjectIdLong());
   EXPECT_EQ(rs->Fields()->Item(LONG{1})->Value().to_wstring(), L"UCP/A");
+  DATE m = 0;
+  month->get_MiesiacRachunku(&m);
+  EXPECT_EQ(m, day(2024, 3, 15));
+  {
+    // An emptied day: OK refused at the date, the day unchanged.
+    ui::testing::ScriptedUser user;
+    user.PickRow(IDC_UMOWYCP_GRID, 0)
+        .Type(IDC_UMOWYCP_DAY, L"")
+        .Press(IDOK)
+        .Do(L"the refusal", [](ui::CDialog& dlg) {
+          EXPECT_FALSE(dlg.IsEnded());
+          EXPECT_TRUE(dynamic_cast<CPtxDialog&>(dlg).HasErrorMark(IDC_UMOWYCP_DAY));
+          EXPECT_EQ(dlg.GetDlgItem(IDC_UMOWYCP_DAY)->GetBalloon().text, kCivilLookupNoMonth);
+        })
+        .Press(IDCANCEL);
+    EXPECT_EQ(lookup.query<IPtxView>()->ShowModal(nullptr, provider()), S_FALSE);
+  }
+  month->get_MiesiacRachunku(&m);
+  EXPECT_EQ(m, day(2024, 3, 15));
+  {
+    // A contract added in its own window joins the list.
+    ui::testing::ScriptedUser user;
+    user.Do(L"add", [](ui::CDialog& dlg) {
+          ui::CmdMsg msg;
+          msg.id = IDC_UMOWYCP_ADD;
+          dlg.OnCmdMsg(msg);
+        })
+        .Do(L"the new contract's window", [](ui::CDialog& dlg) { EXPECT_EQ(dlg.GetWindowText(), L"Umowa cywilnoprawna"); })
+        .Choose(ucp_dlg::kEmployee, L"Kowal Jan")
+        .Type(ucp_dlg::kNumber, L"UCP/NOWA")
+        .Press(IDOK)
+        .Do(L"the list", [&](ui::CDialog& dlg) {
+          EXPECT_EQ(numbers(dlg), (std::set<std::wstring>{L"UCP/A", L"UCP/B", L"UCP/NOWA"}));
+        })
+        .Press(IDCANCEL);
+    EXPECT_EQ(lookup.query<IPtxView>()->ShowModal(nullptr, provider()), S_FALSE);
+  }
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_UmowaCP WHERE ucp_Numer = 'UCP/NOWA' AND ucp_IdPracownika = 2"), 1);
+}
+
+// ---- the contract's window ----
+
+class CivilContractWindow : public CivilContract {
+ protected:
+  void TearDown() override {
+    SetContractTextEditor({});
+    CivilContract::TearDown();
+  }
+  // A stored contract of kind 2 to 2024-12-31, loaded again.
+  ComPtr<IPtxItem> stored(LONG kind = 2) {
+    ComPtr<IPtxItem> item = fresh(L"UCP/W");
+    object(item).PutFieldLong(L"ucp_Rodzaj", kind);
+    object(item).PutFieldVariant(L"ucp_DataDo", Variant::from_date(day(2024, 12, 31)));
+    object(item).PutFieldCurrency(L"ucp_PrzelewKwota", CY{1234500});
+    EXPECT_EQ(item->Save(), S_OK);
+    const LONG id = object(item).GetObjectIdLong();
+    ComPtr<IPtxItem> loaded = create();
+    EXPECT_EQ(loaded->Load(provider(), Variant(int32_t{id})), S_OK);
+    return loaded;
+  }
+  HRESULT open(const ComPtr<IPtxItem>& item) { return item.query<IPtxItemView>()->OpenView(nullptr, provider()); }
+  static bool enabled(ui::CDialog& page, UINT id) { return page.GetDlgItem(id)->IsWindowEnabled() != FALSE; }
+  static CUmowaCPDlg& window(ui::CDialog& d) { return dynamic_cast<CUmowaCPDlg&>(d); }
+  static std::function<void(ui::CDialog&)> turn(int page) {
+    return [page](ui::CDialog& d) { ASSERT_TRUE(window(d).GetPropertyTab().SetActivePage(page)); };
+  }
+  static Variant field(const ComPtr<IPtxItem>& item, const wchar_t* column) {
+    Variant v;
+    object(item).GetFieldVariant(column, &v);
+    return v;
+  }
+};
+
+TEST_F(CivilContractWindow, ThePagesFollowTheTerminationKindAndTransferRules) {
+  ComPtr<IPtxItem> item = stored();
+  ui::testing::ScriptedUser user;
+  user.Do(L"opened", [](ui::CDialog& d) {
+        CUmowaCPDlg& w = window(d);
+        EXPECT_EQ(w.GetWindowText(), L"Umowa cywilnoprawna");
+        EXPECT_STREQ(w.GetHelpTopic(), L"Okno_UMOWA_CYWILNOPRAWNA");
+        ASSERT_EQ(w.GetPropertyTab().GetPageCount(), 2);
+        EXPECT_EQ(w.GetPropertyTab().GetPage(0)->GetTabCaption(), L"Podstawowe");
+        EXPECT_EQ(w.GetPropertyTab().GetPage(1)->GetTabCaption(), L"Inne");
+        auto& basic = w.Basic();
+        EXPECT_TRUE(basic.IsBold(ucp_dlg::kEmployeeLabel));
+        EXPECT_EQ(basic.GetDlgItem(ucp_dlg::kEmployee)->GetWindowText(), L"Nowak Anna");
+        // Not terminated: date and reason disabled.
+        for (UINT id : {ucp_dlg::kTermination, ucp_dlg::kReason, ucp_dlg::kTerminationLabel, ucp_dlg::kReasonLabel})
+          EXPECT_FALSE(enabled(basic, id)) << id;
+        EXPECT_TRUE(enabled(basic, ucp_dlg::kTo));
+        EXPECT_EQ(basic.GetDlgItem(ucp_dlg::kTo)->GetWindowText(), L"2024-12-31");
+      })
+      .Choose(ucp_dlg::kKind, L"nieokreślony")
+      .Do(L"kind 1", [&](ui::CDialog& d) {
+        auto& basic = window(d).Basic();
+        EXPECT_FALSE(enabled(basic, ucp_dlg::kTo));
+        EXPECT_FALSE(enabled(basic, ucp_dlg::kToLabel));
+        EXPECT_EQ(basic.GetDlgItem(ucp_dlg::kTo)->GetWindowText(), L"");
+        EXPECT_TRUE(field(item, L"ucp_DataDo").is_empty_or_null()) << "cleared at once";
+      })
+      .Choose(ucp_dlg::kKind, L"określony")
+      .Do(L"kind 2 again", [&](ui::CDialog& d) {
+        auto& basic = window(d).Basic();
+        EXPECT_TRUE(enabled(basic, ucp_dlg::kTo));
+        EXPECT_EQ(basic.GetDlgItem(ucp_dlg::kTo)->GetWindowText(), L"") << "the cleared date stays empty";
+      })
+      .Tick(ucp_dlg::kTerminated)
+      .Do(L"terminated", [](ui::CDialog& d) {
+        for (UINT id : {ucp_dlg::kTermination, ucp_dlg::kReason, ucp_dlg::kTerminationLabel, ucp_dlg::kReasonLabel})
+          EXPECT_TRUE(enabled(window(d).Basic(), id)) << id;
+      })
+      .Type(ucp_dlg::kNumber, L"UCP/ZMIANA")
+      .Do(L"marked", [](ui::CDialog& d) { EXPECT_TRUE(window(d).Basic().IsModified()); })
+      .Do(L"page Inne", turn(1))
+      .Do(L"the first page was stored on leaving", [&](ui::CDialog& d) {
+        EXPECT_EQ(field(item, L"ucp_Numer").to_wstring(), L"UCP/ZMIANA");
+        auto& other = window(d).Other();
+        EXPECT_TRUE(other.IsBold(ucp_dlg::kTitleLabel));
+        EXPECT_EQ(other.GetDlgItem(ucp_dlg::kTitle)->GetWindowText(), L"0411 - zleceniobiorca");
+        EXPECT_FALSE(enabled(other, ucp_dlg::kTransferSum)) << "no transfer chosen";
+        EXPECT_TRUE(enabled(other, ucp_dlg::kUnder26));
+        EXPECT_FALSE(other.GetDlgItem(ucp_dlg::kUnder26)->GetInfoIcon().shown);
+      })
+      .Radio(ucp_dlg::kTransferAmount)
+      .Do(L"an amount", [](ui::CDialog& d) { EXPECT_TRUE(enabled(window(d).Other(), ucp_dlg::kTransferSum)); })
+      .Radio(ucp_dlg::kTransferAll)
+      .Do(L"all", [](ui::CDialog& d) {
+        auto& other = window(d).Other();
+        EXPECT_FALSE(enabled(other, ucp_dlg::kTransferSum));
+        EXPECT_EQ(other.GetDlgItem(ucp_dlg::kTransferSum)->GetWindowText(), L"123,45") << "the amount is kept";
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(open(item), S_FALSE);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_UmowaCP WHERE ucp_Numer = 'UCP/W' AND ucp_DataDo IS NOT NULL"), 1)
+      << "cancelled: nothing written";
+}
+
+// F32: the under-26 box marks nothing, and OK stores it all the same.
+TEST_F(CivilContractWindow, TheUnder26BoxAloneIsSaved) {
+  ComPtr<IPtxItem> item = stored(1);
+  ui::testing::ScriptedUser user;
+  user.Do(L"page Inne", turn(1))
+      .Tick(ucp_dlg::kUnder26)
+      .Do(L"not marked", [](ui::CDialog& d) {
+        EXPECT_FALSE(window(d).IsModified());
+        EXPECT_FALSE(window(d).Other().IsModified());
+      })
+      .Press(IDOK);
+  EXPECT_EQ(open(item), S_OK);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_UmowaCP WHERE ucp_Numer = 'UCP/W' AND ucp_ZwolnienieZPodatku <> 0"), 1);
+}
+
+TEST_F(CivilContractWindow, TheUnder26BoxNeedsHostSwitch237) {
+  switch_off(237, L"Zwolnienie dla osób do 26 lat jest niedostępne.");
+  ComPtr<IPtxItem> item = stored(1);
+  ui::testing::ScriptedUser user;
+  user.Do(L"page Inne", turn(1))
+      .Do(L"refused", [](ui::CDialog& d) {
+        ui::CWnd* box = window(d).Other().GetDlgItem(ucp_dlg::kUnder26);
+        EXPECT_FALSE(box->IsWindowEnabled());
+        EXPECT_TRUE(box->GetInfoIcon().shown);
+        EXPECT_EQ(box->GetInfoIcon().text, L"Zwolnienie dla osób do 26 lat jest niedostępne.");
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(open(item), S_FALSE);
+}
+
+TEST_F(CivilContractWindow, TheContractTextOpensTheEditorForTheContract) {
+  struct Call {
+    std::wstring field;
+    LONG kind, employee;
+    bool page;
+  };
+  std::vector<Call> calls;
+  SetContractTextEditor([&](IUnknown* contract, db::Field* text, LONG kind, LONG employee, ui::CWnd* parent) {
+    EXPECT_NE(contract, nullptr);
+    calls.push_back({text ? text->Name() : L"", kind, employee, dynamic_cast<CUmowaCP_PP_Zus*>(parent) != nullptr});
+    return INT_PTR{IDOK};
+  });
+  ComPtr<IPtxItem> item = stored(1);
+  object(item).PutFieldLong(L"ucp_IdPracownika", 2);
+  {
+    ui::testing::ScriptedUser user;
+    user.Do(L"page Inne", turn(1)).Press(ucp_dlg::kText).Press(IDCANCEL);
+    open(item);
+  }
+  // A new contract without an employee.
+  ComPtr<IPtxItem> fresh_one = create();
+  ASSERT_EQ(fresh_one->New(provider(), Variant()), S_OK);
+  {
+    ui::testing::ScriptedUser user;
+    user.Do(L"page Inne", turn(1)).Press(ucp_dlg::kText).Press(IDCANCEL);
+    open(fresh_one);
+  }
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].field, L"ucp_Tresc");
+  EXPECT_EQ(calls[0].kind, 1);
+  EXPECT_EQ(calls[0].employee, 2);
+  EXPECT_TRUE(calls[0].page);
+  EXPECT_EQ(calls[1].employee, static_cast<LONG>(0x80000000u));
+  // Without an editor the user is told.
+  SetContractTextEditor({});
+  {
+    ui::testing::ScriptedUser user;
+    user.Do(L"page Inne", turn(1)).Press(ucp_dlg::kText).Answer(IDOK, ucp_dlg::kNoEditor).Press(IDCANCEL);
+    open(fresh_one);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "host/cashdoc.h"
 #include "host/customtabs/definition.h"
 #include "host/dictionaries/dictionaries.h"
-#include "host/dictionaries/window.h"
+#include "host/dictionaries/dictwindow.h"
 #include "host/numbering/numbering.h"
 #include "host/params/institution.h"
 #include "host/params/update.h"
@@ -28,7 +28,6 @@ namespace {
   host::payroll::register_payroll_classes();
   host::numbering::register_numbering();
   host::dictionaries::register_dictionaries();
-  host::dictionaries::register_dictionary_window();
   host::customtabs::register_customtab_classes();
   host::accounting::register_accounting();
   host::transfer::register_bank_transfer();

@@ -1,0 +1,184 @@
+#include "host/dictionaries/dictwindow.h"
+
+#include <mutex>
+
+#include "base/object/object.h"
+#include "host/itf/wnd.h"
+#include "platform/com/classtable.h"
+#include "platform/com/error.h"
+#include "platform/com/object.h"
+#include "platform/db/ado.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "varimo/rtinstance.h"
+
+namespace host::dictionaries {
+
+namespace {
+
+struct Dictionary {
+  LONG number;
+  const wchar_t* caption;
+  const wchar_t* query;
+  CLSID entries = GUID_NULL;
+};
+const Dictionary kDictionaries[] = {
+    {kCategoryDictionary, L"Kategorie", L"SELECT kat_Nazwa FROM sl_Kategoria ORDER BY kat_Nazwa, kat_Id",
+     CLSID_HostCategories},
+    {1029, L"Wzorce składników płacowych",
+     L"SELECT wsp_Nazwa FROM sl_WzorzecSkladnikaPlacowego ORDER BY wsp_Nazwa, wsp_Id"},
+    {1036, L"Treści umów cywilnoprawnych", L"SELECT sucp_Nazwa FROM sl_SzablonUmowyCP ORDER BY sucp_Nazwa, sucp_Id"},
+    {1037, L"Treści umów o pracę", L"SELECT sup_Nazwa FROM sl_SzablonUmowyOPrace ORDER BY sup_Nazwa, sup_Id"},
+    {kBillTextDictionary, L"Treści rachunków", L"SELECT sr_Nazwa FROM sl_SzablonRachunku ORDER BY sr_Nazwa, sr_Id",
+     CLSID_HostBillTexts},
+    {1051, L"Treści dokumentów", L"SELECT td_Nazwa FROM sl_PavTrescDok ORDER BY td_Nazwa, td_Id"},
+    {1053, L"Formaty numeracji", L"SELECT hfn_Nazwa FROM host_FormatNumeracji ORDER BY hfn_Nazwa, hfn_Id",
+     CLSID_HostNumberingFormats},
+    {1094, L"Kategorie SMS", L"SELECT slks_CategoryName FROM sl_KategorieSMS ORDER BY slks_CategoryName, slks_Id",
+     CLSID_HostSmsCategories},
+};
+
+const Dictionary* find(LONG number) {
+  for (const Dictionary& d : kDictionaries)
+    if (d.number == number) return &d;
+  return nullptr;
+}
+
+std::mutex& log_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<DictionaryOpening>& log() {
+  static std::vector<DictionaryOpening> l;
+  return l;
+}
+std::vector<OpenedDictionary>& opened_log() {
+  static std::vector<OpenedDictionary> l;
+  return l;
+}
+std::wstring& new_category_name() {
+  static std::wstring name;
+  return name;
+}
+void record(DictionaryOpening opening, CLSID entries) {
+  std::lock_guard lock(log_mutex());
+  opened_log().push_back({opening.number, entries});
+  log().push_back(std::move(opening));
+}
+
+// A category added through its entry object, named as set_new_category_name
+// says.
+HRESULT add_category(const std::wstring& name) {
+  com::ComPtr<IPtxInstance> instance = CRtInstance::GetInstance();
+  if (!instance) return com::set_error_info(E_POINTER, L"Brak instancji programu.", IID_IErpAppCmd);
+  com::ComPtr<IPtxItem> entry;
+  HRESULT hr = CoCreateInstance(CLSID_HostCategories, nullptr, CLSCTX_ALL, IID_IPtxItem, entry.put_void());
+  if (FAILED(hr)) return hr;
+  if (FAILED(hr = entry->New(instance.get(), com::Variant()))) return hr;
+  com::ComPtr<IPtxData> data = entry.query<IPtxData>();
+  com::ComPtr<IUnknown> row;
+  if (!data || FAILED(hr = data->GetRecordset(0, row.put())) || !row) return FAILED(hr) ? hr : E_NOINTERFACE;
+  com::ComPtr<db::Recordset> rs = row.query<db::Recordset>();
+  if (!rs) return E_NOINTERFACE;
+  rs->Fields()->Item(L"kat_Nazwa")->Value(com::Variant(name));
+  return entry->Save();
+}
+
+::ui::DialogTemplate window_template(const std::wstring& caption) {
+  ::ui::DialogTemplate t;
+  t.caption = caption;
+  t.controls = {{::ui::Kind::ListBox, kDictionaryRows},
+                {::ui::Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON},
+                {::ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Zamknij"}};
+  return t;
+}
+
+class RowsDlg : public ::ui::CDialog {
+ public:
+  RowsDlg(const std::wstring& caption, const std::vector<std::wstring>& rows, ::ui::CWnd* parent)
+      : ::ui::CDialog(window_template(caption), parent), rows_(rows) {}
+  BOOL OnInitDialog() override {
+    const BOOL r = ::ui::CDialog::OnInitDialog();
+    if (auto* list = GetDlgItemAs<::ui::CListBox>(kDictionaryRows))
+      for (const std::wstring& row : rows_) list->AddString(row);
+    return r;
+  }
+
+ private:
+  const std::vector<std::wstring>& rows_;
+};
+
+::ui::CWnd* owner_of(IUnknown* window) {
+  com::ComPtr<IOleWindow> w;
+  HWND h = nullptr;
+  if (window && SUCCEEDED(window->QueryInterface(iid_of<IOleWindow>(), w.put_void())) && w) w->GetWindow(&h);
+  return h ? ::ui::CWnd::FromHandle(h) : nullptr;
+}
+
+class DictionaryWindow final : public com::Object<IErpAppCmd, com::SupportErrorInfo<IErpAppCmd>> {
+ public:
+  HRESULT Run(LONG value, IUnknown* window, VARIANT) override {
+    return com::guard([&]() -> HRESULT {
+      const Dictionary* d = find(value);
+      if (!d) {
+        record({value, {}, {}}, GUID_NULL);
+        return com::set_error_info(E_INVALIDARG, L"Nieznany słownik nr " + std::to_wstring(value) + L".",
+                                   IID_IErpAppCmd);
+      }
+      if (value == kCategoryDictionary) {
+        std::wstring name;
+        {
+          std::lock_guard lock(log_mutex());
+          name = new_category_name();
+        }
+        if (!name.empty()) com::throw_if_failed(add_category(name));
+      }
+      com::ComPtr<db::Connection> c = CRtInstance::GetConnectionSelect();
+      com::ComPtr<db::Recordset> rs = db::Recordset::Create();
+      rs->Open(d->query, c.get(), db::adOpenStatic, db::adLockReadOnly);
+      DictionaryOpening opening{value, d->caption, {}};
+      for (; !rs->EndOfFile(); rs->MoveNext()) {
+        const com::Variant v = rs->Fields()->Item(LONG{0})->Value();
+        opening.rows.push_back(v.is_empty_or_null() ? std::wstring() : v.to_wstring());
+      }
+      record(opening, d->entries);
+      RowsDlg dlg(opening.caption, opening.rows, owner_of(window));
+      dlg.DoModal();
+      return S_OK;
+    });
+  }
+};
+
+}  // namespace
+
+const std::vector<DictionaryOpening>& dictionary_openings() { return log(); }
+void clear_dictionary_openings() {
+  std::lock_guard lock(log_mutex());
+  log().clear();
+  opened_log().clear();
+  new_category_name().clear();
+}
+
+std::vector<OpenedDictionary> opened_dictionaries() {
+  std::lock_guard lock(log_mutex());
+  return opened_log();
+}
+void clear_opened_dictionaries() { clear_dictionary_openings(); }
+void set_new_category_name(std::wstring name) {
+  std::lock_guard lock(log_mutex());
+  new_category_name() = std::move(name);
+}
+
+std::wstring dictionary_caption(LONG number) {
+  const Dictionary* d = find(number);
+  return d ? d->caption : L"";
+}
+
+DWORD register_dictionary_window() {
+  return com::register_class(CLSID_HostDictionaryWindowStandIn, L"Pavento.HostDictionary.1", L"Pavento.HostDictionary",
+                             [](REFIID riid, void** ppv) {
+                               return com::create_instance<DictionaryWindow>(nullptr, riid, ppv);
+                             });
+}
+
+}  // namespace host::dictionaries

@@ -1,0 +1,93 @@
+// CUmowaCPDlg: the tabbed edit window of one civil-law contract (template
+// 16619, "Umowa cywilnoprawna") with its pages "Podstawowe" (16624: the
+// parties, amount, kind and dates) and "Inne" (16625: insurance title, ZUS
+// report, contributions, the exemption for persons under 26, the transfer
+// and the contract's text). Each control is bound to one ucp_ column of the
+// contract's data set 0.
+//
+// Rules: the termination date and reason (with their labels) are enabled
+// exactly while "Umowa rozwiązana" is checked; kind 1 disables the end date
+// and clears ucp_DataDo at once; the transfer amount is enabled exactly
+// while "prze&lewaj podaną kwotę" is chosen; the under-26 box needs the
+// host's switch 237 (off: disabled, with "Uwaga!" and the host's text).
+// Leaving "Podstawowe" stores its controls into the contract. OK stores
+// every page whatever marked the window modified (the under-26 box marks
+// nothing), then validates and saves the contract.
+//
+// "Pokaż treść umowy" hands the contract's ucp_Tresc field, kind 1 and the
+// contract's employee (0x80000000 when it has none) to the contract text
+// editor, which the program sets (SetContractTextEditor); without one the
+// user is told that it is not available.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "base/service/propsheet.h"
+#include "platform/com/ptr.h"
+
+namespace db {
+class Field;
+}
+
+namespace vedor::payroll {
+
+namespace ucp_dlg {
+inline constexpr UINT kWindow = 16619, kBasicPage = 16624, kOtherPage = 16625;
+inline constexpr UINT kEmployee = 16644, kEmployeeLabel = 16780, kNumber = 16793, kNumberLabel = 16794,
+                      kDescription = 16768, kAmount = 16648, kKind = 16649, kFrom = 16770, kTo = 16771,
+                      kToLabel = 16779, kTerminated = 16726, kTermination = 16651, kTerminationLabel = 16744,
+                      kReason = 16652, kReasonLabel = 16745;
+inline constexpr UINT kTitle = 16653, kTitleLabel = 16781, kReport = 16654, kUnder26 = 16570, kPension = 16656,
+                      kSickness = 16657, kHealth = 16658, kDisability = 16659, kAccident = 16660, kFP = 16661,
+                      kFGSP = 16662, kNoTransfer = 16735, kTransferAll = 16733, kTransferAmount = 16734,
+                      kTransferSum = 16648, kText = 16766;
+inline constexpr LONG kUnder26Switch = 237;
+inline constexpr LONG kEditorKindCivil = 1;
+inline constexpr LONG kNoEmployee = static_cast<LONG>(0x80000000u);
+inline constexpr wchar_t kHelpTopic[] = L"Okno_UMOWA_CYWILNOPRAWNA";
+inline constexpr wchar_t kNoEditor[] = L"Edytor treści umowy nie jest dostępny.";
+}  // namespace ucp_dlg
+
+// The contract text editor: the contract, its text field, the kind, the
+// employee and the owner window; the window's answer.
+using ContractTextEditor = std::function<INT_PTR(IUnknown* contract, db::Field* text, LONG kind, LONG employee,
+                                                 ui::CWnd* parent)>;
+void SetContractTextEditor(ContractTextEditor editor);
+
+class CUmowaCP_PP_Podstawowe : public CPtxObjectPropertyPage {
+ public:
+  explicit CUmowaCP_PP_Podstawowe(IUnknown* contract);
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+  // Stores the page into the contract; the change of tab goes on.
+  BOOL OnKillActive() override;
+
+  void ApplyTerminationRule();
+  void ApplyKindRule();
+};
+
+class CUmowaCP_PP_Zus : public CPtxObjectPropertyPage {
+ public:
+  explicit CUmowaCP_PP_Zus(IUnknown* contract);
+  BOOL OnInitDialog() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+  void ShowContractText();
+};
+
+class CUmowaCPDlg : public CPtxObjectPropertyDlg {
+ public:
+  CUmowaCPDlg(IUnknown* contract, ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const { return ucp_dlg::kHelpTopic; }
+  CUmowaCP_PP_Podstawowe& Basic() { return basic_; }
+  CUmowaCP_PP_Zus& Other() { return other_; }
+
+ private:
+  CUmowaCP_PP_Podstawowe basic_;
+  CUmowaCP_PP_Zus other_;
+};
+
+INT_PTR RunUmowaCPDlg(IUnknown* contract, ui::CWnd* parent);
+
+}  // namespace vedor::payroll
