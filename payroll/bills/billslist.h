@@ -61,6 +61,9 @@ inline constexpr LONG kOpApproval = 4170, kFnApproval = 48;
 inline constexpr LONG kListReportKind = 528;
 
 inline constexpr wchar_t kBillsCaption[] = L"Rachunki";
+// The key of the window's stored filter state (the grid's layout is kept
+// under kBillsGridConfigName).
+inline constexpr wchar_t kBillsViewConfigName[] = L"Pavento.Rachunki";
 inline constexpr wchar_t kScheduleTitle[] = L"Generowanie rachunków na podstawie harmonogramów";
 
 // The out-values of the schedule-bills generator that the message tells.

@@ -105,6 +105,7 @@ CRachunkiQvSvcView::CRachunkiQvSvcView(CComPtxService* service, IUnknown* site, 
     : CWyplatyRachunkiBase(service, site, instance, 1), _Ox2ServiceViewImpl(this) {
   const varimo::StaticGrid& g = BillsListGrid();
   SetGridConfig(g.list, g.columns, g.columnCount, g.tables, g.tableCount, g.configName);
+  SetViewConfigName(kBillsViewConfigName);
   GetContainer().SetSummaryGrid(TRUE);
   GetContainer().SetTitle(kBillsCaption);
   SetContextMenu(cmd::kContextMenu, 0, cmd::kEdit);
@@ -261,7 +262,8 @@ HRESULT CRachunkiQvSvcView::DeleteBills(const std::vector<LONG>& ids) {
       }
       if (SUCCEEDED(item->Edit())) {
         // The bill's own questions first; a No keeps it.
-        auto* bill = dynamic_cast<CCoRachunekDoUmowyCPPQV*>(item.get());
+        ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
+        auto* bill = dynamic_cast<CCoRachunekDoUmowyCPPQV*>(view.get());
         const LONG answer = bill ? bill->ConfirmDeleteWarnings(GetSafeHwnd()) : CCoRachunekDoUmowyCPPQV::kNoWarning;
         if ((answer == CCoRachunekDoUmowyCPPQV::kNoWarning || answer == IDYES) &&
             SUCCEEDED(item->Delete(GetInstanceUnknown(), v))) {
