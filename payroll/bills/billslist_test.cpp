@@ -269,6 +269,21 @@ TEST_F(BillsWindow, ItsConfigurationMenusAndToolbar) {
   EXPECT_EQ(popup->GetMenuItemID(popup->GetMenuItemCount() - 1), cmd::kSwitchContext);
   ASSERT_NE(context.FindItem(cmd::kWorkingHours), nullptr);
   EXPECT_EQ(context.FindItem(cmd::kWorkingHours)->text, L"Ewidencja godzin dla umów CP\tCtrl+G");
+  // The module's grid objects: the window has one grid.
+  ComPtr<IUnknown> automation;
+  ASSERT_EQ(erp.query<IPtxService>()->GetAutomationObject(automation.put()), S_OK);
+  auto modul = automation.query<QVA::_Modul>();
+  ASSERT_NE(modul, nullptr);
+  for (LONG n : {0, 2}) {
+    ComPtr<IDispatch> grid;
+    EXPECT_EQ(modul->GridObject(Variant(int32_t{n}), grid.put()), E_INVALIDARG) << n;
+  }
+  ComPtr<IDispatch> grid;
+  EXPECT_EQ(modul->GridObject(Variant(int32_t{1}), grid.put()), S_OK);
+  EXPECT_NE(grid, nullptr);
+  LONG module = 0;
+  EXPECT_EQ(modul->get_ModuleId(&module), S_OK);
+  EXPECT_EQ(module, 1);
   // Accelerators: Ctrl+G and Ctrl+I reach their commands.
   Choose({bills[0]});
   EXPECT_TRUE(list->TranslateAccelerator('I', 2));
@@ -493,6 +508,38 @@ TEST_F(BillsWindow, NewAndEditCapTheSavedBillOnly) {
   // The bill stays as it was saved, and unlocked.
   EXPECT_EQ(count(L"ru_Id = " + std::to_wstring(bills[1])), 1);
   EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM bro_blokada").to_long(), 0);
+}
+
+// With the real cap: an edited bill that takes its contract past the amount
+// is lowered, which it could not be while the window's object held its lock.
+TEST_F(BillsWindow, AnEditedBillIsCappedAtItsContractsAmount) {
+  for (LONG id : bills) {
+    auto b = loaded(id);
+    ASSERT_EQ(b->GetItem()->Edit(), S_OK);
+    ASSERT_EQ(b->put_KwotaRachunku(zl(300000)), S_OK);
+    ASSERT_EQ(b->GetItem()->Save(), S_OK) << b->Errors().Text();
+  }
+  const CY total = scalar(L"SELECT SUM(ru_KwotaRachunku) FROM plb_RachunekDoUmowyCP").to_cy();
+  const CY before = scalar(L"SELECT ru_KwotaRachunku FROM plb_RachunekDoUmowyCP WHERE ru_Id = " +
+                           std::to_wstring(bills[1])).to_cy();
+  exec(L"UPDATE plb_UmowaCP SET ucp_OgraniczKwoteRachunkow = 1, ucp_Kwota = ? WHERE ucp_Id = 3",
+       {Variant(CY{total.int64 - zl(10000).int64})});
+  const DWORD real = register_cap_class();
+  Open();
+  Choose({bills[1]});
+  list->GetGrid()->SetCurrentRow(list->GetGrid()->FindRow(Variant(int32_t{bills[1]})));
+  {
+    ScriptedUser user;
+    user.Press(IDOK).Answer(IDYES, L"Czy chcesz aby program automatycznie skorygował kwotę bieżącego rachunku?");
+    ASSERT_TRUE(list->SendCommand(cmd::kEdit));
+  }
+  com::revoke_class(real);
+  EXPECT_TRUE(HostMessages().empty());
+  EXPECT_EQ(before.int64, zl(300000).int64);
+  EXPECT_EQ(scalar(L"SELECT ru_KwotaRachunku FROM plb_RachunekDoUmowyCP WHERE ru_Id = " + std::to_wstring(bills[1]))
+                .to_cy()
+                .int64,
+            before.int64 - zl(10000).int64);
 }
 
 TEST_F(BillsWindow, TheScheduleGeneratorsAnswerIsTold) {
