@@ -1,15 +1,13 @@
 // The host components of the bills window: the civil-law contract parameters
 // window, the dictionary window, employee labels, holiday data, holiday
-// equivalents, the working hours of civil-law contracts and the generator of
-// schedule bills, which answers the out-values it was given. Each records
-// its calls (calls.h) and opens nothing.
+// equivalents and the working hours of civil-law contracts. Each records its
+// calls (calls.h) and opens nothing. (The generator of schedule bills makes
+// bills of the extended payroll: it stands beside them, payroll/bills.)
 #include "host/itf/service.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
 #include "platform/com/error.h"
 #include "platform/com/object.h"
-
-#include <mutex>
 
 namespace host::payroll {
 
@@ -164,51 +162,7 @@ class CivilWorkingHours final : public EmployeeWindow<IHostCivilWorkingHours, CL
   HRESULT Show(IUnknown* parent) override { return Shown(7, object_arg(parent, L"parent")); }
 };
 
-struct GeneratorAnswer {
-  std::mutex lock;
-  ScheduleBillsAnswer answer;
-};
-GeneratorAnswer& generator_answer() {
-  static GeneratorAnswer a;
-  return a;
-}
-
-class ScheduleBillsGenerator final : public com::Object<IHostScheduleBillsGenerator> {
- public:
-  HRESULT Generate(IUnknown* instance, HWND window, LONG* created, LONG* refusedFlatRate,
-                   VARIANT_BOOL* limitExceeded, LONG* capped, LONG* unused, DATE* firstMonth, DATE* lastMonth,
-                   SAFEARRAY** details) override {
-    ScheduleBillsAnswer a;
-    {
-      std::lock_guard guard(generator_answer().lock);
-      a = generator_answer().answer;
-    }
-    return run_call(CLSID_HostScheduleBillsGenerator, iid_of<IHostScheduleBillsGenerator>(), 5,
-                    args({object_arg(instance, L"instance"), window ? L"window" : L"no window"}),
-                    [&](std::wstring& answer) -> HRESULT {
-                      if (!instance || !created || !refusedFlatRate || !limitExceeded || !capped || !unused ||
-                          !firstMonth || !lastMonth || !details)
-                        com::throw_error(E_POINTER, L"an argument is missing");
-                      *created = a.created;
-                      *refusedFlatRate = a.refusedFlatRate;
-                      *limitExceeded = a.limitExceeded ? VARIANT_TRUE : VARIANT_FALSE;
-                      *capped = a.capped;
-                      *unused = 0;
-                      *firstMonth = a.firstMonth;
-                      *lastMonth = a.lastMonth;
-                      *details = SafeArrayCreateVector(VT_I4, 0, 1);
-                      answer = args({arg(a.created), arg(a.refusedFlatRate), arg(a.capped)});
-                      return a.result;
-                    });
-  }
-};
-
 }  // namespace
-
-void answer_schedule_bills(const ScheduleBillsAnswer& answer) {
-  std::lock_guard guard(generator_answer().lock);
-  generator_answer().answer = answer;
-}
 
 HRESULT create_parameter_window(REFCLSID clsid, REFIID riid, void** ppv) {
   return com::create_instance<ParameterWindow>(nullptr, riid, ppv, clsid);
@@ -226,8 +180,4 @@ HRESULT create_holiday_equivalents(REFIID riid, void** ppv) {
 HRESULT create_civil_working_hours(REFIID riid, void** ppv) {
   return com::create_instance<CivilWorkingHours>(nullptr, riid, ppv);
 }
-HRESULT create_schedule_bills_generator(REFIID riid, void** ppv) {
-  return com::create_instance<ScheduleBillsGenerator>(nullptr, riid, ppv);
-}
-
 }  // namespace host::payroll

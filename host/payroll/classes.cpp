@@ -34,7 +34,6 @@ std::vector<DWORD> register_payroll_classes() {
       {CLSID_HostHolidayData, L"Pavento.HostDaneUrlopowe", &create_holiday_data},
       {CLSID_HostHolidayEquivalents, L"Pavento.HostEkwiwalentyUrlopowe", &create_holiday_equivalents},
       {CLSID_HostCivilWorkingHours, L"Pavento.HostEwidencjaGodzinUCP", &create_civil_working_hours},
-      {CLSID_HostScheduleBillsGenerator, L"Pavento.HostRachunkiWgHarmonogramu", &create_schedule_bills_generator},
   };
   std::vector<DWORD> cookies;
   cookies.push_back(com::register_class(CLSID_HostCivilContractParameters, L"Pavento.HostParametryUmowCP.1",

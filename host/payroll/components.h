@@ -38,17 +38,6 @@ HRESULT create_employee_labels(REFIID riid, void** ppv);
 HRESULT create_holiday_data(REFIID riid, void** ppv);
 HRESULT create_holiday_equivalents(REFIID riid, void** ppv);
 HRESULT create_civil_working_hours(REFIID riid, void** ppv);
-HRESULT create_schedule_bills_generator(REFIID riid, void** ppv);
-
-// What the schedule-bills generator answers to every run (slot 5) until told
-// otherwise: its result and out-values. It makes no bills itself.
-struct ScheduleBillsAnswer {
-  HRESULT result = S_OK;
-  LONG created = 0, refusedFlatRate = 0, capped = 0;
-  bool limitExceeded = false;
-  DATE firstMonth = 0, lastMonth = 0;
-};
-void answer_schedule_bills(const ScheduleBillsAnswer& answer);
 
 // What the employee selection list answers when shown: the ids the user
 // chooses, in order; none (the default) when the user cancels.

@@ -12,6 +12,7 @@
 #include "host/texts/texts.h"
 #include "payroll/bills/bills_testing.h"
 #include "payroll/bills/cap.h"
+#include "payroll/bills/schedulegen.h"
 #include "payroll/params/params.h"
 #include "payroll/print/hostprint.h"
 #include "place/vedor_ids.h"
@@ -128,6 +129,7 @@ class BillsWindow : public BillFixture {
   static void SetUpTestSuite() {
     BillFixture::SetUpTestSuite();
     cookies.push_back(host::texts::register_text_component());
+    cookies.push_back(register_schedule_bills_generator());
     cookies.push_back(com::register_class(CLSID_CoRachunekKorekta, L"", L"", [](REFIID riid, void** ppv) {
       return com::create_instance<RecordingCap>(nullptr, riid, ppv);
     }));
@@ -544,13 +546,14 @@ TEST_F(BillsWindow, AnEditedBillIsCappedAtItsContractsAmount) {
 
 TEST_F(BillsWindow, TheScheduleGeneratorsAnswerIsTold) {
   Open();
-  hp::ScheduleBillsAnswer a;
+  ClearScheduleBillsRuns();
+  ScheduleBillsAnswer a;
   a.created = 3;
   a.refusedFlatRate = 1;
   a.limitExceeded = true;
   a.firstMonth = day(2024, 7, 1);
   a.lastMonth = day(2024, 7, 1);
-  hp::answer_schedule_bills(a);
+  AnswerScheduleBills(a);
   {
     ScriptedUser user;
     user.Answer(IDOK, L"Liczba utworzonych rachunków: 3");
@@ -560,11 +563,11 @@ TEST_F(BillsWindow, TheScheduleGeneratorsAnswerIsTold) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0], std::wstring(kScheduleTitle) + L": " + ScheduleMessage({3, 1, 0, true, a.firstMonth, a.lastMonth}));
   EXPECT_NE(told[0].find(L"w miesiącu 07.2024 przekroczyła"), std::wstring::npos);
-  EXPECT_EQ(CallsOf(CLSID_HostScheduleBillsGenerator).size(), 1u);
-  EXPECT_EQ(CallsOf(CLSID_HostScheduleBillsGenerator)[0], L"5(instance, window)");
+  ASSERT_EQ(ScheduleBillsRuns().size(), 1u);
+  EXPECT_TRUE(ScheduleBillsRuns()[0].instance && ScheduleBillsRuns()[0].window);
 
   a.result = E_FAIL;
-  hp::answer_schedule_bills(a);
+  AnswerScheduleBills(a);
   {
     ScriptedUser user;
     user.Answer(IDOK, L"Wystąpił błąd podczas tworzenia rachunków");
@@ -575,10 +578,45 @@ TEST_F(BillsWindow, TheScheduleGeneratorsAnswerIsTold) {
   EXPECT_EQ(told[0], std::wstring(kScheduleTitle) + L": Wystąpił błąd podczas tworzenia rachunków");
   // Another success code: nothing told.
   a.result = S_FALSE;
-  hp::answer_schedule_bills(a);
+  AnswerScheduleBills(a);
   ASSERT_TRUE(list->SendCommand(cmd::kFromSchedules));
   EXPECT_TRUE(HostMessages().empty());
-  hp::answer_schedule_bills({});
+  AnswerScheduleBills(std::nullopt);
+}
+
+// The generator itself: the due rows without a bill get one, capped at the
+// contract as schedule bills are.
+TEST_F(BillsWindow, TheScheduleGeneratorMakesTheDueBills) {
+  com::set_local_now(day(2025, 5, 1) + 0.5);
+  exec(L"UPDATE plb_UmowaCP SET ucp_OgraniczKwoteRachunkow = 1, ucp_Kwota = 1500 WHERE ucp_Id = 3");
+  exec(L"INSERT INTO plb_UmowaCPHarmonogram (uch_Id, uch_IdUmowy, uch_DataPlanowana, uch_KwotaRachunku) VALUES "
+       L"(1, 3, '20250410', 1000), (2, 3, '20250501', 1000), (3, 3, '20250610', 1000)");
+  const DWORD real = register_cap_class();
+  Open();
+  // The new bills reach the list through the host's notifications.
+  const DWORD watch = instance->watch(CLSID_CoRachunekDoUmowyCPPQV, erp.query<IPtxRefresh>().get());
+  {
+    ScriptedUser user;
+    user.Answer(IDOK, L"Liczba utworzonych rachunków: 2\nKwota 1 rachunku została ograniczona zgodnie z umową.");
+    ASSERT_TRUE(list->SendCommand(cmd::kFromSchedules));
+  }
+  EXPECT_EQ(HostMessages().size(), 1u);
+  EXPECT_EQ(count(L"ru_IdHarmonogramu IS NOT NULL"), 2);
+  EXPECT_EQ(count(L"ru_IdHarmonogramu = 3"), 0) << "not due yet";
+  EXPECT_EQ(scalar(L"SELECT SUM(ru_KwotaRachunku) FROM plb_RachunekDoUmowyCP WHERE ru_IdHarmonogramu IS NOT NULL")
+                .to_cy()
+                .int64,
+            zl(150000).int64);
+  EXPECT_EQ(list->GetGrid()->GetDataRowCount(), 5);
+  // Run again: nothing is due without a bill.
+  {
+    ScriptedUser user;
+    user.Answer(IDOK, L"Liczba utworzonych rachunków: 0");
+    ASSERT_TRUE(list->SendCommand(cmd::kFromSchedules));
+  }
+  EXPECT_EQ(count(L"ru_IdHarmonogramu IS NOT NULL"), 2);
+  instance->unwatch(watch);
+  com::revoke_class(real);
 }
 
 TEST_F(BillsWindow, TheListReportCoversTheCurrentMonth) {
