@@ -13,6 +13,7 @@
 #include "payroll/bills/bills_testing.h"
 #include "payroll/bills/cap.h"
 #include "payroll/bills/schedulegen.h"
+#include "payroll/params/opening.h"
 #include "payroll/params/params.h"
 #include "payroll/print/hostprint.h"
 #include "place/vedor_ids.h"
@@ -691,6 +692,47 @@ TEST_F(BillsWindow, TheRowsEmployeeAndContractCommands) {
   refuse(0, payouts::kOpHolidayData);
   ASSERT_TRUE(list->SendCommand(cmd::kHolidayData));
   EXPECT_TRUE(CallsOf(CLSID_HostHolidayData).empty());
+}
+
+// The opening data's window, seen from inside: which row, and whether in edit.
+struct OpeningSeen {
+  LONG id = 0;
+  bool inEdit = false;
+};
+OpeningSeen& Seen() {
+  static OpeningSeen seen;
+  return seen;
+}
+LONG OpeningWindow(params::CCoDaneWdrozeniowePracownikaPQV& o, HWND) {
+  Seen() = {o.GetObjectIdLong(), o.GetState() == PTX_STATE_EDIT};
+  return 2;
+}
+
+TEST_F(BillsWindow, TheOpeningDataOfTheRowsEmployeeInItsWindow) {
+  const DWORD opening =
+      com::register_class(params::CLSID_CoDaneWdrozeniowePracownikaPQV, L"", L"", [](REFIID riid, void** ppv) {
+        return CPtxComObject<params::CCoDaneWdrozeniowePracownikaPQV>::CreateInstance(nullptr, riid, ppv);
+      });
+  params::SetDialogHook<params::CCoDaneWdrozeniowePracownikaPQV>(&OpeningWindow);
+  exec(L"INSERT INTO pr_BO (pbo_Id, pbo_IdPracownika) VALUES (41, 7)");
+  Open();
+  Choose({bills[0]});
+  Seen() = {};
+  ASSERT_TRUE(list->SendCommand(cmd::kOpeningData));
+  EXPECT_EQ(Seen().id, 41);
+  EXPECT_TRUE(Seen().inEdit);
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM bro_blokada").to_long(), 0) << "the edit ends with the window";
+  EXPECT_TRUE(HostMessages().empty());
+  // An employee without opening data: told.
+  exec(L"DELETE FROM pr_BO");
+  Seen() = {};
+  ASSERT_TRUE(list->SendCommand(cmd::kOpeningData));
+  EXPECT_EQ(Seen().id, 0);
+  const auto told = HostMessages();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(L"Pracownik nie ma danych wdrożeniowych."), std::wstring::npos) << ::ui::Utf8(told[0]);
+  params::SetDialogHook<params::CCoDaneWdrozeniowePracownikaPQV>(nullptr);
+  com::revoke_class(opening);
 }
 
 TEST_F(BillsWindow, WorkingHoursNeedExactlyOneChosenRow) {

@@ -252,7 +252,7 @@ HRESULT CRachunkiQvSvcView::OnDeleteObject(UINT classIndex) {
 HRESULT CRachunkiQvSvcView::DeleteBills(const std::vector<LONG>& ids) {
   size_t deleted = 0;
   {
-    HostStateGuard guard(GetWindowObject().get());
+    HostStateGuard guard(static_cast<IPtxRefresh*>(GetService()));
     for (LONG id : ids) {
       ComPtr<IPtxItem> item;
       const Variant v(int32_t{id});
@@ -301,7 +301,7 @@ HRESULT CRachunkiQvSvcView::PrintBills(const std::vector<LONG>& ids) {
   }
   size_t printed = 0;
   const HRESULT hr = com::guard([&]() -> HRESULT {
-    HostStateGuard guard(GetWindowObject().get());
+    HostStateGuard guard(static_cast<IPtxRefresh*>(GetService()));
     LONG position = 0;
     for (LONG id : ids) {
       ComPtr<IPtxItem> item;
@@ -346,7 +346,7 @@ HRESULT CRachunkiQvSvcView::RunApproval(bool approve) {
   }
   const std::vector<LONG> ids = ChosenBills();
   if (ids.empty()) return S_FALSE;
-  HostStateGuard guard(GetWindowObject().get());
+  HostStateGuard guard(static_cast<IPtxRefresh*>(GetService()));
   auto run = [&](LONG id) -> HRESULT {
     return com::guard([&]() -> HRESULT {
       ComPtr<IUnknown> object = MakeObject(CLSID_CoRachunekDoUmowyCPPQV);
@@ -399,7 +399,7 @@ HRESULT CRachunkiQvSvcView::OnListReport() {
 }
 
 HRESULT CRachunkiQvSvcView::OnBillsFromSchedules() {
-  HostStateGuard guard(GetWindowObject().get());
+  HostStateGuard guard(static_cast<IPtxRefresh*>(GetService()));
   ScheduleOutcome o;
   VARIANT_BOOL exceeded = VARIANT_FALSE;
   LONG unused = 0;
