@@ -33,6 +33,7 @@
 #include "base/service/component.h"
 #include "base/service/ox2impl.h"
 #include "base/service/service.h"
+#include "payroll/bills/schedulegen.h"
 #include "payroll/payouts/payouts.h"
 
 namespace payroll::bills {
@@ -66,12 +67,6 @@ inline constexpr wchar_t kBillsCaption[] = L"Rachunki";
 inline constexpr wchar_t kBillsViewConfigName[] = L"Pavento.Rachunki";
 inline constexpr wchar_t kScheduleTitle[] = L"Generowanie rachunków na podstawie harmonogramów";
 
-// The out-values of the schedule-bills generator that the message tells.
-struct ScheduleOutcome {
-  LONG created = 0, refusedFlatRate = 0, capped = 0;
-  bool limitExceeded = false;
-  DATE firstMonth = 0, lastMonth = 0;
-};
 // The message of a successful run of the generator.
 std::wstring ScheduleMessage(const ScheduleOutcome& outcome);
 // "07.2024": the month and year of a date.

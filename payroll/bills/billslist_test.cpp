@@ -549,11 +549,7 @@ TEST_F(BillsWindow, TheScheduleGeneratorsAnswerIsTold) {
   Open();
   ClearScheduleBillsRuns();
   ScheduleBillsAnswer a;
-  a.created = 3;
-  a.refusedFlatRate = 1;
-  a.limitExceeded = true;
-  a.firstMonth = day(2024, 7, 1);
-  a.lastMonth = day(2024, 7, 1);
+  a.values = {3, 1, 0, true, day(2024, 7, 1), day(2024, 7, 1)};
   AnswerScheduleBills(a);
   {
     ScriptedUser user;
@@ -562,7 +558,7 @@ TEST_F(BillsWindow, TheScheduleGeneratorsAnswerIsTold) {
   }
   auto told = HostMessages();
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0], std::wstring(kScheduleTitle) + L": " + ScheduleMessage({3, 1, 0, true, a.firstMonth, a.lastMonth}));
+  EXPECT_EQ(told[0], std::wstring(kScheduleTitle) + L": " + ScheduleMessage(a.values));
   EXPECT_NE(told[0].find(L"w miesiącu 07.2024 przekroczyła"), std::wstring::npos);
   ASSERT_EQ(ScheduleBillsRuns().size(), 1u);
   EXPECT_TRUE(ScheduleBillsRuns()[0].instance && ScheduleBillsRuns()[0].window);

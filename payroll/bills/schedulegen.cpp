@@ -60,21 +60,22 @@ class ScheduleBillsGenerator final : public com::Object<IHostScheduleBillsGenera
         com::throw_error(E_POINTER, L"Brak argumentu generatora rachunków.");
       ScheduleBillsAnswer a = given ? *given : ScheduleBillsAnswer{};
       *details = nullptr;
-      if (!given) a.result = MakeBills(instance, &a);
-      *created = a.created;
-      *refusedFlatRate = a.refusedFlatRate;
-      *limitExceeded = a.limitExceeded ? VARIANT_TRUE : VARIANT_FALSE;
-      *capped = a.capped;
+      if (!given) a.result = MakeBills(instance, &a.values);
+      const ScheduleOutcome& o = a.values;
+      *created = o.created;
+      *refusedFlatRate = o.refusedFlatRate;
+      *limitExceeded = o.limitExceeded ? VARIANT_TRUE : VARIANT_FALSE;
+      *capped = o.capped;
       *unused = 0;
-      *firstMonth = a.firstMonth;
-      *lastMonth = a.lastMonth;
+      *firstMonth = o.firstMonth;
+      *lastMonth = o.lastMonth;
       *details = SafeArrayCreateVector(VT_I4, 0, 0);
       return a.result;
     });
   }
 
  private:
-  static HRESULT MakeBills(IUnknown* instance, ScheduleBillsAnswer* a) {
+  static HRESULT MakeBills(IUnknown* instance, ScheduleOutcome* a) {
     ComPtr<db::Connection> c = pavento::RequireFactoryConnection(instance);
     const DATE now = com::local_now();
     const DATE today = std::floor(now);

@@ -19,11 +19,16 @@
 
 namespace payroll::bills {
 
-struct ScheduleBillsAnswer {
-  HRESULT result = S_OK;
+// The out-values of a run that the bills window tells.
+struct ScheduleOutcome {
   LONG created = 0, refusedFlatRate = 0, capped = 0;
   bool limitExceeded = false;
   DATE firstMonth = 0, lastMonth = 0;
+};
+
+struct ScheduleBillsAnswer {
+  HRESULT result = S_OK;
+  ScheduleOutcome values;
 };
 
 // A run: whether it was given the host instance and a window.
