@@ -731,6 +731,23 @@ TEST_F(BillsWindow, TheOpeningDataOfTheRowsEmployeeInItsWindow) {
   com::revoke_class(opening);
 }
 
+TEST_F(BillsWindow, NothingChosenRunsNothing) {
+  Open();
+  ChooseNone();
+  ScriptedUser user;  // any question would fail the script
+  for (UINT command : {cmd::kDelete, cmd::kPrint, cmd::kApprove, cmd::kCancelApproval, cmd::kLabels, cmd::kWorkingHours,
+                       cmd::kPrintTransfers, cmd::kBankOperations, cmd::kCashPayouts, cmd::kShowEmployee,
+                       cmd::kShowContract, cmd::kInformer, cmd::kHolidayData}) {
+    list->SendCommand(command);
+    EXPECT_TRUE(Balloons().empty()) << command;
+  }
+  EXPECT_TRUE(hp::calls().empty());
+  EXPECT_TRUE(RecordedBankOperations().empty());
+  EXPECT_TRUE(HostMessages().empty());
+  EXPECT_EQ(count(L"1 = 1"), 3);
+  EXPECT_EQ(count(L"ru_Zatwierdzony = 1"), 0);
+}
+
 TEST_F(BillsWindow, WorkingHoursNeedExactlyOneChosenRow) {
   Open();
   struct Case {
