@@ -10,6 +10,7 @@
 #include "payroll/editor/window.h"
 #include "payroll/generation/install.h"
 #include "payroll/bills/bill.h"
+#include "payroll/bills/billslist.h"
 #include "payroll/bills/cap.h"
 #include "payroll/bills/params.h"
 #include "payroll/bills/qvabill.h"
@@ -311,6 +312,22 @@ constexpr com::ClassEntry kClasses[] = {
      .description = L"CoZestawPlacowyLookup Class",
      .threading = L"Apartment",
      .create = &payroll::lists::CreateZestawPlacowyLookup,
+     .programmable = true},
+    // The bills list and its automation module: one component of two classes.
+    {.clsid = payroll::bills::CLSID_CoRachunkiPQVSvc,
+     .progid = L"Dazirizedaror.Rachunki.1",
+     .vi_progid = L"Dazirizedaror.Rachunki",
+     .description = L"CoRachunkiQvSvc Class",
+     .threading = L"Apartment",
+     .create = &payroll::bills::RachunkiSvcFactory::create,
+     .factory = &payroll::bills::RachunkiSvcFactory::make},
+    {.clsid = payroll::bills::CLSID_QVAModulRachunkiPQV,
+     .progid = L"Dazirizedaror.QVAModulRachunkiPQV.1",
+     .vi_progid = L"Dazirizedaror.QVAModulRachunkiPQV",
+     .description = L"QVAModulRachunkiPQV Class",
+     .threading = L"Apartment",
+     .create = &payroll::bills::RachunkiModulFactory::create,
+     .factory = &payroll::bills::RachunkiModulFactory::make,
      .programmable = true},
     {.clsid = payroll::bills::CLSID_CoRachunekDoUmowyCPPQV,
      .progid = L"Pavento.RachunekDoUmowyCPPQV.1",

@@ -77,6 +77,9 @@ class CPtxGridView : public CPtxServiceView,
   CListCntEx& GetContainer() { return cnt_; }
   CBaseGrid* GetGrid() const { return cnt_.GetGrid(); }
   const std::wstring& GetConfigName() const { return configName_; }
+  // The view-configuration name the filter state is kept under, when it is
+  // not the grid's configuration name (set after SetGridConfig).
+  void SetViewConfigName(std::wstring name) { configName_ = std::move(name); }
 
   // Hooks.
   // The filter panel's condition; empty without a panel.

@@ -81,9 +81,8 @@ inline constexpr wchar_t kParamMenuText[] = L"Parametr&y i słowniki";
 inline constexpr wchar_t kTitleReadError[] = L"błąd w odczycie tytułu modułu";
 inline constexpr wchar_t kHiddenByFilter[] = L"Pozycja nie będzie widoczna przy aktualnym filtrze.";
 
-// The host's dictionary window, opened for a parameter entry without the
-// object flag; asked for IErpAppCmd.
-inline constexpr CLSID CLSID_HostDictionaryWindow = make_guid("{26DE5043-4284-43D7-A846-36E0858B49E6}");
+// The host's dictionary window (CLSID_HostDictionaryWindow, host/itf/service.h)
+// is opened for a parameter entry without the object flag.
 
 // The receiver of a service's report of commands it lacks.
 struct IErpNotImplementedSink : IUnknown {

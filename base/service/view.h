@@ -113,6 +113,7 @@ class CPtxServiceView : public ui::CWnd {
   // The drop-down of a toolbar button; null when it has none.
   const ui::CMenu* GetButtonMenu(UINT command) const;
   void SetShortcuts(std::vector<svc::ModuleShortcut> shortcuts) { shortcuts_ = std::move(shortcuts); }
+  const std::vector<svc::ModuleShortcut>& GetShortcuts() const { return shortcuts_; }
   // A key pressed in the window: the command of its shortcut is sent.
   bool TranslateAccelerator(LONG key, LONG modifiers);
   // The commands of the menu and toolbar that the window handles.

@@ -110,3 +110,6 @@ struct IErpAppCmd : IUnknown {
 };
 PAVENTO_IID(IErpAppCmd, "{3CBD5335-A6C3-4748-A86A-6BFA2F9AD79D}");
 inline constexpr IID IID_IErpAppCmd = iid_of<IErpAppCmd>();
+
+// The host's dictionary window: an IErpAppCmd whose value is the dictionary's number.
+inline constexpr CLSID CLSID_HostDictionaryWindow = make_guid("{26DE5043-4284-43D7-A846-36E0858B49E6}");

@@ -16,8 +16,14 @@ constexpr wchar_t kStatutoryTaxRate[] = L"Stopa podatku dochodowego - 1";
 Variant long_or_null(const Variant& v) { return v.is_empty_or_null() ? Variant::null() : Variant(int32_t{v.to_long()}); }
 VARIANT_BOOL flag(const Variant& v) { return !v.is_empty_or_null() && v.to_long() != 0 ? VARIANT_TRUE : VARIANT_FALSE; }
 
-class CivilContract : public ReadOnlyObject<CivilContract, ICivilContractData> {
+class CivilContract : public ReadOnlyObject<CivilContract, ICivilContractData, IPtxItemView> {
  public:
+  // IPtxItemView: the loaded contract's window, shown and closed at once.
+  HRESULT ShowModalView(IUnknown* owner, IUnknown* instance) override { return show_view(owner, instance); }
+  HRESULT OpenView(IUnknown*, IUnknown*) override { return refused_view(6); }
+  HRESULT DeleteWithConfirmation(IUnknown*, IUnknown*) override { return refused_view(7); }
+  HRESULT Print(IUnknown*, IUnknown*) override { return refused_view(8); }
+
   static const CLSID& clsid() { return CLSID_HostCivilContract; }
   static const wchar_t* what() { return L"civil-law contract"; }
   static std::wstring exists_sql(LONG id) { return L"SELECT ucp_Id FROM plb_UmowaCP WHERE ucp_Id = " + std::to_wstring(id); }

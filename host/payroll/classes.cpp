@@ -1,6 +1,7 @@
 #include "platform/com/classtable.h"
 #include "host/payroll/components.h"
 #include "host/payroll/objectlink.h"
+#include "host/itf/service.h"
 
 namespace host::payroll {
 
@@ -28,8 +29,16 @@ std::vector<DWORD> register_payroll_classes() {
       {CLSID_HostOtherIncomesRegister, L"Pavento.HostInneDochody", &create_other_incomes_register},
       {CLSID_HostAuthorCostsRegister, L"Pavento.HostKosztyAutorskie", &create_author_costs_register},
       {CLSID_HostObjectLink, L"Pavento.HostPowiazanieObiektu", &create_object_link},
+      {CLSID_HostEmployeeLabels, L"Pavento.HostNaklejkiPracownikow", &create_employee_labels},
+      {CLSID_HostHolidayData, L"Pavento.HostDaneUrlopowe", &create_holiday_data},
+      {CLSID_HostHolidayEquivalents, L"Pavento.HostEkwiwalentyUrlopowe", &create_holiday_equivalents},
+      {CLSID_HostCivilWorkingHours, L"Pavento.HostEwidencjaGodzinUCP", &create_civil_working_hours},
   };
   std::vector<DWORD> cookies;
+  cookies.push_back(com::register_class(CLSID_HostCivilContractParameters, L"Pavento.HostParametryUmowCP.1",
+                                        L"Pavento.HostParametryUmowCP", [](REFIID riid, void** ppv) {
+                                          return create_parameter_window(CLSID_HostCivilContractParameters, riid, ppv);
+                                        }));
   for (const Entry& e : entries) {
     const std::wstring vi = e.progid;
     cookies.push_back(com::register_class(e.clsid, vi + L".1", vi, [create = e.create](REFIID riid, void** ppv) {

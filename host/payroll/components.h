@@ -30,6 +30,13 @@ HRESULT create_contract_selection(REFIID riid, void** ppv);
 HRESULT create_employee_informer(REFIID riid, void** ppv);
 HRESULT create_other_incomes_register(REFIID riid, void** ppv);
 HRESULT create_author_costs_register(REFIID riid, void** ppv);
+// The components of the bills window (billtools.cpp). The parameter window
+// records under the class it is made for.
+HRESULT create_parameter_window(REFCLSID clsid, REFIID riid, void** ppv);
+HRESULT create_employee_labels(REFIID riid, void** ppv);
+HRESULT create_holiday_data(REFIID riid, void** ppv);
+HRESULT create_holiday_equivalents(REFIID riid, void** ppv);
+HRESULT create_civil_working_hours(REFIID riid, void** ppv);
 
 // What the employee selection list answers when shown: the ids the user
 // chooses, in order; none (the default) when the user cancels.

@@ -571,3 +571,84 @@ struct IHostContextSwitch : IUnknown {
   ~IHostContextSwitch() = default;
 };
 PAVENTO_IID(IHostContextSwitch, "{D8B94573-254E-4AD9-9371-FE040FD3C5B2}");
+
+// The host components the bills window opens for the employee of a row. Each
+// is created by class id and started; the employee is its pr_Id.
+//
+// The window of the civil-law contract parameters: a parameter object
+// (IPtxItem loads register 1, IPtxItemView opens the window).
+inline constexpr CLSID CLSID_HostCivilContractParameters = make_guid("{CD7B2D36-0F48-43C3-A08E-DF4D09B3F175}");
+
+// Address labels of employees: slot 3 once per employee, then the host
+// instance, the label kind and the print.
+inline constexpr CLSID CLSID_HostEmployeeLabels = make_guid("{993878AF-E8F5-4E01-AE8F-3538003060C7}");
+struct IHostEmployeeLabels : IUnknown {
+  // 3: an employee whose label is printed
+  virtual HRESULT AddEmployee(LONG employee) = 0;
+  // 4: the host instance
+  virtual HRESULT SetInstance(IUnknown* instance) = 0;
+  // 5: prints the labels of the employees added
+  virtual HRESULT Print() = 0;
+  // 6: the kind of label
+  virtual HRESULT SetKind(LONG kind) = 0;
+ protected:
+  ~IHostEmployeeLabels() = default;
+};
+PAVENTO_IID(IHostEmployeeLabels, "{F6CBA7D9-54B3-465C-93EE-B7832B9E8849}");
+
+// The holiday data of an employee (the host names no interface of it: this
+// one is ours): slot 3 ties it to the host instance, the employee object
+// and its id; slot 4 shows it.
+inline constexpr CLSID CLSID_HostHolidayData = make_guid("{0F3ED33A-894D-4153-BCE7-807D9300EA40}");
+struct IHostHolidayData : IUnknown {
+  virtual HRESULT Init(IUnknown* instance, IUnknown* employee, VARIANT employeeId) = 0;
+  virtual HRESULT Show() = 0;
+ protected:
+  ~IHostHolidayData() = default;
+};
+PAVENTO_IID(IHostHolidayData, "{6B2E0C71-94A3-4F58-8D1E-3C7A5B20E914}");
+
+// The holiday equivalents of an employee: slot 3 the host instance, the
+// host site and the employee id; slot 4 shows them.
+inline constexpr CLSID CLSID_HostHolidayEquivalents = make_guid("{2DCE521D-4FB7-401C-BEF7-EFFEF21EC11E}");
+struct IHostHolidayEquivalents : IUnknown {
+  virtual HRESULT Init(IUnknown* instance, IUnknown* site, VARIANT employeeId) = 0;
+  virtual HRESULT Show() = 0;
+ protected:
+  ~IHostHolidayEquivalents() = default;
+};
+PAVENTO_IID(IHostHolidayEquivalents, "{51605B5A-BCB6-45F2-A78C-7948E2FBB258}");
+
+// The working hours of an employee's civil-law contract: slot 3 the host
+// instance and the employee id, slot 6 the contract id, slot 7 shows the
+// window over a parent window object.
+inline constexpr CLSID CLSID_HostCivilWorkingHours = make_guid("{47CA3E05-3415-4C43-9126-ABE82A833EA4}");
+struct IHostCivilWorkingHours : IUnknown {
+  virtual HRESULT Init(IUnknown* instance, VARIANT employeeId) = 0;
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  virtual HRESULT SetContract(VARIANT contractId) = 0;
+  virtual HRESULT Show(IUnknown* parent) = 0;
+ protected:
+  ~IHostCivilWorkingHours() = default;
+};
+PAVENTO_IID(IHostCivilWorkingHours, "{5E453CDC-DA92-4D15-87CF-DB03EE2BE8B4}");
+
+// The generator of the bills of the civil-law contracts' payment schedules.
+inline constexpr CLSID CLSID_HostScheduleBillsGenerator = make_guid("{31CBE2D6-F719-46CD-B288-CC4074F78368}");
+struct IHostScheduleBillsGenerator : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  // 5: makes the bills of the schedule rows that are due: the bills made,
+  // the flat-rate bills not made because their amount passed the limit,
+  // whether the bills made take a contract's flat-rate bills of a month past
+  // the limit, the bills capped at their contract, a count the caller does
+  // not use, the first and last month (DATE) of the passed limit, and an
+  // array the caller releases
+  virtual HRESULT Generate(IUnknown* instance, HWND window, LONG* created, LONG* refusedFlatRate,
+                           VARIANT_BOOL* limitExceeded, LONG* capped, LONG* unused, DATE* firstMonth,
+                           DATE* lastMonth, SAFEARRAY** details) = 0;
+ protected:
+  ~IHostScheduleBillsGenerator() = default;
+};
+PAVENTO_IID(IHostScheduleBillsGenerator, "{AB3C25E8-4C1D-4654-ACDB-ADD02BEF4BE7}");

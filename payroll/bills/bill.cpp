@@ -684,6 +684,12 @@ HRESULT CCoRachunekDoUmowyCPPQV::HasOtherIncomeInMonth(bool* found) {
 }
 
 LONG CCoRachunekDoUmowyCPPQV::ConfirmDelete(HWND parent) {
+  const LONG answer = ConfirmDeleteWarnings(parent);
+  if (answer != kNoWarning) return answer;
+  return CComPtxObjectPW::ConfirmDelete(parent);
+}
+
+LONG CCoRachunekDoUmowyCPPQV::ConfirmDeleteWarnings(HWND) {
   bool handed = false;
   for (const wchar_t* column : kStatusColumns) {
     LONG s = 0;
@@ -701,7 +707,7 @@ LONG CCoRachunekDoUmowyCPPQV::ConfirmDelete(HWND parent) {
   if (handed)
     return ui::ShowMessageBox(nullptr, L"Rachunek został przekazany do księgowości. Czy na pewno go usunąć?",
                               kWarning, kQuestion);
-  return CComPtxObjectPW::ConfirmDelete(parent);
+  return kNoWarning;
 }
 
 // ---- Deletion ----

@@ -95,6 +95,12 @@ class CCoRachunekDoUmowyCPPQV
   HRESULT CanEdit() override;
   HRESULT CanDelete() override;
   LONG ConfirmDelete(HWND parent) override;
+  // The bill's own questions before a deletion: the Labour Fund of other
+  // bills and payouts of its month, a bill handed over to accounting. The
+  // answer to the question asked (IDNO also when the bill cannot be read);
+  // kNoWarning when none applies.
+  static constexpr LONG kNoWarning = 0;
+  LONG ConfirmDeleteWarnings(HWND parent);
   HRESULT OnDataDeleted() override;
   HRESULT OnAfterDelete() override;
   // After the first write of a new bill: its settlements recorded with the host.

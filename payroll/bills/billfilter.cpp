@@ -238,6 +238,8 @@ DialogTemplate BillTitleTemplate() {
   return t;
 }
 
+}  // namespace
+
 void RegisterBillPrintMenu() {
   static const bool done = [] {
     ui::CMenu print;
@@ -254,8 +256,6 @@ void RegisterBillPrintMenu() {
   }();
   (void)done;
 }
-
-}  // namespace
 
 CRachDoUCPTitleWnd::CRachDoUCPTitleWnd(ui::CWnd* parent)
     : CPtxTitleWnd(RegisteredBillTemplate(kTitleTemplate, BillTitleTemplate), parent) {

@@ -96,6 +96,9 @@ class CRachDoUCPFiltrWnd : public CPtxFilterDlg {
   bool filled_ = false;
 };
 
+// Registers the print drop-down, menu 2053 (once).
+void RegisterBillPrintMenu();
+
 class CRachDoUCPTitleWnd : public CPtxTitleWnd {
  public:
   explicit CRachDoUCPTitleWnd(ui::CWnd* parent);

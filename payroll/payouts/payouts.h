@@ -46,7 +46,8 @@ inline constexpr UINT kEditPayrollList = 16513, kShowPayrollList = 16704, kDelet
                       kApprovePayrollList = 16697, kCancelApproval = 16698, kPayrollListRegister = 16699;
 // Employee commands.
 inline constexpr UINT kShowEmployee = 16710, kShowContract = 16711, kEmployeeInformer = 16709,
-                      kOtherIncomes = 16823, kAuthorCosts = 16839, kSwitchContext = 13440;
+                      kOtherIncomes = 16823, kAuthorCosts = 16839, kSwitchContext = 13440, kOpeningData = 16822,
+                      kHolidayData = 16824, kHolidayEquivalents = 16825;
 // Filter panel and title window.
 inline constexpr UINT kFilter = 2010, kPeriodColumn = 1122, kPeriodKind = 2016, kList = 2015, kCategory = 2247,
                       kFlag = 2248;
@@ -70,6 +71,8 @@ inline constexpr LONG kListDeleteRights[] = {4131, 4130, 4124, 4123};
 // Rights of the employee commands: operations, and the standard function of the registers.
 inline constexpr LONG kOpShowEmployee = 4112, kOpShowContract = 4148, kOpInformerFirst = 1, kOpInformer = 4110,
                       kOpRegisters = 4111, kFnRegisters = 51;
+// Rights of the opening data, the holiday data and the holiday equivalents.
+inline constexpr LONG kOpOpeningData = 6111, kOpHolidayData = 6112, kOpHolidayEquivalents = 6431;
 // Operations that guard the cash-document and bank-operation entries.
 inline constexpr LONG kOpCashDocuments = 1209, kOpBankOperations = 1238;
 // The id list of no chosen row: an id no row has, so that SQL after IN stays valid.
@@ -103,8 +106,27 @@ class CWyplatyRachunkiBase : public CPtxGridView {
   // The state of a row command: enabled with a current row.
   void OnUpdateRowCommand(ui::CCmdUI& state);
 
+  // The employee commands of both windows on the current row's employee
+  // (pr_Id). S_FALSE when there is no row or id or a right is refused; a
+  // host object's failure is shown and returned.
+  // 13440: switches the host's context to the employee and reads the row
+  // again; errors end it silently.
+  HRESULT OnSwitchContextToEmployee();
+  // 16823, 16839: the registers of other incomes (kind 24) and of
+  // author-rights costs (kind 26).
+  HRESULT OnOtherIncomesRegister() { return OpenRegister(24); }
+  HRESULT OnAuthorCostsRegister() { return OpenRegister(26); }
+  // 16822: the employee's opening data in its window, then the edit ends.
+  HRESULT OnEmployeeOpeningData();
+  // 16824, 16825: the holiday data and the holiday equivalents.
+  HRESULT OnHolidayData();
+  HRESULT OnHolidayEquivalents();
+  // The value of the current row's column; VT_EMPTY without a row.
+  com::Variant RowValue(const wchar_t* column) const;
+
  protected:
   bool HasChosenRows() const;
+  HRESULT OpenRegister(LONG kind);
 
  private:
   const LONG m_nRowKind;
@@ -202,11 +224,6 @@ class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImp
   HRESULT OnShowEmployee() { return ShowRowObject(L"pr_Id", kOpShowEmployee, CLSID_HostEmployee); }
   HRESULT OnShowContract() { return ShowRowObject(L"up_Id", kOpShowContract, CLSID_HostEmploymentContract); }
   HRESULT OnEmployeeInformer();
-  // Switches the host's context to the row's employee and reads the row
-  // again; errors end it silently.
-  HRESULT OnSwitchContextToEmployee();
-  HRESULT OnOtherIncomesRegister() { return OpenRegister(24); }
-  HRESULT OnAuthorCostsRegister() { return OpenRegister(26); }
 
   CWyplatyQvSvcFilter* Filter() const { return dynamic_cast<CWyplatyQvSvcFilter*>(GetFilterPane()); }
 
@@ -266,9 +283,6 @@ class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImp
   void MapPayrollListCommands();
   HRESULT RunApproval(bool approve);
   HRESULT ShowRowObject(const wchar_t* column, LONG right, REFCLSID clsid);
-  HRESULT OpenRegister(LONG kind);
-  // The value of the current row's column; VT_EMPTY without a row.
-  com::Variant RowValue(const wchar_t* column) const;
 
   class Preview final : public CGridHtmlPreviewCallback {
    public:

@@ -1,10 +1,12 @@
 #include "base/object/rights.h"
 #include "base/service/customcolumns.h"
 #include "payroll/lists/lista.h"
+#include "payroll/params/opening.h"
 #include "payroll/payout/faces.h"
 #include "payroll/payouts/payouts.h"
 #include "payroll/payouts/pickdlg.h"
 #include "platform/com/error.h"
+#include "platform/db/ado.h"
 #include "platform/ui/controls.h"
 #include "varimo/grid_format.h"
 
@@ -16,7 +18,14 @@ using com::Variant;
 // ---- the base of the payouts and bills windows ----
 
 CWyplatyRachunkiBase::CWyplatyRachunkiBase(CComPtxService* service, IUnknown* site, IUnknown* instance, LONG rowKind)
-    : CPtxGridView(service, site, instance), m_nRowKind(rowKind) {}
+    : CPtxGridView(service, site, instance), m_nRowKind(rowKind) {
+  MapCommand(kOtherIncomes, [this] { OnOtherIncomesRegister(); });
+  MapCommand(kSwitchContext, [this] { OnSwitchContextToEmployee(); });
+  MapCommand(kAuthorCosts, [this] { OnAuthorCostsRegister(); });
+  MapCommand(kOpeningData, [this] { OnEmployeeOpeningData(); });
+  MapCommand(kHolidayData, [this] { OnHolidayData(); });
+  MapCommand(kHolidayEquivalents, [this] { OnHolidayEquivalents(); });
+}
 
 bool CWyplatyRachunkiBase::HasChosenRows() const {
   std::vector<LONG> rows;
@@ -292,9 +301,6 @@ CWyplatyQvSvcView::CWyplatyQvSvcView(CComPtxService* service, IUnknown* site, IU
   MapCommand(kShowEmployee, [this] { OnShowEmployee(); });
   MapCommand(kShowContract, [this] { OnShowContract(); });
   MapCommand(kEmployeeInformer, [this] { OnEmployeeInformer(); });
-  MapCommand(kOtherIncomes, [this] { OnOtherIncomesRegister(); });
-  MapCommand(kSwitchContext, [this] { OnSwitchContextToEmployee(); });
-  MapCommand(kAuthorCosts, [this] { OnAuthorCostsRegister(); });
   MapPayoutCommands();
   MapPayrollListCommands();
 }
@@ -351,7 +357,7 @@ HRESULT CWyplatyQvSvcView::ChooseListTemplateAndPaySet(LONG* templ, LONG* paySet
 
 // ---- the employee commands ----
 
-Variant CWyplatyQvSvcView::RowValue(const wchar_t* column) const {
+Variant CWyplatyRachunkiBase::RowValue(const wchar_t* column) const {
   Variant value;
   CBaseGrid* grid = GetGrid();
   Variant row;
@@ -409,7 +415,7 @@ HRESULT CWyplatyQvSvcView::OnEmployeeInformer() {
   return hr;
 }
 
-HRESULT CWyplatyQvSvcView::OnSwitchContextToEmployee() {
+HRESULT CWyplatyRachunkiBase::OnSwitchContextToEmployee() {
   const Variant id = RowValue(L"pr_Id");
   if (id.vt != VT_I4) return S_FALSE;
   const HRESULT hr = com::guard([&]() -> HRESULT {
@@ -439,7 +445,7 @@ HRESULT RunRegister(REFCLSID clsid, IUnknown* instance, IUnknown* employee, cons
 
 }  // namespace
 
-HRESULT CWyplatyQvSvcView::OpenRegister(LONG kind) {
+HRESULT CWyplatyRachunkiBase::OpenRegister(LONG kind) {
   const Variant id = RowValue(L"pr_Id");
   if (id.is_empty_or_null()) return S_FALSE;
   if (FAILED(CheckPrintRight(GetInstanceUnknown(), kFnRegisters, GetSafeHwnd()))) return S_FALSE;
@@ -454,6 +460,64 @@ HRESULT CWyplatyQvSvcView::OpenRegister(LONG kind) {
                                                                employee.get(), id, kind);
   });
   if (FAILED(hr)) ShowError(this, hr, employee.get(), IID_IPtxItem);
+  return hr;
+}
+
+HRESULT CWyplatyRachunkiBase::OnEmployeeOpeningData() {
+  if (FAILED(CheckOperationRight(GetInstanceUnknown(), kOpOpeningData, GetSafeHwnd()))) return S_FALSE;
+  const Variant id = RowValue(L"pr_Id");
+  if (id.is_empty_or_null()) return S_FALSE;
+  com::ComPtr<IPtxItem> opening;
+  const HRESULT hr = com::guard([&]() -> HRESULT {
+    com::ComPtr<IUnknown> employee = MakeHostObject(CLSID_HostEmployee);
+    com::ComPtr<IUnknown> object = MakeHostObject(params::CLSID_CoDaneWdrozeniowePracownikaPQV);
+    opening = Face<IPtxItem>(object.get());
+    HRESULT r = Face<IPtxItem>(employee.get())->Load(GetDataFactory().get(), id);
+    if (r != S_OK) return r;
+    com::ComPtr<IUnknown> set;
+    com::throw_if_failed(Face<IPtxData>(employee.get())->GetRecordset(6, set.put()));
+    com::ComPtr<db::Recordset> rows = set.query<db::Recordset>();
+    if (!rows || rows->EndOfFile())
+      com::throw_error(E_FAIL, L"Pracownik nie ma danych wdrożeniowych.");
+    const Variant openingId = rows->Fields()->Item(L"pbo_Id")->Value();
+    com::throw_if_failed(opening->Load(GetDataFactory().get(), openingId));
+    com::throw_if_failed(opening->Edit());
+    r = Face<IPtxItemView>(object.get())->OpenView(nullptr, GetInstanceUnknown());
+    opening->CancelEdit();
+    return FAILED(r) ? r : S_OK;
+  });
+  if (FAILED(hr)) ShowError(this, hr, opening.get(), IID_IPtxItem);
+  return hr;
+}
+
+HRESULT CWyplatyRachunkiBase::OnHolidayData() {
+  const Variant id = RowValue(L"pr_Id");
+  if (id.is_empty_or_null()) return S_FALSE;
+  if (FAILED(CheckOperationRight(GetInstanceUnknown(), kOpHolidayData, GetSafeHwnd()))) return S_FALSE;
+  com::ComPtr<IUnknown> data;
+  const HRESULT hr = com::guard([&]() -> HRESULT {
+    com::ComPtr<IUnknown> employee = MakeHostObject(CLSID_HostEmployee);
+    data = MakeHostObject(CLSID_HostHolidayData);
+    auto face = Face<IHostHolidayData>(data.get());
+    com::throw_if_failed(face->Init(GetInstanceUnknown(), employee.get(), id));
+    return face->Show();
+  });
+  if (FAILED(hr)) ShowError(this, hr, data.get(), iid_of<IHostHolidayData>());
+  return hr;
+}
+
+HRESULT CWyplatyRachunkiBase::OnHolidayEquivalents() {
+  if (FAILED(CheckOperationRight(GetInstanceUnknown(), kOpHolidayEquivalents, GetSafeHwnd()))) return S_FALSE;
+  const Variant id = RowValue(L"pr_Id");
+  if (id.is_empty_or_null()) return S_FALSE;
+  com::ComPtr<IUnknown> equivalents;
+  const HRESULT hr = com::guard([&]() -> HRESULT {
+    equivalents = MakeHostObject(CLSID_HostHolidayEquivalents);
+    auto face = Face<IHostHolidayEquivalents>(equivalents.get());
+    com::throw_if_failed(face->Init(GetInstanceUnknown(), GetSite(), id));
+    return face->Show();
+  });
+  if (FAILED(hr)) ShowError(this, hr, equivalents.get(), iid_of<IHostHolidayEquivalents>());
   return hr;
 }
 
