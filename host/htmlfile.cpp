@@ -87,14 +87,11 @@ void convert_to_pdf(const std::filesystem::path& file) {
   if (std::system(cmd.c_str()) != 0 || !std::filesystem::exists(pdf)) com::throw_error(E_FAIL, failed_text(file));
 }
 
-PdfBatch::PdfBatch() {
-  if (t_batch) com::throw_error(E_UNEXPECTED, L"PdfBatch inside another");
-  t_batch = this;
-}
+PdfBatch::PdfBatch() : outer_(t_batch) { t_batch = this; }
 
 PdfBatch::~PdfBatch() {
   Wait();
-  t_batch = nullptr;
+  t_batch = outer_;
 }
 
 void PdfBatch::Start(const std::filesystem::path& file, const std::string& command) {

@@ -29,7 +29,8 @@ void convert_to_pdf(const std::filesystem::path& file);
 // Conversions that run side by side: while one lives, convert_to_pdf on its
 // thread starts the converter and returns. Wait() waits for every one
 // started and gives the HTML files whose PDF was not made; the destructor
-// waits too. Batches do not nest.
+// waits too. A batch made inside another takes the conversions started
+// while it lives.
 class PdfBatch {
  public:
   PdfBatch();
@@ -44,6 +45,7 @@ class PdfBatch {
     int pid;
     std::filesystem::path file;
   };
+  PdfBatch* outer_ = nullptr;
   std::vector<Running> running_;
   std::vector<std::filesystem::path> failed_;
 };
