@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <iterator>
 
-#include "host/htmlfile.h"
 #include "host/payroll/sql.h"
 #include "platform/com/variant.h"
 #include "tools/pavento/database.h"
@@ -70,8 +69,6 @@ std::vector<DemoBill> run_demo_bills(const Month& m) {
   std::printf("\n== Rachunki do umów cywilnoprawnych %s (z dnia %s): %s\n", m.ym().c_str(), m.iso(m.last).c_str(),
               folder.c_str());
   std::vector<DemoBill> bills;
-  // The bills' PDFs are made side by side.
-  host::PdfBatch pdfs;
   int account = 40;
   for (const DemoContractor& d : kContractors) {
     std::string title = std::string("the contractor ") + d.name;
@@ -111,8 +108,6 @@ std::vector<DemoBill> run_demo_bills(const Month& m) {
     std::printf("    wydruk: %s\n", b.file.c_str());
     bills.push_back(b);
   }
-  if (const auto failed = pdfs.Wait(); !failed.empty())
-    throw StepFailed("the bills' print", "no PDF was made of " + failed[0].string());
   return bills;
 }
 

@@ -16,7 +16,7 @@ struct DemoBill {
 
 // Two contractors, one on a mandate and one on a specific work with author
 // rights, each with a bill of the month's last day made, saved and printed
-// (into folder/rachunki) through the bill commands, and its summary shown;
+// (into folder/rachunki; their PDFs in the caller's batch, if any) through the bill commands, and its summary shown;
 // StepFailed when one fails.
 std::vector<DemoBill> run_demo_bills(const Month& m);
 

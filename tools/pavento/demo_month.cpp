@@ -274,6 +274,9 @@ MonthPayroll run_demo_month(const Month& m) {
               Variant(state->Fields()->Item(L"lp_Zatwierdzona")->Value()).to_bool() ? "zatwierdzona" : "NIE ZATWIERDZONA");
 
   // The payslips printed and e-mailed.
+  std::map<std::string, std::string> names;  // by payout id
+  for (size_t i = 0; i < r.paid.size(); ++i) names[std::to_string(r.paid[i].payout)] = kEmployees[i].name;
+  auto name_of = [&](const std::string& payout) { return names.count(payout) ? names[payout] : "wypłata " + payout; };
   const fs::path slips = m.folder / "odcinki";
   std::printf("\n== Odcinki wypłat: %s\n", slips.c_str());
   o = step("the payslips", {"payslips", "--db", db, "--list", std::to_string(r.list), "--out", slips.string()});
@@ -282,14 +285,14 @@ MonthPayroll run_demo_month(const Month& m) {
     const fs::path file = line.substr(tab + 1);
     fs::path pdf = file;
     pdf.replace_extension(".pdf");
-    std::printf("  wydrukowano %s%s\n", file.filename().c_str(),
+    std::printf("  %s: wydrukowano %s%s\n", name_of(line.substr(0, line.find('\t'))).c_str(), file.filename().c_str(),
                 fs::exists(pdf) ? (" i " + pdf.filename().string()).c_str() : "");
   }
   o = step("the payslips' e-mail", {"payslips", "--db", db, "--list", std::to_string(r.list), "--out", slips.string(),
                                     "--email"});
   for (const std::string& line : o.lines()) {
     const size_t tab = line.find('\t');
-    std::printf("  wypłata %s: %s\n", line.substr(0, tab).c_str(),
+    std::printf("  %s: %s\n", name_of(line.substr(0, tab)).c_str(),
                 line.substr(tab + 1) == "-" ? "bez adresu e-mail" : ("wysłano do " + line.substr(tab + 1)).c_str());
   }
 
