@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/com/error.h"
 
@@ -95,6 +97,12 @@ PdfBatch::~PdfBatch() {
 }
 
 void PdfBatch::Start(const std::filesystem::path& file, const std::string& command) {
+  // At most as many at once as there are cores: the oldest is waited for.
+  const size_t limit = std::max(4u, std::thread::hardware_concurrency());
+  while (running_.size() >= limit) {
+    Reap(running_.front());
+    running_.erase(running_.begin());
+  }
   // A PDF left from before does not count as made.
   std::error_code ec;
   std::filesystem::remove(pdf_of(file), ec);
@@ -107,15 +115,17 @@ void PdfBatch::Start(const std::filesystem::path& file, const std::string& comma
   running_.push_back({pid, file});
 }
 
-std::vector<std::filesystem::path> PdfBatch::Wait() {
-  for (const Running& r : running_) {
-    int status = 0;
-    pid_t got = 0;
-    while ((got = ::waitpid(r.pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (got != r.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !std::filesystem::exists(pdf_of(r.file)))
-      failed_.push_back(r.file);
+void PdfBatch::Reap(const Running& r) {
+  int status = 0;
+  pid_t got = 0;
+  while ((got = ::waitpid(r.pid, &status, 0)) < 0 && errno == EINTR) {
   }
+  if (got != r.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !std::filesystem::exists(pdf_of(r.file)))
+    failed_.push_back(r.file);
+}
+
+std::vector<std::filesystem::path> PdfBatch::Wait() {
+  for (const Running& r : running_) Reap(r);
   running_.clear();
   std::vector<std::filesystem::path> failed;
   failed.swap(failed_);

@@ -119,4 +119,26 @@ TEST_F(PdfFile, AFailingConverterFailsAndABatchNamesTheFilesWhosePdfWasNotMade) 
   EXPECT_TRUE(batch.Wait().empty());
 }
 
+TEST_F(PdfFile, AnInnerBatchTakesTheConversionsStartedWhileItLives) {
+  const fs::path conv = script("conv", "case \"$1\" in *zly*) exit 3;; esac\ncp \"$1\" \"$2\"");
+  EnvScope given("PAVENTO_PDF_CONVERTER", conv.c_str());
+  {
+    host::PdfBatch outer;
+    host::convert_to_pdf(html("a.html"));
+    {
+      host::PdfBatch inner;
+      host::convert_to_pdf(html("zly.html"));
+      const auto failed = inner.Wait();
+      ASSERT_EQ(failed.size(), 1u);
+      EXPECT_EQ(failed[0].filename(), "zly.html");
+    }
+    host::convert_to_pdf(html("b.html"));
+    EXPECT_TRUE(outer.Wait().empty());
+  }
+  EXPECT_TRUE(fs::exists(dir / "a.pdf"));
+  EXPECT_TRUE(fs::exists(dir / "b.pdf"));
+  // Past every batch the converter runs at once again.
+  EXPECT_THROW(host::convert_to_pdf(html("zly.html")), com::com_error);
+}
+
 }  // namespace
