@@ -1,5 +1,6 @@
 #include "host/htmlfile.h"
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,8 +98,12 @@ PdfBatch::~PdfBatch() {
 }
 
 void PdfBatch::Start(const std::filesystem::path& file, const std::string& command) {
-  // At most as many at once as there are cores: the oldest is waited for.
-  const size_t limit = std::max(4u, std::thread::hardware_concurrency());
+  // At most as many at once as this process may use cores (at least four):
+  // the oldest is waited for.
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+  const size_t limit = std::max<size_t>(4, count > 0 ? count : std::thread::hardware_concurrency());
   while (running_.size() >= limit) {
     Reap(running_.front());
     running_.erase(running_.begin());
