@@ -28,11 +28,10 @@ void convert_to_pdf(const std::filesystem::path& file);
 
 // Conversions that run side by side: while one lives, convert_to_pdf on its
 // thread starts the converter and returns, at most as many at once as the
-// process may use cores (at least four). Wait() waits for every one
-// started and gives the HTML files whose PDF was not made (in the order they
-// ended); the destructor
-// waits too. A batch made inside another takes the conversions started
-// while it lives.
+// process may use cores (at least four). Wait() waits for every one started
+// and gives the HTML files whose PDF was not made, in the order they were
+// started; the destructor waits too. A batch made inside another takes the
+// conversions started while it lives.
 class PdfBatch {
  public:
   PdfBatch();
