@@ -306,9 +306,11 @@ PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
       throw demo::StepFailed("the printouts' PDF", "no PDF was made of " + failed[0].string());
     demo::run_demo_basic(m, payroll);
     demo::run_demo_sms(m);
-  } catch (const demo::StepFailed& e) {
+  } catch (const std::exception& e) {
+    const auto* failed = dynamic_cast<const demo::StepFailed*>(&e);
     std::fflush(stdout);
-    std::fprintf(stderr, "pavento demo: the step \"%s\" failed: %s\n", e.step().c_str(), e.what());
+    const std::string step = failed ? failed->step() : "after " + demo::last_step();
+    std::fprintf(stderr, "pavento demo: the step \"%s\" failed: %s\n", step.c_str(), e.what());
     std::fprintf(stderr, "pavento demo: made so far: the company %s and the files in %s\n", file.c_str(),
                  folder.c_str());
     std::printf("\n== Pliki zrobione do chwili błędu: %s\n", folder.c_str());

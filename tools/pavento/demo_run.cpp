@@ -108,7 +108,14 @@ Outcome run(const std::vector<std::string>& words) {
   return o;
 }
 
+namespace {
+std::string g_last_step;
+}  // namespace
+
+const std::string& last_step() { return g_last_step; }
+
 Outcome step(const std::string& title, const std::vector<std::string>& words) {
+  g_last_step = title;
   Outcome o = run(words);
   if (o.code != 0) {
     std::string command = "pavento";

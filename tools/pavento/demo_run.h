@@ -49,6 +49,8 @@ struct Month {
 // run(), and StepFailed naming the step with the command's message when it
 // does not end with 0.
 Outcome step(const std::string& title, const std::vector<std::string>& words);
+// The title of the last step begun, empty before the first.
+const std::string& last_step();
 
 // A valid account number (26 digits with their check digits) of a
 // demonstration bank, the n-th.
