@@ -84,12 +84,12 @@ Run pavento(const std::vector<std::string>& words, const std::vector<std::string
 }
 
 std::string account(int n) {
-  char bban[32];
+  char bban[40];
   std::snprintf(bban, sizeof bban, "10901014%016d", n);
   int rest = 0;
   for (const char* p = bban; *p; ++p) rest = (rest * 10 + (*p - '0')) % 97;
   for (const char* p = "252100"; *p; ++p) rest = (rest * 10 + (*p - '0')) % 97;
-  char out[32];
+  char out[48];
   std::snprintf(out, sizeof out, "%02d%s", 98 - rest, bban);
   return out;
 }

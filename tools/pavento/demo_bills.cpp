@@ -72,7 +72,7 @@ std::vector<DemoBill> run_demo_bills(const Month& m) {
   int account = 40;
   for (const DemoContractor& d : kContractors) {
     std::string title = std::string("the contractor ") + d.name;
-    char born[16];
+    char born[32];
     std::snprintf(born, sizeof born, "%04d-03-01", m.year - 40);
     Outcome o = step(title, {"employee", "add", "--db", db, "--name", d.name, "--born", born, "--street", d.street,
                              "--postcode", "31-010", "--town", "Kraków", "--account", account_number(++account)});

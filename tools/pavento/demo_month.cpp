@@ -45,7 +45,7 @@ std::string padded(const std::string& s, size_t width) {
 }
 
 std::string day_of_year(int year, int month, int day) {
-  char buf[16];
+  char buf[48];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, month, day);
   return buf;
 }

@@ -127,7 +127,7 @@ Outcome step(const std::string& title, const std::vector<std::string>& words) {
 }
 
 std::string Month::ym() const {
-  char buf[16];
+  char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d", year, month);
   return buf;
 }
@@ -135,7 +135,7 @@ std::string Month::ym() const {
 std::string Month::iso(DATE d) const {
   com::DateParts p;
   com::parts_from_date(d, &p);
-  char buf[16];
+  char buf[48];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
   return buf;
 }
@@ -143,12 +143,12 @@ std::string Month::iso(DATE d) const {
 std::string account_number(int n) {
   // A bank's routing number and the account's sixteen digits; the check
   // digits make the number with "PL" (25 21) and them equal 1 modulo 97.
-  char bban[32];
+  char bban[40];
   std::snprintf(bban, sizeof bban, "10901014%016d", n);
   int rest = 0;
   for (const char* p = bban; *p; ++p) rest = (rest * 10 + (*p - '0')) % 97;
   for (const char* p = "252100"; *p; ++p) rest = (rest * 10 + (*p - '0')) % 97;
-  char out[32];
+  char out[48];
   std::snprintf(out, sizeof out, "%02d%s", 98 - rest, bban);
   return out;
 }

@@ -137,7 +137,7 @@ std::vector<DemoSms> run_demo_sms(const Month& m) {
       sent.push_back(s);
     }
   }
-  char month[16];
+  char month[32];
   std::snprintf(month, sizeof month, "%02d/%04d", m.month, m.year);
   for (DemoSms& s : sent) {
     title = "the SMS to " + s.name;
