@@ -192,7 +192,8 @@ void print_files(const fs::path& folder) {
 }  // namespace
 
 PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
-                "makes a demonstration company, registers the modules, shows the Vedor parameters and runs a month's payroll") {
+                "makes a demonstration company, registers the modules, shows the Vedor parameters and runs the "
+                "company's month through the program's commands, listing every file it made") {
   fs::path file;
   std::string date;
   for (size_t i = 0; i < args.size(); ++i) {
