@@ -9,11 +9,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 db=$work/demo.db
 run 0 "the demonstration company" "$pavento" demo --db "$db"
+# its own text messages go: the lists below begin empty
+sql "DELETE FROM sms_Messages" >/dev/null
 sql "INSERT INTO sl_KategorieSMS VALUES (3, N'Przypomnienia', 1)" >/dev/null
 run 0 "a draft" "$pavento" sms send --db "$db" --to 600100200 --text "Pan O'Brien 50%" --category 3 --draft
+first=$(sed -n 's/^sms //p' "$work/out")
 run 0 "another draft" "$pavento" sms send --db "$db" --to 600100201 --text "Inny tekst" --draft
-sql "UPDATE sms_Messages SET smsm_Created = '2026-12-01 23:30:00' WHERE smsm_Id = 1" >/dev/null
-sql "UPDATE sms_Messages SET smsm_Created = '2026-12-05 08:00:00' WHERE smsm_Id = 2" >/dev/null
+second=$(sed -n 's/^sms //p' "$work/out")
+sql "UPDATE sms_Messages SET smsm_Created = '2026-12-01 23:30:00' WHERE smsm_Id = $first" >/dev/null
+sql "UPDATE sms_Messages SET smsm_Created = '2026-12-05 08:00:00' WHERE smsm_Id = $second" >/dev/null
 sql "INSERT INTO sms_Messages (smsm_Id, smsm_CurrentStatus, smsm_Content, smsm_ClientPhoneNo, smsm_Resend, \
   smsm_Diacritics, smsm_Flash, smsm_CheckStatusCount, smsm_MinuteDiffCheckSend, smsm_TariffId, smsm_Characters, \
   smsm_Parts, smsm_CreatorId, smsm_Created) VALUES (3, 7, N'Błąd', N'600100202', 0, 0, 0, 0, 0, 1, 4, 1, 1, \

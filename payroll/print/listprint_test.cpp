@@ -326,7 +326,7 @@ TEST_F(PayrollListPrint, TheListPrintedToAFileIsADocumentWithItsHeaderAndPayouts
   ASSERT_NE(::mkdtemp(templ.data()), nullptr);
   const fs::path dir = templ;
   cookies.push_back(InstallHostPrint());
-  ::unsetenv("PAVENTO_PDF_CONVERTER");
+  ::setenv("PAVENTO_PDF_CONVERTER", "", 1);
   const fs::path file = dir / "lista.html";
   ASSERT_EQ(PrintPayrollListToFile(host(), Params(kPrintPayrollList), Variant(int32_t{1}),
                                    com::Bstr(file.wstring()).get()),
@@ -357,7 +357,7 @@ TEST_F(PayrollListPrint, TheListPrintedToAFileIsADocumentWithItsHeaderAndPayouts
   ::setenv("PAVENTO_PDF_CONVERTER", "false", 1);
   EXPECT_TRUE(FAILED(PrintPayrollListToFile(host(), Params(kPrintPayrollList), Variant(int32_t{1}),
                                             com::Bstr((dir / "druga.html").wstring()).get())));
-  ::unsetenv("PAVENTO_PDF_CONVERTER");
+  ::setenv("PAVENTO_PDF_CONVERTER", "", 1);
   // A file that cannot be written fails.
   EXPECT_TRUE(FAILED(PrintPayrollListToFile(host(), Params(kPrintPayrollList), Variant(int32_t{1}),
                                             com::Bstr((dir / "brak" / "x.html").wstring()).get())));

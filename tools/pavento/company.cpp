@@ -1,14 +1,17 @@
 // pavento company set --db FILE --name TEXT [--street TEXT] [--postcode
-// NN-NNN] [--town TEXT] [--account NUMBER]...: writes the company's address
-// (type 8, with its history row) and adds its bank accounts, the first
-// given becoming the primary one; prints "account ID" for each. A company
-// without a cash register gets "KAS", kept in PLN.
+// NN-NNN] [--town TEXT] [--account NUMBER]... [--payroll-month YYYY-MM]:
+// writes the company's address (type 8, with its history row) and adds its
+// bank accounts, the first given becoming the primary one, and with
+// --payroll-month sets the host's first open payroll month; prints
+// "account ID" for each account. A company without a cash register gets
+// "KAS", kept in PLN.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/payroll/records.h"
 #include "host/payroll/sql.h"
+#include "host/rates/seed.h"
 #include "platform/com/datetime.h"
 #include "schema/ids.h"
 #include "tools/pavento/command.h"
@@ -21,7 +24,8 @@ namespace hp = host::payroll;
 using com::Variant;
 
 #define PAVENTO_COMPANY_ARGS \
-  "set --db FILE --name TEXT [--street TEXT] [--postcode NN-NNN] [--town TEXT] [--account NUMBER]..."
+  "set --db FILE --name TEXT [--street TEXT] [--postcode NN-NNN] [--town TEXT] [--account NUMBER]... " \
+  "[--payroll-month YYYY-MM]"
 constexpr const char* kUsage = "(usage: company " PAVENTO_COMPANY_ARGS ")";
 constexpr LONG kAddressOfCompany = 8;
 
@@ -52,7 +56,8 @@ PAVENTO_COMMAND(cmd_company, "company", PAVENTO_COMPANY_ARGS,
       if (a == number) throw pavento::usage_error("the account number " + pavento::shown(given) + " is given twice");
     accounts.push_back(number);
   }
-  auto o = pavento::parse_options(rest, {"--db", "--name", "--street", "--postcode", "--town"}, {}, kUsage);
+  auto o = pavento::parse_options(rest, {"--db", "--name", "--street", "--postcode", "--town", "--payroll-month"}, {},
+                                  kUsage);
   for (const char* required : {"--db", "--name"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
   const std::wstring name = pavento::parse_text(o["--name"], "the name");
@@ -64,6 +69,17 @@ PAVENTO_COMMAND(cmd_company, "company", PAVENTO_COMPANY_ARGS,
                      postcode = part("--postcode", "the postcode");
   if (!postcode.empty() && !hp::is_postcode(postcode))
     throw pavento::usage_error("the postcode " + o["--postcode"] + " is not NN-NNN");
+
+  LONG periodYear = 0, periodMonth = 0;
+  if (o.count("--payroll-month")) {
+    const std::string& m = o["--payroll-month"];
+    DATE first = 0;
+    com::DateParts p;
+    if (m.size() != 7 || !rates::parse_iso_date(m + "-01", &first) || !com::parts_from_date(first, &p))
+      throw pavento::usage_error("the payroll month " + pavento::shown(m) + " is not YYYY-MM");
+    periodYear = p.year;
+    periodMonth = p.month;
+  }
 
   pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
   db::Connection& c = session.connection();
@@ -118,6 +134,15 @@ PAVENTO_COMMAND(cmd_company, "company", PAVENTO_COMPANY_ARGS,
   if (registers->Fields()->Item(LONG{0})->Value().to_long() == 0) {
     exec(c, L"INSERT INTO dks_Kasa (ks_Id, ks_Symbol, ks_Nazwa) VALUES (1, 'KAS', ?)", {Variant(L"Kasa główna")});
     exec(c, L"INSERT INTO dks_KasaWaluta (kw_IdKasy, kw_Wielowalutowa, kw_Waluta) VALUES (1, 0, 'PLN')", {});
+  }
+  if (periodYear) {
+    if (hp::open_rows(c, L"SELECT hop_Id FROM host_OkresPlacowy WHERE hop_Id = 1")->EndOfFile())
+      exec(c, L"INSERT INTO host_OkresPlacowy (hop_Id, hop_Rok, hop_Miesiac, hop_PrzelacznikA, hop_PrzelacznikB) "
+              L"VALUES (1, ?, ?, 1, 0)",
+           {hp::long_value(periodYear), hp::long_value(periodMonth)});
+    else
+      exec(c, L"UPDATE host_OkresPlacowy SET hop_Rok = ?, hop_Miesiac = ? WHERE hop_Id = 1",
+           {hp::long_value(periodYear), hp::long_value(periodMonth)});
   }
   session.commit();
   for (LONG id : ids) std::printf("account %ld\n", static_cast<long>(id));

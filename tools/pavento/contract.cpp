@@ -1,9 +1,11 @@
 // pavento contract add --db FILE --employee ID --from YYYY-MM-DD
 // [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN]
 // [--costs standard|raised] [--no-relief] [--author-costs PERCENT]
-// [--template ID]: an employment contract of the employee with a pay set
-// holding the base salary at that monthly amount from the contract's start,
-// paid on the lists of the payroll-list template given. Refused: a start before
+// [--template ID] [--transfer PERCENT]: an employment contract of the
+// employee with a pay set holding the base salary at that monthly amount from
+// the contract's start, paid on the lists of the payroll-list template given,
+// with --transfer that share of the net pay paid by transfer (the rest in
+// cash; without it, all in cash). Refused: a start before
 // the employee's birth, a period meeting another contract of the employee.
 #include <cstdio>
 
@@ -17,7 +19,8 @@ namespace {
 
 constexpr const char* kUsage =
     "(usage: contract add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT "
-    "[--fraction NUM/DEN] [--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID])";
+    "[--fraction NUM/DEN] [--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] "
+    "[--transfer PERCENT])";
 
 // Digits only, within what a LONG holds.
 bool whole_number(const std::string& t, long long limit, LONG* out) {
@@ -51,12 +54,12 @@ bool amount(const std::string& t, int64_t* out) {
 
 PAVENTO_COMMAND(cmd_contract, "contract",
                 "add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN] "
-                "[--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID]",
+                "[--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] [--transfer PERCENT]",
                 "makes an employment contract with its pay set and prints \"contract ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
                                   {"--db", "--employee", "--from", "--to", "--salary", "--fraction", "--costs",
-                                   "--author-costs", "--template"},
+                                   "--author-costs", "--template", "--transfer"},
                                   {"--no-relief"}, kUsage);
   for (const char* required : {"--db", "--employee", "--from", "--salary"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
@@ -90,6 +93,10 @@ PAVENTO_COMMAND(cmd_contract, "contract",
   if (o.count("--template") && (!whole_number(o["--template"], 0x7fffffff, &templ) || templ == 0))
     throw pavento::usage_error("the template \"" + o["--template"] + "\" is not an id");
 
+  LONG transfer = -1;
+  if (o.count("--transfer") && (!whole_number(o["--transfer"], 100, &transfer) || transfer == 0))
+    throw pavento::usage_error("the transfer \"" + o["--transfer"] + "\" is not a percentage from 1 to 100");
+
   auto connection = pavento::open_database(o["--db"]);
   LONG id = 0;
   pavento::write_records([&] {
@@ -104,6 +111,12 @@ PAVENTO_COMMAND(cmd_contract, "contract",
       if (templ)
         connection->Execute(L"UPDATE plb_UmowaZestaw SET upz_IdSzablonuLP = ? WHERE upz_IdUmowy = ?",
                             {com::Variant(int32_t{templ}), com::Variant(int32_t{id})});
+      if (transfer > 0) {
+        CY percent{};
+        percent.int64 = int64_t{transfer} * 10000;
+        connection->Execute(L"UPDATE plb_Umowa SET up_PrzelewNaKonto = 1, up_PrzelewProcent = ? WHERE up_Id = ?",
+                            {com::Variant(percent), com::Variant(int32_t{id})});
+      }
     });
   });
   std::printf("contract %d\n", static_cast<int>(id));

@@ -1,15 +1,18 @@
 // pavento demo [--db FILE] [--date YYYY-MM-DD]: a demonstration company
 // database, the modules registered, each Vedor parameter object opened by its
 // ProgID with its values and the statutory rates in force on the day, one
-// parameter changed through an automation face, a fresh load that reads the
-// change, and the company's payroll of the day's month: five employees (the
-// minimum wage, above the first tax threshold, under 26, in the capital plan,
-// on half time) with their contracts paid on the lists of one template, the
-// month's list and payouts made by the month generator with its report,
-// each payslip summary and the totals, and the detailed payslips printed
-// and e-mailed to the employees' addresses in the folder "odcinki" beside
-// the database; then two contractors' bills of the month (a mandate, a
-// specific work with author rights), each printed.
+// parameter changed through an automation face and read again; then the
+// company's month as its payroll clerk runs it, each step through the
+// program's own commands and objects (demo_month, demo_bills, demo_sms): the
+// company's address, accounts and payroll month, five employees with their
+// contracts on a list template, the month generated with its report, the
+// payslip summaries and totals, the list approved, the payslips printed and
+// e-mailed, the bank run of the list's transfers, two contractors' bills,
+// one employee of Vedor's basic payroll beside the extended payroll's, and a
+// text message to each employee with a phone through the SMS gateway
+// stand-in it starts on 127.0.0.1 and stops; last, every file it made, in
+// the folder "NAME-dokumenty" beside the database NAME.db. A step that fails
+// ends it with exit 1, the step and its message, and what it made so far.
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include "payroll/payout/faces.h"
 #include "schema/ids.h"
 #include "host/data/instance_part.h"
+#include "host/htmlfile.h"
 #include "host/instance.h"
 #include "host/rates/seed.h"
 #include "host/rates_service_print.h"
@@ -38,6 +42,9 @@
 #include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/demo_bills.h"
+#include "tools/pavento/demo_month.h"
+#include "tools/pavento/demo_run.h"
+#include "tools/pavento/demo_sms.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
 
@@ -171,207 +178,22 @@ LONG record_long(IPtxItem* item, const wchar_t* column) {
   return unk.query<db::Recordset>()->Fields()->Item(column)->Value().to_long();
 }
 
-// ---- the company's payroll of a month ----
-
-struct DemoEmployee {
-  const wchar_t* first_name;
-  const wchar_t* surname;
-  int born_year;  // 0: 22 years before the month
-  bool woman;
-  bool ppk;
-  int64_t salary;  // 0: the minimum wage
-  LONG fraction_d;
-  const char* why;
-  const wchar_t* email;
-};
-
-const DemoEmployee kEmployees[] = {
-    {L"Anna", L"Kowalska", 1978, true, false, 0, 1, "płaca minimalna", L"anna.kowalska@firma.example"},
-    {L"Piotr", L"Zieliński", 1975, false, false, 300000000, 1, "powyżej pierwszego progu",
-     L"piotr.zielinski@firma.example"},
-    {L"Kacper", L"Wiśniewski", 0, false, false, 52000000, 1, "poniżej 26 lat", L"kacper.wisniewski@firma.example"},
-    {L"Ewa", L"Mazur", 1988, true, true, 70000000, 1, "w PPK", L"ewa.mazur@firma.example"},
-    {L"Tomasz", L"Lewandowski", 1969, false, false, 35000000, 2, "pół etatu", L"tomasz.lewandowski@firma.example"},
-};
-
-// The payslip's lines: the payout row's columns.
-struct PayslipLine {
-  const char* title;
-  std::vector<const wchar_t*> columns;  // summed
-};
-const PayslipLine kPayslip[] = {
-    {"brutto", {L"wyp_BruttoDuze"}},
-    {"składki ZUS pracownika", {L"wyp_ZUSPrac"}},
-    {"ubezpieczenie zdrowotne", {L"wyp_UbezpZdrowotne2"}},
-    {"zaliczka na podatek", {L"wyp_ZaliczkaNaPodatek"}},
-    {"PPK pracownika", {L"wyp_WplataPodstPracownikaPPK", L"wyp_WplataDodatkPracownikaPPK"}},
-    {"netto do wypłaty", {L"wyp_PracownikOtrzymuje"}},
-    {"przelew", {L"wyp_Przelew"}},
-    {"gotówka", {L"wyp_DoReki"}},
-    {"koszt pracodawcy", {L"wyp_ObciazeniePracodawcy"}},
-};
-
-int64_t column_money(db::Recordset& rs, const wchar_t* column) {
-  const Variant v = rs.Fields()->Item(column)->Value();
-  return v.is_empty_or_null() ? 0 : v.to_cy().int64;
-}
-
-// The employees, their contracts and the month's payroll list; the
-// contracts' ids.
-std::vector<LONG> make_payroll(db::Connection& c, IUnknown* provider, DATE day, DATE first, DATE last, LONG* list) {
-  com::DateParts m;
-  com::parts_from_date(day, &m);
-  namespace hp = host::payroll;
-  auto minimum = host::read_rates_at(c, day, rates::find_rate(L"Płaca minimalna")).front();
-  if (!minimum.found) throw std::runtime_error("no minimum wage on " + day_text(day));
-  // The company keeps its records from this month.
-  c.Execute(L"UPDATE plb_Parametr SET gp_RokStartu = ?, gp_McPierwszejWyplaty = ?",
-            std::vector<Variant>{Variant(int32_t{m.year}), Variant::from_date(first)}, nullptr, db::adExecuteNoRecords);
-  std::vector<LONG> contracts;
-  for (const DemoEmployee& d : kEmployees) {
-    hp::EmployeeData e;
-    e.first_name = d.first_name;
-    e.surname = d.surname;
-    e.born = hp::day_of(rates::make_date(d.born_year ? d.born_year : m.year - 22, 5, 1));
-    e.woman = d.woman;
-    e.email = d.email;
-    if (d.ppk) e.ppk_from = hp::day_of(rates::make_date(m.year - 1, 1, 1));
-    const LONG employee = hp::add_employee(c, e);
-    hp::ContractPay k;
-    k.contract.employee = employee;
-    k.contract.from = hp::day_of(rates::make_date(m.year - 1, 1, 1));
-    k.contract.fraction_d = d.fraction_d;
-    k.salary = d.salary ? d.salary : Variant(minimum.value).to_cy().int64;
-    contracts.push_back(hp::add_contract_with_pay(c, k));
-    // The year's pay so far, from before the company's records.
-    if (d.salary == 300000000 && m.month > 1) {
-      const int64_t months = m.month - 1;
-      const int64_t income = d.salary * months;
-      CY in{}, costs{}, zus{};
-      in.int64 = income;
-      costs.int64 = 2500000 * months;
-      zus.int64 = income * 1371 / 10000;
-      c.Execute(L"UPDATE pr_BO SET pbo_PrzychodW = ?, pbo_KUPW = ?, pbo_SklSpolW = ? WHERE pbo_IdPracownika = ?",
-                std::vector<Variant>{Variant(in), Variant(costs), Variant(zus), Variant(int32_t{employee})}, nullptr,
-                db::adExecuteNoRecords);
-    }
-  }
-  // The month is the company's open payroll month; the contracts' pay sets
-  // are paid on the lists of one template (its number and name from the
-  // host's numbering, paid on the month's last day).
-  c.Execute(L"INSERT INTO host_OkresPlacowy (hop_Id, hop_Rok, hop_Miesiac, hop_PrzelacznikA, hop_PrzelacznikB) "
-            L"VALUES (1, ?, ?, 1, 0)",
-            std::vector<Variant>{Variant(int32_t{m.year}), Variant(int32_t{m.month})}, nullptr, db::adExecuteNoRecords);
-  c.Execute(L"INSERT INTO plb_SzablonLP (slp_Id, slp_Nazwa, slp_IdSzablonuNazwyLP, slp_IdSzablonuNumeruLP, "
-            L"slp_DataWyplaty, slp_DataPrzekazaniaSkladek, slp_DataPrzekazaniaZaliczek) VALUES (1, N'Etatowi', 6, 5, "
-            L"0, 115, 120)",
-            nullptr, db::adExecuteNoRecords);
-  c.Execute(L"UPDATE plb_UmowaZestaw SET upz_IdSzablonuLP = 1", nullptr, db::adExecuteNoRecords);
-  (void)provider;
-  (void)first;
-  (void)last;
-  *list = 0;
-  return contracts;
-}
-
-// Each contract's payout of the month, saved, with its payslip and the totals;
-// false when one fails.
-bool run_payroll(db::Connection& c, IUnknown* provider, DATE day) {
-  com::DateParts m;
-  com::parts_from_date(day, &m);
-  DATE first = rates::make_date(m.year, m.month, 1), last = rates::make_date(m.year, m.month, com::days_in_month(m.year, m.month));
-  LONG list = 0;
-  const std::vector<LONG> contracts = make_payroll(c, provider, day, first, last, &list);
-  std::printf("\n== Lista płac %04d-%02d (wypłata %s)\n", m.year, m.month, day_text(last).c_str());
-  std::vector<int64_t> totals(std::size(kPayslip), 0);
-  bool ok = true;
-  // The month generator over the month's templates, and its report.
-  auto generator = pavento::make_module_object(CLSID_CoGeneratorWyplat0, IID_IUnknown, "creating the month generator")
-                       .query<IGeneratorWyplat_Base>();
-  if (!generator) fail("the month generator", E_NOINTERFACE);
-  check(generator->putref_Instance(provider), "attaching the month generator");
-  check(generator.query<IGeneratorWyplat0>()->UstawMiesiac(m.year, m.month), "the templates of the month");
-  auto report = com::make<payroll::generators::CCoWyplatyGenRaport>();
-  SetErrorInfo(0, nullptr);
-  check(generator->Generate(VARIANT_TRUE, static_cast<IWyplatyGenRaport*>(report.get())), "generating the month");
-  std::printf("\n  Raport z generowania wypłat\n");
-  std::vector<std::wstring> results;  // of the payouts, in the report's order
-  if (db::Recordset* rows = report->Rows(); rows->RecordCount() > 0) {
-    for (rows->MoveFirst(); !rows->EndOfFile(); rows->MoveNext()) {
-      const std::wstring opis = rows->Fields()->Item(L"Opis")->Value().to_wstring();
-      const std::wstring wynik = rows->Fields()->Item(L"Wynik")->Value().to_wstring();
-      std::printf("    %s\t%s\n", u8(opis).c_str(), u8(wynik).c_str());
-      if (opis.rfind(L"  - ", 0) == 0) results.push_back(wynik);
-    }
-  }
-  list = host::payroll::integer(host::payroll::open_rows(c, L"SELECT MAX(lp_Id) AS id FROM plb_ListaPlac"), L"id");
-  int paid = 0;  // the payouts in the totals
-  for (size_t i = 0; i < contracts.size(); ++i) {
-    const DemoEmployee& d = kEmployees[i];
-    std::printf("\n  %s %s (%s), umowa %d\n", u8(d.first_name).c_str(), u8(d.surname).c_str(), d.why,
-                static_cast<int>(contracts[i]));
-    auto payout = host::payroll::open_rows(c, L"SELECT wyp_Id FROM plb_Wyplata WHERE wyp_IdListyPlac = " +
-                                                  std::to_wstring(list) + L" AND wyp_IdUmowy = " +
-                                                  std::to_wstring(contracts[i]));
-    if (payout->EndOfFile()) {
-      std::wstring why = L"nie ma jej na liście";
-      for (const std::wstring& r : results)
-        if (r != L"OK") why = r;
-      std::printf("    WYPŁATA NIE POLICZONA: %s\n", u8(why).c_str());
-      std::fprintf(stderr, "pavento demo: the payout of %s %s (contract %d) failed: %s\n", u8(d.first_name).c_str(),
-                   u8(d.surname).c_str(), static_cast<int>(contracts[i]), u8(why).c_str());
-      ok = false;
-      continue;
-    }
-    const LONG id = host::payroll::integer(payout, L"wyp_Id");
-    auto row = host::payroll::open_rows(c, L"SELECT * FROM plb_Wyplata WHERE wyp_Id = " + std::to_wstring(id));
-    for (size_t l = 0; l < std::size(kPayslip); ++l) {
-      int64_t v = 0;
-      for (const wchar_t* column : kPayslip[l].columns) v += column_money(*row, column);
-      totals[l] += v;
-      std::printf("    %s %12s\n", padded(com::from_utf8(kPayslip[l].title), 26).c_str(), pavento::money_text(v).c_str());
-    }
-    ++paid;
-  }
-  std::printf("\n  Razem (%d wypłat)\n", paid);
-  for (size_t l = 0; l < std::size(kPayslip); ++l)
-    std::printf("    %s %12s\n", padded(com::from_utf8(kPayslip[l].title), 26).c_str(), pavento::money_text(totals[l]).c_str());
-  return ok;
-}
-
-// The month's detailed payslips printed and e-mailed into the folder, as the
-// payouts window does it; false when one fails.
-bool send_payslips(db::Connection& c, IUnknown* provider, const fs::path& folder) {
-  const LONG list = host::payroll::integer(host::payroll::open_rows(c, L"SELECT MAX(lp_Id) AS id FROM plb_ListaPlac"), L"id");
-  std::vector<LONG> ids;
-  for (auto rs = host::payroll::open_rows(c, L"SELECT wyp_Id FROM plb_Wyplata WHERE wyp_IdListyPlac = " +
-                                                 std::to_wstring(list) + L" ORDER BY wyp_Id");
-       !rs->EndOfFile(); rs->MoveNext())
-    ids.push_back(rs->Fields()->Item(LONG{0})->Value().to_long());
-  std::printf("\n== Odcinki wypłat: %s\n", folder.c_str());
-  std::vector<ComPtr<payroll::print::CHostPrintStandIn>> made;
-  const DWORD cookie = payroll::print::InstallHostPrintWith({folder, false, 0}, &made);
-  ComPtr<IUnknown> factory;
-  provider->QueryInterface(IID_IPtxDataFactory, factory.put_void());
-  payroll::print::SeriesOutcome printed, mailed;
-  std::vector<std::wstring> addresses;
-  bool ok = SUCCEEDED(payroll::print::PrintPayslips(factory.get(), &c, ids, &printed)) && printed.failed.empty() &&
-            SUCCEEDED(payroll::print::ReadPayslipAddresses(&c, ids, &addresses));
-  if (ok) ok = payroll::print::EmailPayslips(factory.get(), &c, ids, payroll::print::PayslipMail{}, &mailed) == S_OK;
-  com::revoke_class(cookie);
-  for (const auto& p : made)
-    for (const auto& d : p->Journal())
-      std::printf("  %s %s\n", d.mailed ? "wysłano do" : "wydrukowano",
-                  d.mailed ? u8(d.to).c_str() : d.file.filename().c_str());
-  for (const auto* o : {&printed, &mailed})
-    if (!o->Message(o == &mailed).empty()) std::fprintf(stderr, "pavento demo: %s\n", u8(o->Message(o == &mailed)).c_str());
-  return ok;
+// Every file under the folder, by its path inside it.
+void print_files(const fs::path& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file()) files.push_back(fs::relative(it->path(), folder).string());
+  std::sort(files.begin(), files.end());
+  for (const std::string& f : files) std::printf("  %s\n", f.c_str());
 }
 
 }  // namespace
 
 PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
-                "makes a demonstration company, registers the modules, shows the Vedor parameters and runs a month's payroll") {
+                "makes a demonstration company, registers the modules, shows the Vedor parameters and runs the "
+                "company's month through the program's commands, listing every file it made") {
   fs::path file;
   std::string date;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -404,6 +226,10 @@ PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
   } else if (fs::exists(file)) {
     throw pavento::usage_error(file.string() + " exists; the demonstration makes a new company");
   }
+  file = fs::absolute(file);
+  const fs::path folder = file.parent_path() / (file.stem().string() + "-dokumenty");
+  if (fs::exists(folder))
+    throw pavento::usage_error(folder.string() + " exists; the demonstration makes its documents anew");
   pavento::check_settings();
 
   std::printf("== Firma demonstracyjna: %s\n", file.c_str());
@@ -458,9 +284,41 @@ PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
   const LONG read = record_long(fresh.get(), L"gp_LimitWiekuFPFGSPKobiet");
   std::printf("  gp_LimitWiekuFPFGSPKobiet = %d (%s)\n", read, read == changed ? "zmiana odczytana" : "ZMIANA NIE ODCZYTANA");
   fresh.reset();
-  const bool paid = run_payroll(*connection, provider, day) && send_payslips(*connection, provider,
-                                                                             fs::absolute(file).parent_path() / "odcinki");
-  const bool billed = pavento::run_demo_bills(*connection, provider, day, file.parent_path());
   instance.reset();
-  return read == changed && paid && billed ? 0 : 1;
+  connection.reset();
+
+  namespace demo = pavento::demo;
+  demo::Month m;
+  m.db = file;
+  m.folder = folder;
+  m.day = day;
+  com::DateParts parts;
+  com::parts_from_date(day, &parts);
+  m.year = parts.year;
+  m.month = parts.month;
+  m.last = rates::make_date(m.year, m.month, com::days_in_month(m.year, m.month));
+  try {
+    fs::create_directories(folder);
+    // The PDFs of the transfers' and the bills' printouts are made side by side.
+    host::PdfBatch pdfs;
+    const demo::MonthPayroll payroll = demo::run_demo_month(m);
+    demo::run_demo_bills(m);
+    if (const auto failed = pdfs.Wait(); !failed.empty())
+      throw demo::StepFailed("the printouts' PDF", "no PDF was made of " + failed[0].string());
+    demo::run_demo_basic(m, payroll);
+    demo::run_demo_sms(m);
+  } catch (const std::exception& e) {
+    const auto* failed = dynamic_cast<const demo::StepFailed*>(&e);
+    std::fflush(stdout);
+    const std::string step = failed ? failed->step() : "after " + demo::last_step();
+    std::fprintf(stderr, "pavento demo: the step \"%s\" failed: %s\n", step.c_str(), e.what());
+    std::fprintf(stderr, "pavento demo: made so far: the company %s and the files in %s\n", file.c_str(),
+                 folder.c_str());
+    std::printf("\n== Pliki zrobione do chwili błędu: %s\n", folder.c_str());
+    print_files(folder);
+    return 1;
+  }
+  std::printf("\n== Pliki demonstracji: %s (firma: %s)\n", folder.c_str(), file.c_str());
+  print_files(folder);
+  return read == changed ? 0 : 1;
 }

@@ -3,36 +3,30 @@
 #include <cstdio>
 #include <iterator>
 
-#include "host/payroll/records.h"
 #include "host/payroll/sql.h"
-#include "host/rates/seed.h"
-#include "payroll/bills/bill.h"
-#include "payroll/print/hostprint.h"
-#include "platform/com/classtable.h"
-#include "platform/com/datetime.h"
+#include "platform/com/variant.h"
+#include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
-#include "tools/pavento/payroll_lists.h"
 
-namespace pavento {
+namespace pavento::demo {
 
 namespace {
 
+namespace fs = std::filesystem;
 namespace hp = host::payroll;
-using com::ComPtr;
 using com::Variant;
-using payroll::bills::CCoRachunekDoUmowyCPPQV;
 
 struct DemoContractor {
-  const wchar_t* first_name;
-  const wchar_t* surname;
+  const char* name;
+  const char* street;
   bool mandate;
-  int64_t amount;  // of the bill
+  const char* amount;  // of the bill
   const char* why;
 };
 
 const DemoContractor kContractors[] = {
-    {L"Marek", L"Nowicki", true, 30000000, "umowa zlecenia"},
-    {L"Joanna", L"Wójcik", false, 25000000, "umowa o dzieło z prawami autorskimi"},
+    {"Marek Nowicki", "Szewska 7", true, "3000.00", "umowa zlecenia"},
+    {"Joanna Wójcik", "Floriańska 15", false, "2500.00", "umowa o dzieło z prawami autorskimi"},
 };
 
 struct BillLine {
@@ -59,79 +53,62 @@ std::string padded(const char* s, size_t width) {
   return out;
 }
 
-// One contractor's bill; false when it cannot be made, saved or printed.
-bool demo_bill(db::Connection& c, IUnknown* provider, const DemoContractor& d, DATE day, int year,
-               const std::filesystem::path& folder) {
-  hp::EmployeeData e;
-  e.first_name = d.first_name;
-  e.surname = d.surname;
-  e.born = hp::day_of(rates::make_date(year - 40, 3, 1));
-  const LONG employee = hp::add_employee(c, e);
-  hp::CivilContractData k;
-  k.employee = employee;
-  k.kind = d.mandate ? 2 : 1;
-  k.from = hp::day_of(rates::make_date(year, 1, 1));
-  if (d.mandate) {
-    k.pension = k.disability = k.accident = k.health = k.sickness = true;
-    k.fp = k.fgsp = k.fpFromMinimumWage = true;
-    k.youngExemption = true;
-  } else {
-    k.costPercent = 500000;
-    k.authorRights = true;
-  }
-  const LONG contract = hp::add_civil_contract(c, k);
-  std::printf("\n  %s %s (%s), umowa %d\n", com::to_utf8(d.first_name).c_str(), com::to_utf8(d.surname).c_str(),
-              d.why, static_cast<int>(contract));
-
-  ComPtr<CCoRachunekDoUmowyCPPQV> b(new CPtxComObject<CCoRachunekDoUmowyCPPQV>());
-  b->SetBillDate(day);
-  auto failed = [&](const char* what, HRESULT hr) {
-    const std::string why = b->Errors().Count() ? com::to_utf8(b->Errors().Text()) : failure_text(what, hr);
-    std::printf("    RACHUNEK NIE POWSTAŁ: %s\n", why.c_str());
-    std::fprintf(stderr, "pavento demo: the bill of contract %d failed: %s\n", static_cast<int>(contract),
-                 why.c_str());
-    return false;
-  };
-  HRESULT hr = b->GetItem()->New(provider, Variant(int32_t{contract}));
-  if (FAILED(hr)) return failed("making the bill", hr);
-  if (FAILED(hr = b->PutFieldCurrency(L"ru_KwotaRachunku", CY{d.amount})) || FAILED(hr = b->Recalculate(0)))
-    return failed("calculating the bill", hr);
-  if (FAILED(hr = b->GetItem()->Save())) return failed("saving the bill", hr);
-  const LONG id = b->GetObjectIdLong();
-  std::wstring number;
-  b->GetNumber(&number);
-  std::printf("    rachunek %d nr %s z dnia %s\n", static_cast<int>(id), com::to_utf8(number).c_str(),
-              com::to_utf8(com::date_to_iso(day).substr(0, 10)).c_str());
-  auto row = hp::open_rows(c, L"SELECT * FROM plb_RachunekDoUmowyCP WHERE ru_Id = " + std::to_wstring(id));
-  for (const BillLine& l : kBillLines) {
-    const Variant v = row->Fields()->Item(l.column)->Value();
-    std::printf("    %s %12s\n", padded(l.title, 28).c_str(),
-                money_text(v.is_empty_or_null() ? 0 : v.to_cy().int64).c_str());
-  }
-
-  // The bill's printout with its text, in the company's folder.
-  const std::filesystem::path file = folder / ("rachunek-" + std::to_string(id) + ".html");
-  ComPtr<payroll::print::CHostPrintStandIn> made;
-  const DWORD cookie = payroll::print::InstallHostPrintTo(file, std::addressof(made));
-  b->put_PokazUIDrukowania(VARIANT_FALSE);
-  const LONG printed = b->Print(nullptr);
-  com::revoke_class(cookie);
-  if (printed != 1 || !made || made->Written().empty()) return failed("printing the bill", E_FAIL);
-  std::printf("    wydruk: %s\n", made->Written().string().c_str());
-  return true;
+LONG id_of(const std::string& title, const Outcome& o, const std::string& key) {
+  const std::string v = o.value(key);
+  if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos)
+    throw StepFailed(title, "the command named no " + key + ": " + o.out);
+  return std::stol(v);
 }
 
 }  // namespace
 
-bool run_demo_bills(db::Connection& c, IUnknown* provider, DATE day, const std::filesystem::path& folder) {
-  com::DateParts m;
-  com::parts_from_date(day, &m);
-  const DATE last = rates::make_date(m.year, m.month, com::days_in_month(m.year, m.month));
-  std::printf("\n== Rachunki do umów cywilnoprawnych %04d-%02d (z dnia %s)\n", m.year, m.month,
-              com::to_utf8(com::date_to_iso(last).substr(0, 10)).c_str());
-  bool ok = true;
-  for (const DemoContractor& d : kContractors) ok = demo_bill(c, provider, d, last, m.year, folder) && ok;
-  return ok;
+std::vector<DemoBill> run_demo_bills(const Month& m) {
+  const std::string db = m.db.string();
+  const fs::path folder = m.folder / "rachunki";
+  fs::create_directories(folder);
+  std::printf("\n== Rachunki do umów cywilnoprawnych %s (z dnia %s): %s\n", m.ym().c_str(), m.iso(m.last).c_str(),
+              folder.c_str());
+  std::vector<DemoBill> bills;
+  int account = 40;
+  for (const DemoContractor& d : kContractors) {
+    std::string title = std::string("the contractor ") + d.name;
+    char born[32];
+    std::snprintf(born, sizeof born, "%04d-03-01", m.year - 40);
+    Outcome o = step(title, {"employee", "add", "--db", db, "--name", d.name, "--born", born, "--street", d.street,
+                             "--postcode", "31-010", "--town", "Kraków", "--account", account_number(++account)});
+    const LONG person = id_of(title, o, "employee");
+    title = std::string("the contract of ") + d.name;
+    std::vector<std::string> words = {"civil-contract", "add", "--db", db, "--employee", std::to_string(person),
+                                      "--kind", d.mandate ? "mandate" : "work", "--from",
+                                      std::to_string(m.year) + "-01-01"};
+    if (d.mandate) words.push_back("--sickness");
+    else words.push_back("--author-rights");
+    o = step(title, words);
+    const LONG contract = id_of(title, o, "contract");
+    std::printf("\n  %s (%s), umowa %d\n", d.name, d.why, static_cast<int>(contract));
+    title = std::string("the bill of ") + d.name;
+    o = step(title, {"bill", "add", "--db", db, "--contract", std::to_string(contract), "--date", m.iso(m.last),
+                     "--amount", d.amount});
+    DemoBill b;
+    b.id = id_of(title, o, "bill");
+    auto row = hp::open_rows(*open_database(m.db, Access::Read),
+                             L"SELECT * FROM plb_RachunekDoUmowyCP WHERE ru_Id = ?", {Variant(int32_t{b.id})});
+    b.number = com::to_utf8(row->Fields()->Item(L"ru_Numer")->Value().to_wstring());
+    std::printf("    rachunek %d nr %s z dnia %s\n", static_cast<int>(b.id), b.number.c_str(), m.iso(m.last).c_str());
+    for (const BillLine& l : kBillLines) {
+      const Variant v = row->Fields()->Item(l.column)->Value();
+      const int64_t amount = v.is_empty_or_null() ? 0 : v.to_cy().int64;
+      if (l.column == std::wstring(L"ru_KwotaRachunku")) b.amount = amount;
+      if (l.column == std::wstring(L"ru_PracownikOtrzymuje")) b.received = amount;
+      std::printf("    %s %12s\n", padded(l.title, 28).c_str(), money_text(amount).c_str());
+    }
+    title = std::string("the print of the bill of ") + d.name;
+    b.file = (folder / ("rachunek-" + std::to_string(b.id) + ".html")).string();
+    o = step(title, {"bill", "print", "--db", db, "--bill", std::to_string(b.id), "--out", b.file});
+    std::printf("    wydruk: %s\n", b.file.c_str());
+    bills.push_back(b);
+  }
+  return bills;
 }
 
-}  // namespace pavento
+}  // namespace pavento::demo

@@ -1,17 +1,23 @@
 // The demonstration's civil-law bills of a month.
 #pragma once
 
-#include <filesystem>
+#include <string>
+#include <vector>
 
-#include "platform/com/types.h"
-#include "platform/db/ado.h"
+#include "tools/pavento/demo_run.h"
 
-namespace pavento {
+namespace pavento::demo {
+
+struct DemoBill {
+  LONG id = 0;
+  std::string number, file;
+  int64_t amount = 0, received = 0;
+};
 
 // Two contractors, one on a mandate and one on a specific work with author
-// rights, each with a bill of the day's month made, calculated, saved and
-// printed (into folder) through the bill object, and its summary shown;
-// false when one fails.
-bool run_demo_bills(db::Connection& c, IUnknown* provider, DATE day, const std::filesystem::path& folder);
+// rights, each with a bill of the month's last day made, saved and printed
+// (into folder/rachunki; their PDFs in the caller's batch, if any) through the bill commands, and its summary shown;
+// StepFailed when one fails.
+std::vector<DemoBill> run_demo_bills(const Month& m);
 
-}  // namespace pavento
+}  // namespace pavento::demo

@@ -1,10 +1,12 @@
 // pavento employee add --db FILE --name "FIRST SURNAME" --born YYYY-MM-DD
 // [--woman] [--ppk [--ppk-from YYYY-MM-DD]] [--email ADDRESS] [--street TEXT]
-// [--postcode NN-NNN] [--town TEXT] [--account NUMBER]: makes an employee
+// [--postcode NN-NNN] [--town TEXT] [--account NUMBER] [--phone NUMBER]:
+// makes an employee
 // with the opening-balance row, the address (with its first history row),
 // the e-mail address given, with --account the primary bank account (26
-// digits with valid check digits, a leading "PL" and blanks allowed) and,
-// with --ppk, capital-plan participation at the statutory basic rates from
+// digits with valid check digits, a leading "PL" and blanks allowed), with
+// --phone a mobile number for text messages in the address book of the
+// employee's address (tel__Ewid, the primary one) and, with --ppk, capital-plan participation at the statutory basic rates from
 // that day (default today).
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +14,10 @@
 
 #include "host/mail.h"
 #include "host/payroll/records.h"
+#include "host/payroll/sql.h"
+#include "nimbex/sms/messages/helpers.h"
+#include "nimbex/sms/messages/sms.h"
+#include "schema/ids.h"
 #include "platform/com/datetime.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
@@ -20,7 +26,7 @@ namespace {
 
 #define PAVENTO_EMPLOYEE_ARGS \
   "add --db FILE --name \"FIRST SURNAME\" --born YYYY-MM-DD [--woman] [--ppk [--ppk-from YYYY-MM-DD]] " \
-  "[--email ADDRESS] [--street TEXT] [--postcode NN-NNN] [--town TEXT] [--account NUMBER]"
+  "[--email ADDRESS] [--street TEXT] [--postcode NN-NNN] [--town TEXT] [--account NUMBER] [--phone NUMBER]"
 constexpr const char* kUsage = "(usage: employee " PAVENTO_EMPLOYEE_ARGS ")";
 
 }  // namespace
@@ -29,7 +35,7 @@ PAVENTO_COMMAND(cmd_employee, "employee", PAVENTO_EMPLOYEE_ARGS,
                 "makes an employee and prints \"employee ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
-                                  {"--db", "--name", "--born", "--ppk-from", "--email", "--street", "--postcode", "--town", "--account"}, {"--woman", "--ppk"}, kUsage);
+                                  {"--db", "--name", "--born", "--ppk-from", "--email", "--street", "--postcode", "--town", "--account", "--phone"}, {"--woman", "--ppk"}, kUsage);
   for (const char* required : {"--db", "--name", "--born"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
 
@@ -79,6 +85,13 @@ PAVENTO_COMMAND(cmd_employee, "employee", PAVENTO_EMPLOYEE_ARGS,
                                  " is not 26 digits with valid check digits");
   }
 
+  std::wstring phone;
+  if (o.count("--phone")) {
+    phone = nimbex::NormalizePhoneNumber(pavento::parse_text(o["--phone"], "the phone number"));
+    if (!nimbex::IsValidSmsPhoneNumber(phone))
+      throw pavento::usage_error("the phone number " + pavento::shown(o["--phone"]) + " is not a mobile number");
+  }
+
   auto connection = pavento::open_database(o["--db"]);
   // The columns' declared lengths, checked before anything is written.
   auto columns = connection->Execute(L"SELECT pr_Imie, pr_Nazwisko, pr_EMail FROM pr_Pracownik WHERE 1 = 0");
@@ -102,7 +115,20 @@ PAVENTO_COMMAND(cmd_employee, "employee", PAVENTO_EMPLOYEE_ARGS,
       throw pavento::usage_error(std::string(l.what) + " is longer than " + std::to_string(size) + " characters");
   }
   LONG id = 0;
-  pavento::write_records([&] { id = host::payroll::add_employee(*connection, e); });
+  pavento::write_records([&] {
+    host::payroll::in_transaction(*connection, [&] {
+      id = host::payroll::add_employee(*connection, e);
+      if (phone.empty()) return;
+      auto address = host::payroll::open_rows(
+          *connection, L"SELECT adr_Id FROM adr__Ewid WHERE adr_TypObiektu = 1 AND adr_TypAdresu = 3 AND adr_IdObiektu = ?",
+          {com::Variant(int32_t{id})});
+      connection->Execute(L"INSERT INTO tel__Ewid (tel_Id, tel_IdAdresu, tel_Numer, tel_SMS, tel_Podstawowy, tel_Rodzaj) "
+                          L"VALUES (?, ?, ?, 1, 1, 3)",
+                          {com::Variant(int32_t{db::reserve_ids(*connection, L"tel__Ewid", 1)}),
+                           com::Variant(int32_t{host::payroll::integer(address, L"adr_Id")}), com::Variant(phone)},
+                          nullptr, db::adExecuteNoRecords);
+    });
+  });
   std::printf("employee %d\n", static_cast<int>(id));
   return 0;
 }

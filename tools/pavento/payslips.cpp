@@ -12,6 +12,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "host/htmlfile.h"
 #include "host/payroll/sql.h"
 #include "payroll/print/hostprint.h"
 #include "payroll/print/payslips.h"
@@ -86,6 +87,8 @@ PAVENTO_COMMAND(cmd_payslips, "payslips", PAVENTO_PAYSLIPS_ARGS,
   if (ids.empty()) throw pavento::usage_error("the payroll list " + o["--list"] + " has no payouts");
 
   Staging staging(o["--out"]);
+  // The payslips' PDFs are made side by side, all before the files move in.
+  host::PdfBatch pdfs;
   std::vector<ComPtr<pp::CHostPrintStandIn>> made;
   const DWORD cookie = pp::InstallHostPrintWith({staging.path(), false, 0}, &made);
   struct Revoke {
@@ -120,6 +123,11 @@ PAVENTO_COMMAND(cmd_payslips, "payslips", PAVENTO_PAYSLIPS_ARGS,
   }
   std::vector<pp::PrintedDocument> journal;
   for (const auto& p : made) journal.insert(journal.end(), p->Journal().begin(), p->Journal().end());
+  if (const auto failed = pdfs.Wait(); !failed.empty()) {
+    std::fprintf(stderr, "pavento payslips: no PDF was made of %s%s\n", staging.Final(failed[0]).filename().c_str(),
+                 failed.size() > 1 ? (" and " + std::to_string(failed.size() - 1) + " more").c_str() : "");
+    return 1;
+  }
   staging.Keep();
   if (mail) {
     for (size_t i = 0; i < ids.size(); ++i)
