@@ -24,6 +24,7 @@
 #include "host/payroll/contractpay.h"
 #include "host/payroll/records.h"
 #include "platform/com/datetime.h"
+#include "tools/pavento/sample_account.h"
 
 extern char** environ;
 
@@ -83,17 +84,6 @@ Run pavento(const std::vector<std::string>& words, const std::vector<std::string
   return r;
 }
 
-std::string account(int n) {
-  char bban[40];
-  std::snprintf(bban, sizeof bban, "10901014%016d", n);
-  int rest = 0;
-  for (const char* p = bban; *p; ++p) rest = (rest * 10 + (*p - '0')) % 97;
-  for (const char* p = "252100"; *p; ++p) rest = (rest * 10 + (*p - '0')) % 97;
-  char out[48];
-  std::snprintf(out, sizeof out, "%02d%s", 98 - rest, bban);
-  return out;
-}
-
 // n employees with an address and an account, each a contract from 2025 at
 // 5000.00 + (i mod 50) x 100.00 paid by transfer on the lists of template
 // 1; the company's address, account and payroll month February 2026.
@@ -110,7 +100,7 @@ struct Company {
     c->Execute(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (1, N'admin', N'Admin')", nullptr,
                db::adExecuteNoRecords);
     ok = pavento({"company", "set", "--db", file, "--name", "Firma", "--street", "Rynek 1", "--postcode", "31-042",
-                  "--town", "Kraków", "--account", account(1), "--payroll-month", "2026-02"})
+                  "--town", "Kraków", "--account", pavento::demo::account_number(1), "--payroll-month", "2026-02"})
                  .code == 0 &&
          pavento({"template", "add", "--db", file, "--name", "Etatowi", "--name-format", "6", "--number-format", "5",
                   "--pay-day", "0"})
@@ -126,7 +116,7 @@ struct Company {
       e.street = L"Polna " + std::to_wstring(i);
       e.postcode = L"00-950";
       e.town = L"Warszawa";
-      e.account = com::from_utf8(account(100 + i));
+      e.account = com::from_utf8(pavento::demo::account_number(100 + i));
       host::payroll::ContractPay k;
       k.contract.employee = host::payroll::add_employee(*c, e);
       DATE from = 0;

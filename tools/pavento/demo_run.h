@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/com/types.h"
+#include "tools/pavento/sample_account.h"
 
 namespace pavento::demo {
 
@@ -51,9 +52,5 @@ struct Month {
 Outcome step(const std::string& title, const std::vector<std::string>& words);
 // The title of the last step begun, empty before the first.
 const std::string& last_step();
-
-// A valid account number (26 digits with their check digits) of a
-// demonstration bank, the n-th.
-std::string account_number(int n);
 
 }  // namespace pavento::demo
