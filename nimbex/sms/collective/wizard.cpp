@@ -43,6 +43,12 @@ const wchar_t* RecipientKindName(LONG type) {
 
 std::wstring TextOf(const Variant& v) { return v.is_empty_or_null() ? std::wstring() : v.to_wstring(); }
 
+// A recipient's line on the page: name, kind, phone numbers.
+std::wstring RecipientLine(const SmsRecipientData& r) {
+  return TextOf(r.RecipientName) + L"\t" + RecipientKindName(r.RecipientType.to_long()) + L"\t" +
+         JoinPhoneNumbers(r.Phones);
+}
+
 ComPtr<db::Recordset> FirstDataSet(IUnknown* object) {
   ComPtr<IPtxDataSet> data;
   if (!object || FAILED(object->QueryInterface(iid_of<IPtxDataSet>(), data.put_void())) || !data) return {};
@@ -111,6 +117,33 @@ CSMSRecipientsPage::CSMSRecipientsPage()
                            L"telefonów do wysyłki.") {
   MapControl(ids::kSelection, HLN_CLICKED, [this] { OnSelectionMenu(); });
   MapControl(ids::kRecipients, LBN_SELCHANGE, [this] { ApplyTicks(); });
+  MapControl(ids::kChangePhones, HLN_CLICKED, [this] {
+    if (auto* list = GetDlgItemAs<ui::CListBox>(ids::kRecipients)) ChangePhoneNumbers(list->GetCurSel());
+  });
+}
+
+void CSMSRecipientsPage::ChangePhoneNumbers(int row) {
+  auto* list = GetDlgItemAs<ui::CListBox>(ids::kRecipients);
+  if (!list || row < 0 || row >= list->GetCount() || !Data().source) return;
+  auto& recipients = Data().source->Recipients();
+  const auto index = static_cast<size_t>(list->GetItemData(row));
+  if (index >= recipients.size()) return;
+  SmsRecipientData& r = recipients[index];
+  CSMSPhoneNumbersDlg dlg(r, this);
+  if (dlg.DoModal() != IDOK) return;
+  // The list record set's row and the page's line.
+  if (auto* rs = Data().source->List(); rs && rs->RecordCount() > 0)
+    for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext())
+      if (Variant(rs->Fields()->Item(L"ObjectId")->Value()).to_long() == r.ObjectId.to_long()) {
+        rs->Fields()->Item(L"PhoneNumbers")->Value(Variant(JoinPhoneNumbers(r.Phones)));
+        rs->Update();
+        break;
+      }
+  const bool ticked = list->GetSel(row) > 0;
+  list->DeleteString(row);
+  const int again = list->InsertString(row, RecipientLine(r));
+  list->SetItemData(again, static_cast<DWORD_PTR>(index));
+  list->SetSel(again, ticked ? TRUE : FALSE);
 }
 
 BOOL CSMSRecipientsPage::OnInitDialog() {
@@ -120,8 +153,7 @@ BOOL CSMSRecipientsPage::OnInitDialog() {
     const auto& recipients = Data().source->Recipients();
     for (size_t i = 0; i < recipients.size(); ++i) {
       const auto& rc = recipients[i];
-      const int item = list->AddString(TextOf(rc.RecipientName) + L"\t" + RecipientKindName(rc.RecipientType.to_long()) + L"\t" +
-                                       JoinPhoneNumbers(rc.Phones));
+      const int item = list->AddString(RecipientLine(rc));
       list->SetItemData(item, static_cast<DWORD_PTR>(i));
       list->SetSel(item, rc.Selected ? TRUE : FALSE);
     }

@@ -25,6 +25,7 @@ inline constexpr UINT kPreviewPage = 30136, kTemplate = 3068, kText = 3009, kFla
 inline constexpr UINT kSummaryPage = 30134, kToDrafts = 3072, kToOutbox = 3071, kGroupLabel = 3075,
                       kDontSave = 3077, kSaveNew = 3074, kNewName = 3064, kOverwrite = 3076;
 inline constexpr UINT kGeneratePage = 30138, kReport = 3077, kProgress = 3070, kOpenList = 3073;
+inline constexpr UINT kPhonesDialog = 30137, kPhoneAdd = 814, kPhoneEdit = 369, kPhoneDelete = 486, kPhones = 320;
 }  // namespace wizard_ids
 
 inline constexpr wchar_t kCollectiveCaption[] = L"Zbiorcza wysyłka wiadomości SMS";
@@ -60,6 +61,45 @@ class CSMSRecipientsPage : public CSMSCollectivelyPage {
   // Checks the ticks; loading shows the warning for a ticked recipient
   // without a phone. False when no ticked recipient has a phone.
   bool CheckRecipients(bool loading);
+  // The phone dialog for the recipient of the list's row.
+  void ChangePhoneNumbers(int row);
+};
+
+// The phone numbers of one recipient: ticked ones are sent to; numbers are
+// added, changed and deleted through the host's phone editor on the
+// recipient's owner object, which is in edit while the dialog lives (OK
+// saves it, Cancel deletes again what was added, in a bounded number of
+// passes, and names what could not be deleted).
+class CSMSPhoneNumbersDlg : public ui::CDialog {
+ public:
+  static constexpr int kCancelPasses = 3;
+  CSMSPhoneNumbersDlg(SmsRecipientData& recipient, ui::CWnd* parent);
+  ~CSMSPhoneNumbersDlg() override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnAdd();
+  void OnEdit();
+  void OnDelete();
+  bool InEdit() const { return SUCCEEDED(editResult_); }
+
+ private:
+  struct Added {
+    LONG id;
+    bool removed;
+  };
+  com::ComPtr<db::Recordset> PhoneRows() const;
+  void Fill(const std::vector<LONG>& ticked);
+  std::vector<LONG> TickedIds() const;
+  // The row id of the list's current item; false without one.
+  bool CurrentId(LONG* id) const;
+
+  SmsRecipientData& recipient_;
+  std::vector<Added> added_;
+  HRESULT editResult_ = E_FAIL;
+  std::wstring error_;
+  com::ComPtr<IPtxItem> owner_;
+  LONG firstSet_ = 0, phoneSet_ = 0;
 };
 
 class CSMSPreviewPage : public CSMSCollectivelyPage {

@@ -1,6 +1,9 @@
 // The collective-sending wizard run by the manager's collective slots.
 #include "nimbex/sms/collective/wizard.h"
 
+#include "host/payroll/calls.h"
+#include "host/sync/objects.h"
+#include "host/tags/recipients.h"
 #include "nimbex/sms/collective/collective_testing.h"
 #include "nimbex/sms/manager/manager.h"
 #include "platform/ui/testing.h"
@@ -22,14 +25,24 @@ class SmsWizardTest : public testing::CollectiveTest {
     CollectiveTest::SetUp();
     contractor(10, L"Anna");
     address(100, 10, 1, L"Anna Kowalska");
-    phone(1, 100, L"600100201", true, false, false);
-    phone(2, 100, L"600100202", true, false, false);
+    // Phone ids above the ones the data layer hands out first.
+    phone(1001, 100, L"600100201", true, false, false);
+    phone(1002, 100, L"600100202", true, false, false);
     address(101, 11, 1, L"Jan Nowak");
     address(102, 12, 1, L"Ewa Zła");
-    phone(7, 102, L"600100207", true, false, false);
+    phone(1007, 102, L"600100207", true, false, false);
+    for (DWORD c : host::tags::register_recipient_components()) cookies.push_back(c);
+    for (DWORD c : host::sync::register_objects()) cookies.push_back(c);
     ASSERT_EQ(CoCreateInstance(CLSID_CoSMSManager, nullptr, CLSCTX_ALL, iid_of<ISMSManager>(), manager.put_void()),
               S_OK);
   }
+  void TearDown() override {
+    manager = nullptr;
+    host::payroll::clear_failures();
+    for (DWORD c : cookies) com::revoke_class(c);
+    CollectiveTest::TearDown();
+  }
+  std::vector<DWORD> cookies;
   static SAFEARRAY* ids_of(std::vector<LONG> values) {
     SAFEARRAY* a = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(values.size()));
     for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) SafeArrayPutElement(a, &i, &values[i]);
@@ -213,6 +226,65 @@ TEST_F(SmsWizardTest, SlotArgumentsAndTheListRightWithoutTheModule) {
   SafeArrayDestroy(a);
   EXPECT_TRUE(instance->window().operations_run().empty());
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM sms_Messages WHERE smsm_CurrentStatus = 1"), 2);
+}
+
+TEST_F(SmsWizardTest, ThePhoneDialogChoosesAddsAndOnCancelDeletesWhatItAdded) {
+  ui::testing::ScriptedUser user;
+  user.Do(L"Anna's phones", [](ui::CDialog& d) { sheet_of(d).RecipientsPage().ChangePhoneNumbers(0); })
+      .Press(ids::kPhoneAdd)
+      .Type(host::tags::kPhoneNumberEdit, L"600777888")
+      .Press(IDOK)
+      .Do(L"the new number ticked, the first unticked",
+          [](ui::CDialog& d) {
+            auto* list = d.GetDlgItemAs<ui::CListBox>(ids::kPhones);
+            ASSERT_EQ(list->GetCount(), 3);
+            EXPECT_EQ(list->GetText(2), L"600777888");
+            EXPECT_GT(list->GetSel(2), 0);
+            EXPECT_GT(list->GetSel(0), 0);
+            list->SetSel(0, FALSE);
+          })
+      .Press(IDOK)
+      .Do(L"the recipient's phones and line",
+          [](ui::CDialog& d) {
+            auto& r = sheet_of(d).Data().source->Recipients()[0];
+            ASSERT_EQ(r.Phones.size(), 2u);
+            EXPECT_EQ(r.Phones[0].PhoneNumber.to_wstring(), L"600100202");
+            EXPECT_EQ(r.Phones[1].PhoneNumber.to_wstring(), L"600777888");
+            EXPECT_GT(r.Phones[1].PhoneId.to_long(), 0);
+            EXPECT_EQ(sheet_of(d).RecipientsPage().GetDlgItemAs<ui::CListBox>(ids::kRecipients)->GetText(0),
+                      L"Anna Kowalska\tKontrahent\t600100202, 600777888");
+          })
+      // Untick everything of Ewa: no phones, an empty line end.
+      .Do(L"Ewa's phones", [](ui::CDialog& d) { sheet_of(d).RecipientsPage().ChangePhoneNumbers(2); })
+      .Do(L"untick", [](ui::CDialog& d) { d.GetDlgItemAs<ui::CListBox>(ids::kPhones)->SetSel(-1, FALSE); })
+      .Press(IDOK)
+      .Do(L"Ewa without phones",
+          [](ui::CDialog& d) {
+            EXPECT_TRUE(sheet_of(d).Data().source->Recipients()[2].Phones.empty());
+            EXPECT_EQ(sheet_of(d).RecipientsPage().GetDlgItemAs<ui::CListBox>(ids::kRecipients)->GetText(2),
+                      L"Ewa Zła\tKontrahent\t");
+          })
+      // A number added and the dialog cancelled: deleted again; a deletion
+      // that keeps failing is tried a bounded number of times and named.
+      .Do(L"Anna again", [](ui::CDialog& d) {
+        host::payroll::clear_calls();
+        host::payroll::fail_call(host::tags::CLSID_HostPhoneEditor, iid_of<IHostPhoneEditor>(), 5, E_FAIL, -1);
+        sheet_of(d).RecipientsPage().ChangePhoneNumbers(0);
+      })
+      .Press(ids::kPhoneAdd)
+      .Type(host::tags::kPhoneNumberEdit, L"600555444")
+      .Press(IDOK)
+      .Cancel()
+      .Answer(IDOK, L"Nie udało się usunąć dodanych numerów telefonów")
+      .Do(L"bounded passes",
+          [](ui::CDialog&) {
+            EXPECT_EQ(host::payroll::calls(host::tags::CLSID_HostPhoneEditor, iid_of<IHostPhoneEditor>(), 5).size(),
+                      static_cast<size_t>(CSMSPhoneNumbersDlg::kCancelPasses));
+          })
+      .Cancel();
+  EXPECT_EQ(for_recipients({100, 101, 102}), S_FALSE);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM tel__Ewid WHERE tel_Numer = N'600777888'"), 1);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM tel__Ewid WHERE tel_Numer = N'600555444'"), 0);
 }
 
 }  // namespace
