@@ -228,6 +228,34 @@ TEST_F(SmsWizardTest, SlotArgumentsAndTheListRightWithoutTheModule) {
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM sms_Messages WHERE smsm_CurrentStatus = 1"), 2);
 }
 
+TEST_F(SmsWizardTest, RefusedRightsStopTheSlotOrKeepTheDrafts) {
+  // No outbox right: the radio falls back and the messages are drafts.
+  exec(L"INSERT INTO host_Uprawnienie VALUES (0, 9814, 0, N'Brak prawa do wysyłki.')");
+  ui::testing::ScriptedUser user;
+  user.Press(ID_WIZNEXT)
+      .Type(ids::kText, L"Tekst")
+      .Press(ID_WIZNEXT)
+      .Radio(ids::kToOutbox)
+      .Answer(IDOK, L"Brak prawa do wysyłki.")
+      .Do(L"back to the drafts",
+          [](ui::CDialog& d) {
+            auto* page = sheet_of(d).GetActivePage();
+            EXPECT_EQ(page->IsDlgButtonChecked(ids::kToDrafts), static_cast<UINT>(BST_CHECKED));
+            EXPECT_EQ(page->IsDlgButtonChecked(ids::kToOutbox), static_cast<UINT>(BST_UNCHECKED));
+          })
+      .Press(ID_WIZNEXT)
+      .WaitFor(L"Finish enabled", [](ui::CDialog& d) { return ui::user::CanPress(d, ID_WIZFINISH); })
+      .Press(ID_WIZFINISH);
+  EXPECT_EQ(for_recipients({100}), S_OK);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM sms_Messages WHERE smsm_CurrentStatus = 1"), 2);
+  // No right to the SMS function: refused before any window.
+  exec(L"INSERT INTO host_Uprawnienie VALUES (0, 235, 0, N'Brak prawa do SMS.')");
+  ui::testing::ScriptedUser refused;
+  refused.Answer(IDOK, L"Brak prawa do SMS.");
+  EXPECT_LT(for_recipients({100}), 0);
+  com::take_error_description();
+}
+
 TEST_F(SmsWizardTest, ThePhoneDialogChoosesAddsAndOnCancelDeletesWhatItAdded) {
   ui::testing::ScriptedUser user;
   user.Do(L"Anna's phones", [](ui::CDialog& d) { sheet_of(d).RecipientsPage().ChangePhoneNumbers(0); })

@@ -103,6 +103,8 @@ HRESULT CoSMSManager::RunGenerationWizard(SAFEARRAY* ids, LONG kind) {
         hr = CopyIds(ids, &chosen);
         if (FAILED(hr)) return hr;
         if (chosen.empty()) return S_FALSE;
+        if (kind < 1 || kind > 6)
+          return com::set_error_info(E_INVALIDARG, L"Nieprawidłowy rodzaj odbiorców.", iid_of<ISMSManager>());
         const SmsCollectiveWizard wizard = g_wizard.load();
         if (!wizard)
           return com::set_error_info(E_NOTIMPL, L"Kreator wysyłki zbiorczej SMS jest niedostępny.",
@@ -143,11 +145,8 @@ HRESULT CoSMSManager::OpenGeneratedList(LONG list) {
 
 HRESULT CoSMSManager::GenerateMessagesForRecipients(SAFEARRAY* recipientAddressIds, LONG recipientType) {
   // Only the recipient kinds 1 to 4 are address sources; 5 and 6 would
-  // name dues and documents.
-  if (recipientType < 1 || recipientType > 4)
-    return com::set_error_info(E_INVALIDARG, L"Nieprawidłowy rodzaj odbiorców: " + std::to_wstring(recipientType) + L".",
-                               iid_of<ISMSManager>());
-  return RunGenerationWizard(recipientAddressIds, recipientType);
+  // name dues and documents and are refused like any other kind.
+  return RunGenerationWizard(recipientAddressIds, recipientType >= 1 && recipientType <= 4 ? recipientType : 0);
 }
 
 HRESULT CoSMSManager::GenerateMessagesForDues(SAFEARRAY* dueObjectIds) { return RunGenerationWizard(dueObjectIds, 5); }
