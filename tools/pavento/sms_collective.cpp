@@ -175,9 +175,6 @@ int sms_collective(const Args& args) {
     data.scheduled = at != 0;
     data.scheduledSend = at;
     data.total = data.CountTotal();
-    if (data.total > nimbex::kCollectiveMaxMessages)
-      throw refuse(L"Zbyt wiele wiadomości do wygenerowania naraz: " + std::to_wstring(data.total) + L" (najwyżej " +
-                   std::to_wstring(nimbex::kCollectiveMaxMessages) + L").");
 
     std::wstring text;
     nimbex::CSMSCollectiveReport report;

@@ -25,8 +25,6 @@ namespace nimbex {
 inline constexpr LONG kCollectiveDueKind = 5, kCollectiveDocumentKind = 6;
 // Targets of the generated messages.
 inline constexpr LONG kCollectiveToDrafts = 1, kCollectiveToOutbox = 2;
-// More messages than this are refused before anything is generated.
-inline constexpr LONG kCollectiveMaxMessages = 100000;
 
 void InitSmsRecipientData(SmsRecipientData& recipient);
 // The numbers separated by ", ".

@@ -220,14 +220,7 @@ BOOL CSMSRecipientsPage::OnSetActive() {
 }
 
 LRESULT CSMSRecipientsPage::OnWizardNext() {
-  if (!CheckRecipients(false)) return -1;
-  if (Data().total > kCollectiveMaxMessages) {
-    Tell(L"Zbyt wiele wiadomości do wygenerowania naraz: " + std::to_wstring(Data().total) + L" (najwyżej " +
-             std::to_wstring(kCollectiveMaxMessages) + L").",
-         GetDlgItem(ids::kRecipients));
-    return -1;
-  }
-  return 0;
+  return CheckRecipients(false) ? 0 : -1;
 }
 
 // ---- content ---------------------------------------------------------------------
