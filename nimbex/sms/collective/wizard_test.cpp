@@ -186,10 +186,35 @@ TEST_F(SmsWizardTest, AStoredTemplateUnchangedOffersNoSavingAndDraftsAreNotOpene
                   L"piątku'"),
             1);
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM sms_Messages WHERE smsm_CurrentStatus = 1 AND smsm_ObjectType = 5 AND "
-                  L"smsm_ObjectId = 80 AND smsm_TemplateId = 5"),
+                  L"smsm_ObjectId = 80 AND smsm_TemplateId = 5 AND smsm_Content = N'Prosimy o zaplate do piatku'"),
             2);
   EXPECT_TRUE(instance->window().operations_run().empty());
   EXPECT_TRUE(instance->window().module_windows_opened().empty());
+}
+
+TEST_F(SmsWizardTest, ATemplateThenNoneMakesTheMessagesFromANewUnsavedOne) {
+  exec(L"INSERT INTO sms_Templates (smstt_Id, smstt_Name, smstt_Type, smstt_Content, smstt_Flash, smstt_Diacritics) "
+       L"VALUES (5, N'Ogólny', 0, N'Treść szablonu', 0, 0)");
+  ui::testing::ScriptedUser user;
+  user.Press(ID_WIZNEXT)
+      .Choose(ids::kTemplate, L"Ogólny")
+      .Choose(ids::kTemplate, L"(brak)")
+      .Do(L"the text stays", [](ui::CDialog& d) { EXPECT_EQ(text(d, ids::kText), L"Treść szablonu"); })
+      .Press(ID_WIZNEXT)
+      .Do(L"only a new template is offered",
+          [](ui::CDialog& d) {
+            EXPECT_EQ(text(d, ids::kGroupLabel), L"Zapis wiadomości zbiorczej jako szablon:");
+            EXPECT_FALSE(ctl(d, ids::kOverwrite)->IsWindowVisible());
+            EXPECT_EQ(text(d, ids::kNewName), L"");
+          })
+      .Press(ID_WIZNEXT)
+      .WaitFor(L"Finish enabled", [](ui::CDialog& d) { return ui::user::CanPress(d, ID_WIZFINISH); })
+      .Press(ID_WIZFINISH);
+  EXPECT_EQ(for_recipients({100}), S_OK);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM sms_Messages WHERE smsm_TemplateId IS NULL AND "
+                  L"smsm_Content = N'Tresc szablonu'"),
+            2);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM sms_Templates"), 1);
 }
 
 TEST_F(SmsWizardTest, SlotArgumentsAndTheListRightWithoutTheModule) {
@@ -312,6 +337,36 @@ TEST_F(SmsWizardTest, ThePhoneDialogChoosesAddsAndOnCancelDeletesWhatItAdded) {
       .Cancel();
   EXPECT_EQ(for_recipients({100, 101, 102}), S_FALSE);
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM tel__Ewid WHERE tel_Numer = N'600777888'"), 1);
+}
+
+TEST_F(SmsWizardTest, APhoneAddedAndDeletedIsNotDeletedAgainARefusedDeletionIsTold) {
+  ui::testing::ScriptedUser user;
+  user.Do(L"Anna's phones",
+          [](ui::CDialog& d) {
+            host::payroll::clear_calls();
+            sheet_of(d).RecipientsPage().ChangePhoneNumbers(0);
+          })
+      // The phone editor refuses the first deletion (its answer is not 0).
+      .Do(L"the first row", [](ui::CDialog& d) { d.GetDlgItemAs<ui::CListBox>(ids::kPhones)->SetCurSel(0); })
+      .Press(ids::kPhoneDelete)
+      .Answer(IDOK, L"Nie można usunąć numeru telefonu.")
+      .Press(ids::kPhoneAdd)
+      .Type(host::tags::kPhoneNumberEdit, L"600333222")
+      .Press(IDOK)
+      .Do(L"the new row; its deletion accepted",
+          [](ui::CDialog& d) {
+            d.GetDlgItemAs<ui::CListBox>(ids::kPhones)->SetCurSel(2);
+            host::payroll::fail_call(host::tags::CLSID_HostPhoneEditor, iid_of<IHostPhoneEditor>(), 5, S_OK, 1);
+          })
+      .Press(ids::kPhoneDelete)
+      .Cancel()
+      .Cancel();
+  EXPECT_EQ(for_recipients({100}), S_FALSE);
+  const auto deletions = host::payroll::calls(host::tags::CLSID_HostPhoneEditor, iid_of<IHostPhoneEditor>(), 5);
+  ASSERT_EQ(deletions.size(), 2u);
+  EXPECT_EQ(deletions[0].arguments, L"1, 3, 1001");
+  // The added number's deletion; Cancel deleted nothing again.
+  EXPECT_NE(deletions[1].arguments.find(L", -"), std::wstring::npos);
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM tel__Ewid WHERE tel_Numer = N'600555444'"), 0);
 }
 
