@@ -230,6 +230,8 @@ CSMSPreviewPage::CSMSPreviewPage()
           Page(ids::kPreviewPage,
                {{Kind::Static, IDC_STATIC, L"Szablon:"},
                 {Kind::ComboBox, ids::kTemplate, L"", CBS_DROPDOWNLIST},
+                {Kind::Button, ids::kAutotexts, L"Autoteksty"},
+                {Kind::Tree, ids::kTagTree, L"", WS_TABSTOP},
                 {Kind::Static, IDC_STATIC, L"Treść:"},
                 {Kind::Edit, ids::kText, L"", ES_MULTILINE},
                 {Kind::Button, ids::kFlash, L"Wiadomość typu flash", BS_AUTOCHECKBOX},
@@ -247,6 +249,12 @@ CSMSPreviewPage::CSMSPreviewPage()
                  L"autotekstów."}}),
           L"Treść wiadomości SMS", L"Wprowadź treść wiadomości SMS lub wybierz szablon.") {
   MapControl(ids::kTemplate, CBN_SELCHANGE, [this] { LoadTemplate(); });
+  MapControl(ids::kTagTree, TVN_SELCHANGED, [this] { PlaceTag(); });
+  MapControl(ids::kAutotexts, BN_CLICKED, [this] {
+    treeShown_ = !treeShown_;
+    tree_.ShowWindow(treeShown_ ? SW_SHOW : SW_HIDE);
+    GetDlgItem(ids::kText)->SetFocus();
+  });
   MapControl(ids::kText, EN_CHANGE, [this] { UpdateCounter(); });
   MapControl(ids::kDiacritics, BN_CLICKED, [this] { UpdateCounter(); });
   MapControl(ids::kScheduled, BN_CLICKED, [this] {
@@ -258,6 +266,8 @@ CSMSPreviewPage::CSMSPreviewPage()
 
 BOOL CSMSPreviewPage::OnInitDialog() {
   BOOL r = CSMSCollectivelyPage::OnInitDialog();
+  tree_.SubclassDlgItem(ids::kTagTree, this);
+  tree_.FillTree(1, Data().Kind());
   CPtxDataExchange dx(this, false);
   FillSmsCategoryCombo(dx, ids::kCategory);
   FillSmsTemplateCombo(dx, ids::kTemplate, Data().Kind());
@@ -282,6 +292,16 @@ BOOL CSMSPreviewPage::OnInitDialog() {
   }
   UpdateCounter();
   return r;
+}
+
+void CSMSPreviewPage::PlaceTag() {
+  const CCrmTagNode* node = tree_.GetNode(tree_.GetSelectedItem());
+  if (!node || !node->IsTag()) return;
+  auto* text = GetDlgItemAs<ui::CEdit>(ids::kText);
+  if (!text) return;
+  text->ReplaceSel(com::from_utf8(CCrmTags::Tag2FullString(node->GetTag())), TRUE);
+  UpdateCounter();
+  text->SetFocus();
 }
 
 void CSMSPreviewPage::UpdateCounter() {

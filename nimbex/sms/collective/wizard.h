@@ -13,6 +13,7 @@
 
 #include "nimbex/sms/collective/collective.h"
 #include "platform/ui/sheet.h"
+#include "varimo/crmtags.h"
 
 namespace nimbex {
 
@@ -21,7 +22,7 @@ inline constexpr UINT kRecipientsPage = 30135, kChangePhones = 13125, kRecipient
 inline constexpr UINT kTickAll = 1, kClearAll = 2, kInvert = 3;
 inline constexpr UINT kPreviewPage = 30136, kTemplate = 3068, kText = 3009, kFlash = 13060, kDiacritics = 3046,
                       kCounter = 3047, kCategory = 229, kRemarks = 3010, kScheduled = 3049, kDate = 1295,
-                      kTime = 1296;
+                      kTime = 1296, kAutotexts = 1044, kTagTree = 1664;
 inline constexpr UINT kSummaryPage = 30134, kToDrafts = 3072, kToOutbox = 3071, kGroupLabel = 3075,
                       kDontSave = 3077, kSaveNew = 3074, kNewName = 3064, kOverwrite = 3076;
 inline constexpr UINT kGeneratePage = 30138, kReport = 3077, kProgress = 3070, kOpenList = 3073;
@@ -112,6 +113,12 @@ class CSMSPreviewPage : public CSMSCollectivelyPage {
   void LoadTemplate();
   void StoreContent();
   void UpdateCounter();
+  // The chosen tag's full text in place of the text's selection.
+  void PlaceTag();
+
+ private:
+  CCrmTagsTreeCtrl tree_;
+  bool treeShown_ = true;
 };
 
 class CSMSSummaryPage : public CSMSCollectivelyPage {

@@ -87,7 +87,9 @@ TEST_F(SmsWizardTest, FromTheRecipientsToTheOutboxOpenedAfterFinish) {
       .Press(ID_WIZNEXT)
       .Press(ID_WIZNEXT)
       .Answer(IDOK, L"Zawartość SMS nie może być pusta.")
-      .Type(ids::kText, L"Dzień dobry [Adresat::Imie]")
+      .Type(ids::kText, L"Dzień dobry ")
+      .Choose(ids::kTagTree, L"Imie")
+      .Do(L"the tag in the text", [](ui::CDialog& d) { EXPECT_EQ(text(d, ids::kText), L"Dzień dobry [Adresat::Imie]"); })
       .Press(ID_WIZNEXT)
       .Do(L"the summary offers to save the new content",
           [](ui::CDialog& d) {
