@@ -6,6 +6,8 @@
 #include "host/tags/recipients.h"
 #include "nimbex/sms/collective/collective_testing.h"
 #include "nimbex/sms/manager/manager.h"
+#include <functional>
+
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
 #include "varimo/dlg_tips.h"
@@ -253,6 +255,43 @@ TEST_F(SmsWizardTest, SlotArgumentsAndTheListRightWithoutTheModule) {
   SafeArrayDestroy(a);
   EXPECT_TRUE(instance->window().operations_run().empty());
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM sms_Messages WHERE smsm_CurrentStatus = 1"), 2);
+}
+
+TEST_F(SmsWizardTest, TheListAfterFinishByModuleProfileOrByTheHostsWindow) {
+  auto run = [&](std::function<void(ui::CDialog&)> tick, const wchar_t* told) {
+    ui::testing::ScriptedUser user;
+    user.Press(ID_WIZNEXT)
+        .Type(ids::kText, L"Tekst")
+        .Press(ID_WIZNEXT)
+        .Press(ID_WIZNEXT)
+        .WaitFor(L"Finish enabled", [](ui::CDialog& d) { return ui::user::CanPress(d, ID_WIZFINISH); })
+        .Do(L"tick the box", std::move(tick));
+    if (told) user.Answer(IDOK, told);
+    user.Do(L"the box", [told](ui::CDialog& d) {
+          EXPECT_EQ(sheet_of(d).GeneratePage().IsDlgButtonChecked(ids::kOpenList),
+                    static_cast<UINT>(told ? BST_UNCHECKED : BST_CHECKED));
+        })
+        .Press(ID_WIZFINISH);
+    return for_recipients({100});
+  };
+  auto tick = [](ui::CDialog& d) {
+    auto& page = sheet_of(d).GeneratePage();
+    page.CheckDlgButton(ids::kOpenList, BST_CHECKED);
+    page.CheckListRight();
+  };
+  // A profile row keeps the user from the drafts module.
+  instance->offer_rights_bypass(true);
+  instance->set_module_of(CLSID_CoSMSDraftsSvc, 4);
+  exec(L"INSERT INTO ui_ModulProfil (uip_IdModulu, uip_IdUzytkownika) VALUES (4, 1)");
+  EXPECT_EQ(run(tick, L"Brak uprawnień do uruchomienia wybranego modułu"), S_OK);
+  EXPECT_TRUE(instance->window().operations_run().empty());
+  // A host without the module interface: the drafts right, then the host's window opens the list.
+  instance->offer_rights_bypass(false);
+  EXPECT_EQ(run(tick, nullptr), S_OK);
+  const auto& opened = instance->window().module_windows_opened();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].serviceClass, CLSID_CoSMSDraftsSvc);
+  EXPECT_TRUE(opened[0].argument.is_null());
 }
 
 TEST_F(SmsWizardTest, RefusedRightsStopTheSlotOrKeepTheDrafts) {
