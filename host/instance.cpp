@@ -381,11 +381,13 @@ HRESULT HostInstance::SetStepText(BSTR text) { return progress_.set_step_text(co
 
 // ---- IHostRightsBypass --------------------------------------------------------
 
-HRESULT HostInstance::CreateWindowObject(REFCLSID, IUnknown** window) {
+HRESULT HostInstance::CreateWindowObject(REFCLSID serviceClass, IUnknown** window) {
   if (!window) return E_POINTER;
   *window = nullptr;
   HR_TRY
     auto w = com::make<HostWindow>();
+    for (const auto& [c, id] : modules_)
+      if (c == serviceClass) w->set_module_id(id);
     return w->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(window));
   HR_CATCH
 }

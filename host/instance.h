@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/itf/itf.h"
@@ -143,6 +144,10 @@ class HostInstance
   const std::vector<RightAsked>& rights_asked() const { return asked_; }
   const std::vector<ComponentState>& component_states() const { return states_; }
 
+  // The module that serves a list service's class in the current
+  // composition, told by the window objects CreateWindowObject makes (none
+  // at first: 0).
+  void set_module_of(REFCLSID serviceClass, LONG moduleId) { modules_.push_back({serviceClass, moduleId}); }
   // Whether the instance answers IHostRightsBypass (off at first).
   void offer_rights_bypass(bool offer) { bypass_ = offer; }
   // Whether the instance answers IHostKeyRouting (off at first); the same
@@ -241,6 +246,7 @@ class HostInstance
   com::ComPtr<db::Connection> connection_;
   com::ComPtr<db::Connection> select_;
   com::ComPtr<HostWindow> window_;
+  std::vector<std::pair<CLSID, LONG>> modules_;
   MessageSink sink_;
   Progress progress_;
   std::unique_ptr<InstancePart> part_;

@@ -120,6 +120,17 @@ HRESULT HostWindow::RunOperation(LONG kind, LONG id, BSTR key, LONG reserved) {
   return operation_result_;
 }
 
+HRESULT HostWindow::OpenModuleWindow(REFCLSID serviceClass, VARIANT argument) {
+  module_windows_.push_back({serviceClass, com::Variant(argument)});
+  return operation_result_;
+}
+
+HRESULT HostWindow::GetModuleId(LONG* moduleId) {
+  if (!moduleId) return E_POINTER;
+  *moduleId = module_id_;
+  return S_OK;
+}
+
 HRESULT HostWindow::SetAutoRefresh(BOOL on) {
   state_switches_.push_back(on ? TRUE : FALSE);
   com::ComPtr<IPtxRefresh> r = owner_refresh();

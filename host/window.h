@@ -27,7 +27,7 @@ constexpr UINT kMainToolBarId = 0xE800;
 
 class HostWindow
     : public com::Object<IPtxWnd, IHostWindow, IHostFrame, IHostSmsTimers, IPtxRefresh, IOx2OperationRunner,
-                         com::SupportErrorInfo<IPtxWnd, IHostWindow, IHostFrame>> {
+                         IHostModuleWindow, com::SupportErrorInfo<IPtxWnd, IHostWindow, IHostFrame>> {
  public:
   // A window object over a main window of its own, titled caption.
   explicit HostWindow(std::wstring_view caption = L"Pavento");
@@ -69,12 +69,24 @@ class HostWindow
   };
   HRESULT RunOperation(LONG kind, LONG id, BSTR key, LONG reserved) override;
   const std::vector<OperationRun>& operations_run() const { return operations_; }
+  // 9: recorded.
+  struct ModuleWindowOpened {
+    CLSID serviceClass;
+    com::Variant argument;
+  };
+  HRESULT OpenModuleWindow(REFCLSID serviceClass, VARIANT argument) override;
+  const std::vector<ModuleWindowOpened>& module_windows_opened() const { return module_windows_; }
+  // IHostModuleWindow: the module id set for the window (0 at first).
+  HRESULT GetModuleId(LONG* moduleId) override;
+  void set_module_id(LONG id) { module_id_ = id; }
   void set_operation_result(HRESULT hr) { operation_result_ = hr; }
 
  private:
   com::ComPtr<IPtxRefresh> owner_refresh() const;
   std::vector<BOOL> state_switches_;
   std::vector<OperationRun> operations_;
+  std::vector<ModuleWindowOpened> module_windows_;
+  LONG module_id_ = 0;
   HRESULT operation_result_ = S_OK;
   std::vector<std::pair<VARIANT_BOOL, VARIANT_BOOL>> timer_switches_;
   std::unique_ptr<ui::CWnd> window_;

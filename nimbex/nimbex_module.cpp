@@ -9,6 +9,7 @@
 #include "nimbex/packages/received.h"
 #include "nimbex/service/service.h"
 #include "nimbex/sms/messages/params.h"
+#include "nimbex/sms/collective/wizard.h"
 #include "nimbex/sms/editor/smsdlg.h"
 #include "nimbex/sms/lists/lists.h"
 #include "nimbex/sms/manager/manager.h"
@@ -47,6 +48,7 @@ class CNimbexApp final : public CPtxSvcApp {
     nimbex::UseSmsParamsWindow();
     nimbex::UseSmsMessages();
     nimbex::UseSmsManager();
+    nimbex::UseSmsCollective();
     nimbex::UseSmsEditor();
     nimbex::UseSmsLists();
     nimbex::UseSmsTemplates();

@@ -95,7 +95,19 @@ struct IOx2OperationRunner : IUnknown {
   // 7: runs the operation of that kind, id and text key; the last argument
   // is 0.
   virtual HRESULT RunOperation(LONG kind, LONG id, BSTR key, LONG reserved) = 0;
+  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
+  // 9: opens the module window of a list service with its argument.
+  virtual HRESULT OpenModuleWindow(REFCLSID serviceClass, VARIANT argument) { return E_NOTIMPL; }
  protected:
   ~IOx2OperationRunner() = default;
 };
+
+// A window object the host made for a list service: the id of the module
+// that serves the class in the host's current composition, 0 when none.
+struct IHostModuleWindow : IUnknown {
+  virtual HRESULT GetModuleId(LONG* moduleId) = 0;
+ protected:
+  ~IHostModuleWindow() = default;
+};
+PAVENTO_IID(IHostModuleWindow, "{6F2B9E41-3C7D-4A58-B1E6-92D4C0A7F583}");
 PAVENTO_IID(IOx2OperationRunner, "{AD653FDB-628B-4E1B-A3D7-D7EDB3A4533E}");

@@ -41,6 +41,7 @@
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
+#include "tools/pavento/sms_collective.h"
 #include "tools/pavento/sms_params.h"
 #include "tools/pavento/sms_round.h"
 #include "varimo/messages.h"
@@ -60,7 +61,9 @@ constexpr char kUsage[] =
     "pavento sms template add --db FILE --name NAME --text TEXT [--type 0..6] [--flash] [--diacritics] [--category ID] | "
     "pavento sms template list --db FILE [--type 0..6] | "
     "pavento sms list --db FILE drafts|outbox|sent|templates [--search TEXT] [--category ID] "
-    "[--created-from YYYY-MM-DD] [--created-to YYYY-MM-DD])";
+    "[--created-from YYYY-MM-DD] [--created-to YYYY-MM-DD] | "
+    "pavento sms collective --db FILE --template ID (--addresses ID,... --kind 1..4 | --dues ID,... | "
+    "--documents ID,...) [--outbox] [--at YYYY-MM-DDTHH:MM] [--send])";
 
 std::string utf8(const std::wstring& text) { return com::to_utf8(text); }
 
@@ -476,7 +479,9 @@ int template_list(const pavento::Args& args) {
 int list(const pavento::Args& args) {
   constexpr char kListUsage[] =
       "(usage: pavento sms list --db FILE drafts|outbox|sent|templates [--search TEXT] [--category ID] "
-      "[--created-from YYYY-MM-DD] [--created-to YYYY-MM-DD])";
+      "[--created-from YYYY-MM-DD] [--created-to YYYY-MM-DD] | "
+    "pavento sms collective --db FILE --template ID (--addresses ID,... --kind 1..4 | --dues ID,... | "
+    "--documents ID,...) [--outbox] [--at YYYY-MM-DDTHH:MM] [--send])";
   // The list is the one word that is neither an option nor an option's value.
   pavento::Args rest;
   std::string name;
@@ -556,10 +561,12 @@ PAVENTO_COMMAND(cmd_sms, "sms",
                 "template add --db FILE --name NAME --text TEXT [--type 0..6] [--flash] [--diacritics] [--category ID] | "
                 "template list --db FILE [--type 0..6] | "
                 "list --db FILE drafts|outbox|sent|templates [--search TEXT] [--category ID] "
-                "[--created-from YYYY-MM-DD] [--created-to YYYY-MM-DD]",
+                "[--created-from YYYY-MM-DD] [--created-to YYYY-MM-DD] | "
+                "collective --db FILE --template ID (--addresses ID,... --kind 1..4 | --dues ID,... | "
+                "--documents ID,...) [--outbox] [--at YYYY-MM-DDTHH:MM] [--send]",
                 "makes and sends one SMS message, shows the SMS account, connects a company at the SMS gateway, "
                 "runs a send or status round, checks the status of messages, sets the SMS defaults through their window, adds and lists SMS templates, "
-                "shows the SMS lists") {
+                "shows the SMS lists, generates messages for many recipients from a template") {
   if (args.empty()) throw pavento::usage_error(std::string("no sms command given ") + kUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
   if (args[0] == "send") return send(rest);
@@ -570,5 +577,6 @@ PAVENTO_COMMAND(cmd_sms, "sms",
   if (args[0] == "params") return pavento::sms_params(rest);
   if (args[0] == "template") return template_command(rest);
   if (args[0] == "list") return list(rest);
+  if (args[0] == "collective") return pavento::sms_collective(rest);
   throw pavento::usage_error("unknown sms command " + pavento::shown(args[0]) + " " + kUsage);
 }

@@ -1,10 +1,16 @@
 // The manager's single generation: a new message that names its recipient
 // and the object it is about, opened in its window (which saves it or not).
+// The collective generation: the collective-sending wizard over the chosen
+// ids, then the list the generated messages went to.
+#include <atomic>
 #include <memory>
 
 #include "base/object/rights.h"
 #include "nimbex/sms/manager/manager.h"
 #include "nimbex/sms/messages/codes.h"
+#include "nimbex/sms/messages/helpers.h"
+#include "nimbex/sms/messages/sms.h"
+#include "platform/ui/types.h"
 #include "platform/com/error.h"
 #include "varimo/rtinstance.h"
 
@@ -78,7 +84,76 @@ HRESULT Generate(F&& fields) {
       iid_of<ISMSManager>());
 }
 
+std::atomic<SmsCollectiveWizard> g_wizard{nullptr};
+
 }  // namespace
+
+void SetSmsCollectiveWizard(SmsCollectiveWizard wizard) { g_wizard = wizard; }
+
+HRESULT CoSMSManager::RunGenerationWizard(SAFEARRAY* ids, LONG kind) {
+  return com::guard(
+      [&]() -> HRESULT {
+        ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+        HRESULT hr = CheckOperationRight(instance.get(), kGenerationRight, nullptr);
+        if (FAILED(hr)) return hr;
+        hr = ShowSmsTutorialIfEnabled();
+        if (FAILED(hr)) return hr;
+        if (!ids) return com::set_error_info(E_INVALIDARG, L"Nie podano identyfikatorów.", iid_of<ISMSManager>());
+        std::vector<LONG> chosen;
+        hr = CopyIds(ids, &chosen);
+        if (FAILED(hr)) return hr;
+        if (chosen.empty()) return S_FALSE;
+        if (kind < 1 || kind > 6)
+          return com::set_error_info(E_INVALIDARG, L"Nieprawidłowy rodzaj odbiorców.", iid_of<ISMSManager>());
+        const SmsCollectiveWizard wizard = g_wizard.load();
+        if (!wizard)
+          return com::set_error_info(E_NOTIMPL, L"Kreator wysyłki zbiorczej SMS jest niedostępny.",
+                                     iid_of<ISMSManager>());
+        LONG list = 0;
+        if (wizard(chosen, kind, &list) != ID_WIZFINISH) return S_FALSE;
+        OpenGeneratedList(list);
+        return S_OK;
+      },
+      iid_of<ISMSManager>());
+}
+
+HRESULT CoSMSManager::OpenGeneratedList(LONG list) {
+  if (list == 0) return S_OK;
+  return com::guard([&]() -> HRESULT {
+    const CLSID service = list == 1 ? CLSID_CoSMSDraftsSvc : CLSID_CoSMSOutboxSvc;
+    ComPtr<IPtxInstance> instance = CRtInstance::GetInstance();
+    if (!instance) com::throw_error(E_POINTER, L"Brak uruchomionej instancji programu.");
+    ComPtr<IUnknown> host;
+    com::throw_if_failed(instance->GetHostObject(host.put()));
+    auto runner = host.query<IOx2OperationRunner>();
+    if (!runner) com::throw_error(E_NOINTERFACE, L"");
+    HRESULT hr = S_OK;
+    if (auto bypass = instance.query<IHostRightsBypass>()) {
+      ComPtr<IUnknown> window;
+      com::throw_if_failed(bypass->CreateWindowObject(service, window.put()));
+      // The host's runner shows a window object by its module.
+      LONG module = 0;
+      if (auto m = window.query<IHostModuleWindow>()) m->GetModuleId(&module);
+      hr = runner->RunOperation(2, module, nullptr, 0);
+    } else {
+      hr = runner->OpenModuleWindow(service, Variant::null());
+    }
+    instance->NotifyObjectsChanged(GUID_NULL, 0, Variant::null());
+    return hr;
+  });
+}
+
+HRESULT CoSMSManager::GenerateMessagesForRecipients(SAFEARRAY* recipientAddressIds, LONG recipientType) {
+  // Only the recipient kinds 1 to 4 are address sources; 5 and 6 would
+  // name dues and documents and are refused like any other kind.
+  return RunGenerationWizard(recipientAddressIds, recipientType >= 1 && recipientType <= 4 ? recipientType : 0);
+}
+
+HRESULT CoSMSManager::GenerateMessagesForDues(SAFEARRAY* dueObjectIds) { return RunGenerationWizard(dueObjectIds, 5); }
+
+HRESULT CoSMSManager::GenerateMessagesForDocuments(SAFEARRAY* documentObjectIds) {
+  return RunGenerationWizard(documentObjectIds, 6);
+}
 
 HRESULT CoSMSManager::GenerateSingleMessageForRecipient(LONG recipientAddressId) {
   return Generate([&](NewMessageFields& f) -> HRESULT {

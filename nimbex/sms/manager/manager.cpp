@@ -341,13 +341,6 @@ HRESULT CoSMSManager::PhoneNumbersDetachMessages(IDispatch* phoneNumbers, LONG r
       iid_of<ISMSManager>());
 }
 
-// ---- slots not built yet -------------------------------------------------------
-
-// The collective generation needs the collective-sending wizard, not here yet.
-HRESULT CoSMSManager::GenerateMessagesForRecipients(SAFEARRAY*, LONG) { return E_NOTIMPL; }
-HRESULT CoSMSManager::GenerateMessagesForDues(SAFEARRAY*) { return E_NOTIMPL; }
-HRESULT CoSMSManager::GenerateMessagesForDocuments(SAFEARRAY*) { return E_NOTIMPL; }
-
 // ---- rounds ----------------------------------------------------------------------
 
 HRESULT CoSMSManager::RunSendRound(const std::wstring& filter) { return RunRound(true, filter); }

@@ -103,6 +103,12 @@ class CoSMSManager : public CComPtxObjectWith<CComPtxObject, ISMSManager, ISMSMa
   LONG FailureCount() const { return failures_; }
   LONG SkippedCount() const { return skipped_; }
 
+  // The collective generation of slots 19, 21 and 23 over the chosen ids.
+  HRESULT RunGenerationWizard(SAFEARRAY* ids, LONG kind);
+  // Opens the drafts (1) or the outbox (any other but 0) after a finished
+  // wizard and refreshes every open list.
+  static HRESULT OpenGeneratedList(LONG list);
+
   // The rounds; an empty filter is the unattended round.
   HRESULT RunSendRound(const std::wstring& filter);
   HRESULT RunStatusRound(const std::wstring& filter);
@@ -150,6 +156,13 @@ class CoSMSManager : public CComPtxObjectWith<CComPtxObject, ISMSManager, ISMSMa
   LONG failures_ = 0, skipped_ = 0;
   std::vector<LONG> handled_;
 };
+
+// The collective-sending wizard over the ids of a source kind: it returns
+// ID_WIZFINISH with the list to open (0 none, 1 drafts, 2 outbox) or
+// another end; a loading error is raised as a com_error.
+using SmsCollectiveWizard = INT_PTR (*)(const std::vector<LONG>& ids, LONG kind, LONG* listToOpen);
+// Set by the wizard's library when the module starts.
+void SetSmsCollectiveWizard(SmsCollectiveWizard wizard);
 
 // Serves CoSMSManager from the module's object map.
 void UseSmsManager();

@@ -9,6 +9,7 @@
 #include "nimbex/sms/templates/templatedlg.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/error.h"
+#include "varimo/crmtags.h"
 #include "varimo/recordset.h"
 #include "varimo/rtinstance.h"
 
@@ -38,6 +39,17 @@ com::ComPtr<db::Recordset> data_set_of(IUnknown* object) {
   com::ComPtr<IUnknown> rs;
   com::throw_if_failed(data->GetRecordset(0, rs.put()));
   return rs.query<db::Recordset>();
+}
+
+// A "[Group::Field]" of the tag catalogue in the text.
+bool ContainsCatalogueTag(const std::wstring& text) {
+  for (size_t open = text.find(L'['); open != std::wstring::npos; open = text.find(L'[', open + 1)) {
+    const size_t close = text.find(L']', open);
+    if (close == std::wstring::npos) break;
+    const CrmTag tag = CCrmTags::FindTag(com::to_utf8(text.substr(open, close - open + 1)));
+    if (tag != CCrmTags::kRoot && CCrmTags::IsTag(tag)) return true;
+  }
+  return false;
 }
 
 [[noreturn]] void refuse(const std::wstring& why) { com::throw_error(E_FAIL, why); }
@@ -77,6 +89,11 @@ HRESULT CCoSMSTemplate::GetClassId(CLSID* clsid) {
 HRESULT CCoSMSTemplate::QueryExtraInterface(REFIID riid, void** ppv) {
   if (riid == iid_of<ISMSTemplate>()) {
     *ppv = static_cast<ISMSTemplate*>(this);
+    AddRef();
+    return S_OK;
+  }
+  if (riid == iid_of<ISMSTemplateTagReport>()) {
+    *ppv = static_cast<ISMSTemplateTagReport*>(this);
     AddRef();
     return S_OK;
   }
@@ -220,16 +237,28 @@ void CCoSMSTemplate::SetRecipient(const TextMessageData& data, LONG addressId) {
 HRESULT CCoSMSTemplate::TranslateContent(std::wstring& text, const TextMessageData& data) {
   return com::guard([&]() -> HRESULT {
     auto& filler = TagFiller();
+    tagsKept_ = emptyTags_ = false;
     const LONG address = FindAddress(data);
-    if (address == 0) return S_OK;
+    if (address == 0) {
+      tagsKept_ = ContainsCatalogueTag(text);
+      return S_OK;
+    }
     filler.InvalidateObjects();
     filler.SetText(text);
     SetRecipient(data, address);
     if (data.ObjectId != 0 && (data.ObjectType == kDueType || data.ObjectType == kDocumentType))
       filler.SetObject(data.ObjectType, data.ObjectId);
     text = filler.GetResult();
+    emptyTags_ = filler.AtLeastOneEmptyTag();
     return S_OK;
   });
+}
+
+HRESULT CCoSMSTemplate::GetLastTagReport(VARIANT_BOOL* tagsKept, VARIANT_BOOL* emptyTags) {
+  if (!tagsKept || !emptyTags) return E_POINTER;
+  *tagsKept = tagsKept_ ? VARIANT_TRUE : VARIANT_FALSE;
+  *emptyTags = emptyTags_ ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
 }
 
 HRESULT CCoSMSTemplate::TranslateTag(const TextMessageData& data, VARIANT_BOOL* atLeastOneEmptyTag, BSTR* text) {

@@ -54,6 +54,16 @@ struct ISMSTemplate : IUnknown {
 };
 PAVENTO_IID(ISMSTemplate, "{A3B3BF20-06AD-4135-845F-F77F46C486F1}");
 
+// What the tag filling of the last GenerateMessage left: tags kept as their
+// text (the recipient's address row missing) and tags that came out empty.
+struct ISMSTemplateTagReport : IUnknown {
+  virtual HRESULT GetLastTagReport(VARIANT_BOOL* tagsKept, VARIANT_BOOL* emptyTags) = 0;
+
+ protected:
+  ~ISMSTemplateTagReport() = default;
+};
+PAVENTO_IID(ISMSTemplateTagReport, "{5E0C3B7A-2D61-4F8E-9A47-C1B8D06E3F29}");
+
 namespace nimbex {
 
 inline constexpr CLSID CLSID_CoSMSTemplate = make_guid("{65CB11F4-1C70-4E03-AD54-57DF9881D691}");
@@ -84,7 +94,7 @@ struct SmsRecipientData {
 TextMessageData MakeTextMessageData(const SmsRecipientData& recipient, const SmsPhoneEntry& phone, DATE scheduled,
                                     LONG status);
 
-class CCoSMSTemplate : public CComPtxObjectWith<CComPtxObject, ISMSTemplate> {
+class CCoSMSTemplate : public CComPtxObjectWith<CComPtxObject, ISMSTemplate, ISMSTemplateTagReport> {
  public:
   CCoSMSTemplate();
   ~CCoSMSTemplate() override;
@@ -104,6 +114,7 @@ class CCoSMSTemplate : public CComPtxObjectWith<CComPtxObject, ISMSTemplate> {
   HRESULT TranslateTag(const TextMessageData& data, VARIANT_BOOL* atLeastOneEmptyTag, BSTR* text) override;
   HRESULT get_DialogTemplateType(LONG* type) override;
   HRESULT put_DialogTemplateType(LONG type) override;
+  HRESULT GetLastTagReport(VARIANT_BOOL* tagsKept, VARIANT_BOOL* emptyTags) override;
 
   // The tags of the text filled for the message; the text stays as it is
   // when the recipient's address row is not there.
@@ -120,6 +131,7 @@ class CCoSMSTemplate : public CComPtxObjectWith<CComPtxObject, ISMSTemplate> {
   Filler& TagFiller();
 
   LONG dialogTemplateType_ = 0;
+  bool tagsKept_ = false, emptyTags_ = false;
   std::unique_ptr<Filler> filler_;
 };
 
