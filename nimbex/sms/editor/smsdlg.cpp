@@ -448,7 +448,7 @@ void CSMSDlg::PlaceAutotext() {
   if (!node || !node->IsTag()) return;
   if (template_) {
     const std::string full = CCrmTags::Tag2FullString(node->GetTag());
-    BSTR value = SysAllocString(std::wstring(full.begin(), full.end()).c_str());
+    BSTR value = SysAllocString(com::from_utf8(full).c_str());
     VARIANT_BOOL empty = VARIANT_FALSE;
     const HRESULT hr = template_->TranslateTag(data_, &empty, &value);
     std::wstring text = value ? std::wstring(value, SysStringLen(value)) : std::wstring();

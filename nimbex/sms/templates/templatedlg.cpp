@@ -60,7 +60,6 @@ constexpr int kPanelLeft = 102, kPanelMargin = 110;
 
 bool IsLong(const Variant& v) { return v.vt == VT_I4; }
 
-std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 std::wstring EscapeForRegex(const std::string& name) {
   std::wstring out;
@@ -233,7 +232,7 @@ void CSMSTemplateDlg::ApplyDiacritics() {
 void CSMSTemplateDlg::PlaceAutotext() {
   const CCrmTagNode* node = tree_.GetNode(tree_.GetSelectedItem());
   if (!node || !node->IsTag()) return;
-  text_.ReplaceSelection(Widen(CCrmTags::Tag2FullString(node->GetTag())));
+  text_.ReplaceSelection(com::from_utf8(CCrmTags::Tag2FullString(node->GetTag())));
   SetModified();
   UpdateCounter();
   text_.SetFocus();
