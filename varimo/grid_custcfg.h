@@ -22,6 +22,10 @@ struct IStream;
 
 class PAVENTO_API CMapCustGridCfg {
  public:
+  CMapCustGridCfg() = default;
+  // The records point into the object's own texts: no copies.
+  CMapCustGridCfg(const CMapCustGridCfg&) = delete;
+  CMapCustGridCfg& operator=(const CMapCustGridCfg&) = delete;
   // The text and the columns of its rows' fields (the recordset's fields;
   // its rows are not read). E_POINTER without a recordset.
   HRESULT SetSql(std::wstring_view sql, db::Recordset* rows);
