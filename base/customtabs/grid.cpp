@@ -7,6 +7,9 @@
 
 #include "base/object/object.h"
 #include "base/object/sqlhelpers.h"
+#include "platform/ui/wnd.h"
+#include "varimo/grid_cnt.h"
+#include "varimo/grid_custcfg.h"
 #include "varimo/rs_stream.h"
 #include "varimo/rtinstance.h"
 
@@ -83,6 +86,41 @@ void CFactoryObjectGridPart::ReadColumns(db::Recordset* definitionRow) {
     com::throw_if_failed(StreamFromRs(definitionRow, kColumns[i], stream.put()));
     streams[i] = std::move(stream);
   }
+}
+
+void CFactoryObjectGridPart::SaveLayout(CBaseCnt* container, db::Recordset* definitionRow) const {
+  auto* source = dynamic_cast<ICustGridCfgSource*>(container);
+  CMapCustGridCfg* config = source ? source->GetCustGridCfg() : nullptr;
+  if (!config) return;
+  com::throw_if_failed(config->SaveTableInfo(definitionRow, L"fop_GridTableInfo"));
+  com::throw_if_failed(config->SaveListInfo(definitionRow, L"fop_GridListInfo"));
+  com::throw_if_failed(config->SaveColInfo(definitionRow, L"fop_GridColumnsInfo"));
+  com::throw_if_failed(config->SaveColVisibility(definitionRow, L"fop_GridColumnsVisibility"));
+}
+
+void CFactoryObjectGridPart::ApplyLayout(CMapCustGridCfg* config) const {
+  if (!config) return;
+  for (const auto& stream : streams)
+    if (stream) com::throw_if_failed(stream->Seek(0, STREAM_SEEK_SET, nullptr));
+  com::throw_if_failed(config->LoadTableInfo(streams[0].get()));
+  com::throw_if_failed(config->LoadListInfo(streams[1].get()));
+  com::throw_if_failed(config->LoadColInfo(streams[2].get()));
+  com::throw_if_failed(config->LoadColVisibility(streams[3].get()));
+}
+
+LONG CFactoryObjectGridPart::CurrentRow(CBaseCnt* container) const {
+  CBaseGrid* grid = container ? container->GetGrid() : nullptr;
+  if (!grid || !rows || rows->RecordCount() <= 0) return -1;
+  int row = -1, col = -1;
+  if (!grid->GetCurrentCell(&row, &col) || row < 0) return -1;
+  return row;
+}
+
+CBaseCnt* CFactoryObjectGridPart::ContainerOf(HWND window, LONG controlId) {
+  ui::CWnd* dialog = ui::CWnd::FromHandle(window);
+  ui::CWnd* child = dialog && controlId > 0 ? dialog->GetDlgItem(static_cast<UINT>(controlId)) : nullptr;
+  auto* grid = dynamic_cast<CBaseGrid*>(child);
+  return grid ? grid->GetContainer() : nullptr;
 }
 
 void CFactoryObjectGridPart::Open(IFactoryObjectField& field, IFactoryObjectData* dataObject, bool ownCondition) {

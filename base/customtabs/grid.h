@@ -17,6 +17,9 @@
 #include "base/customtabs/definition.h"
 #include "base/customtabs/types.h"
 
+class CBaseCnt;
+class CMapCustGridCfg;
+
 // The SQL text of a field with a select part: the text unchanged without
 // "{filtr}"; otherwise every "{filtr}" replaced by the condition (its tags
 // filled from the data object, unless the definition is in mode 1 or no
@@ -35,6 +38,10 @@ class IFactoryObjectFieldGrid : public IFactoryObjectFieldSelect {
  public:
   virtual const std::wstring& GetGridConfig() const = 0;               // 4
   virtual void SetGridConfig(std::wstring_view name) = 0;              // 5
+  // The container of the grid that shows the field: the grid window among
+  // the dialog's children under the field's control id (0x83EC, wParam 0).
+  // Null without the dialog, that child or a grid there.
+  virtual CBaseCnt* GetGridContainer() = 0;                            // 6
   virtual com::ComPtr<db::Recordset> GetRecordset() const = 0;         // 7
   virtual void SetRecordset(com::ComPtr<db::Recordset> rows) = 0;      // 8
   virtual bool GetOptionFlag() const = 0;                              // 9
@@ -44,10 +51,20 @@ class IFactoryObjectFieldGrid : public IFactoryObjectFieldSelect {
   // Builds the text (BuildSelectSql) and opens its rows: client cursor,
   // static, batch-optimistic, on the write connection. Raises.
   virtual void OpenGridData(IFactoryObjectData* dataObject) = 0;       // 12
+  // The container's current layout into the four layout columns of the
+  // definition row, when its settings object is a CMapCustGridCfg; nothing
+  // otherwise. Raises the first failure.
+  virtual void SaveGridLayout(db::Recordset* definitionRow) = 0;       // 13
+  // The four layout streams, each from its start, into the configuration
+  // (a stream never read as null); nothing for null. Raises.
+  virtual void ApplyGridLayout(CMapCustGridCfg* config) = 0;           // 14
   // 0x83EB to the field's dialog; 0 without one.
   virtual LRESULT RequestGridRefresh() = 0;                            // 15
   virtual bool IsSummary() const = 0;                                  // 16
   virtual void SetSummary(bool summary) = 0;                           // 17
+  // The grid's current row (from 0); -1 without container or grid, when
+  // the field's rows count none, or without a current cell.
+  virtual LONG GetCurrentRow() = 0;                                    // 18
   // A layout stream (0 table, 1 list, 2 columns, 3 visibility); null
   // until read.
   virtual IStream* GetLayoutStream(size_t index) const = 0;
@@ -66,8 +83,9 @@ class IFactoryObjectFieldSubtypeGrid : public IFactoryObjectFieldGrid {
   // Rebuilds the table when it exists, then tells the definition that this
   // field changed.
   virtual void RefreshSubtype(IFactoryObjectData* dataObject) = 0;     // 21
-  // The grid's selected row, counted from 1: the position of its rows'
-  // current record; 0 when there is none.
+  // The grid's selected row, counted from 1: while the grid is shown its
+  // current row (GetCurrentRow), else the position of its rows' current
+  // record; 0 when there is none.
   virtual LONG GetSelectedRow() const = 0;
 
   // With a record object that holds a definition: the condition becomes
@@ -95,6 +113,12 @@ class CFactoryObjectGridPart {
   std::array<com::ComPtr<IStream>, 4> streams;
 
   void ReadColumns(db::Recordset* definitionRow);
+  void SaveLayout(CBaseCnt* container, db::Recordset* definitionRow) const;
+  void ApplyLayout(CMapCustGridCfg* config) const;
+  LONG CurrentRow(CBaseCnt* container) const;
+  // The container of the grid under the control id among the children of
+  // the window.
+  static CBaseCnt* ContainerOf(HWND window, LONG controlId);
   void Open(IFactoryObjectField& field, IFactoryObjectData* dataObject, bool ownCondition);
   // The record object's data interface, or null when it has none.
   static com::ComPtr<IFactoryObjectData> DataOf(IUnknown* recordObject);
@@ -109,7 +133,14 @@ class CFactoryObjectGridFieldBase : public CFactoryObjectFieldWithoutData<N>, pu
   void SetRecordset(com::ComPtr<db::Recordset> rows) override { grid_.rows = std::move(rows); }
   bool GetOptionFlag() const override { return grid_.option; }
   void SetOptionFlag(bool flag) override { grid_.option = flag; }
+  CBaseCnt* GetGridContainer() override {
+    const HWND w = this->GetWindow();
+    return IsWindow(w) ? CFactoryObjectGridPart::ContainerOf(w, this->GetErrorControlId()) : nullptr;
+  }
   void ReadGridColumns(db::Recordset* definitionRow) override { grid_.ReadColumns(definitionRow); }
+  void SaveGridLayout(db::Recordset* definitionRow) override { grid_.SaveLayout(GetGridContainer(), definitionRow); }
+  void ApplyGridLayout(CMapCustGridCfg* config) override { grid_.ApplyLayout(config); }
+  LONG GetCurrentRow() override { return grid_.CurrentRow(GetGridContainer()); }
   void OpenGridData(IFactoryObjectData* dataObject) override {
     grid_.Open(*this, dataObject, N == kFieldSubtypeGrid || N == kFieldSubtypeEditGrid);
   }
@@ -186,7 +217,11 @@ class CFactoryObjectSubtypeFieldBase : public CFactoryObjectGridFieldBase<N, IFa
     }
     if (auto* d = this->GetDefinition()) d->OnFieldValueChanged(dataObject, this->GetName());
   }
-  LONG GetSelectedRow() const override { return SelectedRowOf(this->grid_.rows.get()); }
+  LONG GetSelectedRow() const override {
+    auto* self = const_cast<CFactoryObjectSubtypeFieldBase*>(this);
+    if (self->GetGridContainer()) return self->GetCurrentRow() + 1;
+    return SelectedRowOf(this->grid_.rows.get());
+  }
   void AttachOwnerCondition(IUnknown* recordObject) override;
   const std::wstring& GetTempTableName() const override { return sub_.table_name; }
   bool TempTableExists() const override { return sub_.TableExists(); }

@@ -7,6 +7,8 @@
 #include "base/customtabs/definition.h"
 #include "base/customtabs/grid.h"
 #include "host/itf/customtabs.h"
+#include "varimo/grid_cnt.h"
+#include "varimo/grid_custcfg.h"
 #include "varimo/rs_stream.h"
 #include "varimo/rtinstance.h"
 
@@ -189,6 +191,147 @@ TEST_F(GridFields, TheGridAsksItsDialogToRefreshAndReadsItsLayoutColumns) {
   EXPECT_EQ(bytes(3), 1u);
   EXPECT_EQ(grid.GetLayoutStream(4), nullptr);
   EXPECT_EQ(hr_of([&] { grid.ReadGridColumns(nullptr); }), E_POINTER);
+}
+
+// A grid container whose settings object is a custom grid configuration.
+class CfgListCnt : public CListCnt, public ICustGridCfgSource {
+ public:
+  CMapCustGridCfg* GetCustGridCfg() override { return &cfg; }
+  CMapCustGridCfg cfg;
+};
+
+// Shows the rows in a container made a child of the window under the
+// field's control id (1010).
+void show_in(CBaseCnt& cnt, CMapCustGridCfg& cfg, db::Recordset* rows, ui::CWnd& window) {
+  ASSERT_EQ(cfg.SetSql(L"", rows), S_OK);
+  const CBroListInfo list{};
+  ASSERT_EQ(cnt.SetConfig(&list, cfg.Columns().data(), static_cast<int>(cfg.Columns().size()), nullptr, 0, nullptr,
+                          nullptr),
+            S_OK);
+  ASSERT_EQ(cnt.SetMainRecordset(rows), S_OK);
+  ASSERT_TRUE(cnt.Init(&window, 1010));
+}
+
+TEST_F(GridFields, TheCurrentRowIsTheShownGridsAndMinusOneWithoutIt) {
+  CFactoryObjectDefinition d;
+  d.SetMode(3);
+  ASSERT_EQ(d.Load(1), S_OK);
+  auto field = d.FindFieldByName(L"Pozycje");
+  auto* grid = FieldAs<IFactoryObjectFieldSubtypeGrid>(field);
+  auto* context = FieldAs<IFieldDialogContext>(field);
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(grid->GetGridContainer(), nullptr);  // no dialog
+  EXPECT_EQ(grid->GetCurrentRow(), -1);
+  FieldWindow window;
+  context->SetWindow(window.GetSafeHwnd());
+  EXPECT_EQ(grid->GetGridContainer(), nullptr);  // no child under 1010
+  EXPECT_EQ(grid->GetCurrentRow(), -1);
+  window.AddControl<ui::CWnd>(1010);           // a child that is no grid
+  EXPECT_EQ(grid->GetGridContainer(), nullptr);
+
+  FieldWindow shown;
+  context->SetWindow(shown.GetSafeHwnd());
+  CListCnt cnt;
+  show_in(cnt, *std::make_unique<CMapCustGridCfg>(), grid->GetRecordset().get(), shown);
+  EXPECT_EQ(grid->GetGridContainer(), &cnt);
+  EXPECT_EQ(grid->GetCurrentRow(), -1);        // the rows count none ("1 = 0")
+  EXPECT_EQ(grid->GetSelectedRow(), 0);
+
+  auto record = owner_record();
+  field->AttachMainObject(record.get(), nullptr);
+  ASSERT_EQ(cnt.SetMainRecordset(grid->GetRecordset().get()), S_OK);
+  ASSERT_EQ(cnt.GetGrid()->GetDataRowCount(), 2);
+  ASSERT_TRUE(cnt.GetGrid()->SetCurrentRow(-1));
+  EXPECT_EQ(grid->GetCurrentRow(), -1);        // no current cell
+  // The record set's own position is not what the user sees.
+  grid->GetRecordset()->MoveFirst();
+  EXPECT_EQ(grid->GetSelectedRow(), 0);
+  ASSERT_TRUE(cnt.GetGrid()->SetCurrentRow(1));
+  EXPECT_EQ(grid->GetCurrentRow(), 1);
+  EXPECT_EQ(grid->GetSelectedRow(), 2);
+  // Without the dialog the selected row is the record set's position.
+  context->SetWindow(nullptr);
+  grid->GetRecordset()->MoveFirst();
+  EXPECT_EQ(grid->GetSelectedRow(), 1);
+}
+
+TEST_F(GridFields, TheLayoutGoesIntoTheDefinitionRowAndBackIntoAConfiguration) {
+  CFactoryObjectGridField grid;
+  grid.SetSql(L"select p_Id, p_Nazwa, p_Ilosc from fo_Poz");
+  grid.OpenGridData(nullptr);
+  FieldWindow window;
+  grid.SetWindow(window.GetSafeHwnd());
+  CfgListCnt cnt;
+  show_in(cnt, cnt.cfg, grid.GetRecordset().get(), window);
+  const CBroTableInfo table[] = {{0, 0, 0, L"P", L"fo_Poz", L"p_Id", nullptr, L"p_Ilosc > 0", 0, 0, nullptr}};
+  cnt.cfg.SetTables(table);
+  CBroListInfo list{};
+  list.nSortColumn = 3;
+  list.lpszTitle = L"Pozycje";
+  cnt.cfg.SetListInfo(list);
+  ASSERT_TRUE(cnt.cfg.SetColumnShown(2, false));
+
+  auto row = [&] {
+    com::ComPtr<db::Recordset> rs = db::Recordset::Create();
+    rs->CursorLocation(db::adUseClient);
+    rs->Open(L"select * from fo_Pole where fop_Id = 1", connection.get(), db::adOpenStatic,
+             db::adLockBatchOptimistic);
+    return rs;
+  };
+  // A container whose settings are another class writes nothing.
+  {
+    FieldWindow other;
+    CFactoryObjectGridField plain;
+    plain.SetSql(L"select p_Id from fo_Poz");
+    plain.OpenGridData(nullptr);
+    plain.SetWindow(other.GetSafeHwnd());
+    CListCnt list_only;
+    show_in(list_only, *std::make_unique<CMapCustGridCfg>(), plain.GetRecordset().get(), other);
+    ASSERT_NE(plain.GetGridContainer(), nullptr);
+    auto rs = row();
+    plain.SaveGridLayout(rs.get());
+    EXPECT_TRUE(rs->Fields()->Item(L"fop_GridTableInfo")->Value().is_empty_or_null());
+  }
+  auto rs = row();
+  grid.SaveGridLayout(rs.get());
+  rs->UpdateBatch(db::adAffectAll);
+  EXPECT_EQ(hr_of([&] { grid.SaveGridLayout(nullptr); }), E_POINTER);
+
+  // Streams never read are handed over as null: the configuration keeps
+  // what it holds.
+  CMapCustGridCfg target;
+  target.SetListInfo(CBroListInfo{.nSortColumn = 9});
+  CFactoryObjectGridField fresh;
+  fresh.ApplyGridLayout(&target);
+  EXPECT_EQ(target.ListInfo().nSortColumn, 9);
+  fresh.ApplyGridLayout(nullptr);
+
+  // Read back from the stored row, applied twice (each stream from its start).
+  fresh.ReadGridColumns(row().get());
+  fresh.ApplyGridLayout(&target);
+  fresh.ApplyGridLayout(&target);
+  EXPECT_EQ(target.ListInfo().nSortColumn, 3);
+  EXPECT_EQ(std::wstring(target.ListInfo().lpszTitle), L"Pozycje");
+  ASSERT_EQ(target.Tables().size(), 1u);
+  EXPECT_EQ(std::wstring(target.Tables()[0].lpszCondition), L"p_Ilosc > 0");
+  ASSERT_EQ(target.Columns().size(), 3u);
+  EXPECT_EQ(std::wstring(target.Columns()[2].lpszExpression), L"p_Ilosc");
+  EXPECT_EQ(target.Columns()[0].bShown, 0);
+  EXPECT_EQ(target.Columns()[1].bShown, 0);
+  EXPECT_EQ(target.Columns()[2].bShown, 1);
+
+  // Bytes that are no layout: raised.
+  {
+    auto bad = row();
+    com::ComPtr<IStream> stream;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.put()), S_OK);
+    const BYTE bytes[4] = {1, 2, 3, 4};
+    ASSERT_EQ(stream->Write(bytes, 4, nullptr), S_OK);
+    ASSERT_EQ(StreamToRs(bad.get(), L"fop_GridListInfo", stream.get()), S_OK);
+    fresh.ReadGridColumns(bad.get());
+  }
+  EXPECT_EQ(hr_of([&] { fresh.ApplyGridLayout(&target); }), STG_E_READFAULT);
 }
 
 TEST_F(GridFields, ASubtypeGridShowsNoRowsUntilItsOwnerIsAttached) {

@@ -5,11 +5,13 @@
 
 #include "base/customtabs/customtabs_testing.h"
 #include "base/customtabs/types.h"
+#include "host/itf/lookup.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
 #include "platform/com/classtable.h"
 #include "varimo/grid_cnt.h"
 #include "varimo/grid_testing.h"
+#include "varimo/rtinstance.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ class SearchEdits : public customtabs::testing::Database {
     Database::SetUp();
     employee_ = com::register_class(CLSID_HostEmployeeSearch, L"Test.PracownikSzukaj.1", L"Test.PracownikSzukaj",
                                     &host::payroll::create_employee_search);
+    employee_list_ = com::register_class(CLSID_HostEmployeeSelection, L"Test.PracownikWybor.1",
+                                         L"Test.PracownikWybor", &host::payroll::create_employee_selection);
     host::payroll::clear_calls();
     exec(L"INSERT INTO kh__Kontrahent (kh_Id, kh_Symbol) VALUES (5, N'ALFA'), (6, N'BETA')");
     exec(L"INSERT INTO tw__Towar (tw_Id, tw_Symbol) VALUES (7, N'ŚRUBA')");
@@ -30,12 +34,63 @@ class SearchEdits : public customtabs::testing::Database {
   }
   void TearDown() override {
     com::revoke_class(employee_);
+    com::revoke_class(employee_list_);
     Database::TearDown();
   }
 
  private:
   DWORD employee_ = 0;
+  DWORD employee_list_ = 0;
 };
+
+TEST_F(SearchEdits, EachKindsSelectionListAnswersTheChoiceWithItsNamesAndRecordsItsSetUp) {
+  exec(L"INSERT INTO pr_Pracownik (pr_Id, pr_Imie, pr_Nazwisko) VALUES (4, N'Anna', N'Nowak')");
+  struct Case {
+    LONG code;
+    std::vector<LONG> chosen;
+    std::vector<std::wstring> names;
+  } cases[] = {
+      {kFieldNavutoKh, {6, 5}, {L"BETA", L"ALFA"}}, {kFieldNavutoTw, {7}, {L"ŚRUBA"}},
+      {kFieldNavutoPk, {8}, {L"201-1"}},            {kFieldNavutoPr, {4}, {L"Nowak Anna"}},
+      {kFieldNavutoDok, {9, 99}, {L"FS 1/2026", L""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    auto field = CreateFieldByType(c.code);
+    const NavutoKind& kind = FieldAs<IFactoryObjectFieldNavutoKind>(field)->GetKind();
+    const CLSID& clsid = *kind.lookupClass;
+    host::payroll::clear_calls();
+    com::ComPtr<IPtxLookup> list;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPtxLookup, list.put_void()), S_OK);
+    ASSERT_EQ(OleRun(list.get()), S_OK);
+    EXPECT_EQ(list->Init(nullptr, Variant(int32_t{kind.searchParameter})), E_INVALIDARG);
+    ASSERT_EQ(list->Init(CRtInstance::GetDataFactory().get(), Variant(int32_t{kind.searchParameter})), S_OK);
+    EXPECT_EQ(list->SetFilter(com::Bstr(L"1=1")), S_OK);
+    auto view = list.query<IPtxView>();
+    ASSERT_TRUE(view);
+    host::payroll::choose_selection(clsid, std::nullopt);
+    EXPECT_EQ(view->ShowModal(nullptr, nullptr), S_FALSE);  // cancelled
+    host::payroll::choose_selection(clsid, c.chosen);
+    ASSERT_EQ(view->ShowModal(nullptr, nullptr), S_OK);
+    host::payroll::choose_selection(clsid, std::nullopt);
+    com::ComPtr<IUnknown> unk;
+    ASSERT_EQ(list->GetResult(unk.put()), S_OK);
+    auto rs = unk.query<db::Recordset>();
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->RecordCount(), static_cast<LONG>(c.chosen.size()));
+    for (size_t i = 0; i < c.chosen.size(); ++i, rs->MoveNext()) {
+      EXPECT_EQ(rs->Fields()->Item(LONG{0})->Name(), kind.idColumn);
+      EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_long(), c.chosen[i]);
+      EXPECT_EQ(rs->Fields()->Item(LONG{1})->Value().to_wstring(), c.names[i]);
+    }
+    auto init = calls(clsid, IID_IPtxLookup, 5);
+    ASSERT_EQ(init.size(), 2u);
+    EXPECT_EQ(init[1].arguments, L"instance, " + std::to_wstring(kind.searchParameter));
+    auto filter = calls(clsid, IID_IPtxLookup, 7);
+    ASSERT_EQ(filter.size(), 1u);
+    EXPECT_EQ(filter[0].arguments, L"\"1=1\"");
+  }
+}
 
 TEST_F(SearchEdits, EachKindPreparesItsSearchWithTheFilterAndHidesTheButtons) {
   const std::wstring null_guid = com::to_wstring(GUID_NULL);

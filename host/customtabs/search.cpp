@@ -1,6 +1,6 @@
-// The host's searches of four record kinds behind the selection edits of
-// record-choosing custom fields: contractors by symbol, goods by symbol,
-// accounts by number and documents by full number. Their set-up calls (the
+// The host's searches and selection lists of four record kinds behind the
+// selection edits of record-choosing custom fields: contractors by symbol,
+// goods by symbol, accounts by number and documents by full number. Their set-up calls (the
 // filter value and the seven class ids and values) are logged
 // (host/payroll/calls.h); the search itself reads the whole kind.
 #include "host/customtabs/search.h"
@@ -8,6 +8,7 @@
 #include "host/itf/customtabs.h"
 #include "host/itf/lookup.h"
 #include "host/payroll/calls.h"
+#include "host/payroll/components.h"
 #include "host/payroll/sql.h"
 #include "platform/com/classtable.h"
 #include "platform/com/object.h"
@@ -90,6 +91,16 @@ class RecordSearch : public com::Object<IPtxSenseSearch, com::SupportErrorInfo<I
   com::ComPtr<db::Connection> connection_;
 };
 
+// The selection lists of the four kinds (the list buttons' classes).
+const host::payroll::SelectionKind kLookups[] = {
+    {CLSID_HostContractorLookup, L"kh_Id", L"SELECT kh_Symbol AS Nazwa FROM kh__Kontrahent WHERE kh_Id = ",
+     L"contractors"},
+    {CLSID_HostGoodsLookup, L"tw_Id", L"SELECT tw_Symbol AS Nazwa FROM tw__Towar WHERE tw_Id = ", L"goods"},
+    {CLSID_HostAccountLookup, L"ko_Id", L"SELECT ko_Numer AS Nazwa FROM pk_PlanKont WHERE ko_Id = ", L"accounts"},
+    {CLSID_HostDocumentLookup, L"dok_Id", L"SELECT dok_NrPelny AS Nazwa FROM dok__Dokument WHERE dok_Id = ",
+     L"documents"},
+};
+
 }  // namespace
 
 std::vector<DWORD> register_search_classes() {
@@ -101,6 +112,15 @@ std::vector<DWORD> register_search_classes() {
     const std::wstring progId = kProgIds[i];
     cookies.push_back(com::register_class(*kind->clsid, progId + L".1", progId, [kind](REFIID riid, void** ppv) {
       return com::create_instance<RecordSearch>(nullptr, riid, ppv, *kind);
+    }));
+  }
+  static constexpr const wchar_t* kLookupProgIds[] = {L"Pavento.HostKontrahentWybor", L"Pavento.HostTowarWybor",
+                                                      L"Pavento.HostKontoWybor", L"Pavento.HostDokumentWybor"};
+  for (size_t i = 0; i < std::size(kLookups); ++i) {
+    const auto* kind = &kLookups[i];
+    const std::wstring progId = kLookupProgIds[i];
+    cookies.push_back(com::register_class(kind->clsid, progId + L".1", progId, [kind](REFIID riid, void** ppv) {
+      return host::payroll::create_selection(*kind, riid, ppv);
     }));
   }
   return cookies;

@@ -1,4 +1,4 @@
-// The host's searches of contractors, goods, accounts and documents for the
+// The host's searches and selection lists of contractors, goods, accounts and documents for the
 // selection edits (CLSIDs in host/itf/customtabs.h).
 #pragma once
 
@@ -8,7 +8,8 @@
 
 namespace host::customtabs {
 
-// Registers the four search classes; the cookies revoke them.
+// Registers the four search classes and the four selection lists; the
+// cookies revoke them.
 std::vector<DWORD> register_search_classes();
 
 }  // namespace host::customtabs

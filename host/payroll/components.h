@@ -38,6 +38,19 @@ HRESULT create_holiday_data(REFIID riid, void** ppv);
 HRESULT create_holiday_equivalents(REFIID riid, void** ppv);
 HRESULT create_civil_working_hours(REFIID riid, void** ppv);
 
+// A selection list of records of one kind: its class, the key column of its
+// result, the query of a chosen row's name (the id appended) and what it
+// lists (for its messages). The kind must outlive its lists.
+struct SelectionKind {
+  CLSID clsid;
+  const wchar_t* key;
+  const wchar_t* nameQuery;
+  const wchar_t* what;
+};
+HRESULT create_selection(const SelectionKind& kind, REFIID riid, void** ppv);
+// What the selection list of the class answers when shown: the ids chosen,
+// in order; none (the default) when the user cancels.
+void choose_selection(REFCLSID clsid, std::optional<std::vector<LONG>> ids);
 // What the employee selection list answers when shown: the ids the user
 // chooses, in order; none (the default) when the user cancels.
 void choose_employees(std::optional<std::vector<LONG>> ids);

@@ -1,7 +1,9 @@
-// The host's selection lists of employees (pr_Pracownik) and of employment
-// contracts (plb_Umowa). Without a window of their own they answer the
-// choice a test driver set (choose_employees, choose_contracts); their calls
-// are logged (calls.h).
+// The host's selection lists of records of one kind: employees
+// (pr_Pracownik), employment contracts (plb_Umowa) and the kinds other
+// components describe (create_selection). Without a window of their own
+// they answer the choice a test driver set for their class
+// (choose_selection); their calls are logged (calls.h).
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -14,40 +16,27 @@ namespace host::payroll {
 
 namespace {
 
-struct Choice {
+// The scripted choices by class id.
+struct Choices {
   std::mutex lock;
-  std::optional<std::vector<LONG>> ids;
+  std::map<std::wstring, std::vector<LONG>> ids;
 };
-Choice& employees() {
-  static Choice c;
-  return c;
-}
-Choice& contracts() {
-  static Choice c;
+Choices& choices() {
+  static Choices c;
   return c;
 }
 
-// What a selection list lists: its class id, the key field of its result,
-// the query of a row's name (the id appended) and the scripted choice.
-struct Kind {
-  const CLSID& clsid;
-  const wchar_t* key;
-  const wchar_t* nameQuery;
-  Choice& (*choice)();
-  const wchar_t* what;
-};
-
-const Kind kEmployees{CLSID_HostEmployeeSelection, L"pr_Id",
-                      L"SELECT pr_Nazwisko + ' ' + pr_Imie AS Nazwa FROM pr_Pracownik WHERE pr_Id = ", &employees,
-                      L"employees"};
-const Kind kContracts{CLSID_HostEmploymentContractSelection, L"up_Id",
-                      L"SELECT pr_Nazwisko + ' ' + pr_Imie + ' (' + up_Numer + ')' AS Nazwa FROM plb_Umowa "
-                      L"INNER JOIN pr_Pracownik ON pr_Id = up_IdPracownika WHERE up_Id = ",
-                      &contracts, L"contracts"};
+const SelectionKind kEmployees{CLSID_HostEmployeeSelection, L"pr_Id",
+                               L"SELECT pr_Nazwisko + ' ' + pr_Imie AS Nazwa FROM pr_Pracownik WHERE pr_Id = ",
+                               L"employees"};
+const SelectionKind kContracts{CLSID_HostEmploymentContractSelection, L"up_Id",
+                               L"SELECT pr_Nazwisko + ' ' + pr_Imie + ' (' + up_Numer + ')' AS Nazwa FROM plb_Umowa "
+                               L"INNER JOIN pr_Pracownik ON pr_Id = up_IdPracownika WHERE up_Id = ",
+                               L"contracts"};
 
 class Selection : public com::Object<IPtxLookup, IPtxView, com::SupportErrorInfo<IPtxLookup>> {
  public:
-  explicit Selection(const Kind& kind) : kind_(kind) {}
+  explicit Selection(const SelectionKind& kind) : kind_(kind) {}
   // IPtxList
   HRESULT GetResult(IUnknown** recordset) override {
     if (!recordset) return E_POINTER;
@@ -95,8 +84,10 @@ class Selection : public com::Object<IPtxLookup, IPtxView, com::SupportErrorInfo
                 [&](std::wstring& answer) -> HRESULT {
                   if (!connection_) com::throw_error(E_UNEXPECTED, L"the selection list is not initialised");
                   {
-                    std::lock_guard<std::mutex> g(kind_.choice().lock);
-                    chosen_ = kind_.choice().ids;
+                    std::lock_guard<std::mutex> g(choices().lock);
+                    const auto it = choices().ids.find(com::to_wstring(kind_.clsid));
+                    if (it == choices().ids.end()) chosen_.reset();
+                    else chosen_ = it->second;
                   }
                   answer = chosen_ ? std::to_wstring(chosen_->size()) + L" chosen" : L"cancelled";
                   return chosen_ ? S_OK : S_FALSE;
@@ -107,21 +98,27 @@ class Selection : public com::Object<IPtxLookup, IPtxView, com::SupportErrorInfo
   HRESULT call(REFIID itf, int slot, std::wstring a, FunctionRef<HRESULT(std::wstring&)> body) {
     return run_call(kind_.clsid, itf, slot, std::move(a), body);
   }
-  const Kind& kind_;
+  const SelectionKind& kind_;
   com::ComPtr<db::Connection> connection_;
   std::optional<std::vector<LONG>> chosen_;
 };
 
 }  // namespace
 
-void choose_employees(std::optional<std::vector<LONG>> ids) {
-  std::lock_guard<std::mutex> g(employees().lock);
-  employees().ids = std::move(ids);
+void choose_selection(REFCLSID clsid, std::optional<std::vector<LONG>> ids) {
+  std::lock_guard<std::mutex> g(choices().lock);
+  if (ids) choices().ids[com::to_wstring(clsid)] = std::move(*ids);
+  else choices().ids.erase(com::to_wstring(clsid));
 }
 
+void choose_employees(std::optional<std::vector<LONG>> ids) { choose_selection(CLSID_HostEmployeeSelection, std::move(ids)); }
+
 void choose_contracts(std::optional<std::vector<LONG>> ids) {
-  std::lock_guard<std::mutex> g(contracts().lock);
-  contracts().ids = std::move(ids);
+  choose_selection(CLSID_HostEmploymentContractSelection, std::move(ids));
+}
+
+HRESULT create_selection(const SelectionKind& kind, REFIID riid, void** ppv) {
+  return com::create_instance<Selection>(nullptr, riid, ppv, kind);
 }
 
 HRESULT create_employee_selection(REFIID riid, void** ppv) {
