@@ -6,6 +6,7 @@
 #include "host/itf/item.h"
 #include "place/payroll/bills_svc.h"
 #include "place/payroll/civil_bill.h"
+#include "place/payroll/zusdate_dlg.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
@@ -374,6 +375,10 @@ CRachunkiSvcView::CRachunkiSvcView(CComPtxService* service, IUnknown* site, IUnk
   SetObjectClass(0, CLSID_CoRachunekDoUmowyCP, Variant::null());
   MapCommand(kCmdBillTransfer, [this] { OnPrintTransfer(); });
   MapCommand(kCmdBillZusDate, [this] { OnZusDate(); });
+  zusDialog_ = [](IUnknown* inst, LONG period, ui::CWnd* parent) -> INT_PTR {
+    CDataZusRaDlg dlg(inst, period, parent);
+    return dlg.DoModal();
+  };
   MapUpdateUI(kCmdBillZusDate, [this](ui::CCmdUI& state) { state.Enable(GetCurrentId().vt != VT_EMPTY); });
 }
 
@@ -417,7 +422,6 @@ HRESULT CRachunkiSvcView::OnPrintTransfer() {
 
 HRESULT CRachunkiSvcView::OnZusDate() {
   if (CheckOperationRight(GetInstanceUnknown(), kRightBillZusDate, GetSafeHwnd()) < 0) return S_FALSE;
-  if (!zusDialog_) return E_NOTIMPL;
   CRachunkiFilterDlg* panel = Filter();
   zusDialog_(GetInstanceUnknown(), panel ? panel->period : kBillsPeriodNone, nullptr);
   return RefreshView();

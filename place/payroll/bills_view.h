@@ -95,8 +95,8 @@ class CRachunkiSvcView : public CPtxGridView {
   // "Data przekazania składek ZUS": the dates dialog, then the list again.
   HRESULT OnZusDate();
   // The dialog of the ZUS transfer dates, given the host instance, the
-  // panel's period code and the owner; the modal result. Not served by
-  // default (the command ends after the right).
+  // panel's period code and the owner; the modal result. CDataZusRaDlg by
+  // default.
   void SetZusDateDialog(std::function<INT_PTR(IUnknown*, LONG, ui::CWnd*)> dialog) { zusDialog_ = std::move(dialog); }
 
  private:

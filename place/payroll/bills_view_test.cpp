@@ -14,9 +14,11 @@
 #include "host/window.h"
 #include "place/payroll/bills_svc.h"
 #include "place/payroll/payroll_testing.h"
+#include "place/payroll/zusdate_dlg.h"
 #include "platform/com/api.h"
 #include "platform/com/error.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/testing.h"
 #include "varimo/dates.h"
 
 namespace vedor::payroll {
@@ -334,6 +336,26 @@ TEST_F(BillsWindow, TheTransferOfTheCurrentBill) {
   EXPECT_EQ(window->OnPrintTransfer(), S_FALSE);
   EXPECT_EQ(messages().size(), 1u);
   EXPECT_TRUE(host::transfer::recorded().given.empty());
+}
+
+TEST_F(BillsWindow, TheZusDateCommandOpensTheDatesDialogWithThePanelsPeriod) {
+  ASSERT_EQ(Open(), S_OK);
+  window->Filter()->period = kBillsMonth;
+  {
+    ui::testing::ScriptedUser user;
+    user.Do(L"look", [](ui::CDialog& d) {
+          auto& z = dynamic_cast<CDataZusRaDlg&>(d);
+          EXPECT_EQ(d.GetWindowText(), L"Data przekazania składek ZUS");
+          EXPECT_EQ(z.MonthsOfPeriod(), std::vector<LONG>{2026 * 65536 + 5});
+          const std::vector<LONG> second{2};
+          z.Grid().SelectRowsFromIDs(second);
+          EXPECT_EQ(z.OnSetIssueDate(), S_OK);
+        })
+        .Cancel();
+    EXPECT_EQ(window->OnZusDate(), S_OK);
+  }
+  EXPECT_EQ(CBroOleDateTime(scalar(L"SELECT ru_DataZus FROM pl_RachunekDoUmowyCP WHERE ru_Id = 2")).m_dt,
+            day(2026, 5, 31));
 }
 
 TEST_F(BillsWindow, TheZusDateCommandAsksItsRightAndNeedsARow) {
