@@ -4,6 +4,7 @@
 
 #include "base/object/rights.h"
 #include "host/itf/item.h"
+#include "place/filterlabel.h"
 #include "place/payroll/bills_svc.h"
 #include "place/payroll/civil_bill.h"
 #include "place/payroll/zusdate_dlg.h"
@@ -84,9 +85,12 @@ DialogTemplate filter_template() {
   const std::pair<const wchar_t*, UINT> lines[] = {{L"Dokumenty z okresu: ", kBillsPeriodLink},
                                                    {L", o kategorii: ", kBillsCategoryLink},
                                                    {L", dla osoby: ", kBillsEmployeeLink}};
+  // One line; the label routine sets the widths.
+  LONG x = 0;
   for (const auto& [text, id] : lines) {
-    t.controls.emplace_back(Kind::Static, IDC_STATIC, text);
-    t.controls.emplace_back(Kind::ComboHyperlink, id, L"");
+    t.controls.emplace_back(Kind::Static, IDC_STATIC, text, 0, RECT{x, 0, x + 10, 14});
+    t.controls.emplace_back(Kind::ComboHyperlink, id, L"", 0, RECT{x + 10, 0, x + 20, 14});
+    x += 20;
   }
   return t;
 }
@@ -223,10 +227,6 @@ const BillsGrid& bills_grid() {
 }
 
 }  // namespace
-
-void SetItemTextAndRelayout(ui::CWnd& window, UINT id, const std::wstring& text) {
-  if (ui::CWnd* item = window.GetDlgItem(id)) item->SetWindowText(text);
-}
 
 // ---- the title window
 

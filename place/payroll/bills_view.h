@@ -34,9 +34,6 @@ inline constexpr wchar_t kBillsConfigName[] = L"SerwisRachunkiDoUmowCP";
 // The period codes of the panel.
 enum BillsPeriod : LONG { kBillsPeriodNone = 0, kBillsMonth = 13, kBillsQuarter = 14, kBillsYear = 15, kBillsAnyMonth = 20 };
 
-// Sets a control's text and lays its line of controls out again.
-void SetItemTextAndRelayout(ui::CWnd& window, UINT id, const std::wstring& text);
-
 class CRachunkiTitleDlg : public CPtxTitleWnd {
  public:
   explicit CRachunkiTitleDlg(ui::CWnd* parent);

@@ -20,6 +20,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/dates.h"
+#include "varimo/line_layout.h"
 
 namespace vedor::payroll {
 namespace {
@@ -220,6 +221,16 @@ TEST_F(BillsWindow, PeriodLabelsAndACancelledMonthChoice) {
   f->OnPeriodChosen(kBillsAnyMonth);
   EXPECT_EQ(f->month, day(2024, 11, 1));
   EXPECT_EQ(label(), L"Listopad 2024");
+  {
+    // The line follows the label: the next text starts where the link ends.
+    RECT link{}, next{};
+    f->GetDlgItem(kBillsPeriodLink)->GetWindowRect(&link);
+    const auto& children = f->GetChildren();
+    for (size_t i = 0; i + 1 < children.size(); ++i)
+      if (children[i]->GetDlgCtrlID() == kBillsPeriodLink) children[i + 1]->GetWindowRect(&next);
+    EXPECT_EQ(link.right - link.left, LineTextWidth(L"Listopad 2024"));
+    EXPECT_EQ(next.left, link.right);
+  }
   // Cancelled: the code stays 20 with the earlier month; the label stays.
   f->OnPeriodChosen(kBillsYear);
   answer = false;

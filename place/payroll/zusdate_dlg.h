@@ -19,6 +19,8 @@
 #include "varimo/dialog.h"
 #include "varimo/grid_cnt.h"
 
+class CObjectLockSet;
+
 namespace vedor::payroll {
 
 inline constexpr LONG kBillLockType = 104;
@@ -50,7 +52,7 @@ class CDataZusRaDlg : public CPtxDialog {
 
  private:
   // The selected bills locked for an update (false: refused, told).
-  bool LockSelected(const std::vector<LONG>& ids, class CObjectLockSet& locks);
+  bool LockSelected(const std::vector<LONG>& ids, ::CObjectLockSet& locks);
   void Error(const std::wstring& text);
 
   com::ComPtr<IUnknown> instance_;
