@@ -136,6 +136,8 @@ CDataZusRaDlg::CDataZusRaDlg(IUnknown* instance, LONG period, ui::CWnd* parent)
   MapControl(kMonths, CBN_SELCHANGE, [this] { RefreshGrid(); });
   MapCommand(kSetDate, [this] { OnSetDate(); });
   MapCommand(kSetIssueDate, [this] { OnSetIssueDate(); });
+  MapControl(kSetDate, HLN_CLICKED, [this] { OnSetDate(); });
+  MapControl(kSetIssueDate, HLN_CLICKED, [this] { OnSetIssueDate(); });
 }
 
 BOOL CDataZusRaDlg::OnInitDialog() {
