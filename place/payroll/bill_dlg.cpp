@@ -3,6 +3,7 @@
 #include "base/object/connection.h"
 #include "base/object/rights.h"
 #include "host/itf/constants.h"
+#include "host/itf/dictionaries.h"
 #include "place/payroll/civil_bill.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
@@ -263,10 +264,25 @@ CRachunekDlg::CRachunekDlg(IUnknown* bill, ui::CWnd* parent)
   runPage_ = [](CRachunekPageDlg& page) { return page.DoModal(); };
 }
 
+void CRachunekDlg::SubclassControls() {
+  CPtxObjectDlg::SubclassControls();
+  addCategory_.SubclassDlgItem(kAddCategory, this);
+}
+
 BOOL CRachunekDlg::OnInitDialog() {
   const BOOL ok = CPtxObjectDlg::OnInitDialog();
   CCoRachunekDoUmowyCP* bill = editing_.Bill();
   if (!bill) return ok;
+  {
+    BRO_ADDBTN_INFO info;
+    info.hwndCombo = GetDlgItem(kCategory)->GetSafeHwnd();
+    info.clsid = CLSID_HostCategories;
+    info.creation = Variant(int32_t{0}).detach();
+    ComPtr<IPtxInstance> host = CRtInstance::GetInstance();
+    info.provider = host.get();
+    addCategory_.SendMessage(BRO_ADDBTN_BIND, 0, reinterpret_cast<LPARAM>(&info));
+    VariantClear(&info.creation);
+  }
   // The employee and the contract.
   com::guard([&]() -> HRESULT {
     ComPtr<db::Connection> c = bill->GetDataConnection();

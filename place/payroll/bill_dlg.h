@@ -14,6 +14,7 @@
 
 #include "platform/com/ptr.h"
 #include "varimo/dialog.h"
+#include "varimo/dlg_addbutton.h"
 #include "base/service/objectdlg.h"
 
 namespace vedor::payroll {
@@ -103,9 +104,12 @@ class CRachunekDlg : public CPtxObjectDlg {
   CRachunekDlg(IUnknown* bill, ui::CWnd* parent);
 
   BOOL OnInitDialog() override;
+  void SubclassControls() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
   BOOL BeforeUpdate() override;
+  // The add button of the category list: a host category, offered selected.
+  CBroAddButton& AddCategoryButton() { return addCategory_; }
   BOOL OnSetCtrlsReadOnly(ui::CWnd* ctrl, BOOL readOnly) override;
 
   CBillEditing& Editing() { return editing_; }
@@ -121,6 +125,7 @@ class CRachunekDlg : public CPtxObjectDlg {
 
  private:
   CBillEditing editing_;
+  CBroAddButton addCategory_;
   std::function<INT_PTR(CRachunekPageDlg&)> runPage_;
 };
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "host/accounting/accounting.h"
+#include "host/dictionaries/dictionaries.h"
 #include "host/itf/constants.h"
 #include "place/payroll/civil_bill.h"
 #include "place/payroll/payroll_testing.h"
@@ -29,6 +30,7 @@ class BillWindow : public testing::CalculatedPayrollFixture {
   static void SetUpTestSuite() {
     CalculatedPayrollFixture::SetUpTestSuite();
     cookies.push_back(host::accounting::register_accounting());
+    for (DWORD c : host::dictionaries::register_dictionaries()) cookies.push_back(c);
   }
   static void TearDownTestSuite() {
     for (DWORD c : cookies) com::revoke_class(c);
@@ -302,6 +304,40 @@ TEST_F(BillWindow, TheBillsShowDialogHookOpensTheWindow) {
   user.Do(L"look", [](ui::CDialog& d) { EXPECT_EQ(d.GetWindowText(), L"Rachunek do umowy cywilnoprawnej"); })
       .Cancel();
   EXPECT_EQ(bill->ShowDialog(nullptr), IDCANCEL);
+}
+
+}  // namespace
+}  // namespace vedor::payroll
+
+namespace vedor::payroll {
+namespace {
+
+TEST_F(BillWindow, ACategoryAddedThroughTheButtonJoinsTheListSelected) {
+  CRachunekDlg dlg(item.get(), nullptr);
+  dlg.SetSaveOnOK(false);
+  ScriptedUser user;
+  user.Do(L"bound",
+          [](ui::CDialog& d) {
+            CBroAddButton& b = W(d).AddCategoryButton();
+            EXPECT_EQ(b.GetCombo(), d.GetDlgItem(kCategory)->GetSafeHwnd());
+            EXPECT_TRUE(b.GetClass() == CLSID_HostCategories);
+          })
+      .Press(kAddCategory)
+      .Type(host::dictionaries::kNameCtrl, L"Zlecenia")
+      .Press(IDOK)
+      .Do(L"joined and selected",
+          [&](ui::CDialog& d) {
+            auto* list = d.GetDlgItemAs<ui::CItemListWnd>(kCategory);
+            ASSERT_GE(list->GetCurSel(), 0);
+            EXPECT_EQ(list->GetLBText(list->GetCurSel()), L"Zlecenia");
+            const LONG added = scalar(L"SELECT kat_Id FROM sl_Kategoria WHERE kat_Nazwa = N'Zlecenia'").to_long();
+            EXPECT_EQ(static_cast<LONG>(list->GetItemData(list->GetCurSel())), added);
+            Variant v;
+            bill->GetFieldVariant(L"ru_IdKategorii", &v);
+            EXPECT_EQ(v.to_long(), added);
+          })
+      .Cancel();
+  dlg.DoModal();
 }
 
 }  // namespace
