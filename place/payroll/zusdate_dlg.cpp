@@ -138,6 +138,7 @@ CDataZusRaDlg::CDataZusRaDlg(IUnknown* instance, LONG period, ui::CWnd* parent)
   MapCommand(kSetIssueDate, [this] { OnSetIssueDate(); });
   MapControl(kSetDate, HLN_CLICKED, [this] { OnSetDate(); });
   MapControl(kSetIssueDate, HLN_CLICKED, [this] { OnSetIssueDate(); });
+  MapControl(kGrid, NM_DBLCLK, [this] { OnSetDate(); });
 }
 
 BOOL CDataZusRaDlg::OnInitDialog() {

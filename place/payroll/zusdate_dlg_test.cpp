@@ -142,11 +142,12 @@ TEST_F(ZusDates, SetDateOffersTheSharedDateAndClearsDifferingOnes) {
         answer = day(2026, 5, 14);
         EXPECT_EQ(z.OnSetDate(), S_OK);
       })
-      .Do(L"two bills of differing dates, confirmed without one", [&](ui::CDialog& d) {
+      .Do(L"two bills of differing dates, confirmed without one, by a double click", [&](ui::CDialog& d) {
         auto& z = dynamic_cast<CDataZusRaDlg&>(d);
         select(z, {1, 2});
         answer.reset();
-        EXPECT_EQ(z.OnSetDate(), S_OK);
+        ASSERT_EQ(z.Grid().GetGrid()->GetDlgCtrlID(), CDataZusRaDlg::kGrid);
+        z.Grid().GetGrid()->NotifyParent(NM_DBLCLK);
       })
       .Cancel();
   dlg.DoModal();
