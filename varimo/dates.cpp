@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/com/api.h"
 
@@ -179,7 +180,17 @@ CBroOleDateTime& CBroOleDateTime::operator=(DATE date) {
   return *this;
 }
 
+namespace {
+std::function<DATE()>& current_date_source() {
+  static std::function<DATE()> source;
+  return source;
+}
+}  // namespace
+
+void CBroOleDateTime::SetCurrentDateSource(std::function<DATE()> today) { current_date_source() = std::move(today); }
+
 CBroOleDateTime CBroOleDateTime::GetCurrentDate() {
+  if (const auto& source = current_date_source()) return CBroOleDateTime(source());
   std::tm tm = local_now();
   return CBroOleDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/com/datetime.h"
@@ -79,6 +80,9 @@ class PAVENTO_API CBroOleDateTime {
   CBroOleDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
   static CBroOleDateTime GetCurrentDate();  // today at midnight, local time
+  // Tests give their own today (the day's midnight); an empty function
+  // restores the clock. GetCurrentDate only.
+  static void SetCurrentDateSource(std::function<DATE()> today);
   static CBroOleDateTime GetCurrentTime();  // now, local time, to the second
   static int GetLastDayOfMonth(int year, int month);
 

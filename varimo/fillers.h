@@ -202,6 +202,8 @@ PAVENTO_API int CB_FillDzialy(db::Connection* connection, CPtxDataExchange& dx, 
 // flags is kept for the callers' form.
 PAVENTO_API int CB_FillFormatNumeracji(db::Connection* connection, CPtxDataExchange& dx, UINT id, LONG kind,
                                        LONG flags = 0);
+// The company's employees of pr_Pracownik (pr_Id, "surname name") in name order.
+PAVENTO_API int LB_FillPracownik(db::Connection* connection, CPtxDataExchange& dx, UINT id);
 // Makes a filled category list a filter: "(wszystkie)" and "(bez kategorii)"
 // are there (added when missing) and, without a selection, "(wszystkie)" is selected.
 PAVENTO_API void DLX_InitKategoriaFilter(CPtxDataExchange& dx, UINT id);

@@ -296,6 +296,12 @@ int LB_FillKategoria(db::Connection* connection, CPtxDataExchange& dx, UINT id, 
   return added + at;
 }
 
+int LB_FillPracownik(db::Connection* connection, CPtxDataExchange& dx, UINT id) {
+  return LB_Fill(dx, id, connection,
+                 L"SELECT pr_Id, pr_Nazwisko, pr_Imie FROM pr_Pracownik ORDER BY pr_Nazwisko, pr_Imie, pr_Id", L"pr_Id",
+                 L"%1 %2", {L"pr_Nazwisko", L"pr_Imie"});
+}
+
 void DLX_InitKategoriaFilter(CPtxDataExchange& dx, UINT id) {
   auto* list = dynamic_cast<ui::CItemListWnd*>(dx.PrepareCtrl(id));
   if (!list) com::throw_error(E_INVALIDARG, dx.PrepareCtrl(id)->Describe() + L" has no items");

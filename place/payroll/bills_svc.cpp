@@ -1,5 +1,7 @@
 #include "place/payroll/bills_svc.h"
 
+#include "place/payroll/bills_view.h"
+
 #include <mutex>
 
 #include "base/service/view.h"
@@ -70,7 +72,9 @@ const std::vector<PTX_PARAM_MENU_ENTRY>& BillsParameterMenu() {
 
 CCoRachunkiSvc::CCoRachunkiSvc() : CComPtxService(kBillsDescriptor1, kBillsDescriptor2) {}
 
-std::unique_ptr<CPtxServiceView> CCoRachunkiSvc::CreateViewObject(IUnknown*, IUnknown*) { return nullptr; }
+std::unique_ptr<CPtxServiceView> CCoRachunkiSvc::CreateViewObject(IUnknown* site, IUnknown* instance) {
+  return std::make_unique<CRachunkiSvcView>(this, site, instance);
+}
 
 CLSID CCoRachunkiSvc::GetServiceClassId() const { return CLSID_CoRachunkiSvc; }
 

@@ -5,8 +5,7 @@
 // Vedor's list services and the parameters menu: Vedor's three parameter
 // objects, a separator and the host's dictionaries of categories (1003) and
 // bill texts (1038), which the host's dictionary window opens. The table is
-// built once per process. The bills window itself is not served yet: the
-// service makes no window (CreateView fails with the base's message).
+// built once per process. Its window is CRachunkiSvcView (bills_view.h).
 #pragma once
 
 #include <memory>

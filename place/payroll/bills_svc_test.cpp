@@ -1,6 +1,6 @@
 // The bills list service without its window: menu 16577, the standard
 // commands, the parameters menu and the host's dictionaries it opens, its
-// class and the refused aggregation.
+// class and the refused aggregation. Its window: bills_view_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -147,17 +147,12 @@ TEST_F(BillsService, TheDictionariesOpenThroughTheHostsDictionaryWindow) {
   EXPECT_EQ(window->Run(1, nullptr, Variant(int32_t{1})), E_INVALIDARG);
 }
 
-TEST_F(BillsService, AggregationIsRefusedAndNoWindowIsMadeYet) {
+TEST_F(BillsService, AggregationIsRefused) {
   ComPtr<IUnknown> aggregated;
   EXPECT_EQ(CreateRachunkiSvc(unknown.get(), IID_IUnknown, aggregated.put_void()), CLASS_E_NOAGGREGATION);
   EXPECT_FALSE(aggregated);
   EXPECT_EQ(CoCreateInstance(CLSID_CoRachunkiSvc, unknown.get(), CLSCTX_ALL, IID_IUnknown, aggregated.put_void()),
             CLASS_E_NOAGGREGATION);
-  EXPECT_EQ(service->CreateViewObject(nullptr, provider()), nullptr);
-  ComPtr<IPtxServiceView> view = unknown.query<IPtxServiceView>();
-  ASSERT_TRUE(view);
-  EXPECT_TRUE(FAILED(view->CreateView(nullptr, provider())));
-  com::take_error_description();
 }
 
 }  // namespace

@@ -97,6 +97,8 @@ class CCoRachunekDoUmowyCP
   using CComPtxObject::Print;
   LONG Print(HWND parent) override;
   std::wstring GetObjectText() const override;
+  // The bill window (bill_dlg.h), modal; its result.
+  LONG ShowDialog(HWND parent) override;
   // The bill's number (empty while unset); a null pointer gives E_INVALIDARG.
   HRESULT GetText(LONG unused, BSTR* text) override;
 

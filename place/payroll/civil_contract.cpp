@@ -11,6 +11,7 @@
 #include "place/payroll/printing.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
+#include "varimo/recordset.h"
 #include "platform/db/errors.h"
 #include "varimo/dates.h"
 #include "varimo/grid_format.h"

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/service/rowinfo.h"
+#include "place/filterlabel.h"
 #include "place/payroll/grid.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
@@ -13,7 +14,6 @@
 #include "varimo/dlg_period.h"
 #include "varimo/fillers.h"
 #include "varimo/grid_format.h"
-#include "varimo/linelayout.h"
 #include "varimo/sqltext.h"
 
 namespace vedor::payroll {
@@ -278,16 +278,6 @@ std::wstring ContractFilterCondition(const wchar_t* prefix, const ContractFilter
   return out;
 }
 
-void SetItemTextAndRelayout(ui::CWnd* wnd, UINT id, std::wstring_view text) {
-  if (!wnd) return;
-  ui::CWnd* item = wnd->GetDlgItem(id);
-  if (!item) return;
-  item->SetWindowText(text);
-  RECT line{};
-  item->GetWindowRect(&line);
-  VrmLineLayout(wnd, line, 2);
-}
-
 // ---- filter panels ----
 
 CContractFilterDlg::CContractFilterDlg(bool civil, ui::CWnd* parent)
@@ -334,7 +324,7 @@ void CContractFilterDlg::ShowStatusLabel() {
   if (!link) return;
   const std::wstring label = ContractStatusLabel(state_);
   link->SetCurSel(-1);
-  SetItemTextAndRelayout(this, kStatusLink, label);
+  SetItemTextAndRelayout(*this, kStatusLink, label);
   const int at = link->FindItemData(static_cast<DWORD_PTR>(static_cast<ULONG>(state_.status)));
   link->SetCurSel(at >= 0 && link->GetLBText(at) == label ? at : -1);
 }

@@ -94,10 +94,6 @@ std::wstring ContractStatusLabel(const ContractFilterState& state);
 std::wstring ContractFilterCondition(const wchar_t* prefix, const ContractFilterState& state, bool withEmployee,
                                      DATE today);
 
-// The label routine of Vedor's filter panels: the control's text, then its
-// line laid out again.
-void SetItemTextAndRelayout(ui::CWnd* wnd, UINT id, std::wstring_view text);
-
 // ---- filter panels ----
 
 class CContractFilterDlg : public CPtxFilterDlg {

@@ -21,6 +21,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/dlg_period.h"
+#include "varimo/line_layout.h"
 #include "varimo/rtinstance.h"
 #include "varimo/sqltext.h"
 
@@ -34,12 +35,6 @@ using testing::day;
 using testing::PayrollFixture;
 
 const DATE kToday = day(2026, 12, 14);
-
-ComPtr<IStream> make_stream() {
-  ComPtr<IStream> s;
-  EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, s.put()), S_OK);
-  return s;
-}
 
 // The bill class of the list's row operations, recording what New was given.
 const PTX_TABLE_DESCRIPTOR kBillSets[] = {
@@ -337,7 +332,7 @@ TEST_F(ContractLists, TheLabelLaysItsLineOutAgain) {
   const RECT link = right_of(kStatusLink), next = right_of(16502);
   EXPECT_GT(link.right, before);
   EXPECT_EQ(next.left, link.right) << "the label after the link follows it";
-  EXPECT_EQ(link.right - link.left, static_cast<LONG>(Link(kStatusLink).GetWindowText().size()) * 4 + 2);
+  EXPECT_EQ(link.right - link.left, LineTextWidth(Link(kStatusLink).GetWindowText()));
 }
 
 // Restored statuses take today's dates, not those of an earlier window; a
@@ -352,7 +347,7 @@ TEST_F(ContractLists, TheStateStreamHoldsTheChoicesAndNotTheDates) {
   EXPECT_EQ(Panel().State().started, day(2025, 6, 1));
   Link(kKindLink).UserChoose(L"określony");
   Link(kEmployeeLink).UserChoose(L"Kowal Jan");
-  ComPtr<IStream> s = make_stream();
+  ComPtr<IStream> s = testing::MemoryStream();
   Panel().SaveFilterState(s.get());
   ULONGLONG size = 0;
   s->Seek(0, STREAM_SEEK_END, &size);
@@ -377,7 +372,7 @@ TEST_F(ContractLists, TheStateStreamHoldsTheChoicesAndNotTheDates) {
   EXPECT_EQ(Rows(), (std::set<LONG>{2}));
 
   // Four bytes: the status only.
-  ComPtr<IStream> shortStream = make_stream();
+  ComPtr<IStream> shortStream = testing::MemoryStream();
   WriteStateLong(shortStream.get(), 1);
   shortStream->Seek(0, STREAM_SEEK_SET, nullptr);
   Panel().LoadFilterState(shortStream.get(), 1);
@@ -387,7 +382,7 @@ TEST_F(ContractLists, TheStateStreamHoldsTheChoicesAndNotTheDates) {
   // None: nothing changes.
   Panel().LoadFilterState(nullptr, 1);
   EXPECT_EQ(Panel().State().status, 1);
-  ComPtr<IStream> empty = make_stream();
+  ComPtr<IStream> empty = testing::MemoryStream();
   Panel().LoadFilterState(empty.get(), 1);
   EXPECT_EQ(Panel().State().status, 1);
 }

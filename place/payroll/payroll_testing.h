@@ -12,6 +12,7 @@
 #include "base/object/answers.h"
 #include "host/payroll/components.h"
 #include "payroll/print/hostprint.h"
+#include "platform/com/api.h"
 #include "platform/com/classtable.h"
 #include "platform/com/error.h"
 #include "place/payroll/calculation.h"
@@ -27,6 +28,13 @@ namespace vedor::payroll::testing {
 
 using vedor::testing::day;
 using vedor::testing::zl;
+
+// An empty stream in memory, as the windows' states are saved to.
+inline com::ComPtr<IStream> MemoryStream() {
+  com::ComPtr<IStream> s;
+  com::throw_if_failed(CreateStreamOnHGlobal(nullptr, TRUE, s.put()));
+  return s;
+}
 
 // A currency in ten-thousandths from its text in złoty: "-64.72".
 inline int64_t Zl(const char* text) {

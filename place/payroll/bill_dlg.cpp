@@ -1,0 +1,484 @@
+#include "place/payroll/bill_dlg.h"
+
+#include "base/object/connection.h"
+#include "base/object/rights.h"
+#include "host/itf/constants.h"
+#include "host/itf/dictionaries.h"
+#include "place/payroll/civil_bill.h"
+#include "platform/com/error.h"
+#include "platform/db/ado.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "varimo/dates.h"
+#include "varimo/dlg_exchange.h"
+#include "varimo/dlg_tips.h"
+#include "varimo/fillers.h"
+#include "varimo/messages.h"
+#include "varimo/recordset.h"
+#include "varimo/rtinstance.h"
+
+namespace vedor::payroll {
+
+using com::ComPtr;
+using com::Variant;
+using ui::Kind;
+using namespace bill_ids;
+
+namespace {
+
+constexpr wchar_t kHelp[] = L"Rachunek_do_umowy_cywilnoprawnej";
+constexpr UINT kBackground = 16572;
+
+// The window's columns: control, column, stage its input feeds (-1 shown only).
+struct WindowColumn {
+  UINT id;
+  const wchar_t* label;
+  const wchar_t* column;
+  LONG stage;
+};
+const WindowColumn kWindowAmounts[] = {
+    {kAmount, L"&Kwota na umowie:", L"ru_Kwota", 1},
+    {kExempt, L"Kwota &zwolniona z podatku (do 26 lat): ", L"ru_PrzychodObjetyZwolnieniemZPIT", -1},
+    {16668, L"", L"ru_ZUSPrac", -1},
+    {16675, L"", L"ru_ZUSFirma", -1},
+    {16678, L"Razem składki ZUS:", L"ru_ZUSRazem", -1},
+    {16669, L"Wynagrodzenie brutto (małe):", L"ru_KwotaBrutto", -1},
+    {16655, L"", L"ru_ZaliczkaNaPodatek", -1},
+    {16671, L"Wynagrodzenie netto:", L"ru_KwotaNetto", -1},
+    {16585, L"", L"ru_UbezpZdrowotne2", -1},
+    {16673, L"Pracownik otrzymuje:", L"ru_PracownikOtrzymuje", -1},
+    {kTransfer, L"Kwota &przelewana na rachunek:", L"ru_Przelew", 7},
+    {16681, L"Całkowite obciążenie:", L"ru_ObciazeniePracodawcy", -1},
+};
+
+ui::DialogTemplate window_template() {
+  ui::DialogTemplate t;
+  t.caption = L"Rachunek do umowy cywilnoprawnej";
+  auto add = [&](Kind k, UINT id, std::wstring text = {}, DWORD style = 0) {
+    t.controls.emplace_back(k, id, std::move(text), style);
+  };
+  add(Kind::Static, IDC_STATIC, L"Pracownik:");
+  add(Kind::Static, kEmployee);
+  add(Kind::Static, IDC_STATIC, L"Umowa:");
+  add(Kind::Static, kContract);
+  add(Kind::Static, IDC_STATIC, L"&Data wystawienia:");
+  add(Kind::DateEdit, kIssueDate, {}, WS_TABSTOP);
+  add(Kind::Static, IDC_STATIC, L"&Numer rachunku:");
+  add(Kind::Edit, kNumber, {}, WS_TABSTOP);
+  add(Kind::Button, kFlatRate, L"R&yczałt", BS_AUTOCHECKBOX | WS_TABSTOP);
+  add(Kind::Hyperlink, kLinkEmployeeZus, L"Składki ZUS pracownika:");
+  add(Kind::Hyperlink, kLinkEmployerZus, L"Składki ZUS pracodawcy:");
+  add(Kind::Hyperlink, kLinkTax, L"Zaliczka na podatek:");
+  add(Kind::Hyperlink, kLinkNet, L"Dodatki - potrącenia:");
+  for (const WindowColumn& c : kWindowAmounts) {
+    if (*c.label) add(Kind::Static, IDC_STATIC, c.label);
+    add(Kind::CurrencyEdit, c.id, {}, WS_TABSTOP | (c.stage < 0 ? ES_READONLY : 0));
+  }
+  add(Kind::Static, IDC_STATIC, L"K&ategoria:");
+  add(Kind::ComboBox, kCategory, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
+  add(Kind::Button, kAddCategory, L"+", BS_PUSHBUTTON);
+  add(Kind::Static, kYearLabel, L"P&rzychód należny za rok:");
+  add(Kind::Edit, kYear, {}, WS_TABSTOP);
+  add(Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON);
+  add(Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj");
+  add(Kind::Button, ID_HELP, L"Pomoc");
+  return t;
+}
+
+ui::DialogTemplate page_template(UINT templateId, const std::vector<CRachunekPageDlg::Field>& fields) {
+  ui::DialogTemplate t;
+  t.caption = templateId == 16637 ? L"Składki" : templateId == 16638 ? L"Podatek" : L"Netto";
+  for (const auto& f : fields)
+    t.controls.emplace_back(Kind::CurrencyEdit, f.id, L"", WS_TABSTOP | (f.stage < 0 ? ES_READONLY : 0));
+  if (templateId == 16638) {
+    t.controls.emplace_back(Kind::CurrencyEdit, CRachunek_PodatekDlg::kTaxableHealthBase, L"", ES_READONLY);
+    t.controls.emplace_back(Kind::Static, CRachunek_PodatekDlg::kCostPercentLabel, L"&Koszty uzyskania (%):");
+    t.controls.emplace_back(Kind::Static, CRachunek_PodatekDlg::kCostsLabel, L"Koszty uzyskania:");
+  }
+  t.controls.emplace_back(Kind::Button, kPageClose, L"Zamknij", BS_DEFPUSHBUTTON);
+  t.controls.emplace_back(Kind::Button, ID_HELP, L"Pomoc");
+  return t;
+}
+
+Variant bill_field(CCoRachunekDoUmowyCP* bill, const wchar_t* column) {
+  Variant v;
+  com::throw_if_failed(bill->GetFieldVariant(column, &v));
+  return v;
+}
+
+bool same_bill_amount(const Variant& a, CY b) {
+  Variant cy;
+  if (a.vt == VT_NULL || a.vt == VT_EMPTY) return false;
+  if (FAILED(VariantChangeType(&cy, &a, 0, VT_CY))) return false;
+  return static_cast<const VARIANT&>(cy).cyVal.int64 == b.int64;
+}
+
+}  // namespace
+
+// ---- shared editing
+
+CBillEditing::CBillEditing(IUnknown* bill) : keep_(bill) {
+  if (bill) {
+    ComPtr<IRachunekDoUmowyCP> face;
+    if (SUCCEEDED(bill->QueryInterface(iid_of<IRachunekDoUmowyCP>(), face.put_void())) && face)
+      bill_ = static_cast<CCoRachunekDoUmowyCP*>(face.get());
+  }
+  calculate_ = [this](LONG stage) { return bill_ ? bill_->Calculate(stage) : E_POINTER; };
+}
+
+bool CBillEditing::Editable() const {
+  if (!bill_) return false;
+  const LONG state = bill_->GetObjectState();
+  return state == PTX_STATE_NEW || state == PTX_STATE_EDIT;
+}
+
+HRESULT CBillEditing::Recalculate(LONG stage, ui::CWnd* owner) {
+  const HRESULT hr = calculate_(stage);
+  failed_ = FAILED(hr);
+  if (failed_) {
+    std::wstring text = com::take_error_description();
+    if (text.empty()) text = varimo::message_text(hr);
+    ui::ShowMessageBox(owner, text, kBillCalcCaption, MB_OK | MB_ICONERROR);
+  }
+  return hr;
+}
+
+HRESULT CBillEditing::ExchangeCurrency(CPtxDialog& dlg, UINT id, const wchar_t* column, LONG stage,
+                                       ui::CWnd* modified) {
+  if (!Editable()) return S_FALSE;
+  auto* edit = dlg.GetDlgItemAs<ui::CCurrencyEdit>(id);
+  if (!edit) return S_FALSE;
+  CY value{};
+  if (!edit->GetAmount(value)) value.int64 = 0;
+  if (value.int64 < 0) value.int64 = 0;
+  if (same_bill_amount(bill_field(bill_, column), value)) {
+    // A negative entry of the stored amount shows the amount again.
+    edit->SetAmount(value);
+    return S_FALSE;
+  }
+  com::throw_if_failed(bill_->PutFieldCurrency(column, value));
+  Recalculate(stage, &dlg);
+  dlg.LoadData();
+  if (auto* m = dynamic_cast<CPtxDialog*>(modified)) m->SetModified();
+  return S_OK;
+}
+
+// ---- pages
+
+CRachunekPageDlg::CRachunekPageDlg(CBillEditing& editing, UINT templateId, std::vector<Field> fields, ui::CWnd* owner)
+    : CPtxDialog(page_template(templateId, fields), nullptr),
+      editing_(editing),
+      templateId_(templateId),
+      fields_(std::move(fields)),
+      owner_(owner) {
+  SetColorWindowBkgnd(kBackground);
+  for (const Field& f : fields_) {
+    if (f.stage < 0) continue;
+    MapControl(f.id, EN_KILLFOCUS, [this, f] { editing_.ExchangeCurrency(*this, f.id, f.column, f.stage, owner_); });
+  }
+  MapCommand(kPageClose, [this] { EndDialog(kPageClose); });
+}
+
+BOOL CRachunekPageDlg::OnInitDialog() {
+  const BOOL ok = CPtxDialog::OnInitDialog();
+  if (!editing_.Editable()) {
+    AddCtrlNoDisable(kPageClose);
+    SetReadOnly(TRUE);
+  }
+  return ok;
+}
+
+void CRachunekPageDlg::OnLoadData(CPtxDataExchange& dx) {
+  for (const Field& f : fields_) DLX_Text(dx, f.id, bill_field(editing_.Bill(), f.column));
+}
+
+CRachunek_SkladkiDlg::CRachunek_SkladkiDlg(CBillEditing& editing, ui::CWnd* owner)
+    : CRachunekPageDlg(editing, 16637,
+                       {{16683, L"ru_PodstUbEmerRent", -1},
+                        {16684, L"ru_Kwota", -1},
+                        {16686, L"ru_ZUSEmer1Prac", 2},
+                        {16687, L"ru_ZUSEmer1Firma", 2},
+                        {16688, L"ru_ZUSEmer2Prac", 2},
+                        {16689, L"ru_ZUSRentPrac", 2},
+                        {16690, L"ru_ZUSRentFirma", 2},
+                        {16748, L"ru_ZUSChorPrac", 2},
+                        {16749, L"ru_ZUSWypFirma", 2},
+                        {16752, L"ru_FP", 2},
+                        {16753, L"ru_FGSP", 2},
+                        {16693, L"ru_ZUSPrac", -1},
+                        {16694, L"ru_ZUSFirma", -1}},
+                       owner) {}
+
+CRachunek_PodatekDlg::CRachunek_PodatekDlg(CBillEditing& editing, ui::CWnd* owner)
+    : CRachunekPageDlg(editing, 16638,
+                       {{16757, L"ru_PodstUbZdr", -1},
+                        {16693, L"ru_KwotaBrutto", -1},
+                        {kCostPercent, L"ru_KosztUzyskProcent", 3},
+                        {kCosts, L"ru_KosztUzysk", -1},
+                        {16755, L"ru_PodstawaOpodatkowania", -1},
+                        {16723, L"ru_PodatekProcent", 4},
+                        {16655, L"ru_Podatek", -1},
+                        {16750, L"ru_UbezpZdrowotne", 5},
+                        {16670, L"ru_ZaliczkaNaPodatek", 6},
+                        {16671, L"ru_KwotaNetto", -1}},
+                       owner) {}
+
+void CRachunek_PodatekDlg::OnLoadData(CPtxDataExchange& dx) {
+  CRachunekPageDlg::OnLoadData(dx);
+  const Variant base = bill_field(editing_.Bill(), L"ru_PodstUbZdr");
+  const Variant exempt = bill_field(editing_.Bill(), L"ru_PodstUbZdrZeZwolnionych");
+  if (base.vt != VT_CY || exempt.vt != VT_CY)
+    com::throw_error(E_INVALIDARG, L"Podstawa składki zdrowotnej nie jest kwotą.");
+  CY taxable{static_cast<const VARIANT&>(base).cyVal.int64 - static_cast<const VARIANT&>(exempt).cyVal.int64};
+  DLX_Text(dx, kTaxableHealthBase, taxable);
+  bool flat = false;
+  editing_.Bill()->GetFieldBool(L"ru_Ryczalt", &flat);
+  for (UINT id : {kCostPercent, kCosts, kCostPercentLabel, kCostsLabel})
+    if (ui::CWnd* c = GetDlgItem(id)) c->EnableWindow(flat ? FALSE : TRUE);
+}
+
+CRachunek_NettoDlg::CRachunek_NettoDlg(CBillEditing& editing, ui::CWnd* owner)
+    : CRachunekPageDlg(editing, 16639,
+                       {{16757, L"ru_PodstUbZdr", -1},
+                        {16671, L"ru_KwotaNetto", -1},
+                        {16751, L"ru_UbezpZdrowotne2", 6},
+                        {16673, L"ru_PracownikOtrzymuje", -1}},
+                       owner) {}
+
+// ---- the window
+
+CRachunekDlg::CRachunekDlg(IUnknown* bill, ui::CWnd* parent)
+    : CPtxObjectDlg(bill, window_template(), parent), editing_(bill) {
+  SetColorWindowBkgnd(kBackground);
+  SetCtrlIdsForModified({{kNumber, EN_CHANGE}, {kCategory, CBN_SELCHANGE}});
+  MapControl(kIssueDate, EN_KILLFOCUS, [this] { OnIssueDateLeft(); });
+  MapControl(kNumber, EN_KILLFOCUS, [this] { OnNumberLeft(); });
+  MapCommand(kFlatRate, [this] { OnFlatRateClicked(); });
+  MapControl(kCategory, CBN_SELCHANGE, [this] { OnCategoryChosen(); });
+  for (const WindowColumn& c : kWindowAmounts) {
+    if (c.stage < 0) continue;
+    MapControl(c.id, EN_KILLFOCUS, [this, c] { editing_.ExchangeCurrency(*this, c.id, c.column, c.stage, this); });
+  }
+  for (UINT link : {kLinkEmployeeZus, kLinkEmployerZus, kLinkTax, kLinkNet})
+    MapControl(link, HLN_CLICKED, [this, link] { OpenPage(link); });
+  runPage_ = [](CRachunekPageDlg& page) { return page.DoModal(); };
+}
+
+void CRachunekDlg::SubclassControls() {
+  CPtxObjectDlg::SubclassControls();
+  addCategory_.SubclassDlgItem(kAddCategory, this);
+}
+
+BOOL CRachunekDlg::OnInitDialog() {
+  const BOOL ok = CPtxObjectDlg::OnInitDialog();
+  CCoRachunekDoUmowyCP* bill = editing_.Bill();
+  if (!bill) return ok;
+  {
+    BRO_ADDBTN_INFO info;
+    info.hwndCombo = GetDlgItem(kCategory)->GetSafeHwnd();
+    info.clsid = CLSID_HostCategories;
+    info.creation = Variant(int32_t{0}).detach();
+    ComPtr<IPtxInstance> host = CRtInstance::GetInstance();
+    info.provider = host.get();
+    addCategory_.SendMessage(BRO_ADDBTN_BIND, 0, reinterpret_cast<LPARAM>(&info));
+    VariantClear(&info.creation);
+  }
+  // The employee and the contract.
+  com::guard([&]() -> HRESULT {
+    ComPtr<db::Connection> c = bill->GetDataConnection();
+    if (!c) return E_POINTER;
+    const LONG contract = bill_field(bill, L"ru_IdUmowy").to_long();
+    ComPtr<db::Recordset> rs = db::Recordset::Create();
+    com::throw_if_failed(OpenRS(
+        c.get(), rs.get(),
+        L"SELECT pr_Nazwisko+' '+pr_Imie AS Pracownik, ucp_Numer AS Numer, ucp_Kwota AS Kwota FROM pl_UmowaCP INNER "
+        L"JOIN pr_Pracownik ON pl_UmowaCP.ucp_IdPracownika = pr_Pracownik.pr_Id WHERE ucp_Id=" +
+            std::to_wstring(contract)));
+    if (rs->EndOfFile()) return S_FALSE;
+    SetDlgItemText(kEmployee, rs->Fields()->Item(L"Pracownik")->Value().to_wstring());
+    const std::wstring number = rs->Fields()->Item(L"Numer")->Value().to_wstring();
+    Variant amount = rs->Fields()->Item(L"Kwota")->Value(), cy;
+    if (amount.vt != VT_CY && amount.vt != VT_NULL && SUCCEEDED(VariantChangeType(&cy, &amount, 0, VT_CY))) amount = cy;
+    if (amount.vt == VT_CY) {
+      // Locale 1033: a decimal point.
+      const int64_t v = static_cast<const VARIANT&>(amount).cyVal.int64;
+      const int64_t units = v / CY_SCALE, rest = (v < 0 ? -v : v) % CY_SCALE;
+      std::wstring text = std::to_wstring(units);
+      if (rest) {
+        std::wstring frac = std::to_wstring(rest);
+        frac.insert(0, 4 - frac.size(), L'0');
+        while (!frac.empty() && frac.back() == L'0') frac.pop_back();
+        text += L"." + frac;
+      }
+      SetDlgItemText(kContract, number + L" (na kwotę " + text + L" zł)");
+    } else {
+      SetDlgItemText(kContract, number);
+    }
+    return S_OK;
+  });
+  com::take_error_description();
+  if (ui::CWnd* e = GetDlgItem(kExempt)) e->SetReadOnly(TRUE);
+  for (UINT id : {kYearLabel, kYear}) GetDlgItem(id)->EnableWindow(TRUE);
+  return ok;
+}
+
+void CRachunekDlg::OnLoadData(CPtxDataExchange& dx) {
+  CCoRachunekDoUmowyCP* bill = editing_.Bill();
+  if (!bill) return;
+  if (ComPtr<db::Connection> c = bill->GetDataConnection())
+    CB_FillKategoria(c.get(), dx, kCategory, 1, FALSE);
+  DLX_Text(dx, kIssueDate, bill_field(bill, L"ru_DataWystawienia"));
+  DLX_Text(dx, kNumber, bill_field(bill, L"ru_Numer"));
+  for (const WindowColumn& c : kWindowAmounts) DLX_Text(dx, c.id, bill_field(bill, c.column));
+  DLX_Check(dx, kFlatRate, bill_field(bill, L"ru_Ryczalt"));
+  std::wstring refusal;
+  ui::CWnd* flat = GetDlgItem(kFlatRate);
+  if (AskOperationRight(CRtInstance::GetInstance().get(), kRightFlatRate, &refusal) < 0) {
+    flat->EnableWindow(FALSE);
+    ::ShowInfoIcon(flat, L"Uwaga!", refusal);
+  } else {
+    ::HideInfoIcon(flat);
+  }
+  DLX_CBIdent(dx, kCategory, bill_field(bill, L"ru_IdKategorii"));
+  if (auto* year = GetDlgItemAs<ui::CEdit>(kYear)) year->SetLimitText(4);
+  DLX_Text(dx, kYear, bill_field(bill, L"ru_RokPrzychodu"));
+}
+
+void CRachunekDlg::OnSaveData(CPtxDataExchange& dx) {
+  CCoRachunekDoUmowyCP* bill = editing_.Bill();
+  if (!bill) return;
+  DATE issued = 0;
+  if (DSX_Text(dx, kIssueDate, issued)) bill->PutFieldVariant(L"ru_DataWystawienia", Variant::from_date(issued));
+  std::wstring number;
+  if (DSX_Text(dx, kNumber, number)) bill->PutFieldString(L"ru_Numer", number.c_str());
+  bool flat = false;
+  if (DSX_Check(dx, kFlatRate, flat)) bill->PutFieldShort(L"ru_Ryczalt", flat ? 1 : 0);
+  CY transfer{};
+  if (DSX_Text(dx, kTransfer, transfer)) bill->PutFieldCurrency(L"ru_Przelew", transfer.int64 < 0 ? CY{0} : transfer);
+  auto* categories = GetDlgItemAs<ui::CItemListWnd>(kCategory);
+  const int sel = categories ? categories->GetCurSel() : -1;
+  const LONG category = sel < 0 ? PTX_NO_IDENT : static_cast<LONG>(categories->GetItemData(sel));
+  bill->PutFieldVariant(L"ru_IdKategorii", category == PTX_NO_IDENT ? Variant::null() : Variant(int32_t{category}));
+  const std::wstring yearText = GetDlgItemText(kYear);
+  if (yearText.find_first_not_of(L' ') == std::wstring::npos) {
+    dx.AddError(kYear, kYearRequired);
+    return;
+  }
+  LONG year = 0;
+  if (!DSX_Text(dx, kYear, year)) return;
+  if (year < 1900 || year > 2100) {
+    dx.AddError(kYear, L"Wartość musi się mieścić w zakresie od 1900 do 2100.");
+    return;
+  }
+  bill->PutFieldLong(L"ru_RokPrzychodu", year);
+}
+
+BOOL CRachunekDlg::BeforeUpdate() {
+  if (editing_.LastFailed()) {
+    ui::ShowMessageBox(this, L"Rachunek nie został przeliczony. Popraw dane i przelicz go ponownie.", kBillCalcCaption,
+                       MB_OK | MB_ICONERROR);
+    return FALSE;
+  }
+  return CPtxObjectDlg::BeforeUpdate();
+}
+
+BOOL CRachunekDlg::OnSetCtrlsReadOnly(ui::CWnd* ctrl, BOOL readOnly) {
+  if (ctrl) switch (ctrl->GetDlgCtrlID()) {
+      case kLinkEmployeeZus:
+      case kLinkEmployerZus:
+      case kLinkTax:
+      case kLinkNet: return FALSE;
+      default: break;
+    }
+  return CPtxObjectDlg::OnSetCtrlsReadOnly(ctrl, readOnly);
+}
+
+void CRachunekDlg::OnIssueDateLeft() {
+  CCoRachunekDoUmowyCP* bill = editing_.Bill();
+  auto* box = GetDlgItemAs<ui::CDateEdit>(kIssueDate);
+  if (!bill || !box || !editing_.Editable()) return;
+  DATE date = 0;
+  const bool valid = !box->IsNull() && box->GetDate(date) && CBroOleDateTime(date).GetYear() > 1899;
+  if (!valid) {
+    // The same day in 1900; an unreadable entry leaves no date.
+    const CBroOleDateTime typed = box->IsNull() ? CBroOleDateTime() : CBroOleDateTime(date);
+    if (typed.IsValid()) {
+      int day = typed.GetDay();
+      if (typed.GetMonth() == 2 && day == 29) day = 28;
+      box->SetDate(CBroOleDateTime(1900, typed.GetMonth(), day).m_dt);
+    } else {
+      box->SetNull();
+    }
+    ShowBaloonWithInfo(box, kBadDateTitle, kBadDateText, IDI_HAND);
+    return;
+  }
+  const Variant stored = bill_field(bill, L"ru_DataWystawienia");
+  if (stored.vt == VT_DATE && static_cast<const VARIANT&>(stored).date == date) return;
+  com::throw_if_failed(bill->PutFieldVariant(L"ru_DataWystawienia", Variant::from_date(date)));
+  editing_.Recalculate(0, this);
+  LoadData();
+}
+
+void CRachunekDlg::OnNumberLeft() {
+  CCoRachunekDoUmowyCP* bill = editing_.Bill();
+  if (!bill || !editing_.Editable()) return;
+  const std::wstring text = GetDlgItemText(kNumber);
+  const Variant stored = bill_field(bill, L"ru_Numer");
+  if (stored.vt == VT_BSTR && stored.to_wstring() == text) return;
+  com::throw_if_failed(bill->PutFieldString(L"ru_Numer", text.c_str()));
+}
+
+void CRachunekDlg::OnFlatRateClicked() {
+  CCoRachunekDoUmowyCP* bill = editing_.Bill();
+  if (!bill || !editing_.Editable()) return;
+  const bool on = IsDlgButtonChecked(kFlatRate) == BST_CHECKED;
+  com::throw_if_failed(bill->PutFieldShort(L"ru_Ryczalt", on ? 1 : 0));
+  editing_.Recalculate(0, this);
+  LoadData();
+}
+
+void CRachunekDlg::OnCategoryChosen() {
+  CCoRachunekDoUmowyCP* bill = editing_.Bill();
+  auto* categories = GetDlgItemAs<ui::CItemListWnd>(kCategory);
+  if (!bill || !categories || !editing_.Editable()) return;
+  const int sel = categories->GetCurSel();
+  if (sel < 0) return;
+  const LONG id = static_cast<LONG>(categories->GetItemData(sel));
+  bill->PutFieldVariant(L"ru_IdKategorii", id == PTX_NO_IDENT ? Variant::null() : Variant(int32_t{id}));
+}
+
+INT_PTR CRachunekDlg::OpenPage(UINT link) {
+  INT_PTR result = IDCANCEL;
+  switch (link) {
+    case kLinkEmployeeZus:
+    case kLinkEmployerZus: {
+      CRachunek_SkladkiDlg page(editing_, this);
+      result = runPage_(page);
+      break;
+    }
+    case kLinkTax: {
+      CRachunek_PodatekDlg page(editing_, this);
+      result = runPage_(page);
+      break;
+    }
+    case kLinkNet: {
+      CRachunek_NettoDlg page(editing_, this);
+      result = runPage_(page);
+      break;
+    }
+    default: return IDCANCEL;
+  }
+  LoadData();
+  return result;
+}
+
+INT_PTR RunRachunekDlg(IUnknown* bill, ui::CWnd* parent) {
+  CRachunekDlg dlg(bill, parent);
+  return dlg.DoModal();
+}
+
+LONG CCoRachunekDoUmowyCP::ShowDialog(HWND parent) {
+  return static_cast<LONG>(RunRachunekDlg(GetUnknown(), parent ? ui::CWnd::FromHandle(parent) : nullptr));
+}
+
+}  // namespace vedor::payroll

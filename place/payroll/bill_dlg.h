@@ -1,0 +1,135 @@
+// CRachunekDlg: the edit window of one civil-law bill. It shows the chain
+// gross, tax advance, net, amount received; each accepted input is written
+// into the bill at once and the bill recalculated from the stage the value
+// feeds, so every control shows the calculation's result. Three pages
+// opened from its links show one step each and let the user override
+// single amounts: contributions, tax and net.
+//
+// A recalculation that fails is shown ("Rachunki.") and OK refuses to save
+// the bill until a later one succeeds.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/com/ptr.h"
+#include "varimo/dialog.h"
+#include "varimo/dlg_addbutton.h"
+#include "base/service/objectdlg.h"
+
+namespace vedor::payroll {
+
+class CCoRachunekDoUmowyCP;
+
+namespace bill_ids {
+inline constexpr UINT kEmployee = 16644, kContract = 16645, kIssueDate = 16553, kNumber = 16552, kFlatRate = 30266,
+                      kAmount = 16648, kExempt = 16649, kLinkEmployeeZus = 16564, kLinkEmployerZus = 16563,
+                      kLinkTax = 16565, kLinkNet = 16561, kTransfer = 16674, kCategory = 16541, kAddCategory = 16735,
+                      kYear = 16554, kYearLabel = 16845, kYearSpin = 2472;
+inline constexpr UINT kPageClose = 1;
+}  // namespace bill_ids
+
+inline constexpr LONG kRightFlatRate = 69;
+inline constexpr wchar_t kBillCalcCaption[] = L"Rachunki.";
+inline constexpr wchar_t kYearRequired[] = L"Należy podać rok.";
+inline constexpr wchar_t kBadDateTitle[] = L"Niepoprawna data";
+inline constexpr wchar_t kBadDateText[] = L"Wprowadzona data jest niepoprawna. Ustawiono wartość domyślną.";
+
+// What the window and its pages share: the bill and its recalculation.
+class CBillEditing {
+ public:
+  explicit CBillEditing(IUnknown* bill);
+  CCoRachunekDoUmowyCP* Bill() const { return bill_; }
+  // Whether the bill may be changed (new or in edit).
+  bool Editable() const;
+  // Recalculates from the stage; a failure is shown over the owner and
+  // kept until a later recalculation succeeds.
+  HRESULT Recalculate(LONG stage, ui::CWnd* owner);
+  bool LastFailed() const { return failed_; }
+  // The recalculation itself; the bill's Calculate by default (tests spy on it).
+  void SetCalculate(std::function<HRESULT(LONG)> calculate) { calculate_ = std::move(calculate); }
+
+  // The amount exchange of one control: with an editable bill and a value
+  // other than the column's, the value (0 for a negative one) is written,
+  // the bill recalculated from the stage, the dialog reloaded and marked
+  // modified. S_FALSE when nothing changed.
+  HRESULT ExchangeCurrency(CPtxDialog& dlg, UINT id, const wchar_t* column, LONG stage, ui::CWnd* modified);
+
+ private:
+  com::ComPtr<IUnknown> keep_;
+  CCoRachunekDoUmowyCP* bill_ = nullptr;
+  std::function<HRESULT(LONG)> calculate_;
+  bool failed_ = false;
+};
+
+// One page of the amounts (contributions 16637, tax 16638, net 16639): a
+// modal dialog closed by "Zamknij"; read-only for a bill only shown.
+class CRachunekPageDlg : public CPtxDialog {
+ public:
+  struct Field {
+    UINT id;
+    const wchar_t* column;
+    LONG stage;  // -1: shown only
+  };
+  CRachunekPageDlg(CBillEditing& editing, UINT templateId, std::vector<Field> fields, ui::CWnd* owner);
+  BOOL OnInitDialog() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+  UINT TemplateId() const { return templateId_; }
+
+ protected:
+  CBillEditing& editing_;
+  UINT templateId_;
+  std::vector<Field> fields_;
+  ui::CWnd* owner_;
+};
+
+class CRachunek_SkladkiDlg : public CRachunekPageDlg {
+ public:
+  CRachunek_SkladkiDlg(CBillEditing& editing, ui::CWnd* owner);
+};
+class CRachunek_PodatekDlg : public CRachunekPageDlg {
+ public:
+  static constexpr UINT kTaxableHealthBase = 16758, kCostPercent = 16737, kCosts = 16664, kCostPercentLabel = 16810,
+                        kCostsLabel = 16811;
+  CRachunek_PodatekDlg(CBillEditing& editing, ui::CWnd* owner);
+  void OnLoadData(CPtxDataExchange& dx) override;
+};
+class CRachunek_NettoDlg : public CRachunekPageDlg {
+ public:
+  CRachunek_NettoDlg(CBillEditing& editing, ui::CWnd* owner);
+};
+
+class CRachunekDlg : public CPtxObjectDlg {
+ public:
+  CRachunekDlg(IUnknown* bill, ui::CWnd* parent);
+
+  BOOL OnInitDialog() override;
+  void SubclassControls() override;
+  void OnLoadData(CPtxDataExchange& dx) override;
+  void OnSaveData(CPtxDataExchange& dx) override;
+  BOOL BeforeUpdate() override;
+  // The add button of the category list: a host category, offered selected.
+  CBroAddButton& AddCategoryButton() { return addCategory_; }
+  BOOL OnSetCtrlsReadOnly(ui::CWnd* ctrl, BOOL readOnly) override;
+
+  CBillEditing& Editing() { return editing_; }
+  // The handlers of the controls (what leaving or clicking them does).
+  void OnIssueDateLeft();
+  void OnNumberLeft();
+  void OnFlatRateClicked();
+  void OnCategoryChosen();
+  // Opens a page by its link; the window reloads afterwards.
+  INT_PTR OpenPage(UINT link);
+  // Pages are modal dialogs; tests may look at them.
+  void SetPageRunner(std::function<INT_PTR(CRachunekPageDlg&)> run) { runPage_ = std::move(run); }
+
+ private:
+  CBillEditing editing_;
+  CBroAddButton addCategory_;
+  std::function<INT_PTR(CRachunekPageDlg&)> runPage_;
+};
+
+// The bill's show-dialog hook: the window over the bill, modal; its result.
+INT_PTR RunRachunekDlg(IUnknown* bill, ui::CWnd* parent);
+
+}  // namespace vedor::payroll
