@@ -142,6 +142,7 @@ std::vector<DWORD> register_dictionaries() {
       });
     }));
   cookies.push_back(register_dictionary_window());
+  cookies.push_back(register_dictionary_object());
   return cookies;
 }
 
