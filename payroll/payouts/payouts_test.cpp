@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "base/object/object.h"
 #include "base/service/cmdhash.h"
+#include "base/service/formcfg.h"
 #include "host/accounting/accounting.h"
 #include "host/data/instance_part.h"
 #include "host/dictionaries/dictwindow.h"
@@ -576,6 +578,29 @@ TEST_F(PayoutsWindow, TheParametersPopupHasNineItemsAndASeparator) {
   EXPECT_EQ(numbers.front(), 13408u);
   EXPECT_EQ(numbers.back(), 13416u);
   EXPECT_TRUE(popup->GetMenuState(7, MF_BYPOSITION) & MF_SEPARATOR);
+}
+
+// The window's associated modules: the form configuration of its ProgID.
+TEST_F(PayoutsWindow, TheAssociatedModulesComeFromItsFormConfiguration) {
+  namespace fs = std::filesystem;
+  std::string folder = (fs::temp_directory_path() / "payouts-assoc-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  ::setenv("PAVENTO_APPDATA", folder.c_str(), 1);
+  {
+    std::ofstream f(FormConfigPath(L"Pavento.Wyplaty.1"));
+    f << "<cfg><assoc><assoc_service progid=\"Pavento.Rachunki.1\"><module text=\"Inny\" command=\"13501\"/>"
+         "</assoc_service><assoc_service progid=\"Pavento.Wyplaty.1\">"
+         "<module text=\"Kadry\" command=\"13500\"/></assoc_service></assoc></cfg>";
+  }
+  const DWORD cookie = com::register_class(CLSID_CoWyplatyPQVSvc, L"Pavento.Wyplaty.1", L"Pavento.Wyplaty",
+                                           [](REFIID riid, void** ppv) { return WyplatySvcFactory::create(nullptr, riid, ppv); });
+  Open();
+  const ui::CMenu& assoc = list->GetAssocMenu();
+  ASSERT_EQ(assoc.GetMenuItemCount(), 1);
+  EXPECT_EQ(assoc.GetMenuItemID(0), 13500u);
+  com::revoke_class(cookie);
+  ::unsetenv("PAVENTO_APPDATA");
+  fs::remove_all(folder);
 }
 
 // The receiver of the query of missing commands: every line it was given.
