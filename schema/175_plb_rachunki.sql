@@ -23,6 +23,8 @@ CREATE TABLE sl_PavTrescDok (
 INSERT INTO sl_PavTrescDok (td_Id, td_Nazwa, td_Tresc) VALUES
   (1, N'Rachunek do umowy cywilnoprawnej',
    N'Rachunek nr {NUMER} z dnia {DATA} do umowy {UMOWA}. Proszę o wypłatę kwoty {KWOTA} zł brutto, do wypłaty {DO_WYPLATY} zł.');
+-- New texts take ids after the one given here.
+INSERT INTO pv_NastepnyId (pvn_Tabela, pvn_NastepnyId) VALUES (N'sl_pavtrescdok', 2);
 
 -- Numbering formats of bills (kind 4); {UMOWA} is the contract's numbering
 -- text (value kind 5 of the bill).

@@ -27,11 +27,13 @@ class CEntryDlg : public CPtxObjectDlg {
     CPtxFields f(entry_.GetRecordset(0).get());
     DLX_Text(dx, kNameCtrl, f, entry_.Kind().name);
     if (entry_.Kind().pattern) DLX_Text(dx, kPatternCtrl, f, entry_.Kind().pattern);
+    if (entry_.Kind().textColumn) DLX_Text(dx, kTextCtrl, f, entry_.Kind().textColumn);
   }
   void OnSaveData(CPtxDataExchange& dx) override {
     CPtxFields f(entry_.GetRecordset(0).get());
     DSX_Text(dx, kNameCtrl, f, entry_.Kind().name);
     if (entry_.Kind().pattern) DSX_Text(dx, kPatternCtrl, f, entry_.Kind().pattern);
+    if (entry_.Kind().textColumn) DSX_Text(dx, kTextCtrl, f, entry_.Kind().textColumn);
   }
 
  private:
@@ -42,6 +44,10 @@ class CEntryDlg : public CPtxObjectDlg {
     if (kind.pattern) {
       t.controls.emplace_back(Kind::Static, IDC_STATIC, L"&Wzorzec:");
       t.controls.emplace_back(Kind::Edit, kPatternCtrl, L"", WS_TABSTOP);
+    }
+    if (kind.textColumn) {
+      t.controls.emplace_back(Kind::Static, IDC_STATIC, L"&Treść:");
+      t.controls.emplace_back(Kind::Edit, kTextCtrl, L"", ES_MULTILINE | WS_TABSTOP);
     }
     t.controls.emplace_back(Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON);
     t.controls.emplace_back(Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj");
@@ -67,6 +73,12 @@ const DictionaryKind& SmsCategoryKind() {
 const DictionaryKind& CategoryKind() {
   static const DictionaryKind k{CLSID_Categories, 171, L"Kategoria", L"sl_Kategoria", L"kat_Id", L"kat_Nazwa",
                                 nullptr, nullptr, L"Kategoria"};
+  return k;
+}
+
+const DictionaryKind& DocumentTextKind() {
+  static const DictionaryKind k{CLSID_DocumentTexts, 1051, L"TrescDok", L"sl_PavTrescDok", L"td_Id", L"td_Nazwa",
+                                nullptr, nullptr, L"Treść dokumentu", nullptr, L"td_Tresc"};
   return k;
 }
 
@@ -120,7 +132,7 @@ LONG CHostDictionaryEntry::ShowDialog(HWND parent) {
 
 std::vector<DWORD> register_dictionaries() {
   std::vector<DWORD> cookies;
-  for (const DictionaryKind* k : {&NumberingFormatKind(), &CategoryKind(), &SmsCategoryKind()})
+  for (const DictionaryKind* k : {&NumberingFormatKind(), &CategoryKind(), &SmsCategoryKind(), &DocumentTextKind()})
     cookies.push_back(com::register_class(k->clsid, L"", L"", [k](REFIID riid, void** ppv) -> HRESULT {
       if (!ppv) return E_POINTER;
       *ppv = nullptr;
@@ -130,6 +142,7 @@ std::vector<DWORD> register_dictionaries() {
       });
     }));
   cookies.push_back(register_dictionary_window());
+  cookies.push_back(register_dictionary_object());
   return cookies;
 }
 

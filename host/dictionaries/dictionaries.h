@@ -2,12 +2,14 @@
 // formats ({F0E26E7F-...}, host_FormatNumeracji: a name and a pattern of the
 // numbering component, of a document kind), the categories ({FD63F49B-...},
 // sl_Kategoria: a name) and the SMS categories ({BA8F3AD1-...},
-// sl_KategorieSMS: a name, made active). Each entry is a business object on
+// sl_KategorieSMS: a name, made active) and the document texts
+// ({B31290E8-...}, sl_PavTrescDok: a name and the text). Each entry is a business object on
 // CComPtxObject over its row with a small window of its own (the name, and
 // for a format its pattern), so that an add button can make one and offer
 // it: New takes the creation value as the format's kind (VT_I4; a category
 // ignores it), Validate requires the name (and the pattern), the text is the
-// name.
+// name. A document text ignores its creation value (the text kind): the
+// table holds the texts of every kind.
 #pragma once
 
 #include <vector>
@@ -20,9 +22,10 @@ namespace host::dictionaries {
 inline constexpr CLSID CLSID_NumberingFormats = CLSID_HostNumberingFormats;
 inline constexpr CLSID CLSID_Categories = CLSID_HostCategories;
 inline constexpr CLSID CLSID_SmsCategories = CLSID_HostSmsCategories;
+inline constexpr CLSID CLSID_DocumentTexts = CLSID_HostDocumentTexts;
 
 // Controls of an entry's window.
-inline constexpr UINT kNameCtrl = 2001, kPatternCtrl = 2002;
+inline constexpr UINT kNameCtrl = 2001, kPatternCtrl = 2002, kTextCtrl = 2003;
 inline constexpr wchar_t kDefaultPattern[] = L"{N}/{MM}/{RRRR}";
 
 struct DictionaryKind {
@@ -36,11 +39,13 @@ struct DictionaryKind {
   const wchar_t* kindColumn;  // null: none
   const wchar_t* caption;
   const wchar_t* activeColumn = nullptr;  // set to 1 in a new entry; null: none
+  const wchar_t* textColumn = nullptr;    // an optional long text; null: none
 };
 
 const DictionaryKind& NumberingFormatKind();
 const DictionaryKind& CategoryKind();
 const DictionaryKind& SmsCategoryKind();
+const DictionaryKind& DocumentTextKind();
 
 class CHostDictionaryEntry : public CComPtxObject {
  public:

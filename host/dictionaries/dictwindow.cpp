@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/object/object.h"
+#include "host/itf/item.h"
 #include "host/itf/wnd.h"
 #include "platform/com/classtable.h"
 #include "platform/com/error.h"
@@ -31,7 +32,8 @@ const Dictionary kDictionaries[] = {
     {1037, L"Treści umów o pracę", L"SELECT sup_Nazwa FROM sl_SzablonUmowyOPrace ORDER BY sup_Nazwa, sup_Id"},
     {kBillTextDictionary, L"Treści rachunków", L"SELECT sr_Nazwa FROM sl_SzablonRachunku ORDER BY sr_Nazwa, sr_Id",
      CLSID_HostBillTexts},
-    {1051, L"Treści dokumentów", L"SELECT td_Nazwa FROM sl_PavTrescDok ORDER BY td_Nazwa, td_Id"},
+    {1051, L"Treści dokumentów", L"SELECT td_Nazwa FROM sl_PavTrescDok ORDER BY td_Nazwa, td_Id",
+     CLSID_HostDocumentTexts},
     {1053, L"Formaty numeracji", L"SELECT hfn_Nazwa FROM host_FormatNumeracji ORDER BY hfn_Nazwa, hfn_Id",
      CLSID_HostNumberingFormats},
     {1094, L"Kategorie SMS", L"SELECT slks_CategoryName FROM sl_KategorieSMS ORDER BY slks_CategoryName, slks_Id",
@@ -115,38 +117,86 @@ class RowsDlg : public ::ui::CDialog {
   return h ? ::ui::CWnd::FromHandle(h) : nullptr;
 }
 
+// Shows dictionary number over the window (adding the category first when
+// one was set for 1003); an unknown number is recorded and refused.
+HRESULT open_dictionary(LONG value, IUnknown* window, REFIID iid) {
+  return com::guard([&]() -> HRESULT {
+    const Dictionary* d = find(value);
+    if (!d) {
+      record({value, {}, {}}, GUID_NULL);
+      return com::set_error_info(E_INVALIDARG, L"Nieznany słownik nr " + std::to_wstring(value) + L".", iid);
+    }
+    if (value == kCategoryDictionary) {
+      std::wstring name;
+      {
+        std::lock_guard lock(log_mutex());
+        name = new_category_name();
+      }
+      if (!name.empty()) com::throw_if_failed(add_category(name));
+    }
+    com::ComPtr<db::Connection> c = CRtInstance::GetConnectionSelect();
+    com::ComPtr<db::Recordset> rs = db::Recordset::Create();
+    rs->Open(d->query, c.get(), db::adOpenStatic, db::adLockReadOnly);
+    DictionaryOpening opening{value, d->caption, {}};
+    for (; !rs->EndOfFile(); rs->MoveNext()) {
+      const com::Variant v = rs->Fields()->Item(LONG{0})->Value();
+      opening.rows.push_back(v.is_empty_or_null() ? std::wstring() : v.to_wstring());
+    }
+    record(opening, d->entries);
+    RowsDlg dlg(opening.caption, opening.rows, owner_of(window));
+    dlg.DoModal();
+    return S_OK;
+  });
+}
+
 class DictionaryWindow final : public com::Object<IErpAppCmd, com::SupportErrorInfo<IErpAppCmd>> {
  public:
-  HRESULT Run(LONG value, IUnknown* window, VARIANT) override {
-    return com::guard([&]() -> HRESULT {
-      const Dictionary* d = find(value);
-      if (!d) {
-        record({value, {}, {}}, GUID_NULL);
-        return com::set_error_info(E_INVALIDARG, L"Nieznany słownik nr " + std::to_wstring(value) + L".",
-                                   IID_IErpAppCmd);
-      }
-      if (value == kCategoryDictionary) {
-        std::wstring name;
-        {
-          std::lock_guard lock(log_mutex());
-          name = new_category_name();
-        }
-        if (!name.empty()) com::throw_if_failed(add_category(name));
-      }
-      com::ComPtr<db::Connection> c = CRtInstance::GetConnectionSelect();
-      com::ComPtr<db::Recordset> rs = db::Recordset::Create();
-      rs->Open(d->query, c.get(), db::adOpenStatic, db::adLockReadOnly);
-      DictionaryOpening opening{value, d->caption, {}};
-      for (; !rs->EndOfFile(); rs->MoveNext()) {
-        const com::Variant v = rs->Fields()->Item(LONG{0})->Value();
-        opening.rows.push_back(v.is_empty_or_null() ? std::wstring() : v.to_wstring());
-      }
-      record(opening, d->entries);
-      RowsDlg dlg(opening.caption, opening.rows, owner_of(window));
-      dlg.DoModal();
-      return S_OK;
-    });
+  HRESULT Run(LONG value, IUnknown* window, VARIANT) override { return open_dictionary(value, window, IID_IErpAppCmd); }
+};
+
+class DictionaryObject final : public com::Object<IPtxItem, IPtxItemView, com::SupportErrorInfo<IPtxItem>> {
+ public:
+  HRESULT New(IUnknown*, VARIANT) override { return E_NOTIMPL; }
+  HRESULT Load(IUnknown*, VARIANT id) override {
+    com::Variant n;
+    if (id.vt == VT_EMPTY || id.vt == VT_NULL || FAILED(com::Variant(id).change_type(VT_I4, &n)))
+      return com::set_error_info(E_INVALIDARG, L"Numer słownika nie jest liczbą.", IID_IPtxItem);
+    number_ = n.lVal;
+    loaded_ = true;
+    return S_OK;
   }
+  HRESULT CopyAsNew(IUnknown*, VARIANT) override { return E_NOTIMPL; }
+  HRESULT Edit() override { return E_NOTIMPL; }
+  HRESULT CancelEdit() override { return S_FALSE; }
+  HRESULT Save() override { return E_NOTIMPL; }
+  HRESULT Validate() override { return S_OK; }
+  HRESULT Delete(IUnknown*, VARIANT) override { return E_NOTIMPL; }
+  HRESULT CanEdit() override { return S_FALSE; }
+  HRESULT CanDelete() override { return S_FALSE; }
+  HRESULT SetOwnTransaction(LONG) override { return S_OK; }
+  HRESULT SetFollowUpUpdates(LONG) override { return S_OK; }
+  HRESULT SetLoadOption(LONG) override { return S_OK; }
+  HRESULT GetState(LONG* state) override {
+    if (!state) return E_POINTER;
+    *state = loaded_ ? PTX_STATE_LOADED : PTX_STATE_NONE;
+    return S_OK;
+  }
+  HRESULT GetKeptText(BSTR* text) override {
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    return S_OK;
+  }
+  HRESULT ShowModalView(IUnknown* owner, IUnknown* instance) override { return OpenView(owner, instance); }
+  HRESULT OpenView(IUnknown* owner, IUnknown*) override {
+    if (!loaded_) return com::set_error_info(E_UNEXPECTED, L"Nie wskazano słownika.", IID_IPtxItemView);
+    return open_dictionary(number_, owner, IID_IPtxItemView);
+  }
+  HRESULT DeleteWithConfirmation(IUnknown*, IUnknown*) override { return E_NOTIMPL; }
+  HRESULT Print(IUnknown*, IUnknown*) override { return E_NOTIMPL; }
+
+ private:
+  LONG number_ = 0;
+  bool loaded_ = false;
 };
 
 }  // namespace
@@ -178,6 +228,13 @@ DWORD register_dictionary_window() {
   return com::register_class(CLSID_HostDictionaryWindowStandIn, L"Pavento.HostDictionary.1", L"Pavento.HostDictionary",
                              [](REFIID riid, void** ppv) {
                                return com::create_instance<DictionaryWindow>(nullptr, riid, ppv);
+                             });
+}
+
+DWORD register_dictionary_object() {
+  return com::register_class(CLSID_HostDictionaryObject, L"Pavento.HostDictionaryObject.1",
+                             L"Pavento.HostDictionaryObject", [](REFIID riid, void** ppv) {
+                               return com::create_instance<DictionaryObject>(nullptr, riid, ppv);
                              });
 }
 

@@ -9,6 +9,9 @@
 // E_INVALIDARG ("Nieznany słownik nr N."); without a running instance
 // E_POINTER. When a name was set (set_new_category_name), opening 1003 also
 // adds that category through its entry object, as a user adding one there.
+// The dictionary object ({6C94E2B0-...}, IPtxItem and IPtxItemView) opens
+// the same window: Load takes the number, OpenView shows it over the owner
+// (E_UNEXPECTED before a Load); its openings are recorded alike.
 #pragma once
 
 #include <string>
@@ -50,5 +53,6 @@ std::wstring dictionary_caption(LONG number);
 // The window in the program's class table: the cookie. register_dictionaries
 // (dictionaries.h) registers it with the dictionaries.
 DWORD register_dictionary_window();
+DWORD register_dictionary_object();
 
 }  // namespace host::dictionaries

@@ -1,5 +1,5 @@
 // The host components of the bills window: the civil-law contract parameters
-// window, employee labels, holiday data, holiday
+// window (and the payouts window's employment contract parameters), employee labels, holiday data, holiday
 // equivalents and the working hours of civil-law contracts. Each records its
 // calls (calls.h) and opens nothing. (The generator of schedule bills makes
 // bills of the extended payroll: it stands beside them, payroll/bills.)

@@ -39,6 +39,10 @@ std::vector<DWORD> register_payroll_classes() {
                                         L"Pavento.HostParametryUmowCP", [](REFIID riid, void** ppv) {
                                           return create_parameter_window(CLSID_HostCivilContractParameters, riid, ppv);
                                         }));
+  cookies.push_back(com::register_class(CLSID_HostContractParameters, L"Pavento.HostParametryUmowOPrace.1",
+                                        L"Pavento.HostParametryUmowOPrace", [](REFIID riid, void** ppv) {
+                                          return create_parameter_window(CLSID_HostContractParameters, riid, ppv);
+                                        }));
   for (const Entry& e : entries) {
     const std::wstring vi = e.progid;
     cookies.push_back(com::register_class(e.clsid, vi + L".1", vi, [create = e.create](REFIID riid, void** ppv) {

@@ -578,6 +578,8 @@ PAVENTO_IID(IHostContextSwitch, "{D8B94573-254E-4AD9-9371-FE040FD3C5B2}");
 // The window of the civil-law contract parameters: a parameter object
 // (IPtxItem loads register 1, IPtxItemView opens the window).
 inline constexpr CLSID CLSID_HostCivilContractParameters = make_guid("{CD7B2D36-0F48-43C3-A08E-DF4D09B3F175}");
+// The window of the employment contract parameters, alike (the payouts window).
+inline constexpr CLSID CLSID_HostContractParameters = make_guid("{3A2F6C1E-8B47-4D95-A0C3-7E51D9B2F648}");
 
 // Address labels of employees: slot 3 once per employee, then the host
 // instance, the label kind and the print.

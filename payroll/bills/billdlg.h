@@ -18,6 +18,7 @@
 
 #include "base/object/custom.h"
 #include "base/service/propsheet.h"
+#include "varimo/dlg_addbutton.h"
 
 namespace payroll::bills {
 
@@ -224,6 +225,9 @@ class CRachunekPP_Inne : public CRachunekPP_Base {
   void OnPreviewText();
   void OnStateBudgetLink();
   void OnHoursMonthLink();
+  // The add button of the bill texts (bound to list 2006 and the host's
+  // document-text dictionary).
+  CBroAddButton& AddTextButton() { return addText_; }
   CActualizeControlsHelper& Queue() { return queue_; }
   // "%s %ld" of the Polish month name and the year; empty for an invalid date.
   static std::wstring FormatMonthYear(const VARIANT& date);
@@ -234,6 +238,7 @@ class CRachunekPP_Inne : public CRachunekPP_Base {
 
  private:
   CActualizeControlsHelper queue_;
+  CBroAddButton addText_;
   bool fillLists_ = true;
   bool tickedForKind_ = false;
   com::Variant hoursMonth_;

@@ -1,6 +1,7 @@
 // The pages "Inne" and "Własne" of the bill window.
 #include "base/object/app.h"
 #include "base/object/rights.h"
+#include "host/itf/dictionaries.h"
 #include "host/texts/itf.h"
 #include "payroll/bills/bill.h"
 #include "payroll/bills/billdlg.h"
@@ -91,6 +92,7 @@ std::wstring CRachunekPP_Inne::FormatMonthYear(const VARIANT& date) {
 
 void CRachunekPP_Inne::SubclassControls() {
   CRachunekPP_Base::SubclassControls();
+  addText_.SubclassDlgItem(kAddText, this);
   CCoRachunekDoUmowyCPPQV& b = Bill();
   VARIANT_BOOL piecework = VARIANT_FALSE, commission = VARIANT_FALSE, absence = VARIANT_FALSE, hours = VARIANT_FALSE;
   b.GetRozliczaAkordy(&piecework);
@@ -121,6 +123,15 @@ void CRachunekPP_Inne::SubclassControls() {
 BOOL CRachunekPP_Inne::OnInitDialog() {
   CRachunekPP_Base::OnInitDialog();
   for (UINT id : {kYearLabel, kYear}) GetDlgItem(id)->EnableWindow(!GetReadOnly());
+  // A text added through the button joins the list and is chosen.
+  BRO_ADDBTN_INFO info;
+  info.hwndCombo = GetDlgItem(kText)->GetSafeHwnd();
+  info.clsid = CLSID_HostDocumentTexts;
+  info.creation = Variant(int32_t{kBillTexts}).detach();
+  ComPtr<IUnknown> provider = Bill().GetProviderUnknown();
+  info.provider = provider.get();
+  addText_.SendMessage(BRO_ADDBTN_BIND, 0, reinterpret_cast<LPARAM>(&info));
+  VariantClear(&info.creation);
   return TRUE;
 }
 

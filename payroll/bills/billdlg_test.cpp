@@ -5,6 +5,8 @@
 #include "payroll/bills/bills_testing.h"
 #include "payroll/bills/grossupdlg.h"
 #include "payroll/bills/paramdlg.h"
+#include "host/dictionaries/dictionaries.h"
+#include "host/itf/dictionaries.h"
 #include "host/texts/texts.h"
 #include "varimo/dlg_exchange.h"
 #include "platform/ui/controls.h"
@@ -510,6 +512,63 @@ TEST_F(BillWindowTest, TheStateBudgetLinkShowsTheDialogOrTheMessage) {
       .Cancel();
   b->ShowDialog(nullptr);
   com::revoke_class(texts);
+}
+
+// The add button beside the bill texts makes a document text through the
+// host's dictionary; the list offers and chooses it, and OK stores it.
+TEST_F(BillWindowTest, TheAddButtonMakesABillTextAndChoosesIt) {
+  std::vector<DWORD> cookies = host::dictionaries::register_dictionaries();
+  auto texts = [&] { return scalar(L"SELECT COUNT(*) FROM sl_PavTrescDok").to_long(); };
+  const LONG before = texts();
+  auto chosen = [](CDialog& d) {
+    auto* combo = W(d).OtherPage().GetDlgItemAs<::ui::CComboBox>(CRachunekPP_Inne::kText);
+    return combo->GetCurSel() < 0 ? std::wstring() : combo->GetLBText(combo->GetCurSel());
+  };
+  auto b = new_bill(day(2024, 2, 12));
+  std::wstring first;
+  ScriptedUser user;
+  user.Do(L"bound", [&](CDialog& d) {
+        Turn(d, W(d).OtherPage());
+        CBroAddButton& button = W(d).OtherPage().AddTextButton();
+        EXPECT_EQ(button.GetCombo(), W(d).OtherPage().GetDlgItem(CRachunekPP_Inne::kText)->GetSafeHwnd());
+        EXPECT_TRUE(button.GetClass() == CLSID_HostDocumentTexts);
+        EXPECT_EQ(button.GetCreation().vt, VT_I4);
+        EXPECT_EQ(button.GetCreation().to_long(), 6);
+        EXPECT_NE(button.GetProvider(), nullptr);
+        first = chosen(d);
+      })
+      // Closed without saving: nothing made, the choice kept.
+      .Press(CRachunekPP_Inne::kAddText)
+      .Type(host::dictionaries::kNameCtrl, L"Porzucona")
+      .Press(IDCANCEL)
+      .Do(L"nothing added", [&](CDialog& d) {
+        EXPECT_EQ(texts(), before);
+        EXPECT_EQ(chosen(d), first);
+      })
+      // A name is required.
+      .Press(CRachunekPP_Inne::kAddText)
+      .Press(IDOK)
+      .Do(L"refused", [&](CDialog& d) {
+        EXPECT_TRUE(dynamic_cast<CPtxDialog&>(d).HasErrorMark(host::dictionaries::kNameCtrl));
+        EXPECT_EQ(texts(), before);
+      })
+      .Type(host::dictionaries::kNameCtrl, L"Rachunek za dzieło")
+      .Type(host::dictionaries::kTextCtrl, L"Dzieło wykonano: {KWOTA} zł.")
+      .Press(IDOK)
+      .Do(L"offered and chosen", [&](CDialog& d) {
+        EXPECT_EQ(texts(), before + 1);
+        EXPECT_EQ(chosen(d), L"Rachunek za dzieło");
+      })
+      .Press(IDOK);
+  ASSERT_EQ(b->ShowDialog(nullptr), IDOK);
+  const LONG made = scalar(L"SELECT td_Id FROM sl_PavTrescDok WHERE td_Nazwa = N'Rachunek za dzieło'").to_long();
+  EXPECT_EQ(scalar(L"SELECT td_Tresc FROM sl_PavTrescDok WHERE td_Id = " + std::to_wstring(made)).to_wstring(),
+            L"Dzieło wykonano: {KWOTA} zł.");
+  auto stored = loaded(b->GetObjectIdLong());
+  Variant text;
+  ASSERT_EQ(stored->GetFieldVariant(L"ru_IdTresciRachunku", &text), S_OK);
+  EXPECT_EQ(text.to_long(), made);
+  for (DWORD c : cookies) com::revoke_class(c);
 }
 
 // A bill re-dated across the July 2022 tax change is a bill of its new

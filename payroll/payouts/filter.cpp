@@ -302,7 +302,8 @@ DialogTemplate TitleTemplate() {
                 {Kind::Hyperlink, 13328, L"Popraw wypłatę"},
                 {Kind::Hyperlink, 13376, L"Pokaż wypłatę"},
                 {Kind::Hyperlink, 13360, L"Drukuj"},
-                {Kind::Hyperlink, 16699, L"Ewidencja list płac"}};
+                {Kind::Hyperlink, 16699, L"Ewidencja list płac"},
+                {Kind::Hyperlink, CWyplatyQvSvcTitle::kAnalyzerLink, L"Analizator"}};
   return t;
 }
 
@@ -310,6 +311,16 @@ DialogTemplate TitleTemplate() {
 
 CWyplatyQvSvcTitle::CWyplatyQvSvcTitle(ui::CWnd* parent) : CPtxTitleWnd(TitleTemplate(), parent) {
   SetTitleControl(kTitle);
+}
+
+BOOL CWyplatyQvSvcTitle::OnInitDialog() {
+  const BOOL result = CPtxTitleWnd::OnInitDialog();
+  // Menu 2002: "DodajL", "DodajW", "Drukuj".
+  SetLinkMenu(13312, kTitleMenu, 2);
+  SetLinkMenu(13313, kTitleMenu, 3);
+  SetLinkMenu(13360, kTitleMenu, 4);
+  if (ui::CWnd* analyzer = GetDlgItem(kAnalyzerLink)) analyzer->ShowWindow(SW_HIDE);
+  return result;
 }
 
 }  // namespace payroll::payouts

@@ -20,6 +20,7 @@
 #include "base/service/ox2impl.h"
 #include "base/service/service.h"
 #include "base/service/titlewnd.h"
+#include "host/itf/dictionaries.h"
 #include "host/payroll/itf.h"
 #include "payroll/payouts/bankdialog.h"
 #include "varimo/dates.h"
@@ -189,7 +190,10 @@ class CWyplatyQvSvcFilter : public CPtxFilterDlg {
 
 class CWyplatyQvSvcTitle : public CPtxTitleWnd {
  public:
+  // The hidden "Analizator" link; the menu of the links' drop-downs.
+  static constexpr UINT kAnalyzerLink = 16726, kTitleMenu = 2002;
   explicit CWyplatyQvSvcTitle(ui::CWnd* parent);
+  BOOL OnInitDialog() override;
 };
 
 }  // namespace payroll::payouts
@@ -200,10 +204,13 @@ namespace payroll::payouts {
 
 class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImpl<CWyplatyQvSvcView> {
  public:
+  static constexpr LONG kFilterStateVersion = 6;
   CWyplatyQvSvcView(CComPtxService* service, IUnknown* site, IUnknown* instance);
   ~CWyplatyQvSvcView() override;
 
   std::wstring GetCaptionText() const override { return L"Wypłaty"; }
+  // The window's accelerators (table 2047) join the module definition's.
+  BOOL CreateView(ui::CWnd* parent) override;
   std::unique_ptr<CPtxTitleWnd> CreateTitlePane() override;
   std::unique_ptr<CPtxFilterDlg> CreateFilterPane() override;
   std::wstring GetFilterCondition() override;
@@ -329,9 +336,8 @@ class CQVAModulWyplaty : public _Ox2QVAModul<CQVAModulWyplaty, CCoWyplatyPQVSvc>
 using WyplatySvcFactory = _Ox2PtxClassFactory<CCoWyplatyPQVSvc, CQVAModulWyplaty>;
 using WyplatyModulFactory = _Ox2QVAClassFactory<CCoWyplatyPQVSvc, CQVAModulWyplaty>;
 
-// The classes of the host's parameter windows that the parameters menu opens.
-inline constexpr CLSID CLSID_HostContractParameters = make_guid("{3A2F6C1E-8B47-4D95-A0C3-7E51D9B2F648}");
-inline constexpr CLSID CLSID_HostCategoryDictionary = make_guid("{6C94E2B0-1D3F-4A87-9E56-B0D7C3A1F215}");
-inline constexpr CLSID CLSID_HostNumberingFormatDictionary = make_guid("{9E17B4D2-5C60-4F3A-8B29-D41E6A0C7F83}");
+// The class of the numbering-format entry of the parameters menu: opened not
+// as an object, it goes to the host's dictionary window all the same.
+inline constexpr CLSID CLSID_HostNumberingFormatDictionary = CLSID_HostNumberingFormats;
 
 }  // namespace payroll::payouts

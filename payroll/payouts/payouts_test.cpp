@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,11 @@
 
 #include "base/object/object.h"
 #include "base/service/cmdhash.h"
+#include "base/service/formcfg.h"
 #include "host/accounting/accounting.h"
 #include "host/data/instance_part.h"
+#include "host/dictionaries/dictwindow.h"
+#include "host/dictionaries/dictionaries.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
 #include "host/payroll/calls.h"
@@ -30,6 +34,7 @@
 #include "platform/com/datetime.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/testing.h"
+#include "varimo/rtinstance.h"
 
 namespace payroll::payouts {
 namespace {
@@ -575,6 +580,29 @@ TEST_F(PayoutsWindow, TheParametersPopupHasNineItemsAndASeparator) {
   EXPECT_TRUE(popup->GetMenuState(7, MF_BYPOSITION) & MF_SEPARATOR);
 }
 
+// The window's associated modules: the form configuration of its ProgID.
+TEST_F(PayoutsWindow, TheAssociatedModulesComeFromItsFormConfiguration) {
+  namespace fs = std::filesystem;
+  std::string folder = (fs::temp_directory_path() / "payouts-assoc-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  ::setenv("PAVENTO_APPDATA", folder.c_str(), 1);
+  {
+    std::ofstream f(FormConfigPath(L"Pavento.Wyplaty.1"));
+    f << "<cfg><assoc><assoc_service progid=\"Pavento.Rachunki.1\"><module text=\"Inny\" command=\"13501\"/>"
+         "</assoc_service><assoc_service progid=\"Pavento.Wyplaty.1\">"
+         "<module text=\"Kadry\" command=\"13500\"/></assoc_service></assoc></cfg>";
+  }
+  const DWORD cookie = com::register_class(CLSID_CoWyplatyPQVSvc, L"Pavento.Wyplaty.1", L"Pavento.Wyplaty",
+                                           [](REFIID riid, void** ppv) { return WyplatySvcFactory::create(nullptr, riid, ppv); });
+  Open();
+  const ui::CMenu& assoc = list->GetAssocMenu();
+  ASSERT_EQ(assoc.GetMenuItemCount(), 1);
+  EXPECT_EQ(assoc.GetMenuItemID(0), 13500u);
+  com::revoke_class(cookie);
+  ::unsetenv("PAVENTO_APPDATA");
+  fs::remove_all(folder);
+}
+
 // The receiver of the query of missing commands: every line it was given.
 class MissingCommands final : public com::Object<IErpNotImplementedSink> {
  public:
@@ -888,6 +916,110 @@ TEST_F(PayoutsEmployeeCommands, TheRegistersGetTheEmployeeAndTheirKind) {
   exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (1, 51, 0)");
   EXPECT_EQ(list->OnOtherIncomesRegister(), S_FALSE);
   EXPECT_TRUE(Log(CLSID_HostOtherIncomesRegister).empty());
+}
+
+// Table 2047 joins the module's keys; Ctrl+I reaches the informer of the row.
+TEST_F(PayoutsEmployeeCommands, TheAcceleratorsReachTheirCommands) {
+  struct Key {
+    LONG key, modifiers;
+    UINT command;
+  };
+  const Key table[] = {{'L', 2, 13312}, {'L', 6, 13313}, {VK_INSERT, 0, 13313}, {'K', 2, 13314}, {'K', 6, 13315},
+                       {'M', 2, 13321}, {'I', 2, 16709},  {'P', 2, 16712},      {VK_F2, 0, 20160}, {VK_F2, 1, 20161}};
+  const auto& keys = list->GetShortcuts();
+  for (const Key& k : table) {
+    SCOPED_TRACE(k.command);
+    auto at = std::find_if(keys.begin(), keys.end(), [&](const svc::ModuleShortcut& s) {
+      return s.key == k.key && s.modifiers == k.modifiers;
+    });
+    ASSERT_NE(at, keys.end());
+    EXPECT_EQ(at->command, k.command);
+  }
+  Pick(101);
+  EXPECT_TRUE(list->TranslateAccelerator('I', 2));
+  EXPECT_EQ(Log(CLSID_HostEmployeeInformer), (std::vector<std::wstring>{L"4(2)", L"5(no owner, instance)"}));
+  EXPECT_FALSE(list->TranslateAccelerator('I', 4));  // Alt+I is no key of the window
+}
+
+// Three title links drop down their popups of menu 2002; "Analizator" is there, hidden.
+TEST_F(PayoutsEmployeeCommands, TheTitleLinksDropDownTheirMenus) {
+  CPtxTitleWnd* title = list->GetTitlePane();
+  ASSERT_NE(title, nullptr);
+  ui::CWnd* analyzer = title->GetDlgItem(CWyplatyQvSvcTitle::kAnalyzerLink);
+  ASSERT_NE(analyzer, nullptr);
+  EXPECT_EQ(analyzer->GetWindowText(), L"Analizator");
+  EXPECT_FALSE(analyzer->IsWindowVisible());
+  EXPECT_TRUE(title->GetDlgItem(13328)->IsWindowVisible());
+  auto click = [&](UINT id) { return dynamic_cast<ui::CHyperlink*>(title->GetDlgItem(id))->UserClick(); };
+  Choose({101, 103});
+  {
+    ui::testing::ScriptedUser user;
+    // Dismissed menus send nothing; the print menu's transfer goes to the bank entry.
+    user.ChooseMenuItem(0).ChooseMenuItem(0).ChooseMenuItem(16707);
+    click(13312);
+    click(13313);
+    click(13360);
+    EXPECT_TRUE(user.Check());
+  }
+  const auto bank = RecordedBankOperations();
+  ASSERT_EQ(bank.size(), 1u);
+  EXPECT_EQ(bank[0].ids, L"(101,103)");
+  ui::CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(CWyplatyQvSvcTitle::kTitleMenu));
+  const std::vector<std::vector<UINT>> popups = {{13312, 13321, 13314}, {13313, 13315}, {16712, 16700, 16708, 16707}};
+  for (int p = 0; p < 3; ++p) {
+    ui::CMenu* popup = menu.GetSubMenu(p + 2);
+    ASSERT_NE(popup, nullptr);
+    std::vector<UINT> items;
+    for (int i = 0; i < popup->GetMenuItemCount(); ++i) items.push_back(popup->GetMenuItemID(i));
+    EXPECT_EQ(items, popups[static_cast<size_t>(p)]) << p;
+  }
+}
+
+// Entry 1 opens the host's contract parameters as an object; 9 the categories
+// through the host's dictionary object; 10 the numbering formats through the
+// dictionary window.
+TEST_F(PayoutsEmployeeCommands, TheParameterEntriesOpenTheHostsWindows) {
+  std::vector<DWORD> dictionaries = host::dictionaries::register_dictionaries();
+  host::dictionaries::clear_dictionary_openings();
+  CRtInstance::SetInstance(instance.get());
+  ASSERT_TRUE(list->SendCommand(13408));
+  EXPECT_EQ(Log(CLSID_HostContractParameters), (std::vector<std::wstring>{L"5(1)", L"6(owner, instance)"}));
+  ASSERT_TRUE(list->SendCommand(13415));
+  ASSERT_TRUE(list->SendCommand(13416));
+  const auto opened = host::dictionaries::dictionary_openings();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].number, 1003);
+  EXPECT_EQ(opened[0].rows, (std::vector<std::wstring>{L"Etat"}));
+  EXPECT_EQ(opened[1].number, 1053);
+  EXPECT_TRUE(instance->sink().messages().empty());
+  // A failing parameters window is told.
+  hp::fail_call(CLSID_HostContractParameters, IID_IPtxItem, 5, E_ACCESSDENIED);
+  ASSERT_TRUE(list->SendCommand(13408));
+  EXPECT_EQ(instance->sink().messages().size(), 1u);
+  CRtInstance::SetInstance(nullptr);
+  host::dictionaries::clear_dictionary_openings();
+  for (DWORD c : dictionaries) com::revoke_class(c);
+}
+
+// The window's state keeps the flag choice: the base writes the version the
+// flag part reads from.
+TEST_F(PayoutsEmployeeCommands, TheSavedStateKeepsTheFlagChoice) {
+  CWyplatyQvSvcFilter* filter = list->Filter();
+  filter->Flag().SetValue(PTX_FLAG_NONE);
+  filter->State().list = 11;
+  filter->LoadData();
+  ComPtr<IStream> s = Stream();
+  ASSERT_EQ(list->SaveViewState(s.get()), S_OK);
+  Rewind(s.get());
+  EXPECT_EQ(ReadStateLong(s.get()), CWyplatyQvSvcView::kFilterStateVersion);
+  Rewind(s.get());
+  filter->Flag().SetValue(PTX_FLAG_ALL);
+  filter->State().list = kNotSet;
+  filter->LoadData();
+  EXPECT_TRUE(list->LoadViewState(s.get()));
+  EXPECT_EQ(filter->Flag().GetValue(), PTX_FLAG_NONE);
+  EXPECT_EQ(filter->State().list, 11);
 }
 
 TEST_F(PayoutsEmployeeCommands, SwitchingTheContextReadsTheRowAgain) {

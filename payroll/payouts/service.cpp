@@ -162,7 +162,7 @@ std::vector<PTX_PARAM_MENU_ENTRY> CCoWyplatyPQVSvc::GetParameterMenu(int* popupP
       {L"Parametry &czasu pracy", params::CLSID_CoParametryCzasuPracy, one, true},
       {L"Parametry &skryptów", components::CLSID_CoParametrySkrypty, one, true},
       {nullptr, GUID_NULL, Variant(int32_t{0}), true},
-      {L"Słownik &kategorii", CLSID_HostCategoryDictionary, Variant(int32_t{1003}), true},
+      {L"Słownik &kategorii", CLSID_HostDictionaryObject, Variant(int32_t{1003}), true},
       {L"Słownik &formatów numeracji", CLSID_HostNumberingFormatDictionary, Variant(int32_t{1053}), false},
   };
 }

@@ -288,6 +288,8 @@ CWyplatyQvSvcView::CWyplatyQvSvcView(CComPtxService* service, IUnknown* site, IU
   SetObjectClass(0, payout::CLSID_CoWyplataPQV, Variant::null());
   static const CLSID refresh[] = {lists::CLSID_CoListaPlacPQV, CLSID_HostGeneralNotification};
   SetRefreshClasses(refresh);
+  // The filter-state version: the flag part's choice is stored from 6 on.
+  SetFilterStateVersion(kFilterStateVersion);
   SetViewMode(3);
   SetFlagSupport(std::make_unique<CUtFlagSupport>(instance, kFlagGroup, kFlagObjectType, payout::CLSID_CoWyplataPQV));
 
@@ -307,12 +309,23 @@ CWyplatyQvSvcView::CWyplatyQvSvcView(CComPtxService* service, IUnknown* site, IU
 
 CWyplatyQvSvcView::~CWyplatyQvSvcView() = default;
 
+BOOL CWyplatyQvSvcView::CreateView(ui::CWnd* parent) {
+  // Table 2047 (modifiers: 1 Shift, 2 Ctrl, 4 Alt).
+  std::vector<svc::ModuleShortcut> keys = GetShortcuts();
+  const svc::ModuleShortcut table[] = {{'L', 2, 13312}, {'L', 6, 13313}, {VK_INSERT, 0, 13313}, {'K', 2, 13314},
+                                       {'K', 6, 13315}, {'M', 2, 13321}, {'I', 2, kEmployeeInformer},
+                                       {'P', 2, 16712}, {VK_F2, 0, 20160}, {VK_F2, 1, 20161}};
+  keys.insert(keys.end(), std::begin(table), std::end(table));
+  SetShortcuts(std::move(keys));
+  return CWyplatyRachunkiBase::CreateView(parent);
+}
+
 std::unique_ptr<CPtxTitleWnd> CWyplatyQvSvcView::CreateTitlePane() { return std::make_unique<CWyplatyQvSvcTitle>(this); }
 
 std::unique_ptr<CPtxFilterDlg> CWyplatyQvSvcView::CreateFilterPane() {
   auto panel = std::make_unique<CWyplatyQvSvcFilter>(this);
   panel->SetConnection(GetConnection());
-  panel->Flag().SetFlagSupport(GetFlagSupport(), 6);
+  panel->Flag().SetFlagSupport(GetFlagSupport(), kFilterStateVersion);
   return panel;
 }
 
