@@ -16,6 +16,7 @@
 #include "place/payroll/list_params.h"
 #include "place/payroll/payout.h"
 #include "place/payroll/payout_params.h"
+#include "place/payroll/payouts_svc.h"
 #include "platform/com/module.h"
 
 namespace vedor {
@@ -43,6 +44,7 @@ struct Creators {
   com::CreateFn ucplookup = nullptr;  // CoUmowaCPLookup
   com::CreateFn ru = nullptr;  // CoRachunekDoUmowyCP
   com::CreateFn rsvc = nullptr;  // CoRachunkiSvc
+  com::CreateFn wsvc = nullptr;  // CoWyplatySvc
 };
 
 inline constexpr Creators kCreators{
@@ -68,6 +70,7 @@ inline constexpr Creators kCreators{
     .ucplookup = &payroll::CreateUmowaCPLookup,
     .ru = &payroll::CreateRachunekDoUmowyCP,
     .rsvc = &payroll::CreateRachunkiSvc,
+    .wsvc = &payroll::CreateWyplatySvc,
 };
 
 }  // namespace vedor
