@@ -288,7 +288,8 @@ void CWyplatyFilterDlg::OnSaveData(CPtxDataExchange& dx) {
   if (auto* period = GetDlgItemAs<ui::CItemListWnd>(ids::kPeriodLink)) {
     const int sel = period->GetCurSel();
     const LONG chosenKind = sel < 0 ? kind : static_cast<LONG>(period->GetItemData(sel));
-    if (chosenKind != kind || chosenKind == pk::kAnyMonth || chosenKind == pk::kAnyPeriod) ChoosePeriod(chosenKind);
+    // Reading the links for the stored state asks for no dates.
+    if (chosenKind != kind) ChoosePeriod(chosenKind);
   }
 }
 
