@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/service/filterpanel.h"
+#include "host/itf/dictionaries.h"
 #include "host/window.h"
 #include "place/payroll/payouts_svc.h"
 #include "place/payroll/payroll_testing.h"
@@ -24,6 +25,7 @@ using com::ComPtr;
 using com::Variant;
 namespace ids = wyplaty_ids;
 namespace pk = wyplaty_period;
+using testing::day;
 
 ComPtr<IStream> make_stream() {
   ComPtr<IStream> s;
@@ -120,9 +122,15 @@ TEST(PayoutsFilter, TheStoredStateInItsThreeSizes) {
 TEST(PayoutsFilter, ACancelledMonthDialogKeepsTheMonthAndTheText) {
   CWyplatyFilterDlg f(nullptr);
   f.month = CBroOleDateTime(2024, 2, 1);
-  f.kind = pk::kAnyMonth;
-  f.ChoosePeriod(pk::kAnyMonth);  // the default driver cancels
+  f.kind = pk::kYear;
+  {
+    ui::testing::ScriptedUser user;
+    user.Press(IDOK);
+    f.ChoosePeriod(pk::kAnyMonth);
+  }
   const std::wstring before = f.GetFilterText();
+  EXPECT_EQ(before, L"Luty 2024");
+  f.month = CBroOleDateTime(2024, 2, 1);
   {
     ui::testing::ScriptedUser user;
     user.Cancel();
