@@ -329,3 +329,140 @@ TEST_F(PayoutWindow, TheRowDialogAcceptsZeroAndRefusesNegatives) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of the payout's data set 1 as (template, name, value, parameter).
+struct Row {
+  LONG templ;
+  std::wstring name;
+  int64_t value, param;
+  bool operator==(const Row&) const = default;
+};
+
+class ComponentPage : public PayoutWindow {
+ protected:
+  std::vector<Row> rows() {
+    std::vector<Row> out;
+    ComPtr<db::Recordset> rs = payout().GetRecordset(1);
+    if (rs->RecordCount() <= 0) return out;
+    for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
+      const auto number = [&](const wchar_t* column, VARTYPE vt) -> int64_t {
+        Variant v = rs->Fields()->Item(column)->Value(), c;
+        if (v.vt == VT_NULL || FAILED(VariantChangeType(&c, &v, 0, vt))) return -1;
+        return vt == VT_CY ? static_cast<const VARIANT&>(c).cyVal.int64 : c.to_long();
+      };
+      const Variant name = rs->Fields()->Item(L"wyps_Nazwa")->Value();
+      out.push_back({static_cast<LONG>(number(L"wyps_IdWzorca", VT_I4)),
+                     name.vt == VT_NULL ? std::wstring() : name.to_wstring(), number(L"wyps_Wartosc", VT_CY),
+                     number(L"wyps_Parametr", VT_CY)});
+    }
+    return out;
+  }
+};
+
+TEST_F(ComponentPage, ATemplateChosenInTheListIsAddedWithTheValuesOfTheRowDialog) {
+  ASSERT_EQ(rows().size(), 1u) << "the contract's row";
+  CWyplata_SkladnikiDlg page(payout(), nullptr);
+  page.Create();
+  ASSERT_EQ(page.Grid()->GetDataRowCount(), 1);
+  {
+    ScriptedUser user;
+    user.PickRow(vedor::IDC_WZORCE_GRID, 0)
+        .Press(IDOK)
+        .Do(L"the row dialog with the template's name, 0 and 1",
+            [](ui::CDialog& d) {
+              EXPECT_EQ(d.GetWindowText(), L"Dane składnika wypłaty");
+              EXPECT_FALSE(d.GetDlgItemText(w::kRowName).empty());
+              EXPECT_EQ(d.GetDlgItemText(w::kRowValue), L"0,00");
+              EXPECT_EQ(d.GetDlgItemText(w::kRowParam), L"1,00");
+            })
+        .Type(w::kRowValue, L"125,50")
+        .Press(IDOK)
+        .Press(IDCANCEL);
+    page.Add();
+  }
+  auto r = rows();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_GT(r[1].templ, 0);
+  EXPECT_FALSE(r[1].name.empty());
+  EXPECT_EQ(r[1].value, Zl("125.5"));
+  EXPECT_EQ(r[1].param, Zl("1"));
+  EXPECT_EQ(page.Grid()->GetDataRowCount(), 2);
+  EXPECT_TRUE(spy.stages.empty()) << "adding does not recalculate";
+
+  // Edit the new row: the name stays, value and parameter are written.
+  page.Grid()->SetCurrentRow(1);
+  {
+    ScriptedUser user;
+    user.Type(w::kRowValue, L"0").Type(w::kRowParam, L"0").Press(IDOK);
+    page.Edit();
+  }
+  r = rows();
+  EXPECT_EQ(r[1].value, 0);
+  EXPECT_EQ(r[1].param, 0);
+  // A cancelled row dialog adds nothing.
+  {
+    ScriptedUser user;
+    user.PickRow(vedor::IDC_WZORCE_GRID, 0).Press(IDOK).Cancel().Press(IDCANCEL);
+    page.Add();
+  }
+  EXPECT_EQ(rows().size(), 2u);
+  // Delete it without a question.
+  page.Grid()->SetCurrentRow(1);
+  page.Delete();
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_EQ(page.Grid()->GetDataRowCount(), 1);
+  page.DestroyWindow();
+}
+
+TEST_F(ComponentPage, RecalculateAndCloseRecalculatesFromStageZeroAndReloadsTheWindow) {
+  const int64_t gross = amount(L"wyp_BruttoDuze");
+  ScriptedUser user;
+  user.Do(L"the rows", [](ui::CDialog& d) { d.GetDlgItem(w::kLinkComponents)->NotifyParent(HLN_CLICKED); })
+      .Do(L"a second row of 1000",
+          [&](ui::CDialog& d) {
+            auto& page = static_cast<CWyplata_SkladnikiDlg&>(d);
+            ASSERT_EQ(payout().AddChildRow(1), S_OK);
+            payout().PutFieldLong(L"wyps_IdWzorca", 1, 1);
+            payout().PutFieldString(L"wyps_Nazwa", L"Dodatek", 1);
+            payout().PutFieldCurrency(L"wyps_Wartosc", CY{Zl("1000")}, 1);
+            payout().PutFieldCurrency(L"wyps_Parametr", CY{Zl("1")}, 1);
+            (void)page;
+          })
+      .Press(IDOK)
+      .Do(L"recalculated from 0, the window reloaded",
+          [&](ui::CDialog& d) {
+            EXPECT_EQ(spy.stages, std::vector<LONG>{0});
+            EXPECT_EQ(amount(L"wyp_BruttoDuze"), gross + Zl("1000"));
+            EXPECT_EQ(d.GetDlgItemText(16667), ui::CCurrencyEdit::Format(CY{gross + Zl("1000")}, 2));
+          })
+      .Cancel();
+  CWyplataDlg window(item.get(), nullptr);
+  window.DoModal();
+}
+
+TEST_F(ComponentPage, CloseKeepsTheRowsAndLeavesTheTotals) {
+  const int64_t gross = amount(L"wyp_BruttoDuze");
+  ScriptedUser user;
+  user.Do(L"the rows", [](ui::CDialog& d) { d.GetDlgItem(w::kLinkComponents)->NotifyParent(HLN_CLICKED); })
+      .Do(L"rows from the contract again, then a second row",
+          [&](ui::CDialog& d) {
+            static_cast<CWyplata_SkladnikiDlg&>(d).FromContract();
+            ASSERT_EQ(payout().AddChildRow(1), S_OK);
+            payout().PutFieldCurrency(L"wyps_Wartosc", CY{Zl("1000")}, 1);
+          })
+      .Press(IDCANCEL)
+      .Do(L"the window as it was",
+          [&](ui::CDialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(16667), ui::CCurrencyEdit::Format(CY{gross}, 2));
+          })
+      .Cancel();
+  CWyplataDlg window(item.get(), nullptr);
+  window.DoModal();
+  EXPECT_TRUE(spy.stages.empty());
+  EXPECT_EQ(rows().size(), 2u) << "the contract's row and the added one";
+  EXPECT_EQ(amount(L"wyp_BruttoDuze"), gross);
+}
+
+}  // namespace
