@@ -42,7 +42,7 @@ void ExchangeCurrencyField(CComPtxObject* object, CPtxDialog* dlg, UINT id, cons
   }
   CY value{};
   if (typed.vt == VT_CY) value = static_cast<const VARIANT&>(typed).cyVal;
-  dlg->RemoveErrorsFromWnd(dlg->GetDlgItem(id));
+  if (ui::CWnd* box = dlg->GetDlgItem(id)) dlg->RemoveErrorsFromWnd(box);
 
   com::ComPtr<db::Recordset> record;
   if (FAILED(object->TryGetRecordset(0, record)) || !record) return;
@@ -53,7 +53,7 @@ void ExchangeCurrencyField(CComPtxObject* object, CPtxDialog* dlg, UINT id, cons
       return;
   }
   if (!negativeAllowed && value.int64 < 0) value.int64 = 0;
-  com::throw_if_failed(object->PutFieldCurrency(column, value));
+  if (FAILED(object->PutFieldCurrency(column, value))) return;
   const HRESULT hr = recalculate(stage);
   dlg->LoadData();
   auto* owner = dynamic_cast<CPtxDialog*>(dlg->GetParent());

@@ -466,3 +466,13 @@ TEST_F(ComponentPage, CloseKeepsTheRowsAndLeavesTheTotals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PayoutWindow, ThePayoutShowsItsWindowFromItsDialogHook) {
+  ScriptedUser user;
+  user.Do(L"the payout window", [](ui::CDialog& d) { EXPECT_EQ(d.GetWindowText(), L"Wypłata"); }).Cancel();
+  EXPECT_EQ(payout().ShowDialog(nullptr), IDCANCEL);
+}
+
+}  // namespace

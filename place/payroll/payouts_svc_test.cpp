@@ -288,6 +288,30 @@ TEST_F(PayoutsWindow, WithoutAListThePayoutsAreEmptyAndTheCommandsFollowTheRows)
   for (const auto& [id, on] : enabled()) EXPECT_TRUE(on) << id;
 }
 
+TEST_F(PayoutsWindow, TheTitleBarAndItsPrintDropDown) {
+  ASSERT_EQ(Open(), S_OK);
+  CPtxTitleWnd* title = window->GetTitlePane();
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->GetDlgItemText(ids::kTitleLink), L"Wypłaty");
+  for (UINT link : {ids::kAddPayout, ids::kEditPayout, ids::kShowPayout, ids::kPrint, ids::kNewList, ids::kApprove})
+    EXPECT_NE(title->GetDlgItem(link), nullptr) << link;
+  {
+    // Without a current list the printouts are disabled.
+    window->GetList1().GetGrid()->SetCurrentRow(-1);
+    ui::ScriptDriver script;
+    ui::DriverScope scope(script);
+    script.ChooseMenuItem(ids::kPrintFull);
+    EXPECT_THROW(ui::user::Press(*title, ids::kPrint), ui::DriverError);
+    EXPECT_FALSE(script.TakeFailures().empty());
+  }
+  pick_list(1);
+  for (UINT choice : {ids::kPrintFull, ids::kPrintCash, ids::kPayoutTransfer, ids::kListTransfers}) {
+    ui::testing::ScriptedUser user;
+    user.ChooseMenuItem(choice);
+    ui::user::Press(*title, ids::kPrint);
+  }
+}
+
 TEST_F(PayoutsWindow, AListDeletedMeanwhileEmptiesThePayoutsOnRefresh) {
   ASSERT_EQ(Open(), S_OK);
   pick_list(1);
