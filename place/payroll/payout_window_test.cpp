@@ -240,6 +240,7 @@ TEST_F(PayoutWindow, ALoadedPayoutShowsReadOnlyPagesThatChangeNothing) {
   CWyplata_BruttoDlg gross(payout(), &window);
   gross.Create();
   EXPECT_TRUE(gross.GetReadOnly());
+  EXPECT_NE(gross.GetSkin(), nullptr) << "the host's skin";
   EXPECT_TRUE(gross.GetDlgItem(IDOK)->IsShown()) << "the closing button stays";
   const int64_t before = amount(L"wyp_BrPodstawa");
   gross.GetDlgItem(16755)->SetWindowText(L"1");

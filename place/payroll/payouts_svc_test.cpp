@@ -312,6 +312,26 @@ TEST_F(PayoutsWindow, TheTitleBarAndItsPrintDropDown) {
   }
 }
 
+TEST_F(PayoutsWindow, ThePeriodChosenOnThePanelFiltersTheLists) {
+  ASSERT_EQ(Open(), S_OK);
+  const int year = CBroOleDateTime::GetCurrentDate().GetYear() - 2;
+  const std::wstring from = std::to_wstring(year) + L"-01-01", to = std::to_wstring(year) + L"-12-31";
+  {
+    ui::testing::ScriptedUser user;
+    user.Type(CDowolnyOkresDlg::IDC_OD, from).Type(CDowolnyOkresDlg::IDC_DO, to).Press(IDOK);
+    ui::user::Choose(*window->Filter(), ids::kPeriodLink, L"dowolny okres");
+  }
+  EXPECT_EQ(window->Filter()->kind, pk::kAnyPeriod);
+  EXPECT_EQ(window->Filter()->GetFilterText(), L"od " + from + L" do " + to);
+  EXPECT_EQ(ids(window->GetList1().GetGrid()), (std::set<LONG>{3}));
+  {
+    ui::testing::ScriptedUser user;
+    ui::user::Choose(*window->Filter(), ids::kCategoryLink, L"Biuro");
+  }
+  EXPECT_EQ(window->Filter()->category, 7);
+  EXPECT_TRUE(ids(window->GetList1().GetGrid()).empty());
+}
+
 TEST_F(PayoutsWindow, AListDeletedMeanwhileEmptiesThePayoutsOnRefresh) {
   ASSERT_EQ(Open(), S_OK);
   pick_list(1);
