@@ -482,7 +482,35 @@ void CWyplatySvcView::OnListRowChanged(UINT listId, LONG) {
   if (GridKind(listId) == 1 && GetList2().GetGrid()) RefreshPayouts();
 }
 
-BOOL CWyplatySvcView::OnCmdMsg(ui::CmdMsg& msg) { return CPtxSplitGridView::OnCmdMsg(msg); }
+UINT CWyplatySvcView::RouteCommonOperation(UINT id) const {
+  const UINT op = id & ~0xFu, cls = id & 0xFu;
+  CBaseGrid* payoutGrid = const_cast<CWyplatySvcView*>(this)->GetList2().GetGrid();
+  const bool payouts = payoutGrid && payoutGrid->HasFocus();
+  switch (op) {
+    case ID_PTX_OBJECT_NEW: return cls == 1 ? ids::kNewList : ids::kAddPayout;
+    case ID_PTX_OBJECT_EDIT: return payouts ? ids::kEditPayout : ids::kEditList;
+    case ID_PTX_OBJECT_SHOW: return payouts ? ids::kShowPayout : ids::kShowList;
+    case ID_PTX_OBJECT_DELETE: return payouts ? ids::kDeletePayout : ids::kDeleteList;
+    default: return 0;
+  }
+}
+
+BOOL CWyplatySvcView::OnCmdMsg(ui::CmdMsg& msg) {
+  // The common operations address the list's and the payout's commands, not
+  // the lists grid's rows as objects of their classes.
+  if (msg.id >= ID_PTX_OBJECT_NEW && msg.id < ID_PTX_OBJECT_PRINT + 0x20 && (msg.id & ~0xFu) != ID_PTX_OBJECT_PRINT) {
+    const UINT target = RouteCommonOperation(msg.id);
+    if (target) {
+      ui::CmdMsg routed = msg;
+      routed.id = target;
+      const BOOL handled = CPtxSplitGridView::OnCmdMsg(routed);
+      msg.result = routed.result;
+      if (msg.code == CN_UPDATE_COMMAND_UI && !msg.probe && msg.cmdUI && !handled) msg.cmdUI->Enable(IsEnabled(target));
+      return TRUE;
+    }
+  }
+  return CPtxSplitGridView::OnCmdMsg(msg);
+}
 
 // ---- the service -----------------------------------------------------------------
 

@@ -117,6 +117,10 @@ class CWyplatySvcView : public CPtxSplitGridView {
   bool HasCurrentList() const;
   bool HasCurrentPayout() const;
   bool IsEnabled(UINT command) const;
+  // The command a common operation (new, edit, show, delete of a class)
+  // stands for: new of class 1 a new list, of any other a payout; edit,
+  // show and delete those of the grid that has the focus. 0 for the others.
+  UINT RouteCommonOperation(UINT id) const;
   CWyplatyFilterDlg* Filter() const { return filter_; }
   static constexpr const wchar_t* kSettings = L"SerwisWyplaty";
   static constexpr const wchar_t* kHelpKey = L"Wyplaty";

@@ -332,6 +332,32 @@ TEST_F(PayoutsWindow, ThePeriodChosenOnThePanelFiltersTheLists) {
   EXPECT_TRUE(ids(window->GetList1().GetGrid()).empty());
 }
 
+TEST_F(PayoutsWindow, TheCommonOperationsAddressTheListOrThePayoutCommands) {
+  ASSERT_EQ(Open(), S_OK);
+  CBaseGrid* lists = window->GetList1().GetGrid();
+  CBaseGrid* payouts = window->GetList2().GetGrid();
+  lists->SetFocus();
+  struct Case {
+    UINT op;
+    bool payoutsFocused;
+    UINT command;
+  };
+  const Case cases[] = {{ID_PTX_OBJECT_NEW + 1, false, ids::kNewList},  {ID_PTX_OBJECT_NEW, false, ids::kAddPayout},
+                        {ID_PTX_OBJECT_NEW + 1, true, ids::kNewList},   {ID_PTX_OBJECT_EDIT, false, ids::kEditList},
+                        {ID_PTX_OBJECT_EDIT, true, ids::kEditPayout},   {ID_PTX_OBJECT_SHOW + 1, false, ids::kShowList},
+                        {ID_PTX_OBJECT_SHOW, true, ids::kShowPayout},   {ID_PTX_OBJECT_DELETE, false, ids::kDeleteList},
+                        {ID_PTX_OBJECT_DELETE, true, ids::kDeletePayout}, {ID_PTX_OBJECT_PRINT, false, 0}};
+  for (const Case& c : cases) {
+    (c.payoutsFocused ? static_cast<ui::CWnd*>(payouts) : lists)->SetFocus();
+    EXPECT_EQ(window->RouteCommonOperation(c.op), c.command) << c.op << " " << c.payoutsFocused;
+  }
+  // Editing "class 0" on the lists grid opens no payout of a list's id.
+  lists->SetFocus();
+  pick_list(1);
+  ui::testing::ScriptedUser nobody;  // a window opening would be unexpected
+  EXPECT_TRUE(window->SendCommand(ID_PTX_OBJECT_EDIT));
+}
+
 TEST_F(PayoutsWindow, AListDeletedMeanwhileEmptiesThePayoutsOnRefresh) {
   ASSERT_EQ(Open(), S_OK);
   pick_list(1);
