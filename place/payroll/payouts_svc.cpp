@@ -394,7 +394,6 @@ CWyplatySvcView::CWyplatySvcView(CComPtxService* service, IUnknown* site, IUnkno
   GetList2().SetSummaryGrid(TRUE);
   SetObjectClass(0, CLSID_CoWyplata);
   SetObjectClass(1, CLSID_CoListaPlac);
-  SetShortcuts({{0x50 /* P */, 2, ids::kPrintFull}});
   for (const WyplatyCommand& c : Commands())
     MapUpdateUI(c.id, [this, id = c.id](ui::CCmdUI& ui) { ui.Enable(IsEnabled(id)); });
 }
@@ -480,6 +479,16 @@ HRESULT CWyplatySvcView::RefreshView() {
 
 void CWyplatySvcView::OnListRowChanged(UINT listId, LONG) {
   if (GridKind(listId) == 1 && GetList2().GetGrid()) RefreshPayouts();
+}
+
+BOOL CWyplatySvcView::PreTranslateMessage(MSG* msg) {
+  // Accelerators 16794: Ctrl+P prints the full list.
+  if (msg && msg->message == WM_KEYDOWN && msg->wParam == 'P' && ui::GetKeyState(VK_CONTROL) < 0 &&
+      ui::GetKeyState(VK_SHIFT) >= 0) {
+    SendCommand(ids::kPrintFull);
+    return TRUE;
+  }
+  return CPtxSplitGridView::PreTranslateMessage(msg);
 }
 
 UINT CWyplatySvcView::RouteCommonOperation(UINT id) const {

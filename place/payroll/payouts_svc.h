@@ -107,6 +107,7 @@ class CWyplatySvcView : public CPtxSplitGridView {
   ui::CWnd* CreatePane2() override;
   void OnListRowChanged(UINT listId, LONG id) override;
   BOOL OnCmdMsg(ui::CmdMsg& msg) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
 
   // The lists' condition: the filter panel's.
   std::wstring GetMasterFilter();

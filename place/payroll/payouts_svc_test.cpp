@@ -356,6 +356,12 @@ TEST_F(PayoutsWindow, TheCommonOperationsAddressTheListOrThePayoutCommands) {
   pick_list(1);
   ui::testing::ScriptedUser nobody;  // a window opening would be unexpected
   EXPECT_TRUE(window->SendCommand(ID_PTX_OBJECT_EDIT));
+  // Ctrl+P in a grid is taken by the window (the full list's printout); P alone is not.
+  bool taken = false;
+  ui::PressKey(lists->GetSafeHwnd(), 'P', MOD_CONTROL, &taken);
+  EXPECT_TRUE(taken);
+  ui::PressKey(lists->GetSafeHwnd(), 'P', 0, &taken);
+  EXPECT_FALSE(taken);
 }
 
 TEST_F(PayoutsWindow, AListDeletedMeanwhileEmptiesThePayoutsOnRefresh) {
