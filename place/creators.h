@@ -17,6 +17,7 @@
 #include "place/payroll/list_params.h"
 #include "place/payroll/payout.h"
 #include "place/payroll/payout_params.h"
+#include "place/payroll/payouts_svc.h"
 #include "platform/com/module.h"
 
 namespace vedor {
@@ -46,6 +47,7 @@ struct Creators {
   com::CreateFn rsvc = nullptr;  // CoRachunkiSvc
   com::CreateFn ucpsvc = nullptr;  // CoUmowyCPSvc
   com::CreateFn upsvc = nullptr;   // CoUmowyPracSvc
+  com::CreateFn wsvc = nullptr;  // CoWyplatySvc
 };
 
 inline constexpr Creators kCreators{
@@ -73,6 +75,7 @@ inline constexpr Creators kCreators{
     .rsvc = &payroll::CreateRachunkiSvc,
     .ucpsvc = &payroll::CreateUmowyCPSvc,
     .upsvc = &payroll::CreateUmowyPracSvc,
+    .wsvc = &payroll::CreateWyplatySvc,
 };
 
 }  // namespace vedor

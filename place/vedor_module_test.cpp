@@ -128,7 +128,6 @@ TEST_F(VedorModule, AnUnknownClassIsNotAvailable) {
   com::ComPtr<IClassFactory> f;
   EXPECT_EQ(get(make_guid("{00000000-1111-2222-3333-444444444444}"), IID_IClassFactory, f.put_void()),
             CLASS_E_CLASSNOTAVAILABLE);
-  EXPECT_EQ(get(CLSID_CoWyplatySvc, IID_IClassFactory, f.put_void()), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(get(CLSID_CoParametryPPK, IID_IClassFactory, nullptr), E_POINTER);
   dlclose(h);
 }

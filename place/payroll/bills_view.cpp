@@ -33,7 +33,6 @@ using ui::Kind;
 namespace {
 
 constexpr LONG kAll = -2;
-constexpr LONG kNoCategory = static_cast<LONG>(0x80000000u);
 constexpr wchar_t kContext[] = L"Rachunki.";
 
 struct PeriodEntry {
@@ -332,7 +331,7 @@ std::wstring CRachunkiFilterDlg::BuildFilterSql() {
     sql += part;
   };
   if (category != kAll)
-    add(category == kNoCategory ? std::wstring(L"ru_IdKategorii Is Null")
+    add(category == PTX_NO_IDENT ? std::wstring(L"ru_IdKategorii Is Null")
                                 : L"ru_IdKategorii=" + std::to_wstring(category));
   if (employee != kAll) add(L"ucp_IdPracownika=" + std::to_wstring(employee));
   const std::wstring today = SqlOkDateW(CBroOleDateTime::GetCurrentDate().m_dt);

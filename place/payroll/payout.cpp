@@ -8,6 +8,7 @@
 #include "base/object/rights.h"
 #include "place/payroll/calculation.h"
 #include "place/payroll/list.h"
+#include "place/payroll/payout_dlg.h"
 #include "place/payroll/payout_params.h"
 #include "place/payroll/queries.h"
 #include "place/payroll/transfers.h"
@@ -162,6 +163,22 @@ HRESULT CCoWyplata::InitNew(const VARIANT& creation) {
     if (main_ && FAILED(hr = calculation->BuildRowsFromContract(*this))) return hr;
     return calculation->Calculate(*this, 0);
   }, IID_IPtxItem);
+}
+
+LONG CCoWyplata::ShowDialog(HWND parent) {
+  return static_cast<LONG>(RunWyplataDlg(GetUnknown(), parent ? ui::CWnd::FromHandle(parent) : nullptr));
+}
+
+HRESULT CCoWyplata::Calculate(LONG firstStage) {
+  PayoutCalculation* calculation = g_calculation.load();
+  if (!calculation) return com::set_error_info(E_NOTIMPL, kNoCalculation, IID_IPtxItem);
+  return com::guard([&] { return calculation->Calculate(*this, firstStage); }, IID_IPtxItem);
+}
+
+HRESULT CCoWyplata::BuildRowsFromContract() {
+  PayoutCalculation* calculation = g_calculation.load();
+  if (!calculation) return com::set_error_info(E_NOTIMPL, kNoCalculation, IID_IPtxItem);
+  return com::guard([&] { return calculation->BuildRowsFromContract(*this); }, IID_IPtxItem);
 }
 
 HRESULT CCoWyplata::ReadData() {

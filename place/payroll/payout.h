@@ -68,12 +68,18 @@ class CCoWyplata : public CComPtxObjectWith<CComPtxObject, IWyplata> {
   HRESULT OnAfterWrite() override;
   HRESULT OnDataDeleted() override;
   HRESULT DrukujPrzelew(LONG bSilent) override;
+  // The payout window, modal.
+  LONG ShowDialog(HWND parent) override;
 
   // Every currency column of the payout row becomes 0.
   HRESULT ResetAmounts();
   // A handed-over part of the list (1) becomes changed (2); S_FALSE while
   // follow-up updates are off.
   HRESULT UpdateListImportStatus();
+  // Recalculates the payout from the stage on, and replaces its rows from
+  // the contract, through the process's calculation.
+  HRESULT Calculate(LONG firstStage);
+  HRESULT BuildRowsFromContract();
 
   // The calculation context.
   LONG EmployeeId() const { return employee_; }

@@ -1,0 +1,395 @@
+// The payouts module window: its filter condition over the period and
+// category table with an injected today, the stored state in its three
+// sizes, the master-detail link, the enabling rule of every command, the
+// menus, and the window made by its ProgID over a company with two lists.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/service/filterpanel.h"
+#include "host/itf/dictionaries.h"
+#include "host/window.h"
+#include "place/payroll/payouts_svc.h"
+#include "place/payroll/payroll_testing.h"
+#include "platform/com/api.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/testing.h"
+#include "varimo/dlg_period.h"
+
+namespace vedor::payroll {
+namespace {
+
+using com::ComPtr;
+using com::Variant;
+namespace ids = wyplaty_ids;
+namespace pk = wyplaty_period;
+using testing::day;
+
+ComPtr<IStream> make_stream() {
+  ComPtr<IStream> s;
+  EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, s.put()), S_OK);
+  return s;
+}
+ULONGLONG size_and_rewind(IStream* s) {
+  ULONGLONG size = 0;
+  s->Seek(0, STREAM_SEEK_END, &size);
+  s->Seek(0, STREAM_SEEK_SET, nullptr);
+  return size;
+}
+
+TEST(PayoutsFilter, TheConditionOverCategoryAndPeriod) {
+  CWyplatyFilterDlg f(nullptr);
+  f.SetToday([] { return static_cast<DATE>(CBroOleDateTime(2026, 5, 14)); });
+  f.from = CBroOleDateTime(2026, 1, 2);
+  f.to = CBroOleDateTime(2026, 3, 31);
+  f.month = CBroOleDateTime(2025, 11, 1);
+  const std::wstring today = L"'2026-05-14 00:00:00'";
+  struct Case {
+    LONG category;
+    LONG kind;
+    std::wstring sql;
+  };
+  const Case cases[] = {
+      {kAnyCategory, pk::kNone, L""},
+      {7, pk::kNone, L"lp_IdKategorii=7"},
+      {kNoCategory, pk::kNone, L"lp_IdKategorii Is Null"},
+      {kNoCategory, pk::kYear, L"lp_IdKategorii Is Null AND DateDiff(year,lp_Data," + today + L")=0"},
+      {kAnyCategory, pk::kMonth, L"DateDiff(month,lp_Data," + today + L")=0"},
+      {7, pk::kQuarter, L"lp_IdKategorii=7 AND DateDiff(quarter,lp_Data," + today + L")=0"},
+      {kAnyCategory, pk::kAnyPeriod, L"lp_Data >= '2026-01-02 00:00:00' AND lp_data <= '2026-03-31 00:00:00'"},
+      {kAnyCategory, pk::kAnyMonth, L"DateDiff(month,lp_Data,'2025-11-01 00:00:00')=0"},
+  };
+  for (const Case& c : cases) {
+    f.category = c.category;
+    f.kind = c.kind;
+    EXPECT_EQ(f.BuildFilterSql(), c.sql) << c.category << " " << c.kind;
+  }
+}
+
+TEST(PayoutsFilter, DefaultsAndThePeriodTexts) {
+  CWyplatyFilterDlg f(nullptr);
+  f.SetToday([] { return static_cast<DATE>(CBroOleDateTime(2026, 5, 14)); });
+  f.ResetFilter();
+  EXPECT_EQ(f.kind, pk::kYear);
+  EXPECT_EQ(f.category, kAnyCategory);
+  EXPECT_EQ(f.month, CBroOleDateTime(2026, 5, 1));
+  EXPECT_EQ(f.from, CBroOleDateTime(2026, 5, 14));
+  EXPECT_EQ(f.to, CBroOleDateTime(2026, 5, 14));
+  EXPECT_EQ(f.PeriodText(), L"bieżący rok");
+  f.kind = pk::kAnyPeriod;
+  f.to = CBroOleDateTime(2026, 6, 30);
+  EXPECT_EQ(f.PeriodText(), L"od 2026-05-14 do 2026-06-30");
+  f.kind = pk::kAnyMonth;
+  EXPECT_EQ(f.PeriodText(), L"Maj 2026");
+  f.kind = pk::kNone;
+  EXPECT_EQ(f.PeriodText(), L"(nieokreślony)");
+}
+
+TEST(PayoutsFilter, TheStoredStateInItsThreeSizes) {
+  struct Case {
+    LONG kind;
+    ULONGLONG bytes;
+  };
+  for (const Case c : {Case{pk::kNone, 8}, Case{pk::kMonth, 8}, Case{pk::kQuarter, 8}, Case{pk::kYear, 8},
+                       Case{pk::kAnyMonth, 20}, Case{pk::kAnyPeriod, 32}}) {
+    CWyplatyFilterDlg a(nullptr);
+    a.kind = c.kind;
+    a.category = 7;
+    a.month = CBroOleDateTime(2024, 2, 1);
+    a.from = CBroOleDateTime(2024, 1, 5);
+    a.to = CBroOleDateTime(2024, 4, 6);
+    auto s = make_stream();
+    a.SaveFilterState(s.get());
+    EXPECT_EQ(size_and_rewind(s.get()), c.bytes) << c.kind;
+    CWyplatyFilterDlg b(nullptr);
+    b.LoadFilterState(s.get(), 1);
+    EXPECT_EQ(b.kind, c.kind);
+    EXPECT_EQ(b.category, 7);
+    EXPECT_EQ(b.BuildFilterSql(), a.BuildFilterSql());
+  }
+  // A state cut after the kind keeps the kind read and the rest as it was.
+  auto cut = make_stream();
+  WriteStateLong(cut.get(), pk::kMonth);
+  size_and_rewind(cut.get());
+  CWyplatyFilterDlg c(nullptr);
+  c.LoadFilterState(cut.get(), 1);
+  EXPECT_EQ(c.kind, pk::kMonth);
+  EXPECT_EQ(c.category, kAnyCategory);
+}
+
+TEST(PayoutsFilter, ACancelledMonthDialogKeepsTheMonthAndTheText) {
+  CWyplatyFilterDlg f(nullptr);
+  f.month = CBroOleDateTime(2024, 2, 1);
+  f.kind = pk::kYear;
+  {
+    ui::testing::ScriptedUser user;
+    user.Press(IDOK);
+    f.ChoosePeriod(pk::kAnyMonth);
+  }
+  const std::wstring before = f.GetFilterText();
+  EXPECT_EQ(before, L"Luty 2024");
+  f.month = CBroOleDateTime(2024, 2, 1);
+  {
+    ui::testing::ScriptedUser user;
+    user.Cancel();
+    f.ChoosePeriod(pk::kAnyMonth);
+  }
+  EXPECT_EQ(f.kind, pk::kAnyMonth);
+  EXPECT_EQ(f.month, CBroOleDateTime(2024, 2, 1));
+  EXPECT_EQ(f.GetFilterText(), before);
+}
+
+// A popup's items as "id text" lines, separators as "-".
+std::vector<std::wstring> popup_lines(const ui::CMenu& popup) {
+  std::vector<std::wstring> out;
+  for (const auto& item : popup.Items())
+    out.push_back(item.flags & MF_SEPARATOR ? L"-" : std::to_wstring(item.id) + L" " + item.text);
+  return out;
+}
+
+TEST(PayoutsMenus, TheServiceMenuParametersAndThePrintDropDown) {
+  CCoWyplatySvc service;
+  ui::CMenu menu;
+  ASSERT_TRUE(service.GetModuleMenu(&menu));
+  ASSERT_EQ(menu.GetMenuItemCount(), 3);
+  EXPECT_EQ(menu.Items()[0].text, L"&Lista płac");
+  EXPECT_EQ(menu.Items()[1].text, L"W&ypłata");
+  EXPECT_EQ(menu.Items()[2].text, L"&Operacje");
+  EXPECT_EQ(popup_lines(*menu.GetSubMenu(1)),
+            (std::vector<std::wstring>{L"16774 &Dodaj wypłatę\tInsert", L"16775 &Popraw wypłatę\tEnter",
+                                       L"16776 &Usuń wypłatę\tDelete", L"16777 Po&każ wypłatę\tF3"}));
+  int position = -1;
+  const auto entries = service.GetParameterMenu(&position);
+  EXPECT_EQ(position, 2);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[3].clsid, CLSID_HostCategories);
+  EXPECT_EQ(Variant(entries[3].parameter).to_long(), 1003);
+  EXPECT_FALSE(entries[3].asObject);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(entries[i].asObject);
+  ui::CMenu context = WyplatyContextMenu();
+  EXPECT_EQ(popup_lines(*context.GetSubMenu(ids::kPrintPopup)),
+            (std::vector<std::wstring>{L"16602 &Pełną listę płac", L"16603 &Kasową listę płac",
+                                       L"16501 Przelew do &wypłaty ", L"16500 Przelewy do &listy płac"}));
+  EXPECT_EQ(context.Items()[ids::kListsPopup].text, L"GridLista Popup");
+  EXPECT_EQ(context.Items()[ids::kPayoutsPopup].text, L"GridWyplaty Popup");
+  const auto toolbar = service.GetToolbarButtons();
+  ASSERT_EQ(toolbar.size(), 4u);
+  EXPECT_STREQ(toolbar[0].lpszText, L"Dodaj (Insert)");
+}
+
+class PayoutsWindow : public testing::PayrollFixture {
+ protected:
+  void SetUp() override {
+    PayrollFixture::SetUp();
+    const int year = CBroOleDateTime::GetCurrentDate().GetYear();
+    employee(1, L"Nowak", L"Jan");
+    employee(2, L"Kowalska", L"Anna");
+    contract(1, 1, day(2019, 1, 1));
+    contract(2, 2, day(2019, 1, 1));
+    exec(L"INSERT INTO sl_Kategoria (kat_Id, kat_Nazwa) VALUES (7, N'Biuro')");
+    list(1, day(year, 1, 1), true, false);
+    list(2, day(year, 2, 1), true, false);
+    list(3, day(year - 2, 2, 1), true, false);  // outside "bieżący rok"
+    exec(L"UPDATE pl_ListaPlac SET lp_IdKategorii = 7 WHERE lp_Id = 2");
+    payout(11, 1, 1);
+    payout(12, 1, 2);
+    payout(21, 2, 1);
+    payout(31, 3, 1);
+    exec(L"INSERT INTO ui_Modul (uim_Id, uim_IdWzorca, uim_Nazwa, uim_ProgId) VALUES (1, NULL, N'Wypłaty', "
+         L"N'Lomeo.Wyplaty.1')");
+  }
+  void TearDown() override {
+    if (view) view->CloseView();
+    view.reset();
+    erp.reset();
+    PayrollFixture::TearDown();
+  }
+  HRESULT Open() {
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(L"Lomeo.Wyplaty.1", &clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_CoWyplatySvc);
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IErpService, erp.put_void()), S_OK);
+    EXPECT_EQ(erp->SetModuleId(1), S_OK);
+    EXPECT_EQ(erp.query<IPtxService>()->Init(provider(), Variant()), S_OK);
+    view = erp.query<IPtxServiceView>();
+    const HRESULT hr = view->CreateView(static_cast<IPtxWnd*>(&instance->window()), provider());
+    com::take_error_description();
+    if (SUCCEEDED(hr)) window = dynamic_cast<CWyplatySvcView*>(dynamic_cast<CCoWyplatySvc*>(erp.get())->GetView());
+    return hr;
+  }
+  static std::set<LONG> ids(CBaseGrid* grid) {
+    std::set<LONG> out;
+    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
+      Variant id;
+      grid->GetIdFromRow(r, &id);
+      out.insert(id.to_long());
+    }
+    return out;
+  }
+  int row_of(CBaseGrid* grid, LONG id) { return grid->FindRow(Variant(int32_t{id})); }
+  void pick_list(LONG id) {
+    CBaseGrid* g = window->GetList1().GetGrid();
+    ASSERT_GE(row_of(g, id), 0);
+    EXPECT_EQ(g->UserPickRow(row_of(g, id)), L"");
+  }
+  std::map<UINT, bool> enabled() {
+    std::map<UINT, bool> out;
+    for (const WyplatyCommand& c : WyplatyCommands()) out[c.id] = window->IsEnabled(c.id);
+    return out;
+  }
+  ComPtr<IErpService> erp;
+  ComPtr<IPtxServiceView> view;
+  CWyplatySvcView* window = nullptr;
+};
+
+TEST_F(PayoutsWindow, TheListsOfTheYearAboveAndThePayoutsOfTheCurrentListBelow) {
+  ASSERT_EQ(Open(), S_OK);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetCaptionText(), L"Wypłaty");
+  EXPECT_EQ(window->GetList1().GetTitle(), L"Listy płac");
+  EXPECT_EQ(window->GetList2().GetTitle(), L"Wypłaty");
+  EXPECT_EQ(ids(window->GetList1().GetGrid()), (std::set<LONG>{1, 2}));
+  pick_list(1);
+  EXPECT_EQ(window->GetDetailFilter(), L"wyp_IdListyPlac=1");
+  EXPECT_EQ(ids(window->GetList2().GetGrid()), (std::set<LONG>{11, 12}));
+  pick_list(2);
+  EXPECT_EQ(ids(window->GetList2().GetGrid()), (std::set<LONG>{21}));
+  // The category filter leaves the other list out; the payouts follow.
+  window->Filter()->category = 7;
+  window->Filter()->kind = pk::kNone;
+  ASSERT_EQ(window->RefreshView(), S_OK);
+  EXPECT_EQ(ids(window->GetList1().GetGrid()), (std::set<LONG>{2}));
+  EXPECT_EQ(ids(window->GetList2().GetGrid()), (std::set<LONG>{21}));
+}
+
+TEST_F(PayoutsWindow, WithoutAListThePayoutsAreEmptyAndTheCommandsFollowTheRows) {
+  exec(L"UPDATE pl_ListaPlac SET lp_IdKategorii = 99");
+  ASSERT_EQ(Open(), S_OK);
+  window->Filter()->category = 7;
+  ASSERT_EQ(window->RefreshView(), S_OK);
+  EXPECT_TRUE(ids(window->GetList1().GetGrid()).empty());
+  EXPECT_EQ(window->GetDetailFilter(), L"0=1");
+  EXPECT_TRUE(ids(window->GetList2().GetGrid()).empty());
+  for (const auto& [id, on] : enabled()) EXPECT_EQ(on, id == ids::kNewList) << id;
+
+  window->Filter()->category = kAnyCategory;
+  ASSERT_EQ(window->RefreshView(), S_OK);
+  pick_list(1);
+  window->GetList2().GetGrid()->SetCurrentRow(-1);
+  for (const auto& [id, on] : enabled()) {
+    const WyplatyCommand* c = nullptr;
+    for (const WyplatyCommand& x : WyplatyCommands())
+      if (x.id == id) c = &x;
+    EXPECT_EQ(on, c->rule != WyplatyRule::Payout) << id;
+  }
+  window->GetList2().GetGrid()->SetCurrentRow(0);
+  for (const auto& [id, on] : enabled()) EXPECT_TRUE(on) << id;
+}
+
+TEST_F(PayoutsWindow, TheTitleBarAndItsPrintDropDown) {
+  ASSERT_EQ(Open(), S_OK);
+  CPtxTitleWnd* title = window->GetTitlePane();
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->GetDlgItemText(ids::kTitleLink), L"Wypłaty");
+  for (UINT link : {ids::kAddPayout, ids::kEditPayout, ids::kShowPayout, ids::kPrint, ids::kNewList, ids::kApprove})
+    EXPECT_NE(title->GetDlgItem(link), nullptr) << link;
+  {
+    // Without a current list the printouts are disabled.
+    window->GetList1().GetGrid()->SetCurrentRow(-1);
+    ui::ScriptDriver script;
+    ui::DriverScope scope(script);
+    script.ChooseMenuItem(ids::kPrintFull);
+    EXPECT_THROW(ui::user::Press(*title, ids::kPrint), ui::DriverError);
+    EXPECT_FALSE(script.TakeFailures().empty());
+  }
+  pick_list(1);
+  for (UINT choice : {ids::kPrintFull, ids::kPrintCash, ids::kPayoutTransfer, ids::kListTransfers}) {
+    ui::testing::ScriptedUser user;
+    user.ChooseMenuItem(choice);
+    ui::user::Press(*title, ids::kPrint);
+  }
+}
+
+TEST_F(PayoutsWindow, ThePeriodChosenOnThePanelFiltersTheLists) {
+  ASSERT_EQ(Open(), S_OK);
+  const int year = CBroOleDateTime::GetCurrentDate().GetYear() - 2;
+  const std::wstring from = std::to_wstring(year) + L"-01-01", to = std::to_wstring(year) + L"-12-31";
+  {
+    ui::testing::ScriptedUser user;
+    user.Type(CDowolnyOkresDlg::IDC_OD, from).Type(CDowolnyOkresDlg::IDC_DO, to).Press(IDOK);
+    ui::user::Choose(*window->Filter(), ids::kPeriodLink, L"dowolny okres");
+  }
+  EXPECT_EQ(window->Filter()->kind, pk::kAnyPeriod);
+  EXPECT_EQ(window->Filter()->GetFilterText(), L"od " + from + L" do " + to);
+  EXPECT_EQ(ids(window->GetList1().GetGrid()), (std::set<LONG>{3}));
+  {
+    ui::testing::ScriptedUser user;
+    ui::user::Choose(*window->Filter(), ids::kCategoryLink, L"Biuro");
+  }
+  EXPECT_EQ(window->Filter()->category, 7);
+  EXPECT_TRUE(ids(window->GetList1().GetGrid()).empty());
+}
+
+TEST_F(PayoutsWindow, TheCommonOperationsAddressTheListOrThePayoutCommands) {
+  ASSERT_EQ(Open(), S_OK);
+  CBaseGrid* lists = window->GetList1().GetGrid();
+  CBaseGrid* payouts = window->GetList2().GetGrid();
+  lists->SetFocus();
+  struct Case {
+    UINT op;
+    bool payoutsFocused;
+    UINT command;
+  };
+  const Case cases[] = {{ID_PTX_OBJECT_NEW + 1, false, ids::kNewList},  {ID_PTX_OBJECT_NEW, false, ids::kAddPayout},
+                        {ID_PTX_OBJECT_NEW + 1, true, ids::kNewList},   {ID_PTX_OBJECT_EDIT, false, ids::kEditList},
+                        {ID_PTX_OBJECT_EDIT, true, ids::kEditPayout},   {ID_PTX_OBJECT_SHOW + 1, false, ids::kShowList},
+                        {ID_PTX_OBJECT_SHOW, true, ids::kShowPayout},   {ID_PTX_OBJECT_DELETE, false, ids::kDeleteList},
+                        {ID_PTX_OBJECT_DELETE, true, ids::kDeletePayout}, {ID_PTX_OBJECT_PRINT, false, 0}};
+  for (const Case& c : cases) {
+    (c.payoutsFocused ? static_cast<ui::CWnd*>(payouts) : lists)->SetFocus();
+    EXPECT_EQ(window->RouteCommonOperation(c.op), c.command) << c.op << " " << c.payoutsFocused;
+  }
+  // Editing "class 0" on the lists grid opens no payout of a list's id.
+  lists->SetFocus();
+  pick_list(1);
+  ui::testing::ScriptedUser nobody;  // a window opening would be unexpected
+  EXPECT_TRUE(window->SendCommand(ID_PTX_OBJECT_EDIT));
+  // Ctrl+P in a grid is taken by the window (the full list's printout); P alone is not.
+  bool taken = false;
+  ui::PressKey(lists->GetSafeHwnd(), 'P', MOD_CONTROL, &taken);
+  EXPECT_TRUE(taken);
+  ui::PressKey(lists->GetSafeHwnd(), 'P', 0, &taken);
+  EXPECT_FALSE(taken);
+}
+
+TEST_F(PayoutsWindow, AListDeletedMeanwhileEmptiesThePayoutsOnRefresh) {
+  ASSERT_EQ(Open(), S_OK);
+  pick_list(1);
+  exec(L"DELETE FROM pl_Wyplata WHERE wyp_IdListyPlac = 1");
+  exec(L"DELETE FROM pl_ListaPlac WHERE lp_Id = 1");
+  EXPECT_EQ(window->RefreshView(), S_OK);
+  EXPECT_EQ(ids(window->GetList1().GetGrid()), (std::set<LONG>{2}));
+  EXPECT_NE(window->GetDetailFilter(), L"wyp_IdListyPlac=1");
+  EXPECT_FALSE(ids(window->GetList2().GetGrid()).count(11));
+}
+
+TEST_F(PayoutsWindow, TheFilterStateIsKeptWithTheView) {
+  ASSERT_EQ(Open(), S_OK);
+  window->Filter()->kind = pk::kAnyPeriod;
+  window->Filter()->category = 7;
+  window->Filter()->from = CBroOleDateTime(2020, 1, 1);
+  window->Filter()->to = CBroOleDateTime(2020, 2, 1);
+  window->Filter()->LoadData();  // the panel's links show the choice
+  view->CloseView();
+  view.reset();
+  erp.reset();
+  ASSERT_EQ(Open(), S_OK);
+  EXPECT_EQ(window->Filter()->kind, pk::kAnyPeriod);
+  EXPECT_EQ(window->Filter()->category, 7);
+  EXPECT_EQ(window->Filter()->GetFilterText(), L"od 2020-01-01 do 2020-02-01");
+}
+
+}  // namespace
+}  // namespace vedor::payroll
