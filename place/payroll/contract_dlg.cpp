@@ -10,6 +10,7 @@
 #include "host/itf/wnd.h"
 #include "place/dialogs.h"
 #include "place/payroll/component_dlg.h"
+#include "place/payroll/contract.h"
 #include "place/payroll/contract_text_dlg.h"
 #include "place/payroll/grid.h"
 #include "place/vedor_ids.h"
@@ -113,10 +114,11 @@ ComPtr<db::Recordset> data_set(IUnknown* contract, LONG n) {
   return DataSetRecordset(contract, n, L"the contract has no such data set");
 }
 
+// The contract's business-object core (the window serves only CCoUmowaOPrace).
 CComPtxObject* core_of(IUnknown* contract) {
-  ComPtr<IPtxItem> item;
-  if (!contract || FAILED(contract->QueryInterface(IID_IPtxItem, item.put_void()))) return nullptr;
-  return dynamic_cast<CComPtxObject*>(item.get());
+  ComPtr<IUmowaOPrace> itf;
+  if (!contract || FAILED(contract->QueryInterface(iid_of<IUmowaOPrace>(), itf.put_void())) || !itf) return nullptr;
+  return static_cast<CCoUmowaOPrace*>(itf.get());
 }
 
 ComPtr<IUnknown> provider_of(IUnknown* contract) {

@@ -39,6 +39,7 @@ class CEdytorUmowyDlg : public CRichEditDlg {
   void OnLoadData(CPtxDataExchange& dx) override;
   const wchar_t* GetHelpTopic() const;
   LONG GetContractKind() const { return kind_; }
+  LONG GetEmployee() const { return employee_; }
   // Adds the text of the template to the editor (nothing when it cannot be read).
   void AddTemplate(LONG templateId);
 
