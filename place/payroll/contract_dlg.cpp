@@ -139,8 +139,8 @@ using grid::grid_column;
 using grid::kDefault;
 const CBroColInfo kColumns[] = {
     grid_column(1, 0, L"ups_Id", L"Identyfikator", bftText, 0, false),
-    grid_column(2, 0, L"ups_IdWzorca", L"IdWzorca", bftText, 365, false),
-    grid_column(3, 0, L"ups_IdUmowy", L"IdUmowy", bftText, 365, false),
+    grid_column(2, 0, L"ups_IdWzorca", L"IdWzorca", bftText, 365, true),
+    grid_column(3, 0, L"ups_IdUmowy", L"IdUmowy", bftText, 365, true),
     grid_column(4, 0, L"ups_NazwaSkladnika", L"Nazwa", bftText, 100, true),
     grid_column(5, 0, L"ups_Wartosc", L"Wartość", bftCurrency, 75, true),
     grid_column(6, 0, L"ups_Parametr", L"Parametr", bftCurrency, 75, true),

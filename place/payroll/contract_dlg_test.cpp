@@ -185,7 +185,15 @@ TEST_F(ContractWindow, ComponentsAreAddedFromATemplateChangedAndRemovedThenSaved
   ComPtr<IPtxItem> item = stored();
   ui::testing::ScriptedUser user;
   user.Do(L"page Składniki", turn(1))
-      .Do(L"one row", [](CDialog& d) { EXPECT_EQ(rows(d), 1); })
+      .Do(L"one row",
+          [](CDialog& d) {
+            EXPECT_EQ(rows(d), 1);
+            auto* grid = window(d).Components().GetDlgItemAs<ui::CGridCtrl>(upd::kGrid);
+            ASSERT_NE(grid, nullptr);
+            for (const wchar_t* c : {L"IdWzorca", L"IdUmowy", L"Nazwa", L"Wartość", L"Parametr", L"Data od", L"Data do"})
+              EXPECT_GE(grid->FindColumn(c), 0) << com::to_utf8(c);
+            EXPECT_LT(grid->FindColumn(L"Identyfikator"), 0);
+          })
       .Press(upd::kAdd)
       .Do(L"the template list", [](CDialog& d) { EXPECT_EQ(d.GetWindowText(), L"Wzorce składników płacowych"); })
       .PickRow(IDC_WZORCE_GRID, 0)
