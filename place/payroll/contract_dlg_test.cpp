@@ -243,16 +243,23 @@ TEST_F(ContractWindow, ComponentsAreAddedFromATemplateChangedAndRemovedThenSaved
   EXPECT_EQ(component(L"ups_IdWzorca", L"Wynagrodzenie zasadnicze").to_long(), 1);
   EXPECT_FALSE(component(L"ups_DataDo", L"Wynagrodzenie zasadnicze").is_empty_or_null());
 
-  // Removed without a question.
+  // Removed without a question, by the link and by the grid's delete key;
+  // the grid's insert key opens the template list.
   ComPtr<IPtxItem> again = loaded();
   ui::testing::ScriptedUser remover;
   remover.Do(L"page Składniki", turn(1))
       .PickRow(upd::kGrid, 0)
       .Press(upd::kDelete)
       .Do(L"one left", [](CDialog& d) { EXPECT_EQ(rows(d), 1); })
+      .PickRow(upd::kGrid, 0)
+      .Do(L"the grid's delete", [](CDialog& d) { window(d).Components().Grid()->NotifyParent(upd::kGridDelete); })
+      .Do(L"none left", [](CDialog& d) { EXPECT_EQ(rows(d), 0); })
+      .Do(L"the grid's insert", [](CDialog& d) { window(d).Components().Grid()->NotifyParent(upd::kGridAdd); })
+      .Do(L"the template list", [](CDialog& d) { EXPECT_EQ(d.GetWindowText(), L"Wzorce składników płacowych"); })
+      .Press(IDCANCEL)
       .Press(IDOK);
   EXPECT_EQ(open(again), S_OK);
-  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_UmowaOPraceSkladnik WHERE ups_IdUmowy = " + std::to_wstring(id_)), 1);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_UmowaOPraceSkladnik WHERE ups_IdUmowy = " + std::to_wstring(id_)), 0);
 }
 
 TEST_F(ContractWindow, ATerminatedOpenEndedContractProposesItsTerminationAsTheLastDay) {
