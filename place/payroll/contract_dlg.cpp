@@ -50,10 +50,11 @@ struct Tmpl {
 
 ui::DialogTemplate window_template() {
   Tmpl t(L"Umowa o pracę");
-  t.add(Kind::Tab, AFX_IDC_TAB_CONTROL)
-      .add(Kind::Button, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP)
-      .add(Kind::Button, IDCANCEL, L"Anuluj", WS_TABSTOP)
-      .add(Kind::Button, ID_HELP, L"Pomoc", WS_TABSTOP);
+  t.t.rect = {0, 0, 360, 280};
+  t.t.controls = {{Kind::Tab, AFX_IDC_TAB_CONTROL, L"", 0, {7, 7, 353, 250}},
+                  {Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, {189, 258, 239, 272}},
+                  {Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj", WS_TABSTOP, {245, 258, 295, 272}},
+                  {Kind::Button, ID_HELP, L"Pomoc", WS_TABSTOP, {301, 258, 351, 272}}};
   return t.t;
 }
 
@@ -477,6 +478,15 @@ CUmowaPracDlg::CUmowaPracDlg(IUnknown* contract, ui::CWnd* parent)
   AttachPage(&basic_);
   AttachPage(&components_);
   AttachPage(&other_);
+}
+
+void CUmowaPracDlg::AddFlexConstraints() {
+  CPtxObjectPropertyDlg::AddFlexConstraints();
+  flex_.Clear();
+  flex_.Add(AFX_IDC_TAB_CONTROL, ::payroll::bank::kFlexGrowX | ::payroll::bank::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, ::payroll::bank::kFlexMoveX | ::payroll::bank::kFlexMoveY);
+  flex_.Capture(*this);
 }
 
 INT_PTR RunUmowaPracDlg(IUnknown* contract, ui::CWnd* parent) {

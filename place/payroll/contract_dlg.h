@@ -23,6 +23,7 @@
 #pragma once
 
 #include "base/service/propsheet.h"
+#include "payroll/bank/flex.h"
 #include "platform/com/ptr.h"
 #include "varimo/grid_cnt.h"
 
@@ -97,6 +98,9 @@ class CUmowaPracDlg : public CPtxObjectPropertyDlg {
  public:
   CUmowaPracDlg(IUnknown* contract, ui::CWnd* parent);
   const wchar_t* GetHelpTopic() const { return up_dlg::kHelpTopic; }
+  // The tabs grow with the window; the buttons keep to its lower right corner.
+  void AddFlexConstraints() override;
+  void Resize(int width, int height) { flex_.Resize(*this, width, height); }
   CUmowaPracPP_Podstawowe& Basic() { return basic_; }
   CUmowaPracPP_Skladniki& Components() { return components_; }
   CUmowaPracPP_Zus& Other() { return other_; }
@@ -105,6 +109,7 @@ class CUmowaPracDlg : public CPtxObjectPropertyDlg {
   CUmowaPracPP_Podstawowe basic_;
   CUmowaPracPP_Skladniki components_;
   CUmowaPracPP_Zus other_;
+  ::payroll::bank::FlexLayout flex_;
 };
 
 INT_PTR RunUmowaPracDlg(IUnknown* contract, ui::CWnd* parent);

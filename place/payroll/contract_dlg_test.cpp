@@ -103,6 +103,14 @@ TEST_F(ContractWindow, BasicPageKeepsATypedEndDateOfAnOpenEndedKindForTheValidat
         EXPECT_EQ(w.GetWindowText(), L"Umowa o pracę");
         EXPECT_STREQ(w.GetHelpTopic(), L"Okno_UMOWA_O_PRACE");
         EXPECT_EQ(w.GetFlxProfileSection(), L"CUmowaPracDlg");
+        w.Resize(460, 330);
+        RECT tab{}, help{};
+        w.GetDlgItem(AFX_IDC_TAB_CONTROL)->GetWindowRect(&tab);
+        w.GetDlgItem(ID_HELP)->GetWindowRect(&help);
+        EXPECT_EQ(tab.right - tab.left, 446);
+        EXPECT_EQ(tab.bottom - tab.top, 293);
+        EXPECT_EQ(help.left, 401);
+        EXPECT_EQ(help.top, 308);
         ASSERT_EQ(w.GetPropertyTab().GetPageCount(), 3);
         EXPECT_EQ(w.GetPropertyTab().GetPage(0)->GetTabCaption(), L"Podstawowe");
         EXPECT_EQ(w.GetPropertyTab().GetPage(1)->GetTabCaption(), L"Składniki");

@@ -39,12 +39,13 @@ const KindEntry* entry_of(LONG kind) {
 ui::DialogTemplate window_template() {
   ui::DialogTemplate t;
   t.caption = L"Edycja umowy";
-  t.controls = {{Kind::Static, eu::kBackground, L""},
-                {Kind::ComboHyperlink, eu::kTemplates, L"Wstaw treść ze słownika", WS_TABSTOP},
-                {Kind::RichEdit, eu::kText, L"", ES_MULTILINE | WS_TABSTOP},
-                {Kind::Button, static_cast<UINT>(IDOK), L"OK"},
-                {Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"},
-                {Kind::Button, ID_HELP, L"Pomoc"}};
+  t.rect = {0, 0, 400, 300};
+  t.controls = {{Kind::Static, eu::kBackground, L"", 0, {0, 0, 400, 18}},
+                {Kind::ComboHyperlink, eu::kTemplates, L"Wstaw treść ze słownika", WS_TABSTOP, {7, 4, 160, 14}},
+                {Kind::RichEdit, eu::kText, L"", ES_MULTILINE | WS_TABSTOP, {7, 22, 393, 270}},
+                {Kind::Button, static_cast<UINT>(IDOK), L"OK", 0, {229, 278, 279, 292}},
+                {Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj", 0, {285, 278, 335, 292}},
+                {Kind::Button, ID_HELP, L"Pomoc", 0, {341, 278, 391, 292}}};
   return t;
 }
 
@@ -75,6 +76,14 @@ CEdytorUmowyDlg::CEdytorUmowyDlg(IUnknown* contract, db::Field* text, LONG kind,
   SetFlxProfileSection(eu::kProfileSection);
   SetSkin(ctd::provider_of(contract).get());
   MapControl(eu::kTemplates, CBN_SELCHANGE, [this] { OnTemplateChosen(); });
+}
+
+void CEdytorUmowyDlg::AddFlexConstraints() {
+  flex_.Clear();
+  flex_.Add(eu::kText, ::payroll::bank::kFlexGrowX | ::payroll::bank::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, ::payroll::bank::kFlexMoveX | ::payroll::bank::kFlexMoveY);
+  flex_.Capture(*this);
 }
 
 const wchar_t* CEdytorUmowyDlg::GetHelpTopic() const {

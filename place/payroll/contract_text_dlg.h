@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "payroll/bank/flex.h"
 #include "platform/com/ptr.h"
 #include "varimo/dlg_richedit.h"
 
@@ -37,6 +38,9 @@ class CEdytorUmowyDlg : public CRichEditDlg {
   CEdytorUmowyDlg(IUnknown* contract, db::Field* text, LONG kind, LONG employee, ui::CWnd* parent = nullptr);
 
   void OnLoadData(CPtxDataExchange& dx) override;
+  // The text grows with the window; the buttons keep to its lower right corner.
+  void AddFlexConstraints() override;
+  void Resize(int width, int height) { flex_.Resize(*this, width, height); }
   const wchar_t* GetHelpTopic() const;
   LONG GetContractKind() const { return kind_; }
   LONG GetEmployee() const { return employee_; }
@@ -49,6 +53,7 @@ class CEdytorUmowyDlg : public CRichEditDlg {
  private:
   void OnTemplateChosen();
 
+  ::payroll::bank::FlexLayout flex_;
   com::ComPtr<IUnknown> contract_;
   LONG kind_;
   LONG employee_;

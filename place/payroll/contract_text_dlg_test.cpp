@@ -125,6 +125,16 @@ TEST_F(ContractTextEditor, EachKindListsItsOwnTemplatesUnderItsHelpTopic) {
           EXPECT_STREQ(editor(d).GetHelpTopic(), c.help);
           EXPECT_EQ(editor(d).GetFlxProfileSection(), L"CEdytorUmowyDlgPlac");
           EXPECT_EQ(d.GetDlgItemText(eu::kTemplates), L"Wstaw treść ze słownika");
+          editor(d).Resize(500, 350);
+          RECT text{}, ok{}, templates{};
+          d.GetDlgItem(eu::kText)->GetWindowRect(&text);
+          d.GetDlgItem(IDOK)->GetWindowRect(&ok);
+          d.GetDlgItem(eu::kTemplates)->GetWindowRect(&templates);
+          EXPECT_EQ(text.right - text.left, 486);
+          EXPECT_EQ(text.bottom - text.top, 298);
+          EXPECT_EQ(ok.left, 329);
+          EXPECT_EQ(ok.top, 328);
+          EXPECT_EQ(templates.left, 7);
           // Sorted by name in the database's collation; compare as sets of names.
           auto got = entries(d);
           std::sort(got.begin(), got.end());
