@@ -210,6 +210,9 @@ TEST_F(ContractWindow, ComponentsAreAddedFromATemplateChangedAndRemovedThenSaved
           [](CDialog& d) {
             EXPECT_EQ(d.GetWindowText(), L"Dane składnika płacowego");
             EXPECT_EQ(d.GetDlgItemText(IDC_SKL_NAME), L"Dodatek stażowy");
+            auto& dlg = dynamic_cast<CDaneSkladnikaPlacDlg&>(d);
+            EXPECT_EQ(dlg.m_cyWartosc.int64, 0);
+            EXPECT_EQ(dlg.m_cyParametr.int64, CY_SCALE);
             EXPECT_EQ(d.GetDlgItemText(IDC_SKL_FROM), L"2024-01-01");
             EXPECT_EQ(d.GetDlgItemText(IDC_SKL_TO), L"2024-06-30");
           })
