@@ -3,7 +3,9 @@
 #include "base/customtabs/dataset.h"
 #include "base/service/svcapp.h"
 #include "place/classes.h"
+#include "place/payroll/civil_contract_dlg.h"
 #include "place/payroll/contract.h"
+#include "place/payroll/contract_text_dlg.h"
 #include "place/payroll/tag_filler.h"
 
 namespace {
@@ -13,6 +15,7 @@ class ZIzuvaVer final : public CPtxSvcApp {
   ZIzuvaVer() : CPtxSvcApp(L"Vedor") {
     InstallCustomTabs();
     vedor::payroll::SetContractTextFiller(&vedor::payroll::FillEmploymentContractText);
+    vedor::payroll::SetContractTextEditor(&vedor::payroll::RunEdytorUmowyDlg);
   }
 };
 

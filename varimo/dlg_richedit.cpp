@@ -29,7 +29,9 @@ void CRichEditDlg::LoadText(std::wstring text, int flag) {
   std::wstring rtf = IsRtf(text) ? std::move(text) : ui::CRichEditCtrl::MakeRtf(text);
   ui::CRichEditCtrl& editor = Editor();
   const std::wstring& old = editor.GetRTF();
-  if (flag != RTF_APPEND || !IsRtf(old) || old.size() < 2 || old.back() != L'}') {
+  // Added to an empty editor, the text stands alone (no empty paragraph before it).
+  if (flag != RTF_APPEND || !IsRtf(old) || old.size() < 2 || old.back() != L'}' ||
+      ui::CRichEditCtrl::PlainText(old).empty()) {
     editor.SetRTF(rtf);
     return;
   }

@@ -74,6 +74,19 @@ TEST(RichEditDlg, LoadsTheFieldFillsTagsAddsTemplatesAndWritesBackOnOk) {
   EXPECT_EQ(CRichEditCtrl::PlainText(stored), L"Umowa dla Jan\r\nParagraf drugi dla Jan");
 }
 
+TEST(RichEditDlg, ATemplateAddedToAnEmptyTextStandsAlone) {
+  auto conn = db::Connection::Create();
+  conn->Open(L":memory:");
+  conn->Execute(L"CREATE TABLE szablon (sup_Id int PRIMARY KEY, sup_Tekst ntext)", nullptr, db::adExecuteNoRecords);
+  conn->Execute(L"INSERT INTO szablon VALUES (2, '{\\rtf1\\ansi Paragraf}')", nullptr, db::adExecuteNoRecords);
+  varimo::CValueFields record{{L"t", com::Variant::null()}};
+  ContractTextDlg dlg(CPtxFields(record), conn.get(), L"t");
+  ScriptedUser user;
+  user.Press(IDC_WSTAW).Press(IDC_WSTAW).Press(IDOK);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(CRichEditCtrl::PlainText(record.GetField(L"t").to_wstring()), L"Paragraf\r\nParagraf");
+}
+
 TEST(RichEditDlg, CancelLeavesTheField) {
   varimo::CValueFields record{{L"t", com::Variant::null()}};
   ContractTextDlg dlg(CPtxFields(record), nullptr, L"t");

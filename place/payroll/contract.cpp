@@ -7,6 +7,7 @@
 #include "base/object/errorlist.h"
 #include "base/object/sqlhelpers.h"
 #include "payroll/components/faces.h"
+#include "place/payroll/contract_dlg.h"
 #include "place/payroll/printing.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
@@ -298,6 +299,10 @@ HRESULT CCoUmowaOPrace::CanDelete() {
     if (payout.is_empty_or_null()) return S_OK;
     return com::set_error_info(UP_E_HAS_PAYOUTS, L"Nie można usunąć umowy, do której są wypłaty.", IID_IPtxItem);
   HR_CATCH
+}
+
+LONG CCoUmowaOPrace::ShowDialog(HWND parent) {
+  return static_cast<LONG>(RunUmowaPracDlg(GetUnknown(), parent ? ui::CWnd::FromHandle(parent) : nullptr));
 }
 
 LONG CCoUmowaOPrace::Print(HWND) {

@@ -81,6 +81,8 @@ class CCoUmowaOPrace : public CComPtxObjectWith<CComPtxObject, IUmowaOPrace> {
   // 1 printed; otherwise 2 with the reason in the error information.
   using CComPtxObject::Print;
   LONG Print(HWND parent) override;
+  // The contract's window (CUmowaPracDlg), modal.
+  LONG ShowDialog(HWND parent) override;
   std::wstring GetObjectText() const override;
 
  protected:

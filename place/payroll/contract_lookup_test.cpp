@@ -10,7 +10,9 @@
 
 #include "base/service/lookup_testing.h"
 #include "place/creators.h"
+#include "place/payroll/contract_dlg.h"
 #include "place/payroll/payroll_testing.h"
+#include "schema/ids.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 
@@ -176,6 +178,32 @@ TEST_F(ContractLookup, DodajMakesAContractThroughItsWindowAndTheGridShowsIt) {
   }
   com::revoke_class(cookie);
   EXPECT_TRUE(ContractAddedInItsWindow::opened);
+  EXPECT_EQ(Offered(10), (std::vector<std::wstring>{L"UP/1", L"UP/4", L"UP/5", L"UP/NEW"}));
+}
+
+// The same through the contract's own window, as the user fills it.
+TEST_F(ContractLookup, DodajOpensTheContractWindowAndTheSavedContractIsOffered) {
+  // The fixture's contracts were written past the id allocator.
+  db::reserve_ids(*connection, L"pl_UmowaOPrace", 8);
+  ComPtr<IPtxLookup> lookup = Lookup(10);
+  ASSERT_TRUE(lookup);
+  {
+    ScriptedUser user;
+    user.Press(ID_UOP_LOOKUP_ADD)
+        .Do(L"the contract window", [](ui::CDialog& d) { EXPECT_EQ(d.GetWindowText(), L"Umowa o pracę"); })
+        .Choose(up_dlg::kEmployee, L"Hak Jan")
+        .Type(up_dlg::kNumber, L"UP/NEW")
+        .Choose(up_dlg::kKind, L"określony")
+        .Type(up_dlg::kFrom, L"2025-03-10")
+        .Type(up_dlg::kTo, L"2025-03-31")
+        .Press(IDOK)
+        .Do(L"after", [](ui::CDialog& d) {
+          EXPECT_EQ(d.GetDlgItemAs<ui::CGridCtrl>(IDC_UOP_LOOKUP_GRID)->GetRowCount(), 4) << "refreshed";
+        })
+        .Cancel();
+    EXPECT_EQ(lookup.query<IPtxView>()->ShowModal(nullptr, provider()), S_FALSE);
+  }
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_UmowaOPrace WHERE up_Numer = N'UP/NEW' AND up_IdPracownika = 8"), 1);
   EXPECT_EQ(Offered(10), (std::vector<std::wstring>{L"UP/1", L"UP/4", L"UP/5", L"UP/NEW"}));
 }
 
