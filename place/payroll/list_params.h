@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/com/com.h"
+#include "platform/com/object.h"
 #include "varimo/dates.h"
 #include "varimo/dialog.h"
 
