@@ -436,7 +436,7 @@ TEST_F(CivilContractWindow, ThePagesFollowTheTerminationKindAndTransferRules) {
       << "cancelled: nothing written";
 }
 
-// F32: the under-26 box marks nothing, and OK stores it all the same.
+// The under-26 box marks nothing, and OK stores it all the same.
 TEST_F(CivilContractWindow, TheUnder26BoxAloneIsSaved) {
   ComPtr<IPtxItem> item = stored(1);
   ui::testing::ScriptedUser user;
