@@ -1,6 +1,5 @@
 #include "host/texts/texts.h"
 
-#include <atomic>
 #include <mutex>
 
 #include "base/object/connection.h"
