@@ -593,7 +593,7 @@ TEST_F(BillPreviewTest, ThePreviewWritesTheFilledTextAsAnHtmlPageWithoutChanging
   EXPECT_NE(read(host::texts::previews()[1]).find("z dnia 2023-12-31 do umowy UZ/1/2024"), std::string::npos);
 }
 
-TEST_F(BillPreviewTest, WithoutATemplateOrWithAnUnknownOneNothingIsPreviewed) {
+TEST_F(BillPreviewTest, WithoutATemplateOrWithItsTextGoneNothingIsPreviewed) {
   auto b = new_bill(day(2024, 2, 12));
   // None chosen in the combo: the message, and no component made.
   ScriptedUser user;
