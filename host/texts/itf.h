@@ -29,8 +29,10 @@ struct IHostTextComponent : IUnknown {
   // 17: the text (td_Id)
   virtual HRESULT SetTextId(LONG text) = 0;
   virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
+  // 19: the date the text is for (a bill's issue date)
+  virtual HRESULT SetDate(DATE day) = 0;
+  // 20: the period the text is for
+  virtual HRESULT SetPeriod(DATE from, DATE to) = 0;
   virtual HRESULT Slot21Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
@@ -68,3 +70,27 @@ struct IHostTextComponent : IUnknown {
   ~IHostTextComponent() = default;
 };
 PAVENTO_IID(IHostTextComponent, "{967F029A-4DB6-4675-93FC-C789E87EEF60}");
+
+// Fills a given text for the object the component was given, as slot 4 fills
+// the dictionary's text; the preview stand-in reaches the text component
+// through it.
+struct IHostTextFiller : IUnknown {
+  virtual HRESULT FillText(BSTR pattern, BSTR* text) = 0;
+
+ protected:
+  ~IHostTextFiller() = default;
+};
+PAVENTO_IID(IHostTextFiller, "{3B0D6C52-7E41-4F0A-9C1D-5A8E2B7F4C13}");
+
+// The host's text preview: shows a text filled by a text component.
+inline constexpr CLSID CLSID_HostTextPreview = make_guid("{6AF23F7D-3B4E-4730-939C-CFE4F93D5B05}");
+
+struct IHostTextPreview : IUnknown {
+  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  // 4: the text filled by the text component, shown over the window
+  virtual HRESULT Preview(HWND owner, IUnknown* instance, IUnknown* texts, BSTR text) = 0;
+
+ protected:
+  ~IHostTextPreview() = default;
+};
+PAVENTO_IID(IHostTextPreview, "{CC3EA02F-A932-4346-B9DF-E0C8F1E5EFC6}");

@@ -250,25 +250,34 @@ void CRachunekPP_Inne::OnPreviewText() {
     MessageBox(L"Należy wybrać szablon wydruku rachunku", {}, MB_ICONINFORMATION);
     return;
   }
-  std::wstring body;
-  if (FAILED(b.GetTextTemplate(stored.lVal, &body))) return;
-  Bstr filled;
+  Variant date;
+  b.GetFieldVariant(L"ru_DataWystawienia", &date);
+  const DATE issued = date.vt == VT_DATE ? date.date : 0;
+  auto create = [](REFCLSID clsid, REFIID iid, void** out) {
+    const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid, out);
+    if (FAILED(hr) && hr != E_NOINTERFACE) com::throw_error(hr, L"Nie można utworzyć komponentu podglądu treści.");
+    return SUCCEEDED(hr);
+  };
+  SetErrorInfo(0, nullptr);  // a failure without its own text must not show an old one
   const HRESULT hr = com::guard([&]() -> HRESULT {
+    ComPtr<IHostTextPreview> preview;
     ComPtr<IHostTextComponent> texts;
-    com::throw_if_failed(CoCreateInstance(CLSID_HostTextComponent, nullptr, CLSCTX_ALL,
-                                          iid_of<IHostTextComponent>(), texts.put_void()));
-    com::throw_if_failed(texts->SetShowUI(VARIANT_FALSE));
+    if (!create(CLSID_HostTextPreview, iid_of<IHostTextPreview>(), preview.put_void())) return S_FALSE;
+    if (!create(CLSID_HostTextComponent, iid_of<IHostTextComponent>(), texts.put_void())) return S_FALSE;
     com::throw_if_failed(texts->SetItem(b.GetItem()));
-    com::throw_if_failed(texts->SetTextId(stored.lVal));
-    return texts->GetFilledText(filled.put());
+    com::throw_if_failed(texts->SetDate(issued));
+    com::throw_if_failed(texts->SetPeriod(GetDateOnly(GDO_MONTH_FIRST, issued), GetDateOnly(GDO_MONTH_LAST, issued)));
+    std::wstring body;
+    if (FAILED(b.GetTextTemplate(stored.lVal, &body))) return S_FALSE;
+    ComPtr<IUnknown> host = b.GetProvider<IPtxInstance>();
+    return preview->Preview(GetSafeHwnd(), host.get(), texts.get(), Bstr(body));
   });
   if (FAILED(hr)) {
     std::wstring text = com::take_error_description();
+    if (text.empty()) text = L"Nie można pokazać podglądu treści rachunku.";
     if (auto host = b.GetProvider<IPtxInstance>())
       host->ShowMessage(Bstr(L"Rachunek."), Bstr(L".\n" + text), GetSafeHwnd());
-    return;
   }
-  MessageBox(filled.str(), L"Podgląd treści rachunku", MB_ICONINFORMATION);
 }
 
 void CRachunekPP_Inne::OnStateBudgetLink() {

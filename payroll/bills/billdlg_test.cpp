@@ -2,6 +2,12 @@
 // switches, the save-time questions and the pages "Inne" and "Własne".
 #include "payroll/bills/billdlg.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "payroll/bills/bills_testing.h"
 #include "payroll/bills/grossupdlg.h"
 #include "payroll/bills/paramdlg.h"
@@ -500,9 +506,98 @@ TEST_F(BillWindowTest, TheStateBudgetLinkShowsTheDialogOrTheMessage) {
         EXPECT_EQ(d.GetDlgItemText(CRachBudzetPanstwaDlg::kDisability), L"22,50");
       })
       .Press(IDCANCEL)
-      .Press(CRachunekPP_Inne::kPreview)
-      .Answer(IDOK, L"do umowy UZ/1/2024")
-      .Do(L"no template", [&](CDialog&) { b->PutFieldVariant(L"ru_IdTresciRachunku", Variant::null()); })
+      .Cancel();
+  b->ShowDialog(nullptr);
+  com::revoke_class(texts);
+}
+
+// The text preview: the text component is given the bill, its issue date
+// and its month, and the preview writes the text it fills as an HTML page.
+class BillPreviewTest : public BillWindowTest {
+ protected:
+  void SetUp() override {
+    BillWindowTest::SetUp();
+    cookies_ = {host::texts::register_text_component(), host::texts::register_text_preview()};
+    folder_ = std::filesystem::temp_directory_path() /
+              ("pavento-preview-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    host::texts::set_preview_folder(folder_);
+    host::texts::clear_previews();
+    hp::clear_calls();
+    hp::clear_failures();
+  }
+  void TearDown() override {
+    hp::clear_failures();
+    host::texts::set_preview_folder({});
+    for (DWORD c : cookies_) com::revoke_class(c);
+    std::filesystem::remove_all(folder_);
+    BillWindowTest::TearDown();
+  }
+  // The calls of both components, "slot(arguments)" in order.
+  static std::vector<std::wstring> made() {
+    std::vector<std::wstring> out;
+    for (const hp::Call& c : hp::calls())
+      if (c.component == CLSID_HostTextComponent || c.component == CLSID_HostTextPreview)
+        out.push_back(std::wstring(c.component == CLSID_HostTextPreview ? L"preview " : L"") +
+                      std::to_wstring(c.slot) + L"(" + c.arguments + L")");
+    return out;
+  }
+  static std::string read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Presses the preview link on "Inne" of the bill's window, then cancels.
+  void preview(CCoRachunekDoUmowyCPPQV& b, std::function<void(ScriptedUser&)> after = {}) {
+    ScriptedUser user;
+    user.Do(L"turn", [&](CDialog& d) { Turn(d, W(d).OtherPage()); }).Press(CRachunekPP_Inne::kPreview);
+    if (after) after(user);
+    user.Cancel();
+    b.ShowDialog(nullptr);
+  }
+  std::vector<DWORD> cookies_;
+  std::filesystem::path folder_;
+};
+
+TEST_F(BillPreviewTest, ThePreviewWritesTheFilledTextAsAnHtmlPageWithoutChangingTheBill) {
+  exec(L"INSERT INTO sl_PavTrescDok (td_Id, td_Nazwa, td_Tresc) VALUES (7, N'Okres', "
+       L"N'Umowa {UMOWA} <b>&</b> za {OKRES_OD} - {OKRES_DO}, dnia {DZIEN}; {INNY}')");
+  const LONG before = scalar(L"SELECT COUNT(*) FROM plb_RachunekDoUmowyCP").to_long();
+  auto b = new_bill(day(2024, 2, 12));
+  ASSERT_EQ(b->PutFieldVariant(L"ru_IdTresciRachunku", Variant(LONG{7})), S_OK);
+  preview(*b);
+  // The calls the window makes, then the preview's.
+  EXPECT_EQ(made(), (std::vector<std::wstring>{L"15(item)", L"19(2024-02-12)", L"20(2024-02-01, 2024-02-29)",
+                                               L"preview 4(\"Umowa {UMOWA} <b>&</b> za {OKRES_OD} - {OKRES_DO}, "
+                                               L"dnia {DZIEN}; {INNY}\")"}));
+  const auto files = host::texts::previews();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].parent_path(), folder_);
+  const std::string html = read(files[0]);
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos) << html;
+  EXPECT_NE(html.find("Umowa UZ/1/2024 &lt;b&gt;&amp;&lt;/b&gt; za 2024-02-01 - 2024-02-29, dnia 2024-02-12; {INNY}"),
+            std::string::npos)
+      << html;
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM plb_RachunekDoUmowyCP").to_long(), before);
+
+  // A second preview, of the stock text on a bill of another month, is a new
+  // file; the first stays.
+  auto c = new_bill(day(2023, 12, 31));
+  ASSERT_EQ(c->PutFieldVariant(L"ru_IdTresciRachunku", Variant(LONG{1})), S_OK);
+  hp::clear_calls();
+  preview(*c);
+  EXPECT_EQ(made().at(2), L"20(2023-12-01, 2023-12-31)");
+  ASSERT_EQ(host::texts::previews().size(), 2u);
+  EXPECT_NE(host::texts::previews()[1], files[0]);
+  EXPECT_TRUE(std::filesystem::exists(files[0]));
+  EXPECT_NE(read(host::texts::previews()[1]).find("z dnia 2023-12-31 do umowy UZ/1/2024"), std::string::npos);
+}
+
+TEST_F(BillPreviewTest, WithoutATemplateOrWithItsTextGoneNothingIsPreviewed) {
+  auto b = new_bill(day(2024, 2, 12));
+  // None chosen in the combo: the message, and no component made.
+  ScriptedUser user;
+  user.Do(L"turn", [&](CDialog& d) { Turn(d, W(d).OtherPage()); })
       .Do(L"none chosen", [&](CDialog& d) {
         CPtxDataExchange dx(&W(d).OtherPage(), false);
         DLX_CBIdent(dx, CRachunekPP_Inne::kText, PTX_NO_IDENT);
@@ -510,8 +605,73 @@ TEST_F(BillWindowTest, TheStateBudgetLinkShowsTheDialogOrTheMessage) {
       .Press(CRachunekPP_Inne::kPreview)
       .Answer(IDOK, L"Należy wybrać szablon wydruku rachunku")
       .Cancel();
+  hp::clear_calls();
+  host::texts::clear_previews();
   b->ShowDialog(nullptr);
-  com::revoke_class(texts);
+  EXPECT_TRUE(made().empty());
+  EXPECT_TRUE(host::texts::previews().empty());
+
+  // A template whose text is gone by the time of the preview: the text
+  // component is given the bill, nothing is shown or written.
+  exec(L"INSERT INTO sl_PavTrescDok (td_Id, td_Nazwa, td_Tresc) VALUES (8, N'Znika', N'{NUMER}')");
+  auto c = new_bill(day(2024, 2, 12));
+  ASSERT_EQ(c->PutFieldVariant(L"ru_IdTresciRachunku", Variant(LONG{8})), S_OK);
+  hp::clear_calls();
+  ScriptedUser gone;
+  gone.Do(L"turn", [&](CDialog& d) { Turn(d, W(d).OtherPage()); })
+      .Do(L"text removed", [&](CDialog&) { exec(L"DELETE FROM sl_PavTrescDok WHERE td_Id = 8"); })
+      .Press(CRachunekPP_Inne::kPreview)
+      .Cancel();
+  c->ShowDialog(nullptr);
+  EXPECT_EQ(made(), (std::vector<std::wstring>{L"15(item)", L"19(2024-02-12)", L"20(2024-02-01, 2024-02-29)"}));
+  EXPECT_TRUE(host::texts::previews().empty());
+  EXPECT_FALSE(std::filesystem::exists(folder_));
+}
+
+TEST_F(BillPreviewTest, AFailingComponentShowsItsErrorAndWritesNothing) {
+  struct Case {
+    const char* what;
+    CLSID component;
+    IID itf;
+    int slot;
+    size_t calls;  // made before the window stopped
+  };
+  const Case cases[] = {
+      {"the item", CLSID_HostTextComponent, iid_of<IHostTextComponent>(), 15, 1},
+      {"the date", CLSID_HostTextComponent, iid_of<IHostTextComponent>(), 19, 2},
+      {"the period", CLSID_HostTextComponent, iid_of<IHostTextComponent>(), 20, 3},
+      {"the preview", CLSID_HostTextPreview, iid_of<IHostTextPreview>(), 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto b = new_bill(day(2024, 2, 12));
+    ASSERT_EQ(b->PutFieldVariant(L"ru_IdTresciRachunku", Variant(LONG{1})), S_OK);
+    hp::clear_calls();
+    host::texts::clear_previews();
+    hp::fail_call(c.component, c.itf, c.slot, E_FAIL);
+    preview(*b, [](ScriptedUser& user) { user.Answer(IDOK, L"Nie można pokazać podglądu treści rachunku."); });
+    EXPECT_EQ(made().size(), c.calls);
+    EXPECT_TRUE(host::texts::previews().empty());
+  }
+  // The preview's folder cannot be made: its error, no file.
+  hp::clear_failures();
+  std::filesystem::create_directories(folder_.parent_path());
+  { std::ofstream(folder_) << "not a folder"; }
+  auto b = new_bill(day(2024, 2, 12));
+  ASSERT_EQ(b->PutFieldVariant(L"ru_IdTresciRachunku", Variant(LONG{1})), S_OK);
+  host::texts::clear_previews();
+  preview(*b, [](ScriptedUser& user) { user.Answer(IDOK, L"Nie można utworzyć folderu podglądu"); });
+  EXPECT_TRUE(host::texts::previews().empty());
+}
+
+TEST_F(BillPreviewTest, AComponentThatIsNotThereEndsThePreviewWithItsError) {
+  com::revoke_class(cookies_[1]);
+  cookies_.pop_back();
+  auto b = new_bill(day(2024, 2, 12));
+  ASSERT_EQ(b->PutFieldVariant(L"ru_IdTresciRachunku", Variant(LONG{1})), S_OK);
+  preview(*b, [](ScriptedUser& user) { user.Answer(IDOK, L"Nie można utworzyć komponentu podglądu treści."); });
+  EXPECT_TRUE(made().empty());
+  EXPECT_TRUE(host::texts::previews().empty());
 }
 
 // The add button beside the bill texts makes a document text through the
