@@ -32,6 +32,7 @@ namespace {
   host::accounting::register_accounting();
   host::transfer::register_bank_transfer();
   host::texts::register_text_component();
+  host::texts::register_text_preview();
   host::register_cash_document();
   host::register_bank_operation();
   payroll::print::InstallHostPrint();
