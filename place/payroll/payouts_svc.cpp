@@ -1,12 +1,19 @@
 #include "place/payroll/payouts_svc.h"
 
+#include <memory>
 #include <mutex>
 
+#include "base/object/rights.h"
+#include "base/service/commop.h"
 #include "base/service/statedate.h"
 #include "base/service/view.h"
 #include "host/itf/dictionaries.h"
+#include "host/itf/item.h"
 #include "place/payroll/bills_svc.h"
 #include "place/payroll/grid.h"
+#include "place/payroll/list.h"
+#include "place/payroll/payout.h"
+#include "place/payroll/queries.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
 #include "platform/com/object.h"
@@ -26,6 +33,34 @@ using ui::DialogTemplate;
 using ui::Kind;
 
 namespace {
+
+using com::ComPtr;
+
+// The rights the commands ask.
+constexpr LONG kWypRightShow = 1, kWypRightEditList = 4123, kWypRightDeleteList = 4124, kWypRightApprove = 4126,
+               kWypRightListTransfers = 4128, kWypRightEditPayout = 4130, kWypRightDeletePayout = 4131,
+               kWypRightPayoutTransfer = 4133;
+constexpr UINT kWypPayoutClass = 0, kWypListClass = 1;
+constexpr wchar_t kWypCaption[] = L"Wypłaty.";
+constexpr wchar_t kWypLastPayout[] =
+    L"Lista płac nie może być pusta.\nZamiast usuwać ostatnią wypłatę, proszę usunąć listę płac.";
+constexpr wchar_t kWypAlreadyApproved[] = L"Lista płac jest już zatwierdzona.";
+constexpr wchar_t kWypApproved[] = L"Lista płac została zatwierdzona.";
+constexpr wchar_t kWypApproveFailed[] = L"Wystąpił błąd przy zatwierdzaniu listy płac.";
+constexpr wchar_t kWypLaterListExists[] =
+    L"Anulowanie zatwierdzenia listy płac jest możliwe tylko dla list płac z ostatniego miesiąca.";
+constexpr wchar_t kWypAlreadyPosted[] = L"Lista płac została już zaksięgowana.";
+constexpr wchar_t kWypNotApproved[] = L"Lista płac nie jest zatwierdzona.";
+constexpr wchar_t kWypCancelledPassed[] = L"Anulowano zatwierdzenie listy płac przekazanej do księgowości(!).";
+constexpr wchar_t kWypCancelled[] = L"Anulowano zatwierdzenie listy płac.";
+constexpr wchar_t kWypCancelFailed[] = L"Wystąpił błąd przy anulowaniu zatwierdzania listy płac.";
+
+LONG WypIntegerId(CBaseGrid* grid) {
+  Variant id, l;
+  if (!grid || !grid->GetID(&id)) return 0;
+  if (FAILED(VariantChangeType(&l, &id, 0, VT_I4))) return 0;
+  return l.to_long();
+}
 
 constexpr wchar_t kAddKey[] = L"Insert";
 
@@ -396,6 +431,16 @@ CWyplatySvcView::CWyplatySvcView(CComPtxService* service, IUnknown* site, IUnkno
   SetObjectClass(1, CLSID_CoListaPlac);
   for (const WyplatyCommand& c : Commands())
     MapUpdateUI(c.id, [this, id = c.id](ui::CCmdUI& ui) { ui.Enable(IsEnabled(id)); });
+  MapCommand(ids::kEditList, [this] { OnEditList(); });
+  MapCommand(ids::kShowList, [this] { OnShowList(); });
+  MapCommand(ids::kDeleteList, [this] { OnDeleteList(); });
+  MapCommand(ids::kEditPayout, [this] { OnEditPayout(); });
+  MapCommand(ids::kShowPayout, [this] { OnShowPayout(); });
+  MapCommand(ids::kDeletePayout, [this] { OnDeletePayout(); });
+  MapCommand(ids::kApprove, [this] { OnApprove(); });
+  MapCommand(ids::kCancelApproval, [this] { OnCancelApproval(); });
+  MapCommand(ids::kListTransfers, [this] { OnListTransfers(); });
+  MapCommand(ids::kPayoutTransfer, [this] { OnPayoutTransfer(); });
 }
 
 ui::CWnd* CWyplatySvcView::CreatePane1() {
@@ -519,6 +564,209 @@ BOOL CWyplatySvcView::OnCmdMsg(ui::CmdMsg& msg) {
     }
   }
   return CPtxSplitGridView::OnCmdMsg(msg);
+}
+
+// ---- the commands ----------------------------------------------------------------
+
+LONG CWyplatySvcView::CurrentListId() const {
+  return WypIntegerId(const_cast<CWyplatySvcView*>(this)->GetList1().GetGrid());
+}
+
+LONG CWyplatySvcView::CurrentPayoutId() const {
+  return WypIntegerId(const_cast<CWyplatySvcView*>(this)->GetList2().GetGrid());
+}
+
+bool CWyplatySvcView::Allowed(LONG right) {
+  return CheckOperationRight(GetInstanceUnknown(), right, GetSafeHwnd()) >= 0;
+}
+
+void CWyplatySvcView::ShowFailure(HRESULT hr) {
+  std::wstring text = com::take_error_description();
+  if (text.empty()) text = ErrorText(hr);
+  ShowHostMessage(text, kWypCaption);
+}
+
+HRESULT CWyplatySvcView::OnEditList() {
+  const LONG id = CurrentListId();
+  if (!id || !Allowed(kWypRightEditList)) return S_FALSE;
+  return EditObject(Variant(int32_t{id}), ID_PTX_OBJECT_EDIT + kWypListClass);
+}
+
+HRESULT CWyplatySvcView::OnShowList() {
+  const LONG id = CurrentListId();
+  if (!id || !Allowed(kWypRightShow)) return S_FALSE;
+  return ShowObject(Variant(int32_t{id}), kWypListClass);
+}
+
+HRESULT CWyplatySvcView::OnDeleteList() {
+  const LONG id = CurrentListId();
+  if (!id || !Allowed(kWypRightDeleteList)) return S_FALSE;
+  const HRESULT hr = DeleteObject(Variant(int32_t{id}), kWypListClass);
+  // The list refused: the host tells the user about the right it lacks.
+  if (hr == E_ACCESSDENIED) Allowed(kHandOverRight);
+  if (hr == S_OK) RefreshPayouts();
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnEditPayout() {
+  const LONG id = CurrentPayoutId();
+  if (!CurrentListId() || !id || !Allowed(kWypRightEditPayout)) return S_FALSE;
+  const HRESULT hr = EditObject(Variant(int32_t{id}), ID_PTX_OBJECT_EDIT + kWypPayoutClass);
+  if (SUCCEEDED(hr)) RefreshPayouts();
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnShowPayout() {
+  const LONG id = CurrentPayoutId();
+  if (!CurrentListId() || !id || !Allowed(kWypRightShow)) return S_FALSE;
+  return ShowObject(Variant(int32_t{id}), kWypPayoutClass);
+}
+
+HRESULT CWyplatySvcView::OnDeletePayout() {
+  const LONG id = CurrentPayoutId();
+  if (!CurrentListId() || !id) return S_FALSE;
+  CBaseGrid* payouts = GetList2().GetGrid();
+  if (!payouts || payouts->GetDataRowCount() <= 1) {
+    ShowHostMessage(kWypLastPayout, kWypCaption);
+    return S_FALSE;
+  }
+  if (!Allowed(kWypRightDeletePayout)) return S_FALSE;
+  const HRESULT hr = DeleteObject(Variant(int32_t{id}), kWypPayoutClass);
+  if (SUCCEEDED(hr)) RefreshPayouts();
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnApprove() {
+  const LONG id = CurrentListId();
+  if (!id || !Allowed(kWypRightApprove)) return S_FALSE;
+  ComPtr<IPtxItem> item;
+  bool told = false;
+  HRESULT hr = com::guard([&]() -> HRESULT {
+    com::throw_if_failed(LoadObject(kWypListClass, Variant(int32_t{id}), std::addressof(item)));
+    auto* list = static_cast<CCoListaPlac*>(ComPtr<IListaPlac>(item.query<IListaPlac>()).get());
+    if (!list) com::throw_error(E_NOINTERFACE);
+    bool approved = false;
+    com::throw_if_failed(list->GetFieldBool(L"lp_Zatwierdzona", &approved));
+    if (approved) {
+      ShowHostMessage(kWypAlreadyApproved, kWypCaption);
+      told = true;
+      return S_FALSE;
+    }
+    // With the follow-up updates off while it is opened, the list keeps
+    // its hand-over states.
+    item->SetFollowUpUpdates(0);
+    const HRESULT edit = item->Edit();
+    item->SetFollowUpUpdates(1);
+    if (FAILED(edit)) return edit;
+    HRESULT saved = list->PutFieldBool(L"lp_Zatwierdzona", TRUE);
+    if (SUCCEEDED(saved)) saved = item->Save();
+    const std::wstring why = FAILED(saved) ? com::take_error_description() : std::wstring();
+    item->CancelEdit();
+    if (FAILED(saved)) com::set_error_info(saved, why, IID_IPtxItem);
+    return saved;
+  });
+  if (told) return hr;
+  if (SUCCEEDED(hr)) {
+    ShowHostMessage(L"", kWypApproved);
+  } else {
+    std::wstring text = com::take_error_description();
+    if (text.empty()) text = ErrorText(hr);
+    ShowHostMessage(text, kWypApproveFailed);
+  }
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnCancelApproval() {
+  const LONG id = CurrentListId();
+  if (!id || !Allowed(kWypRightApprove)) return S_FALSE;
+  bool later = false, posted = false, passed = false;
+  IUnknown* host = GetInstanceUnknown();
+  HRESULT hr = HasListOfLaterMonth(host, id, &later);
+  if (SUCCEEDED(hr) && later) {
+    ShowHostMessage(kWypLaterListExists, kWypCaption);
+    return S_FALSE;
+  }
+  bool told = false;
+  if (SUCCEEDED(hr)) hr = com::guard([&]() -> HRESULT {
+    ComPtr<IPtxItem> item;
+    com::throw_if_failed(LoadObject(kWypListClass, Variant(int32_t{id}), std::addressof(item)));
+    auto* list = static_cast<CCoListaPlac*>(ComPtr<IListaPlac>(item.query<IListaPlac>()).get());
+    if (!list) com::throw_error(E_NOINTERFACE);
+    com::throw_if_failed(IsListPosted(host, id, &posted));
+    if (posted) {
+      ShowHostMessage(kWypAlreadyPosted, kWypCaption);
+      told = true;
+      return S_FALSE;
+    }
+    bool approved = false;
+    com::throw_if_failed(list->GetFieldBool(L"lp_Zatwierdzona", &approved));
+    if (!approved) {
+      ShowHostMessage(kWypNotApproved, kWypCaption);
+      told = true;
+      return S_FALSE;
+    }
+    com::throw_if_failed(IsListPassedToAccounting(host, id, &passed));
+    if (passed && !Allowed(kHandOverRight)) {
+      told = true;
+      return S_FALSE;
+    }
+    item->SetFollowUpUpdates(0);
+    const HRESULT edit = item->Edit();
+    item->SetFollowUpUpdates(1);
+    if (FAILED(edit)) return edit;
+    HRESULT saved = list->PutFieldBool(L"lp_Zatwierdzona", FALSE);
+    if (SUCCEEDED(saved)) {
+      saved = item->Validate();
+      if (saved == S_OK) saved = item->Save();
+    }
+    const std::wstring why = FAILED(saved) ? com::take_error_description() : std::wstring();
+    item->CancelEdit();
+    if (FAILED(saved)) com::set_error_info(saved, why, IID_IPtxItem);
+    return saved;
+  });
+  if (told) return hr;
+  if (SUCCEEDED(hr)) {
+    ShowHostMessage(L"", passed ? kWypCancelledPassed : kWypCancelled);
+  } else {
+    std::wstring text = com::take_error_description();
+    if (text.empty()) text = ErrorText(hr);
+    ShowHostMessage(text, kWypCancelFailed);
+  }
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnListTransfers() {
+  const LONG id = CurrentListId();
+  if (!id || !Allowed(kWypRightListTransfers)) return S_FALSE;
+  LONG ok = 0, failed = 0;
+  const HRESULT hr = com::guard([&]() -> HRESULT {
+    ComPtr<IPtxItem> item;
+    com::throw_if_failed(LoadObject(kWypListClass, Variant(int32_t{id}), std::addressof(item)));
+    auto list = item.query<IListaPlac>();
+    if (!list) com::throw_error(E_NOINTERFACE);
+    return list->DrukujPrzelewy(&ok, &failed);
+  });
+  // The count is told also when none was printed.
+  if (FAILED(hr))
+    ShowFailure(hr);
+  else
+    ShowHostMessage(L"Wydrukowano " + std::to_wstring(ok) + L" z " + std::to_wstring(ok + failed) + L" przelewów.",
+                    kWypCaption);
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnPayoutTransfer() {
+  const LONG id = CurrentPayoutId();
+  if (!id || !Allowed(kWypRightPayoutTransfer)) return S_FALSE;
+  const HRESULT hr = com::guard([&]() -> HRESULT {
+    ComPtr<IPtxItem> item;
+    com::throw_if_failed(LoadObject(kWypPayoutClass, Variant(int32_t{id}), std::addressof(item)));
+    auto payout = item.query<IWyplata>();
+    if (!payout) com::throw_error(E_NOINTERFACE);
+    return payout->DrukujPrzelew(0);
+  });
+  if (FAILED(hr)) ShowFailure(hr);
+  return hr;
 }
 
 // ---- the service -----------------------------------------------------------------
