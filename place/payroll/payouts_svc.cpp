@@ -14,6 +14,8 @@
 #include "place/payroll/list.h"
 #include "place/payroll/payout.h"
 #include "place/payroll/queries.h"
+#include "payroll/components/faces.h"
+#include "varimo/recordset.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
 #include "platform/com/object.h"
@@ -40,6 +42,15 @@ using com::ComPtr;
 constexpr LONG kWypRightShow = 1, kWypRightEditList = 4123, kWypRightDeleteList = 4124, kWypRightApprove = 4126,
                kWypRightListTransfers = 4128, kWypRightEditPayout = 4130, kWypRightDeletePayout = 4131,
                kWypRightPayoutTransfer = 4133;
+constexpr LONG kWypRightPrint = 4125;
+constexpr LONG kWypFullListPrintout = 304, kWypCashListPrintout = 303;
+constexpr wchar_t kWypPayoutPrintColumns[] =
+    L"wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_Opis, wyp_BrPodstawa, wyp_BrGodzNadliczbowe, wyp_BrGodzNocne, wyp_BrAkord, wyp_BrProwizja, wyp_BrPremiaProcOdPodst, wyp_BrPremiaUznaniowa, wyp_BrNagrodaRegul, wyp_BrWynagrChorob, wyp_BrWynagrUrlop, wyp_BrEkwiwalentZaUrlop, wyp_BrDodatekFunkc, wyp_BrDodatekZaWysluge, wyp_BrDodatekZaWarUciazliw, wyp_BrInnePrac, wyp_BrZasilekOpiekunczy, wyp_BrZasilekWyrownawczy, wyp_BrSwiadczRehabilit, wyp_BrZasilekChorobowy, wyp_BrZasilekMacierzynski, wyp_BrInneZus, wyp_BrInneEmRe, wyp_BrInneChWy, wyp_BrInneZdr, wyp_BrZasilkiZUS, wyp_BruttoDuze, wyp_BruttoMale, wyp_KosztUzysk, wyp_PodstawaOpodatkowania, wyp_Podatek, wyp_Odliczenia, wyp_UbezpZdrowotne, wyp_ZaliczkaNaPodatek, wyp_Netto, wyp_UbezpZdrowotne2, wyp_NeDoplaty, wyp_NePotracenia, wyp_NeZasilekRodzinny, wyp_NeZasilekPielegnacyjny, wyp_NeZasilekPorodowy, wyp_NeZasilekPogrzebowy, wyp_NeZasilekWychowawczy, wyp_NeInnePrac, wyp_NeInneZus, wyp_NeZasilkiZUS, wyp_NeRazem, wyp_PracownikOtrzymuje, wyp_Przelew, wyp_ZusEmer1Prac, wyp_ZusEmer1Firma, wyp_ZusEmer2Prac, wyp_ZusRentPrac, wyp_ZusRentFirma, wyp_ZusChorPrac, wyp_ZusWypFirma, wyp_Fp, wyp_FGSP, wyp_ZUSPrac, wyp_ZUSFirma, wyp_ZUS, wyp_ZUSZasilki, wyp_ZUSRazem, wyp_ObciazeniePracodawcy, wyp_PodstUbEmerRent, wyp_PodstUbChorWyp, wyp_PodstUbZdr, wyp_PodstUbEmerRentPrzekroczona, wyp_IdOsobyWyst, \n"
+    L"wyp_PracownikOtrzymuje - wyp_Przelew AS wyp_DoReki, \n"
+    L"wyp_PrzychodObjetyZwolnieniemZPIT, wyp_KosztUzyskDekl, wyp_PodstUbEmReZeZwolnionych, wyp_PodstUbChWyZeZwolnionych, wyp_PodstUbZdrZeZwolnionych, wyp_ZusPracEmReZeZwolnionych, wyp_ZusPracChWyZeZwolnionych, wyp_ZusPracZdrZeZwolnionych \n";
+// The counts of the cash denominations, in the order RozbicieNaNominaly gives them.
+constexpr const wchar_t* kWypDenominations[14] = {L"200", L"100", L"50",  L"20",  L"10",  L"5",   L"2",
+                                                  L"1",   L"050", L"020", L"010", L"005", L"002", L"001"};
 constexpr UINT kWypPayoutClass = 0, kWypListClass = 1;
 constexpr wchar_t kWypCaption[] = L"Wypłaty.";
 constexpr wchar_t kWypLastPayout[] =
@@ -441,6 +452,8 @@ CWyplatySvcView::CWyplatySvcView(CComPtxService* service, IUnknown* site, IUnkno
   MapCommand(ids::kCancelApproval, [this] { OnCancelApproval(); });
   MapCommand(ids::kListTransfers, [this] { OnListTransfers(); });
   MapCommand(ids::kPayoutTransfer, [this] { OnPayoutTransfer(); });
+  MapCommand(ids::kPrintFull, [this] { OnPrintList(false); });
+  MapCommand(ids::kPrintCash, [this] { OnPrintList(true); });
 }
 
 ui::CWnd* CWyplatySvcView::CreatePane1() {
@@ -562,6 +575,10 @@ BOOL CWyplatySvcView::OnCmdMsg(ui::CmdMsg& msg) {
       if (msg.code == CN_UPDATE_COMMAND_UI && !msg.probe && msg.cmdUI && !handled) msg.cmdUI->Enable(IsEnabled(target));
       return TRUE;
     }
+  }
+  if ((msg.id & ~0xFu) == ID_PTX_OBJECT_PRINT && msg.code == CN_COMMAND && !msg.probe) {
+    OnCommonPrint(msg.id);
+    return TRUE;
   }
   return CPtxSplitGridView::OnCmdMsg(msg);
 }
@@ -767,6 +784,60 @@ HRESULT CWyplatySvcView::OnPayoutTransfer() {
   });
   if (FAILED(hr)) ShowFailure(hr);
   return hr;
+}
+
+HRESULT CWyplatySvcView::OnPrintList(bool cash) {
+  if (!Allowed(kWypRightPrint)) return S_FALSE;
+  const LONG id = CurrentListId();
+  if (!id) return S_FALSE;
+  const std::wstring listId = std::to_wstring(id);
+  return com::guard([&]() -> HRESULT {
+    ComPtr<db::Connection> c = GetConnection();
+    if (!c) com::throw_error(E_POINTER);
+    ComPtr<IHostPrintComponent> print;
+    com::throw_if_failed(CoCreateInstance(::payroll::components::CLSID_HostPrint, nullptr, CLSCTX_ALL,
+                                          iid_of<IHostPrintComponent>(), print.put_void()));
+    if (!print) com::throw_error(E_POINTER);
+    OleRun(print.get());
+    com::throw_if_failed(print->SetDataFactory(GetDataFactory().get()));
+    auto open = [&](const std::wstring& sql) {
+      ComPtr<db::Recordset> rs;
+      com::throw_if_failed(OpenRS(c.get(), rs.put(), sql, {}));
+      if (!rs) com::throw_error(E_FAIL);
+      return rs;
+    };
+    if (cash) {
+      ComPtr<db::Recordset> amounts = open(
+          L"SELECT wyp_PracownikOtrzymuje - wyp_Przelew AS wyp_PracownikOtrzymuje FROM pl_Wyplata WHERE "
+          L"wyp_IdListyPlac = " + listId);
+      LONG counts[14] = {};
+      com::throw_if_failed(RozbicieNaNominaly(amounts.get(), L"wyp_PracownikOtrzymuje", counts));
+      for (int i = 0; i < 14; ++i)
+        com::throw_if_failed(print->SetParameter(com::Bstr(kWypDenominations[i]).get(), Variant(int32_t{counts[i]})));
+    }
+    com::throw_if_failed(print->SetParameter(com::Bstr(L"IdListyPlac").get(), Variant(int32_t{id})));
+    const std::wstring sources[4][2] = {
+        {L"ListaPlac", (cash ? L"SELECT * from pl_ListaPlac WHERE lp_Id = " : L"SELECT * FROM pl_ListaPlac WHERE lp_Id = ") + listId},
+        {L"Wyplata", std::wstring(L"SELECT ") + kWypPayoutPrintColumns + L"FROM pl_Wyplata WHERE wyp_IdListyPlac = " +
+                         listId + (cash ? L" AND wyp_PracownikOtrzymuje - wyp_Przelew > 0" : L"")},
+        {L"Pracownik", L"SELECT * FROM pr_Pracownik"},
+        {L"UmowaOPrace", L"SELECT * FROM pl_UmowaOPrace "}};
+    for (const auto& [name, sql] : sources) {
+      ComPtr<db::Recordset> rs = open(sql);
+      com::throw_if_failed(
+          print->AddDataSource(static_cast<IUnknown*>(rs.get()), com::Bstr(name).get(), com::Bstr(L"").get()));
+    }
+    com::throw_if_failed(print->SelectDefinition(cash ? kWypCashListPrintout : kWypFullListPrintout));
+    return print->Run();
+  });
+}
+
+HRESULT CWyplatySvcView::OnCommonPrint(UINT command) {
+  if (!Allowed(kWypRightPrint)) return S_FALSE;
+  if (command != ID_PTX_OBJECT_PRINT) return RunRowCommand(command);
+  const LONG id = CurrentPayoutId();
+  if (!id) return E_FAIL;
+  return PrintObject(Variant(int32_t{id}), kWypPayoutClass);
 }
 
 // ---- the service -----------------------------------------------------------------

@@ -137,6 +137,12 @@ class CWyplatySvcView : public CPtxSplitGridView {
   HRESULT OnCancelApproval();
   HRESULT OnListTransfers();
   HRESULT OnPayoutTransfer();
+  // The full (304) or cash (303) payroll list through the host's print.
+  HRESULT OnPrintList(bool cash);
+  // The common print of class n (0x3430 + n): the print right first; class
+  // 0 prints the current payout (E_FAIL without one), the others go to the
+  // row operations unchanged.
+  HRESULT OnCommonPrint(UINT command);
   static constexpr const wchar_t* kSettings = L"SerwisWyplaty";
   static constexpr const wchar_t* kHelpKey = L"Wyplaty";
 

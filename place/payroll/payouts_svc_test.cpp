@@ -4,6 +4,8 @@
 // menus, and the window made by its ProgID over a company with two lists.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "host/accounting/accounting.h"
 #include "host/itf/dictionaries.h"
 #include "host/window.h"
+#include "payroll/print/hostprint.h"
 #include "place/payroll/payouts_svc.h"
 #include "place/payroll/payroll_testing.h"
 #include "platform/com/api.h"
@@ -565,6 +568,93 @@ TEST_F(PayoutsWindow, DeletingAListGoesToTheListsQuestion) {
   pick_list(1);
   EXPECT_EQ(window->OnDeleteList(), S_FALSE);
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_ListaPlac WHERE lp_Id = 1"), 1);
+}
+
+struct PrintCase {
+  const char* name;
+  UINT command;
+  LONG list;
+  LONG definition;
+  std::vector<std::pair<std::wstring, LONG>> parameters;
+  size_t payoutRows;
+};
+
+TEST_F(PayoutsWindow, TheFullAndTheCashListsHandTheirDataToTheHostsPrint) {
+  // Payout 11: 1234.56 in cash; 12 and 21 paid fully by transfer.
+  exec(L"UPDATE pl_Wyplata SET wyp_PracownikOtrzymuje = 1234.56, wyp_Przelew = 0 WHERE wyp_Id = 11");
+  exec(L"UPDATE pl_Wyplata SET wyp_PracownikOtrzymuje = 500, wyp_Przelew = 500 WHERE wyp_Id IN (12, 21)");
+  ASSERT_EQ(Open(), S_OK);
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "payouts_window_list.html";
+  using P = std::vector<std::pair<std::wstring, LONG>>;
+  auto zeros = [] {
+    P p;
+    for (const wchar_t* n : {L"200", L"100", L"50", L"20", L"10", L"5", L"2", L"1", L"050", L"020", L"010", L"005",
+                             L"002", L"001"})
+      p.emplace_back(n, 0);
+    return p;
+  };
+  P cash1 = zeros();
+  for (auto& [n, v] : cash1)
+    v = n == L"200" ? 6 : n == L"20" || n == L"10" || n == L"050" || n == L"005" || n == L"001" ? 1 : n == L"2" ? 2 : 0;
+  cash1.emplace_back(L"IdListyPlac", 1);
+  P cash2 = zeros();
+  cash2.emplace_back(L"IdListyPlac", 2);
+  const PrintCase cases[] = {
+      {"full", ids::kPrintFull, 1, 304, {{L"IdListyPlac", 1}}, 2},
+      {"cash", ids::kPrintCash, 1, 303, cash1, 1},
+      {"cash, all by transfer", ids::kPrintCash, 2, 303, cash2, 0},
+  };
+  for (const PrintCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    com::ComPtr<::payroll::print::CHostPrintStandIn> made;
+    const DWORD cookie = ::payroll::print::InstallHostPrintTo(file, std::addressof(made));
+    pick_list(c.list);
+    EXPECT_TRUE(window->SendCommand(c.command));
+    com::revoke_class(cookie);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->Journal().size(), 1u);
+    const ::payroll::print::PrintedDocument& d = made->Journal()[0];
+    EXPECT_EQ(d.definition, c.definition);
+    EXPECT_TRUE(d.dataFactory);
+    P given;
+    for (const auto& [n, v] : d.parameters) {
+      EXPECT_EQ(v.vt, VT_I4) << ui::Utf8(n);
+      given.emplace_back(n, v.to_long());
+    }
+    EXPECT_EQ(given, c.parameters);
+    std::vector<std::wstring> names;
+    for (const auto& src : d.sources) names.push_back(src.name);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"ListaPlac", L"Wyplata", L"Pracownik", L"UmowaOPrace"}));
+    ASSERT_NE(d.Source(L"Wyplata"), nullptr);
+    EXPECT_EQ(d.Source(L"Wyplata")->rows.size(), c.payoutRows);
+    EXPECT_EQ(d.Source(L"ListaPlac")->First(L"lp_Id").to_long(), c.list);
+    EXPECT_TRUE(std::filesystem::exists(d.file));
+  }
+  std::filesystem::remove(file);
+
+  // A refused print right: the host's refusal, nothing printed, also for the common print.
+  refuse(4125);
+  com::ComPtr<::payroll::print::CHostPrintStandIn> made;
+  const DWORD cookie = ::payroll::print::InstallHostPrintTo(file, std::addressof(made));
+  EXPECT_EQ(window->OnPrintList(false), S_FALSE);
+  EXPECT_EQ(window->OnCommonPrint(ID_PTX_OBJECT_PRINT), S_FALSE);
+  com::revoke_class(cookie);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(messages().size(), 2u);
+}
+
+TEST_F(PayoutsWindow, TheCommonPrintWithoutACurrentPayoutPrintsNothing) {
+  ASSERT_EQ(Open(), S_OK);
+  pick_list(1);
+  window->GetList2().GetGrid()->SetCurrentRow(-1);
+  com::ComPtr<::payroll::print::CHostPrintStandIn> made;
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "payouts_window_payout.html";
+  const DWORD cookie = ::payroll::print::InstallHostPrintTo(file, std::addressof(made));
+  EXPECT_EQ(window->OnCommonPrint(ID_PTX_OBJECT_PRINT), E_FAIL);
+  EXPECT_TRUE(window->SendCommand(ID_PTX_OBJECT_PRINT));
+  com::revoke_class(cookie);
+  EXPECT_FALSE(made);
+  EXPECT_TRUE(messages().empty());
 }
 
 }  // namespace
