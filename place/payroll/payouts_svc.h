@@ -4,7 +4,8 @@
 // (CWyplatyFilterDlg) and the title bar with its links (CWyplatyTitleDlg).
 // Here stand the menus, the grids, the master-detail link, the filter with
 // its stored state, the command table with the rule that enables each
-// command, and what the list and payout commands do.
+// command, and what the list and payout commands do (not yet: the new
+// list, the added payout and the two transfer-date commands).
 #pragma once
 
 #include <functional>
