@@ -322,11 +322,17 @@ void MarkHandedOverListChanged(db::Connection* c, LONG listId) {
   c->Execute(kMoveContributions, id, nullptr, db::adExecuteNoRecords);
 }
 
+HRESULT CCoListaPlac::OnBeginEdit() {
+  keepStates_ = !FollowUpUpdates();
+  return CComPtxObjectWith::OnBeginEdit();
+}
+
 HRESULT CCoListaPlac::OnAfterWrite() {
   HRESULT hr = CComPtxObjectWith::OnAfterWrite();
   if (FAILED(hr)) return hr;
   return com::guard([&]() -> HRESULT {
     if (GetState() == PTX_STATE_EDIT) {
+      if (keepStates_) return S_OK;
       ComPtr<db::Connection> c = GetDataConnection();
       if (!c) return E_POINTER;
       MarkHandedOverListChanged(c.get(), GetObjectIdLong());

@@ -59,6 +59,9 @@ class CCoListaPlac
   // After the row is written: the payouts of a new list, the hand-over
   // move of an edited one.
   HRESULT OnAfterWrite() override;
+  // Opened with the follow-up updates off (approval and its cancellation),
+  // the save leaves the hand-over states alone.
+  HRESULT OnBeginEdit() override;
   // The list's payouts, deleted with it.
   HRESULT OnDataDeleted() override;
   // The accounting component told of the deletion.
@@ -102,6 +105,7 @@ class CCoListaPlac
   // The list's two hand-over states as the database holds them.
   HRESULT ReadStates(bool* posted, bool* handedOver);
   com::ComPtr<db::Recordset> choice_;
+  bool keepStates_ = false;
 };
 HRESULT CreateListaPlac(IUnknown* outer, REFIID riid, void** ppv);
 

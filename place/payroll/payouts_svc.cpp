@@ -1,12 +1,21 @@
 #include "place/payroll/payouts_svc.h"
 
+#include <memory>
 #include <mutex>
 
+#include "base/object/rights.h"
+#include "base/service/commop.h"
 #include "base/service/statedate.h"
 #include "base/service/view.h"
 #include "host/itf/dictionaries.h"
+#include "host/itf/item.h"
 #include "place/payroll/bills_svc.h"
 #include "place/payroll/grid.h"
+#include "place/payroll/list.h"
+#include "place/payroll/payout.h"
+#include "place/payroll/queries.h"
+#include "payroll/components/faces.h"
+#include "varimo/recordset.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
 #include "platform/com/object.h"
@@ -26,6 +35,43 @@ using ui::DialogTemplate;
 using ui::Kind;
 
 namespace {
+
+using com::ComPtr;
+
+// The rights the commands ask.
+constexpr LONG kWypRightShow = 1, kWypRightEditList = 4123, kWypRightDeleteList = 4124, kWypRightApprove = 4126,
+               kWypRightListTransfers = 4128, kWypRightEditPayout = 4130, kWypRightDeletePayout = 4131,
+               kWypRightPayoutTransfer = 4133;
+constexpr LONG kWypRightPrint = 4125;
+constexpr LONG kWypFullListPrintout = 304, kWypCashListPrintout = 303;
+constexpr wchar_t kWypPayoutPrintColumns[] =
+    L"wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_Opis, wyp_BrPodstawa, wyp_BrGodzNadliczbowe, wyp_BrGodzNocne, wyp_BrAkord, wyp_BrProwizja, wyp_BrPremiaProcOdPodst, wyp_BrPremiaUznaniowa, wyp_BrNagrodaRegul, wyp_BrWynagrChorob, wyp_BrWynagrUrlop, wyp_BrEkwiwalentZaUrlop, wyp_BrDodatekFunkc, wyp_BrDodatekZaWysluge, wyp_BrDodatekZaWarUciazliw, wyp_BrInnePrac, wyp_BrZasilekOpiekunczy, wyp_BrZasilekWyrownawczy, wyp_BrSwiadczRehabilit, wyp_BrZasilekChorobowy, wyp_BrZasilekMacierzynski, wyp_BrInneZus, wyp_BrInneEmRe, wyp_BrInneChWy, wyp_BrInneZdr, wyp_BrZasilkiZUS, wyp_BruttoDuze, wyp_BruttoMale, wyp_KosztUzysk, wyp_PodstawaOpodatkowania, wyp_Podatek, wyp_Odliczenia, wyp_UbezpZdrowotne, wyp_ZaliczkaNaPodatek, wyp_Netto, wyp_UbezpZdrowotne2, wyp_NeDoplaty, wyp_NePotracenia, wyp_NeZasilekRodzinny, wyp_NeZasilekPielegnacyjny, wyp_NeZasilekPorodowy, wyp_NeZasilekPogrzebowy, wyp_NeZasilekWychowawczy, wyp_NeInnePrac, wyp_NeInneZus, wyp_NeZasilkiZUS, wyp_NeRazem, wyp_PracownikOtrzymuje, wyp_Przelew, wyp_ZusEmer1Prac, wyp_ZusEmer1Firma, wyp_ZusEmer2Prac, wyp_ZusRentPrac, wyp_ZusRentFirma, wyp_ZusChorPrac, wyp_ZusWypFirma, wyp_Fp, wyp_FGSP, wyp_ZUSPrac, wyp_ZUSFirma, wyp_ZUS, wyp_ZUSZasilki, wyp_ZUSRazem, wyp_ObciazeniePracodawcy, wyp_PodstUbEmerRent, wyp_PodstUbChorWyp, wyp_PodstUbZdr, wyp_PodstUbEmerRentPrzekroczona, wyp_IdOsobyWyst, \n"
+    L"wyp_PracownikOtrzymuje - wyp_Przelew AS wyp_DoReki, \n"
+    L"wyp_PrzychodObjetyZwolnieniemZPIT, wyp_KosztUzyskDekl, wyp_PodstUbEmReZeZwolnionych, wyp_PodstUbChWyZeZwolnionych, wyp_PodstUbZdrZeZwolnionych, wyp_ZusPracEmReZeZwolnionych, wyp_ZusPracChWyZeZwolnionych, wyp_ZusPracZdrZeZwolnionych \n";
+// The counts of the cash denominations, in the order RozbicieNaNominaly gives them.
+constexpr const wchar_t* kWypDenominations[14] = {L"200", L"100", L"50",  L"20",  L"10",  L"5",   L"2",
+                                                  L"1",   L"050", L"020", L"010", L"005", L"002", L"001"};
+constexpr UINT kWypPayoutClass = 0, kWypListClass = 1;
+constexpr wchar_t kWypCaption[] = L"Wypłaty.";
+constexpr wchar_t kWypLastPayout[] =
+    L"Lista płac nie może być pusta.\nZamiast usuwać ostatnią wypłatę, proszę usunąć listę płac.";
+constexpr wchar_t kWypAlreadyApproved[] = L"Lista płac jest już zatwierdzona.";
+constexpr wchar_t kWypApproved[] = L"Lista płac została zatwierdzona.";
+constexpr wchar_t kWypApproveFailed[] = L"Wystąpił błąd przy zatwierdzaniu listy płac.";
+constexpr wchar_t kWypLaterListExists[] =
+    L"Anulowanie zatwierdzenia listy płac jest możliwe tylko dla list płac z ostatniego miesiąca.";
+constexpr wchar_t kWypAlreadyPosted[] = L"Lista płac została już zaksięgowana.";
+constexpr wchar_t kWypNotApproved[] = L"Lista płac nie jest zatwierdzona.";
+constexpr wchar_t kWypCancelledPassed[] = L"Anulowano zatwierdzenie listy płac przekazanej do księgowości(!).";
+constexpr wchar_t kWypCancelled[] = L"Anulowano zatwierdzenie listy płac.";
+constexpr wchar_t kWypCancelFailed[] = L"Wystąpił błąd przy anulowaniu zatwierdzania listy płac.";
+
+LONG WypIntegerId(CBaseGrid* grid) {
+  Variant id, l;
+  if (!grid || !grid->GetID(&id)) return 0;
+  if (FAILED(VariantChangeType(&l, &id, 0, VT_I4))) return 0;
+  return l.to_long();
+}
 
 constexpr wchar_t kAddKey[] = L"Insert";
 
@@ -396,6 +442,18 @@ CWyplatySvcView::CWyplatySvcView(CComPtxService* service, IUnknown* site, IUnkno
   SetObjectClass(1, CLSID_CoListaPlac);
   for (const WyplatyCommand& c : Commands())
     MapUpdateUI(c.id, [this, id = c.id](ui::CCmdUI& ui) { ui.Enable(IsEnabled(id)); });
+  MapCommand(ids::kEditList, [this] { OnEditList(); });
+  MapCommand(ids::kShowList, [this] { OnShowList(); });
+  MapCommand(ids::kDeleteList, [this] { OnDeleteList(); });
+  MapCommand(ids::kEditPayout, [this] { OnEditPayout(); });
+  MapCommand(ids::kShowPayout, [this] { OnShowPayout(); });
+  MapCommand(ids::kDeletePayout, [this] { OnDeletePayout(); });
+  MapCommand(ids::kApprove, [this] { OnApprove(); });
+  MapCommand(ids::kCancelApproval, [this] { OnCancelApproval(); });
+  MapCommand(ids::kListTransfers, [this] { OnListTransfers(); });
+  MapCommand(ids::kPayoutTransfer, [this] { OnPayoutTransfer(); });
+  MapCommand(ids::kPrintFull, [this] { OnPrintList(false); });
+  MapCommand(ids::kPrintCash, [this] { OnPrintList(true); });
 }
 
 ui::CWnd* CWyplatySvcView::CreatePane1() {
@@ -518,7 +576,268 @@ BOOL CWyplatySvcView::OnCmdMsg(ui::CmdMsg& msg) {
       return TRUE;
     }
   }
+  if ((msg.id & ~0xFu) == ID_PTX_OBJECT_PRINT && msg.code == CN_COMMAND && !msg.probe) {
+    OnCommonPrint(msg.id);
+    return TRUE;
+  }
   return CPtxSplitGridView::OnCmdMsg(msg);
+}
+
+// ---- the commands ----------------------------------------------------------------
+
+LONG CWyplatySvcView::CurrentListId() const {
+  return WypIntegerId(const_cast<CWyplatySvcView*>(this)->GetList1().GetGrid());
+}
+
+LONG CWyplatySvcView::CurrentPayoutId() const {
+  return WypIntegerId(const_cast<CWyplatySvcView*>(this)->GetList2().GetGrid());
+}
+
+bool CWyplatySvcView::Allowed(LONG right) {
+  return CheckOperationRight(GetInstanceUnknown(), right, GetSafeHwnd()) >= 0;
+}
+
+void CWyplatySvcView::ShowFailure(HRESULT hr) {
+  std::wstring text = com::take_error_description();
+  if (text.empty()) text = ErrorText(hr);
+  ShowHostMessage(text, kWypCaption);
+}
+
+HRESULT CWyplatySvcView::OnEditList() {
+  const LONG id = CurrentListId();
+  if (!id || !Allowed(kWypRightEditList)) return S_FALSE;
+  return EditObject(Variant(int32_t{id}), ID_PTX_OBJECT_EDIT + kWypListClass);
+}
+
+HRESULT CWyplatySvcView::OnShowList() {
+  const LONG id = CurrentListId();
+  if (!id || !Allowed(kWypRightShow)) return S_FALSE;
+  return ShowObject(Variant(int32_t{id}), kWypListClass);
+}
+
+HRESULT CWyplatySvcView::OnDeleteList() {
+  const LONG id = CurrentListId();
+  if (!id || !Allowed(kWypRightDeleteList)) return S_FALSE;
+  const HRESULT hr = DeleteObject(Variant(int32_t{id}), kWypListClass);
+  // The list refused: the host tells the user about the right it lacks.
+  if (hr == E_ACCESSDENIED) Allowed(kHandOverRight);
+  if (hr == S_OK) RefreshPayouts();
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnEditPayout() {
+  const LONG id = CurrentPayoutId();
+  if (!CurrentListId() || !id || !Allowed(kWypRightEditPayout)) return S_FALSE;
+  const HRESULT hr = EditObject(Variant(int32_t{id}), ID_PTX_OBJECT_EDIT + kWypPayoutClass);
+  if (SUCCEEDED(hr)) RefreshPayouts();
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnShowPayout() {
+  const LONG id = CurrentPayoutId();
+  if (!CurrentListId() || !id || !Allowed(kWypRightShow)) return S_FALSE;
+  return ShowObject(Variant(int32_t{id}), kWypPayoutClass);
+}
+
+HRESULT CWyplatySvcView::OnDeletePayout() {
+  const LONG id = CurrentPayoutId();
+  if (!CurrentListId() || !id) return S_FALSE;
+  CBaseGrid* payouts = GetList2().GetGrid();
+  if (!payouts || payouts->GetDataRowCount() <= 1) {
+    ShowHostMessage(kWypLastPayout, kWypCaption);
+    return S_FALSE;
+  }
+  if (!Allowed(kWypRightDeletePayout)) return S_FALSE;
+  const HRESULT hr = DeleteObject(Variant(int32_t{id}), kWypPayoutClass);
+  if (SUCCEEDED(hr)) RefreshPayouts();
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnApprove() {
+  const LONG id = CurrentListId();
+  if (!id || !Allowed(kWypRightApprove)) return S_FALSE;
+  ComPtr<IPtxItem> item;
+  bool told = false;
+  HRESULT hr = com::guard([&]() -> HRESULT {
+    com::throw_if_failed(LoadObject(kWypListClass, Variant(int32_t{id}), std::addressof(item)));
+    auto* list = static_cast<CCoListaPlac*>(ComPtr<IListaPlac>(item.query<IListaPlac>()).get());
+    if (!list) com::throw_error(E_NOINTERFACE);
+    bool approved = false;
+    com::throw_if_failed(list->GetFieldBool(L"lp_Zatwierdzona", &approved));
+    if (approved) {
+      ShowHostMessage(kWypAlreadyApproved, kWypCaption);
+      told = true;
+      return S_FALSE;
+    }
+    // With the follow-up updates off while it is opened, the list keeps
+    // its hand-over states.
+    item->SetFollowUpUpdates(0);
+    const HRESULT edit = item->Edit();
+    item->SetFollowUpUpdates(1);
+    if (FAILED(edit)) return edit;
+    HRESULT saved = list->PutFieldBool(L"lp_Zatwierdzona", TRUE);
+    if (SUCCEEDED(saved)) saved = item->Save();
+    const std::wstring why = FAILED(saved) ? com::take_error_description() : std::wstring();
+    item->CancelEdit();
+    if (FAILED(saved)) com::set_error_info(saved, why, IID_IPtxItem);
+    return saved;
+  });
+  if (told) return hr;
+  if (SUCCEEDED(hr)) {
+    ShowHostMessage(L"", kWypApproved);
+  } else {
+    std::wstring text = com::take_error_description();
+    if (text.empty()) text = ErrorText(hr);
+    ShowHostMessage(text, kWypApproveFailed);
+  }
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnCancelApproval() {
+  const LONG id = CurrentListId();
+  if (!id || !Allowed(kWypRightApprove)) return S_FALSE;
+  bool later = false, posted = false, passed = false;
+  IUnknown* host = GetInstanceUnknown();
+  HRESULT hr = HasListOfLaterMonth(host, id, &later);
+  if (SUCCEEDED(hr) && later) {
+    ShowHostMessage(kWypLaterListExists, kWypCaption);
+    return S_FALSE;
+  }
+  bool told = false;
+  if (SUCCEEDED(hr)) hr = com::guard([&]() -> HRESULT {
+    ComPtr<IPtxItem> item;
+    com::throw_if_failed(LoadObject(kWypListClass, Variant(int32_t{id}), std::addressof(item)));
+    auto* list = static_cast<CCoListaPlac*>(ComPtr<IListaPlac>(item.query<IListaPlac>()).get());
+    if (!list) com::throw_error(E_NOINTERFACE);
+    com::throw_if_failed(IsListPosted(host, id, &posted));
+    if (posted) {
+      ShowHostMessage(kWypAlreadyPosted, kWypCaption);
+      told = true;
+      return S_FALSE;
+    }
+    bool approved = false;
+    com::throw_if_failed(list->GetFieldBool(L"lp_Zatwierdzona", &approved));
+    if (!approved) {
+      ShowHostMessage(kWypNotApproved, kWypCaption);
+      told = true;
+      return S_FALSE;
+    }
+    com::throw_if_failed(IsListPassedToAccounting(host, id, &passed));
+    if (passed && !Allowed(kHandOverRight)) {
+      told = true;
+      return S_FALSE;
+    }
+    item->SetFollowUpUpdates(0);
+    const HRESULT edit = item->Edit();
+    item->SetFollowUpUpdates(1);
+    if (FAILED(edit)) return edit;
+    HRESULT saved = list->PutFieldBool(L"lp_Zatwierdzona", FALSE);
+    if (SUCCEEDED(saved)) {
+      saved = item->Validate();
+      if (saved == S_OK) saved = item->Save();
+    }
+    const std::wstring why = FAILED(saved) ? com::take_error_description() : std::wstring();
+    item->CancelEdit();
+    if (FAILED(saved)) com::set_error_info(saved, why, IID_IPtxItem);
+    return saved;
+  });
+  if (told) return hr;
+  if (SUCCEEDED(hr)) {
+    ShowHostMessage(L"", passed ? kWypCancelledPassed : kWypCancelled);
+  } else {
+    std::wstring text = com::take_error_description();
+    if (text.empty()) text = ErrorText(hr);
+    ShowHostMessage(text, kWypCancelFailed);
+  }
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnListTransfers() {
+  const LONG id = CurrentListId();
+  if (!id || !Allowed(kWypRightListTransfers)) return S_FALSE;
+  LONG ok = 0, failed = 0;
+  const HRESULT hr = com::guard([&]() -> HRESULT {
+    ComPtr<IPtxItem> item;
+    com::throw_if_failed(LoadObject(kWypListClass, Variant(int32_t{id}), std::addressof(item)));
+    auto list = item.query<IListaPlac>();
+    if (!list) com::throw_error(E_NOINTERFACE);
+    return list->DrukujPrzelewy(&ok, &failed);
+  });
+  // The count is told also when none was printed.
+  if (FAILED(hr))
+    ShowFailure(hr);
+  else
+    ShowHostMessage(L"Wydrukowano " + std::to_wstring(ok) + L" z " + std::to_wstring(ok + failed) + L" przelewów.",
+                    kWypCaption);
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnPayoutTransfer() {
+  const LONG id = CurrentPayoutId();
+  if (!id || !Allowed(kWypRightPayoutTransfer)) return S_FALSE;
+  const HRESULT hr = com::guard([&]() -> HRESULT {
+    ComPtr<IPtxItem> item;
+    com::throw_if_failed(LoadObject(kWypPayoutClass, Variant(int32_t{id}), std::addressof(item)));
+    auto payout = item.query<IWyplata>();
+    if (!payout) com::throw_error(E_NOINTERFACE);
+    return payout->DrukujPrzelew(0);
+  });
+  if (FAILED(hr)) ShowFailure(hr);
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnPrintList(bool cash) {
+  if (!Allowed(kWypRightPrint)) return S_FALSE;
+  const LONG id = CurrentListId();
+  if (!id) return S_FALSE;
+  const std::wstring listId = std::to_wstring(id);
+  return com::guard([&]() -> HRESULT {
+    ComPtr<db::Connection> c = GetConnection();
+    if (!c) com::throw_error(E_POINTER);
+    ComPtr<IHostPrintComponent> print;
+    com::throw_if_failed(CoCreateInstance(::payroll::components::CLSID_HostPrint, nullptr, CLSCTX_ALL,
+                                          iid_of<IHostPrintComponent>(), print.put_void()));
+    if (!print) com::throw_error(E_POINTER);
+    OleRun(print.get());
+    com::throw_if_failed(print->SetDataFactory(GetDataFactory().get()));
+    auto open = [&](const std::wstring& sql) {
+      ComPtr<db::Recordset> rs;
+      com::throw_if_failed(OpenRS(c.get(), rs.put(), sql, {}));
+      if (!rs) com::throw_error(E_FAIL);
+      return rs;
+    };
+    if (cash) {
+      ComPtr<db::Recordset> amounts = open(
+          L"SELECT wyp_PracownikOtrzymuje - wyp_Przelew AS wyp_PracownikOtrzymuje FROM pl_Wyplata WHERE "
+          L"wyp_IdListyPlac = " + listId);
+      LONG counts[14] = {};
+      com::throw_if_failed(RozbicieNaNominaly(amounts.get(), L"wyp_PracownikOtrzymuje", counts));
+      for (int i = 0; i < 14; ++i)
+        com::throw_if_failed(print->SetParameter(com::Bstr(kWypDenominations[i]).get(), Variant(int32_t{counts[i]})));
+    }
+    com::throw_if_failed(print->SetParameter(com::Bstr(L"IdListyPlac").get(), Variant(int32_t{id})));
+    const std::wstring sources[4][2] = {
+        {L"ListaPlac", (cash ? L"SELECT * from pl_ListaPlac WHERE lp_Id = " : L"SELECT * FROM pl_ListaPlac WHERE lp_Id = ") + listId},
+        {L"Wyplata", std::wstring(L"SELECT ") + kWypPayoutPrintColumns + L"FROM pl_Wyplata WHERE wyp_IdListyPlac = " +
+                         listId + (cash ? L" AND wyp_PracownikOtrzymuje - wyp_Przelew > 0" : L"")},
+        {L"Pracownik", L"SELECT * FROM pr_Pracownik"},
+        {L"UmowaOPrace", L"SELECT * FROM pl_UmowaOPrace "}};
+    for (const auto& [name, sql] : sources) {
+      ComPtr<db::Recordset> rs = open(sql);
+      com::throw_if_failed(
+          print->AddDataSource(static_cast<IUnknown*>(rs.get()), com::Bstr(name).get(), com::Bstr(L"").get()));
+    }
+    com::throw_if_failed(print->SelectDefinition(cash ? kWypCashListPrintout : kWypFullListPrintout));
+    return print->Run();
+  });
+}
+
+HRESULT CWyplatySvcView::OnCommonPrint(UINT command) {
+  if (!Allowed(kWypRightPrint)) return S_FALSE;
+  if (command != ID_PTX_OBJECT_PRINT) return RunRowCommand(command);
+  const LONG id = CurrentPayoutId();
+  if (!id) return E_FAIL;
+  return PrintObject(Variant(int32_t{id}), kWypPayoutClass);
 }
 
 // ---- the service -----------------------------------------------------------------

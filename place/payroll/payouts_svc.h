@@ -3,8 +3,9 @@
 // below (CWyplatySvcView), the period and category filter of the lists
 // (CWyplatyFilterDlg) and the title bar with its links (CWyplatyTitleDlg).
 // Here stand the menus, the grids, the master-detail link, the filter with
-// its stored state, and the command table with the rule that enables each
-// command; what the commands do is not built yet.
+// its stored state, the command table with the rule that enables each
+// command, and what the list and payout commands do (not yet: the new
+// list, the added payout and the two transfer-date commands).
 #pragma once
 
 #include <functional>
@@ -123,11 +124,36 @@ class CWyplatySvcView : public CPtxSplitGridView {
   // show and delete those of the grid that has the focus. 0 for the others.
   UINT RouteCommonOperation(UINT id) const;
   CWyplatyFilterDlg* Filter() const { return filter_; }
+
+  // The commands; each asks its right first (a refusal: S_FALSE, told by
+  // the host) and needs the current row of its grid (S_FALSE without one).
+  HRESULT OnEditList();
+  HRESULT OnShowList();
+  HRESULT OnDeleteList();
+  HRESULT OnEditPayout();
+  HRESULT OnShowPayout();
+  // The last payout of a list is not deleted: the list is.
+  HRESULT OnDeletePayout();
+  HRESULT OnApprove();
+  HRESULT OnCancelApproval();
+  HRESULT OnListTransfers();
+  HRESULT OnPayoutTransfer();
+  // The full (304) or cash (303) payroll list through the host's print.
+  HRESULT OnPrintList(bool cash);
+  // The common print of class n (0x3430 + n): the print right first; class
+  // 0 prints the current payout (E_FAIL without one), the others go to the
+  // row operations unchanged.
+  HRESULT OnCommonPrint(UINT command);
   static constexpr const wchar_t* kSettings = L"SerwisWyplaty";
   static constexpr const wchar_t* kHelpKey = L"Wyplaty";
 
  private:
   void RefreshPayouts();
+  // The current row's integer id of list 1 or 2; 0 without one.
+  LONG CurrentListId() const;
+  LONG CurrentPayoutId() const;
+  bool Allowed(LONG right);
+  void ShowFailure(HRESULT hr);
   CWyplatyFilterDlg* filter_ = nullptr;
   std::function<DATE()> today_;
 };

@@ -4,13 +4,17 @@
 // menus, and the window made by its ProgID over a company with two lists.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/service/filterpanel.h"
+#include "host/accounting/accounting.h"
 #include "host/itf/dictionaries.h"
 #include "host/window.h"
+#include "payroll/print/hostprint.h"
 #include "place/payroll/payouts_svc.h"
 #include "place/payroll/payroll_testing.h"
 #include "platform/com/api.h"
@@ -179,10 +183,21 @@ TEST(PayoutsMenus, TheServiceMenuParametersAndThePrintDropDown) {
   EXPECT_STREQ(toolbar[0].lpszText, L"Dodaj (Insert)");
 }
 
-class PayoutsWindow : public testing::PayrollFixture {
+class PayoutsWindow : public testing::CalculatedPayrollFixture {
+ public:
+  static void SetUpTestSuite() {
+    CalculatedPayrollFixture::SetUpTestSuite();
+    accounting_cookie = host::accounting::register_accounting();
+  }
+  static void TearDownTestSuite() {
+    com::revoke_class(accounting_cookie);
+    CalculatedPayrollFixture::TearDownTestSuite();
+  }
+  static inline DWORD accounting_cookie = 0;
+
  protected:
   void SetUp() override {
-    PayrollFixture::SetUp();
+    CalculatedPayrollFixture::SetUp();
     const int year = CBroOleDateTime::GetCurrentDate().GetYear();
     employee(1, L"Nowak", L"Jan");
     employee(2, L"Kowalska", L"Anna");
@@ -204,7 +219,7 @@ class PayoutsWindow : public testing::PayrollFixture {
     if (view) view->CloseView();
     view.reset();
     erp.reset();
-    PayrollFixture::TearDown();
+    CalculatedPayrollFixture::TearDown();
   }
   HRESULT Open() {
     CLSID clsid{};
@@ -239,6 +254,22 @@ class PayoutsWindow : public testing::PayrollFixture {
     for (const WyplatyCommand& c : WyplatyCommands()) out[c.id] = window->IsEnabled(c.id);
     return out;
   }
+  std::vector<std::wstring> messages() {
+    std::vector<std::wstring> out;
+    for (const auto& m : instance->sink().messages()) out.push_back(m.title + L": " + m.text);
+    instance->sink().clear();
+    return out;
+  }
+  void refuse(LONG number) {
+    exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) VALUES (0, " +
+         std::to_wstring(number) + L", 0, N'Brak prawa.')");
+  }
+  void pick_payout(LONG id) {
+    CBaseGrid* g = window->GetList2().GetGrid();
+    ASSERT_GE(row_of(g, id), 0);
+    ASSERT_TRUE(g->SetCurrentRow(row_of(g, id)));
+  }
+  bool approved(LONG list) { return count(L"SELECT lp_Zatwierdzona FROM pl_ListaPlac WHERE lp_Id = " + std::to_wstring(list)) != 0; }
   ComPtr<IErpService> erp;
   ComPtr<IPtxServiceView> view;
   CWyplatySvcView* window = nullptr;
@@ -308,6 +339,7 @@ TEST_F(PayoutsWindow, TheTitleBarAndItsPrintDropDown) {
   for (UINT choice : {ids::kPrintFull, ids::kPrintCash, ids::kPayoutTransfer, ids::kListTransfers}) {
     ui::testing::ScriptedUser user;
     user.ChooseMenuItem(choice);
+    if (choice == ids::kListTransfers) user.Answer(IDOK, L"Wydrukowano 0 z 0 przelewów.");
     ui::user::Press(*title, ids::kPrint);
   }
 }
@@ -389,6 +421,240 @@ TEST_F(PayoutsWindow, TheFilterStateIsKeptWithTheView) {
   EXPECT_EQ(window->Filter()->kind, pk::kAnyPeriod);
   EXPECT_EQ(window->Filter()->category, 7);
   EXPECT_EQ(window->Filter()->GetFilterText(), L"od 2020-01-01 do 2020-02-01");
+}
+
+TEST_F(PayoutsWindow, TheLastPayoutOfAListIsNotDeleted) {
+  ASSERT_EQ(Open(), S_OK);
+  pick_list(2);
+  pick_payout(21);
+  EXPECT_EQ(window->OnDeletePayout(), S_FALSE);
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{
+                            L"Wypłaty.: Lista płac nie może być pusta.\nZamiast usuwać ostatnią wypłatę, proszę "
+                            L"usunąć listę płac."}));
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_Wyplata WHERE wyp_Id = 21"), 1);
+
+  // With two payouts the payout asks its own question; "no" keeps it.
+  pick_list(1);
+  pick_payout(12);
+  {
+    ui::testing::ScriptedUser user;
+    user.Answer(IDNO);
+    EXPECT_EQ(window->OnDeletePayout(), S_FALSE);
+  }
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_Wyplata WHERE wyp_IdListyPlac = 1"), 2);
+  // A refused right: the host's refusal, nothing deleted.
+  refuse(4131);
+  EXPECT_EQ(window->OnDeletePayout(), S_FALSE);
+  EXPECT_EQ(messages().size(), 1u);
+  exec(L"DELETE FROM host_Uprawnienie");
+  {
+    ui::testing::ScriptedUser user;
+    user.Answer(IDYES);
+    EXPECT_TRUE(window->SendCommand(ids::kDeletePayout));
+  }
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_Wyplata WHERE wyp_IdListyPlac = 1"), 1);
+  EXPECT_EQ(ids(window->GetList2().GetGrid()), (std::set<LONG>{11}));
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(PayoutsWindow, ApprovalKeepsTheHandOverStatesAndRefusesAnApprovedList) {
+  ASSERT_EQ(Open(), S_OK);
+  pick_list(1);
+  list_states(1, 1, 0);  // handed over for wages
+  EXPECT_EQ(window->OnApprove(), S_OK);
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Lista płac została zatwierdzona.: "}));
+  EXPECT_TRUE(approved(1));
+  EXPECT_EQ(count(L"SELECT lp_StatusImportu FROM pl_ListaPlac WHERE lp_Id = 1"), 1);
+
+  EXPECT_EQ(window->OnApprove(), S_FALSE);
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Wypłaty.: Lista płac jest już zatwierdzona."}));
+  EXPECT_TRUE(approved(1));
+
+  // A refused right 4126: the host tells, the list stays as it is.
+  pick_list(2);
+  refuse(4126);
+  EXPECT_EQ(window->OnApprove(), S_FALSE);
+  EXPECT_EQ(messages().size(), 1u);
+  EXPECT_FALSE(approved(2));
+}
+
+TEST_F(PayoutsWindow, TheCancellationOfAnApprovalByTheListsState) {
+  exec(L"UPDATE pl_ListaPlac SET lp_Zatwierdzona = 1");
+  ASSERT_EQ(Open(), S_OK);
+  // A list of a later month exists (even an unapproved one).
+  exec(L"UPDATE pl_ListaPlac SET lp_Zatwierdzona = 0 WHERE lp_Id = 2");
+  pick_list(1);
+  EXPECT_EQ(window->OnCancelApproval(), S_FALSE);
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Wypłaty.: Anulowanie zatwierdzenia listy płac jest możliwe "
+                                                   L"tylko dla list płac z ostatniego miesiąca."}));
+  EXPECT_TRUE(approved(1));
+
+  pick_list(2);
+  struct Case {
+    bool approved;
+    LONG wages, contributions;
+    bool rightRefused;
+    std::wstring message;
+    bool approvedAfter;
+  };
+  const Case cases[] = {
+      {false, 0, 0, false, L"Wypłaty.: Lista płac nie jest zatwierdzona.", false},
+      {true, 3, 0, false, L"Wypłaty.: Lista płac została już zaksięgowana.", true},
+      {true, 0, 3, false, L"Wypłaty.: Lista płac została już zaksięgowana.", true},
+      {true, 0, 2, true, L"", true},  // the host's refusal of 1027 alone
+      {true, 0, 2, false, L"Anulowano zatwierdzenie listy płac przekazanej do księgowości(!).: ", false},
+      {true, 4, 0, false, L"Anulowano zatwierdzenie listy płac przekazanej do księgowości(!).: ", false},
+      {true, 0, 0, false, L"Anulowano zatwierdzenie listy płac.: ", false},
+  };
+  for (const Case& c : cases) {
+    exec(L"UPDATE pl_ListaPlac SET lp_Zatwierdzona = " + std::to_wstring(c.approved ? 1 : 0) + L" WHERE lp_Id = 2");
+    list_states(2, c.wages, c.contributions);
+    hand_over_right(!c.rightRefused);
+    window->OnCancelApproval();
+    const auto shown = messages();
+    ASSERT_EQ(shown.size(), 1u) << c.wages << " " << c.contributions;
+    if (!c.message.empty()) EXPECT_EQ(shown[0], c.message);
+    EXPECT_EQ(approved(2), c.approvedAfter) << c.wages << " " << c.contributions;
+    // The hand-over states are not changed here.
+    EXPECT_EQ(count(L"SELECT lp_StatusImportu FROM pl_ListaPlac WHERE lp_Id = 2"), c.wages);
+    EXPECT_EQ(count(L"SELECT lp_StatusImportuSkladek FROM pl_ListaPlac WHERE lp_Id = 2"), c.contributions);
+  }
+}
+
+TEST_F(PayoutsWindow, TheListsTransfersTellTheirCountEvenWhenNoneWasPrinted) {
+  ASSERT_EQ(Open(), S_OK);
+  pick_list(1);
+  // Both payouts are paid in cash: none to print, none counted.
+  EXPECT_EQ(window->OnListTransfers(), S_OK);
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Wypłaty.: Wydrukowano 0 z 0 przelewów."}));
+  refuse(4128);
+  EXPECT_EQ(window->OnListTransfers(), S_FALSE);
+  EXPECT_EQ(messages().size(), 1u);
+}
+
+TEST_F(PayoutsWindow, EditAndShowOpenTheCurrentRowsWindow) {
+  ASSERT_EQ(Open(), S_OK);
+  pick_list(1);
+  pick_payout(12);
+  {
+    ui::testing::ScriptedUser user;
+    user.Do(L"the payout", [](ui::CDialog& d) { EXPECT_EQ(d.GetWindowText(), L"Wypłata"); }).Cancel();
+    window->OnEditPayout();
+  }
+  {
+    ui::testing::ScriptedUser user;
+    user.Do(L"the payout", [](ui::CDialog& d) { EXPECT_EQ(d.GetWindowText(), L"Wypłata"); }).Cancel();
+    window->OnShowPayout();
+  }
+  // Refused rights open nothing.
+  refuse(4130);
+  refuse(1);
+  EXPECT_EQ(window->OnEditPayout(), S_FALSE);
+  EXPECT_EQ(window->OnShowList(), S_FALSE);
+  EXPECT_EQ(messages().size(), 2u);
+}
+
+TEST_F(PayoutsWindow, DeletingAListGoesToTheListsQuestion) {
+  ASSERT_EQ(Open(), S_OK);
+  pick_list(2);
+  {
+    ui::testing::ScriptedUser user;
+    user.Answer(IDYES);
+    EXPECT_EQ(window->OnDeleteList(), S_OK) << ui::Utf8(com::take_error_description());
+  }
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_ListaPlac WHERE lp_Id = 2"), 0);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_Wyplata WHERE wyp_IdListyPlac = 2"), 0);
+  refuse(4124);
+  pick_list(1);
+  EXPECT_EQ(window->OnDeleteList(), S_FALSE);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_ListaPlac WHERE lp_Id = 1"), 1);
+}
+
+struct PrintCase {
+  const char* name;
+  UINT command;
+  LONG list;
+  LONG definition;
+  std::vector<std::pair<std::wstring, LONG>> parameters;
+  size_t payoutRows;
+};
+
+TEST_F(PayoutsWindow, TheFullAndTheCashListsHandTheirDataToTheHostsPrint) {
+  // Payout 11: 1234.56 in cash; 12 and 21 paid fully by transfer.
+  exec(L"UPDATE pl_Wyplata SET wyp_PracownikOtrzymuje = 1234.56, wyp_Przelew = 0 WHERE wyp_Id = 11");
+  exec(L"UPDATE pl_Wyplata SET wyp_PracownikOtrzymuje = 500, wyp_Przelew = 500 WHERE wyp_Id IN (12, 21)");
+  ASSERT_EQ(Open(), S_OK);
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "payouts_window_list.html";
+  using P = std::vector<std::pair<std::wstring, LONG>>;
+  auto zeros = [] {
+    P p;
+    for (const wchar_t* n : {L"200", L"100", L"50", L"20", L"10", L"5", L"2", L"1", L"050", L"020", L"010", L"005",
+                             L"002", L"001"})
+      p.emplace_back(n, 0);
+    return p;
+  };
+  P cash1 = zeros();
+  for (auto& [n, v] : cash1)
+    v = n == L"200" ? 6 : n == L"20" || n == L"10" || n == L"050" || n == L"005" || n == L"001" ? 1 : n == L"2" ? 2 : 0;
+  cash1.emplace_back(L"IdListyPlac", 1);
+  P cash2 = zeros();
+  cash2.emplace_back(L"IdListyPlac", 2);
+  const PrintCase cases[] = {
+      {"full", ids::kPrintFull, 1, 304, {{L"IdListyPlac", 1}}, 2},
+      {"cash", ids::kPrintCash, 1, 303, cash1, 1},
+      {"cash, all by transfer", ids::kPrintCash, 2, 303, cash2, 0},
+  };
+  for (const PrintCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    com::ComPtr<::payroll::print::CHostPrintStandIn> made;
+    const DWORD cookie = ::payroll::print::InstallHostPrintTo(file, std::addressof(made));
+    pick_list(c.list);
+    EXPECT_TRUE(window->SendCommand(c.command));
+    com::revoke_class(cookie);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->Journal().size(), 1u);
+    const ::payroll::print::PrintedDocument& d = made->Journal()[0];
+    EXPECT_EQ(d.definition, c.definition);
+    EXPECT_TRUE(d.dataFactory);
+    P given;
+    for (const auto& [n, v] : d.parameters) {
+      EXPECT_EQ(v.vt, VT_I4) << ui::Utf8(n);
+      given.emplace_back(n, v.to_long());
+    }
+    EXPECT_EQ(given, c.parameters);
+    std::vector<std::wstring> names;
+    for (const auto& src : d.sources) names.push_back(src.name);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"ListaPlac", L"Wyplata", L"Pracownik", L"UmowaOPrace"}));
+    ASSERT_NE(d.Source(L"Wyplata"), nullptr);
+    EXPECT_EQ(d.Source(L"Wyplata")->rows.size(), c.payoutRows);
+    EXPECT_EQ(d.Source(L"ListaPlac")->First(L"lp_Id").to_long(), c.list);
+    EXPECT_TRUE(std::filesystem::exists(d.file));
+  }
+  std::filesystem::remove(file);
+
+  // A refused print right: the host's refusal, nothing printed, also for the common print.
+  refuse(4125);
+  com::ComPtr<::payroll::print::CHostPrintStandIn> made;
+  const DWORD cookie = ::payroll::print::InstallHostPrintTo(file, std::addressof(made));
+  EXPECT_EQ(window->OnPrintList(false), S_FALSE);
+  EXPECT_EQ(window->OnCommonPrint(ID_PTX_OBJECT_PRINT), S_FALSE);
+  com::revoke_class(cookie);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(messages().size(), 2u);
+}
+
+TEST_F(PayoutsWindow, TheCommonPrintWithoutACurrentPayoutPrintsNothing) {
+  ASSERT_EQ(Open(), S_OK);
+  pick_list(1);
+  window->GetList2().GetGrid()->SetCurrentRow(-1);
+  com::ComPtr<::payroll::print::CHostPrintStandIn> made;
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "payouts_window_payout.html";
+  const DWORD cookie = ::payroll::print::InstallHostPrintTo(file, std::addressof(made));
+  EXPECT_EQ(window->OnCommonPrint(ID_PTX_OBJECT_PRINT), E_FAIL);
+  EXPECT_TRUE(window->SendCommand(ID_PTX_OBJECT_PRINT));
+  com::revoke_class(cookie);
+  EXPECT_FALSE(made);
+  EXPECT_TRUE(messages().empty());
 }
 
 }  // namespace
