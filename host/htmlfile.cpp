@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -99,14 +100,15 @@ PdfBatch::~PdfBatch() {
 
 void PdfBatch::Start(const std::filesystem::path& file, const std::string& command) {
   // At most as many at once as this process may use cores (at least four):
-  // the oldest is waited for.
+  // the next waits until any of them has ended.
   cpu_set_t cores;
   CPU_ZERO(&cores);
   const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
   const size_t limit = std::max<size_t>(4, count > 0 ? count : std::thread::hardware_concurrency());
   while (running_.size() >= limit) {
-    Reap(running_.front());
-    running_.erase(running_.begin());
+    const auto ended = std::remove_if(running_.begin(), running_.end(), [&](const Running& r) { return ReapIfEnded(r); });
+    if (ended == running_.end()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    running_.erase(ended, running_.end());
   }
   // A PDF left from before does not count as made.
   std::error_code ec;
@@ -127,6 +129,17 @@ void PdfBatch::Reap(const Running& r) {
   }
   if (got != r.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !std::filesystem::exists(pdf_of(r.file)))
     failed_.push_back(r.file);
+}
+
+bool PdfBatch::ReapIfEnded(const Running& r) {
+  int status = 0;
+  pid_t got = 0;
+  while ((got = ::waitpid(r.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (got == 0) return false;
+  if (got != r.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !std::filesystem::exists(pdf_of(r.file)))
+    failed_.push_back(r.file);
+  return true;
 }
 
 std::vector<std::filesystem::path> PdfBatch::Wait() {

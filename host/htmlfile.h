@@ -47,6 +47,8 @@ class PdfBatch {
     std::filesystem::path file;
   };
   void Reap(const Running& r);
+  // Reaps the conversion if it has ended; false while it runs.
+  bool ReapIfEnded(const Running& r);
   PdfBatch* outer_ = nullptr;
   std::vector<Running> running_;
   std::vector<std::filesystem::path> failed_;
