@@ -31,6 +31,8 @@ INSERT INTO pv_NastepnyId (pvn_Tabela, pvn_NastepnyId) VALUES (N'sl_pavtrescdok'
 INSERT INTO host_FormatNumeracji (hfn_Id, hfn_Rodzaj, hfn_Nazwa, hfn_Wzorzec) VALUES
   (10, 4, N'Numer rachunku', N'RACH/{N}/{MM}/{RRRR}'),
   (11, 4, N'Numer rachunku do umowy', N'{UMOWA}/{N}');
+-- New formats take ids after every format given here and with the payroll lists.
+INSERT INTO pv_NastepnyId (pvn_Tabela, pvn_NastepnyId) VALUES (N'host_formatnumeracji', 12);
 
 -- One line per civil-law contract: its kind and number.
 CREATE VIEW vwPavUmowyCP AS

@@ -57,6 +57,27 @@ TEST_F(Dictionaries, AFormatTakesItsKindAndNeedsANameAndAPattern) {
   EXPECT_EQ(row->Fields()->Item(LONG{1})->Value().to_wstring(), kDefaultPattern);
 }
 
+TEST_F(Dictionaries, NewFormatsTakeIdsPastTheSeededOnes) {
+  auto seeded = connection->Execute(L"SELECT COUNT(*), MAX(hfn_Id) FROM host_FormatNumeracji");
+  const LONG before = seeded->Fields()->Item(LONG{0})->Value().to_long();
+  const LONG highest = seeded->Fields()->Item(LONG{1})->Value().to_long();
+  for (int i = 0; i < 3; ++i) {
+    auto format = make(CLSID_HostNumberingFormats);
+    ASSERT_EQ(format->New(provider(), Variant(int32_t{3})), S_OK);
+    ComPtr<IPtxDataSet> set;
+    ASSERT_EQ(format->QueryInterface(IID_IPtxDataSet, set.put_void()), S_OK);
+    ComPtr<IUnknown> rs;
+    ASSERT_EQ(set->GetRecordset(0, rs.put()), S_OK);
+    static_cast<db::Recordset*>(rs.get())->Fields()->Item(L"hfn_Nazwa")->Value(Variant(L"Własny " + std::to_wstring(i)));
+    ASSERT_EQ(format->Save(), S_OK) << i;
+  }
+  auto after = connection->Execute(L"SELECT COUNT(*), MIN(hfn_Id) FROM host_FormatNumeracji WHERE hfn_Nazwa LIKE N'Własny %'");
+  EXPECT_EQ(after->Fields()->Item(LONG{0})->Value().to_long(), 3);
+  EXPECT_GT(after->Fields()->Item(LONG{1})->Value().to_long(), highest);
+  auto all = connection->Execute(L"SELECT COUNT(*) FROM host_FormatNumeracji");
+  EXPECT_EQ(all->Fields()->Item(LONG{0})->Value().to_long(), before + 3);
+}
+
 TEST_F(Dictionaries, ACategoryNeedsANameAndIgnoresTheCreationValue) {
   auto category = make(CLSID_HostCategories);
   ASSERT_EQ(category->New(provider(), Variant(int32_t{0})), S_OK);
