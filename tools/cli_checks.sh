@@ -2,7 +2,14 @@
 # temporary work folder with PAVENTO_HOME in it, and the helpers below.
 # Each command's output lands in $work/out and $work/err.
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Gateways a script started and did not stop are stopped when it ends.
+gw_pids=()
+stop_gateways() {
+  local p
+  for p in "${gw_pids[@]}"; do kill -TERM "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
+  return 0
+}
+trap 'stop_gateways; rm -rf "$work"' EXIT
 export PAVENTO_HOME=$work/home
 fails=0
 
@@ -84,6 +91,7 @@ component() {
 start_gateway() {
   "$pavento" sms-gateway "$@" >"$work/gw.out" 2>"$work/gw.err" &
   gw_pid=$!
+  gw_pids+=("$gw_pid")
   gw_port=""
   for _ in $(seq 50); do
     gw_port=$(sed -n 's|^sms-gateway http://127.0.0.1:\([0-9]*\)/$|\1|p' "$work/gw.out")
