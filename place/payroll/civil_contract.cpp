@@ -7,6 +7,7 @@
 #include "base/object/sqlhelpers.h"
 #include "place/payroll/civil_contract_dlg.h"
 #include "place/payroll/contract.h"
+#include "place/payroll/contract_lookup.h"
 #include "place/payroll/grid.h"
 #include "place/payroll/printing.h"
 #include "place/vedor_ids.h"
@@ -294,20 +295,8 @@ void CUmowaCPLookupDlg::ApplyDay() {
 
 void CUmowaCPLookupDlg::AddContract() {
   com::guard([&]() -> HRESULT {
-    ComPtr<IUnknown> instance = GetLookup() ? GetLookup()->GetInstance() : nullptr;
-    ComPtr<IUnknown> unknown;
-    HRESULT hr = CoCreateInstance(CLSID_CoUmowaCP, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.put_void());
-    if (FAILED(hr)) return hr;
-    OleRun(unknown.get());
-    ComPtr<IPtxItem> item = unknown.query<IPtxItem>();
-    if (!item) return E_NOINTERFACE;
-    if (FAILED(hr = item->New(instance.get(), Variant(int32_t{0})))) return hr;
-    ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
-    if (!view) return E_NOINTERFACE;
-    ComPtr<IPtxView> owner;
-    GetLookup()->QueryInterface(IID_IPtxView, owner.put_void());
-    if (FAILED(hr = view->OpenView(owner.get(), instance.get()))) return hr;
-    return Refresh();
+    const HRESULT hr = NewObjectThroughItsWindow(GetLookup(), CLSID_CoUmowaCP);
+    return FAILED(hr) ? hr : Refresh();
   });
   com::take_error_description();
 }

@@ -133,22 +133,26 @@ BOOL CUmowaOPraceLookupDlg::OnCmdMsg(ui::CmdMsg& msg) {
   return CPtxLookupDlg::OnCmdMsg(msg);
 }
 
+HRESULT NewObjectThroughItsWindow(CComPtxLookup* lookup, REFCLSID clsid) {
+  ComPtr<IUnknown> instance = lookup ? lookup->GetInstance() : nullptr;
+  ComPtr<IUnknown> unknown;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.put_void());
+  if (FAILED(hr)) return hr;
+  OleRun(unknown.get());
+  ComPtr<IPtxItem> item = unknown.query<IPtxItem>();
+  if (!item) return E_NOINTERFACE;
+  if (FAILED(hr = item->New(instance.get(), Variant(int32_t{0})))) return hr;
+  ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
+  if (!view) return E_NOINTERFACE;
+  ComPtr<IPtxView> owner;
+  if (lookup) lookup->QueryInterface(IID_IPtxView, owner.put_void());
+  return view->OpenView(owner.get(), instance.get());
+}
+
 void CUmowaOPraceLookupDlg::AddContract() {
   com::guard([&]() -> HRESULT {
-    ComPtr<IUnknown> instance = GetLookup() ? GetLookup()->GetInstance() : nullptr;
-    ComPtr<IUnknown> unknown;
-    HRESULT hr = CoCreateInstance(CLSID_CoUmowaOPrace, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.put_void());
-    if (FAILED(hr)) return hr;
-    OleRun(unknown.get());
-    ComPtr<IPtxItem> item = unknown.query<IPtxItem>();
-    if (!item) return E_NOINTERFACE;
-    if (FAILED(hr = item->New(instance.get(), Variant(int32_t{0})))) return hr;
-    ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
-    if (!view) return E_NOINTERFACE;
-    ComPtr<IPtxView> owner;
-    GetLookup()->QueryInterface(IID_IPtxView, owner.put_void());
-    if (FAILED(hr = view->OpenView(owner.get(), instance.get()))) return hr;
-    return Refresh();
+    const HRESULT hr = NewObjectThroughItsWindow(GetLookup(), CLSID_CoUmowaOPrace);
+    return FAILED(hr) ? hr : Refresh();
   });
 }
 

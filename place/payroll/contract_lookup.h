@@ -17,6 +17,10 @@ PAVENTO_IID(IUmowaOPraceLookup, "{A831793F-B0D9-4AA1-BD7C-1CAA02F133CB}");
 
 namespace vedor::payroll {
 
+// A new object of the class made in the lookup's instance and its window
+// opened with the lookup as owner ("Dodaj" of the contracts' selection lists).
+HRESULT NewObjectThroughItsWindow(CComPtxLookup* lookup, REFCLSID clsid);
+
 constexpr UINT IDC_UOP_LOOKUP_GRID = 16738;
 constexpr UINT IDC_UOP_LOOKUP_TEXT = 16768;
 constexpr UINT IDC_UOP_LOOKUP_PANEL = 16572;
