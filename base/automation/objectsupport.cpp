@@ -94,9 +94,23 @@ HRESULT CQVAObjectSupport::AttachObject(IDispatch* object) {
   return com::guard([&] { return o_.PrintWith(object); });
 }
 
-// The business object has no tab-page handler or window of its own here.
-HRESULT CQVAObjectSupport::GetTabHandler(IUnknown** handler) { return null_out(handler); }
-HRESULT CQVAObjectSupport::GetWindow(HWND* window) { return null_out(window); }
+HRESULT CQVAObjectSupport::GetTabHandler(IUnknown** handler) {
+  HRESULT hr = null_out(handler);
+  if (FAILED(hr) || !window_) return hr;
+  return com::guard([&] {
+    *handler = window_->GetAutomationTabHandler().detach();
+    return S_OK;
+  });
+}
+
+HRESULT CQVAObjectSupport::GetWindow(HWND* window) {
+  HRESULT hr = null_out(window);
+  if (FAILED(hr) || !window_) return hr;
+  return com::guard([&] {
+    *window = window_->GetAutomationWindow();
+    return S_OK;
+  });
+}
 
 HRESULT CQVAObjectSupport::IsFieldLocked(BSTR column, LONG* flags, LONG* locked) {
   if (!flags || !locked) return E_POINTER;

@@ -7,6 +7,9 @@
 // QueryInterface:
 //
 //   class CCoFoo : public qva::CQVASupported<CComPtxObject> { ... };
+//
+// An object with a window of its own that scripts may reach overrides
+// GetAutomationWindow and GetAutomationTabHandler.
 #pragma once
 
 #include <type_traits>
@@ -20,7 +23,16 @@ namespace qva {
 // QueryInterface is the object's.
 class CQVAObjectSupport final : public IQVAObjectSupport {
  public:
-  explicit CQVAObjectSupport(CComPtxObject& object) : o_(object) {}
+  // Where the object's open window and its tab handler come from.
+  struct WindowSource {
+    virtual HWND GetAutomationWindow() = 0;
+    virtual com::ComPtr<IUnknown> GetAutomationTabHandler() = 0;
+
+   protected:
+    ~WindowSource() = default;
+  };
+
+  explicit CQVAObjectSupport(CComPtxObject& object, WindowSource* window = nullptr) : o_(object), window_(window) {}
   CQVAObjectSupport(const CQVAObjectSupport&) = delete;
   CQVAObjectSupport& operator=(const CQVAObjectSupport&) = delete;
 
@@ -57,14 +69,20 @@ class CQVAObjectSupport final : public IQVAObjectSupport {
 
  private:
   CComPtxObject& o_;
+  WindowSource* window_;
 };
 
 template <class Base>
-class CQVASupported : public Base {
+class CQVASupported : public Base, private CQVAObjectSupport::WindowSource {
   static_assert(std::is_base_of_v<CComPtxObject, Base>);
 
  public:
   using Base::Base;
+
+  // The object's window while it is open and visible (null: none), and the
+  // tab handler (IQVATabHandler) of that window.
+  HWND GetAutomationWindow() override { return nullptr; }
+  com::ComPtr<IUnknown> GetAutomationTabHandler() override { return {}; }
 
  protected:
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override {
@@ -73,7 +91,7 @@ class CQVASupported : public Base {
   }
 
  private:
-  CQVAObjectSupport support_{*this};
+  CQVAObjectSupport support_{*this, this};
 };
 
 }  // namespace qva

@@ -112,7 +112,7 @@ HRESULT CCoRachunekDoUmowyCPPQV::QueryExtraInterface(REFIID riid, void** ppv) {
   else if (riid == iid_of<IDokImportowalny>()) *ppv = static_cast<IDokImportowalny*>(this);
   else if (riid == iid_of<IRachunekDoUmowyCPKwota>()) *ppv = static_cast<IRachunekDoUmowyCPKwota*>(this);
   else if (riid == iid_of<IRachunek_DaneKastela>()) *ppv = static_cast<IRachunek_DaneKastela*>(this);
-  else return CComPtxObjectPW::QueryExtraInterface(riid, ppv);
+  else return CComPtxObjectWith::QueryExtraInterface(riid, ppv);
   AddRef();
   return S_OK;
 }

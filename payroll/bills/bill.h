@@ -43,6 +43,7 @@
 #include <memory>
 #include <string>
 
+#include "base/automation/objectsupport.h"
 #include "base/object/custom.h"
 #include "host/accounting/itf.h"
 #include "host/numbering/itf.h"
@@ -79,7 +80,7 @@ const wchar_t* StatusColumn(LONG kind);
 LONG StatusColumnKind(std::wstring_view column);
 
 class CCoRachunekDoUmowyCPPQV
-    : public CComPtxObjectWith<CComPtxObjectPW, IRachunekDoUmowyCPPQV, IDaneNumeracjiPQV, IDokImportowalny,
+    : public CComPtxObjectWith<qva::CQVASupported<CComPtxObjectPW>, IRachunekDoUmowyCPPQV, IDaneNumeracjiPQV, IDokImportowalny,
                                IRachunekDoUmowyCPKwota, IRachunek_DaneKastela> {
  public:
   CCoRachunekDoUmowyCPPQV();
@@ -115,6 +116,10 @@ class CCoRachunekDoUmowyCPPQV
   CRachunekDlg* OpenWindow() const { return open_window_; }
   // While the window is open: its balloon that the author-rights costs were capped.
   void ShowAuthorCostsCappedNotice();
+  // For scripts (qvabill.cpp): the open window while it is visible, and the
+  // tab handler of its tabs.
+  HWND GetAutomationWindow() override;
+  com::ComPtr<IUnknown> GetAutomationTabHandler() override;
   // Prints a saved bill with its text (kind 530); 1 printed, 2 not.
   LONG Print(HWND parent) override;
   using CComPtxObject::Print;

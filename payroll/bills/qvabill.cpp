@@ -1,6 +1,8 @@
 #include "payroll/bills/qvabill.h"
 
+#include "base/automation/tabhandler.h"
 #include "host/payroll/objectlink.h"
+#include "payroll/bills/billdlg.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 
@@ -15,6 +17,16 @@ namespace {
 constexpr LONG kBillKind = 19;
 
 }  // namespace
+
+HWND CCoRachunekDoUmowyCPPQV::GetAutomationWindow() {
+  CRachunekDlg* w = OpenWindow();
+  return w && w->IsWindowVisible() ? w->GetSafeHwnd() : nullptr;
+}
+
+com::ComPtr<IUnknown> CCoRachunekDoUmowyCPPQV::GetAutomationTabHandler() {
+  CRachunekDlg* w = OpenWindow();
+  return w ? qva::MakeTabHandler(w->GetTabHandler()) : com::ComPtr<IUnknown>();
+}
 
 CCoRachunekDoUmowyCPPQV& CQVARachunekUCP::bill() {
   CCoRachunekDoUmowyCPPQV* b = partner();
@@ -74,7 +86,8 @@ HRESULT CQVARachunekUCP::write(const wchar_t* column, const Variant& value, cons
       case Switch::taxAmount: b.SetTaxFromPercent(false); break;
       case Switch::none: break;
     }
-    if (how.stage >= 0) return b.Recalculate(how.stage);
+    if (how.stage >= 0 && FAILED(hr = b.Recalculate(how.stage))) return hr;
+    if (how.refresh) b.ReloadPages(how.stage >= 0 ? how.stage : 0);
     return S_OK;
   });
 }
@@ -97,7 +110,7 @@ HRESULT CQVARachunekUCP::put_DataWystawienia(DATE v) {
     Variant before, year;
     com::throw_if_failed(b.GetFieldVariant(L"ru_DataWystawienia", &before));
     com::throw_if_failed(b.GetFieldVariant(L"ru_RokPrzychodu", &year));
-    HRESULT hr = write(L"ru_DataWystawienia", Variant(v), {});
+    HRESULT hr = write(L"ru_DataWystawienia", Variant(v), {-1, Guard::none, Switch::none, false});
     if (FAILED(hr)) return hr;
     // A re-dated bill is a bill of its new date: the tax and costs of that
     // date, its income year unless another was set, and the calculator's
@@ -107,7 +120,9 @@ HRESULT CQVARachunekUCP::put_DataWystawienia(DATE v) {
     if (before.vt == VT_DATE && com::parts_from_date(before.date, &old) && com::parts_from_date(v, &now) &&
         !year.is_empty_or_null() && year.to_long() == old.year)
       com::throw_if_failed(b.PutFieldLong(L"ru_RokPrzychodu", now.year));
-    return b.Recalculate(0);
+    if (FAILED(hr = b.Recalculate(0))) return hr;
+    b.ReloadPages(0);
+    return S_OK;
   });
 }
 
@@ -115,7 +130,9 @@ HRESULT CQVARachunekUCP::put_Ryczalt(VARIANT_BOOL v) {
   return qva::entry(*this, [&]() -> HRESULT {
     HRESULT hr = begin_write();
     if (FAILED(hr)) return hr;
-    return bill().SetFlatRate(v);
+    if (FAILED(hr = bill().SetFlatRate(v))) return hr;
+    bill().ReloadPages(0);
+    return hr;
   });
 }
 
@@ -126,7 +143,9 @@ HRESULT CQVARachunekUCP::put_DoWyplaty(CY target) {
     if (FAILED(hr)) return hr;
     if (FAILED(hr = check_lock(L"ru_KwotaRachunku"))) return hr;
     hr = bill().Calculator().GrossUpToEmployeeReceives(target);
-    return FAILED(hr) ? ReportError(nullptr, hr) : hr;
+    if (FAILED(hr)) return ReportError(nullptr, hr);
+    bill().ReloadPages(0);
+    return hr;
   });
 }
 
@@ -134,7 +153,7 @@ HRESULT CQVARachunekUCP::put_KosztyAutorskie(VARIANT_BOOL v) {
   Variant flag;
   flag.vt = VT_I2;
   flag.iVal = v == VARIANT_FALSE ? 0 : -1;
-  return write(L"ru_KosztyAutorskie", flag, {});
+  return write(L"ru_KosztyAutorskie", flag, {-1, Guard::none, Switch::none, false});
 }
 
 HRESULT CQVARachunekUCP::put_nullable(const wchar_t* column, const VARIANT& value) {

@@ -145,10 +145,13 @@ class CQVARachunekUCP : public _Ox2ObiektImpl<CQVARachunekUCP, QVA::RachunekUCP,
   // calculator's switch, the stage recalculated from (-1 none).
   enum class Guard { none, costs, split };
   enum class Switch { none, costsPercent, costsAmount, taxPercent, taxAmount };
+  // The open window reloads the pages of the stage written (0 when nothing
+  // is recalculated), unless refresh is off.
   struct Write {
     LONG stage = -1;
     Guard guard = Guard::none;
     Switch sw = Switch::none;
+    bool refresh = true;
   };
 
   HRESULT get_IdUmowy(LONG* out) override { return GetPropertyAsLong(0, L"ru_IdUmowy", out); }
