@@ -5,6 +5,7 @@
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
 #include "host/texts/itf.h"
+#include "payroll/bills/listdata.h"
 #include "payroll/components/faces.h"
 #include "payroll/stages/stages.h"
 #include "platform/com/datetime.h"
@@ -95,6 +96,7 @@ CCoRachunekDoUmowyCPPQV::CCoRachunekDoUmowyCPPQV() : CComPtxObjectWith(1, 30115,
   SetTableDescriptors(kBillSets, 2);
   SetObjectType(kBillLockType);
   SetObjectTypeValue(kBillObjectType);
+  SetFlagSupport(true, kBillFlagGroup);
   SetImageIds(4162, 4163, 4164, 4171, 4165);
   SetOperationRightIds(4162, 4163, 4164, 4171, 4165);
   SetExtraErrorInfoIid(iid_of<IRachunekDoUmowyCPPQV>());

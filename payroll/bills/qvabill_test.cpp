@@ -6,9 +6,11 @@
 #include "base/automation/calls_testing.h"
 #include "base/automation/object.h"
 #include "host/payroll/objectlink.h"
+#include "payroll/bills/billdlg.h"
 #include "payroll/bills/bills_testing.h"
 #include "payroll/bills/qvabill.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/testing.h"
 
 namespace payroll::bills::testing {
 namespace {
@@ -18,6 +20,7 @@ using qva::testing::GET;
 using qva::testing::PUT;
 using qva::testing::call;
 using qva::testing::failure;
+using ::ui::testing::ScriptedUser;
 
 Variant i4(LONG v) { return Variant(static_cast<int32_t>(v)); }
 Variant omitted() {
@@ -529,6 +532,147 @@ TEST_F(BillAutomation, TabsControlsAndTheLinkedHostObject) {
   EXPECT_EQ(face->ObiektPowiazany(refused.put()), E_ACCESSDENIED);
   EXPECT_FALSE(refused);
   EXPECT_EQ(face->ObiektPowiazany(nullptr), E_POINTER);
+}
+
+TEST_F(BillAutomation, FlagsOfABillAreSetThroughItsFace) {
+  exec(L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (1, 3, 1, N'Do sprawdzenia')");
+  exec(L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (2, 40, 1, N'Składnikowa')");
+  // A bill never saved has no flag to set.
+  auto fresh = create(day(2025, 3, 31));
+  EXPECT_EQ(fresh->put_FlagName(com::Bstr(L"Do sprawdzenia")), PTX_E_NOTSAVED);
+  fresh->Close();
+
+  const LONG id = saved(day(2025, 3, 31));
+  auto face = open(id);
+  IDispatch* d = face.get();
+  EXPECT_EQ(call(d, L"FlagName", GET).to_wstring(), L"");
+  EXPECT_EQ(state(face.get()), PTX_STATE_LOADED);
+  // A flag of another group is no flag of bills; nothing changes.
+  EXPECT_EQ(face->put_FlagName(com::Bstr(L"Składnikowa")), PTX_E_FLAGEXCHANGE);
+  EXPECT_NE(error_text().find(L"Składnikowa"), std::wstring::npos);
+  EXPECT_EQ(face->put_FlagComment(com::Bstr(L"bez flagi")), PTX_E_NOFLAG) << "no flag to comment";
+  call(d, L"FlagName", PUT, {Variant(L"Do sprawdzenia")});
+  EXPECT_EQ(state(face.get()), PTX_STATE_EDIT) << "a flag is a write";
+  EXPECT_EQ(face->put_FlagComment(com::Bstr(L"kwota do wyjaśnienia")), S_OK);
+  com::Bstr text;
+  EXPECT_EQ(face->get_FlagName(text.put()), S_OK);
+  EXPECT_EQ(text.str(), L"Do sprawdzenia") << "pending until the save";
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM fl_Wartosc").to_long(), 0);
+  ASSERT_EQ(face->Save(), S_OK) << com::to_utf8(com::take_error_description());
+  EXPECT_EQ(scalar(L"SELECT flw_IdGrupyFlag * 1000 + flw_TypObiektu FROM fl_Wartosc WHERE flw_IdObiektu = " +
+                   std::to_wstring(id))
+                .to_long(),
+            3509);
+  face->Close();
+
+  auto other = make_manager();
+  ComPtr<QVA::RachunekUCP> again;
+  ASSERT_EQ(other->Open(i4(id), again.put()), S_OK);
+  EXPECT_EQ(call(again.get(), L"FlagName", GET).to_wstring(), L"Do sprawdzenia");
+  EXPECT_EQ(call(again.get(), L"FlagComment", GET).to_wstring(), L"kwota do wyjaśnienia");
+  // An empty text takes the flag off.
+  EXPECT_EQ(again->put_FlagName(com::Bstr(L"")), S_OK);
+  ASSERT_EQ(again->Save(), S_OK);
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM fl_Wartosc").to_long(), 0);
+}
+
+TEST_F(BillAutomation, TheOpenWindowGivesScriptsItsHandleTabsAndReloads) {
+  auto face = create(day(2025, 3, 31));
+  EXPECT_EQ(face->put_KwotaRachunku(zl(100000)), S_OK);
+  auto handle = face.query<System_Windows_Forms::IWin32Window>();
+  ASSERT_TRUE(handle);
+  ComPtr<QVA::Zakladki> tabs;
+  ASSERT_EQ(face.query<QVA::Obiekt2>()->get_Tabs(tabs.put()), S_OK);
+  auto count = [&](HRESULT* hr = nullptr) {
+    LONG n = -1;
+    Variant out;
+    out.vt = VT_BYREF | VT_I4;
+    out.plVal = &n;
+    HRESULT r = tabs->Operation6(out);
+    if (hr) *hr = r;
+    return n;
+  };
+  auto long_out = [](LONG* at) {
+    Variant v;
+    v.vt = VT_BYREF | VT_I4;
+    v.plVal = at;
+    return v;
+  };
+  intptr_t h = -1;
+  EXPECT_EQ(handle->get_Handle(&h), S_OK);
+  EXPECT_EQ(h, 0) << "no window";
+  HRESULT hr = S_OK;
+  count(&hr);
+  EXPECT_EQ(hr, E_UNEXPECTED);
+
+  CCoRachunekDoUmowyCPPQV* b = bill_of(face.get());
+  bool ran = false;
+  ScriptedUser user;
+  user.Do(L"the script", [&](::ui::CDialog& dlg) {
+        ran = true;
+        auto& window = dynamic_cast<CRachunekDlg&>(dlg);
+        EXPECT_EQ(handle->get_Handle(&h), S_OK);
+        EXPECT_EQ(reinterpret_cast<HWND>(h), window.GetSafeHwnd());
+        EXPECT_NE(h, 0);
+
+        const LONG pages = count();
+        EXPECT_EQ(pages, window.GetPropertyTab().GetPageCount());
+        EXPECT_GT(pages, 1);
+        EXPECT_EQ(tabs->Operation6(Variant()), E_POINTER) << "the count needs an out argument";
+        Variant none;
+        // A caption over 50 characters is refused, with the tabs' error information.
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(tabs->Operation2(Variant(std::wstring(51, L'z')), i4(-1), Variant(L"Dazirizedaror.QVARachunkiUCPKolekcja.1"),
+                                   none, none),
+                  PTX_E_TAB_CAPTION_TOO_LONG);
+        EXPECT_FALSE(error_text().empty());
+        EXPECT_EQ(count(), pages);
+        // No control of that ProgID: no page.
+        EXPECT_EQ(tabs->Operation1(i4(0), Variant(L"Nie.Ma.Takiej.1"), Variant(L"Skrypt"), none, none, i4(-1)), E_FAIL);
+        EXPECT_EQ(count(), pages);
+        // A page hosting a control of 50 characters' caption, at the end; the control handed out.
+        IDispatch* control = nullptr;
+        Variant control_out;
+        control_out.vt = VT_BYREF | VT_DISPATCH;
+        control_out.ppdispVal = &control;
+        EXPECT_EQ(tabs->Operation2(Variant(std::wstring(50, L'z')), i4(-1),
+                                   Variant(L"Dazirizedaror.QVARachunkiUCPKolekcja.1"), none, control_out),
+                  S_OK);
+        ASSERT_NE(control, nullptr);
+        ComPtr<QVA::RachunkiUCPKolekcja> hosted;
+        EXPECT_EQ(control->QueryInterface(iid_of<QVA::RachunkiUCPKolekcja>(), hosted.put_void()), S_OK);
+        control->Release();
+        EXPECT_EQ(count(), pages + 1);
+        EXPECT_EQ(window.GetPropertyTab().GetPage(pages)->GetTabCaption(), std::wstring(50, L'z'));
+        EXPECT_EQ(tabs->Operation5(i4(pages)), S_OK);
+        LONG active = -1;
+        EXPECT_EQ(tabs->Operation4(long_out(&active)), S_OK);
+        EXPECT_EQ(active, pages);
+        EXPECT_EQ(tabs->Operation5(i4(pages + 5)), E_INVALIDARG);
+        EXPECT_EQ(tabs->Operation5(i4(0)), S_OK);
+        EXPECT_EQ(tabs->Operation3(i4(pages + 5)), S_OK) << "out of range: nothing";
+        EXPECT_EQ(tabs->Operation3(i4(pages)), S_OK);
+        EXPECT_EQ(count(), pages);
+
+        // A write reloads the open pages of its stage; the author-costs switch none.
+        auto reloads = [&] {
+          int n = 0;
+          for (const auto& e : b->GetReloadRegistry().Entries()) n += e.target->Reloads() + (e.target->reloadPending ? 1000 : 0);
+          return n;
+        };
+        const int before = reloads();
+        EXPECT_EQ(face->put_KosztyAutorskie(VARIANT_TRUE), S_OK);
+        EXPECT_EQ(reloads(), before);
+        EXPECT_EQ(face->put_ZaliczkaNaPodatek(zl(8000)), S_OK);
+        EXPECT_GT(reloads(), before);
+      })
+      .Cancel();
+  EXPECT_EQ(face->Show(VARIANT_TRUE), S_FALSE) << com::to_utf8(com::take_error_description());
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(handle->get_Handle(&h), S_OK);
+  EXPECT_EQ(h, 0) << "the window is gone";
+  count(&hr);
+  EXPECT_EQ(hr, E_UNEXPECTED);
 }
 
 
