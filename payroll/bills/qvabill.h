@@ -268,8 +268,23 @@ class CQVARachunekUCP : public _Ox2ObiektImpl<CQVARachunekUCP, QVA::RachunekUCP,
 class CQVARachunkiUCPKolekcja final : public QVAObjectSet<CQVARachunkiUCPKolekcja, QVA::RachunkiUCPKolekcja> {
  public:
   static constexpr const wchar_t* kQuery = L"SELECT ru_Id AS [#id] FROM plb_RachunekDoUmowyCP %ls %ls";
+
+  // The operations after the interface, in their order (each also a member
+  // for scripts).
   // Whether the key names a bill of the collection.
   virtual HRESULT Contains(VARIANT key, VARIANT_BOOL* out);
+  // The collection's own class: none (GUID_NULL), as text.
+  virtual HRESULT ObjectClass(BSTR* clsid);
+  // The kept recordset of the collection's ids.
+  virtual HRESULT IdRecordset(IUnknown** out);
+  // The bill of a key as its face; S_OK and none when the key names no
+  // bill of the collection.
+  virtual HRESULT BillByKey(VARIANT key, QVA::RachunekUCP** out);
+  // The key resolved through the manager (VT_EMPTY when it names no bill).
+  virtual HRESULT ResolveId(VARIANT key, VARIANT* id);
+  // The text of the collection's query.
+  virtual HRESULT Sql(BSTR* text);
+
   static const qva::Table<CQVARachunkiUCPKolekcja>& dispatch_table(std::type_identity<QVA::RachunkiUCPKolekcja>);
 };
 
@@ -292,6 +307,24 @@ class CQVARachunkiUCPManager final : public QVAObjectManager<CQVARachunkiUCPMana
   HRESULT Kolekcja(VARIANT filter, VARIANT order, QVA::RachunkiUCPKolekcja** out) override {
     return MakeCollection(CLSID_QVARachunkiUCPKolekcja, unset_if_null(filter), unset_if_null(order), out);
   }
+
+  // The operations after the interface, in their order (each also a member
+  // for scripts).
+  // As Open.
+  virtual HRESULT OpenBill(VARIANT id, QVA::RachunekUCP** out) { return Open(id, out); }
+  // Open handing out IDispatch.
+  virtual HRESULT OpenAsDispatch(VARIANT id, IDispatch** out) { return QVAObjectManager::Open(id, out); }
+  // The class of the faces, as text, whatever the selector.
+  virtual HRESULT ObjectClass(VARIANT selector, BSTR* clsid);
+  // The lookup procedure of text ids (none), the key column, the table.
+  virtual HRESULT LookupProcedure(BSTR* name);
+  virtual HRESULT KeyColumn(BSTR* name);
+  virtual HRESULT TableName(BSTR* name);
+  // The id a key resolves to (VT_I4), or VT_EMPTY when it names no bill.
+  virtual HRESULT ResolveId(VARIANT id, VARIANT* resolved);
+  // A new bill with a creation argument (a contract id, creation parameters;
+  // omitted: the creation dialog), not saved.
+  virtual HRESULT CreateWith(VARIANT creation, IDispatch** out);
 
   static const qva::Table<CQVARachunkiUCPManager>& dispatch_table(std::type_identity<QVA::RachunkiUCPManager>);
 

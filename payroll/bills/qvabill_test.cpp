@@ -469,6 +469,72 @@ TEST_F(BillAutomation, TheCollectionSelectsByTheCallersConditionAndOrder) {
   EXPECT_EQ(text(L"SELECT COUNT(*) FROM plb_RachunekDoUmowyCP"), L"3");
 }
 
+TEST_F(BillAutomation, TheOperationsAfterTheInterfacesReachScriptsByName) {
+  const LONG a = saved(day(2025, 3, 31)), b = saved(day(2025, 4, 30));
+  IDispatch* m = mgr();
+  EXPECT_EQ(call(m, L"KlasaObiektow", CALL, {i4(7)}).to_wstring(), L"{389B48B9-F533-44D8-B921-4BDEF7CE75C4}");
+  EXPECT_EQ(call(m, L"KlasaObiektow", CALL).to_wstring(), L"{389B48B9-F533-44D8-B921-4BDEF7CE75C4}");
+  EXPECT_EQ(call(m, L"ProceduraWyszukiwania", GET).to_wstring(), L"");
+  EXPECT_EQ(call(m, L"KolumnaKlucza", GET).to_wstring(), L"ru_Id");
+  EXPECT_EQ(call(m, L"Tabela", GET).to_wstring(), L"plb_RachunekDoUmowyCP");
+  // Ids: a bill's id, its face; none for an id of no bill; bills have no text ids.
+  EXPECT_TRUE(FAILED(failure(m, L"UstalId", CALL, {Variant(L"R/1")}).first)) << "no text ids";
+  EXPECT_EQ(call(m, L"UstalId", CALL, {i4(a)}).to_long(), a);
+  EXPECT_EQ(call(m, L"UstalId", CALL, {i4(b + 100)}).vt, VT_EMPTY);
+  auto face = open(b);
+  Variant by_face;
+  by_face.vt = VT_DISPATCH;
+  by_face.pdispVal = face.get();
+  face->AddRef();
+  EXPECT_EQ(call(m, L"UstalId", CALL, {by_face}).to_long(), b);
+  VARIANT none_out;
+  VariantInit(&none_out);
+  EXPECT_EQ(manager->ResolveId(omitted(), &none_out), E_INVALIDARG);
+  // Open as the face and as IDispatch give the one face of the manager.
+  Variant opened = call(m, L"OtworzRachunek", CALL, {i4(b)});
+  ASSERT_EQ(opened.vt, VT_DISPATCH);
+  EXPECT_TRUE(com::same_object(opened.pdispVal, face.get()));
+  EXPECT_TRUE(com::same_object(call(m, L"OtworzObiekt", CALL, {i4(b)}).pdispVal, face.get()));
+  ComPtr<IDispatch> unopened;
+  EXPECT_EQ(manager->OpenAsDispatch(omitted(), unopened.put()), E_INVALIDARG);
+  EXPECT_EQ(failure(m, L"OtworzObiekt", CALL, {omitted()}).first, DISP_E_PARAMNOTOPTIONAL) << "the argument is required";
+  // A new bill of a contract id, not saved.
+  const size_t held = manager->held_count();
+  Variant made = call(m, L"NowyRachunek", CALL, {i4(3)});
+  ASSERT_EQ(made.vt, VT_DISPATCH);
+  EXPECT_EQ(call(made.pdispVal, L"IdUmowy", GET).to_long(), 3);
+  EXPECT_EQ(call(made.pdispVal, L"Id", GET).to_long(), 0);
+  EXPECT_EQ(manager->held_count(), held + 1);
+  EXPECT_EQ(text(L"SELECT COUNT(*) FROM plb_RachunekDoUmowyCP"), L"2");
+
+  ComPtr<QVA::RachunkiUCPKolekcja> k;
+  ASSERT_EQ(manager->Kolekcja(Variant(L"ru_Id <> " + std::to_wstring(b)), Variant(L"ru_Id"), k.put()), S_OK);
+  IDispatch* kd = k.get();
+  EXPECT_EQ(call(kd, L"Zapytanie", GET).to_wstring(),
+            L"SELECT ru_Id AS [#id] FROM plb_RachunekDoUmowyCP WHERE (ru_Id <> " + std::to_wstring(b) +
+                L") ORDER BY ru_Id");
+  EXPECT_EQ(call(kd, L"KlasaObiektu", GET).to_wstring(), L"{00000000-0000-0000-0000-000000000000}");
+  Variant ids = call(kd, L"Identyfikatory", GET);
+  ASSERT_EQ(ids.vt, VT_UNKNOWN);
+  ComPtr<db::Recordset> rs;
+  ASSERT_EQ(ids.punkVal->QueryInterface(iid_of<db::Recordset>(), rs.put_void()), S_OK);
+  EXPECT_EQ(rs->RecordCount(), 1);
+  EXPECT_EQ(rs->Fields()->Item(L"#id")->Value().to_long(), a);
+  EXPECT_EQ(call(kd, L"UstalId", CALL, {i4(b)}).to_long(), b) << "resolved, whether in the query or not";
+  Variant bill = call(kd, L"Rachunek", CALL, {i4(a)});
+  ASSERT_EQ(bill.vt, VT_DISPATCH);
+  EXPECT_TRUE(com::same_object(bill.pdispVal, open(a).get()));
+  ComPtr<QVA::RachunekUCP> outside;
+  auto* set = dynamic_cast<CQVARachunkiUCPKolekcja*>(k.get());
+  EXPECT_EQ(set->BillByKey(i4(b), outside.put()), S_OK);
+  EXPECT_FALSE(outside) << "a bill outside the query is no item";
+  EXPECT_EQ(set->BillByKey(omitted(), outside.put()), E_INVALIDARG);
+  // A refused condition is refused here too.
+  ComPtr<QVA::RachunkiUCPKolekcja> bad;
+  ASSERT_EQ(manager->Kolekcja(Variant(L"1=1; DELETE FROM plb_RachunekDoUmowyCP"), Variant(L""), bad.put()), S_OK);
+  EXPECT_EQ(failure(bad.get(), L"Zapytanie", GET).first, E_INVALIDARG);
+}
+
 TEST_F(BillAutomation, TheEnumeratorGivesAsManyBillsAsAsked) {
   const LONG ids[] = {saved(day(2025, 3, 31)), saved(day(2025, 4, 30)), saved(day(2025, 5, 31))};
   ComPtr<QVA::RachunkiUCPKolekcja> k;
