@@ -1,6 +1,7 @@
 #include "payroll/bills/qvabill.h"
 
 #include "base/automation/tabhandler.h"
+#include "base/customtabs/dataset.h"
 #include "host/payroll/objectlink.h"
 #include "payroll/bills/billdlg.h"
 #include "platform/com/datetime.h"
@@ -275,10 +276,26 @@ HRESULT CQVARachunekUCP::put_FlagComment(BSTR v) {
   });
 }
 
-HRESULT CQVARachunekUCP::get_DaneZakladek(IDispatch** out) {
+HRESULT CQVARachunekUCP::get_PoleZakladki(BSTR name, VARIANT* out) {
   if (!out) return E_POINTER;
-  *out = nullptr;
-  return E_NOTIMPL;
+  return qva::entry(*this, [&]() -> HRESULT {
+    const std::wstring field = com::Bstr(name).str();
+    CCustomTabData* tabs = bill().GetCustomTabData();
+    for (size_t i = 0; tabs && i < tabs->GetRecordCount(); ++i) {
+      auto* record = dynamic_cast<CFactoryObjectWithDef*>(tabs->GetRecord(i));
+      if (!record || !record->GetData()) continue;
+      if (auto f = record->GetDefinition().FindFieldByName(field)) {
+        Variant v;
+        HRESULT hr = f->ReadValue(record->GetData(), &v);
+        if (FAILED(hr)) return hr;
+        VariantClear(out);
+        *out = v.detach();
+        return S_OK;
+      }
+    }
+    return com::set_error_info(RU_E_NOTABFIELD, L"Rachunek nie ma pola zakładki własnej \"" + field + L"\".",
+                               qva_iid());
+  });
 }
 
 HRESULT CQVARachunekUCP::ObiektPowiazany(IUnknown** out) {
@@ -331,7 +348,7 @@ const qva::Table<CQVARachunekUCP>& CQVARachunekUCP::dispatch_table(std::type_ide
        qva::member<T>(L"UstawPoleWlasne", 113, qva::method, &I::SetCustomField), RU_GP(FlagName, 114),
        RU_GP(FlagComment, 116), RU_P(DoWyplaty, 118), RU_GP(IdTresciRachunku, 119),
        RU_P(KosztyAutorskie, 121), RU_G(KosztyAutorskie, 121), RU_G(PodstawaChorobowa, 123),
-       RU_G(PodstUbWyp, 124), RU_G(DaneZakladek, 125),
+       RU_G(PodstUbWyp, 124), qva::member<T>(L"PoleZakladki", 125, qva::get, &I::get_PoleZakladki),
        qva::member<T>(L"ObiektPowiazany", 126, qva::method, &I::ObiektPowiazany)}};
 #undef RU_GP
 #undef RU_P

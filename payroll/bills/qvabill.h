@@ -95,7 +95,7 @@ struct RachunekUCP : _Obiekt {
   virtual HRESULT get_KosztyAutorskie(VARIANT_BOOL* out) = 0;      // 122
   virtual HRESULT get_PodstawaChorobowa(CY* out) = 0;              // 123
   virtual HRESULT get_PodstUbWyp(CY* out) = 0;                     // 124
-  virtual HRESULT get_DaneZakladek(IDispatch** out) = 0;           // 125
+  virtual HRESULT get_PoleZakladki(BSTR name, VARIANT* out) = 0;   // 125
   virtual HRESULT ObiektPowiazany(IUnknown** out) = 0;             // 126
  protected:
   ~RachunekUCP() = default;
@@ -135,6 +135,8 @@ inline constexpr CLSID CLSID_QVARachunkiUCPManager = make_guid("{96A12585-48CA-4
 // of a bill whose transfer is split over several accounts.
 constexpr HRESULT RU_E_FLATRATECOSTS = PAVENTO_HR(0x800415EE);
 constexpr HRESULT RU_E_SPLITACCOUNTS = PAVENTO_HR(0x800415ED);
+// No custom-tab field of that name.
+constexpr HRESULT RU_E_NOTABFIELD = PAVENTO_HR(0x80041771);
 
 // The longest bill number the column holds.
 constexpr size_t kBillNumberLength = 30;
@@ -244,7 +246,9 @@ class CQVARachunekUCP : public _Ox2ObiektImpl<CQVARachunekUCP, QVA::RachunekUCP,
   HRESULT put_KosztyAutorskie(VARIANT_BOOL v) override;
   HRESULT get_KosztyAutorskie(VARIANT_BOOL* out) override { return GetBool(0, L"ru_KosztyAutorskie", out); }
   HRESULT get_PodstawaChorobowa(CY* out) override { return GetCurrency(0, L"ru_PodstUbChorWyp", out); }
-  HRESULT get_DaneZakladek(IDispatch** out) override;
+  // A field of the bill's custom tabs by its name: the value of the first
+  // definition that has a field of that name.
+  HRESULT get_PoleZakladki(BSTR name, VARIANT* out) override;
   HRESULT ObiektPowiazany(IUnknown** out) override;
 
   static const qva::Table<CQVARachunekUCP>& dispatch_table(std::type_identity<QVA::RachunekUCP>);

@@ -5,12 +5,16 @@
 
 #include "base/automation/calls_testing.h"
 #include "base/automation/object.h"
+#include "base/customtabs/dataset.h"
+#include "base/customtabs/field.h"
+#include "host/customtabs/definition.h"
 #include "host/payroll/objectlink.h"
 #include "payroll/bills/billdlg.h"
 #include "payroll/bills/bills_testing.h"
 #include "payroll/bills/qvabill.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/testing.h"
+#include "varimo/rtinstance.h"
 
 namespace payroll::bills::testing {
 namespace {
@@ -739,6 +743,46 @@ TEST_F(BillAutomation, TheOpenWindowGivesScriptsItsHandleTabsAndReloads) {
   EXPECT_EQ(h, 0) << "the window is gone";
   count(&hr);
   EXPECT_EQ(hr, E_UNEXPECTED);
+}
+
+TEST_F(BillAutomation, ScriptsReadTheFieldsOfTheBillsCustomTabs) {
+  exec(L"CREATE TABLE fo_Dane1 (d_Id int PRIMARY KEY, fo_ObiektGlownyId int, fo_ObiektGlownyTyp int,"
+       L" d_Opis nvarchar(100), d_Kwota money)");
+  exec(L"INSERT INTO fo_ObiektDefinicja (fod_Id, fod_Identyfikator, fod_Tabela, fod_KolumnaId)"
+       L" VALUES (1, N'RACH', N'fo_Dane1', N'd_Id')");
+  exec(L"INSERT INTO fo_Zakladka VALUES (10, 1, N'Zlecenie', 1)");
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna,"
+       L" fop_WidocznoscZakladka) VALUES (1, 10, 1, 0, N'Opis', N'd_Opis', 1)");
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna,"
+       L" fop_WidocznoscZakladka) VALUES (2, 10, 2, 2, N'Kwota', N'd_Kwota', 1)");
+  exec(L"INSERT INTO fo_ZakladkaWlasnaPowiazanie VALUES (1, -23, 0)");
+  exec(L"INSERT INTO pd_ProduktProfil (ppr_Skladnik) VALUES (N'Konfiguracja.CoFactoryObject.1')");
+  std::vector<DWORD> classes = host::customtabs::register_customtab_classes();
+  InstallCustomTabs();
+  CRtInstance::SetInstance(instance.get());
+  struct Undo {
+    std::vector<DWORD>& classes;
+    ~Undo() {
+      CRtInstance::SetInstance(nullptr);
+      CComPtxObjectFO::SetTabDataFactory({});
+      SetFieldChecks({});
+      for (DWORD c : classes) com::revoke_class(c);
+    }
+  } undo{classes};
+
+  const LONG id = saved(day(2025, 3, 31));
+  exec(L"INSERT INTO fo_Dane1 VALUES (1, ?, -23, N'Zlecenie marcowe', 250)", {i4(id)});
+  auto face = open(id);
+  IDispatch* d = face.get();
+  EXPECT_EQ(call(d, L"PoleZakladki", GET, {Variant(L"Opis")}).to_wstring(), L"Zlecenie marcowe");
+  EXPECT_EQ(call(d, L"PoleZakladki", GET, {Variant(L"Kwota")}).to_cy().int64, 2500000);
+  auto [code, message] = failure(d, L"PoleZakladki", GET, {Variant(L"Termin")});
+  EXPECT_EQ(code, RU_E_NOTABFIELD);
+  EXPECT_NE(message.find(L"Termin"), std::wstring::npos) << com::to_utf8(message);
+  EXPECT_EQ(face->get_PoleZakladki(com::Bstr(L"Opis"), nullptr), E_POINTER);
+  // A bill whose tab has no row yet: the field is empty.
+  auto fresh = create(day(2025, 4, 30));
+  EXPECT_EQ(call(fresh.get(), L"PoleZakladki", GET, {Variant(L"Opis")}).vt, VT_NULL);
 }
 
 
