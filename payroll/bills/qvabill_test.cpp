@@ -2,6 +2,7 @@
 // instance, its bills through their faces, early-bound and by name.
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "base/automation/calls_testing.h"
 #include "base/automation/object.h"
@@ -896,6 +897,27 @@ TEST_F(BillAutomationModule, AScriptMakesChangesAndSavesABill) {
   Variant got;
   ASSERT_EQ(dispatch(face.get(), L"PracownikOtrzymuje", GET, {}, &got), S_OK);
   EXPECT_EQ(grosze(got), 70224);
+  Variant scripted;
+  ASSERT_EQ(dispatch(face.get(), L"Id", GET, {}, &scripted), S_OK);
+
+  // The bill made as the command makes it, for the same input: every money
+  // column of the two rows the same.
+  auto b = new_bill(day(2025, 3, 31));
+  ASSERT_EQ(b->PutFieldCurrency(L"ru_KwotaRachunku", zl(100000)), S_OK);
+  ASSERT_EQ(b->Recalculate(0), S_OK);
+  ASSERT_EQ(b->GetItem()->Save(), S_OK) << b->Errors().Text();
+  auto row = [&](LONG id) {
+    std::map<std::wstring, int64_t> money;
+    auto rs = connection->Execute(L"SELECT * FROM plb_RachunekDoUmowyCP WHERE ru_Id = " + std::to_wstring(id));
+    for (LONG i = 0; i < rs->Fields()->Count(); ++i) {
+      const Variant v = rs->Fields()->Item(i)->Value();
+      if (v.vt == VT_CY) money[rs->Fields()->Item(i)->Name()] = v.cyVal.int64;
+    }
+    return money;
+  };
+  const auto by_script = row(scripted.to_long()), by_command = row(b->GetObjectIdLong());
+  EXPECT_GT(by_script.size(), 30u);
+  EXPECT_EQ(by_script, by_command);
   face.reset();
   manager.reset();
   engine.reset();
