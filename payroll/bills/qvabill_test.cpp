@@ -724,6 +724,15 @@ TEST_F(BillAutomation, TheOpenWindowGivesScriptsItsHandleTabsAndReloads) {
         EXPECT_EQ(tabs->Operation3(i4(pages + 5)), S_OK) << "out of range: nothing";
         EXPECT_EQ(tabs->Operation3(i4(pages)), S_OK);
         EXPECT_EQ(count(), pages);
+        // A page at a position (the last argument); object type 714 puts it at the end.
+        const Variant progid(L"Dazirizedaror.QVARachunkiUCPKolekcja.1");
+        EXPECT_EQ(tabs->Operation1(i4(0), progid, Variant(L"Pierwsza"), none, none, i4(0)), S_OK);
+        EXPECT_EQ(window.GetPropertyTab().GetPage(0)->GetTabCaption(), L"Pierwsza");
+        EXPECT_EQ(tabs->Operation1(i4(714), progid, Variant(L"Ostatnia"), none, none, i4(0)), S_OK);
+        EXPECT_EQ(window.GetPropertyTab().GetPage(pages + 1)->GetTabCaption(), L"Ostatnia");
+        EXPECT_EQ(tabs->Operation3(i4(pages + 1)), S_OK);
+        EXPECT_EQ(tabs->Operation3(i4(0)), S_OK);
+        EXPECT_EQ(count(), pages);
 
         // A write reloads the open pages of its stage; the author-costs switch none.
         auto reloads = [&] {
