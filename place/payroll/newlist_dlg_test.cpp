@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/itf/dictionaries.h"
+#include "place/payroll/list_lookup.h"
 #include "place/payroll/payroll_testing.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
@@ -367,6 +368,49 @@ TEST_F(ListWindow, AStoredListShowsOnlyItsBasicPage) {
       .Press(IDOK);
   ASSERT_EQ(open(item), S_OK);
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_ListaPlac WHERE lp_Id = 5 AND lp_Numer = 'LP/5a'"), 1);
+}
+
+
+TEST_F(ListWindow, TheLookupsAddMakesAListThroughBothWindows) {
+  // Ids past those the company's counters give.
+  list(100, day(2024, 1, 1), true, true);
+  payout(1000, 100, 10);
+  payout(1001, 100, 11);
+  first_payout_month(day(2024, 1, 1));
+  ComPtr<IPtxLookup> lookup;
+  ASSERT_EQ(CoCreateInstance(CLSID_CoListaPlacLookup, nullptr, CLSCTX_ALL, IID_IPtxLookup, lookup.put_void()), S_OK);
+  ASSERT_EQ(lookup->Init(provider(), Variant()), S_OK);
+  ScriptedUser user;
+  user.Do(L"one list; the grid has the focus",
+          [](ui::CDialog& d) {
+            auto* grid = d.GetDlgItemAs<ui::CGridCtrl>(IDC_LISTY_GRID);
+            ASSERT_NE(grid, nullptr);
+            EXPECT_EQ(grid->GetRowCount(), 1);
+            EXPECT_TRUE(grid->HasFocus());
+            // The grid grows with the window; the date box keeps to its right edge.
+            RECT g0{}, d0{}, g1{}, d1{};
+            grid->GetWindowRect(&g0);
+            d.GetDlgItem(IDC_LISTY_DATE)->GetWindowRect(&d0);
+            dynamic_cast<CListaPlacLookupDlg&>(d).Resize(500, 300);
+            grid->GetWindowRect(&g1);
+            d.GetDlgItem(IDC_LISTY_DATE)->GetWindowRect(&d1);
+            EXPECT_EQ(g1.right - g0.right, 100);
+            EXPECT_EQ(g1.bottom - g0.bottom, 50);
+            EXPECT_EQ(d1.left - d0.left, 100);
+            EXPECT_EQ(d1.top, d0.top);
+          })
+      .Press(ID_LISTY_ADD)
+      .Do(L"the parameters: February", [](ui::CDialog& d) { EXPECT_EQ(d.GetWindowText(), L"Generuj listę płac"); })
+      .Press(IDOK)
+      .Type(ld::kNumber, L"LP/2")
+      .Press(IDOK)
+      .Do(L"two lists", [](ui::CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemAs<ui::CGridCtrl>(IDC_LISTY_GRID)->GetRowCount(), 2);
+      })
+      .Cancel();
+  EXPECT_EQ(lookup.query<IPtxView>()->ShowModal(nullptr, provider()), S_FALSE);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_ListaPlac WHERE lp_Numer = 'LP/2' AND lp_Data = '2024-02-01 00:00:00'"), 1);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_Wyplata"), 4);
 }
 
 }  // namespace
