@@ -650,7 +650,7 @@ HRESULT CWyplatySvcView::OnAddPayout() {
     return hr;
   }
   if (approved) {
-    ShowFailure(WYP_E_LIST_APPROVED);
+    ShowHostMessage(ErrorText(WYP_E_LIST_APPROVED), kWypCaption);
     return WYP_E_LIST_APPROVED;
   }
   if (!Allowed(kWypRightAddPayout)) return S_FALSE;
