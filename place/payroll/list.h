@@ -55,6 +55,8 @@ class CCoListaPlac
   HRESULT CanEdit() override;
   HRESULT CanDelete() override;
   LONG ConfirmDelete(HWND parent) override;
+  // The list's window, CListaPlacNowaDlg (newlist_dlg.cpp).
+  LONG ShowDialog(HWND parent) override;
   std::wstring GetObjectText() const override;
   // After the row is written: the payouts of a new list, the hand-over
   // move of an edited one.

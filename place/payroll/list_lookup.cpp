@@ -1,6 +1,10 @@
 #include "place/payroll/list_lookup.h"
 
+#include "host/itf/instance.h"
+#include "host/itf/item.h"
 #include "place/payroll/grid.h"
+#include "place/vedor_ids.h"
+#include "platform/com/api.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
 #include "varimo/grid_format.h"
@@ -32,10 +36,13 @@ const CBroTableInfo kTables[] = {{0, 0, 0, L"LP", L"pl_ListaPlac", L"lp_ID", nul
 ui::DialogTemplate Template() {
   ui::DialogTemplate t;
   t.caption = L"Listy płac";
-  t.controls = {{ui::Kind::Grid, IDC_LISTY_GRID},
-                {ui::Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON},
-                {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"},
-                {ui::Kind::Button, ID_HELP, L"Pomoc"}};
+  t.rect = {0, 0, 400, 250};
+  t.controls = {{ui::Kind::Grid, IDC_LISTY_GRID, L"", 0, {7, 7, 330, 220}},
+                {ui::Kind::DateEdit, IDC_LISTY_DATE, L"", WS_TABSTOP, {336, 7, 393, 21}},
+                {ui::Kind::Button, ID_LISTY_ADD, L"Dodaj", 0, {7, 228, 57, 242}},
+                {ui::Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON, {231, 228, 281, 242}},
+                {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj", 0, {287, 228, 337, 242}},
+                {ui::Kind::Button, ID_HELP, L"Pomoc", 0, {343, 228, 393, 242}}};
   return t;
 }
 
@@ -54,6 +61,63 @@ void CListaPlacLookupDlg::SetupGrid() {
   namespace g = lists_grid;
   com::throw_if_failed(GetContainer().SetConfig(&g::kList, g::kColumns, static_cast<int>(std::size(g::kColumns)),
                                                 g::kTables, 1, instance.get(), L"ListyPlac"));
+}
+
+BOOL CListaPlacLookupDlg::OnInitDialog() {
+  if (CComPtxLookup* lookup = GetLookup())
+    if (com::ComPtr<IUnknown> instance = lookup->GetInstance()) {
+      com::ComPtr<IPtxSkin> skin;
+      if (SUCCEEDED(instance->QueryInterface(iid_of<IPtxSkin>(), skin.put_void()))) SetSkin(skin.get());
+    }
+  const BOOL result = CPtxLookupDlg::OnInitDialog();
+  if (GetGrid()) GetGrid()->SetFocus();
+  return result;
+}
+
+void CListaPlacLookupDlg::AddFlexConstraints() {
+  CPtxLookupDlg::AddFlexConstraints();
+  namespace f = ::payroll::bank;
+  flex_.Clear();
+  flex_.Add(IDC_LISTY_GRID, f::kFlexGrowX | f::kFlexGrowY);
+  flex_.Add(IDC_LISTY_DATE, f::kFlexMoveX);
+  flex_.Add(ID_LISTY_ADD, f::kFlexMoveY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
+BOOL CListaPlacLookupDlg::OnCmdMsg(ui::CmdMsg& msg) {
+  if (msg.id == ID_LISTY_ADD && msg.code == CN_COMMAND) {
+    if (!msg.probe) AddList();
+    return TRUE;
+  }
+  return CPtxLookupDlg::OnCmdMsg(msg);
+}
+
+HRESULT CListaPlacLookupDlg::AddList() {
+  const HRESULT hr = com::guard([&]() -> HRESULT {
+    CComPtxLookup* lookup = GetLookup();
+    com::ComPtr<IUnknown> instance = lookup ? lookup->GetInstance() : nullptr;
+    com::ComPtr<IUnknown> unknown;
+    com::throw_if_failed(CoCreateInstance(CLSID_CoListaPlac, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.put_void()));
+    OleRun(unknown.get());
+    com::ComPtr<IPtxItem> item = unknown.query<IPtxItem>();
+    if (!item) return E_NOINTERFACE;
+    // 1: the list asks for its month in its parameters' window (0 makes no list).
+    HRESULT made = item->New(instance.get(), com::Variant(int32_t{1}));
+    if (made != S_OK) return made;
+    com::ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
+    if (!view) return E_NOINTERFACE;
+    com::ComPtr<IPtxView> owner;
+    if (lookup) lookup->QueryInterface(IID_IPtxView, owner.put_void());
+    made = view->OpenView(owner.get(), instance.get());
+    if (made != S_OK) return made;
+    com::throw_if_failed(Refresh());
+    return S_OK;
+  });
+  // Caught: the grid stays as it was.
+  com::take_error_description();
+  return hr;
 }
 
 std::span<const CBroColInfo> CListaPlacLookupDlg::Columns() { return lists_grid::kColumns; }

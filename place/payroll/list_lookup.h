@@ -1,10 +1,14 @@
 // The selection list of payroll lists and its window: the lists in a grid,
-// one to be chosen; the chosen list is shown by its number.
+// one to be chosen; the chosen list is shown by its number. "Dodaj" makes a
+// list through its parameters' window and its own; once saved the grid is
+// read again. The grid grows with the window, the date box keeps to its
+// right edge.
 #pragma once
 
 #include <span>
 
 #include "base/service/lookup.h"
+#include "payroll/bank/flex.h"
 #include "platform/com/com.h"
 
 struct IListaPlacLookup : IUnknown {
@@ -17,11 +21,18 @@ namespace vedor::payroll {
 
 constexpr UINT IDC_LISTY_GRID = 16738;
 constexpr UINT IDC_LISTY_DATE = 16553;
+constexpr UINT ID_LISTY_ADD = 16580;
 
 class CListaPlacLookupDlg : public CPtxLookupDlg {
  public:
   CListaPlacLookupDlg(CComPtxLookup* lookup, ui::CWnd* parent);
   void SetupGrid() override;
+  BOOL OnInitDialog() override;
+  BOOL OnCmdMsg(ui::CmdMsg& msg) override;
+  void AddFlexConstraints() override;
+  void Resize(int width, int height) { flex_.Resize(*this, width, height); }
+  // "Dodaj": S_OK when a list was saved and the grid read again.
+  HRESULT AddList();
 
   static std::span<const CBroColInfo> Columns();
   static constexpr const wchar_t* kHelpTopic = L"Lookup_listy_plac";
@@ -29,6 +40,7 @@ class CListaPlacLookupDlg : public CPtxLookupDlg {
 
  private:
   std::wstring help_ = kHelpTopic;
+  ::payroll::bank::FlexLayout flex_;
 };
 
 class CCoListaPlacLookup final : public CComPtxLookup, public IListaPlacLookup {

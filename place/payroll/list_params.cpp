@@ -1,6 +1,7 @@
 #include "place/payroll/list_params.h"
 
 #include "host/itf/wnd.h"
+#include "place/payroll/newlist_dlg.h"
 #include "platform/com/error.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/wnd.h"
@@ -15,23 +16,6 @@ using com::ComPtr;
 namespace {
 
 constexpr wchar_t kDayCodeQuery[] = L"SELECT gp_DzienPrzekazaniaSkladek FROM plb_Parametr";
-
-ui::DialogItem control(ui::Kind k, UINT id, std::wstring text = {}, DWORD style = 0) {
-  return ui::DialogItem(k, id, std::move(text), style, RECT{}, true);
-}
-
-ui::DialogTemplate ParamTemplate() {
-  ui::DialogTemplate t;
-  t.caption = L"Generuj listę płac";
-  t.controls = {control(ui::Kind::Button, IDC_LPN_MAIN, L"Główna lista płac", BS_AUTOCHECKBOX | WS_TABSTOP),
-                control(ui::Kind::Static, IDC_STATIC, L"Miesiąc:"),
-                control(ui::Kind::ComboBox, IDC_LPN_MONTH, {}, CBS_DROPDOWNLIST | WS_TABSTOP),
-                control(ui::Kind::Static, IDC_LPN_INFO),
-                control(ui::Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP),
-                control(ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj", BS_PUSHBUTTON | WS_TABSTOP),
-                control(ui::Kind::Button, ID_HELP, L"Pomoc", BS_PUSHBUTTON | WS_TABSTOP)};
-  return t;
-}
 
 }  // namespace
 
@@ -106,33 +90,6 @@ HRESULT CCoListaPlacNowaParam::get_DataPrzekazaniaSkladek(DATE* pVal) {
 
 HRESULT CreateListaPlacNowaParam(IUnknown* outer, REFIID riid, void** ppv) {
   return com::create_instance<CCoListaPlacNowaParam>(outer, riid, ppv);
-}
-
-// ---- the window -------------------------------------------------------------------
-
-CListaPlacNowa_ParamDlg::CListaPlacNowa_ParamDlg(IUnknown* instance, ui::CWnd* parent)
-    : CPtxDialog(ParamTemplate(), parent), instance_(instance) {}
-
-void CListaPlacNowa_ParamDlg::OnLoadData(CPtxDataExchange& dx) {
-  DLX_Check(dx, IDC_LPN_MAIN, m_bGlowna != FALSE);
-  const CBroOleDateTime shown = m_dtMiesiac.IsValid() ? m_dtMiesiac : CBroOleDateTime::GetCurrentDate();
-  CBroOleDateTime from = shown, to = shown;
-  from.AddMonths(-12);
-  to.AddMonths(12);
-  CB_FillMiesiace(dx, IDC_LPN_MONTH, from, to);
-  DLX_CBIdent(dx, IDC_LPN_MONTH, LONG{shown.GetYear() * 65536 + shown.GetMonth()});
-}
-
-void CListaPlacNowa_ParamDlg::OnSaveData(CPtxDataExchange& dx) {
-  LONG ident = 0;
-  bool main = true;
-  DSX_Check(dx, IDC_LPN_MAIN, main);
-  if (!DSX_CBIdent(dx, IDC_LPN_MONTH, ident) || ident <= 0) {
-    dx.AddError(IDC_LPN_MONTH, L"Proszę wybrać miesiąc listy płac.");
-    return;
-  }
-  m_dtMiesiac = CBroOleDateTime(static_cast<int>(ident / 65536), static_cast<int>(ident % 65536), 1);
-  m_bGlowna = main ? TRUE : FALSE;
 }
 
 }  // namespace vedor::payroll

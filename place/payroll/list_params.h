@@ -1,12 +1,11 @@
 // The parameters of a new payroll list: its month and whether it is the
-// month's main list, with the contribution transfer date they give and the
-// small window that asks for them.
+// month's main list, with the contribution transfer date they give; Show
+// asks for them in "Generuj listę płac" (newlist_dlg.h).
 #pragma once
 
 #include "platform/com/com.h"
 #include "platform/com/object.h"
 #include "varimo/dates.h"
-#include "varimo/dialog.h"
 
 struct IListaPlacNowaParam : IUnknown {
   virtual HRESULT get_Miesiac(DATE* pVal) = 0;          // 3: E_INVALIDARG for a null pointer
@@ -48,24 +47,5 @@ class CCoListaPlacNowaParam final : public com::Object<IListaPlacNowaParam> {
   bool main_ = true;
 };
 HRESULT CreateListaPlacNowaParam(IUnknown* outer, REFIID riid, void** ppv);
-
-// "Generuj listę płac": the main-list box 16554 and the month box 16666
-// (months of the year around the month, item data year × 65536 + month).
-class CListaPlacNowa_ParamDlg : public CPtxDialog {
- public:
-  CListaPlacNowa_ParamDlg(IUnknown* instance, ui::CWnd* parent);
-  void OnLoadData(CPtxDataExchange& dx) override;
-  void OnSaveData(CPtxDataExchange& dx) override;
-
-  BOOL m_bGlowna = TRUE;
-  CBroOleDateTime m_dtMiesiac = CBroOleDateTime::GetCurrentTime();
-
- private:
-  com::ComPtr<IUnknown> instance_;
-};
-
-constexpr UINT IDC_LPN_MAIN = 16554;
-constexpr UINT IDC_LPN_MONTH = 16666;
-constexpr UINT IDC_LPN_INFO = 16767;
 
 }  // namespace vedor::payroll

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "place/payroll/list_params.h"
+#include "place/payroll/newlist_dlg.h"
 #include "place/payroll/payroll_testing.h"
 #include "place/vedor_ids.h"
 #include "platform/ui/controls.h"
@@ -77,6 +78,8 @@ TEST_F(NewListParameters, ContributionDateFollowsTheCompanysDayCode) {
 }
 
 TEST_F(NewListParameters, WindowHandsMonthAndFlagBackOnlyOnOk) {
+  // No list yet: the window offers the first payout month only.
+  first_payout_month(day(2024, 3, 1));
   ASSERT_EQ(params->put_Miesiac(day(2024, 3, 17)), S_OK);
   {
     ScriptedUser user;
@@ -89,11 +92,6 @@ TEST_F(NewListParameters, WindowHandsMonthAndFlagBackOnlyOnOk) {
               EXPECT_EQ(months->GetItemData(months->GetCurSel()), static_cast<DWORD_PTR>(2024 * 65536 + 3));
             })
         .Untick(IDC_LPN_MAIN)
-        .Do(L"choose May", [](ui::CDialog& dlg) {
-          auto* months = dlg.GetDlgItemAs<ui::CComboBox>(IDC_LPN_MONTH);
-          for (int i = 0; i < months->GetCount(); ++i)
-            if (months->GetItemData(i) == static_cast<DWORD_PTR>(2024 * 65536 + 5)) months->SetCurSel(i);
-        })
         .Cancel();
     EXPECT_EQ(params->Show(provider(), nullptr), S_FALSE);
   }
@@ -105,18 +103,11 @@ TEST_F(NewListParameters, WindowHandsMonthAndFlagBackOnlyOnOk) {
   EXPECT_EQ(main, 1);
 
   ScriptedUser user;
-  user.Untick(IDC_LPN_MAIN)
-      .Do(L"choose May",
-          [](ui::CDialog& dlg) {
-            auto* months = dlg.GetDlgItemAs<ui::CComboBox>(IDC_LPN_MONTH);
-            for (int i = 0; i < months->GetCount(); ++i)
-              if (months->GetItemData(i) == static_cast<DWORD_PTR>(2024 * 65536 + 5)) months->SetCurSel(i);
-          })
-      .Press(IDOK);
+  user.Untick(IDC_LPN_MAIN).Press(IDOK);
   EXPECT_EQ(params->Show(provider(), nullptr), S_OK);
   params->get_Miesiac(&month);
   params->get_Glowna(&main);
-  EXPECT_EQ(month, day(2024, 5, 1));
+  EXPECT_EQ(month, day(2024, 3, 1));
   EXPECT_EQ(main, 0);
   EXPECT_EQ(params->Show(nullptr, nullptr), E_POINTER);
 }

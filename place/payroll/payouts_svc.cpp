@@ -12,6 +12,8 @@
 #include "place/payroll/bills_svc.h"
 #include "place/payroll/grid.h"
 #include "place/payroll/list.h"
+#include "place/payroll/list_params.h"
+#include "place/payroll/payout_params.h"
 #include "place/payroll/payout.h"
 #include "place/payroll/queries.h"
 #include "payroll/components/faces.h"
@@ -43,6 +45,7 @@ constexpr LONG kWypRightShow = 1, kWypRightEditList = 4123, kWypRightDeleteList 
                kWypRightListTransfers = 4128, kWypRightEditPayout = 4130, kWypRightDeletePayout = 4131,
                kWypRightPayoutTransfer = 4133;
 constexpr LONG kWypRightPrint = 4125;
+constexpr LONG kWypRightNewList = 4122, kWypRightAddPayout = 4129;
 constexpr LONG kWypFullListPrintout = 304, kWypCashListPrintout = 303;
 constexpr wchar_t kWypPayoutPrintColumns[] =
     L"wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_Opis, wyp_BrPodstawa, wyp_BrGodzNadliczbowe, wyp_BrGodzNocne, wyp_BrAkord, wyp_BrProwizja, wyp_BrPremiaProcOdPodst, wyp_BrPremiaUznaniowa, wyp_BrNagrodaRegul, wyp_BrWynagrChorob, wyp_BrWynagrUrlop, wyp_BrEkwiwalentZaUrlop, wyp_BrDodatekFunkc, wyp_BrDodatekZaWysluge, wyp_BrDodatekZaWarUciazliw, wyp_BrInnePrac, wyp_BrZasilekOpiekunczy, wyp_BrZasilekWyrownawczy, wyp_BrSwiadczRehabilit, wyp_BrZasilekChorobowy, wyp_BrZasilekMacierzynski, wyp_BrInneZus, wyp_BrInneEmRe, wyp_BrInneChWy, wyp_BrInneZdr, wyp_BrZasilkiZUS, wyp_BruttoDuze, wyp_BruttoMale, wyp_KosztUzysk, wyp_PodstawaOpodatkowania, wyp_Podatek, wyp_Odliczenia, wyp_UbezpZdrowotne, wyp_ZaliczkaNaPodatek, wyp_Netto, wyp_UbezpZdrowotne2, wyp_NeDoplaty, wyp_NePotracenia, wyp_NeZasilekRodzinny, wyp_NeZasilekPielegnacyjny, wyp_NeZasilekPorodowy, wyp_NeZasilekPogrzebowy, wyp_NeZasilekWychowawczy, wyp_NeInnePrac, wyp_NeInneZus, wyp_NeZasilkiZUS, wyp_NeRazem, wyp_PracownikOtrzymuje, wyp_Przelew, wyp_ZusEmer1Prac, wyp_ZusEmer1Firma, wyp_ZusEmer2Prac, wyp_ZusRentPrac, wyp_ZusRentFirma, wyp_ZusChorPrac, wyp_ZusWypFirma, wyp_Fp, wyp_FGSP, wyp_ZUSPrac, wyp_ZUSFirma, wyp_ZUS, wyp_ZUSZasilki, wyp_ZUSRazem, wyp_ObciazeniePracodawcy, wyp_PodstUbEmerRent, wyp_PodstUbChorWyp, wyp_PodstUbZdr, wyp_PodstUbEmerRentPrzekroczona, wyp_IdOsobyWyst, \n"
@@ -442,6 +445,8 @@ CWyplatySvcView::CWyplatySvcView(CComPtxService* service, IUnknown* site, IUnkno
   SetObjectClass(1, CLSID_CoListaPlac);
   for (const WyplatyCommand& c : Commands())
     MapUpdateUI(c.id, [this, id = c.id](ui::CCmdUI& ui) { ui.Enable(IsEnabled(id)); });
+  MapCommand(ids::kNewList, [this] { OnNewList(); });
+  MapCommand(ids::kAddPayout, [this] { OnAddPayout(); });
   MapCommand(ids::kEditList, [this] { OnEditList(); });
   MapCommand(ids::kShowList, [this] { OnShowList(); });
   MapCommand(ids::kDeleteList, [this] { OnDeleteList(); });
@@ -601,6 +606,99 @@ void CWyplatySvcView::ShowFailure(HRESULT hr) {
   std::wstring text = com::take_error_description();
   if (text.empty()) text = ErrorText(hr);
   ShowHostMessage(text, kWypCaption);
+}
+
+HRESULT CWyplatySvcView::OnNewList() {
+  if (!Allowed(kWypRightNewList)) return S_FALSE;
+  IUnknown* host = GetInstanceUnknown();
+  ComPtr<IListaPlacNowaParam> params;
+  if (FAILED(CoCreateInstance(CLSID_CoListaPlacNowaParam, nullptr, CLSCTX_ALL, iid_of<IListaPlacNowaParam>(),
+                              params.put_void())))
+    return E_FAIL;
+  const HRESULT shown = params->Show(host, GetSite());
+  if (shown != S_OK) {
+    com::take_error_description();
+    return shown;
+  }
+  ComPtr<IPtxItem> item;
+  if (FAILED(CreateObject(kWypListClass, std::addressof(item))) || !item) {
+    com::take_error_description();
+    return E_FAIL;
+  }
+  Variant creation;
+  creation.vt = VT_UNKNOWN;
+  creation.punkVal = params.get();
+  params->AddRef();
+  HRESULT hr = item->New(host, creation);
+  if (hr == S_OK) {
+    ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
+    hr = view ? view->OpenView(GetSite(), host) : E_NOINTERFACE;
+    if (hr == S_OK) RefreshPayouts();
+  }
+  if (FAILED(hr)) ShowFailure(hr);
+  return hr;
+}
+
+HRESULT CWyplatySvcView::OnAddPayout() {
+  const LONG listId = CurrentListId();
+  if (!listId) return E_FAIL;
+  IUnknown* host = GetInstanceUnknown();
+  bool approved = false;
+  HRESULT hr = IsListApproved(host, listId, &approved);
+  if (FAILED(hr)) {
+    com::take_error_description();
+    return hr;
+  }
+  if (approved) {
+    ShowHostMessage(ErrorText(WYP_E_LIST_APPROVED), kWypCaption);
+    return WYP_E_LIST_APPROVED;
+  }
+  if (!Allowed(kWypRightAddPayout)) return S_FALSE;
+  // A failure the steps return ends the command silently; only a raised error is told.
+  bool returned = false;
+  hr = com::guard([&]() -> HRESULT {
+    ComPtr<IUnknown> object;
+    if (FAILED(CoCreateInstance(CLSID_CoUmowaOPraceLookup, nullptr, CLSCTX_ALL, IID_IUnknown, object.put_void())))
+      return S_FALSE;
+    OleRun(object.get());
+    ComPtr<IPtxLookup> lookup = object.query<IPtxLookup>();
+    ComPtr<IPtxView> lookupView = object.query<IPtxView>();
+    if (!lookup || !lookupView || FAILED(lookup->Init(host, Variant(int32_t{listId})))) return S_FALSE;
+    if (lookupView->ShowModal(GetSite(), host) != S_OK) return S_FALSE;
+    ComPtr<IUnknown> result;
+    com::throw_if_failed(lookup->GetResult(result.put()));
+    ComPtr<db::Recordset> chosen = result.query<db::Recordset>();
+    if (!chosen || (chosen->BOF() && chosen->EndOfFile())) return S_FALSE;
+    chosen->MoveFirst();
+    Variant contract, id;
+    contract = chosen->Fields()->Item(LONG{0})->Value();
+    com::throw_if_failed(VariantChangeType(&id, &contract, 0, VT_I4));
+    ComPtr<IWyplataNowaParam> params;
+    if (FAILED(CoCreateInstance(CLSID_CoWyplataNowaParam, nullptr, CLSCTX_ALL, iid_of<IWyplataNowaParam>(),
+                                params.put_void())) ||
+        FAILED(params->put_IdUmowy(id.to_long())) || FAILED(params->put_IdLP(listId)))
+      return S_FALSE;
+    ComPtr<IPtxItem> item;
+    if (FAILED(CreateObject(kWypPayoutClass, std::addressof(item))) || !item) return S_FALSE;
+    Variant creation;
+    creation.vt = VT_UNKNOWN;
+    creation.punkVal = params.get();
+    params->AddRef();
+    HRESULT made = item->New(host, creation);
+    if (made != S_OK) {
+      returned = true;
+      return made;
+    }
+    ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
+    if (!view) return S_FALSE;
+    made = view->OpenView(GetSite(), host);
+    if (made == S_OK) RefreshPayouts();
+    returned = true;
+    return made;
+  });
+  if (FAILED(hr) && !returned) ShowFailure(hr);
+  else com::take_error_description();
+  return hr;
 }
 
 HRESULT CWyplatySvcView::OnEditList() {

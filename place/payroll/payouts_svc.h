@@ -4,8 +4,8 @@
 // (CWyplatyFilterDlg) and the title bar with its links (CWyplatyTitleDlg).
 // Here stand the menus, the grids, the master-detail link, the filter with
 // its stored state, the command table with the rule that enables each
-// command, and what the list and payout commands do (not yet: the new
-// list, the added payout and the two transfer-date commands).
+// command, and what the list and payout commands do (not yet: the two
+// transfer-date commands).
 #pragma once
 
 #include <functional>
@@ -127,6 +127,10 @@ class CWyplatySvcView : public CPtxSplitGridView {
 
   // The commands; each asks its right first (a refusal: S_FALSE, told by
   // the host) and needs the current row of its grid (S_FALSE without one).
+  // A new list: its parameters' window, then the list's own.
+  HRESULT OnNewList();
+  // A payout of a contract chosen in the contracts' selection list.
+  HRESULT OnAddPayout();
   HRESULT OnEditList();
   HRESULT OnShowList();
   HRESULT OnDeleteList();

@@ -383,11 +383,15 @@ TEST_F(PayoutsWindow, TheCommonOperationsAddressTheListOrThePayoutCommands) {
     (c.payoutsFocused ? static_cast<ui::CWnd*>(payouts) : lists)->SetFocus();
     EXPECT_EQ(window->RouteCommonOperation(c.op), c.command) << c.op << " " << c.payoutsFocused;
   }
-  // Editing "class 0" on the lists grid opens no payout of a list's id.
+  // Editing "class 0" on the lists grid opens the list's window, no payout of a list's id.
   lists->SetFocus();
   pick_list(1);
+  {
+    ui::testing::ScriptedUser user;
+    user.Do(L"the list", [](ui::CDialog& d) { EXPECT_EQ(d.GetWindowText(), L"Lista płac"); }).Cancel();
+    EXPECT_TRUE(window->SendCommand(ID_PTX_OBJECT_EDIT));
+  }
   ui::testing::ScriptedUser nobody;  // a window opening would be unexpected
-  EXPECT_TRUE(window->SendCommand(ID_PTX_OBJECT_EDIT));
   // Ctrl+P in a grid is taken by the window (the full list's printout); P alone is not.
   bool taken = false;
   ui::PressKey(lists->GetSafeHwnd(), 'P', MOD_CONTROL, &taken);
