@@ -825,6 +825,7 @@ CDaneWdrozenioweUrlopBezplatnyDlg::~CDaneWdrozenioweUrlopBezplatnyDlg() = defaul
 
 BOOL CDaneWdrozenioweUrlopBezplatnyDlg::OnInitDialog() {
   ComPtr<IUnknown> provider = object_.GetProviderUnknown();
+  cnt_.AttachGrid(&grid_);
   com::throw_if_failed(cnt_.SetConfig(&kBoLeaveList, kBoLeaveColumns, static_cast<int>(std::size(kBoLeaveColumns)),
                                       kBoLeaveTables, 1, provider.get(), L"Pavento.DaneWdrozenioweUrlopyBezplatne"));
   cnt_.SetTitle(L"Okresy urlopów bezpłatnych");
