@@ -102,6 +102,10 @@ BOOL CPtxDialog::LoadData() {
     throw;
   }
   loading_ = false;
+  strip_.text = GetInfoText();
+  strip_.shown = !strip_.text.empty();
+  strip_.title = strip_.shown ? GetInfoTitle() : std::wstring();
+  strip_.type = strip_.shown ? GetInfoType() : 0;
   if (readOnly_) ApplyReadOnly();
   if (errors_.empty()) return TRUE;
   ShowErrors(errors_);

@@ -87,6 +87,19 @@ class PAVENTO_API CPtxDialog : public ui::CDialog {
   void SetCtrlIdsForModified(const CTRL_ID_TO_CMD* pairs, size_t count);
   bool IsLoading() const { return loading_; }
 
+  // The information strip along the dialog's top: a title, a text and an
+  // icon type (an MB_ICON value, 48 the warning), asked after every load of
+  // the data; shown while the text is not empty.
+  virtual std::wstring GetInfoTitle() { return {}; }
+  virtual std::wstring GetInfoText() { return {}; }
+  virtual UINT GetInfoType() { return 0; }
+  struct InfoStrip {
+    bool shown = false;
+    std::wstring title, text;
+    UINT type = 0;
+  };
+  const InfoStrip& GetInfoStrip() const { return strip_; }
+
   // Looks, kept for the callers (nothing is painted).
   void SetBold(UINT id, BOOL bold = TRUE);
   bool IsBold(UINT id) const { return bold_.count(id) != 0; }
@@ -115,6 +128,7 @@ class PAVENTO_API CPtxDialog : public ui::CDialog {
   void Reset();
 
   PtxErrorList errors_;
+  InfoStrip strip_;
   std::set<UINT> marked_;
   std::set<UINT> noDisable_;
   std::set<ui::CWnd*> disabledByPass_;

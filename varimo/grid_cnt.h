@@ -115,7 +115,30 @@ class PAVENTO_API CBaseGrid : public ui::CGridCtrl {
 };
 
 // Read-only list grid; with a filter helper; editable; with a tick per row.
-class PAVENTO_API CListGrid : public CBaseGrid {};
+class PAVENTO_API CListGrid : public CBaseGrid {
+ public:
+  CListGrid();
+  ~CListGrid() override;
+  // Cell controls by control id, as the edit grid's: RegisterUserControls
+  // registers them once, before a cell first needs them; a cell whose style
+  // names a registered control shows the control's text of its value.
+  void RegisterControl(UINT id, std::unique_ptr<CGridCellControl> control);
+  CGridCellControl* GetRegisteredControl(UINT id);
+
+ protected:
+  virtual void RegisterUserControls() {}
+  // Customises the cells of a column record of the container (the style
+  // holds the record's read-only flag and control id). E_UNEXPECTED without a
+  // container, E_INVALIDARG for a record that is not the container's; after a
+  // failure the cells keep the record's style.
+  virtual HRESULT CustomizeListColumn(const varimo::GridColumnDef& column, ui::CellStyle& style);
+  void CustomizeColumn(const varimo::GridColumnDef& column, ui::CellStyle& style) override;
+  std::wstring CellText(int column, const ui::CellStyle& style, const VARIANT& value) override;
+
+ private:
+  bool registered_ = false;
+  std::vector<std::pair<UINT, std::unique_ptr<CGridCellControl>>> controls_;
+};
 class PAVENTO_API CListGridEx : public CListGrid {};
 
 class PAVENTO_API CEditGrid : public CBaseGrid {
@@ -230,6 +253,9 @@ class PAVENTO_API CBaseCnt {
   const std::wstring& GetActiveFilterSql() const { return activeSql_; }
   // The configuration name given to SetConfig.
   const std::wstring& GetConfigName() const { return name_; }
+  // The connection and user the container reads with (null / 0 before either is known).
+  db::Connection* GetConnection() const { return Connection(); }
+  LONG GetUserId() const { return userId_; }
 
   // The grid, the container's own unless one is attached (kept by the caller).
   CBaseGrid* GetGrid() const { return grid_; }

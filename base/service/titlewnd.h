@@ -32,6 +32,8 @@ class CPtxTitleWnd : public CPtxDialog, public CGridInfoImpl {
   void SetTitle(std::wstring_view text);
   std::wstring GetTitle() const;
   const std::wstring& GetInfoText() const { return info_; }
+  // The row information is also the window's information text.
+  std::wstring GetInfoText() override { return info_; }
 
   // The link gets the drop-down of a popup of a menu resource.
   BOOL SetLinkMenu(UINT linkId, UINT menuId, int popup);

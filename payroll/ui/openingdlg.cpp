@@ -825,6 +825,9 @@ CDaneWdrozenioweUrlopBezplatnyDlg::~CDaneWdrozenioweUrlopBezplatnyDlg() = defaul
 
 BOOL CDaneWdrozenioweUrlopBezplatnyDlg::OnInitDialog() {
   ComPtr<IUnknown> provider = object_.GetProviderUnknown();
+  cnt_.AttachGrid(&grid_);
+  // The user's layout and column entries are read on the object's connection.
+  if (ComPtr<db::Connection> c = object_.GetConnection()) cnt_.SetConnection(c.get(), object_.GetUserId());
   com::throw_if_failed(cnt_.SetConfig(&kBoLeaveList, kBoLeaveColumns, static_cast<int>(std::size(kBoLeaveColumns)),
                                       kBoLeaveTables, 1, provider.get(), L"Pavento.DaneWdrozenioweUrlopyBezplatne"));
   cnt_.SetTitle(L"Okresy urlopów bezpłatnych");

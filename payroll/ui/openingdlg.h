@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/service/propsheet.h"
+#include "payroll/ui/timegrid.h"
 #include "platform/com/ptr.h"
 #include "varimo/dialog.h"
 #include "varimo/grid_cnt.h"
@@ -183,6 +184,7 @@ class CDaneWdrozenioweUrlopBezplatnyDlg : public CPtxObjectDlg {
   bool AskPeriod(Period& period, bool adding);
 
   params::CCoDaneWdrozeniowePracownikaPQV& object_;
+  CTimeDGMListGrid grid_;  // before the container, which lets go of it first
   CListCnt cnt_;
   std::vector<Period> opened_;  // the periods as the dialog found them
 };
@@ -194,6 +196,10 @@ class CDaneWdrozeniowePracDlg : public CPtxObjectPropertyDlg {
   void OnLoadData(CPtxDataExchange& dx) override;
   // The contract-start check.
   HRESULT Validate() override;
+  // The information strip: "Uwaga", the warning, InfoText.
+  std::wstring GetInfoTitle() override { return L"Uwaga"; }
+  std::wstring GetInfoText() override { return info_; }
+  UINT GetInfoType() override { return MB_ICONWARNING; }
   PtxErrorList ObjectErrors(HRESULT hr, REFIID iid) override;
 
   // The first payout month (0 when not set) and the start year, read at load.

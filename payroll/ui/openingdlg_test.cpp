@@ -10,6 +10,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/dlg_period.h"
+#include "varimo/grid_colcfg.h"
+#include "varimo/grid_timecells.h"
 
 namespace payroll::ui {
 namespace {
@@ -302,6 +304,7 @@ TEST_F(EmployeeWindow, MonthRowsFollowTheFirstPayoutMonth) {
           [&](CDialog& d) {
             EXPECT_EQ(d.GetWindowText(), L"Dane wdrożeniowe - Kowalski1 Jan");
             EXPECT_EQ(dynamic_cast<CDaneWdrozeniowePracDlg&>(d).InfoText(), L"");
+            EXPECT_FALSE(dynamic_cast<CPtxDialog&>(d).GetInfoStrip().shown);
             CPtxDialog& p = page(d, 0);
             EXPECT_EQ(text(p, Sick::kHeader), L"Marzec  2024");
             EXPECT_EQ(text(p, Sick::kNames[0]) + L" " + text(p, Sick::kYears[0]), L"Marzec 2023");
@@ -331,6 +334,11 @@ TEST_F(EmployeeWindow, WithoutAFirstPayoutMonthTheRowsStayEmpty) {
   user.Do(L"empty",
           [&](CDialog& d) {
             EXPECT_EQ(dynamic_cast<CDaneWdrozeniowePracDlg&>(d).InfoText(), L"Dla tego pracownika są już naliczone wypłaty.");
+            const CPtxDialog::InfoStrip& strip = dynamic_cast<CPtxDialog&>(d).GetInfoStrip();
+            EXPECT_TRUE(strip.shown);
+            EXPECT_EQ(strip.title, L"Uwaga");
+            EXPECT_EQ(strip.text, L"Dla tego pracownika są już naliczone wypłaty.");
+            EXPECT_EQ(strip.type, 48u);
             CPtxDialog& p = page(d, 0);
             EXPECT_EQ(text(p, Sick::kNames[0]), L"");
             EXPECT_EQ(text(p, Sick::kHeader), L"");
@@ -437,6 +445,26 @@ TEST_F(EmployeeWindow, DataBeforeTheFirstContractIsAskedAbout) {
     EXPECT_EQ(column(1, L"pbo_PrzychodW"), 5);
     exec(L"UPDATE pr_BO SET pbo_PrzychodW = 1001");
   }
+}
+
+// A row made by the new-object path holds NULLs where no page wrote: such a
+// month holds no data and raises no question; the database then refuses the
+// NULLs.
+TEST_F(EmployeeWindow, NullMonthlyDataIsNoData) {
+  store(L"'2024-03-01 00:00:00'");
+  exec(L"INSERT INTO pr_Pracownik (pr_Id, pr_Imie, pr_Nazwisko) VALUES (3, N'Anna', N'Nowak')");
+  exec(L"INSERT INTO plb_Umowa (up_Id, up_IdPracownika, up_Numer, up_DataOd) VALUES (1, 3, N'1', '2023-05-01')");
+  ComPtr<CCoDaneWdrozeniowePracownikaPQV> o(new CPtxComObject<CCoDaneWdrozeniowePracownikaPQV>());
+  ASSERT_EQ(o->GetItem()->New(provider(), Variant()), S_OK);
+  ASSERT_EQ(o->PutFieldVariant(L"pbo_IdPracownika", Variant(int32_t{3})), S_OK);
+  Variant v;
+  ASSERT_EQ(o->GetFieldVariant(L"pbo_UrSklSt2", &v), S_OK);
+  ASSERT_TRUE(v.is_empty_or_null());
+  ScriptedUser user;
+  user.Press(IDOK).Answer(IDOK, L"NOT NULL constraint failed").Press(IDCANCEL);
+  ComPtr<IPtxItemView> view = ComPtr<IUnknown>(o->GetUnknown()).query<IPtxItemView>();
+  EXPECT_EQ(view->OpenView(nullptr, provider()), S_FALSE);
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM pr_BO WHERE pbo_IdPracownika = 3"), 0);
 }
 
 using LeaveDlg = CDaneWdrozenioweUrlopBezplatnyDlg;
@@ -554,6 +582,81 @@ TEST_F(LeavePeriods, CancelPutsThePeriodsBackAndTheWindowSaves) {
   user.Press(IDOK).Do(L"not saved yet", [&](CDialog&) { EXPECT_EQ(stored(), L"10..20 01..05 "); }).Press(IDOK);
   EXPECT_EQ(open(), S_OK);
   EXPECT_EQ(stored(), L"10..20 01..05 01..02 ");
+}
+
+TEST_F(LeavePeriods, ColumnsTheUserConfiguresShowAsTimes) {
+  exec(L"INSERT INTO pr_OkresyUrlopowBezplatnych (oub_Id, oub_IdBO, oub_DataOd, oub_DataDo) VALUES (1001, 1, "
+       L"'2024-03-10 08:30:00', '2024-03-20 00:00:00')");
+  const wchar_t* const name = L"Pavento.DaneWdrozenioweUrlopyBezplatne";
+  struct Case {
+    const wchar_t* cls;  // null: no entry
+    bool override;
+    const wchar_t* from;
+  };
+  const Case cases[] = {{L"CBroGXTimeStatic", false, L"08:30"},
+                        {L"CBroGXTimeDGMStatic", false, L"1 d 0 g 30 m"},
+                        {L"CBroGXTimeGMStatic", false, L"8 g 30 m"},
+                        {L"CBroGXTimeStatic", true, nullptr},
+                        {L"CBroGXDateStatic", false, nullptr},
+                        {nullptr, false, nullptr}};
+  const std::wstring date = L"2024-03-10";  // the column's own text
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls ? ::ui::Utf8(c.cls) + (c.override ? " overridden" : "") : "no entry");
+    exec(L"DELETE FROM vwcg_Kolumna");
+    if (c.cls) varimo::SaveGridColumnEntry(connection.get(), name, 1, {3, c.cls, c.override});
+    // Another user's entry and another configuration's are not this grid's.
+    varimo::SaveGridColumnEntry(connection.get(), name, 2, {4, L"CBroGXTimeStatic", false});
+    varimo::SaveGridColumnEntry(connection.get(), L"Inna", 1, {4, L"CBroGXTimeStatic", false});
+    ScriptedUser user;
+    from_other_page(user)
+        .Do(L"grid",
+            [&](CDialog& d) {
+              CBaseGrid* g = dynamic_cast<LeaveDlg&>(d).Grid();
+              ASSERT_NE(dynamic_cast<CTimeDGMListGrid*>(g), nullptr);
+              ASSERT_EQ(g->GetRowCount(), 1);
+              ASSERT_EQ(g->GetColumnCount(), 2);
+              EXPECT_EQ(g->GetCellValue(0, 0).to_wstring(), c.from ? c.from : date);
+              EXPECT_EQ(g->GetCellValue(0, 1).to_wstring(), L"2024-03-20");
+            })
+        .Press(IDCANCEL)
+        .Press(IDCANCEL);
+    EXPECT_EQ(open(), S_FALSE);
+  }
+}
+
+class ExposedTimeGrid : public CTimeDGMListGrid {
+ public:
+  HRESULT Customize(const varimo::GridColumnDef& c, ::ui::CellStyle& s) { return CustomizeListColumn(c, s); }
+};
+
+TEST_F(LeavePeriods, TheTimeGridReturnsAFailingBaseCustomisation) {
+  varimo::SaveGridColumnEntry(connection.get(), L"Czasy", 1, {2, L"CBroGXTimeGMStatic", false});
+  CBroColInfo cols[2] = {};
+  for (LONG i = 0; i < 2; ++i) {
+    cols[i].nColumnId = i + 1;
+    cols[i].bAvailable = cols[i].bShown = cols[i].bReadOnly = 1;
+    cols[i].nWidth = 50;
+    cols[i].lpszExpression = i ? L"Minuty" : L"Id";
+    cols[i].lpszCaption = cols[i].lpszExpression;
+  }
+  const CBroListInfo list{};
+  ExposedTimeGrid g;
+  CListCnt cnt;
+  cnt.AttachGrid(&g);
+  cnt.SetConnection(connection.get(), 1);
+  ASSERT_EQ(cnt.SetConfig(&list, cols, 2, nullptr, 0, nullptr, L"Czasy"), S_OK);
+  ::ui::CellStyle s;
+  EXPECT_EQ(g.Customize(cnt.Columns()[1], s), S_OK);
+  EXPECT_EQ(s.control, static_cast<int>(varimo::kTimeGMStaticControl));
+  EXPECT_NE(g.GetRegisteredControl(varimo::kTimeGMStaticControl), nullptr);
+  // A record that is not the container's: the list grid's failure, the style untouched.
+  const varimo::GridColumnDef copy = cnt.Columns()[1];
+  ::ui::CellStyle t;
+  EXPECT_EQ(g.Customize(copy, t), E_INVALIDARG);
+  EXPECT_EQ(t, ::ui::CellStyle{});
+  ExposedTimeGrid alone;
+  EXPECT_EQ(alone.Customize(copy, t), E_UNEXPECTED);
+  EXPECT_EQ(t, ::ui::CellStyle{});
 }
 
 TEST_F(LeavePeriods, NothingIsDoneWhileTheObjectIsOnlyLoaded) {

@@ -1,0 +1,197 @@
+#include "varimo/grid_timecells.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/db/ado.h"
+#include "varimo/grid_cnt.h"
+#include "varimo/grid_colcfg.h"
+#include "varimo/grid_testing.h"
+
+using namespace varimo;
+using com::Variant;
+
+namespace {
+
+TEST(TimeCells, ShowMinutesAsTimes) {
+  CBroGXTimeStatic hhmm;
+  CBroGXTimeDGMStatic dgm;
+  CBroGXTimeDGMStatic dgm420(420);
+  CBroGXTimeGMStatic gm;
+  struct Case {
+    Variant value;
+    const wchar_t *hhmm, *dgm, *dgm420, *gm;
+  };
+  const Case cases[] = {
+      {Variant::null(), L"", L"", L"", L""},
+      {Variant(), L"", L"", L"", L""},
+      {Variant(int32_t{0}), L"00:00", L"0 d 0 g 0 m", L"0 d 0 g 0 m", L"0 g 0 m"},
+      {Variant(int32_t{90}), L"01:30", L"0 d 1 g 30 m", L"0 d 1 g 30 m", L"1 g 30 m"},
+      {Variant(int32_t{1230}), L"20:30", L"2 d 4 g 30 m", L"2 d 6 g 30 m", L"20 g 30 m"},
+      {Variant(int32_t{1500}), L"25:00", L"3 d 1 g 0 m", L"3 d 4 g 0 m", L"25 g 0 m"},
+      {Variant(int32_t{-90}), L"-01:30", L"-0 d 1 g 30 m", L"-0 d 1 g 30 m", L"-1 g 30 m"},
+      {Variant(int16_t{480}), L"08:00", L"1 d 0 g 0 m", L"1 d 1 g 0 m", L"8 g 0 m"},
+      // Halves of a minute go away from zero.
+      {Variant(89.5), L"01:30", L"0 d 1 g 30 m", L"0 d 1 g 30 m", L"1 g 30 m"},
+      {Variant(-89.5), L"-01:30", L"-0 d 1 g 30 m", L"-0 d 1 g 30 m", L"-1 g 30 m"},
+      {Variant::currency(6000000), L"10:00", L"1 d 2 g 0 m", L"1 d 3 g 0 m", L"10 g 0 m"},
+      {Variant(L"75"), L"01:15", L"0 d 1 g 15 m", L"0 d 1 g 15 m", L"1 g 15 m"},
+      // A date: the time of its day (45000.75 is 18:00).
+      {Variant::from_date(45000.75), L"18:00", L"2 d 2 g 0 m", L"2 d 4 g 0 m", L"18 g 0 m"},
+      {Variant::from_date(45000.0), L"00:00", L"0 d 0 g 0 m", L"0 d 0 g 0 m", L"0 g 0 m"},
+      // Not a number: as it stands.
+      {Variant(L"abc"), L"abc", L"abc", L"abc", L"abc"},
+      {Variant(L""), L"", L"", L"", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hhmm);
+    EXPECT_EQ(hhmm.DisplayText(c.value), c.hhmm);
+    EXPECT_EQ(dgm.DisplayText(c.value), c.dgm);
+    EXPECT_EQ(dgm420.DisplayText(c.value), c.dgm420);
+    EXPECT_EQ(gm.DisplayText(c.value), c.gm);
+  }
+  EXPECT_EQ(CBroGXTimeDGMStatic(0).GetMinutesPerDay(), 480);
+  Variant v(int32_t{5});
+  EXPECT_EQ(hhmm.UserValue(L"01:00", &v), L"Pole jest tylko do odczytu.");
+  EXPECT_EQ(v.lVal, 5);
+}
+
+TEST(TimeCells, ControlsByClassName) {
+  const std::pair<const wchar_t*, UINT> names[] = {{L"CBroGXTimeStatic", kTimeStaticControl},
+                                                   {L"CBroGXTimeDGMStatic", kTimeDGMStaticControl},
+                                                   {L"CBroGXTimeGMStatic", kTimeGMStaticControl},
+                                                   {L"cbrogxtimestatic", 0},
+                                                   {L"CBroGXTimeStatic ", 0},
+                                                   {L"", 0}};
+  for (const auto& [name, id] : names) EXPECT_EQ(TimeCellControlId(name), id) << ui::Utf8(name);
+  EXPECT_EQ(MakeTimeCellControl(kTimeStaticControl)->DisplayText(Variant(int32_t{61})), L"01:01");
+  EXPECT_EQ(MakeTimeCellControl(kTimeDGMStaticControl)->DisplayText(Variant(int32_t{481})), L"1 d 0 g 1 m");
+  EXPECT_EQ(MakeTimeCellControl(kTimeGMStaticControl)->DisplayText(Variant(int32_t{61})), L"1 g 1 m");
+  EXPECT_EQ(MakeTimeCellControl(0), nullptr);
+}
+
+class ColumnEntries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    con = db::Connection::Create();
+    con->Open(L":memory:");
+    con->Execute(L"CREATE TABLE vwcg_Kolumna (vwck_Section nvarchar(255) NOT NULL, vwck_User int NOT NULL,"
+                 L" vwck_IdKolumny int NOT NULL, vwck_Klasa nvarchar(64) NULL, vwck_Nadpisana bit NOT NULL DEFAULT 0,"
+                 L" CONSTRAINT PK_vwcg_Kolumna PRIMARY KEY (vwck_Section, vwck_User, vwck_IdKolumny))",
+                 nullptr, db::adCmdText);
+  }
+  com::ComPtr<db::Connection> con;
+};
+
+TEST_F(ColumnEntries, AreKeptPerUserAndConfiguration) {
+  EXPECT_TRUE(LoadGridColumnEntries(con.get(), L"Siatka", 1).empty());
+  SaveGridColumnEntry(con.get(), L"Siatka", 1, {3, L"CBroGXTimeStatic", false});
+  SaveGridColumnEntry(con.get(), L"Siatka", 1, {4, L"CBroGXTimeGMStatic", true});
+  SaveGridColumnEntry(con.get(), L"Siatka", 2, {3, L"CBroGXTimeDGMStatic", false});
+  SaveGridColumnEntry(con.get(), L"O'Brien", 1, {3, L"", true});
+  // A second save of a column changes its entry.
+  SaveGridColumnEntry(con.get(), L"Siatka", 1, {4, L"CBroGXTimeDGMStatic", false});
+  const std::vector<GridColumnEntry> want1 = {{3, L"CBroGXTimeStatic", false}, {4, L"CBroGXTimeDGMStatic", false}};
+  EXPECT_EQ(LoadGridColumnEntries(con.get(), L"Siatka", 1), want1);
+  const std::vector<GridColumnEntry> want2 = {{3, L"CBroGXTimeDGMStatic", false}};
+  EXPECT_EQ(LoadGridColumnEntries(con.get(), L"Siatka", 2), want2);
+  const std::vector<GridColumnEntry> quoted = {{3, L"", true}};
+  EXPECT_EQ(LoadGridColumnEntries(con.get(), L"O'Brien", 1), quoted);
+  EXPECT_TRUE(con->Execute(L"SELECT vwck_Klasa FROM vwcg_Kolumna WHERE vwck_Section = 'O''Brien'")
+                  ->Fields()->Item(LONG{0})->Value().is_empty_or_null());
+  EXPECT_EQ(FindGridColumnEntry(want1, 4)->className, L"CBroGXTimeDGMStatic");
+  EXPECT_EQ(FindGridColumnEntry(want1, 5), nullptr);
+  EXPECT_TRUE(LoadGridColumnEntries(con.get(), L"", 1).empty());
+}
+
+TEST_F(ColumnEntries, FailuresAreRaised) {
+  const std::function<void()> calls[] = {
+      [] { LoadGridColumnEntries(nullptr, L"Siatka", 1); },
+      [] { SaveGridColumnEntry(nullptr, L"Siatka", 1, {3, L"x", false}); },
+      [&] { SaveGridColumnEntry(con.get(), L"", 1, {3, L"x", false}); },
+      [&] {
+        con->Execute(L"DROP TABLE vwcg_Kolumna", nullptr, db::adCmdText);
+        LoadGridColumnEntries(con.get(), L"Siatka", 1);
+      },
+  };
+  const HRESULT want[] = {E_POINTER, E_POINTER, E_INVALIDARG, 0};
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    try {
+      calls[i]();
+      ADD_FAILURE() << "call " << i << " raised nothing";
+    } catch (const com::com_error& e) {
+      if (want[i]) EXPECT_EQ(e.hr(), want[i]) << i;
+      else EXPECT_TRUE(FAILED(e.hr())) << i;
+    }
+  }
+}
+
+// A list grid that shows column 2 through a control of its own, counting
+// its registrations; with fail set its customisation fails after changing the style.
+class MarkGrid : public CListGrid {
+ public:
+  struct Mark : CGridCellControl {
+    std::wstring DisplayText(const VARIANT& v) override { return L"<" + Variant(v).to_wstring() + L">"; }
+    std::wstring UserValue(std::wstring_view, Variant*) override { return L"no"; }
+  };
+  int registrations = 0;
+  bool fail = false;
+  HRESULT BaseCustomize(const GridColumnDef& c, ui::CellStyle& s) { return CListGrid::CustomizeListColumn(c, s); }
+
+ protected:
+  void RegisterUserControls() override {
+    ++registrations;
+    RegisterControl(77, std::make_unique<Mark>());
+  }
+  HRESULT CustomizeListColumn(const GridColumnDef& column, ui::CellStyle& style) override {
+    const HRESULT hr = CListGrid::CustomizeListColumn(column, style);
+    if (FAILED(hr)) return hr;
+    if (column.columnId == 2) style.control = 77;
+    if (fail) {
+      style.bold = true;
+      return E_FAIL;
+    }
+    return hr;
+  }
+};
+
+TEST(ListGridCells, ColumnsShowThroughRegisteredControls) {
+  auto rs = db::Recordset::Create();
+  rs->Fields()->Append(L"Id", db::adInteger);
+  rs->Fields()->Append(L"Ile", db::adInteger);
+  rs->Open();
+  for (int32_t i : {1, 2}) {
+    rs->AddNew();
+    rs->Fields()->Item(L"Id")->Value(Variant(i));
+    rs->Fields()->Item(L"Ile")->Value(Variant(int32_t{i * 10}));
+    rs->Update();
+  }
+  const CBroColInfo cols[] = {varimo::testing::Col(1, L"Id", L"Id", bftText, 0), varimo::testing::Col(2, L"Ile", L"Ile", bftText, 50)};
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failing customisation" : "customised");
+    MarkGrid g;
+    g.fail = fail;
+    CListCnt cnt;
+    cnt.AttachGrid(&g);
+    ASSERT_EQ(cnt.SetConfig(&varimo::testing::kList, cols, 2, nullptr, 0, nullptr, nullptr), S_OK);
+    ASSERT_EQ(cnt.SetMainRecordset(rs.get()), S_OK);
+    ASSERT_EQ(g.GetRowCount(), 2);
+    EXPECT_EQ(g.GetCellValue(1, 0).to_wstring(), fail ? L"20" : L"<20>");
+    const ui::CellStyle* style = g.GetCellStyle(1, 0);
+    EXPECT_TRUE(fail ? !style || !style->bold : style && style->control == 77);
+    EXPECT_EQ(g.registrations, fail ? 0 : 1);
+    ASSERT_EQ(cnt.Refresh(), S_OK);
+    EXPECT_EQ(g.registrations, fail ? 0 : 1);
+    EXPECT_NE(g.GetRegisteredControl(77), nullptr);
+    EXPECT_EQ(g.GetRegisteredControl(78), nullptr);
+    // A record that is not the container's, and a grid without a container.
+    ui::CellStyle s;
+    GridColumnDef other = cnt.Columns()[1];
+    EXPECT_EQ(g.BaseCustomize(other, s), E_INVALIDARG);
+    MarkGrid alone;
+    EXPECT_EQ(alone.BaseCustomize(other, s), E_UNEXPECTED);
+  }
+}
+
+}  // namespace
