@@ -78,7 +78,6 @@ class BillWindow : public testing::CalculatedPayrollFixture {
 
 TEST_F(BillWindow, OpeningShowsTheContractAndEachEditRecalculatesFromItsStage) {
   CRachunekDlg dlg(item.get(), nullptr);
-  dlg.SetSaveOnOK(false);
   spy(dlg);
   const int64_t transferBefore = amount(L"ru_Przelew");
   ScriptedUser user;
@@ -158,6 +157,10 @@ TEST_F(BillWindow, OpeningShowsTheContractAndEachEditRecalculatesFromItsStage) {
   EXPECT_EQ(v.to_long(), 5);
   bill->GetFieldVariant(L"ru_Numer", &v);
   EXPECT_EQ(v.to_wstring(), L"R/2");
+  // Asked once above the flat-rate limit, the bill is saved.
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_RachunekDoUmowyCP WHERE ru_Numer = N'R/2' AND ru_Ryczalt = 1 AND "
+                  L"ru_IdKategorii = 5"),
+            1);
 }
 
 TEST_F(BillWindow, TheIncomeYearIsRequiredAndLimited) {
