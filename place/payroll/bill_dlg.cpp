@@ -28,6 +28,8 @@ namespace {
 
 constexpr wchar_t kHelp[] = L"Rachunek_do_umowy_cywilnoprawnej";
 constexpr UINT kBackground = 16572;
+// The income year's range (spin and save).
+constexpr LONG kFirstYear = 1900, kLastYear = 2100;
 
 // The window's columns: control, column, stage its input feeds (-1 shown only).
 struct WindowColumn {
@@ -79,6 +81,7 @@ ui::DialogTemplate window_template() {
   add(Kind::Button, kAddCategory, L"+", BS_PUSHBUTTON);
   add(Kind::Static, kYearLabel, L"P&rzychód należny za rok:");
   add(Kind::Edit, kYear, {}, WS_TABSTOP);
+  add(Kind::Spin, kYearSpin, {}, UDS_AUTOBUDDY | UDS_SETBUDDYINT);
   add(Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON);
   add(Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj");
   add(Kind::Button, ID_HELP, L"Pomoc");
@@ -317,8 +320,11 @@ BOOL CRachunekDlg::OnInitDialog() {
     return S_OK;
   });
   com::take_error_description();
+  if (auto* spin = GetDlgItemAs<ui::CSpinButtonCtrl>(kYearSpin)) spin->SetRange32(kFirstYear, kLastYear);
+  // A read-only window keeps them as its rule left them.
+  if (!GetReadOnly())
+    for (UINT id : {kYearLabel, kYear, kYearSpin}) GetDlgItem(id)->EnableWindow(TRUE);
   if (ui::CWnd* e = GetDlgItem(kExempt)) e->SetReadOnly(TRUE);
-  for (UINT id : {kYearLabel, kYear}) GetDlgItem(id)->EnableWindow(TRUE);
   return ok;
 }
 
@@ -365,11 +371,7 @@ void CRachunekDlg::OnSaveData(CPtxDataExchange& dx) {
     return;
   }
   LONG year = 0;
-  if (!DSX_Text(dx, kYear, year)) return;
-  if (year < 1900 || year > 2100) {
-    dx.AddError(kYear, L"Wartość musi się mieścić w zakresie od 1900 do 2100.");
-    return;
-  }
+  if (!DSX_Text(dx, kYear, year) || !DV_MinMaxLong(dx, kYear, kFirstYear, kLastYear)) return;
   bill->PutFieldLong(L"ru_RokPrzychodu", year);
 }
 

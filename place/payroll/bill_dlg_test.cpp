@@ -175,11 +175,28 @@ TEST_F(BillWindow, TheIncomeYearIsRequiredAndLimited) {
           })
       .Type(kYear, L"2101")
       .Press(IDOK)
-      .Do(L"2101", [](ui::CDialog& d) { EXPECT_TRUE(W(d).HasErrorMark(kYear)); })
-      .Type(kYear, L"2025")
+      .Do(L"2101",
+          [](ui::CDialog& d) {
+            EXPECT_TRUE(W(d).HasErrorMark(kYear));
+            ASSERT_FALSE(W(d).GetErrors().empty());
+            EXPECT_EQ(W(d).GetErrors().front().strMessage, L"Wartość musi się mieścić w zakresie od 1900 do 2100.");
+          })
+      .SpinUp(kYearSpin)
+      .Do(L"the spin holds the year at 2100",
+          [](ui::CDialog& d) {
+            auto* spin = d.GetDlgItemAs<ui::CSpinButtonCtrl>(kYearSpin);
+            ASSERT_NE(spin, nullptr);
+            EXPECT_EQ(spin->GetBuddy(), d.GetDlgItem(kYear));
+            int low = 0, high = 0;
+            spin->GetRange(low, high);
+            EXPECT_EQ(low, 1900);
+            EXPECT_EQ(high, 2100);
+            EXPECT_EQ(d.GetDlgItemText(kYear), L"2100");
+          })
+      .SpinDown(kYearSpin, 76)
       .Press(IDOK);
   EXPECT_EQ(dlg.DoModal(), IDOK);
-  EXPECT_EQ(scalar(L"SELECT ru_RokPrzychodu FROM pl_RachunekDoUmowyCP").to_long(), 2025) << "saved on OK";
+  EXPECT_EQ(scalar(L"SELECT ru_RokPrzychodu FROM pl_RachunekDoUmowyCP").to_long(), 2024) << "saved on OK";
 }
 
 TEST_F(BillWindow, AFailedRecalculationIsShownAndBlocksOK) {
@@ -288,6 +305,7 @@ TEST_F(BillWindow, AShownBillKeepsItsLinksAndItsPagesAreReadOnly) {
   user.Do(L"look",
           [](ui::CDialog& d) {
             EXPECT_FALSE(d.GetDlgItem(kAmount)->IsWindowEnabled());
+            for (UINT id : {kYear, kYearSpin}) EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
             for (UINT link : {kLinkEmployeeZus, kLinkEmployerZus, kLinkTax, kLinkNet})
               EXPECT_TRUE(d.GetDlgItem(link)->IsWindowEnabled()) << link;
           })
