@@ -90,7 +90,7 @@ std::wstring UserTarget::UserChooseIndex(int) { return L"it has no items to choo
 std::wstring UserTarget::UserClick() { return L"it cannot be pressed"; }
 std::wstring UserTarget::UserTick(int) { return L"it is not a check box"; }
 std::wstring UserTarget::UserPickRow(int) { return L"it has no rows"; }
-std::wstring UserTarget::UserSpin(int) { return L"it is not a spin control"; }
+std::wstring UserTarget::UserArrows(int) { return L"it is not a spin control"; }
 
 // ---- CEdit ----------------------------------------------------------------
 
@@ -1375,7 +1375,7 @@ void CSpinButtonCtrl::ShowInBuddy(bool notify) {
   if (notify) b->NotifyParent(EN_CHANGE);
 }
 
-std::wstring CSpinButtonCtrl::UserSpin(int steps) {
+std::wstring CSpinButtonCtrl::UserArrows(int steps) {
   if (CWnd* b = GetBuddy()) {
     if (!b->IsEnabledForUser()) return L"its buddy " + b->Describe() + L" is disabled";
     if (b->IsReadOnly()) return L"its buddy " + b->Describe() + L" is read-only";

@@ -31,7 +31,7 @@ class PAVENTO_API UserTarget {
   virtual std::wstring UserTick(int state);
   virtual std::wstring UserPickRow(int row);
   // Up (steps above 0) or down.
-  virtual std::wstring UserSpin(int steps);
+  virtual std::wstring UserArrows(int steps);
 };
 
 class PAVENTO_API CStatic : public CWnd, public UserTarget {
@@ -476,7 +476,7 @@ class PAVENTO_API CSpinButtonCtrl : public CWnd, public UserTarget {
   CWnd* SetBuddy(CWnd* buddy);
   CWnd* GetBuddy() const;
   com::Variant GetValue() const override { return com::Variant(static_cast<int32_t>(GetPos())); }
-  std::wstring UserSpin(int steps) override;
+  std::wstring UserArrows(int steps) override;
 
  protected:
   void OnCreate() override;

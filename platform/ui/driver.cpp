@@ -154,7 +154,7 @@ void PickRow(CDialog& dlg, UINT id, int row) {
 void Spin(CDialog& dlg, UINT id, int steps) {
   CWnd& c = *Locate(dlg, id);
   CheckUsable(dlg, c, false);
-  Done(dlg, c, Target(dlg, c).UserSpin(steps));
+  Done(dlg, c, Target(dlg, c).UserArrows(steps));
 }
 
 void Key(CDialog& dlg, UINT id, UINT vk, UINT modifiers) {
