@@ -13,8 +13,10 @@
 #include "place/payroll/payroll_testing.h"
 #include "platform/com/error.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/ctlcolor.h"
 #include "platform/ui/testing.h"
 #include "varimo/dlg_tips.h"
+#include "varimo/stock.h"
 
 namespace vedor::payroll {
 namespace {
@@ -87,6 +89,11 @@ TEST_F(BillWindow, OpeningShowsTheContractAndEachEditRecalculatesFromItsStage) {
             EXPECT_EQ(d.GetDlgItemText(kContract), L"UCP/5 (na kwotę 1000.5 zł)");
             EXPECT_TRUE(d.GetDlgItem(kExempt)->IsReadOnly());
             EXPECT_FALSE(W(d).IsModified());
+            // The base library's look: its read-only colours on a shown amount.
+            EXPECT_EQ(CHookSupp::GetVisualStyle(&d), kVisualStyleBase);
+            const ui::CtlColorRequest colours = ui::QueryCtlColors(*d.GetDlgItem(16678));
+            EXPECT_EQ(colours.back, CBroStock::GetColor(StockColor::ReadOnlyBack, kVisualStyleBase));
+            EXPECT_EQ(colours.text, CBroStock::GetColor(StockColor::ReadOnlyText, kVisualStyleBase));
             // Leaving an amount unchanged: nothing recalculated, not modified.
             leave(d, kAmount);
             EXPECT_TRUE(stages.empty());
@@ -140,7 +147,7 @@ TEST_F(BillWindow, OpeningShowsTheContractAndEachEditRecalculatesFromItsStage) {
           })
       .Tick(kFlatRate)
       .Do(L"the flat rate feeds stage 0",
-          [&](ui::CDialog& d) {
+          [&](ui::CDialog&) {
             bool flat = false;
             bill->GetFieldBool(L"ru_Ryczalt", &flat);
             EXPECT_TRUE(flat);
@@ -206,19 +213,43 @@ TEST_F(BillWindow, AFailedRecalculationIsShownAndBlocksOK) {
   dlg.Editing().SetCalculate([&](LONG stage) {
     return fail ? com::set_error_info(E_FAIL, L"Brak stawek.") : bill->Calculate(stage);
   });
+  auto toldAsThePayoutsIs = [&](ui::CDialog&) {
+    ASSERT_FALSE(instance->sink().messages().empty());
+    const auto& told = instance->sink().messages().back();
+    EXPECT_EQ(told.title, L"Rachunki.");
+    EXPECT_EQ(told.text, L".\nBrak stawek.");
+    instance->sink().clear();
+  };
   ScriptedUser user;
   user.Type(kAmount, L"1500")
       .Do(L"leave", [](ui::CDialog& d) { leave(d, kAmount); })
       .Answer(IDOK, L"Brak stawek.")
+      .Do(L"told", toldAsThePayoutsIs)
       .Press(IDOK)
-      .Answer(IDOK)
-      .Do(L"still open",
+      .Answer(IDOK, L"nie został przeliczony")
+      .Do(L"still open", [&](ui::CDialog& d) { EXPECT_FALSE(d.IsEnded()); })
+      .Type(kAmount, L"1600")
+      .Do(L"a good recalculation", [&](ui::CDialog& d) {
+        fail = false;
+        leave(d, kAmount);
+        fail = true;
+        EXPECT_FALSE(W(d).Editing().LastFailed());
+      })
+      .Press(kLinkNet)
+      .Type(16751, L"5")
+      .Do(L"a page's failure counts too", [](ui::CDialog& p) { p.GetDlgItem(16751)->NotifyParent(EN_KILLFOCUS); })
+      .Answer(IDOK, L"Brak stawek.")
+      .Do(L"told from the page", toldAsThePayoutsIs)
+      .Press(kPageClose)
+      .Press(IDOK)
+      .Answer(IDOK, L"nie został przeliczony")
+      .Do(L"still open again",
           [&](ui::CDialog& d) {
             EXPECT_FALSE(d.IsEnded());
             fail = false;
           })
-      .Type(kAmount, L"1600")
-      .Do(L"leave again", [](ui::CDialog& d) { leave(d, kAmount); })
+      .Type(kIssueDate, L"2024-07-01")
+      .Do(L"the window's own recalculation succeeds", [](ui::CDialog& d) { leave(d, kIssueDate); })
       .Press(IDOK);
   EXPECT_EQ(dlg.DoModal(), IDOK);
 }
