@@ -223,13 +223,11 @@ void CRachunekPageDlg::OnLoadData(CPtxDataExchange& dx) {
   for (const Field& f : fields_) DLX_Text(dx, f.id, bill_field(editing_.Bill(), f.column));
 }
 
-std::span<const CRachunekPageDlg::Field> CRachunek_SkladkiDlg::Fields() { return kContributionFields; }
 CRachunek_SkladkiDlg::CRachunek_SkladkiDlg(CBillEditing& editing, ui::CWnd* owner)
-    : CRachunekPageDlg(editing, RegisteredTemplate(kDialog, contributions_template), Fields(), owner) {}
+    : CRachunekPageDlg(editing, RegisteredTemplate(kDialog, contributions_template), kContributionFields, owner) {}
 
-std::span<const CRachunekPageDlg::Field> CRachunek_PodatekDlg::Fields() { return kTaxFields; }
 CRachunek_PodatekDlg::CRachunek_PodatekDlg(CBillEditing& editing, ui::CWnd* owner)
-    : CRachunekPageDlg(editing, RegisteredTemplate(kDialog, tax_template), Fields(), owner) {}
+    : CRachunekPageDlg(editing, RegisteredTemplate(kDialog, tax_template), kTaxFields, owner) {}
 
 void CRachunek_PodatekDlg::OnLoadData(CPtxDataExchange& dx) {
   CRachunekPageDlg::OnLoadData(dx);
@@ -245,9 +243,8 @@ void CRachunek_PodatekDlg::OnLoadData(CPtxDataExchange& dx) {
     if (ui::CWnd* c = GetDlgItem(id)) c->EnableWindow(flat ? FALSE : TRUE);
 }
 
-std::span<const CRachunekPageDlg::Field> CRachunek_NettoDlg::Fields() { return kNetFields; }
 CRachunek_NettoDlg::CRachunek_NettoDlg(CBillEditing& editing, ui::CWnd* owner)
-    : CRachunekPageDlg(editing, RegisteredTemplate(kDialog, net_template), Fields(), owner) {}
+    : CRachunekPageDlg(editing, RegisteredTemplate(kDialog, net_template), kNetFields, owner) {}
 
 // ---- the window
 

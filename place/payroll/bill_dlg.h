@@ -89,21 +89,18 @@ class CRachunekPageDlg : public CPlaceUtDlg {
 class CRachunek_SkladkiDlg : public CRachunekPageDlg {
  public:
   static constexpr UINT kDialog = 16637;
-  static std::span<const Field> Fields();
   CRachunek_SkladkiDlg(CBillEditing& editing, ui::CWnd* owner);
 };
 class CRachunek_PodatekDlg : public CRachunekPageDlg {
  public:
   static constexpr UINT kDialog = 16638, kTaxableHealthBase = 16758, kCostPercent = 16737, kCosts = 16664,
                         kCostPercentLabel = 16810, kCostsLabel = 16811;
-  static std::span<const Field> Fields();
   CRachunek_PodatekDlg(CBillEditing& editing, ui::CWnd* owner);
   void OnLoadData(CPtxDataExchange& dx) override;
 };
 class CRachunek_NettoDlg : public CRachunekPageDlg {
  public:
   static constexpr UINT kDialog = 16639;
-  static std::span<const Field> Fields();
   CRachunek_NettoDlg(CBillEditing& editing, ui::CWnd* owner);
 };
 
