@@ -51,6 +51,7 @@ DialogTemplate OtherTemplate() {
                 {Kind::DateEdit, P::kContributionsDate, L"", WS_TABSTOP},
                 {Kind::Static, P::kYearLabel, L"Przychód należny za rok:"},
                 {Kind::Edit, P::kYear, L"", WS_TABSTOP},
+                {Kind::Spin, P::kYearSpin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT},
                 {Kind::Hyperlink, P::kStateBudget, L"Składki płacone przez budżet państwa"}};
   return t;
 }
@@ -122,7 +123,8 @@ void CRachunekPP_Inne::SubclassControls() {
 
 BOOL CRachunekPP_Inne::OnInitDialog() {
   CRachunekPP_Base::OnInitDialog();
-  for (UINT id : {kYearLabel, kYear}) GetDlgItem(id)->EnableWindow(!GetReadOnly());
+  if (auto* spin = GetDlgItemAs<::ui::CSpinButtonCtrl>(kYearSpin)) spin->SetRange32(1900, 2100);
+  for (UINT id : {kYearLabel, kYear, kYearSpin}) GetDlgItem(id)->EnableWindow(!GetReadOnly());
   // A text added through the button joins the list and is chosen.
   BRO_ADDBTN_INFO info;
   info.hwndCombo = GetDlgItem(kText)->GetSafeHwnd();

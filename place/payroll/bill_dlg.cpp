@@ -1,10 +1,14 @@
 #include "place/payroll/bill_dlg.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "base/object/connection.h"
 #include "base/object/rights.h"
 #include "host/itf/constants.h"
 #include "host/itf/dictionaries.h"
 #include "place/payroll/civil_bill.h"
+#include "place/payroll/page_base.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
 #include "platform/ui/controls.h"
@@ -16,6 +20,7 @@
 #include "varimo/messages.h"
 #include "varimo/recordset.h"
 #include "varimo/rtinstance.h"
+#include "varimo/stock.h"
 
 namespace vedor::payroll {
 
@@ -28,6 +33,8 @@ namespace {
 
 constexpr wchar_t kHelp[] = L"Rachunek_do_umowy_cywilnoprawnej";
 constexpr UINT kBackground = 16572;
+// The income year's range (spin and save).
+constexpr LONG kFirstYear = 1900, kLastYear = 2100;
 
 // The window's columns: control, column, stage its input feeds (-1 shown only).
 struct WindowColumn {
@@ -79,38 +86,87 @@ ui::DialogTemplate window_template() {
   add(Kind::Button, kAddCategory, L"+", BS_PUSHBUTTON);
   add(Kind::Static, kYearLabel, L"P&rzychód należny za rok:");
   add(Kind::Edit, kYear, {}, WS_TABSTOP);
+  add(Kind::Spin, kYearSpin, {}, UDS_AUTOBUDDY | UDS_SETBUDDYINT);
   add(Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON);
   add(Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj");
   add(Kind::Button, ID_HELP, L"Pomoc");
   return t;
 }
 
-ui::DialogTemplate page_template(UINT templateId, const std::vector<CRachunekPageDlg::Field>& fields) {
+// The template of a page: its column heads, each field with its label, the
+// buttons.
+ui::DialogTemplate page_template(const wchar_t* caption, std::span<const CRachunekPageDlg::Field> fields,
+                                 std::initializer_list<const wchar_t*> heads) {
   ui::DialogTemplate t;
-  t.caption = templateId == 16637 ? L"Składki" : templateId == 16638 ? L"Podatek" : L"Netto";
-  for (const auto& f : fields)
+  t.caption = caption;
+  for (const wchar_t* head : heads) t.controls.emplace_back(Kind::Static, IDC_STATIC, head);
+  for (const auto& f : fields) {
+    if (*f.label) t.controls.emplace_back(Kind::Static, IDC_STATIC, f.label);
     t.controls.emplace_back(Kind::CurrencyEdit, f.id, L"", WS_TABSTOP | (f.stage < 0 ? ES_READONLY : 0));
-  if (templateId == 16638) {
-    t.controls.emplace_back(Kind::CurrencyEdit, CRachunek_PodatekDlg::kTaxableHealthBase, L"", ES_READONLY);
-    t.controls.emplace_back(Kind::Static, CRachunek_PodatekDlg::kCostPercentLabel, L"&Koszty uzyskania (%):");
-    t.controls.emplace_back(Kind::Static, CRachunek_PodatekDlg::kCostsLabel, L"Koszty uzyskania:");
   }
   t.controls.emplace_back(Kind::Button, kPageClose, L"Zamknij", BS_DEFPUSHBUTTON);
   t.controls.emplace_back(Kind::Button, ID_HELP, L"Pomoc");
   return t;
 }
 
+const CRachunekPageDlg::Field kContributionFields[] = {
+    {16683, L"Podstawa wymiaru składki em-re:", L"ru_PodstUbEmerRent", -1},
+    {16684, L"Podstawa wymiaru składki chor-wyp:", L"ru_Kwota", -1},
+    {16686, L"&Emerytalny I:", L"ru_ZUSEmer1Prac", 2},
+    {16687, L"", L"ru_ZUSEmer1Firma", 2},
+    {16688, L"E&merytalny II:", L"ru_ZUSEmer2Prac", 2},
+    {16689, L"&Rentowy:", L"ru_ZUSRentPrac", 2},
+    {16690, L"", L"ru_ZUSRentFirma", 2},
+    {16748, L"&Chorobowy:", L"ru_ZUSChorPrac", 2},
+    {16749, L"&Wypadkowy:", L"ru_ZUSWypFirma", 2},
+    {16752, L"&FP i FS:", L"ru_FP", 2},
+    {16753, L"F&GŚP:", L"ru_FGSP", 2},
+    {16693, L"R A Z E M :", L"ru_ZUSPrac", -1},
+    {16694, L"", L"ru_ZUSFirma", -1}};
+
+// 16758 and the cost labels are the page's own: see its load.
+const CRachunekPageDlg::Field kTaxFields[] = {
+    {16757, L"Podstawa wymiaru składki zdr:", L"ru_PodstUbZdr", -1},
+    {16693, L"Brutto:", L"ru_KwotaBrutto", -1},
+    {CRachunek_PodatekDlg::kCostPercent, L"", L"ru_KosztUzyskProcent", 3},
+    {CRachunek_PodatekDlg::kCosts, L"", L"ru_KosztUzysk", -1},
+    {16755, L"Podstawa opodatkowania:", L"ru_PodstawaOpodatkowania", -1},
+    {16723, L"&Podatek (%):", L"ru_PodatekProcent", 4},
+    {16655, L"Podatek:", L"ru_Podatek", -1},
+    {16750, L"&Zdrowotne odliczane od podatku:", L"ru_UbezpZdrowotne", 5},
+    {16670, L"Z&aliczka na podatek:", L"ru_ZaliczkaNaPodatek", 6},
+    {16671, L"Netto:", L"ru_KwotaNetto", -1}};
+
+const CRachunekPageDlg::Field kNetFields[] = {
+    {16757, L"Podstawa wymiaru składki zdr:", L"ru_PodstUbZdr", -1},
+    {16671, L"Netto:", L"ru_KwotaNetto", -1},
+    {16751, L"&Zdrowotne nieodliczane od podatku:", L"ru_UbezpZdrowotne2", 6},
+    {16673, L"Pracownik otrzymuje:", L"ru_PracownikOtrzymuje", -1}};
+
+ui::DialogTemplate contributions_template() {
+  return page_template(L"Składki", kContributionFields, {L"F u n d u s z", L"P r a c o w n i k", L"P r a c o d a w c a"});
+}
+
+ui::DialogTemplate tax_template() {
+  ui::DialogTemplate t = page_template(L"Podatek", kTaxFields, {});
+  using P = CRachunek_PodatekDlg;
+  t.controls.insert(t.controls.begin() + 2,
+                    {{Kind::Static, IDC_STATIC, L"Podstawa wymiaru składki zdr. z kwoty opodatkowanej:"},
+                     {Kind::CurrencyEdit, P::kTaxableHealthBase, L"", ES_READONLY}});
+  auto at = [&](UINT id) {
+    return std::find_if(t.controls.begin(), t.controls.end(), [id](const ui::DialogItem& c) { return c.id == id; });
+  };
+  t.controls.insert(at(P::kCostPercent), {Kind::Static, P::kCostPercentLabel, L"&Koszty uzyskania (%):"});
+  t.controls.insert(at(P::kCosts), {Kind::Static, P::kCostsLabel, L"Koszty uzyskania:"});
+  return t;
+}
+
+ui::DialogTemplate net_template() { return page_template(L"Netto", kNetFields, {}); }
+
 Variant bill_field(CCoRachunekDoUmowyCP* bill, const wchar_t* column) {
   Variant v;
   com::throw_if_failed(bill->GetFieldVariant(column, &v));
   return v;
-}
-
-bool same_bill_amount(const Variant& a, CY b) {
-  Variant cy;
-  if (a.vt == VT_NULL || a.vt == VT_EMPTY) return false;
-  if (FAILED(VariantChangeType(&cy, &a, 0, VT_CY))) return false;
-  return static_cast<const VARIANT&>(cy).cyVal.int64 == b.int64;
 }
 
 }  // namespace
@@ -132,60 +188,35 @@ bool CBillEditing::Editable() const {
   return state == PTX_STATE_NEW || state == PTX_STATE_EDIT;
 }
 
-HRESULT CBillEditing::Recalculate(LONG stage, ui::CWnd* owner) {
+HRESULT CBillEditing::Calculate(LONG stage) {
   const HRESULT hr = calculate_(stage);
   failed_ = FAILED(hr);
-  if (failed_) {
-    std::wstring text = com::take_error_description();
-    if (text.empty()) text = varimo::message_text(hr);
-    ui::ShowMessageBox(owner, text, kBillCalcCaption, MB_OK | MB_ICONERROR);
-  }
   return hr;
 }
 
-HRESULT CBillEditing::ExchangeCurrency(CPtxDialog& dlg, UINT id, const wchar_t* column, LONG stage,
-                                       ui::CWnd* modified) {
-  if (!Editable()) return S_FALSE;
-  auto* edit = dlg.GetDlgItemAs<ui::CCurrencyEdit>(id);
-  if (!edit) return S_FALSE;
-  CY value{};
-  if (!edit->GetAmount(value)) value.int64 = 0;
-  if (value.int64 < 0) value.int64 = 0;
-  if (same_bill_amount(bill_field(bill_, column), value)) {
-    // A negative entry of the stored amount shows the amount again.
-    edit->SetAmount(value);
-    return S_FALSE;
-  }
-  com::throw_if_failed(bill_->PutFieldCurrency(column, value));
-  Recalculate(stage, &dlg);
-  dlg.LoadData();
-  if (auto* m = dynamic_cast<CPtxDialog*>(modified)) m->SetModified();
-  return S_OK;
+HRESULT CBillEditing::Recalculate(LONG stage, ui::CWnd* owner) {
+  const HRESULT hr = Calculate(stage);
+  if (FAILED(hr) && bill_) TellCalculationFailure(*bill_, hr, owner, kBillCalcErrorCaption);
+  return hr;
+}
+
+void CBillEditing::ExchangeCurrency(CPtxDialog& dlg, UINT id, const wchar_t* column, LONG stage) {
+  if (!Editable()) return;
+  ExchangeBillCurrencyField(bill_, &dlg, id, column, stage, FALSE, [this](LONG first) { return Calculate(first); });
 }
 
 // ---- pages
 
-CRachunekPageDlg::CRachunekPageDlg(CBillEditing& editing, UINT templateId, std::vector<Field> fields, ui::CWnd* owner)
-    : CPtxDialog(page_template(templateId, fields), nullptr),
-      editing_(editing),
-      templateId_(templateId),
-      fields_(std::move(fields)),
-      owner_(owner) {
+CRachunekPageDlg::CRachunekPageDlg(CBillEditing& editing, UINT templateId, std::span<const Field> fields,
+                                   ui::CWnd* owner)
+    : CPlaceUtDlg(editing.Bill(), templateId, owner), editing_(editing), templateId_(templateId), fields_(fields) {
   SetColorWindowBkgnd(kBackground);
   for (const Field& f : fields_) {
     if (f.stage < 0) continue;
-    MapControl(f.id, EN_KILLFOCUS, [this, f] { editing_.ExchangeCurrency(*this, f.id, f.column, f.stage, owner_); });
+    const Field* field = &f;
+    MapControl(f.id, EN_KILLFOCUS,
+               [this, field] { editing_.ExchangeCurrency(*this, field->id, field->column, field->stage); });
   }
-  MapCommand(kPageClose, [this] { EndDialog(kPageClose); });
-}
-
-BOOL CRachunekPageDlg::OnInitDialog() {
-  const BOOL ok = CPtxDialog::OnInitDialog();
-  if (!editing_.Editable()) {
-    AddCtrlNoDisable(kPageClose);
-    SetReadOnly(TRUE);
-  }
-  return ok;
 }
 
 void CRachunekPageDlg::OnLoadData(CPtxDataExchange& dx) {
@@ -193,35 +224,10 @@ void CRachunekPageDlg::OnLoadData(CPtxDataExchange& dx) {
 }
 
 CRachunek_SkladkiDlg::CRachunek_SkladkiDlg(CBillEditing& editing, ui::CWnd* owner)
-    : CRachunekPageDlg(editing, 16637,
-                       {{16683, L"ru_PodstUbEmerRent", -1},
-                        {16684, L"ru_Kwota", -1},
-                        {16686, L"ru_ZUSEmer1Prac", 2},
-                        {16687, L"ru_ZUSEmer1Firma", 2},
-                        {16688, L"ru_ZUSEmer2Prac", 2},
-                        {16689, L"ru_ZUSRentPrac", 2},
-                        {16690, L"ru_ZUSRentFirma", 2},
-                        {16748, L"ru_ZUSChorPrac", 2},
-                        {16749, L"ru_ZUSWypFirma", 2},
-                        {16752, L"ru_FP", 2},
-                        {16753, L"ru_FGSP", 2},
-                        {16693, L"ru_ZUSPrac", -1},
-                        {16694, L"ru_ZUSFirma", -1}},
-                       owner) {}
+    : CRachunekPageDlg(editing, RegisteredTemplate(kDialog, contributions_template), kContributionFields, owner) {}
 
 CRachunek_PodatekDlg::CRachunek_PodatekDlg(CBillEditing& editing, ui::CWnd* owner)
-    : CRachunekPageDlg(editing, 16638,
-                       {{16757, L"ru_PodstUbZdr", -1},
-                        {16693, L"ru_KwotaBrutto", -1},
-                        {kCostPercent, L"ru_KosztUzyskProcent", 3},
-                        {kCosts, L"ru_KosztUzysk", -1},
-                        {16755, L"ru_PodstawaOpodatkowania", -1},
-                        {16723, L"ru_PodatekProcent", 4},
-                        {16655, L"ru_Podatek", -1},
-                        {16750, L"ru_UbezpZdrowotne", 5},
-                        {16670, L"ru_ZaliczkaNaPodatek", 6},
-                        {16671, L"ru_KwotaNetto", -1}},
-                       owner) {}
+    : CRachunekPageDlg(editing, RegisteredTemplate(kDialog, tax_template), kTaxFields, owner) {}
 
 void CRachunek_PodatekDlg::OnLoadData(CPtxDataExchange& dx) {
   CRachunekPageDlg::OnLoadData(dx);
@@ -238,12 +244,7 @@ void CRachunek_PodatekDlg::OnLoadData(CPtxDataExchange& dx) {
 }
 
 CRachunek_NettoDlg::CRachunek_NettoDlg(CBillEditing& editing, ui::CWnd* owner)
-    : CRachunekPageDlg(editing, 16639,
-                       {{16757, L"ru_PodstUbZdr", -1},
-                        {16671, L"ru_KwotaNetto", -1},
-                        {16751, L"ru_UbezpZdrowotne2", 6},
-                        {16673, L"ru_PracownikOtrzymuje", -1}},
-                       owner) {}
+    : CRachunekPageDlg(editing, RegisteredTemplate(kDialog, net_template), kNetFields, owner) {}
 
 // ---- the window
 
@@ -257,7 +258,7 @@ CRachunekDlg::CRachunekDlg(IUnknown* bill, ui::CWnd* parent)
   MapControl(kCategory, CBN_SELCHANGE, [this] { OnCategoryChosen(); });
   for (const WindowColumn& c : kWindowAmounts) {
     if (c.stage < 0) continue;
-    MapControl(c.id, EN_KILLFOCUS, [this, c] { editing_.ExchangeCurrency(*this, c.id, c.column, c.stage, this); });
+    MapControl(c.id, EN_KILLFOCUS, [this, c] { editing_.ExchangeCurrency(*this, c.id, c.column, c.stage); });
   }
   for (UINT link : {kLinkEmployeeZus, kLinkEmployerZus, kLinkTax, kLinkNet})
     MapControl(link, HLN_CLICKED, [this, link] { OpenPage(link); });
@@ -271,6 +272,7 @@ void CRachunekDlg::SubclassControls() {
 
 BOOL CRachunekDlg::OnInitDialog() {
   const BOOL ok = CPtxObjectDlg::OnInitDialog();
+  CHookSupp::SetVisualStyle(this, kVisualStyleBase);
   CCoRachunekDoUmowyCP* bill = editing_.Bill();
   if (!bill) return ok;
   {
@@ -317,8 +319,11 @@ BOOL CRachunekDlg::OnInitDialog() {
     return S_OK;
   });
   com::take_error_description();
+  if (auto* spin = GetDlgItemAs<ui::CSpinButtonCtrl>(kYearSpin)) spin->SetRange32(kFirstYear, kLastYear);
+  // A read-only window keeps them as its rule left them.
+  if (!GetReadOnly())
+    for (UINT id : {kYearLabel, kYear, kYearSpin}) GetDlgItem(id)->EnableWindow(TRUE);
   if (ui::CWnd* e = GetDlgItem(kExempt)) e->SetReadOnly(TRUE);
-  for (UINT id : {kYearLabel, kYear}) GetDlgItem(id)->EnableWindow(TRUE);
   return ok;
 }
 
@@ -365,11 +370,7 @@ void CRachunekDlg::OnSaveData(CPtxDataExchange& dx) {
     return;
   }
   LONG year = 0;
-  if (!DSX_Text(dx, kYear, year)) return;
-  if (year < 1900 || year > 2100) {
-    dx.AddError(kYear, L"Wartość musi się mieścić w zakresie od 1900 do 2100.");
-    return;
-  }
+  if (!DSX_Text(dx, kYear, year) || !DV_MinMaxLong(dx, kYear, kFirstYear, kLastYear)) return;
   bill->PutFieldLong(L"ru_RokPrzychodu", year);
 }
 

@@ -5,17 +5,19 @@
 // opened from its links show one step each and let the user override
 // single amounts: contributions, tax and net.
 //
-// A recalculation that fails is shown ("Rachunki.") and OK refuses to save
-// the bill until a later one succeeds.
+// A recalculation that fails is shown as the amount exchange shows it
+// ("Rachunki.") and OK refuses to save the bill until a later one succeeds.
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/com/ptr.h"
 #include "varimo/dialog.h"
 #include "varimo/dlg_addbutton.h"
 #include "base/service/objectdlg.h"
+#include "place/payroll/page_base.h"
 
 namespace vedor::payroll {
 
@@ -30,7 +32,7 @@ inline constexpr UINT kPageClose = 1;
 }  // namespace bill_ids
 
 inline constexpr LONG kRightFlatRate = 69;
-inline constexpr wchar_t kBillCalcCaption[] = L"Rachunki.";
+inline constexpr const wchar_t* kBillCalcCaption = kBillCalcErrorCaption;
 inline constexpr wchar_t kYearRequired[] = L"Należy podać rok.";
 inline constexpr wchar_t kBadDateTitle[] = L"Niepoprawna data";
 inline constexpr wchar_t kBadDateText[] = L"Wprowadzona data jest niepoprawna. Ustawiono wartość domyślną.";
@@ -42,18 +44,19 @@ class CBillEditing {
   CCoRachunekDoUmowyCP* Bill() const { return bill_; }
   // Whether the bill may be changed (new or in edit).
   bool Editable() const;
-  // Recalculates from the stage; a failure is shown over the owner and
-  // kept until a later recalculation succeeds.
+  // Recalculates from the stage; a failure is kept until a later
+  // recalculation succeeds.
+  HRESULT Calculate(LONG stage);
+  // The same, a failure told over the owner as the amount exchange tells it.
   HRESULT Recalculate(LONG stage, ui::CWnd* owner);
   bool LastFailed() const { return failed_; }
   // The recalculation itself; the bill's Calculate by default (tests spy on it).
   void SetCalculate(std::function<HRESULT(LONG)> calculate) { calculate_ = std::move(calculate); }
 
-  // The amount exchange of one control: with an editable bill and a value
-  // other than the column's, the value (0 for a negative one) is written,
-  // the bill recalculated from the stage, the dialog reloaded and marked
-  // modified. S_FALSE when nothing changed.
-  HRESULT ExchangeCurrency(CPtxDialog& dlg, UINT id, const wchar_t* column, LONG stage, ui::CWnd* modified);
+  // The focus-lost exchange of an amount box of the window or a page
+  // (ExchangeBillCurrencyField, negative amounts stored as 0) with this
+  // recalculation.
+  void ExchangeCurrency(CPtxDialog& dlg, UINT id, const wchar_t* column, LONG stage);
 
  private:
   com::ComPtr<IUnknown> keep_;
@@ -62,40 +65,42 @@ class CBillEditing {
   bool failed_ = false;
 };
 
-// One page of the amounts (contributions 16637, tax 16638, net 16639): a
-// modal dialog closed by "Zamknij"; read-only for a bill only shown.
-class CRachunekPageDlg : public CPtxDialog {
+// One page of the amounts (contributions 16637, tax 16638, net 16639) on the
+// page base: a modal dialog over the window's bill, closed by "Zamknij" (1);
+// read-only, with "Zamknij" shown, for a bill only shown.
+class CRachunekPageDlg : public CPlaceUtDlg {
  public:
   struct Field {
     UINT id;
+    const wchar_t* label;
     const wchar_t* column;
     LONG stage;  // -1: shown only
   };
-  CRachunekPageDlg(CBillEditing& editing, UINT templateId, std::vector<Field> fields, ui::CWnd* owner);
-  BOOL OnInitDialog() override;
+  CRachunekPageDlg(CBillEditing& editing, UINT templateId, std::span<const Field> fields, ui::CWnd* owner);
   void OnLoadData(CPtxDataExchange& dx) override;
   UINT TemplateId() const { return templateId_; }
 
  protected:
   CBillEditing& editing_;
   UINT templateId_;
-  std::vector<Field> fields_;
-  ui::CWnd* owner_;
+  std::span<const Field> fields_;
 };
 
 class CRachunek_SkladkiDlg : public CRachunekPageDlg {
  public:
+  static constexpr UINT kDialog = 16637;
   CRachunek_SkladkiDlg(CBillEditing& editing, ui::CWnd* owner);
 };
 class CRachunek_PodatekDlg : public CRachunekPageDlg {
  public:
-  static constexpr UINT kTaxableHealthBase = 16758, kCostPercent = 16737, kCosts = 16664, kCostPercentLabel = 16810,
-                        kCostsLabel = 16811;
+  static constexpr UINT kDialog = 16638, kTaxableHealthBase = 16758, kCostPercent = 16737, kCosts = 16664,
+                        kCostPercentLabel = 16810, kCostsLabel = 16811;
   CRachunek_PodatekDlg(CBillEditing& editing, ui::CWnd* owner);
   void OnLoadData(CPtxDataExchange& dx) override;
 };
 class CRachunek_NettoDlg : public CRachunekPageDlg {
  public:
+  static constexpr UINT kDialog = 16639;
   CRachunek_NettoDlg(CBillEditing& editing, ui::CWnd* owner);
 };
 

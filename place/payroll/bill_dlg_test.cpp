@@ -13,8 +13,10 @@
 #include "place/payroll/payroll_testing.h"
 #include "platform/com/error.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/ctlcolor.h"
 #include "platform/ui/testing.h"
 #include "varimo/dlg_tips.h"
+#include "varimo/stock.h"
 
 namespace vedor::payroll {
 namespace {
@@ -78,7 +80,6 @@ class BillWindow : public testing::CalculatedPayrollFixture {
 
 TEST_F(BillWindow, OpeningShowsTheContractAndEachEditRecalculatesFromItsStage) {
   CRachunekDlg dlg(item.get(), nullptr);
-  dlg.SetSaveOnOK(false);
   spy(dlg);
   const int64_t transferBefore = amount(L"ru_Przelew");
   ScriptedUser user;
@@ -88,6 +89,11 @@ TEST_F(BillWindow, OpeningShowsTheContractAndEachEditRecalculatesFromItsStage) {
             EXPECT_EQ(d.GetDlgItemText(kContract), L"UCP/5 (na kwotę 1000.5 zł)");
             EXPECT_TRUE(d.GetDlgItem(kExempt)->IsReadOnly());
             EXPECT_FALSE(W(d).IsModified());
+            // The base library's look: its read-only colours on a shown amount.
+            EXPECT_EQ(CHookSupp::GetVisualStyle(&d), kVisualStyleBase);
+            const ui::CtlColorRequest colours = ui::QueryCtlColors(*d.GetDlgItem(16678));
+            EXPECT_EQ(colours.back, CBroStock::GetColor(StockColor::ReadOnlyBack, kVisualStyleBase));
+            EXPECT_EQ(colours.text, CBroStock::GetColor(StockColor::ReadOnlyText, kVisualStyleBase));
             // Leaving an amount unchanged: nothing recalculated, not modified.
             leave(d, kAmount);
             EXPECT_TRUE(stages.empty());
@@ -141,7 +147,7 @@ TEST_F(BillWindow, OpeningShowsTheContractAndEachEditRecalculatesFromItsStage) {
           })
       .Tick(kFlatRate)
       .Do(L"the flat rate feeds stage 0",
-          [&](ui::CDialog& d) {
+          [&](ui::CDialog&) {
             bool flat = false;
             bill->GetFieldBool(L"ru_Ryczalt", &flat);
             EXPECT_TRUE(flat);
@@ -158,6 +164,10 @@ TEST_F(BillWindow, OpeningShowsTheContractAndEachEditRecalculatesFromItsStage) {
   EXPECT_EQ(v.to_long(), 5);
   bill->GetFieldVariant(L"ru_Numer", &v);
   EXPECT_EQ(v.to_wstring(), L"R/2");
+  // Asked once above the flat-rate limit, the bill is saved.
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_RachunekDoUmowyCP WHERE ru_Numer = N'R/2' AND ru_Ryczalt = 1 AND "
+                  L"ru_IdKategorii = 5"),
+            1);
 }
 
 TEST_F(BillWindow, TheIncomeYearIsRequiredAndLimited) {
@@ -172,11 +182,28 @@ TEST_F(BillWindow, TheIncomeYearIsRequiredAndLimited) {
           })
       .Type(kYear, L"2101")
       .Press(IDOK)
-      .Do(L"2101", [](ui::CDialog& d) { EXPECT_TRUE(W(d).HasErrorMark(kYear)); })
-      .Type(kYear, L"2025")
+      .Do(L"2101",
+          [](ui::CDialog& d) {
+            EXPECT_TRUE(W(d).HasErrorMark(kYear));
+            ASSERT_FALSE(W(d).GetErrors().empty());
+            EXPECT_EQ(W(d).GetErrors().front().strMessage, L"Wartość musi się mieścić w zakresie od 1900 do 2100.");
+          })
+      .SpinUp(kYearSpin)
+      .Do(L"the spin holds the year at 2100",
+          [](ui::CDialog& d) {
+            auto* spin = d.GetDlgItemAs<ui::CSpinButtonCtrl>(kYearSpin);
+            ASSERT_NE(spin, nullptr);
+            EXPECT_EQ(spin->GetBuddy(), d.GetDlgItem(kYear));
+            int low = 0, high = 0;
+            spin->GetRange(low, high);
+            EXPECT_EQ(low, 1900);
+            EXPECT_EQ(high, 2100);
+            EXPECT_EQ(d.GetDlgItemText(kYear), L"2100");
+          })
+      .SpinDown(kYearSpin, 76)
       .Press(IDOK);
   EXPECT_EQ(dlg.DoModal(), IDOK);
-  EXPECT_EQ(scalar(L"SELECT ru_RokPrzychodu FROM pl_RachunekDoUmowyCP").to_long(), 2025) << "saved on OK";
+  EXPECT_EQ(scalar(L"SELECT ru_RokPrzychodu FROM pl_RachunekDoUmowyCP").to_long(), 2024) << "saved on OK";
 }
 
 TEST_F(BillWindow, AFailedRecalculationIsShownAndBlocksOK) {
@@ -186,19 +213,43 @@ TEST_F(BillWindow, AFailedRecalculationIsShownAndBlocksOK) {
   dlg.Editing().SetCalculate([&](LONG stage) {
     return fail ? com::set_error_info(E_FAIL, L"Brak stawek.") : bill->Calculate(stage);
   });
+  auto toldAsThePayoutsIs = [&](ui::CDialog&) {
+    ASSERT_FALSE(instance->sink().messages().empty());
+    const auto& told = instance->sink().messages().back();
+    EXPECT_EQ(told.title, L"Rachunki.");
+    EXPECT_EQ(told.text, L".\nBrak stawek.");
+    instance->sink().clear();
+  };
   ScriptedUser user;
   user.Type(kAmount, L"1500")
       .Do(L"leave", [](ui::CDialog& d) { leave(d, kAmount); })
       .Answer(IDOK, L"Brak stawek.")
+      .Do(L"told", toldAsThePayoutsIs)
       .Press(IDOK)
-      .Answer(IDOK)
-      .Do(L"still open",
+      .Answer(IDOK, L"nie został przeliczony")
+      .Do(L"still open", [&](ui::CDialog& d) { EXPECT_FALSE(d.IsEnded()); })
+      .Type(kAmount, L"1600")
+      .Do(L"a good recalculation", [&](ui::CDialog& d) {
+        fail = false;
+        leave(d, kAmount);
+        fail = true;
+        EXPECT_FALSE(W(d).Editing().LastFailed());
+      })
+      .Press(kLinkNet)
+      .Type(16751, L"5")
+      .Do(L"a page's failure counts too", [](ui::CDialog& p) { p.GetDlgItem(16751)->NotifyParent(EN_KILLFOCUS); })
+      .Answer(IDOK, L"Brak stawek.")
+      .Do(L"told from the page", toldAsThePayoutsIs)
+      .Press(kPageClose)
+      .Press(IDOK)
+      .Answer(IDOK, L"nie został przeliczony")
+      .Do(L"still open again",
           [&](ui::CDialog& d) {
             EXPECT_FALSE(d.IsEnded());
             fail = false;
           })
-      .Type(kAmount, L"1600")
-      .Do(L"leave again", [](ui::CDialog& d) { leave(d, kAmount); })
+      .Type(kIssueDate, L"2024-07-01")
+      .Do(L"the window's own recalculation succeeds", [](ui::CDialog& d) { leave(d, kIssueDate); })
       .Press(IDOK);
   EXPECT_EQ(dlg.DoModal(), IDOK);
 }
@@ -285,6 +336,7 @@ TEST_F(BillWindow, AShownBillKeepsItsLinksAndItsPagesAreReadOnly) {
   user.Do(L"look",
           [](ui::CDialog& d) {
             EXPECT_FALSE(d.GetDlgItem(kAmount)->IsWindowEnabled());
+            for (UINT id : {kYear, kYearSpin}) EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
             for (UINT link : {kLinkEmployeeZus, kLinkEmployerZus, kLinkTax, kLinkNet})
               EXPECT_TRUE(d.GetDlgItem(link)->IsWindowEnabled()) << link;
           })

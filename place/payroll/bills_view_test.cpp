@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
+#include "base/service/formcfg.h"
 #include "host/itf/constants.h"
 #include "host/transfer/transfer.h"
 #include "host/window.h"
@@ -396,6 +398,27 @@ TEST_F(BillsWindow, TheZusDateCommandAsksItsRightAndNeedsARow) {
   EXPECT_EQ(window->OnZusDate(), S_FALSE);
   EXPECT_EQ(opened.size(), 1u);
   EXPECT_EQ(messages().size(), 1u);
+}
+
+// The related modules of the window come from the per-form file of its ProgID.
+TEST_F(BillsWindow, TheAssociatedModulesAreThoseOfTheBillsProgId) {
+  const auto forms = folder / "forms";
+  std::filesystem::create_directories(forms);
+  ::setenv("PAVENTO_APPDATA", forms.c_str(), 1);
+  {
+    std::ofstream f(FormConfigPath(L"Lomeo.RachunkiDoUmow.1"));
+    f << "<cfg><assoc><assoc_service progid=\"Lomeo.RachunkiDoUmow.1\">"
+         "<module text=\"Umowy cywilnoprawne\" command=\"13510\"/><module text=\"Wypłaty\" command=\"13511\"/>"
+         "</assoc_service><assoc_service progid=\"Lomeo.UmowyCywilnoPrawne.1\">"
+         "<module text=\"Rachunki\" command=\"13512\"/></assoc_service></assoc></cfg>";
+  }
+  const HRESULT opened = Open();
+  ::unsetenv("PAVENTO_APPDATA");
+  ASSERT_EQ(opened, S_OK);
+  const ui::CMenu& assoc = window->GetAssocMenu();
+  ASSERT_EQ(assoc.GetMenuItemCount(), 2);
+  EXPECT_EQ(assoc.GetMenuItemID(0), 13510u);
+  EXPECT_EQ(assoc.GetMenuItemID(1), 13511u);
 }
 
 }  // namespace

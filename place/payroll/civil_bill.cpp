@@ -193,14 +193,31 @@ HRESULT CCoRachunekDoUmowyCP::Validate() {
       } else {
         CY amount{};
         GetFieldCurrency(L"ru_Kwota", &amount);
-        if (amount.int64 > static_cast<const VARIANT&>(limit).cyVal.int64 &&
-            ui::ShowMessageBox(nullptr, kBillOverLimitQuestion, ui::GetAppTitle(),
-                               MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
-          AddError(kBillWindow, kBillCtlAmount, kBillOverLimit, E_FAIL);
+        const std::pair<int64_t, int64_t> asked{amount.int64, static_cast<const VARIANT&>(limit).cyVal.int64};
+        // A window validates before it saves, and the save validates again:
+        // the user is asked once.
+        if (asked.first > asked.second && overLimitAgreed_ != asked) {
+          if (ui::ShowMessageBox(nullptr, kBillOverLimitQuestion, ui::GetAppTitle(),
+                                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES)
+            overLimitAgreed_ = asked;
+          else
+            AddError(kBillWindow, kBillCtlAmount, kBillOverLimit, E_FAIL);
+        }
       }
     }
     return Errors().Result();
   HR_CATCH
+}
+
+HRESULT CCoRachunekDoUmowyCP::Save() {
+  const HRESULT hr = CComPtxObjectWith::Save();
+  overLimitAgreed_.reset();
+  return hr;
+}
+
+HRESULT CCoRachunekDoUmowyCP::AfterCancelEdit() {
+  overLimitAgreed_.reset();
+  return CComPtxObjectWith::AfterCancelEdit();
 }
 
 HRESULT CCoRachunekDoUmowyCP::ReadStates(LONG* amountPart, LONG* contributionPart) {

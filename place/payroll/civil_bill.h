@@ -9,8 +9,9 @@
 // fails fails the creation. A read bill keeps its stored amounts and loads
 // only its calculation context. The save requires a unique number, gives a
 // new bill its issue date as the contributions' date, and asks before
-// saving a flat-rate bill above the flat-rate limit; a bill whose last
-// calculation failed is not saved.
+// saving a flat-rate bill above the flat-rate limit (once: a validation
+// before the save does not ask again for the same amount and limit); a bill
+// whose last calculation failed is not saved.
 //
 // The hand-over states are not part of the bill's data set: the guards read
 // them from the database and the save of an edited bill moves a state 1 to
@@ -27,7 +28,10 @@
 // ru_StatusImportuSkladek, any other kind).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "base/object/object.h"
@@ -86,6 +90,9 @@ class CCoRachunekDoUmowyCP
   HRESULT InitNew(const VARIANT& creation) override;
   HRESULT ReadData() override;
   HRESULT Validate() override;
+  // The base's save; the limit answer given for it is forgotten afterwards.
+  HRESULT Save() override;
+  HRESULT AfterCancelEdit() override;
   HRESULT CanEdit() override;
   HRESULT CanDelete() override;
   LONG ConfirmDelete(HWND parent) override;
@@ -154,6 +161,8 @@ class CCoRachunekDoUmowyCP
   // The last calculation's failure (S_OK: none) with its text.
   HRESULT lastCalc_ = S_OK;
   std::wstring lastCalcText_;
+  // The amount and limit the user agreed to save above the limit, until the save ends.
+  std::optional<std::pair<int64_t, int64_t>> overLimitAgreed_;
 };
 HRESULT CreateRachunekDoUmowyCP(IUnknown* outer, REFIID riid, void** ppv);
 

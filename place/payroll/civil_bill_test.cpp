@@ -523,6 +523,27 @@ TEST_F(Bill, TheSaveChecksTheNumberAndTheFlatRateLimit) {
     user.Answer(IDYES, kBillOverLimitQuestion);
     EXPECT_EQ(above->Save(), S_OK);
   }
+  // A window validates before it saves: one question for both; the answer
+  // ends with the save, and a later edit of the bill asks again.
+  auto checked = bill(5, day(2024, 3, 15), Zl("300"), true);
+  {
+    ui::testing::ScriptedUser user;
+    user.Answer(IDYES, kBillOverLimitQuestion);
+    EXPECT_EQ(checked->Validate(), S_OK);
+    EXPECT_EQ(checked->Save(), S_OK) << com::take_error_description();
+  }
+  {
+    ASSERT_EQ(checked->Edit(), S_OK);
+    ui::testing::ScriptedUser user;
+    user.Answer(IDYES, kBillOverLimitQuestion);
+    EXPECT_EQ(checked->Validate(), S_OK);
+    // Another amount is asked about again.
+    object(checked).PutFieldCurrency(L"ru_Kwota", CY{Zl("300.01")});
+    user.Answer(IDNO, kBillOverLimitQuestion);
+    EXPECT_TRUE(FAILED(checked->Save()));
+    user.Answer(IDYES, kBillOverLimitQuestion);
+    EXPECT_EQ(checked->Save(), S_OK) << com::take_error_description();
+  }
   // Not flat-rate: no question whatever the amount.
   {
     ui::testing::ScriptedUser user;
@@ -535,7 +556,7 @@ TEST_F(Bill, TheSaveChecksTheNumberAndTheFlatRateLimit) {
   ASSERT_EQ(object(flat).Errors().Entries().size(), 1u);
   EXPECT_NE(object(flat).Errors().Entries()[0].strMessage.find(kFlatRateLimit), std::wstring::npos);
   EXPECT_EQ(bill(5, day(2024, 3, 15))->Save(), S_OK);
-  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_RachunekDoUmowyCP"), 6);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_RachunekDoUmowyCP"), 7);
 }
 
 TEST_F(Bill, HandedOverAndPostedBillsAreGuarded) {

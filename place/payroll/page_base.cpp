@@ -9,6 +9,7 @@
 #include "place/payroll/payout.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
+#include "platform/ui/dialog.h"
 #include "varimo/dlg_exchange.h"
 #include "varimo/messages.h"
 
@@ -20,19 +21,11 @@ constexpr UINT kEmSetSel = 0x00B1;
 
 bool Loaded(const CComPtxObject* object) { return object && object->GetObjectState() == PTX_STATE_LOADED; }
 
-void TellCalcFailure(CComPtxObject& object, HRESULT hr, ui::CWnd* owner) {
-  std::wstring description = com::take_error_description();
-  if (description.empty()) description = varimo::message_text(hr);
-  com::ComPtr<IPtxInstance> host = object.GetInstance();
-  if (!host) return;
-  const std::wstring text = L".\n" + description;
-  host->ShowMessage(com::Bstr(kCalcErrorCaption).get(), com::Bstr(text).get(), owner ? owner->GetSafeHwnd() : nullptr);
-}
-
-// The exchange of both objects; `recalculate` runs the object's calculation.
+// The exchange of both objects; `recalculate` runs the object's calculation,
+// a failure is told under the caption.
 template <class Recalculate>
 void ExchangeCurrencyField(CComPtxObject* object, CPtxDialog* dlg, UINT id, const wchar_t* column, LONG stage,
-                           BOOL negativeAllowed, Recalculate recalculate) {
+                           BOOL negativeAllowed, Recalculate recalculate, const wchar_t* caption) {
   if (!object || !dlg || Loaded(object)) return;
   CPtxDataExchange dx(dlg, true);
   com::Variant typed;
@@ -62,10 +55,22 @@ void ExchangeCurrencyField(CComPtxObject* object, CPtxDialog* dlg, UINT id, cons
   else
     dlg->SetModified(TRUE);
   if (ui::CWnd* focus = ui::CWnd::GetFocus()) focus->SendMessage(kEmSetSel, 0, static_cast<LPARAM>(-1));
-  if (FAILED(hr)) TellCalcFailure(*object, hr, dlg);
+  if (FAILED(hr)) TellCalculationFailure(*object, hr, dlg, caption);
 }
 
 }  // namespace
+
+void TellCalculationFailure(CComPtxObject& object, HRESULT hr, ui::CWnd* owner, const wchar_t* caption) {
+  std::wstring description = com::take_error_description();
+  if (description.empty()) description = varimo::message_text(hr);
+  const std::wstring text = L".\n" + description;
+  com::ComPtr<IPtxInstance> host = object.GetInstance();
+  if (!host) {
+    ui::ShowMessageBox(owner, text, caption, MB_OK | MB_ICONERROR);
+    return;
+  }
+  host->ShowMessage(com::Bstr(caption).get(), com::Bstr(text).get(), owner ? owner->GetSafeHwnd() : nullptr);
+}
 
 CPlaceUtDlg::CPlaceUtDlg(CComPtxObject* object, UINT templateId, ui::CWnd* parent)
     : CPtxDialog(templateId, parent), object_(object) {
@@ -92,14 +97,21 @@ BOOL CPlaceUtDlg::OnInitDialog() {
 
 void ExchangePayoutCurrencyField(CCoWyplata* payout, CPtxDialog* dlg, UINT id, const wchar_t* column, LONG stage,
                                  BOOL negativeAllowed) {
-  ExchangeCurrencyField(payout, dlg, id, column, stage, negativeAllowed,
-                        [payout](LONG first) { return payout->Calculate(first); });
+  ExchangeCurrencyField(
+      payout, dlg, id, column, stage, negativeAllowed, [payout](LONG first) { return payout->Calculate(first); },
+      kCalcErrorCaption);
 }
 
 void ExchangeBillCurrencyField(CCoRachunekDoUmowyCP* bill, CPtxDialog* dlg, UINT id, const wchar_t* column,
                                LONG stage, BOOL negativeAllowed) {
-  ExchangeCurrencyField(bill, dlg, id, column, stage, negativeAllowed,
-                        [bill](LONG first) { return bill->Calculate(first); });
+  ExchangeCurrencyField(
+      bill, dlg, id, column, stage, negativeAllowed, [bill](LONG first) { return bill->Calculate(first); },
+      kBillCalcErrorCaption);
+}
+
+void ExchangeBillCurrencyField(CCoRachunekDoUmowyCP* bill, CPtxDialog* dlg, UINT id, const wchar_t* column,
+                               LONG stage, BOOL negativeAllowed, const std::function<HRESULT(LONG)>& recalculate) {
+  ExchangeCurrencyField(bill, dlg, id, column, stage, negativeAllowed, recalculate, kBillCalcErrorCaption);
 }
 
 HRESULT LocateRecordByLong(db::Recordset* rs, const wchar_t* field, LONG value) {

@@ -8,10 +8,13 @@
 // into the object's main record, a negative one as 0 unless the box allows
 // it; the object is recalculated from the box's stage, the dialog reloaded,
 // its owner (or the dialog itself) marked modified and the focus box's text
-// selected. A failed recalculation is told through the object's host under
-// "Ewidencja osobowa.". Nothing happens on a loaded object; a text that is no
-// amount is marked at its box and the record keeps its value.
+// selected. A failed recalculation is told through the object's host, a
+// payout's under "Ewidencja osobowa.", a bill's under "Rachunki.". Nothing
+// happens on a loaded object; a text that is no amount is marked at its box
+// and the record keeps its value.
 #pragma once
+
+#include <functional>
 
 #include "base/object/object.h"
 #include "varimo/dialog.h"
@@ -22,6 +25,7 @@ class CCoWyplata;
 class CCoRachunekDoUmowyCP;
 
 inline constexpr wchar_t kCalcErrorCaption[] = L"Ewidencja osobowa.";
+inline constexpr wchar_t kBillCalcErrorCaption[] = L"Rachunki.";
 
 class CPlaceUtDlg : public CPtxDialog {
  public:
@@ -39,6 +43,14 @@ void ExchangePayoutCurrencyField(CCoWyplata* payout, CPtxDialog* dlg, UINT id, c
                                  BOOL negativeAllowed);
 void ExchangeBillCurrencyField(CCoRachunekDoUmowyCP* bill, CPtxDialog* dlg, UINT id, const wchar_t* column,
                                LONG stage, BOOL negativeAllowed);
+// The same with the bill's recalculation given (a window that keeps track of it).
+void ExchangeBillCurrencyField(CCoRachunekDoUmowyCP* bill, CPtxDialog* dlg, UINT id, const wchar_t* column,
+                               LONG stage, BOOL negativeAllowed, const std::function<HRESULT(LONG)>& recalculate);
+
+// A failed recalculation as the exchange tells it: ".\n" and the error's
+// description through the object's host (over the owner; a message box when
+// the object has no host).
+void TellCalculationFailure(CComPtxObject& object, HRESULT hr, ui::CWnd* owner, const wchar_t* caption);
 
 // Moves the recordset to the first row whose field holds the value: S_OK
 // there, E_FAIL when none does or the recordset is empty.

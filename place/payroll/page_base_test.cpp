@@ -1,5 +1,5 @@
 // The bill's amount exchange: a recalculation that fails after an edited
-// amount is told as the payout's is, and the bill cannot be saved with the
+// amount is told as the payout's is (under the bills' caption), and the bill cannot be saved with the
 // figures of before until a recalculation succeeds; a text that is no
 // amount is marked at its box and changes nothing.
 #include <gtest/gtest.h>
@@ -98,7 +98,7 @@ TEST_F(BillExchange, AFailedRecalculationIsToldAndTheBillIsNotSavedUntilOneSucce
   EXPECT_EQ(amount(L"ru_Kwota"), Zl("2000")) << "the typed amount stays";
   ASSERT_EQ(instance->sink().messages().size(), 1u);
   const auto& told = instance->sink().messages()[0];
-  EXPECT_EQ(told.title, kCalcErrorCaption);
+  EXPECT_EQ(told.title, kBillCalcErrorCaption);
   EXPECT_EQ(told.text.substr(0, 2), L".\n");
   EXPECT_GT(told.text.size(), 2u) << "with the failure's description";
   EXPECT_TRUE(page.IsModified());

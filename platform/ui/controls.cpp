@@ -90,6 +90,7 @@ std::wstring UserTarget::UserChooseIndex(int) { return L"it has no items to choo
 std::wstring UserTarget::UserClick() { return L"it cannot be pressed"; }
 std::wstring UserTarget::UserTick(int) { return L"it is not a check box"; }
 std::wstring UserTarget::UserPickRow(int) { return L"it has no rows"; }
+std::wstring UserTarget::UserArrows(int) { return L"it is not a spin control"; }
 
 // ---- CEdit ----------------------------------------------------------------
 
@@ -1301,6 +1302,91 @@ LRESULT CProgressCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// ---- CSpinButtonCtrl ---------------------------------------------------------------
+
+void CSpinButtonCtrl::OnCreate() {
+  if (!(style_ & UDS_AUTOBUDDY) || !GetParent()) return;
+  const auto& siblings = GetParent()->GetChildren();
+  auto self = std::find(siblings.begin(), siblings.end(), this);
+  if (self != siblings.end() && self != siblings.begin()) SetBuddy(*(self - 1));
+}
+
+void CSpinButtonCtrl::TakeStateFrom(const CWnd& other) {
+  CWnd::TakeStateFrom(other);
+  if (auto* s = dynamic_cast<const CSpinButtonCtrl*>(&other)) {
+    lower_ = s->lower_;
+    upper_ = s->upper_;
+    pos_ = s->pos_;
+    buddy_ = s->buddy_;
+    buddyId_ = s->buddyId_;
+  }
+}
+
+void CSpinButtonCtrl::SetRange(int lower, int upper) {
+  lower_ = lower;
+  upper_ = upper;
+  pos_ = std::clamp(pos_, Low(), High());
+}
+
+int CSpinButtonCtrl::SetPos(int pos) {
+  const int prev = GetPos();
+  pos_ = std::clamp(pos, Low(), High());
+  if (style_ & UDS_SETBUDDYINT) ShowInBuddy(false);
+  return prev;
+}
+
+CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
+  CWnd* prev = GetBuddy();
+  buddy_ = buddy ? buddy->GetSafeHwnd() : nullptr;
+  buddyId_ = buddy && buddy->GetParent() == GetParent() ? buddy->GetDlgCtrlID() : 0;
+  return prev;
+}
+
+CWnd* CSpinButtonCtrl::GetBuddy() const {
+  if (CWnd* b = buddy_ ? CWnd::FromHandle(buddy_) : nullptr) return b;
+  return buddyId_ && GetParent() ? GetParent()->GetDlgItem(buddyId_) : nullptr;
+}
+
+std::optional<int> CSpinButtonCtrl::BuddyNumber() const {
+  CWnd* b = GetBuddy();
+  if (!b) return std::nullopt;
+  const std::wstring text = b->GetWindowText();
+  const size_t first = text.find_first_not_of(L' '), last = text.find_last_not_of(L' ');
+  if (first == std::wstring::npos) return std::nullopt;
+  const std::wstring digits = text.substr(first, last - first + 1);
+  size_t i = digits[0] == L'-' ? 1 : 0;
+  if (i == digits.size() || digits.size() - i > 9) return std::nullopt;
+  for (size_t k = i; k < digits.size(); ++k)
+    if (digits[k] < L'0' || digits[k] > L'9') return std::nullopt;
+  return std::stoi(digits);
+}
+
+int CSpinButtonCtrl::GetPos() const {
+  const std::optional<int> shown = BuddyNumber();
+  return shown ? std::clamp(*shown, Low(), High()) : pos_;
+}
+
+void CSpinButtonCtrl::ShowInBuddy(bool notify) {
+  CWnd* b = GetBuddy();
+  if (!b) return;
+  const std::wstring text = std::to_wstring(pos_);
+  if (b->GetWindowText() == text) return;
+  b->SetWindowText(text);
+  if (notify) b->NotifyParent(EN_CHANGE);
+}
+
+std::wstring CSpinButtonCtrl::UserArrows(int steps) {
+  if (CWnd* b = GetBuddy()) {
+    if (!b->IsEnabledForUser()) return L"its buddy " + b->Describe() + L" is disabled";
+    if (b->IsReadOnly()) return L"its buddy " + b->Describe() + L" is read-only";
+  }
+  const int64_t toward = upper_ >= lower_ ? 1 : -1;
+  const int64_t next = static_cast<int64_t>(GetPos()) + toward * steps;
+  pos_ = static_cast<int>(std::clamp<int64_t>(next, Low(), High()));
+  ShowInBuddy(true);
+  return {};
+}
+
 std::unique_ptr<CWnd> MakeControl(Kind kind) {
   switch (kind) {
     case Kind::Static: return std::make_unique<CStatic>();
@@ -1319,6 +1405,7 @@ std::unique_ptr<CWnd> MakeControl(Kind kind) {
     case Kind::Grid: return std::make_unique<CGridCtrl>();
     case Kind::Progress: return std::make_unique<CProgressCtrl>();
     case Kind::ToolBar: return std::make_unique<CToolBar>();
+    case Kind::Spin: return std::make_unique<CSpinButtonCtrl>();
     default: return std::make_unique<CWnd>();
   }
 }

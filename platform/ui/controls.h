@@ -1,12 +1,13 @@
 // The controls of a dialog: static, edits (plain, date, currency, time, rich
 // text), buttons (push, check, three-state, radio), combo and list boxes,
-// hyperlinks, tab control, tree, grid and progress bar.
+// hyperlinks, tab control, tree, grid, progress bar and spin control.
 //
 // Each control also offers what the user does to it (UserType, UserClick,
 // ...). These return an empty text when done, or what the control does not
 // offer; the Driver checks visibility, enabling and read-only state first.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ class PAVENTO_API UserTarget {
   virtual std::wstring UserClick();
   virtual std::wstring UserTick(int state);
   virtual std::wstring UserPickRow(int row);
+  // Up (steps above 0) or down.
+  virtual std::wstring UserArrows(int steps);
 };
 
 class PAVENTO_API CStatic : public CWnd, public UserTarget {
@@ -445,6 +448,51 @@ class PAVENTO_API CProgressCtrl : public CWnd {
 
  private:
   int lower_ = 0, upper_ = 100, pos_ = 0, step_ = 10;
+};
+
+// An up-down (spin) control: a position within a range, moved a step at a
+// time by the user's up and down arrows and held at the range's ends. Up
+// moves toward the upper end (SetRange(2100, 1900) turns the arrows round).
+// With a buddy (UDS_AUTOBUDDY in a template takes the control made just
+// before it), a step starts from the number the buddy shows (clamped to the
+// range; another text starts from the position), and the buddy shows the new
+// position as a plain number, telling its parent EN_CHANGE as an edit does;
+// SetPos shows it in the buddy too when the style has UDS_SETBUDDYINT. The
+// user can step only while the buddy is enabled and writable.
+class PAVENTO_API CSpinButtonCtrl : public CWnd, public UserTarget {
+ public:
+  Kind GetKind() const override { return Kind::Spin; }
+  std::wstring KindName() const override { return L"spin control"; }
+  void SetRange(int lower, int upper);   // the position is held within it
+  void SetRange32(int lower, int upper) { SetRange(lower, upper); }
+  void GetRange(int& lower, int& upper) const { lower = lower_; upper = upper_; }
+  // Clamped to the range; returns the previous position.
+  int SetPos(int pos);
+  int SetPos32(int pos) { return SetPos(pos); }
+  // The buddy's number when it shows one within the range, else the position.
+  int GetPos() const;
+  int GetPos32() const { return GetPos(); }
+  // Returns the previous buddy; null clears it.
+  CWnd* SetBuddy(CWnd* buddy);
+  CWnd* GetBuddy() const;
+  com::Variant GetValue() const override { return com::Variant(static_cast<int32_t>(GetPos())); }
+  std::wstring UserArrows(int steps) override;
+
+ protected:
+  void OnCreate() override;
+  void TakeStateFrom(const CWnd& other) override;
+
+ private:
+  // The buddy's number, if it shows one.
+  std::optional<int> BuddyNumber() const;
+  void ShowInBuddy(bool notify);
+  int Low() const { return std::min(lower_, upper_); }
+  int High() const { return std::max(lower_, upper_); }
+  int lower_ = 0, upper_ = 100, pos_ = 0;
+  // The buddy by handle, and by id among the siblings once its handle is
+  // gone (a subclassed buddy gets a new one).
+  HWND buddy_ = nullptr;
+  UINT buddyId_ = 0;
 };
 
 // The control a template kind makes.

@@ -226,3 +226,95 @@ TEST(ProgressWindow, StepsTextsAndTheUserCancelling) {
   EXPECT_EQ(progress.GetPos(), 3);
   EXPECT_EQ(progress.Texts(), (std::vector<std::wstring>{L"Wypłata 1", L"Wypłata 2", L"Wypłata 3"}));
 }
+
+TEST(Spin, StepsItsBuddyWithinTheRange) {
+  static constexpr UINT YEAR = 20, SPIN = 21, LONE = 22;
+  DialogTemplate t;
+  t.caption = L"Rok";
+  t.controls = {{Kind::Edit, YEAR, L"", WS_TABSTOP},
+                {Kind::Spin, SPIN, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT},
+                {Kind::Spin, LONE},
+                {Kind::Button, IDOK, L"OK"}};
+  class Dlg : public CDialog {
+   public:
+    using CDialog::CDialog;
+    BOOL OnInitDialog() override {
+      Spin(SPIN).SetRange(1900, 2100);
+      Spin(SPIN).SetPos(2024);
+      Spin(LONE).SetRange(10, 0);  // the arrows turned round
+      Spin(LONE).SetPos(5);
+      MapControl(YEAR, EN_CHANGE, [this] { ++changes; });
+      return TRUE;
+    }
+    CSpinButtonCtrl& Spin(UINT id) { return *GetDlgItemAs<CSpinButtonCtrl>(id); }
+    int changes = 0;
+  } dlg(t);
+  CEdit subclassed;
+  auto year = [](CDialog& d) { return d.GetDlgItemText(YEAR); };
+  ScriptedUser user;
+  user.Do(L"the buddy shows the position",
+          [&](CDialog& d) {
+            EXPECT_EQ(dlg.Spin(SPIN).GetBuddy(), d.GetDlgItem(YEAR));
+            EXPECT_EQ(dlg.Spin(LONE).GetBuddy(), nullptr);
+            EXPECT_EQ(year(d), L"2024");
+            EXPECT_EQ(dlg.changes, 0);
+          })
+      .SpinUp(SPIN)
+      .Do(L"one up", [&](CDialog& d) {
+        EXPECT_EQ(year(d), L"2025");
+        EXPECT_EQ(dlg.changes, 1) << "the buddy tells its change";
+      })
+      .SpinUp(SPIN, 100)
+      .Do(L"held at the upper end", [&](CDialog& d) { EXPECT_EQ(year(d), L"2100"); })
+      .Type(YEAR, L" 1950 ")
+      .SpinDown(SPIN, 2)
+      .Do(L"from the typed number", [&](CDialog& d) {
+        EXPECT_EQ(year(d), L"1948");
+        EXPECT_EQ(dlg.Spin(SPIN).GetPos(), 1948);
+      })
+      .Type(YEAR, L"1850")
+      .Do(L"a typed number outside counts as the range's end",
+          [&](CDialog&) { EXPECT_EQ(dlg.Spin(SPIN).GetPos(), 1900); })
+      .SpinUp(SPIN)
+      .Do(L"1900 and one", [&](CDialog& d) { EXPECT_EQ(year(d), L"1901"); })
+      .Type(YEAR, L"rok")
+      .SpinDown(SPIN, 3)
+      .Do(L"a text that is no number: from the position", [&](CDialog& d) { EXPECT_EQ(year(d), L"1900"); })
+      .Do(L"down at the lower end changes nothing",
+          [&](CDialog& d) {
+            const int before = dlg.changes;
+            user::Spin(d, SPIN, -1);
+            EXPECT_EQ(year(d), L"1900");
+            EXPECT_EQ(dlg.changes, before);
+          })
+      .SpinUp(LONE, 2)
+      .Do(L"no buddy, range turned round", [&](CDialog&) {
+        EXPECT_EQ(dlg.Spin(LONE).GetPos(), 3);
+        EXPECT_EQ(dlg.Spin(LONE).GetValue().lVal, 3);
+        dlg.Spin(LONE).SetPos(40);
+        EXPECT_EQ(dlg.Spin(LONE).GetPos(), 10);
+      })
+      .Do(L"a buddy the user cannot change refuses the arrows",
+          [&](CDialog& d) {
+            d.GetDlgItem(YEAR)->SetReadOnly(TRUE);
+            EXPECT_THROW(user::Spin(d, SPIN, 1), DriverError);
+            d.GetDlgItem(YEAR)->SetReadOnly(FALSE);
+            d.GetDlgItem(YEAR)->EnableWindow(FALSE);
+            EXPECT_THROW(user::Spin(d, SPIN, 1), DriverError);
+            d.GetDlgItem(YEAR)->EnableWindow(TRUE);
+            d.GetDlgItem(SPIN)->EnableWindow(FALSE);
+            EXPECT_THROW(user::Spin(d, SPIN, 1), DriverError);
+            d.GetDlgItem(SPIN)->EnableWindow(TRUE);
+            EXPECT_THROW(user::Spin(d, YEAR, 1), DriverError) << "an edit has no arrows";
+            EXPECT_EQ(year(d), L"1900");
+          })
+      .Do(L"a subclassed buddy stays the buddy",
+          [&](CDialog& d) {
+            ASSERT_TRUE(subclassed.SubclassDlgItem(YEAR, &d));
+            EXPECT_EQ(dlg.Spin(SPIN).GetBuddy(), &subclassed);
+            user::Spin(d, SPIN, 1);
+            EXPECT_EQ(subclassed.GetWindowText(), L"1901");
+          })
+      .Press(IDOK);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+}

@@ -21,7 +21,7 @@ class MessageQueue;
 
 enum class Kind {
   Window, Dialog, Static, Edit, DateEdit, CurrencyEdit, TimeEdit, Button, ComboBox, ListBox,
-  Hyperlink, ComboHyperlink, Tab, RichEdit, Tree, Grid, Progress, ToolBar,
+  Hyperlink, ComboHyperlink, Tab, RichEdit, Tree, Grid, Progress, ToolBar, Spin,
 };
 
 enum class IconKind { None, Information, Warning, Error, Question };
