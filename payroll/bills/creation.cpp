@@ -492,8 +492,9 @@ HRESULT CCoRachunekDoUmowyCPPQV::ComputeDailyBenefitBase(IWorkCalendar* records,
     if (FAILED(hr = GetInsuredBillsAverageBase(&sum, &months))) return hr;
     if (months > 0)
       return BroDivRound64C(sum, CY{static_cast<int64_t>(months) * 30 * 10000}, base, benefit_rounding_);
-    // No insured bill before: this bill's own amount.
-    if (FAILED(hr = Recalculate(0))) return hr;
+    // No insured bill before: this bill's own amount, reckoned with its tax
+    // and cost settings, which the New applies again after the settlements.
+    if (FAILED(hr = ApplyTaxAndCostSettings()) || FAILED(hr = Recalculate(0))) return hr;
     CY own{0};
     com::throw_if_failed(GetFieldCurrency(L"ru_BruttoMale", &own));
     return BroDivRound64C(own, CY{30 * 10000LL}, base, benefit_rounding_);
