@@ -2,6 +2,7 @@
 // creation argument, the creation dialog's rules, a bill from a schedule
 // row, and the settlements with the host's stand-ins' records.
 #include "payroll/bills/bills_testing.h"
+#include "host/itf/lookup.h"
 #include "payroll/bills/paramdlg.h"
 #include "platform/ui/testing.h"
 #include "varimo/dates.h"
@@ -241,6 +242,47 @@ TEST_F(BillCreation, TheDialogsRules) {
       })
       .Cancel();
   EXPECT_NE(dlg.DoModal(), IDOK);
+}
+
+// The contract edit's list is the host's civil-law contract selection list:
+// a contract chosen there is the edit's as if typed, a cancel changes nothing.
+TEST_F(BillCreation, TheContractListIsTheHostsSelectionList) {
+  exec(L"INSERT INTO plb_UmowaCP (ucp_Id, ucp_IdPracownika, ucp_RodzajUmowy, ucp_Numer, ucp_DataOd, "
+       L"ucp_KontrolujStawkeMinimalna) VALUES (4, 7, 2, N'UZ/2/2024', '20240110', 1)");
+  CreationParams p;
+  p.contract = Variant(int32_t{3});
+  p.billDate = day(2024, 3, 15);
+  PD dlg(provider(), p, nullptr);
+  auto edit = [](CDialog& d) -> CContractSenseSub& { return static_cast<PD&>(static_cast<CPtxDialog&>(d)).ContractEdit(); };
+  ScriptedUser user;
+  user.Do(L"the list cancelled",
+          [&](CDialog& d) {
+            hp::choose_selection(CLSID_HostCivilContractSelection, std::nullopt);
+            EXPECT_FALSE(edit(d).ShowDictWnd());
+            EXPECT_EQ(edit(d).GetId().to_long(), 3);
+          })
+      .Do(L"contract 4 chosen",
+          [&](CDialog& d) {
+            hp::choose_selection(CLSID_HostCivilContractSelection, std::vector<LONG>{4});
+            EXPECT_TRUE(edit(d).ShowDictWnd());
+            EXPECT_EQ(d.GetDlgItemText(PD::kContract), L"UZ/2/2024");
+            // under the minimum rate: its working hours of the bill's month
+            EXPECT_EQ(d.IsDlgButtonChecked(PD::kHours), 1u);
+          })
+      .Do(L"the list failing",
+          [&](CDialog& d) {
+            hp::fail_call(CLSID_HostCivilContractSelection, IID_IPtxView, 5, E_FAIL);
+            EXPECT_FALSE(edit(d).ShowDictWnd());
+            EXPECT_EQ(edit(d).GetId().to_long(), 4);
+          })
+      .Press(IDOK);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  hp::choose_selection(CLSID_HostCivilContractSelection, std::nullopt);
+  EXPECT_EQ(p.contract.to_long(), 4);
+  EXPECT_TRUE(p.hours);
+  const auto init = hp::calls(CLSID_HostCivilContractSelection, IID_IPtxLookup, 5);
+  ASSERT_EQ(init.size(), 3u);
+  EXPECT_EQ(init[0].arguments, L"instance, empty");
 }
 
 TEST_F(BillCreation, AScheduleRowOverTheContract) {
