@@ -35,8 +35,6 @@ before=$(bills)
 run 2 "an unknown settlement" "$pavento" bill add --db "$db" --contract 1 --date 2025-08-31 --amount 1.00 --settle overtime
 run 2 "months back out of range" "$pavento" bill add --db "$db" --contract 1 --date 2025-08-31 --amount 1.00 \
   --settle hours --months-back 3
-run 1 "time records are not settled yet" "$pavento" bill add --db "$db" --contract 1 --date 2025-08-31 --amount 1.00 \
-  --settle time-records
 [ "$(bills)" = "$before" ] || fail "a refused settlement wrote a bill"
 
 # A bill of a schedule row: the row's amount, deductions and text over the
@@ -72,4 +70,5 @@ run 0 "capped to nothing" "$pavento" bill add --db "$db" --contract "$limited" -
 is_money ru_KwotaRachunku 0.00; is_money ru_PracownikOtrzymuje 0.00
 run 0 "a cap without a limit passes" "$pavento" bill add --db "$db" --contract 2 --date 2025-07-31 --amount 5000.00 --cap
 is_money ru_KwotaRachunku 5000.00
+
 finish "pavento bill making: all checks passed"

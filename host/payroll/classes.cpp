@@ -25,6 +25,8 @@ std::vector<DWORD> register_payroll_classes() {
       {CLSID_HostEmployeeSearch, L"Pavento.HostPracownikSzukaj", &create_employee_search},
       {CLSID_HostEmployeeSelection, L"Pavento.HostPracownikWybor", &create_employee_selection},
       {CLSID_HostEmploymentContractSelection, L"Pavento.HostUmowaWybor", &create_contract_selection},
+      {CLSID_HostCivilContractSelection, L"Pavento.HostUmowaCPWybor", &create_civil_contract_selection},
+      {CLSID_HostInsuranceTitles, L"Pavento.HostTytulyUbezpieczen", &create_insurance_titles},
       {CLSID_HostEmployeeInformer, L"Pavento.HostInformatorOPracowniku", &create_employee_informer},
       {CLSID_HostOtherIncomesRegister, L"Pavento.HostInneDochody", &create_other_incomes_register},
       {CLSID_HostAuthorCostsRegister, L"Pavento.HostKosztyAutorskie", &create_author_costs_register},

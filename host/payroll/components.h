@@ -27,6 +27,8 @@ HRESULT create_pay_template(REFIID riid, void** ppv);
 HRESULT create_employee_search(REFIID riid, void** ppv);
 HRESULT create_employee_selection(REFIID riid, void** ppv);
 HRESULT create_contract_selection(REFIID riid, void** ppv);
+HRESULT create_civil_contract_selection(REFIID riid, void** ppv);
+HRESULT create_insurance_titles(REFIID riid, void** ppv);
 HRESULT create_employee_informer(REFIID riid, void** ppv);
 HRESULT create_other_incomes_register(REFIID riid, void** ppv);
 HRESULT create_author_costs_register(REFIID riid, void** ppv);

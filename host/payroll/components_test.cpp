@@ -841,5 +841,164 @@ TEST_F(Components, TheCivilContractAnswersItsBills) {
   EXPECT_EQ(missing->Load(provider(), com::Variant(int32_t{id + 1})), E_INVALIDARG);
 }
 
+// The days of benefits a bill reads: any absence in the period (61), one
+// day's kind, percent, occupational flag, code and rehabilitation percent
+// (62); the period's mark by a bill (4 of the settlement) and its release,
+// which leaves a payout's marks of the same id alone.
+TEST_F(Components, TheWorkCalendarGivesBenefitDaysAndMarksABillsPeriod) {
+  const LONG e = employee(L"Ula", make_day(1990, 5, 5));
+  AbsenceData a;
+  a.employee = e;
+  a.from = make_day(2024, 2, 5);
+  a.to = make_day(2024, 2, 7);
+  a.kind = find_absence_kind("sickness");
+  const LONG sick = add_absence(*c, a);
+  a.from = a.to = make_day(2024, 2, 12);
+  const LONG rehab = add_absence(*c, a);
+  sql((L"UPDATE ecp_Absencja SET ecpa_Kod = N'322', ecpa_Procent = 75.4, ecpa_Flaga = 1, ecpa_Kwota = 90, "
+       L"ecpa_Zawodowa = 1 WHERE ecpa_IdZapis = " + std::to_wstring(rehab)).c_str());
+  auto cal = make<IWorkCalendar>(CLSID_HostWorkCalendar);
+  VARIANT_BOOL any = VARIANT_FALSE;
+  ASSERT_EQ(cal->OpenMonth(provider(), e, D(2024, 3, 1), D(2024, 3, 31)), S_OK);
+  ASSERT_EQ(cal->AnyAbsenceInPeriod(&any), S_OK);
+  EXPECT_EQ(any, VARIANT_FALSE);
+  ASSERT_EQ(cal->OpenMonth(provider(), e, D(2024, 2, 1), D(2024, 2, 29)), S_OK);
+  ASSERT_EQ(cal->AnyAbsenceInPeriod(&any), S_OK);
+  EXPECT_EQ(any, VARIANT_TRUE);
+  struct Day62 {
+    DATE day;
+    LONG kind, percent;
+    VARIANT_BOOL flagged;
+    const wchar_t* code;
+    int64_t factor;
+  };
+  // A day without an absence leaves the caller's presets.
+  const Day62 cases[] = {{D(2024, 2, 6), 0, 80, VARIANT_FALSE, L"331", 1000000},
+                         {D(2024, 2, 12), 0, 75, VARIANT_TRUE, L"322", 900000},
+                         {D(2024, 2, 20), -1, 100, VARIANT_FALSE, L"", 1000000}};
+  for (const Day62& x : cases) {
+    LONG kind = -1, percent = 100;
+    VARIANT_BOOL flagged = VARIANT_FALSE;
+    com::Bstr code(L"");
+    CY factor{1000000};
+    ASSERT_EQ(cal->BenefitDay(x.day, &kind, &percent, &flagged, code.put(), &factor), S_OK);
+    EXPECT_EQ(kind, x.kind);
+    EXPECT_EQ(percent, x.percent);
+    EXPECT_EQ(flagged, x.flagged);
+    EXPECT_EQ(code.str(), x.code);
+    EXPECT_EQ(factor.int64, x.factor);
+  }
+  EXPECT_EQ(calls(CLSID_HostWorkCalendar, IID_IWorkCalendar, 62)[1].answer, L"0, 75, true, \"322\", 90.0000");
+
+  // A bill (kind 1) marks the period; a payout of the same id keeps its own.
+  auto settle = cal.query<ITimeRecordsSettlement>();
+  ASSERT_EQ(settle->Open(provider(), e), S_OK);
+  ASSERT_EQ(settle->Settle(D(2024, 1, 1), D(2024, 1, 31), 0, 5, 0, 0, 0, com::Bstr(L"Lista"), VARIANT_FALSE, nullptr), S_OK);
+  sql((L"UPDATE ecp__Zapis SET ecp_IdWyplaty = 5 WHERE ecp_Id = " + std::to_wstring(sick)).c_str());
+  const com::Variant none = com::Variant::null();
+  ASSERT_EQ(settle->SettleByDocument(D(2024, 2, 1), D(2024, 2, 29), 1, 5, 0, 0, com::Bstr(L"R/5"), 0, none, none, none,
+                                     none),
+            S_OK);
+  EXPECT_EQ(settle->SettleByDocument(D(2024, 2, 9), D(2024, 2, 1), 1, 5, 0, 0, com::Bstr(L""), 0, none, none, none, none),
+            E_INVALIDARG);
+  auto locks = open_rows(*c, L"SELECT ecpb_RodzajObiektu, ecpb_IdObiektu, ecpb_Od, ecpb_Do FROM ecp_Blokada "
+                             L"WHERE ecpb_RodzajObiektu = 1");
+  ASSERT_EQ(locks->RecordCount(), 1);
+  EXPECT_EQ(integer(locks, L"ecpb_IdObiektu"), 5);
+  EXPECT_EQ(date(locks, L"ecpb_Od"), D(2024, 2, 1));
+  EXPECT_EQ(date(locks, L"ecpb_Do"), D(2024, 2, 29));
+  EXPECT_EQ(calls(CLSID_HostWorkCalendar, IID_ITimeRecordsSettlement, 4)[0].arguments,
+            L"2024-02-01, 2024-02-29, 1, 5, 0, 0, \"R/5\", 0");
+  ASSERT_EQ(settle->Unsettle(1, 5), S_OK);
+  EXPECT_EQ(open_rows(*c, L"SELECT * FROM ecp_Blokada WHERE ecpb_RodzajObiektu = 1")->RecordCount(), 0);
+  EXPECT_EQ(open_rows(*c, L"SELECT * FROM ecp_Blokada WHERE ecpb_RodzajObiektu = 0")->RecordCount(), 1);
+  EXPECT_EQ(open_rows(*c, L"SELECT * FROM ecp__Zapis WHERE ecp_IdWyplaty = 5")->RecordCount(), 1);
+
+  for (int slot : {61, 62}) fail_call(CLSID_HostWorkCalendar, IID_IWorkCalendar, slot, E_FAIL);
+  fail_call(CLSID_HostWorkCalendar, IID_ITimeRecordsSettlement, 4, E_ACCESSDENIED);
+  EXPECT_EQ(cal->AnyAbsenceInPeriod(&any), E_FAIL);
+  LONG kind = -1;
+  EXPECT_EQ(cal->BenefitDay(D(2024, 2, 6), &kind, nullptr, nullptr, nullptr, nullptr), E_FAIL);
+  EXPECT_EQ(settle->SettleByDocument(D(2024, 2, 1), D(2024, 2, 29), 1, 5, 0, 0, com::Bstr(L""), 0, none, none, none, none),
+            E_ACCESSDENIED);
+  EXPECT_EQ(open_rows(*c, L"SELECT * FROM ecp_Blokada WHERE ecpb_RodzajObiektu = 1")->RecordCount(), 0);
+}
+
+// The insurance titles: the employee's civil-law contracts in force on a
+// day, by their start and end; another employee's are not his.
+TEST_F(Components, TheInsuranceTitlesAreTheCivilContractsInForceOnADay) {
+  const LONG e = employee(L"Ada", make_day(1990, 1, 1));
+  const LONG other = employee(L"Iza", make_day(1991, 1, 1));
+  auto civil = [&](LONG who, Day from, std::optional<Day> to) {
+    CivilContractData k;
+    k.employee = who;
+    k.from = from;
+    k.to = to;
+    return add_civil_contract(*c, k);
+  };
+  const LONG first = civil(e, make_day(2024, 1, 1), make_day(2024, 1, 31));
+  const LONG second = civil(e, make_day(2024, 1, 15), std::nullopt);
+  civil(other, make_day(2023, 1, 1), std::nullopt);
+  auto titles = make<IInsuranceTitles>(CLSID_HostInsuranceTitles);
+  ASSERT_TRUE(titles);
+  SAFEARRAY* ids = nullptr;
+  EXPECT_EQ(titles->ContractsInForce(D(2024, 1, 20), &ids), E_UNEXPECTED);
+  EXPECT_EQ(titles->Prepare(provider(), 999), E_INVALIDARG);
+  ASSERT_EQ(titles->Prepare(provider(), e), S_OK);
+  auto in_force = [&](DATE day) {
+    SAFEARRAY* sa = nullptr;
+    EXPECT_EQ(titles->ContractsInForce(day, &sa), S_OK);
+    std::vector<LONG> r;
+    if (!sa) return r;
+    LONG lo = 0, hi = -1;
+    SafeArrayGetLBound(sa, 1, &lo);
+    SafeArrayGetUBound(sa, 1, &hi);
+    for (LONG i = lo; i <= hi; ++i) {
+      LONG id = 0;
+      SafeArrayGetElement(sa, &i, &id);
+      r.push_back(id);
+    }
+    SafeArrayDestroy(sa);
+    return r;
+  };
+  EXPECT_EQ(in_force(D(2023, 12, 31)), std::vector<LONG>{});
+  EXPECT_EQ(in_force(D(2024, 1, 1)), std::vector<LONG>{first});
+  EXPECT_EQ(in_force(D(2024, 1, 31)), (std::vector<LONG>{first, second}));
+  EXPECT_EQ(in_force(D(2024, 2, 1)), std::vector<LONG>{second});
+  EXPECT_EQ(calls(CLSID_HostInsuranceTitles, IID_IInsuranceTitles, 5).back().answer, std::to_wstring(second));
+  EXPECT_EQ(titles->ContractsInForce(D(2024, 2, 1), nullptr), E_POINTER);
+  fail_call(CLSID_HostInsuranceTitles, IID_IInsuranceTitles, 5, E_ACCESSDENIED);
+  EXPECT_EQ(titles->ContractsInForce(D(2024, 2, 1), &ids), E_ACCESSDENIED);
+  EXPECT_EQ(ids, nullptr);
+  fail_call(CLSID_HostInsuranceTitles, IID_IInsuranceTitles, 3, E_FAIL);
+  EXPECT_EQ(titles->Prepare(provider(), e), E_FAIL);
+}
+
+TEST_F(Components, TheCivilContractSelectionListAnswersTheContractsChosen) {
+  const LONG e = employee(L"Eda", make_day(1990, 1, 1));
+  CivilContractData k;
+  k.employee = e;
+  k.from = make_day(2024, 1, 1);
+  k.number = L"UZ/7";
+  const LONG id = add_civil_contract(*c, k);
+  auto list = make<IPtxLookup>(CLSID_HostCivilContractSelection);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->Init(provider(), com::Variant()), S_OK);
+  auto view = list.query<IPtxView>();
+  choose_selection(CLSID_HostCivilContractSelection, std::nullopt);
+  EXPECT_EQ(view->ShowModal(nullptr, provider()), S_FALSE);
+  choose_selection(CLSID_HostCivilContractSelection, std::vector<LONG>{id});
+  ASSERT_EQ(view->ShowModal(nullptr, provider()), S_OK);
+  ComPtr<IUnknown> unk;
+  ASSERT_EQ(list->GetResult(unk.put()), S_OK);
+  auto rs = unk.query<db::Recordset>();
+  ASSERT_EQ(rs->RecordCount(), 1);
+  EXPECT_EQ(rs->Fields()->Item(L"ucp_Id")->Value().to_long(), id);
+  EXPECT_EQ(rs->Fields()->Item(L"Nazwa")->Value().to_wstring(), L"UZ/7");
+  choose_selection(CLSID_HostCivilContractSelection, std::nullopt);
+  fail_call(CLSID_HostCivilContractSelection, IID_IPtxView, 5, E_FAIL);
+  EXPECT_EQ(view->ShowModal(nullptr, provider()), E_FAIL);
+}
+
 }  // namespace
 }  // namespace host::payroll

@@ -1,5 +1,6 @@
 // The host's selection lists of records of one kind: employees
-// (pr_Pracownik), employment contracts (plb_Umowa) and the kinds other
+// (pr_Pracownik), employment contracts (plb_Umowa), civil-law contracts
+// (plb_UmowaCP) and the kinds other
 // components describe (create_selection). Without a window of their own
 // they answer the choice a test driver set for their class
 // (choose_selection); their calls are logged (calls.h).
@@ -33,6 +34,8 @@ const SelectionKind kContracts{CLSID_HostEmploymentContractSelection, L"up_Id",
                                L"SELECT pr_Nazwisko + ' ' + pr_Imie + ' (' + up_Numer + ')' AS Nazwa FROM plb_Umowa "
                                L"INNER JOIN pr_Pracownik ON pr_Id = up_IdPracownika WHERE up_Id = ",
                                L"contracts"};
+const SelectionKind kCivilContracts{CLSID_HostCivilContractSelection, L"ucp_Id",
+                                    L"SELECT ucp_Numer AS Nazwa FROM plb_UmowaCP WHERE ucp_Id = ", L"civil-law contracts"};
 
 class Selection : public com::Object<IPtxLookup, IPtxView, com::SupportErrorInfo<IPtxLookup>> {
  public:
@@ -127,6 +130,10 @@ HRESULT create_employee_selection(REFIID riid, void** ppv) {
 
 HRESULT create_contract_selection(REFIID riid, void** ppv) {
   return com::create_instance<Selection>(nullptr, riid, ppv, kContracts);
+}
+
+HRESULT create_civil_contract_selection(REFIID riid, void** ppv) {
+  return com::create_instance<Selection>(nullptr, riid, ppv, kCivilContracts);
 }
 
 }  // namespace host::payroll

@@ -26,6 +26,26 @@ inline constexpr CLSID CLSID_HostEmployeeSelection = make_guid("{7FAB6188-0E3C-4
 // rows carry up_Id first.
 inline constexpr CLSID CLSID_HostEmploymentContractSelection = make_guid("{6E14E02B-50DE-4E58-96BF-56EC8D7DBC9E}");
 
+// The insurance titles of an employee: the civil-law contracts in force on
+// a day.
+inline constexpr CLSID CLSID_HostInsuranceTitles = make_guid("{7CD86709-0D2A-4631-A3D0-F823765A696D}");
+struct IInsuranceTitles : IUnknown {
+  // 3: the host instance (or the data provider, or a db::Connection) and the
+  // employee
+  virtual HRESULT Prepare(IUnknown* instance, LONG employee) = 0;
+  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  // 5: a new VT_I4 array of the ids (ucp_Id) of the employee's civil-law
+  // contracts in force on the day, in id order; empty for none
+  virtual HRESULT ContractsInForce(DATE day, SAFEARRAY** ids) = 0;
+ protected:
+  ~IInsuranceTitles() = default;
+};
+PAVENTO_IID(IInsuranceTitles, "{6250F7EF-D7B0-422E-8563-E8B4337C2045}");
+inline constexpr IID IID_IInsuranceTitles = iid_of<IInsuranceTitles>();
+// The civil-law contract selection list (IPtxLookup, IPtxView); its result
+// rows carry ucp_Id first.
+inline constexpr CLSID CLSID_HostCivilContractSelection = make_guid("{7E3B5A3C-485B-41EC-9D0E-D1C7683F981D}");
+
 // The data of a loaded civil-law contract (a row of plb_UmowaCP), as its
 // bills read it. Percents are currency values (20 is 20 %).
 struct ICivilContractData : IUnknown {
@@ -301,8 +321,14 @@ struct IWorkCalendar : IUnknown {
                                  VARIANT_BOOL* maternity) = 0;
   virtual HRESULT Slot59Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot60Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot61Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot62Reserved() { return E_NOTIMPL; }
+  // 61: whether the period of slot 3 holds any absence
+  virtual HRESULT AnyAbsenceInPeriod(VARIANT_BOOL* found) = 0;
+  // 62: the day's benefit: the absence's kind (-1 without one), its percent
+  // paid, whether it is occupational (an accident at work), its benefit
+  // code and the percent of a rehabilitation benefit (100.00 unless the
+  // absence's rehabilitation switch gives its own); a day without an
+  // absence leaves the outputs as the caller set them
+  virtual HRESULT BenefitDay(DATE day, LONG* kind, LONG* percent, VARIANT_BOOL* flagged, BSTR* code, CY* factor) = 0;
   // 63: a sickness-type absence (kinds 0, 2, 8) in the period
   virtual HRESULT SicknessInPeriod(DATE first, DATE last, VARIANT_BOOL* found) = 0;
   // 64: slot 63 of the reversal pass
@@ -335,12 +361,17 @@ inline constexpr IID IID_IWorkCalendar = iid_of<IWorkCalendar>();
 struct ITimeRecordsSettlement : IUnknown {
   // 3: the data provider (or a db::Connection) and the employee
   virtual HRESULT Open(IUnknown* provider, LONG employee) = 0;
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  // 4: a document of the kind (1 a bill) settles the period: an ecp_Blokada
+  // row of the kind and document; the other values are those the bill
+  // passes (0, 0, its text, 0 and four VT_NULL)
+  virtual HRESULT SettleByDocument(DATE first, DATE last, LONG kind, LONG document, LONG a, LONG b, BSTR text, LONG c,
+                                   VARIANT v1, VARIANT v2, VARIANT v3, VARIANT v4) = 0;
   // 5: the payout settles the period: an ecp_Blokada row, the period's
   // records and the corrections it settles marked with the payout
   virtual HRESULT Settle(DATE first, DATE last, LONG kind, LONG payout, LONG benefitDays, LONG firstBenefitDay,
                          LONG sickBaseValue, BSTR document, VARIANT_BOOL corrects, IUnknown* continuity) = 0;
-  // 6: the payout's settlement is undone
+  // 6: the settlement of the document of the kind (0 a payout, 1 a bill) is
+  // undone; only a payout's marks the time records themselves
   virtual HRESULT Unsettle(LONG kind, LONG payout) = 0;
  protected:
   ~ITimeRecordsSettlement() = default;

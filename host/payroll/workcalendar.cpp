@@ -78,6 +78,8 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       cal_ = std::make_unique<EmployeeCalendar>(c, employee);
       connection_ = c;
       employee_ = employee;
+      first_ = first;
+      last_ = last;
       return S_OK;
     });
   }
@@ -240,6 +242,33 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       answer(a, [&] { return x ? args({L"0", L"\"" + x->code + L"\"", arg(x->percentage)}) : L"1"; });
     });
   }
+  HRESULT AnyAbsenceInPeriod(VARIANT_BOOL* found) override {
+    return any_absence(61, first_, last_, found, [](const Absence&) { return true; });
+  }
+  HRESULT BenefitDay(DATE day, LONG* kind, LONG* percent, VARIANT_BOOL* flagged, BSTR* code, CY* factor) override {
+    return day_call(62, day, [&](const DayRecord& r, std::wstring& a) {
+      const auto& x = r.absence;
+      if (!x) {
+        answer(a, [] { return L"none"; });
+        return;
+      }
+      // a whole percent, as the time records hold it
+      const LONG whole = static_cast<LONG>((x->percentage.int64 + (x->percentage.int64 < 0 ? -5000 : 5000)) / 10000);
+      const CY rehabilitation = x->flag ? x->amount : CY{100 * 10000LL};
+      put(kind, x->kind);
+      put(percent, whole);
+      put_bool(flagged, x->occupational);
+      if (code) {
+        SysFreeString(*code);
+        *code = com::Bstr(x->code).detach();
+      }
+      put(factor, rehabilitation);
+      answer(a, [&] {
+        return args({arg(x->kind), arg(whole), x->occupational ? L"true" : L"false", L"\"" + x->code + L"\"",
+                     arg(rehabilitation)});
+      });
+    });
+  }
   HRESULT SicknessInPeriod(DATE first, DATE last, VARIANT_BOOL* found) override {
     return any_absence(63, first, last, found, [](const Absence& x) { return in(x.kind, {0, 2, 8}); });
   }
@@ -298,6 +327,29 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       return S_OK;
     });
   }
+  HRESULT SettleByDocument(DATE first, DATE last, LONG kind, LONG document, LONG a, LONG b, BSTR text, LONG c, VARIANT,
+                           VARIANT, VARIANT, VARIANT) override {
+    return settle_call(4, args({arg(first), arg(last), arg(kind), arg(document), arg(a), arg(b), arg(text), arg(c)}),
+                       [&]() -> HRESULT {
+      db::Connection& db_ = db();
+      const Day f = day_of(first), l = day_of(last);
+      if (l < f) com::throw_error(E_INVALIDARG, L"the period ends before it begins");
+      if (kind == 0) com::throw_error(E_INVALIDARG, L"a payout settles its time records through slot 5");
+      const std::vector<com::Variant> key{com::Variant(int32_t{employee_}), com::Variant(int32_t{document}),
+                                          com::Variant(int32_t{kind})};
+      in_transaction(db_, [&] {
+        db_.Execute(L"DELETE FROM ecp_Blokada WHERE ecpb_IdPrac = ? AND ecpb_IdObiektu = ? AND ecpb_RodzajObiektu = ?",
+                    key, nullptr, db::adExecuteNoRecords);
+        db_.Execute(L"INSERT INTO ecp_Blokada (ecpb_Id, ecpb_IdPrac, ecpb_IdObiektu, ecpb_RodzajObiektu, ecpb_Od, ecpb_Do) "
+                    L"VALUES (?, ?, ?, ?, ?, ?)",
+                    {com::Variant(int32_t{next_id(db_, L"ecp_Blokada")}), key[0], key[1], key[2],
+                     com::Variant::from_date(date_of(f)), com::Variant::from_date(date_of(l))},
+                    nullptr, db::adExecuteNoRecords);
+      });
+      cal_.reset();
+      return S_OK;
+    });
+  }
   HRESULT Settle(DATE first, DATE last, LONG kind, LONG payout, LONG benefitDays, LONG firstBenefitDay, LONG sickBaseValue,
                  BSTR document, VARIANT_BOOL corrects, IUnknown*) override {
     return settle_call(5, args({arg(first), arg(last), arg(kind), arg(payout), arg(benefitDays), arg(firstBenefitDay),
@@ -345,6 +397,9 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
       in_transaction(c, [&] {
         c.Execute(L"DELETE FROM ecp_Blokada WHERE ecpb_IdPrac = ? AND ecpb_IdObiektu = ? AND ecpb_RodzajObiektu = ?",
                   {key[0], key[1], com::Variant(int32_t{kind})}, nullptr, db::adExecuteNoRecords);
+        // another kind's document (a bill) marks no time record: a payout
+        // of the same id keeps its own
+        if (kind != 0) return;
         c.Execute(L"UPDATE ecp__Zapis SET ecp_IdWyplaty = NULL WHERE ecp_IdPrac = ? AND ecp_IdWyplaty = ?", key, nullptr,
                   db::adExecuteNoRecords);
         c.Execute(L"UPDATE ecp__Zapis SET ecp_KorektaIdRozliczajacejWyplaty = NULL WHERE ecp_IdPrac = ? "
@@ -414,6 +469,7 @@ class WorkCalendar : public com::Object<IWorkCalendar, ITimeRecordsSettlement,
   std::unique_ptr<EmployeeCalendar> cal_;
   com::ComPtr<db::Connection> connection_;
   LONG employee_ = 0;
+  DATE first_ = 0, last_ = 0;  // the period of slot 3
 };
 
 }  // namespace

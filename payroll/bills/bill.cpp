@@ -730,9 +730,20 @@ HRESULT CCoRachunekDoUmowyCPPQV::ResetTransferredStatuses() {
 HRESULT CCoRachunekDoUmowyCPPQV::OnDataDeleted() {
   // What the bill settled is open again.
   HRESULT hr = com::guard([&]() -> HRESULT {
-    bool piece = false, commission = false;
+    bool piece = false, commission = false, time = false;
     com::throw_if_failed(GetFieldBool(L"ru_RozliczaAkordy", &piece));
     com::throw_if_failed(GetFieldBool(L"ru_RozliczaProwizje", &commission));
+    com::throw_if_failed(GetFieldBool(L"ru_RozliczaECP", &time));
+    if (time) {
+      HRESULT r = EnsureEmployeeId();
+      if (FAILED(r)) return r;
+      ComPtr<ITimeRecordsSettlement> marks;
+      com::throw_if_failed(CoCreateInstance(CLSID_HostWorkCalendar, nullptr, CLSCTX_ALL, IID_ITimeRecordsSettlement,
+                                            marks.put_void()));
+      com::throw_if_failed(OleRun(marks.get()));
+      if (FAILED(r = marks->Open(GetProviderUnknown().get(), employee_id_))) return r;
+      if (FAILED(r = marks->Unsettle(1, GetObjectIdLong()))) return r;
+    }
     if (!piece && !commission) return S_OK;
     if (!settlement_)
       com::throw_if_failed(CoCreateInstance(CLSID_HostSettlementRecords, nullptr, CLSCTX_ALL, IID_ISettlementRecords,

@@ -136,13 +136,37 @@ class CCoRachunekDoUmowyCPPQV
   HRESULT SetRemainingContractAmount();
   HRESULT FillFromScheduleEntry(LONG row);
   HRESULT LoadBenefitRounding();
-  // The settle switches, the piece-work and commission amounts, the months
-  // of the time records and working hours.
+  // The settle switches, the piece-work and commission amounts, the
+  // benefits of the time records and the months of the time records and
+  // working hours.
   HRESULT WriteSettlements();
   // The first and last day of the month `months` before the bill's date.
   void GetSettlementPeriod(LONG months, DATE* first, DATE* last) const;
   // A time-record lock of the employee that overlaps the period.
   HRESULT IsTimeRecordPeriodLocked(LONG employee, DATE first, DATE last, bool* locked);
+  // The benefits of the time-record period (time_first_ to time_last_).
+  struct Benefits {
+    CY sickness{0}, maternity{0}, care{0}, rehabilitation{0};
+  };
+  HRESULT ComputeBenefitsFromTimeRecords(Benefits* benefits);
+  // The daily benefit base: an earlier benefit bill of the three months
+  // before, else the insured bills of the twelve months before, else this
+  // bill's own ru_BruttoMale, a thirtieth each.
+  HRESULT ComputeDailyBenefitBase(IWorkCalendar* records, CY* base);
+  // S_FALSE and 0 when no earlier benefit bill of the window fits.
+  HRESULT GetPreviousBenefitBase(DATE start, DATE end, IWorkCalendar* records, CY* base);
+  HRESULT GetInsuredBillsAverageBase(CY* sum, LONG* months);
+  // Whether sickness days (not occupational) are paid under continuous
+  // sickness insurance after the waiting days; *first moves to the first
+  // day paid.
+  HRESULT CheckSicknessContinuity(DATE* first, DATE last, bool* payable);
+  // Whether occupational sickness days are paid: the contract's accident
+  // insurance; *first moves to the contract's start.
+  HRESULT CheckContractSicknessCover(DATE* first, DATE last, bool* covered);
+  void TimeRecordPeriod(DATE* first, DATE* last) const {
+    *first = time_first_;
+    *last = time_last_;
+  }
   HRESULT GetRozliczaAkordy(VARIANT_BOOL* value);
   HRESULT GetRozliczaProwizje(VARIANT_BOOL* value);
   HRESULT GetRozliczaECP(VARIANT_BOOL* value);

@@ -5,6 +5,12 @@
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "varimo/dates.h"
+#include "varimo/money.h"
+
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace payroll::bills {
 
@@ -224,10 +230,13 @@ HRESULT CCoRachunekDoUmowyCPPQV::WriteSettlements() {
         settle_time_ = false;
         com::throw_if_failed(PutFieldBool(L"ru_RozliczaECP", FALSE));
       } else {
-        // The benefits of the time records are not reckoned here yet: a
-        // bill that asks for them is not made rather than made without them.
-        return com::set_error_info(E_NOTIMPL, L"Rozliczanie absencji z ewidencji czasu pracy nie jest jeszcze dostępne.",
-                                   IID_IPtxItem);
+        com::throw_if_failed(PutFieldVariant(L"ru_ECPMiesiac", Variant::from_date(time_first_)));
+        Benefits b;
+        if (FAILED(hr = ComputeBenefitsFromTimeRecords(&b))) return hr;
+        com::throw_if_failed(PutFieldCurrency(L"ru_ZasilekChorobowy", b.sickness));
+        com::throw_if_failed(PutFieldCurrency(L"ru_ZasilekMacierzynski", b.maternity));
+        com::throw_if_failed(PutFieldCurrency(L"ru_ZasilekOpiekunczy", b.care));
+        com::throw_if_failed(PutFieldCurrency(L"ru_SwiadczenieRehab", b.rehabilitation));
       }
     }
     if (settle_hours_) {
@@ -241,16 +250,320 @@ HRESULT CCoRachunekDoUmowyCPPQV::WriteSettlements() {
 HRESULT CCoRachunekDoUmowyCPPQV::RecordSettlements() {
   if (GetState() != PTX_STATE_NEW) return S_OK;
   return com::guard([&]() -> HRESULT {
-    bool piece = false, commission = false;
+    bool piece = false, commission = false, time = false;
     com::throw_if_failed(GetFieldBool(L"ru_RozliczaAkordy", &piece));
     com::throw_if_failed(GetFieldBool(L"ru_RozliczaProwizje", &commission));
+    com::throw_if_failed(GetFieldBool(L"ru_RozliczaECP", &time));
+    LONG id = 0;
+    com::throw_if_failed(GetFieldLong(L"ru_Id", &id));
+    HRESULT hr = S_OK;
     if ((piece || commission) && settlement_) {
       auto records = settlement_.query<ISettlementRecords>();
       if (!records) return E_NOINTERFACE;
-      LONG id = 0;
-      com::throw_if_failed(GetFieldLong(L"ru_Id", &id));
-      return records->AfterAdd(id);
+      if (FAILED(hr = records->AfterAdd(id))) return hr;
     }
+    if (time) {
+      ComPtr<ICivilContractData> c;
+      if (FAILED(hr = GetContract(c.put()))) return hr;
+      LONG employee = 0;
+      if (FAILED(hr = c->GetEmployeeId(&employee))) return hr;
+      ComPtr<ITimeRecordsSettlement> marks;
+      com::throw_if_failed(CoCreateInstance(CLSID_HostWorkCalendar, nullptr, CLSCTX_ALL, IID_ITimeRecordsSettlement,
+                                            marks.put_void()));
+      com::throw_if_failed(OleRun(marks.get()));
+      if (FAILED(hr = marks->Open(GetProviderUnknown().get(), employee))) return hr;
+      com::Bstr text(GetObjectText());
+      const Variant none = Variant::null();
+      return marks->SettleByDocument(time_first_, time_last_, 1, id, 0, 0, text.get(), 0, none, none, none, none);
+    }
+    return S_OK;
+  });
+}
+
+namespace {
+
+// The first day of the month n months after that of the day (n < 0: before).
+DATE add_months(DATE day, int n) {
+  com::DateParts p{};
+  com::parts_from_date(day, &p);
+  int m = p.month - 1 + n;
+  const int y = p.year + (m >= 0 ? m / 12 : (m - 11) / 12);
+  m = ((m % 12) + 12) % 12 + 1;
+  return date_of(y, m, 1);
+}
+
+LONG whole_day(DATE d) { return static_cast<LONG>(std::floor(d)); }
+
+CY percent_cy(LONG percent) { return CY{static_cast<int64_t>(percent) * 10000}; }
+constexpr CY kFullPercent{100 * 10000LL};
+
+// A day of the time records as the bill reads it.
+struct BenefitDayInfo {
+  LONG kind = -1, percent = 100;
+  bool flagged = false;
+  std::wstring code;
+  CY factor = kFullPercent;
+};
+
+HRESULT read_day(IWorkCalendar* records, DATE day, BenefitDayInfo* out) {
+  *out = BenefitDayInfo{};
+  VARIANT_BOOL flagged = VARIANT_FALSE;
+  BSTR code = SysAllocString(L"");
+  HRESULT hr = records->BenefitDay(day, &out->kind, &out->percent, &flagged, &code, &out->factor);
+  out->flagged = flagged != VARIANT_FALSE;
+  if (code) out->code.assign(code, SysStringLen(code));
+  SysFreeString(code);
+  return hr;
+}
+
+CY scale(CY value, CY num, CY den) {
+  CY out{0};
+  com::throw_if_failed(ScaleCurrency(&out, value, num, den, 2));
+  return out;
+}
+
+}  // namespace
+
+HRESULT CCoRachunekDoUmowyCPPQV::ComputeBenefitsFromTimeRecords(Benefits* benefits) {
+  if (!benefits) return E_POINTER;
+  *benefits = Benefits{};
+  return com::guard([&]() -> HRESULT {
+    ComPtr<IWorkCalendar> records;
+    com::throw_if_failed(
+        CoCreateInstance(CLSID_HostWorkCalendar, nullptr, CLSCTX_ALL, IID_IWorkCalendar, records.put_void()));
+    com::throw_if_failed(OleRun(records.get()));
+    HRESULT hr = records->OpenMonth(GetProviderUnknown().get(), employee_id_, time_first_, time_last_);
+    if (FAILED(hr)) return hr;
+    VARIANT_BOOL any = VARIANT_FALSE;
+    if (FAILED(hr = records->AnyAbsenceInPeriod(&any))) return hr;
+    if (any == VARIANT_FALSE) return S_OK;
+    DATE from = time_first_;
+    bool sicknessPaid = false, occupationalPaid = false;
+    if (FAILED(hr = CheckSicknessContinuity(&from, time_last_, &sicknessPaid))) return hr;
+    if (FAILED(hr = CheckContractSicknessCover(&from, time_last_, &occupationalPaid))) return hr;
+    CY base{0};
+    if (FAILED(hr = ComputeDailyBenefitBase(records.get(), &base))) return hr;
+    com::DateParts p{};
+    com::parts_from_date(time_first_, &p);
+    const int days = com::days_in_month(p.year, p.month);
+    Benefits b;
+    for (int d = 1; d <= days; ++d) {
+      const DATE day = date_of(p.year, p.month, d);
+      BenefitDayInfo x;
+      if (FAILED(hr = read_day(records.get(), day, &x))) return hr;
+      const CY paid = scale(base, percent_cy(x.percent), kFullPercent);
+      if (x.kind == 2) {
+        b.maternity.int64 += paid.int64;
+      } else if (x.kind == 8) {
+        b.care.int64 += paid.int64;
+      } else if (x.kind == 0 && (x.code == L"321" || x.code == L"322")) {
+        b.rehabilitation.int64 += scale(paid, x.factor, kFullPercent).int64;
+      } else if (x.kind == 0 && x.flagged) {
+        if (occupationalPaid) b.sickness.int64 += paid.int64;
+      } else if (x.kind == 0) {
+        if (sicknessPaid && whole_day(day) >= whole_day(from)) b.sickness.int64 += paid.int64;
+      }
+    }
+    *benefits = b;
+    return S_OK;
+  });
+}
+
+HRESULT CCoRachunekDoUmowyCPPQV::CheckSicknessContinuity(DATE* first, DATE last, bool* payable) {
+  if (!first || !payable) return E_POINTER;
+  *payable = false;
+  return com::guard([&]() -> HRESULT {
+    ComPtr<IInsuranceTitles> titles;
+    com::throw_if_failed(
+        CoCreateInstance(CLSID_HostInsuranceTitles, nullptr, CLSCTX_ALL, IID_IInsuranceTitles, titles.put_void()));
+    com::throw_if_failed(OleRun(titles.get()));
+    auto instance = GetInstanceUnknown();
+    HRESULT hr = titles->Prepare(instance ? instance.get() : GetProviderUnknown().get(), employee_id_);
+    if (FAILED(hr)) return hr;
+    ComPtr<ICivilContractData> c;
+    if (FAILED(hr = GetContract(c.put()))) return hr;
+    DATE start = 0, end = 0;
+    if (FAILED(hr = c->GetContractDate(&start)) || FAILED(hr = c->GetEndDate(&end))) return hr;
+    if ((end != 0 && whole_day(end) < whole_day(*first)) || whole_day(start) > whole_day(last)) return S_OK;
+    if (end != 0 && whole_day(end) < whole_day(last)) last = end;
+    if (whole_day(start) > whole_day(*first)) *first = start;
+    VARIANT_BOOL s[13] = {};
+    if (FAILED(hr = c->GetSwitches(&s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &s[6], &s[7], &s[8], &s[9], &s[10], &s[11],
+                                   &s[12])))
+      return hr;
+    if (s[2] == VARIANT_FALSE) return S_OK;
+    // Back over the insurance that went on without a break up to the contract.
+    LONG p = whole_day(start), waiting = 0;
+    if (FAILED(hr = c->GetWaitingDays(&waiting))) return hr;
+    for (;;) {
+      --p;
+      SAFEARRAY* raw = nullptr;
+      if (FAILED(hr = titles->ContractsInForce(static_cast<DATE>(p), &raw))) return hr;
+      std::vector<LONG> ids;
+      if (raw) {
+        LONG lo = 0, hi = -1;
+        SafeArrayGetLBound(raw, 1, &lo);
+        SafeArrayGetUBound(raw, 1, &hi);
+        for (LONG i = lo; i <= hi; ++i) {
+          LONG id = 0;
+          if (SUCCEEDED(SafeArrayGetElement(raw, &i, &id))) ids.push_back(id);
+        }
+        SafeArrayDestroy(raw);
+      }
+      if (ids.empty()) break;
+      bool insured = false;
+      const LONG day = p;
+      for (LONG id : ids) {
+        ComPtr<IPtxItem> item;
+        com::throw_if_failed(
+            CoCreateInstance(CLSID_HostCivilContract, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()));
+        com::throw_if_failed(OleRun(item.get()));
+        if (FAILED(hr = item->Load(GetProviderUnknown().get(), Variant(int32_t{id})))) return hr;
+        auto other = item.query<ICivilContractData>();
+        if (!other) return E_NOINTERFACE;
+        VARIANT_BOOL o[13] = {};
+        if (FAILED(hr = other->GetSwitches(&o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7], &o[8], &o[9], &o[10],
+                                           &o[11], &o[12])))
+          return hr;
+        if (o[2] == VARIANT_FALSE) continue;
+        insured = true;
+        DATE otherStart = 0;
+        LONG otherWaiting = 0;
+        if (FAILED(hr = other->GetContractDate(&otherStart)) || FAILED(hr = other->GetWaitingDays(&otherWaiting)))
+          return hr;
+        const LONG s0 = whole_day(otherStart);
+        if (s0 < p || (s0 == p && otherWaiting > waiting)) {
+          p = s0;
+          waiting = otherWaiting;
+        }
+      }
+      if (!insured) {
+        p = day;
+        break;
+      }
+    }
+    // The day after the waiting days. One that is the period's last day
+    // still pays that day.
+    const LONG firstPaid = p + 1 + waiting;
+    if (firstPaid > whole_day(last)) return S_OK;
+    *payable = true;
+    if (firstPaid >= whole_day(*first)) *first = static_cast<DATE>(firstPaid);
+    return S_OK;
+  });
+}
+
+HRESULT CCoRachunekDoUmowyCPPQV::CheckContractSicknessCover(DATE* first, DATE last, bool* covered) {
+  if (!first || !covered) return E_POINTER;
+  *covered = false;
+  return com::guard([&]() -> HRESULT {
+    ComPtr<IInsuranceTitles> titles;
+    com::throw_if_failed(
+        CoCreateInstance(CLSID_HostInsuranceTitles, nullptr, CLSCTX_ALL, IID_IInsuranceTitles, titles.put_void()));
+    com::throw_if_failed(OleRun(titles.get()));
+    auto instance = GetInstanceUnknown();
+    HRESULT hr = titles->Prepare(instance ? instance.get() : GetProviderUnknown().get(), employee_id_);
+    if (FAILED(hr)) return hr;
+    ComPtr<ICivilContractData> c;
+    if (FAILED(hr = GetContract(c.put()))) return hr;
+    DATE start = 0, end = 0;
+    if (FAILED(hr = c->GetContractDate(&start)) || FAILED(hr = c->GetEndDate(&end))) return hr;
+    if ((end != 0 && whole_day(end) < whole_day(*first)) || whole_day(start) > whole_day(last)) return S_OK;
+    if (whole_day(start) > whole_day(*first)) *first = start;
+    VARIANT_BOOL s[13] = {};
+    if (FAILED(hr = c->GetSwitches(&s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &s[6], &s[7], &s[8], &s[9], &s[10], &s[11],
+                                   &s[12])))
+      return hr;
+    *covered = s[3] != VARIANT_FALSE;
+    return S_OK;
+  });
+}
+
+HRESULT CCoRachunekDoUmowyCPPQV::ComputeDailyBenefitBase(IWorkCalendar* records, CY* base) {
+  if (!records || !base) return E_POINTER;
+  *base = CY{0};
+  return com::guard([&]() -> HRESULT {
+    const DATE f = time_first_;
+    HRESULT hr = S_OK;
+    for (int back = 1; back <= 3 && base->int64 == 0; ++back)
+      if (FAILED(hr = GetPreviousBenefitBase(add_months(f, -back), add_months(f, 1 - back), records, base))) return hr;
+    if (base->int64 != 0) return S_OK;
+    CY sum{0};
+    LONG months = 0;
+    if (FAILED(hr = GetInsuredBillsAverageBase(&sum, &months))) return hr;
+    if (months > 0)
+      return BroDivRound64C(sum, CY{static_cast<int64_t>(months) * 30 * 10000}, base, benefit_rounding_);
+    // No insured bill before: this bill's own amount, reckoned with its tax
+    // and cost settings, which the New applies again after the settlements.
+    if (FAILED(hr = ApplyTaxAndCostSettings()) || FAILED(hr = Recalculate(0))) return hr;
+    CY own{0};
+    com::throw_if_failed(GetFieldCurrency(L"ru_BruttoMale", &own));
+    return BroDivRound64C(own, CY{30 * 10000LL}, base, benefit_rounding_);
+  });
+}
+
+HRESULT CCoRachunekDoUmowyCPPQV::GetPreviousBenefitBase(DATE start, DATE end, IWorkCalendar* records, CY* base) {
+  if (!records || !base) return E_POINTER;
+  *base = CY{0};
+  return com::guard([&]() -> HRESULT {
+    auto rs = GetDataConnection()->Execute(
+        L"SELECT ru_ZasilekChorobowy, ru_ZasilekMacierzynski, ru_ZasilekOpiekunczy FROM plb_RachunekDoUmowyCP "
+        L"INNER JOIN plb_UmowaCP ON ucp_Id = ru_IdUmowy WHERE ucp_IdPracownika = ? "
+        L"AND (ucp_SkladkaUbezpChor > 0 OR ucp_SkladkaUbezpWyp > 0) AND ru_ECPMiesiac >= ? AND ru_ECPMiesiac <= ? "
+        L"AND (ru_ZasilekChorobowy <> 0 OR ru_ZasilekMacierzynski <> 0 OR ru_ZasilekOpiekunczy <> 0) "
+        L"ORDER BY ru_ECPMiesiac, ru_DataWystawienia DESC",
+        {Variant(int32_t{employee_id_}), Variant::from_date(start), Variant::from_date(end)});
+    if (rs->EndOfFile()) return S_FALSE;
+    static const std::pair<const wchar_t*, LONG> kKinds[] = {
+        {L"ru_ZasilekChorobowy", 0}, {L"ru_ZasilekMacierzynski", 2}, {L"ru_ZasilekOpiekunczy", 8}};
+    CY amount{0};
+    LONG kind = -1;
+    for (const auto& [column, k] : kKinds) {
+      const Variant v(rs->Fields()->Item(column)->Value());
+      if (!v.is_empty_or_null() && v.to_cy().int64 > 0) {
+        amount = v.to_cy();
+        kind = k;
+        break;
+      }
+    }
+    if (kind < 0) return S_FALSE;
+    com::DateParts p{};
+    com::parts_from_date(start, &p);
+    int64_t weight = 0;
+    for (int d = 1, n = com::days_in_month(p.year, p.month); d <= n; ++d) {
+      BenefitDayInfo x;
+      const HRESULT hr = read_day(records, date_of(p.year, p.month, d), &x);
+      if (FAILED(hr)) return hr;
+      if (x.kind == kind) weight += x.percent;
+    }
+    if (weight != 0) *base = scale(amount, kFullPercent, percent_cy(static_cast<LONG>(weight)));
+    return S_OK;
+  });
+}
+
+HRESULT CCoRachunekDoUmowyCPPQV::GetInsuredBillsAverageBase(CY* sum, LONG* months) {
+  if (!sum || !months) return E_POINTER;
+  *sum = CY{0};
+  *months = 0;
+  return com::guard([&]() -> HRESULT {
+    // The twelve calendar months before the month of the time records.
+    auto rs = GetDataConnection()->Execute(
+        L"SELECT ru_BruttoMale, ru_DataWystawienia FROM plb_RachunekDoUmowyCP INNER JOIN plb_UmowaCP "
+        L"ON ucp_Id = ru_IdUmowy WHERE ucp_IdPracownika = ? AND (ucp_SkladkaUbezpChor > 0 OR ucp_SkladkaUbezpWyp > 0) "
+        L"AND ru_DataWystawienia >= ? AND ru_DataWystawienia < ?",
+        {Variant(int32_t{employee_id_}), Variant::from_date(add_months(time_first_, -12)),
+         Variant::from_date(add_months(time_first_, 0))});
+    std::set<int> seen;
+    int64_t total = 0;
+    for (; !rs->EndOfFile(); rs->MoveNext()) {
+      const Variant gross(rs->Fields()->Item(L"ru_BruttoMale")->Value());
+      const Variant issued(rs->Fields()->Item(L"ru_DataWystawienia")->Value());
+      if (!gross.is_empty_or_null()) total += gross.to_cy().int64;
+      com::DateParts p{};
+      com::parts_from_date(issued.to_date(), &p);
+      seen.insert(p.year * 12 + p.month);
+    }
+    *sum = CY{total};
+    *months = static_cast<LONG>(seen.size());
     return S_OK;
   });
 }

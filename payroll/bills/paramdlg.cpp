@@ -3,6 +3,8 @@
 #include "base/object/app.h"
 #include "base/object/connection.h"
 #include "base/object/sqlhelpers.h"
+#include "host/itf/lookup.h"
+#include "host/payroll/itf.h"
 #include "platform/com/error.h"
 #include "varimo/dlg_exchange.h"
 #include "varimo/fillers.h"
@@ -70,7 +72,33 @@ void CRachunek_ParamTworzeniaDlg::SubclassControls() {
   // The contracts by their numbers.
   contract_.Init(std::make_shared<CSqlSenseSource>(pavento::FactoryConnection(instance_.get()).get(), L"plb_UmowaCP",
                                                    L"ucp_Id", L"ucp_Numer"));
+  contract_.SetInstance(instance_.get());
   contract_.Install(GetDlgItem(kContract));
+}
+
+BOOL CContractSenseSub::ShowDictWnd() {
+  try {
+    com::ComPtr<IPtxLookup> list;
+    com::throw_if_failed(CoCreateInstance(CLSID_HostCivilContractSelection, nullptr, CLSCTX_ALL, IID_IPtxLookup,
+                                          list.put_void()));
+    com::throw_if_failed(OleRun(list.get()));
+    com::throw_if_failed(list->Init(instance_.get(), Variant()));
+    auto view = list.query<IPtxView>();
+    if (!view || view->ShowModal(nullptr, instance_.get()) != S_OK) return FALSE;
+    com::ComPtr<IUnknown> unk;
+    com::throw_if_failed(list->GetResult(unk.put()));
+    auto rs = unk ? unk.query<db::Recordset>() : com::ComPtr<db::Recordset>();
+    if (!rs || rs->EndOfFile()) return FALSE;
+    const Variant id(rs->Fields()->Item(LONG{0})->Value());
+    if (id.is_empty_or_null()) return FALSE;
+    auto text = Source().TextOf(id.to_long());
+    if (!text) return FALSE;
+    Choose(ISenseSource::Record{id.to_long(), *text});
+    NotifyParent(EN_CHANGE);
+    return TRUE;
+  } catch (const com::com_error&) {
+    return FALSE;
+  }
 }
 
 void CRachunek_ParamTworzeniaDlg::OnLoadData(CPtxDataExchange& dx) {

@@ -10,6 +10,19 @@
 
 namespace payroll::bills {
 
+// The contract edit: a typed number searches the contracts; its list is the
+// host's civil-law contract selection list.
+class CContractSenseSub : public CBroSenseSub {
+ public:
+  void SetInstance(IUnknown* instance) { instance_ = com::ComPtr<IUnknown>(instance); }
+  // The host's list shown: the first contract chosen becomes the edit's, as
+  // if its number were typed. FALSE when none was chosen or the list failed.
+  BOOL ShowDictWnd() override;
+
+ private:
+  com::ComPtr<IUnknown> instance_;
+};
+
 class CRachunek_ParamTworzeniaDlg : public CPtxDialog {
  public:
   static constexpr UINT kDialog = 30095, kContract = 2321, kDate = 1122, kPiecework = 2329, kCommission = 2322,
@@ -26,7 +39,7 @@ class CRachunek_ParamTworzeniaDlg : public CPtxDialog {
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 
-  CBroSenseSub& ContractEdit() { return contract_; }
+  CContractSenseSub& ContractEdit() { return contract_; }
   bool MinimumRate() const { return minimum_rate_; }
 
  private:
@@ -35,7 +48,7 @@ class CRachunek_ParamTworzeniaDlg : public CPtxDialog {
 
   com::ComPtr<IUnknown> instance_;
   CreationParams& params_;
-  CBroSenseSub contract_;
+  CContractSenseSub contract_;
   bool months_filled_ = false;
   bool hours_allowed_ = true;
   bool minimum_rate_ = false;

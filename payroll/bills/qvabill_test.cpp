@@ -347,14 +347,16 @@ TEST_F(BillAutomation, ARedatedBillIsABillOfItsNewDate) {
 
 TEST_F(BillAutomation, CreateSettlesTheTimeRecordsOfTheMonthItsModeNames) {
   // February 2024 is locked: a bill of 15 March 2024 that settles it is made
-  // without the records; an open month asks for records not reckoned yet.
+  // without the records; an open month is settled.
   exec(L"INSERT INTO ecp_Blokada (ecpb_Id, ecpb_IdPrac, ecpb_IdObiektu, ecpb_RodzajObiektu, ecpb_Od, ecpb_Do) "
        L"VALUES (1, 7, 1, 1, '2024-02-01', '2024-02-29')");
   struct Case {
     LONG mode;
     HRESULT code;
+    VARIANT_BOOL settled;
   };
-  const Case cases[] = {{0, E_NOTIMPL}, {1, S_OK}, {2, E_NOTIMPL}, {3, S_OK}, {7, S_OK}};
+  const Case cases[] = {{0, S_OK, VARIANT_TRUE}, {1, S_OK, VARIANT_FALSE}, {2, S_OK, VARIANT_TRUE},
+                        {3, S_OK, VARIANT_FALSE}, {7, S_OK, VARIANT_FALSE}};
   for (const Case& c : cases) {
     const size_t held = manager->held_count();
     ComPtr<QVA::RachunekUCP> face;
@@ -368,7 +370,7 @@ TEST_F(BillAutomation, CreateSettlesTheTimeRecordsOfTheMonthItsModeNames) {
     EXPECT_EQ(d, day(2024, 3, 15));
     VARIANT_BOOL settles = VARIANT_TRUE;
     EXPECT_EQ(face->get_RozliczaECP(&settles), S_OK);
-    EXPECT_EQ(settles, VARIANT_FALSE);
+    EXPECT_EQ(settles, c.settled) << c.mode;
     // The face's parent is the manager.
     Variant parent = call(face.get(), L"Rodzic", GET);
     EXPECT_TRUE(com::same_object(parent.pdispVal, mgr()));
