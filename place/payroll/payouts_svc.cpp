@@ -43,6 +43,7 @@ constexpr LONG kWypRightShow = 1, kWypRightEditList = 4123, kWypRightDeleteList 
                kWypRightListTransfers = 4128, kWypRightEditPayout = 4130, kWypRightDeletePayout = 4131,
                kWypRightPayoutTransfer = 4133;
 constexpr LONG kWypRightPrint = 4125;
+constexpr LONG kWypRightTaxDates = 4132, kWypRightZusDates = 4134;
 constexpr LONG kWypFullListPrintout = 304, kWypCashListPrintout = 303;
 constexpr wchar_t kWypPayoutPrintColumns[] =
     L"wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_Opis, wyp_BrPodstawa, wyp_BrGodzNadliczbowe, wyp_BrGodzNocne, wyp_BrAkord, wyp_BrProwizja, wyp_BrPremiaProcOdPodst, wyp_BrPremiaUznaniowa, wyp_BrNagrodaRegul, wyp_BrWynagrChorob, wyp_BrWynagrUrlop, wyp_BrEkwiwalentZaUrlop, wyp_BrDodatekFunkc, wyp_BrDodatekZaWysluge, wyp_BrDodatekZaWarUciazliw, wyp_BrInnePrac, wyp_BrZasilekOpiekunczy, wyp_BrZasilekWyrownawczy, wyp_BrSwiadczRehabilit, wyp_BrZasilekChorobowy, wyp_BrZasilekMacierzynski, wyp_BrInneZus, wyp_BrInneEmRe, wyp_BrInneChWy, wyp_BrInneZdr, wyp_BrZasilkiZUS, wyp_BruttoDuze, wyp_BruttoMale, wyp_KosztUzysk, wyp_PodstawaOpodatkowania, wyp_Podatek, wyp_Odliczenia, wyp_UbezpZdrowotne, wyp_ZaliczkaNaPodatek, wyp_Netto, wyp_UbezpZdrowotne2, wyp_NeDoplaty, wyp_NePotracenia, wyp_NeZasilekRodzinny, wyp_NeZasilekPielegnacyjny, wyp_NeZasilekPorodowy, wyp_NeZasilekPogrzebowy, wyp_NeZasilekWychowawczy, wyp_NeInnePrac, wyp_NeInneZus, wyp_NeZasilkiZUS, wyp_NeRazem, wyp_PracownikOtrzymuje, wyp_Przelew, wyp_ZusEmer1Prac, wyp_ZusEmer1Firma, wyp_ZusEmer2Prac, wyp_ZusRentPrac, wyp_ZusRentFirma, wyp_ZusChorPrac, wyp_ZusWypFirma, wyp_Fp, wyp_FGSP, wyp_ZUSPrac, wyp_ZUSFirma, wyp_ZUS, wyp_ZUSZasilki, wyp_ZUSRazem, wyp_ObciazeniePracodawcy, wyp_PodstUbEmerRent, wyp_PodstUbChorWyp, wyp_PodstUbZdr, wyp_PodstUbEmerRentPrzekroczona, wyp_IdOsobyWyst, \n"
@@ -454,6 +455,8 @@ CWyplatySvcView::CWyplatySvcView(CComPtxService* service, IUnknown* site, IUnkno
   MapCommand(ids::kPayoutTransfer, [this] { OnPayoutTransfer(); });
   MapCommand(ids::kPrintFull, [this] { OnPrintList(false); });
   MapCommand(ids::kPrintCash, [this] { OnPrintList(true); });
+  MapCommand(ids::kTaxDates, [this] { OnTaxDates(); });
+  MapCommand(ids::kZusDates, [this] { OnZusDates(); });
 }
 
 ui::CWnd* CWyplatySvcView::CreatePane1() {
@@ -838,6 +841,31 @@ HRESULT CWyplatySvcView::OnCommonPrint(UINT command) {
   const LONG id = CurrentPayoutId();
   if (!id) return E_FAIL;
   return PrintObject(Variant(int32_t{id}), kWypPayoutClass);
+}
+
+HRESULT CWyplatySvcView::OnTaxDates() {
+  if (!Allowed(kWypRightTaxDates)) return S_FALSE;
+  {
+    CWaitCursor wait;
+    const HRESULT hr = AddMissingAdvanceTransferRows(GetInstanceUnknown());
+    if (FAILED(hr)) {
+      com::take_error_description();
+      ShowHostMessage(L"Błąd uzupełniania danych o zaliczkach", kWypCaption);
+      return hr;
+    }
+  }
+  CDataPZDlg dlg(GetInstanceUnknown(), filter_ ? filter_->kind : pk::kNone);
+  dlg.DoModal();
+  return S_OK;
+}
+
+HRESULT CWyplatySvcView::OnZusDates() {
+  if (!Allowed(kWypRightZusDates)) return S_FALSE;
+  CDataZusLpDlg dlg(GetInstanceUnknown(), filter_ ? filter_->kind : pk::kNone);
+  dlg.DoModal();
+  // The lists show their ZUS dates.
+  if (GetList1().GetGrid()) GetList1().Refresh();
+  return S_OK;
 }
 
 // ---- the service -----------------------------------------------------------------

@@ -5,7 +5,7 @@
 // Here stand the menus, the grids, the master-detail link, the filter with
 // its stored state, the command table with the rule that enables each
 // command, and what the list and payout commands do (not yet: the new
-// list, the added payout and the two transfer-date commands).
+// list and the added payout).
 #pragma once
 
 #include <functional>
@@ -17,6 +17,7 @@
 #include "base/service/filterpanel.h"
 #include "base/service/service.h"
 #include "base/service/titlewnd.h"
+#include "place/payroll/datelists_dlg.h"
 #include "place/splitview.h"
 #include "varimo/dates.h"
 
@@ -144,6 +145,11 @@ class CWyplatySvcView : public CPtxSplitGridView {
   // 0 prints the current payout (E_FAIL without one), the others go to the
   // row operations unchanged.
   HRESULT OnCommonPrint(UINT command);
+  // The tax advances' transfer dates: their rows completed first (a failure
+  // told, no window), then CDataPZDlg with the filter's period kind.
+  HRESULT OnTaxDates();
+  // The lists' ZUS transfer dates (CDataZusLpDlg); the lists are read again.
+  HRESULT OnZusDates();
   static constexpr const wchar_t* kSettings = L"SerwisWyplaty";
   static constexpr const wchar_t* kHelpKey = L"Wyplaty";
 

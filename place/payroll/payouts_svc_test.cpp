@@ -3,6 +3,7 @@
 // sizes, the master-detail link, the enabling rule of every command, the
 // menus, and the window made by its ProgID over a company with two lists.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "host/window.h"
 #include "payroll/print/hostprint.h"
 #include "place/payroll/payouts_svc.h"
+#include "platform/db/internal.h"
 #include "place/payroll/payroll_testing.h"
 #include "platform/com/api.h"
 #include "platform/ui/menu.h"
@@ -519,6 +521,70 @@ TEST_F(PayoutsWindow, TheCancellationOfAnApprovalByTheListsState) {
     EXPECT_EQ(count(L"SELECT lp_StatusImportu FROM pl_ListaPlac WHERE lp_Id = 2"), c.wages);
     EXPECT_EQ(count(L"SELECT lp_StatusImportuSkladek FROM pl_ListaPlac WHERE lp_Id = 2"), c.contributions);
   }
+}
+
+TEST_F(PayoutsWindow, TheTaxAdvanceDatesCompleteTheirRowsThenOpenWithThePanelsPeriod) {
+  const int year = CBroOleDateTime::GetCurrentDate().GetYear();
+  ASSERT_EQ(Open(), S_OK);
+  window->Filter()->kind = pk::kNone;
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_WyplataDataZaliczki"), 0);
+  {
+    ui::testing::ScriptedUser user;
+    user.Do(L"the tax advances' window", [&](ui::CDialog& d) {
+          auto* dates = dynamic_cast<CDataPZDlg*>(&d);
+          ASSERT_NE(dates, nullptr);
+          EXPECT_EQ(dates->Period(), pk::kNone);
+          // Its rows were made before it opened: one per employee and payout month
+          // (Jan: two, Feb: one, and one two years ago).
+          EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_WyplataDataZaliczki WHERE wdz_Data IS NULL"), 4);
+          EXPECT_EQ(dates->ChosenMonth(), day(year, 2, 1));
+          EXPECT_EQ(dates->Grid().GetGrid()->GetDataRowCount(), 1);
+        })
+        .Cancel();
+    EXPECT_TRUE(window->SendCommand(ids::kTaxDates));
+  }
+  EXPECT_TRUE(messages().empty());
+  // Rows that cannot be completed: told, no window.
+  exec(L"DELETE FROM pl_WyplataDataZaliczki");
+  ASSERT_EQ(sqlite3_exec(connection->state().db,
+                         "CREATE TRIGGER no_rows BEFORE INSERT ON pl_WyplataDataZaliczki BEGIN SELECT RAISE(ABORT, "
+                         "'nie'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_TRUE(FAILED(window->OnTaxDates()));
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Wypłaty.: Błąd uzupełniania danych o zaliczkach"}));
+  // A refused right: the host's refusal only.
+  refuse(4132);
+  EXPECT_EQ(window->OnTaxDates(), S_FALSE);
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Brak uprawnień: Brak prawa."}));
+}
+
+TEST_F(PayoutsWindow, TheZusDatesOpenWithThePanelsPeriodAndTheListsShowWhatWasSet) {
+  const int year = CBroOleDateTime::GetCurrentDate().GetYear();
+  ASSERT_EQ(Open(), S_OK);
+  EXPECT_EQ(window->Filter()->kind, pk::kYear);
+  pick_list(2);
+  {
+    ui::testing::ScriptedUser user;
+    user.Do(L"February's list gets its payout date", [&](ui::CDialog& d) {
+          auto* dates = dynamic_cast<CDataZusLpDlg*>(&d);
+          ASSERT_NE(dates, nullptr);
+          EXPECT_EQ(dates->Period(), pk::kYear);
+          EXPECT_EQ(dates->ChosenMonth(), day(year, 2, 1));
+          ASSERT_EQ(dates->Grid().SelectRowsFromIDs(std::vector<LONG>{2}), S_OK);
+        })
+        .Press(CTransferDatesDlg::kReset)
+        .Cancel();
+    EXPECT_TRUE(window->SendCommand(ids::kZusDates));
+  }
+  CBaseGrid* lists = window->GetList1().GetGrid();
+  Variant shown;
+  ASSERT_TRUE(lists->GetValueFromRow(row_of(lists, 2), L"lp_DataZUS", &shown));
+  EXPECT_EQ(CBroOleDateTime(shown).m_dt, day(year, 2, 1));
+  EXPECT_EQ(window->GetDetailFilter(), L"wyp_IdListyPlac=2");
+  refuse(4134);
+  EXPECT_EQ(window->OnZusDates(), S_FALSE);
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Brak uprawnień: Brak prawa."}));
 }
 
 TEST_F(PayoutsWindow, TheListsTransfersTellTheirCountEvenWhenNoneWasPrinted) {
