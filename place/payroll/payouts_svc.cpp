@@ -552,6 +552,29 @@ BOOL CWyplatySvcView::PreTranslateMessage(MSG* msg) {
   return CPtxSplitGridView::PreTranslateMessage(msg);
 }
 
+LRESULT CWyplatySvcView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CONTEXTMENU) {
+    const HWND clicked = reinterpret_cast<HWND>(wParam);
+    CBaseGrid* lists = GetList1().GetGrid();
+    CBaseGrid* payouts = GetList2().GetGrid();
+    if (lists && clicked == lists->GetSafeHwnd()) return ShowGridMenu(1);
+    if (payouts && clicked == payouts->GetSafeHwnd()) return ShowGridMenu(2);
+  }
+  return CPtxSplitGridView::WindowProc(msg, wParam, lParam);
+}
+
+BOOL CWyplatySvcView::ShowGridMenu(int gridKind) {
+  if (gridKind != 1 && gridKind != 2) return FALSE;
+  RegisterMenus();
+  ui::CMenu menu;
+  if (!menu.LoadMenu(ids::kContextMenu)) return FALSE;
+  ui::CMenu* popup = menu.GetSubMenu(gridKind == 1 ? ids::kListsPopup : ids::kPayoutsPopup);
+  if (!popup) return FALSE;
+  const UINT command = static_cast<UINT>(popup->TrackPopupMenu(TPM_RETURNCMD, 0, 0, this));
+  if (command) SendCommand(command);
+  return TRUE;
+}
+
 UINT CWyplatySvcView::RouteCommonOperation(UINT id) const {
   const UINT op = id & ~0xFu, cls = id & 0xFu;
   CBaseGrid* payoutGrid = const_cast<CWyplatySvcView*>(this)->GetList2().GetGrid();
@@ -578,6 +601,11 @@ BOOL CWyplatySvcView::OnCmdMsg(ui::CmdMsg& msg) {
       if (msg.code == CN_UPDATE_COMMAND_UI && !msg.probe && msg.cmdUI && !handled) msg.cmdUI->Enable(IsEnabled(target));
       return TRUE;
     }
+  }
+  // A double click: the grid's default command.
+  if (msg.code == NM_DBLCLK && !msg.probe && GridKind(msg.id)) {
+    SendCommand(GridKind(msg.id) == 1 ? ids::kEditList : ids::kEditPayout);
+    return TRUE;
   }
   if ((msg.id & ~0xFu) == ID_PTX_OBJECT_PRINT && msg.code == CN_COMMAND && !msg.probe) {
     OnCommonPrint(msg.id);

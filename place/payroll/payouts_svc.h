@@ -110,6 +110,11 @@ class CWyplatySvcView : public CPtxSplitGridView {
   void OnListRowChanged(UINT listId, LONG id) override;
   BOOL OnCmdMsg(ui::CmdMsg& msg) override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // A right click on a grid: its popup of menu 16528 (lists 4, payouts 5).
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The popup of a grid (1 lists, 2 payouts) shown and its choice sent;
+  // FALSE for another window.
+  BOOL ShowGridMenu(int gridKind);
 
   // The lists' condition: the filter panel's.
   std::wstring GetMasterFilter();

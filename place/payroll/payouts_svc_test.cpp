@@ -587,6 +587,109 @@ TEST_F(PayoutsWindow, TheZusDatesOpenWithThePanelsPeriodAndTheListsShowWhatWasSe
   EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Brak uprawnień: Brak prawa."}));
 }
 
+// A scripted user who also notes which items of each popup were enabled.
+class MenuWatcher : public ui::ScriptDriver {
+ public:
+  MenuWatcher() : scope_(*this) {}
+  using ScriptDriver::ChooseMenuItem;
+  ~MenuWatcher() override {
+    for (const std::wstring& f : TakeFailures()) ADD_FAILURE() << "UI script: " << ui::Utf8(f);
+  }
+  UINT ChooseMenuItem(const ui::CMenu& menu, ui::CWnd* owner) override {
+    std::map<UINT, bool> items;
+    for (const auto& i : menu.Items())
+      if (i.id) items[i.id] = !(i.flags & (MF_GRAYED | MF_DISABLED));
+    shown.push_back(items);
+    return ScriptDriver::ChooseMenuItem(menu, owner);
+  }
+  std::vector<std::map<UINT, bool>> shown;
+
+ private:
+  ui::DriverScope scope_;
+};
+
+TEST_F(PayoutsWindow, TheGridsContextMenusOfferTheirCommandsByTheCurrentRows) {
+  ui::CMenu context = WyplatyContextMenu();
+  EXPECT_EQ(popup_lines(*context.GetSubMenu(ids::kListsPopup)),
+            (std::vector<std::wstring>{L"16594 &Popraw listę płac", L"16600 Po&każ listę płac",
+                                       L"16597 &Usuń listę płac", L"-", L"16778 &Generuj listę płac\tCtrl+L", L"-",
+                                       L"16602 D&rukuj pełną listę płac\tCtrl+P", L"16603 Drukuj ka&sową listę płac",
+                                       L"16500 Drukuj przele&wy do listy płac", L"-", L"16605 &Zatwierdź listę płac",
+                                       L"16607 &Anuluj zatwierdzenie"}));
+  EXPECT_EQ(popup_lines(*context.GetSubMenu(ids::kPayoutsPopup)),
+            (std::vector<std::wstring>{L"16775 &Popraw wypłatę\tEnter", L"16777 Po&każ wypłatę\tF3",
+                                       L"16776 &Usuń wypłatę\tDelete", L"16774 &Dodaj wypłatę\tInsert", L"-",
+                                       L"16501 Drukuj przelew do &wypłaty"}));
+  auto all = [](std::initializer_list<UINT> commands, std::set<UINT> on) {
+    std::map<UINT, bool> out;
+    for (UINT c : commands) out[c] = on.count(c) > 0;
+    return out;
+  };
+  const std::initializer_list<UINT> listItems = {ids::kEditList,      ids::kShowList,   ids::kDeleteList,
+                                                 ids::kNewList,       ids::kPrintFull,  ids::kPrintCash,
+                                                 ids::kListTransfers, ids::kApprove,    ids::kCancelApproval};
+  const std::initializer_list<UINT> payoutItems = {ids::kEditPayout, ids::kShowPayout, ids::kDeletePayout,
+                                                   ids::kAddPayout, ids::kPayoutTransfer};
+  exec(L"UPDATE pl_ListaPlac SET lp_IdKategorii = 99");
+  ASSERT_EQ(Open(), S_OK);
+  window->Filter()->category = 7;
+  ASSERT_EQ(window->RefreshView(), S_OK);
+  CBaseGrid* lists = window->GetList1().GetGrid();
+  CBaseGrid* payouts = window->GetList2().GetGrid();
+  {
+    // No list: only a new list; no payout command at all.
+    MenuWatcher user;
+    user.ChooseMenuItem(0).ChooseMenuItem(0);
+    EXPECT_EQ(lists->UserRightClick(-1), L"");
+    EXPECT_EQ(payouts->UserRightClick(-1), L"");
+    ASSERT_EQ(user.shown.size(), 2u);
+    EXPECT_EQ(user.shown[0], all(listItems, {ids::kNewList}));
+    EXPECT_EQ(user.shown[1], all(payoutItems, {}));
+  }
+  window->Filter()->category = kAnyCategory;
+  ASSERT_EQ(window->RefreshView(), S_OK);
+  {
+    // A right click on list 2 makes it current; its approval is chosen.
+    MenuWatcher user;
+    user.ChooseMenuItem(ids::kApprove).Answer(IDOK);
+    EXPECT_EQ(lists->UserRightClick(row_of(lists, 2)), L"");
+    ASSERT_EQ(user.shown.size(), 1u);
+    EXPECT_EQ(user.shown[0], all(listItems, std::set<UINT>(listItems)));
+  }
+  EXPECT_TRUE(approved(2));
+  EXPECT_EQ(window->GetDetailFilter(), L"wyp_IdListyPlac=2");
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Lista płac została zatwierdzona.: "}));
+  {
+    // The payouts grid without a current payout, then on its only payout.
+    payouts->SetCurrentRow(-1);
+    MenuWatcher user;
+    user.ChooseMenuItem(0).ChooseMenuItem(ids::kDeletePayout).Answer(IDOK, L"Lista płac nie może być pusta.");
+    EXPECT_EQ(payouts->UserRightClick(-1), L"");
+    EXPECT_EQ(payouts->UserRightClick(row_of(payouts, 21)), L"");
+    ASSERT_EQ(user.shown.size(), 2u);
+    EXPECT_EQ(user.shown[0], all(payoutItems, {ids::kAddPayout, ids::kPayoutTransfer}));
+    EXPECT_EQ(user.shown[1], all(payoutItems, std::set<UINT>(payoutItems)));
+  }
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{
+                            L"Wypłaty.: Lista płac nie może być pusta.\nZamiast usuwać ostatnią wypłatę, proszę "
+                            L"usunąć listę płac."}));
+  // Elsewhere in the window no popup is shown.
+  {
+    MenuWatcher user;
+    EXPECT_EQ(window->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window->GetSafeHwnd()), 0), 0);
+    EXPECT_FALSE(window->ShowGridMenu(0));
+    EXPECT_TRUE(user.shown.empty());
+  }
+  // A double click runs the grid's default command: editing the list, the payout.
+  refuse(4123);
+  refuse(4130);
+  lists->NotifyParent(NM_DBLCLK);
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Brak uprawnień: Brak prawa."}));
+  payouts->NotifyParent(NM_DBLCLK);
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Brak uprawnień: Brak prawa."}));
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM host_Uprawnienie WHERE hu_Numer IN (4123, 4130)"), 2);
+}
+
 TEST_F(PayoutsWindow, TheListsTransfersTellTheirCountEvenWhenNoneWasPrinted) {
   ASSERT_EQ(Open(), S_OK);
   pick_list(1);

@@ -29,6 +29,9 @@ class PAVENTO_API UserTarget {
   virtual std::wstring UserClick();
   virtual std::wstring UserTick(int state);
   virtual std::wstring UserPickRow(int row);
+  // A right click on the window (WM_CONTEXTMENU with its handle); on a grid's
+  // row (row >= 0) the row is picked first.
+  virtual std::wstring UserRightClick(int row);
 };
 
 class PAVENTO_API CStatic : public CWnd, public UserTarget {

@@ -76,6 +76,8 @@ PAVENTO_API void Radio(CDialog& dlg, UINT id);
 // A button, hyperlink or toolbar button.
 PAVENTO_API void Press(CDialog& dlg, UINT id);
 PAVENTO_API void PickRow(CDialog& dlg, UINT id, int row);
+// Right-clicks a control (on a grid, on the row, -1 for none).
+PAVENTO_API void RightClick(CDialog& dlg, UINT id, int row = -1);
 // Presses a key in a control (id 0: in the dialog itself) as the pump
 // delivers it: WM_KEYDOWN (WM_SYSKEYDOWN with Alt) through the pre-translate
 // walk, then to the control; the modifiers (MOD_...) are held meanwhile.
@@ -131,6 +133,7 @@ class PAVENTO_API ScriptDriver : public Driver {
   ScriptDriver& Radio(UINT id);
   ScriptDriver& Press(UINT id);
   ScriptDriver& PickRow(UINT gridId, int row);
+  ScriptDriver& RightClick(UINT id, int row = -1);
   ScriptDriver& Key(UINT id, UINT vk, UINT modifiers = 0);
   // Answers the next message box with a button; when `expect` is given, the
   // box's text must contain it.
