@@ -87,6 +87,16 @@ state before
 run 1 "approval refused" "$pavento" basic-list approve --db "$db" --list 1
 has err "Brak prawa do zatwierdzania."
 unchanged "a refused approval"
+run 0 "right 4126 given" sql "DELETE FROM host_Uprawnienie"
+# approving a list handed over for its wages asks right 1027 too
+run 0 "handed over for wages" sql "UPDATE pl_ListaPlac SET lp_StatusImportu = 1, lp_StatusImportuSkladek = 0 \
+    WHERE lp_Id = 1"
+run 0 "right 1027 refused again" sql "INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) \
+    VALUES (0, 1027, 0, 'Brak prawa do list przekazanych.')"
+state before
+run 1 "approval of a handed-over list refused" "$pavento" basic-list approve --db "$db" --list 1
+has err "Brak prawa do list przekazanych."
+unchanged "a handed-over list's refused approval"
 
 state before
 while IFS='|' read -r bad message; do

@@ -700,6 +700,13 @@ HRESULT CWyplatySvcView::OnApprove() {
       told = true;
       return S_FALSE;
     }
+    // A list handed over to accounting, as its cancellation, needs the right.
+    bool passed = false;
+    com::throw_if_failed(IsListPassedToAccounting(GetInstanceUnknown(), id, &passed));
+    if (passed && !Allowed(kHandOverRight)) {
+      told = true;
+      return S_FALSE;
+    }
     // With the follow-up updates off while it is opened, the list keeps
     // its hand-over states.
     item->SetFollowUpUpdates(0);

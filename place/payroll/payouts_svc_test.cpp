@@ -523,6 +523,31 @@ TEST_F(PayoutsWindow, TheCancellationOfAnApprovalByTheListsState) {
   }
 }
 
+TEST_F(PayoutsWindow, ApprovingAListHandedOverAsksTheHandOverRight) {
+  ASSERT_EQ(Open(), S_OK);
+  pick_list(1);
+  struct Case {
+    LONG wages, contributions;
+    bool allowed, done;
+  } cases[] = {
+      {1, 0, false, false}, {0, 2, false, false}, {4, 0, false, false},
+      {2, 0, true, true},   {0, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    exec(L"UPDATE pl_ListaPlac SET lp_Zatwierdzona = 0 WHERE lp_Id = 1");
+    list_states(1, c.wages, c.contributions);
+    hand_over_right(c.allowed);
+    EXPECT_EQ(window->OnApprove(), c.done ? S_OK : S_FALSE) << c.wages << c.contributions;
+    EXPECT_EQ(approved(1), c.done) << c.wages << c.contributions;
+    EXPECT_EQ(messages(), (std::vector<std::wstring>{c.done ? L"Lista płac została zatwierdzona.: "
+                                                            : L"Brak uprawnień: Brak prawa."}))
+        << c.wages << c.contributions;
+    // The states stay as they were.
+    EXPECT_EQ(count(L"SELECT lp_StatusImportu FROM pl_ListaPlac WHERE lp_Id = 1"), c.wages);
+    EXPECT_EQ(count(L"SELECT lp_StatusImportuSkladek FROM pl_ListaPlac WHERE lp_Id = 1"), c.contributions);
+  }
+}
+
 TEST_F(PayoutsWindow, TheTaxAdvanceDatesCompleteTheirRowsThenOpenWithThePanelsPeriod) {
   const int year = CBroOleDateTime::GetCurrentDate().GetYear();
   ASSERT_EQ(Open(), S_OK);
