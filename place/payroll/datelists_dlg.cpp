@@ -1,5 +1,6 @@
 #include "place/payroll/datelists_dlg.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include "base/object/connection.h"
@@ -39,8 +40,7 @@ CBroListInfo list_info(const wchar_t* title, const wchar_t* name) {
 }
 
 CBroColInfo hidden(LONG id, LONG table, const wchar_t* expr) {
-  CBroColInfo c = grid::grid_column(id, table, expr, L"", bftText, 0, false);
-  return c;
+  return grid::grid_column(id, table, expr, L"", bftText, 0, false);
 }
 
 CBroColInfo date_column(LONG id, const wchar_t* expr, const wchar_t* caption, LONG width) {

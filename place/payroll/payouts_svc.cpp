@@ -10,6 +10,7 @@
 #include "host/itf/dictionaries.h"
 #include "host/itf/item.h"
 #include "place/payroll/bills_svc.h"
+#include "place/payroll/datelists_dlg.h"
 #include "place/payroll/grid.h"
 #include "place/payroll/list.h"
 #include "place/payroll/payout.h"

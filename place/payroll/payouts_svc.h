@@ -17,7 +17,6 @@
 #include "base/service/filterpanel.h"
 #include "base/service/service.h"
 #include "base/service/titlewnd.h"
-#include "place/payroll/datelists_dlg.h"
 #include "place/splitview.h"
 #include "varimo/dates.h"
 

@@ -16,6 +16,7 @@
 #include "host/itf/dictionaries.h"
 #include "host/window.h"
 #include "payroll/print/hostprint.h"
+#include "place/payroll/datelists_dlg.h"
 #include "place/payroll/payouts_svc.h"
 #include "platform/db/internal.h"
 #include "place/payroll/payroll_testing.h"
