@@ -10,6 +10,7 @@
 #include "host/itf/dictionaries.h"
 #include "host/itf/item.h"
 #include "place/payroll/bills_svc.h"
+#include "place/payroll/datelists_dlg.h"
 #include "place/payroll/grid.h"
 #include "place/payroll/list.h"
 #include "place/payroll/list_params.h"
@@ -46,6 +47,7 @@ constexpr LONG kWypRightShow = 1, kWypRightEditList = 4123, kWypRightDeleteList 
                kWypRightPayoutTransfer = 4133;
 constexpr LONG kWypRightPrint = 4125;
 constexpr LONG kWypRightNewList = 4122, kWypRightAddPayout = 4129;
+constexpr LONG kWypRightTaxDates = 4132, kWypRightZusDates = 4134;
 constexpr LONG kWypFullListPrintout = 304, kWypCashListPrintout = 303;
 constexpr wchar_t kWypPayoutPrintColumns[] =
     L"wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_Opis, wyp_BrPodstawa, wyp_BrGodzNadliczbowe, wyp_BrGodzNocne, wyp_BrAkord, wyp_BrProwizja, wyp_BrPremiaProcOdPodst, wyp_BrPremiaUznaniowa, wyp_BrNagrodaRegul, wyp_BrWynagrChorob, wyp_BrWynagrUrlop, wyp_BrEkwiwalentZaUrlop, wyp_BrDodatekFunkc, wyp_BrDodatekZaWysluge, wyp_BrDodatekZaWarUciazliw, wyp_BrInnePrac, wyp_BrZasilekOpiekunczy, wyp_BrZasilekWyrownawczy, wyp_BrSwiadczRehabilit, wyp_BrZasilekChorobowy, wyp_BrZasilekMacierzynski, wyp_BrInneZus, wyp_BrInneEmRe, wyp_BrInneChWy, wyp_BrInneZdr, wyp_BrZasilkiZUS, wyp_BruttoDuze, wyp_BruttoMale, wyp_KosztUzysk, wyp_PodstawaOpodatkowania, wyp_Podatek, wyp_Odliczenia, wyp_UbezpZdrowotne, wyp_ZaliczkaNaPodatek, wyp_Netto, wyp_UbezpZdrowotne2, wyp_NeDoplaty, wyp_NePotracenia, wyp_NeZasilekRodzinny, wyp_NeZasilekPielegnacyjny, wyp_NeZasilekPorodowy, wyp_NeZasilekPogrzebowy, wyp_NeZasilekWychowawczy, wyp_NeInnePrac, wyp_NeInneZus, wyp_NeZasilkiZUS, wyp_NeRazem, wyp_PracownikOtrzymuje, wyp_Przelew, wyp_ZusEmer1Prac, wyp_ZusEmer1Firma, wyp_ZusEmer2Prac, wyp_ZusRentPrac, wyp_ZusRentFirma, wyp_ZusChorPrac, wyp_ZusWypFirma, wyp_Fp, wyp_FGSP, wyp_ZUSPrac, wyp_ZUSFirma, wyp_ZUS, wyp_ZUSZasilki, wyp_ZUSRazem, wyp_ObciazeniePracodawcy, wyp_PodstUbEmerRent, wyp_PodstUbChorWyp, wyp_PodstUbZdr, wyp_PodstUbEmerRentPrzekroczona, wyp_IdOsobyWyst, \n"
@@ -459,6 +461,8 @@ CWyplatySvcView::CWyplatySvcView(CComPtxService* service, IUnknown* site, IUnkno
   MapCommand(ids::kPayoutTransfer, [this] { OnPayoutTransfer(); });
   MapCommand(ids::kPrintFull, [this] { OnPrintList(false); });
   MapCommand(ids::kPrintCash, [this] { OnPrintList(true); });
+  MapCommand(ids::kTaxDates, [this] { OnTaxDates(); });
+  MapCommand(ids::kZusDates, [this] { OnZusDates(); });
 }
 
 ui::CWnd* CWyplatySvcView::CreatePane1() {
@@ -554,6 +558,29 @@ BOOL CWyplatySvcView::PreTranslateMessage(MSG* msg) {
   return CPtxSplitGridView::PreTranslateMessage(msg);
 }
 
+LRESULT CWyplatySvcView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CONTEXTMENU) {
+    const HWND clicked = reinterpret_cast<HWND>(wParam);
+    CBaseGrid* lists = GetList1().GetGrid();
+    CBaseGrid* payouts = GetList2().GetGrid();
+    if (lists && clicked == lists->GetSafeHwnd()) return ShowGridMenu(1);
+    if (payouts && clicked == payouts->GetSafeHwnd()) return ShowGridMenu(2);
+  }
+  return CPtxSplitGridView::WindowProc(msg, wParam, lParam);
+}
+
+BOOL CWyplatySvcView::ShowGridMenu(int gridKind) {
+  if (gridKind != 1 && gridKind != 2) return FALSE;
+  RegisterMenus();
+  ui::CMenu menu;
+  if (!menu.LoadMenu(ids::kContextMenu)) return FALSE;
+  ui::CMenu* popup = menu.GetSubMenu(gridKind == 1 ? ids::kListsPopup : ids::kPayoutsPopup);
+  if (!popup) return FALSE;
+  const UINT command = static_cast<UINT>(popup->TrackPopupMenu(TPM_RETURNCMD, 0, 0, this));
+  if (command) SendCommand(command);
+  return TRUE;
+}
+
 UINT CWyplatySvcView::RouteCommonOperation(UINT id) const {
   const UINT op = id & ~0xFu, cls = id & 0xFu;
   CBaseGrid* payoutGrid = const_cast<CWyplatySvcView*>(this)->GetList2().GetGrid();
@@ -580,6 +607,11 @@ BOOL CWyplatySvcView::OnCmdMsg(ui::CmdMsg& msg) {
       if (msg.code == CN_UPDATE_COMMAND_UI && !msg.probe && msg.cmdUI && !handled) msg.cmdUI->Enable(IsEnabled(target));
       return TRUE;
     }
+  }
+  // A double click: the grid's default command.
+  if (msg.code == NM_DBLCLK && !msg.probe && GridKind(msg.id)) {
+    SendCommand(GridKind(msg.id) == 1 ? ids::kEditList : ids::kEditPayout);
+    return TRUE;
   }
   if ((msg.id & ~0xFu) == ID_PTX_OBJECT_PRINT && msg.code == CN_COMMAND && !msg.probe) {
     OnCommonPrint(msg.id);
@@ -767,6 +799,13 @@ HRESULT CWyplatySvcView::OnApprove() {
       told = true;
       return S_FALSE;
     }
+    // A list handed over to accounting, as its cancellation, needs the right.
+    bool passed = false;
+    com::throw_if_failed(IsListPassedToAccounting(GetInstanceUnknown(), id, &passed));
+    if (passed && !Allowed(kHandOverRight)) {
+      told = true;
+      return S_FALSE;
+    }
     // With the follow-up updates off while it is opened, the list keeps
     // its hand-over states.
     item->SetFollowUpUpdates(0);
@@ -936,6 +975,31 @@ HRESULT CWyplatySvcView::OnCommonPrint(UINT command) {
   const LONG id = CurrentPayoutId();
   if (!id) return E_FAIL;
   return PrintObject(Variant(int32_t{id}), kWypPayoutClass);
+}
+
+HRESULT CWyplatySvcView::OnTaxDates() {
+  if (!Allowed(kWypRightTaxDates)) return S_FALSE;
+  {
+    CWaitCursor wait;
+    const HRESULT hr = AddMissingAdvanceTransferRows(GetInstanceUnknown());
+    if (FAILED(hr)) {
+      com::take_error_description();
+      ShowHostMessage(L"Błąd uzupełniania danych o zaliczkach", kWypCaption);
+      return hr;
+    }
+  }
+  CDataPZDlg dlg(GetInstanceUnknown(), filter_ ? filter_->kind : pk::kNone);
+  dlg.DoModal();
+  return S_OK;
+}
+
+HRESULT CWyplatySvcView::OnZusDates() {
+  if (!Allowed(kWypRightZusDates)) return S_FALSE;
+  CDataZusLpDlg dlg(GetInstanceUnknown(), filter_ ? filter_->kind : pk::kNone);
+  dlg.DoModal();
+  // The lists show their ZUS dates.
+  if (GetList1().GetGrid()) GetList1().Refresh();
+  return S_OK;
 }
 
 // ---- the service -----------------------------------------------------------------

@@ -4,8 +4,7 @@
 // (CWyplatyFilterDlg) and the title bar with its links (CWyplatyTitleDlg).
 // Here stand the menus, the grids, the master-detail link, the filter with
 // its stored state, the command table with the rule that enables each
-// command, and what the list and payout commands do (not yet: the two
-// transfer-date commands).
+// command, and what the list and payout commands do.
 #pragma once
 
 #include <functional>
@@ -109,6 +108,11 @@ class CWyplatySvcView : public CPtxSplitGridView {
   void OnListRowChanged(UINT listId, LONG id) override;
   BOOL OnCmdMsg(ui::CmdMsg& msg) override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // A right click on a grid: its popup of menu 16528 (lists 4, payouts 5).
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The popup of a grid (1 lists, 2 payouts) shown and its choice sent;
+  // FALSE for another window.
+  BOOL ShowGridMenu(int gridKind);
 
   // The lists' condition: the filter panel's.
   std::wstring GetMasterFilter();
@@ -148,6 +152,11 @@ class CWyplatySvcView : public CPtxSplitGridView {
   // 0 prints the current payout (E_FAIL without one), the others go to the
   // row operations unchanged.
   HRESULT OnCommonPrint(UINT command);
+  // The tax advances' transfer dates: their rows completed first (a failure
+  // told, no window), then CDataPZDlg with the filter's period kind.
+  HRESULT OnTaxDates();
+  // The lists' ZUS transfer dates (CDataZusLpDlg); the lists are read again.
+  HRESULT OnZusDates();
   static constexpr const wchar_t* kSettings = L"SerwisWyplaty";
   static constexpr const wchar_t* kHelpKey = L"Wyplaty";
 

@@ -3,6 +3,7 @@
 // sizes, the master-detail link, the enabling rule of every command, the
 // menus, and the window made by its ProgID over a company with two lists.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -15,7 +16,9 @@
 #include "host/itf/dictionaries.h"
 #include "host/window.h"
 #include "payroll/print/hostprint.h"
+#include "place/payroll/datelists_dlg.h"
 #include "place/payroll/payouts_svc.h"
+#include "platform/db/internal.h"
 #include "place/payroll/payroll_testing.h"
 #include "platform/com/api.h"
 #include "platform/ui/menu.h"
@@ -523,6 +526,198 @@ TEST_F(PayoutsWindow, TheCancellationOfAnApprovalByTheListsState) {
     EXPECT_EQ(count(L"SELECT lp_StatusImportu FROM pl_ListaPlac WHERE lp_Id = 2"), c.wages);
     EXPECT_EQ(count(L"SELECT lp_StatusImportuSkladek FROM pl_ListaPlac WHERE lp_Id = 2"), c.contributions);
   }
+}
+
+TEST_F(PayoutsWindow, ApprovingAListHandedOverAsksTheHandOverRight) {
+  ASSERT_EQ(Open(), S_OK);
+  pick_list(1);
+  struct Case {
+    LONG wages, contributions;
+    bool allowed, done;
+  } cases[] = {
+      {1, 0, false, false}, {0, 2, false, false}, {4, 0, false, false},
+      {2, 0, true, true},   {0, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    exec(L"UPDATE pl_ListaPlac SET lp_Zatwierdzona = 0 WHERE lp_Id = 1");
+    list_states(1, c.wages, c.contributions);
+    hand_over_right(c.allowed);
+    EXPECT_EQ(window->OnApprove(), c.done ? S_OK : S_FALSE) << c.wages << c.contributions;
+    EXPECT_EQ(approved(1), c.done) << c.wages << c.contributions;
+    EXPECT_EQ(messages(), (std::vector<std::wstring>{c.done ? L"Lista płac została zatwierdzona.: "
+                                                            : L"Brak uprawnień: Brak prawa."}))
+        << c.wages << c.contributions;
+    // The states stay as they were.
+    EXPECT_EQ(count(L"SELECT lp_StatusImportu FROM pl_ListaPlac WHERE lp_Id = 1"), c.wages);
+    EXPECT_EQ(count(L"SELECT lp_StatusImportuSkladek FROM pl_ListaPlac WHERE lp_Id = 1"), c.contributions);
+  }
+}
+
+TEST_F(PayoutsWindow, TheTaxAdvanceDatesCompleteTheirRowsThenOpenWithThePanelsPeriod) {
+  const int year = CBroOleDateTime::GetCurrentDate().GetYear();
+  ASSERT_EQ(Open(), S_OK);
+  window->Filter()->kind = pk::kNone;
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_WyplataDataZaliczki"), 0);
+  {
+    ui::testing::ScriptedUser user;
+    user.Do(L"the tax advances' window", [&](ui::CDialog& d) {
+          auto* dates = dynamic_cast<CDataPZDlg*>(&d);
+          ASSERT_NE(dates, nullptr);
+          EXPECT_EQ(dates->Period(), pk::kNone);
+          // Its rows were made before it opened: one per employee and payout month
+          // (Jan: two, Feb: one, and one two years ago).
+          EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_WyplataDataZaliczki WHERE wdz_Data IS NULL"), 4);
+          EXPECT_EQ(dates->ChosenMonth(), day(year, 2, 1));
+          EXPECT_EQ(dates->Grid().GetGrid()->GetDataRowCount(), 1);
+        })
+        .Cancel();
+    EXPECT_TRUE(window->SendCommand(ids::kTaxDates));
+  }
+  EXPECT_TRUE(messages().empty());
+  // Rows that cannot be completed: told, no window.
+  exec(L"DELETE FROM pl_WyplataDataZaliczki");
+  ASSERT_EQ(sqlite3_exec(connection->state().db,
+                         "CREATE TRIGGER no_rows BEFORE INSERT ON pl_WyplataDataZaliczki BEGIN SELECT RAISE(ABORT, "
+                         "'nie'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_TRUE(FAILED(window->OnTaxDates()));
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Wypłaty.: Błąd uzupełniania danych o zaliczkach"}));
+  // A refused right: the host's refusal only.
+  refuse(4132);
+  EXPECT_EQ(window->OnTaxDates(), S_FALSE);
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Brak uprawnień: Brak prawa."}));
+}
+
+TEST_F(PayoutsWindow, TheZusDatesOpenWithThePanelsPeriodAndTheListsShowWhatWasSet) {
+  const int year = CBroOleDateTime::GetCurrentDate().GetYear();
+  ASSERT_EQ(Open(), S_OK);
+  EXPECT_EQ(window->Filter()->kind, pk::kYear);
+  pick_list(2);
+  {
+    ui::testing::ScriptedUser user;
+    user.Do(L"February's list gets its payout date", [&](ui::CDialog& d) {
+          auto* dates = dynamic_cast<CDataZusLpDlg*>(&d);
+          ASSERT_NE(dates, nullptr);
+          EXPECT_EQ(dates->Period(), pk::kYear);
+          EXPECT_EQ(dates->ChosenMonth(), day(year, 2, 1));
+          ASSERT_EQ(dates->Grid().SelectRowsFromIDs(std::vector<LONG>{2}), S_OK);
+        })
+        .Press(CTransferDatesDlg::kReset)
+        .Cancel();
+    EXPECT_TRUE(window->SendCommand(ids::kZusDates));
+  }
+  CBaseGrid* lists = window->GetList1().GetGrid();
+  Variant shown;
+  ASSERT_TRUE(lists->GetValueFromRow(row_of(lists, 2), L"lp_DataZUS", &shown));
+  EXPECT_EQ(CBroOleDateTime(shown).m_dt, day(year, 2, 1));
+  EXPECT_EQ(window->GetDetailFilter(), L"wyp_IdListyPlac=2");
+  refuse(4134);
+  EXPECT_EQ(window->OnZusDates(), S_FALSE);
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Brak uprawnień: Brak prawa."}));
+}
+
+// A scripted user who also notes which items of each popup were enabled.
+class MenuWatcher : public ui::ScriptDriver {
+ public:
+  MenuWatcher() : scope_(*this) {}
+  using ScriptDriver::ChooseMenuItem;
+  ~MenuWatcher() override {
+    for (const std::wstring& f : TakeFailures()) ADD_FAILURE() << "UI script: " << ui::Utf8(f);
+  }
+  UINT ChooseMenuItem(const ui::CMenu& menu, ui::CWnd* owner) override {
+    std::map<UINT, bool> items;
+    for (const auto& i : menu.Items())
+      if (i.id) items[i.id] = !(i.flags & (MF_GRAYED | MF_DISABLED));
+    shown.push_back(items);
+    return ScriptDriver::ChooseMenuItem(menu, owner);
+  }
+  std::vector<std::map<UINT, bool>> shown;
+
+ private:
+  ui::DriverScope scope_;
+};
+
+TEST_F(PayoutsWindow, TheGridsContextMenusOfferTheirCommandsByTheCurrentRows) {
+  ui::CMenu context = WyplatyContextMenu();
+  EXPECT_EQ(popup_lines(*context.GetSubMenu(ids::kListsPopup)),
+            (std::vector<std::wstring>{L"16594 &Popraw listę płac", L"16600 Po&każ listę płac",
+                                       L"16597 &Usuń listę płac", L"-", L"16778 &Generuj listę płac\tCtrl+L", L"-",
+                                       L"16602 D&rukuj pełną listę płac\tCtrl+P", L"16603 Drukuj ka&sową listę płac",
+                                       L"16500 Drukuj przele&wy do listy płac", L"-", L"16605 &Zatwierdź listę płac",
+                                       L"16607 &Anuluj zatwierdzenie"}));
+  EXPECT_EQ(popup_lines(*context.GetSubMenu(ids::kPayoutsPopup)),
+            (std::vector<std::wstring>{L"16775 &Popraw wypłatę\tEnter", L"16777 Po&każ wypłatę\tF3",
+                                       L"16776 &Usuń wypłatę\tDelete", L"16774 &Dodaj wypłatę\tInsert", L"-",
+                                       L"16501 Drukuj przelew do &wypłaty"}));
+  auto all = [](std::initializer_list<UINT> commands, std::set<UINT> on) {
+    std::map<UINT, bool> out;
+    for (UINT c : commands) out[c] = on.count(c) > 0;
+    return out;
+  };
+  const std::initializer_list<UINT> listItems = {ids::kEditList,      ids::kShowList,   ids::kDeleteList,
+                                                 ids::kNewList,       ids::kPrintFull,  ids::kPrintCash,
+                                                 ids::kListTransfers, ids::kApprove,    ids::kCancelApproval};
+  const std::initializer_list<UINT> payoutItems = {ids::kEditPayout, ids::kShowPayout, ids::kDeletePayout,
+                                                   ids::kAddPayout, ids::kPayoutTransfer};
+  exec(L"UPDATE pl_ListaPlac SET lp_IdKategorii = 99");
+  ASSERT_EQ(Open(), S_OK);
+  window->Filter()->category = 7;
+  ASSERT_EQ(window->RefreshView(), S_OK);
+  CBaseGrid* lists = window->GetList1().GetGrid();
+  CBaseGrid* payouts = window->GetList2().GetGrid();
+  {
+    // No list: only a new list; no payout command at all.
+    MenuWatcher user;
+    user.ChooseMenuItem(0).ChooseMenuItem(0);
+    EXPECT_EQ(lists->UserRightClick(-1), L"");
+    EXPECT_EQ(payouts->UserRightClick(-1), L"");
+    ASSERT_EQ(user.shown.size(), 2u);
+    EXPECT_EQ(user.shown[0], all(listItems, {ids::kNewList}));
+    EXPECT_EQ(user.shown[1], all(payoutItems, {}));
+  }
+  window->Filter()->category = kAnyCategory;
+  ASSERT_EQ(window->RefreshView(), S_OK);
+  {
+    // A right click on list 2 makes it current; its approval is chosen.
+    MenuWatcher user;
+    user.ChooseMenuItem(ids::kApprove).Answer(IDOK);
+    EXPECT_EQ(lists->UserRightClick(row_of(lists, 2)), L"");
+    ASSERT_EQ(user.shown.size(), 1u);
+    EXPECT_EQ(user.shown[0], all(listItems, std::set<UINT>(listItems)));
+  }
+  EXPECT_TRUE(approved(2));
+  EXPECT_EQ(window->GetDetailFilter(), L"wyp_IdListyPlac=2");
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Lista płac została zatwierdzona.: "}));
+  {
+    // The payouts grid without a current payout, then on its only payout.
+    payouts->SetCurrentRow(-1);
+    MenuWatcher user;
+    user.ChooseMenuItem(0).ChooseMenuItem(ids::kDeletePayout).Answer(IDOK, L"Lista płac nie może być pusta.");
+    EXPECT_EQ(payouts->UserRightClick(-1), L"");
+    EXPECT_EQ(payouts->UserRightClick(row_of(payouts, 21)), L"");
+    ASSERT_EQ(user.shown.size(), 2u);
+    EXPECT_EQ(user.shown[0], all(payoutItems, {ids::kAddPayout, ids::kPayoutTransfer}));
+    EXPECT_EQ(user.shown[1], all(payoutItems, std::set<UINT>(payoutItems)));
+  }
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{
+                            L"Wypłaty.: Lista płac nie może być pusta.\nZamiast usuwać ostatnią wypłatę, proszę "
+                            L"usunąć listę płac."}));
+  // Elsewhere in the window no popup is shown.
+  {
+    MenuWatcher user;
+    EXPECT_EQ(window->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window->GetSafeHwnd()), 0), 0);
+    EXPECT_FALSE(window->ShowGridMenu(0));
+    EXPECT_TRUE(user.shown.empty());
+  }
+  // A double click runs the grid's default command: editing the list, the payout.
+  refuse(4123);
+  refuse(4130);
+  lists->NotifyParent(NM_DBLCLK);
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Brak uprawnień: Brak prawa."}));
+  payouts->NotifyParent(NM_DBLCLK);
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Brak uprawnień: Brak prawa."}));
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM host_Uprawnienie WHERE hu_Numer IN (4123, 4130)"), 2);
 }
 
 TEST_F(PayoutsWindow, TheListsTransfersTellTheirCountEvenWhenNoneWasPrinted) {

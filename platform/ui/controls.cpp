@@ -91,6 +91,16 @@ std::wstring UserTarget::UserClick() { return L"it cannot be pressed"; }
 std::wstring UserTarget::UserTick(int) { return L"it is not a check box"; }
 std::wstring UserTarget::UserPickRow(int) { return L"it has no rows"; }
 std::wstring UserTarget::UserArrows(int) { return L"it is not a spin control"; }
+std::wstring UserTarget::UserRightClick(int row) {
+  auto* wnd = dynamic_cast<CWnd*>(this);
+  if (!wnd) return L"it cannot be clicked";
+  if (row >= 0) {
+    std::wstring refused = UserPickRow(row);
+    if (!refused.empty()) return refused;
+  }
+  wnd->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd->GetSafeHwnd()), 0);
+  return {};
+}
 
 // ---- CEdit ----------------------------------------------------------------
 

@@ -32,6 +32,9 @@ class PAVENTO_API UserTarget {
   virtual std::wstring UserPickRow(int row);
   // Up (steps above 0) or down.
   virtual std::wstring UserArrows(int steps);
+  // A right click on the window (WM_CONTEXTMENU with its handle); on a grid's
+  // row (row >= 0) the row is picked first.
+  virtual std::wstring UserRightClick(int row);
 };
 
 class PAVENTO_API CStatic : public CWnd, public UserTarget {

@@ -78,6 +78,8 @@ PAVENTO_API void Press(CDialog& dlg, UINT id);
 PAVENTO_API void PickRow(CDialog& dlg, UINT id, int row);
 // Clicks the up arrow of a spin control `steps` times (down for steps below 0).
 PAVENTO_API void Spin(CDialog& dlg, UINT id, int steps);
+// Right-clicks a control (on a grid, on the row, -1 for none).
+PAVENTO_API void RightClick(CDialog& dlg, UINT id, int row = -1);
 // Presses a key in a control (id 0: in the dialog itself) as the pump
 // delivers it: WM_KEYDOWN (WM_SYSKEYDOWN with Alt) through the pre-translate
 // walk, then to the control; the modifiers (MOD_...) are held meanwhile.
@@ -135,6 +137,7 @@ class PAVENTO_API ScriptDriver : public Driver {
   ScriptDriver& PickRow(UINT gridId, int row);
   ScriptDriver& SpinUp(UINT id, int steps = 1);
   ScriptDriver& SpinDown(UINT id, int steps = 1) { return SpinUp(id, -steps); }
+  ScriptDriver& RightClick(UINT id, int row = -1);
   ScriptDriver& Key(UINT id, UINT vk, UINT modifiers = 0);
   // Answers the next message box with a button; when `expect` is given, the
   // box's text must contain it.

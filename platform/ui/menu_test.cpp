@@ -118,6 +118,75 @@ TEST(Menus, ChoosingAGrayedItemFails) {
       "script step 1 (choose menu item 13344): menu item \"&Usuń\tDelete\" (13344) is disabled");
 }
 
+TEST(Menus, ARightClickOnAGridRowPicksItAndAsksItsParentForTheContextMenu) {
+  constexpr UINT IDC_GRID = 0xE900, IDC_NOTE = 1001;
+  // The dialog shows its popup for the window clicked in; it handles "show",
+  // and "edit" only with a current row.
+  class Dlg : public CDialog {
+   public:
+    Dlg() {
+      MapMessage(WM_CONTEXTMENU, [this](WPARAM wParam, LPARAM) -> LRESULT {
+        clicked.push_back(CWnd::FromHandle(reinterpret_cast<HWND>(wParam))->GetDlgCtrlID());
+        CMenu menu = ContextMenu();
+        chosen.push_back(static_cast<UINT>(menu.GetSubMenu(0)->TrackPopupMenu(TPM_RETURNCMD, 0, 0, this)));
+        return 0;
+      });
+      MapCommand(ID_POKAZ, [] {});
+      MapCommand(ID_POPRAW, [] {});
+      MapUpdateUI(ID_POPRAW, [this](CCmdUI& ui) { ui.Enable(GetDlgItemAs<CGridCtrl>(IDC_GRID)->GetCurrentRow() >= 0); });
+    }
+    void CreateControls() override {
+      auto& g = AddControl<CGridCtrl>(IDC_GRID);
+      g.InsertColumn(L"Nazwa", 200);
+      for (int i = 0; i < 3; ++i) g.SetValue(g.InsertRow(), 0, com::Variant(L"Lista " + std::to_wstring(i)));
+      g.SetCurrentCell(-1, -1);
+      AddControl<CEdit>(IDC_NOTE);
+      AddControl<CButton>(IDCANCEL, L"Zamknij");
+    }
+    std::vector<UINT> clicked, chosen;
+  } dlg;
+  ScriptedUser user;
+  user.RightClick(IDC_NOTE)
+      .ChooseMenuItem(ID_POKAZ)
+      .RightClick(IDC_GRID, 1)
+      .ChooseMenuItem(ID_POPRAW)
+      .Do(L"row 1 current", [](CDialog& d) { EXPECT_EQ(d.GetDlgItemAs<CGridCtrl>(IDC_GRID)->GetCurrentRow(), 1); })
+      .RightClick(IDC_GRID)
+      .ChooseMenuItem(0)
+      .Cancel();
+  dlg.DoModal();
+  EXPECT_EQ(dlg.clicked, (std::vector<UINT>{IDC_NOTE, IDC_GRID, IDC_GRID}));
+  EXPECT_EQ(dlg.chosen, (std::vector<UINT>{ID_POKAZ, ID_POPRAW, 0}));
+  // A row of a control that has none, or beyond the grid's, is refused.
+  Dlg other;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedUser u;
+        u.RightClick(IDC_NOTE, 0);
+        EXPECT_THROW(other.DoModal(), DriverError);
+      },
+      "edit 1001: it has no rows");
+  Dlg third;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedUser u;
+        u.RightClick(IDC_GRID, 7);
+        EXPECT_THROW(third.DoModal(), DriverError);
+      },
+      "it has no row 7 (3 rows)");
+  EXPECT_TRUE(other.clicked.empty());
+  EXPECT_TRUE(third.clicked.empty());
+  // Without a current row "edit" is grayed in the popup.
+  Dlg fourth;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedUser u;
+        u.RightClick(IDC_GRID).ChooseMenuItem(ID_POPRAW);
+        EXPECT_THROW(fourth.DoModal(), DriverError);
+      },
+      "(13328) is disabled");
+}
+
 TEST(Toolbars, ButtonsFollowCommandStateAndSendTheirCommands) {
   class Dlg : public CDialog {
    public:

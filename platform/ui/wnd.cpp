@@ -527,8 +527,10 @@ SHORT GetKeyState(int vk) {
   return (t_heldModifiers & bit) ? static_cast<SHORT>(0x8000) : SHORT{0};
 }
 
-LRESULT CWnd::DefWindowProc(UINT msg, WPARAM, LPARAM lParam) {
+LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_CONTEXTMENU:
+      return child_ && parent_ ? parent_->SendMessage(msg, wParam, lParam) : 0;
     case WM_SETTEXT:
       SetWindowText(lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"");
       return TRUE;

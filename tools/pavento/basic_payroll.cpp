@@ -28,6 +28,7 @@
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "varimo/dates.h"
+#include "tools/pavento/basic_list_window.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
@@ -41,7 +42,8 @@ namespace vp = vedor::payroll;
 
 constexpr const char* kListUsage =
     "(usage: basic-list add --db FILE --month YYYY-MM [--additional] [--number TEXT] | "
-    "basic-list transfers --db FILE --list ID [--out DIR])";
+    "basic-list transfers --db FILE --list ID [--out DIR] | basic-list approve|unapprove --db FILE --list ID | "
+    "basic-list print --db FILE --list ID --kind full|cash [--out FILE])";
 constexpr const char* kPayoutUsage =
     "(usage: basic-payout add --db FILE --contract ID --month YYYY-MM [--additional] | "
     "basic-payout transfer --db FILE --payout ID [--out DIR])";
@@ -297,9 +299,12 @@ int dispatch(const pavento::Args& args, const char* usage, const char* second, i
 
 PAVENTO_COMMAND(cmd_basic_list, "basic-list",
                 "add --db FILE --month YYYY-MM [--additional] [--number TEXT] | transfers --db FILE --list ID "
-                "[--out DIR]",
+                "[--out DIR] | approve|unapprove --db FILE --list ID | print --db FILE --list ID --kind full|cash "
+                "[--out FILE]",
                 "makes a month's basic payroll list with a payout per contract offered and prints \"basic-list ID\" "
-                "and each payout, or prints its payouts' bank transfers") {
+                "and each payout, prints its payouts' bank transfers, approves it or cancels its approval, or prints "
+                "the full or cash list") {
+  if (pavento::is_basic_list_window_action(args)) return pavento::basic_list_window(args);
   return dispatch(args, kListUsage, "transfers", list_add, list_transfers);
 }
 

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# pavento basic-list approve|unapprove|print: the payouts window's approval
+# and its cancellation with the window's refusals (exit 1), the full and the
+# cash list printed, and bad input (exit 2); neither refusals nor bad input
+# write anything.
+# usage: pavento_basic_list_window_test.sh <pavento> approval|print
+set -u
+pavento=$1
+part=$2
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
+new_company
+
+run 0 "employee 1" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
+run 0 "contract 1" "$pavento" basic-contract add --db "$db" --employee 1 --number UP/1 --from 2025-01-01 --component 1=6000
+if [ "$part" = print ]; then
+  run 0 "employee 2" "$pavento" employee add --db "$db" --name "Ewa Lis" --born 1990-03-03
+  run 0 "contract 2" "$pavento" basic-contract add --db "$db" --employee 2 --number UP/2 --from 2025-01-01 --component 1=4666
+  # the second is paid in cash
+  run 0 "cash" sql "UPDATE pl_UmowaOPrace SET up_PrzelewNaKonto = 0 WHERE up_Id = 2"
+fi
+run 0 "March" "$pavento" basic-list add --db "$db" --month 2025-03
+run 0 "March, additional" "$pavento" basic-list add --db "$db" --month 2025-03 --additional
+
+# the lists' approval and hand-over states, the users, the audit and view configuration rows
+state() {
+  sql "SELECT (SELECT group_concat(lp_Id || ':' || lp_Zatwierdzona || ':' || lp_StatusImportu || ':' || \
+       lp_StatusImportuSkladek, ' ') FROM (SELECT * FROM pl_ListaPlac ORDER BY lp_Id)) AS l, \
+       (SELECT COUNT(*) FROM host_Uzytkownik) AS h, (SELECT COUNT(*) FROM bro_Szpieg) AS a, \
+       (SELECT COUNT(*) FROM vwcg_Konfiguracja) AS v" >"$work/$1"
+}
+unchanged() {
+  state after
+  cmp -s "$work/before" "$work/after" || fail "$1 wrote: $(diff "$work/before" "$work/after")"
+}
+approved() {
+  run 0 "approved?" sql "SELECT lp_Zatwierdzona FROM pl_ListaPlac WHERE lp_Id = $1"
+  out_is "lp_Zatwierdzona\n$2"
+}
+
+if [ "$part" = approval ]; then
+run 0 "help" "$pavento" --help
+has out "approve|unapprove --db FILE --list ID"
+has out "print --db FILE --list ID --kind full|cash [--out FILE]"
+# approval, then the window's refusal of a second one
+run 0 "approve" "$pavento" basic-list approve --db "$db" --list 1
+out_is "basic-list 1 approved"
+approved 1 1
+state before
+run 1 "approve again" "$pavento" basic-list approve --db "$db" --list 1
+has err "Lista płac jest już zatwierdzona."
+unchanged "a second approval"
+
+# the cancellation's refusals, each telling the window's message
+run 0 "April" "$pavento" basic-list add --db "$db" --month 2025-04
+state before
+run 1 "a later list" "$pavento" basic-list unapprove --db "$db" --list 1
+has err "Anulowanie zatwierdzenia listy płac jest możliwe tylko dla list płac z ostatniego miesiąca."
+unchanged "a refused cancellation"
+run 0 "April's payouts go" sql "DELETE FROM pl_Wyplata WHERE wyp_IdListyPlac = 3"
+run 0 "April goes" sql "DELETE FROM pl_ListaPlac WHERE lp_Id = 3"
+run 0 "posted contributions" sql "UPDATE pl_ListaPlac SET lp_StatusImportuSkladek = 3 WHERE lp_Id = 1"
+state before
+run 1 "posted" "$pavento" basic-list unapprove --db "$db" --list 1
+has err "Lista płac została już zaksięgowana."
+unchanged "a posted list's cancellation"
+run 1 "not approved" "$pavento" basic-list unapprove --db "$db" --list 2
+has err "Lista płac nie jest zatwierdzona."
+unchanged "an unapproved list's cancellation"
+# handed over for contributions: right 1027, then the "(!)" cancellation
+run 0 "handed over" sql "UPDATE pl_ListaPlac SET lp_StatusImportuSkladek = 2 WHERE lp_Id = 1"
+run 0 "right 1027 refused" sql "INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) \
+    VALUES (0, 1027, 0, 'Brak prawa do list przekazanych.')"
+state before
+run 1 "handed over, right refused" "$pavento" basic-list unapprove --db "$db" --list 1
+has err "Brak prawa do list przekazanych."
+unchanged "a refused right"
+run 0 "right 1027 given" sql "DELETE FROM host_Uprawnienie"
+run 0 "unapprove" "$pavento" basic-list unapprove --db "$db" --list 1
+out_is "basic-list 1 not approved"
+approved 1 0
+run 0 "the hand-over state kept" sql "SELECT lp_StatusImportu, lp_StatusImportuSkladek FROM pl_ListaPlac WHERE lp_Id = 1"
+out_is "lp_StatusImportu\tlp_StatusImportuSkladek\n0\t2"
+# the approval's right
+run 0 "right 4126 refused" sql "INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) \
+    VALUES (0, 4126, 0, 'Brak prawa do zatwierdzania.')"
+state before
+run 1 "approval refused" "$pavento" basic-list approve --db "$db" --list 1
+has err "Brak prawa do zatwierdzania."
+unchanged "a refused approval"
+run 0 "right 4126 given" sql "DELETE FROM host_Uprawnienie"
+# approving a list handed over for its wages asks right 1027 too
+run 0 "handed over for wages" sql "UPDATE pl_ListaPlac SET lp_StatusImportu = 1, lp_StatusImportuSkladek = 0 \
+    WHERE lp_Id = 1"
+run 0 "right 1027 refused again" sql "INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) \
+    VALUES (0, 1027, 0, 'Brak prawa do list przekazanych.')"
+state before
+run 1 "approval of a handed-over list refused" "$pavento" basic-list approve --db "$db" --list 1
+has err "Brak prawa do list przekazanych."
+unchanged "a handed-over list's refused approval"
+
+state before
+while IFS='|' read -r bad message; do
+  eval "args=($bad)"
+  run 2 "$bad" "$pavento" "${args[@]}"
+  [ -z "$message" ] || has err "$message"
+done <<CASES
+basic-list approve --db "$db"|missing --list
+basic-list approve --db "$db" --list 99|no basic payroll list 99
+basic-list approve --db "$db" --list abc|
+basic-list approve --db "$db" --list 1 --kind full|
+basic-list unapprove --list 1|missing --db
+basic-list unapprove --db "$work/none.db" --list 1|
+basic-list approve --db "$db" --list 1 --out x|
+CASES
+[ ! -e "$work/x" ] || fail "bad input wrote a file"
+unchanged "bad input"
+fi
+
+if [ "$part" = print ]; then
+# the additional list pays nothing: every payout by transfer
+run 0 "by transfer" sql "UPDATE pl_Wyplata SET wyp_Przelew = wyp_PracownikOtrzymuje WHERE wyp_IdListyPlac = 2"
+# the printouts
+state before
+run 0 "full list" "$pavento" basic-list print --db "$db" --list 1 --kind full --out "$work/full.html"
+out_is "print $work/full.html"
+grep -qF "Wydruk 304" "$work/full.html" || fail "the full list is not printout 304"
+grep -qF "IdListyPlac" "$work/full.html" || fail "the full list lacks its list"
+run 0 "cash list" "$pavento" basic-list print --db "$db" --list 1 --kind cash --out "$work/cash.html"
+out_is "print $work/cash.html"
+grep -qF "Wydruk 303" "$work/cash.html" || fail "the cash list is not printout 303"
+# 3510.92 zł in cash: 17 × 200, 100, 10, 50 gr, 2 × 20 gr, 2 gr
+counts=$(sed 's/<[^>]*>/ /g' "$work/cash.html" | tr -s ' \n' ' ')
+for pair in "200 17" "100 1" "50 0" "10 1" "1 0" "050 1" "020 2" "002 1" "001 0"; do
+  [[ " $counts " == *" $pair "* ]] || fail "the cash list lacks the count $pair"
+done
+run 0 "cash list paid by transfer" "$pavento" basic-list print --db "$db" --list 2 --kind cash --out "$work/none.html"
+counts=$(sed 's/<[^>]*>/ /g' "$work/none.html" | tr -s ' \n' ' ')
+for name in 200 100 50 20 10 5 2 1 050 020 010 005 002 001; do
+  [[ " $counts " == *" $name 0 "* ]] || fail "the list paid by transfer counts $name"
+done
+run 0 "default file" "$pavento" basic-list print --db "$db" --list 1 --kind full
+has out "print $PAVENTO_HOME"
+file=$(sed 's/^print //' "$work/out")
+[ -s "$file" ] || fail "the printout $file was not written"
+unchanged "printing"
+run 0 "right 4125 refused" sql "INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone, hu_Komunikat) \
+    VALUES (0, 4125, 0, 'Brak prawa do wydruku.')"
+state before
+run 1 "print refused" "$pavento" basic-list print --db "$db" --list 1 --kind full --out "$work/refused.html"
+has err "Brak prawa do wydruku."
+[ ! -e "$work/refused.html" ] || fail "a refused print wrote its file"
+unchanged "a refused print"
+run 0 "right 4125 given" sql "DELETE FROM host_Uprawnienie"
+run 1 "an unwritable file" "$pavento" basic-list print --db "$db" --list 1 --kind cash --out /proc/no/such.html
+unchanged "a failed print"
+
+# bad input
+state before
+while IFS='|' read -r bad message; do
+  eval "args=($bad)"
+  run 2 "$bad" "$pavento" "${args[@]}"
+  [ -z "$message" ] || has err "$message"
+done <<CASES
+basic-list print --db "$db" --list 1|missing --kind
+basic-list print --db "$db" --list 1 --kind summary|neither full nor cash
+basic-list print --db "$db" --list 99 --kind cash|no basic payroll list 99
+basic-list print --db "$db" --list -1 --kind full|
+basic-list print --db "$db" --kind full --out "$work/x"|missing --list
+CASES
+[ ! -e "$work/x" ] || fail "bad input wrote a file"
+unchanged "bad input"
+fi
+
+finish "pavento basic-list approve, unapprove and print ($part): all checks passed"
