@@ -14,6 +14,7 @@
 #include "host/customtabs/record.h"
 #include "host/customtabs/subtype.h"
 #include "platform/com/dispatch.h"
+#include "platform/ui/testing.h"
 #include "schema/ids.h"
 #include "varimo/grid_custcfg.h"
 #include "varimo/grid_sense.h"
@@ -29,10 +30,11 @@ using customtabs::testing::FakeSubRow;
 const std::vector<std::pair<std::wstring, LONG>> kColumns = {
     {L"p_Id", db::adInteger},       {L"fo_ObiektGlownyId", db::adInteger}, {L"fo_ObiektGlownyTyp", db::adInteger},
     {L"p_Nazwa", db::adVarWChar},   {L"p_Ilosc", db::adInteger},           {L"p_Uwagi", db::adVarWChar},
-    {L"p_Rodzaj", db::adInteger},   {L"p_Pilne", db::adBoolean},           {L"p_Ext", db::adInteger}};
+    {L"p_Rodzaj", db::adInteger},   {L"p_Pilne", db::adBoolean},           {L"p_Ext", db::adInteger},
+    {L"p_Data", db::adDate},        {L"p_Kh", db::adInteger}};
 
 // Column ids of the grid (the recordset's field positions from 1).
-enum Col : LONG { cId = 1, cNazwa = 4, cIlosc = 5, cUwagi = 6, cRodzaj = 7, cPilne = 8, cExt = 9 };
+enum Col : LONG { cId = 1, cNazwa = 4, cIlosc = 5, cUwagi = 6, cRodzaj = 7, cPilne = 8, cExt = 9, cData = 10, cKh = 11 };
 
 class SubRowGrids : public customtabs::testing::Database {
  protected:
@@ -40,7 +42,7 @@ class SubRowGrids : public customtabs::testing::Database {
     Database::SetUp();
     exec(L"CREATE TABLE fo_Glowna (g_Id int PRIMARY KEY, fo_ObiektGlownyId int, fo_ObiektGlownyTyp int)");
     exec(L"CREATE TABLE fo_Poz (p_Id int PRIMARY KEY, fo_ObiektGlownyId int, fo_ObiektGlownyTyp int,"
-         L" p_Nazwa nvarchar(50), p_Ilosc int, p_Uwagi nvarchar(50), p_Rodzaj int, p_Pilne bit, p_Ext int)");
+         L" p_Nazwa nvarchar(50), p_Ilosc int, p_Uwagi nvarchar(50), p_Rodzaj int, p_Pilne bit, p_Ext int, p_Data datetime, p_Kh int)");
     exec(L"CREATE TABLE fo_Rodzaj (r_Id int PRIMARY KEY, r_Nazwa nvarchar(50))");
     exec(L"INSERT INTO fo_Rodzaj VALUES (1, N'stal')");
     exec(L"INSERT INTO fo_Rodzaj VALUES (2, N'drewno')");
@@ -57,9 +59,12 @@ class SubRowGrids : public customtabs::testing::Database {
     field(5, 3, 0, L"Uwagi", L"p_Uwagi", L"", true);
     field(6, 4, 4, L"Rodzaj", L"p_Rodzaj", L"select r_Id, r_Nazwa from fo_Rodzaj where {filtr}");
     field(7, 5, 7, L"Pilne", L"p_Pilne");
+    field(8, 6, 3, L"Data", L"p_Data");
+    field(9, 7, 10, L"Kontrahent", L"p_Kh", L"SELECT kh_Id FROM kh__Kontrahent WHERE {filtr}");
+    exec(L"INSERT INTO kh__Kontrahent (kh_Id, kh_Symbol) VALUES (5, N'ALFA'), (6, N'BETA')");
     exec(L"INSERT INTO fo_Glowna VALUES (7, 1, 1)");
-    exec(L"INSERT INTO fo_Poz VALUES (1, 7, 701, N'śruba', 3, N'stare', 1, 0, 11)");
-    exec(L"INSERT INTO fo_Poz VALUES (2, 7, 701, N'nakrętka', 4, NULL, 2, 1, 12)");
+    exec(L"INSERT INTO fo_Poz VALUES (1, 7, 701, N'śruba', 3, N'stare', 1, 0, 11, NULL, 5)");
+    exec(L"INSERT INTO fo_Poz VALUES (2, 7, 701, N'nakrętka', 4, NULL, 2, 1, 12, NULL, NULL)");
     db::reserve_ids(*connection, L"fo_Poz", 2);  // the two rows' ids
 
     definition.SetMode(3);
@@ -98,7 +103,8 @@ class SubRowGrids : public customtabs::testing::Database {
   static com::ComPtr<FakeSubRow> new_sub_row(LONG id) {
     return com::ComPtr<FakeSubRow>(new FakeSubRow(
         kColumns, {Variant(int32_t{id}), Variant(int32_t{7}), Variant(int32_t{701}), Variant::null(), Variant::null(),
-                   Variant::null(), Variant::null(), Variant(false), Variant::null()}));
+                   Variant::null(), Variant::null(), Variant(false), Variant::null(), Variant::null(),
+                   Variant::null()}));
   }
 
   // The grid of the variant over a container configured from the rows.
@@ -149,13 +155,17 @@ TEST_F(SubRowGrids, AColumnIsTheSubtypeFieldOfItsRecordsetColumnAndCellControlsA
   EXPECT_EQ(grid->GetColumnField(cRodzaj)->GetName(), L"Rodzaj");
   EXPECT_EQ(grid->GetColumnField(cExt), nullptr);
   EXPECT_EQ(grid->GetColumnField(99), nullptr);
-  // Only the select column (index 6) has a cell control: 10311 + 6.
+  // Only the select column (index 6) and the contractor's (10) have cell
+  // controls: 10311 + their index.
   std::vector<UINT> ids(kColumns.size(), 0);
   ids[6] = 10317;
+  ids[10] = 10321;
   EXPECT_EQ(grid->GetColumnControlIds(), ids);
   // The cell shows the name of its id.
   EXPECT_EQ(grid->GetCellValue(0, ui(cnt, cRodzaj)).to_wstring(), L"stal");
   EXPECT_EQ(grid->GetCellValue(1, ui(cnt, cRodzaj)).to_wstring(), L"drewno");
+  EXPECT_EQ(grid->GetCellValue(0, ui(cnt, cKh)).to_wstring(), L"ALFA");
+  EXPECT_EQ(grid->GetCellValue(1, ui(cnt, cKh)).to_wstring(), L"");
   // A read-only field's cells are read-only.
   ASSERT_NE(grid->GetCellStyle(0, ui(cnt, cUwagi)), nullptr);
   EXPECT_TRUE(grid->GetCellStyle(0, ui(cnt, cUwagi))->readOnly);
@@ -318,6 +328,67 @@ TEST_F(SubRowGrids, CheckCellsAreStoredAtOnceDateEnterIsSwallowedAndReadOnlyKeys
   // A drop-down choice is stored at once.
   EXPECT_TRUE(grid->OnDropDownSelected(1, cRodzaj, L"stal"));
   EXPECT_EQ(cell(2, L"p_Rodzaj").to_long(), 1);
+}
+
+TEST_F(SubRowGrids, EnterInAnActiveDateCellStoresItAndIsSwallowed) {
+  CEditCnt cnt;
+  auto grid = make_grid<CFactoryObjectSubtypeEditGrid>(cnt);
+  grid->SetCurrentCell(1, ui(cnt, cData));
+  MSG enter{nullptr, WM_KEYDOWN, VK_RETURN, 0};
+  // Without an active control the key goes on.
+  EXPECT_FALSE(grid->PreTranslateMessage(&enter));
+  grid->SetCellControlText(1, cData, L"2024-05-17");
+  EXPECT_TRUE(grid->HasActiveCellControl());
+  EXPECT_TRUE(grid->PreTranslateMessage(&enter));
+  EXPECT_FALSE(grid->HasActiveCellControl());
+  EXPECT_EQ(row->slots(), (std::vector<LONG>{8, 9}));
+  const Variant d = cell(2, L"p_Data");
+  ASSERT_EQ(d.vt, VT_DATE);
+  Variant text;
+  ASSERT_EQ(VariantChangeType(&text, &d, 0, VT_BSTR), S_OK);
+  EXPECT_NE(text.to_wstring().find(L"2024"), std::wstring::npos) << text.to_wstring();
+  // Enter in a text cell goes to the grid.
+  grid->SetCurrentCell(1, ui(cnt, cNazwa));
+  grid->SetCellControlText(1, cNazwa, L"x");
+  EXPECT_FALSE(grid->PreTranslateMessage(&enter));
+  EXPECT_EQ(cell(2, L"p_Nazwa").to_wstring(), L"nakrętka");
+}
+
+TEST_F(SubRowGrids, FTwoAndADoubleClickOpenTheSearchOnlyInTheEditGrid) {
+  CListCnt list;
+  {
+    auto grid = make_grid<CFactoryObjectSubtypeListGrid>(list);
+    grid->SetCurrentCell(1, ui(list, cKh));
+    MSG f2{nullptr, WM_KEYDOWN, VK_F2, 0};
+    EXPECT_FALSE(grid->PreTranslateMessage(&f2));
+    EXPECT_FALSE(grid->DoLButtonDblClk(1, cKh));
+    EXPECT_TRUE(row->calls.empty());
+  }
+  CEditCnt cnt;
+  auto grid = make_grid<CFactoryObjectSubtypeEditGrid>(cnt);
+  grid->SetCurrentCell(1, ui(cnt, cKh));
+  {
+    ui::testing::ScriptedUser user;
+    user.ChooseIndex(CBroSenseSub::IDC_SENSE_LIST, 1).Press(IDOK);
+    MSG f2{nullptr, WM_KEYDOWN, VK_F2, 0};
+    EXPECT_TRUE(grid->PreTranslateMessage(&f2));
+  }
+  EXPECT_EQ(cell(2, L"p_Kh").to_long(), 6);
+  EXPECT_EQ(row->slots(), (std::vector<LONG>{8, 9}));
+  {
+    ui::testing::ScriptedUser user;
+    user.ChooseIndex(CBroSenseSub::IDC_SENSE_LIST, 0).Press(IDOK);
+    EXPECT_TRUE(grid->DoLButtonDblClk(1, cKh));
+  }
+  EXPECT_EQ(cell(2, L"p_Kh").to_long(), 5);
+  // A cancelled list stores nothing.
+  {
+    ui::testing::ScriptedUser user;
+    user.Press(IDCANCEL);
+    EXPECT_FALSE(grid->DoLButtonDblClk(1, cKh));
+  }
+  EXPECT_EQ(cell(2, L"p_Kh").to_long(), 5);
+  EXPECT_EQ(row->calls.size(), 4u);
 }
 
 TEST_F(SubRowGrids, TheEditGridDeletesARowAfterEventTenUnlessRefused) {
@@ -507,6 +578,31 @@ TEST_F(SubRowGrids, TheHostRecordsEventsAndHandlerServeTheGrid) {
   EXPECT_EQ(grid->UserSetCell(0, cNazwa, L"inna"), S_FALSE);
   EXPECT_EQ(cell(1, L"p_Nazwa").to_wstring(), L"śrubka");
   EXPECT_EQ(state->events.size(), 5u);
+
+  // The row commands' events reach the record too, the preview while it lives.
+  CListCnt list;
+  auto lgrid = make_grid<CFactoryObjectSubtypeListGrid>(list, false);
+  lgrid->SetEvents(owner.query<IFactoryObjectFieldEvents>().get());
+  handler->make_new = [] { return new_sub_row(80); };
+  LONG id = 0;
+  state->on_preview = [&](IDispatch* p) {
+    com::ComPtr<QVA::ObiektDefiniowalnyPozycja> face;
+    id = -1;
+    if (SUCCEEDED(p->QueryInterface(iid_of<QVA::ObiektDefiniowalnyPozycja>(), face.put_void()))) face->get_Id(&id);
+  };
+  state->veto = {16};
+  state->events.clear();
+  EXPECT_EQ(lgrid->AddSubRow(), S_OK);
+  lgrid->SetCurrentRow(0);
+  EXPECT_EQ(lgrid->EditSubRow(), S_OK);
+  lgrid->SetCurrentRow(0);
+  EXPECT_EQ(lgrid->DeleteSubRow(), S_FALSE);
+  std::vector<LONG> slots;
+  for (const auto& e : state->events) slots.push_back(e.slot);
+  EXPECT_EQ(slots, (std::vector<LONG>{12, 13, 14, 15, 16}));
+  EXPECT_TRUE(state->events[0].preview);
+  EXPECT_EQ(state->events[2].row, 1);
+  EXPECT_EQ(id, 1);  // the edited row's preview
 }
 
 // ---------------------------------------------------------------- the row preview
