@@ -44,7 +44,11 @@ HRESULT CQVAObiektDefiniowalnyPozycja::get_DefinitionId(LONG* out) {
 }
 
 HRESULT CQVAObiektDefiniowalnyPozycja::get_DefinitionName(BSTR* out) {
-  return com::guard([&]() -> HRESULT { return qva::copy_out(Definition().GetText(1), out); });
+  return com::guard([&]() -> HRESULT {
+    const std::wstring name = Definition().GetText(1);
+    if (name.empty()) return E_POINTER;
+    return qva::copy_out(name, out);
+  });
 }
 
 HRESULT CQVAObiektDefiniowalnyPozycja::get_TableName(BSTR* out) {

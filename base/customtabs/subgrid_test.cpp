@@ -621,6 +621,8 @@ TEST_F(SubRowPreview, TheRowMembersReadAndWriteTheSubRowAndItsDefinition) {
   com::Bstr text;
   EXPECT_EQ(p->get_TableName(text.put()), S_OK);
   EXPECT_EQ(text.str(), L"fo_Poz");
+  EXPECT_EQ(p->get_DefinitionName(text.put()), S_OK);
+  EXPECT_EQ(text.str(), L"Pozycje zamówienia");
   EXPECT_EQ(p->get_Id(&n), S_OK);
   EXPECT_EQ(n, 1);
   Variant v;
