@@ -42,6 +42,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/customtabs/grid.h"
@@ -176,8 +177,19 @@ class CFactoryObjectSubtypeGridPart {
   } active_;
 };
 
+// The variant's base; the edit grid's own cell entry (CEditGrid::UserSetCell
+// and SetCellValue, which know no events) never starts: its cells are
+// stored by the cell cycle only.
 template <class Base>
-class CFactoryObjectSubtypeGrid : public Base, public CFactoryObjectSubtypeGridPart {
+class CFactoryObjectSubtypeGridBase : public Base {};
+template <>
+class CFactoryObjectSubtypeGridBase<CEditGrid> : public CEditGrid {
+ protected:
+  BOOL OnStartEditing(int, LONG) override { return FALSE; }
+};
+
+template <class Base>
+class CFactoryObjectSubtypeGrid : public CFactoryObjectSubtypeGridBase<Base>, public CFactoryObjectSubtypeGridPart {
  public:
   CFactoryObjectSubtypeGrid() : CFactoryObjectSubtypeGridPart(*this, std::is_base_of_v<CEditGrid, Base>) {}
   using CFactoryObjectSubtypeGridPart::OnValidateCell;
@@ -187,13 +199,13 @@ class CFactoryObjectSubtypeGrid : public Base, public CFactoryObjectSubtypeGridP
 
  protected:
   void CustomizeColumn(const varimo::GridColumnDef& column, ui::CellStyle& style) override {
-    Base::CustomizeColumn(column, style);
+    CFactoryObjectSubtypeGridBase<Base>::CustomizeColumn(column, style);
     Customize(column, style);
   }
   std::wstring CellText(int column, const ui::CellStyle& style, const VARIANT& value) override {
     std::wstring text;
     if (ControlText(style, value, text)) return text;
-    return Base::CellText(column, style, value);
+    return CFactoryObjectSubtypeGridBase<Base>::CellText(column, style, value);
   }
 };
 

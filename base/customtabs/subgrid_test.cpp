@@ -111,9 +111,11 @@ class SubRowGrids : public customtabs::testing::Database {
   template <class Grid, class Cnt>
   std::unique_ptr<Grid> make_grid(Cnt& cnt, bool withEvents = true) {
     config.SetSql(L"select * from fo_Poz", rows.get());
+    // Every column writable for the grid itself: the fields decide.
+    std::vector<CBroColInfo> columns = config.Columns();
+    for (auto& c : columns) c.bReadOnly = 0;
     CBroListInfo list{};
-    EXPECT_EQ(cnt.SetConfig(&list, config.Columns().data(), static_cast<int>(config.Columns().size()), nullptr, 0,
-                            nullptr, nullptr),
+    EXPECT_EQ(cnt.SetConfig(&list, columns.data(), static_cast<int>(columns.size()), nullptr, 0, nullptr, nullptr),
               S_OK);
     std::unique_ptr<Grid> grid;
     if constexpr (std::is_same_v<Grid, CFactoryObjectSubtypeEditGrid>) grid = MakeSubtypeEditGrid(cnt);
@@ -328,6 +330,16 @@ TEST_F(SubRowGrids, CheckCellsAreStoredAtOnceDateEnterIsSwallowedAndReadOnlyKeys
   // A drop-down choice is stored at once.
   EXPECT_TRUE(grid->OnDropDownSelected(1, cRodzaj, L"stal"));
   EXPECT_EQ(cell(2, L"p_Rodzaj").to_long(), 1);
+}
+
+TEST_F(SubRowGrids, TheEditGridsOwnCellEntryNeverWritesBehindTheEvents) {
+  CEditCnt cnt;
+  auto grid = make_grid<CFactoryObjectSubtypeEditGrid>(cnt);
+  CEditGrid& base = *grid;
+  EXPECT_NE(base.SetCellValue(1, cIlosc, Variant(int32_t{9})), S_OK);
+  EXPECT_NE(base.UserSetCell(1, cIlosc, L"9"), S_OK);
+  EXPECT_EQ(cell(2, L"p_Ilosc").to_long(), 4);
+  EXPECT_TRUE(row->calls.empty());
 }
 
 TEST_F(SubRowGrids, EnterInAnActiveDateCellStoresItAndIsSwallowed) {
