@@ -16,7 +16,10 @@
 //   grid->SetGridField(subtypeGridField);                // on SetField
 //   grid->SetFieldName(field->GetName());
 //   grid->SetEvents(row.query<IFactoryObjectFieldEvents>().get());  // on SetElement; may be null
-//   grid->SetSubtypeHandler(handler);                    // IFactoryObjectSubtypeHost slot 3
+//   row.query<IFactoryObjectSubtypeHost>()->GetSubtypeHandler(
+//       subtypeGridField->GetItemDefinition().GetId(), handler.put());
+//   handler->SetRows(subtypeGridField->GetRecordset().get());          // mode 3
+//   grid->SetSubtypeHandler(handler.get());
 //   grid->SetReadOnly(editorIsReadOnly);                 // the tab's or field's read-only state
 //   ...
 //   grid->AddSubRow();  grid->EditSubRow();  grid->DeleteSubRow();   // 1410/0x3400, 1405/0x3410, 1406/0x3420
@@ -25,7 +28,11 @@
 // The grid's rows are the container's main recordset (else the grid field's
 // recordset). A grid row is the recordset's record of the same key (by
 // position for a row without one); the row one past the last data row is
-// the append row. Every change is announced to the record's extension
+// the append row. Rows in the events are counted from 1. A cell takes a
+// typed text through UserSetCell (or SetCellControlText, then
+// OnValidateCell, PreTranslateMessage or a click): its column's cell control
+// turns it into the value, else the recordset column's type; a text neither
+// takes is refused before any event. Every change is announced to the record's extension
 // events (IFactoryObjectFieldEvents 6 to 17) before it is made, which may
 // refuse it, and after; without events every change is allowed. The busy
 // flag is set while a cell's change is passed to the grid field, so that the
