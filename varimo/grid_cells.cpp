@@ -1,5 +1,7 @@
 #include "varimo/grid_cells.h"
 
+#include <cstdint>
+
 #include "platform/com/api.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
@@ -161,7 +163,7 @@ CStaticFromSqlCtrl::CStaticFromSqlCtrl(db::Connection* connection, std::wstring_
       const com::Variant id = rs->Fields()->Item(LONG{0})->Value();
       const com::Variant text = rs->Fields()->Item(LONG{1})->Value();
       if (id.is_empty_or_null()) continue;
-      texts_.emplace(id.to_long(), text.is_empty_or_null() ? std::wstring() : text.to_wstring());
+      texts_.insert_or_assign(id.to_long(), text.is_empty_or_null() ? std::wstring() : text.to_wstring());
     }
   } catch (const com::com_error&) {
   }
@@ -170,10 +172,30 @@ CStaticFromSqlCtrl::CStaticFromSqlCtrl(db::Connection* connection, std::wstring_
 std::wstring CStaticFromSqlCtrl::DisplayText(const VARIANT& value) {
   com::Variant v(value);
   if (v.is_empty_or_null()) return {};
-  com::Variant id;
-  if (FAILED(VariantChangeType(&id, &v, 0, VT_I4))) return {};
-  const auto found = texts_.find(id.lVal);
+  const auto found = texts_.find(CellLeadingNumber(v));
   return found == texts_.end() ? std::wstring() : found->second;
+}
+
+LONG CellLeadingNumber(const VARIANT& value) {
+  com::Variant v(value);
+  if (v.is_empty_or_null()) return 0;
+  com::Variant text;
+  if (FAILED(VariantChangeType(&text, &v, 0, VT_BSTR)) || !text.bstrVal) return 0;
+  const std::wstring s = text.to_wstring();
+  size_t i = 0;
+  while (i < s.size() && (s[i] == L' ' || s[i] == L'\t')) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == L'-' || s[i] == L'+')) negative = s[i++] == L'-';
+  long long n = 0;
+  bool any = false;
+  for (; i < s.size() && s[i] >= L'0' && s[i] <= L'9'; ++i) {
+    any = true;
+    if (n < 10000000000LL) n = n * 10 + (s[i] - L'0');
+  }
+  if (!any) return 0;
+  if (negative) n = -n;
+  if (n > INT32_MAX || n < INT32_MIN) return 0;
+  return static_cast<LONG>(n);
 }
 
 std::wstring CStaticFromSqlCtrl::UserValue(std::wstring_view, com::Variant*) { return L"Pole jest tylko do odczytu."; }

@@ -69,6 +69,10 @@ class PAVENTO_API CCBSqlDataSrc : public CCBRecordsetDataSrc {
   com::ComPtr<db::Recordset> rows_;
 };
 
+// The id of a cell's raw value: the leading decimal number of its text (an
+// optional sign, then digits); 0 when it begins with none.
+PAVENTO_API LONG CellLeadingNumber(const VARIANT& value);
+
 class PAVENTO_API CGridCellControl {
  public:
   virtual ~CGridCellControl();
@@ -121,8 +125,10 @@ class PAVENTO_API CDataSrcBroGridComboBoxWithFilter : public CDataSrcBroGridComb
 
 // A read-only cell that shows the text of its id from the rows of an SQL
 // text (column 0 the 32-bit id, column 1 the text), read once when the cell
-// is made, on the connection given (client cursor, static, read-only). A
-// failure while reading is not raised: the rows read so far are kept.
+// is made, on the connection given (client cursor, static, read-only); of
+// two rows with one id the later's text is kept. A failure while reading is
+// not raised: the rows read so far are kept. The id of a cell is the
+// leading number of its raw text.
 class PAVENTO_API CStaticFromSqlCtrl : public CGridCellControl {
  public:
   CStaticFromSqlCtrl(db::Connection* connection, std::wstring_view sql);

@@ -2,13 +2,15 @@
 
 #include "platform/com/api.h"
 
-std::wstring CBroInteliSenseCtrlStatic::DisplayText(const VARIANT& value) {
-  com::Variant v(value);
-  if (v.is_empty_or_null()) return {};
-  com::Variant id;
-  if (FAILED(VariantChangeType(&id, &v, 0, VT_I4))) return {};
-  return edit_.TextOfId(id.lVal).value_or(std::wstring());
+std::wstring CBroInteliSenseCtrlImpl::CachedText(CBroSenseSub& edit, const VARIANT& value) {
+  const LONG id = CellLeadingNumber(value);
+  if (id <= 0) return {};
+  auto found = cache_.find(id);
+  if (found == cache_.end()) found = cache_.emplace(id, edit.TextOfId(id).value_or(std::wstring())).first;
+  return found->second;
 }
+
+std::wstring CBroInteliSenseCtrlStatic::DisplayText(const VARIANT& value) { return CachedText(edit_, value); }
 
 std::wstring CBroInteliSenseCtrlStatic::UserValue(std::wstring_view, com::Variant*) {
   return L"Pole jest tylko do odczytu.";

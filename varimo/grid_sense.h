@@ -3,14 +3,28 @@
 // search. The edit stays the caller's and must outlive the cells.
 #pragma once
 
+#include <map>
+
 #include "varimo/dlg_sense.h"
 #include "varimo/grid_cells.h"
 
-class PAVENTO_API CBroInteliSenseCtrlStatic : public CGridCellControl {
+// The id-to-text cache of the two cells: an id is asked of the edit once.
+class PAVENTO_API CBroInteliSenseCtrlImpl {
+ public:
+  // The text of the cell's raw value: "" for an id of 0 or below (the edit
+  // not asked); else the cached text, asked of the edit the first time.
+  std::wstring CachedText(CBroSenseSub& edit, const VARIANT& value);
+  size_t GetCachedCount() const { return cache_.size(); }
+
+ private:
+  std::map<LONG, std::wstring> cache_;
+};
+
+class PAVENTO_API CBroInteliSenseCtrlStatic : public CGridCellControl, public CBroInteliSenseCtrlImpl {
  public:
   explicit CBroInteliSenseCtrlStatic(CBroSenseSub& edit) : edit_(edit) {}
   CBroSenseSub& GetSenseEdit() const { return edit_; }
-  // The record's text; "" for NULL, a value that is no id or no record.
+  // The record's text (CachedText); "" for NULL, no id or no record.
   std::wstring DisplayText(const VARIANT& value) override;
   // Refuses every value: the cell is read-only.
   std::wstring UserValue(std::wstring_view text, com::Variant* value) override;

@@ -3,7 +3,9 @@
 #include <map>
 
 #include "base/customtabs/definition.h"
+#include "base/customtabs/preview.h"
 #include "base/object/object.h"
+#include "host/customtabs/subtype.h"
 #include "host/numbering/itf.h"
 
 namespace host::customtabs {
@@ -13,7 +15,7 @@ namespace {
 // Holds its definition as a definition owner: a sub-type grid links its rows
 // to the record through it.
 class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFactoryObjectDataDefinition, IPtxPolaWlasne,
-                                        IFactoryObjectFieldEvents, IDaneNumeracjiPQV>,
+                                        IFactoryObjectFieldEvents, IDaneNumeracjiPQV, IFactoryObjectSubtypeHost>,
                public CFatoryObjectDefOwner {
  public:
   RecordState state;
@@ -91,7 +93,49 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
   }
   HRESULT GetParentData(IFactoryObjectData** parent) override {
     if (!parent) return E_POINTER;
-    *parent = nullptr;
+    *parent = state.parent;
+    if (*parent) (*parent)->AddRef();
+    return S_OK;
+  }
+  // The automation object of the selected sub-row of the sub-type grid field
+  // the argument names (E_INVALIDARG for a name of no such field); without a
+  // selected row it has no sub-row. The parent becomes its owner.
+  HRESULT CreateChildAutomation(VARIANT argument, IUnknown* parent, IUnknown** child) override {
+    if (!child) return E_POINTER;
+    *child = nullptr;
+    return com::guard([&]() -> HRESULT {
+      com::Variant name;
+      if (FAILED(VariantChangeType(&name, &argument, 0, VT_BSTR)))
+        return com::set_error_info(E_INVALIDARG, L"The custom tab has no such grid.");
+      auto field = definition_.FindFieldByName(name.to_wstring());
+      auto* grid = field ? FieldAs<IFactoryObjectFieldSubtypeGrid>(field) : nullptr;
+      if (!grid) return com::set_error_info(E_INVALIDARG, L"The custom tab has no such grid.");
+      com::ComPtr<IUnknown> sub;
+      const LONG row = grid->GetSelectedRow();
+      auto rows = grid->GetRecordset();
+      if (row > 0 && rows && row <= rows->RecordCount()) {
+        auto at = rows->Clone();
+        at->AbsolutePosition(row);
+        const com::Variant key = at->Fields()->Item(LONG{0})->Value();
+        com::ComPtr<IFactoryObjectSubtypeHandler> handler;
+        com::throw_if_failed(GetSubtypeHandler(grid->GetItemDefinition().GetId(), handler.put()));
+        com::throw_if_failed(handler->GetSubObject(key.to_long(), sub.put()));
+      }
+      auto preview = MakeSubRowPreview(sub.get(), grid);
+      preview->SetAnswersChildInterface(true);
+      if (parent) com::throw_if_failed(preview->SetOwner(parent));
+      *child = static_cast<QVA::ObiektDefiniowalnyPozycja*>(preview.get());
+      (*child)->AddRef();
+      return S_OK;
+    });
+  }
+  // IFactoryObjectSubtypeHost: one handler per sub-type definition.
+  HRESULT GetSubtypeHandler(LONG definitionId, IFactoryObjectSubtypeHandler** handler) override {
+    if (!handler) return E_POINTER;
+    auto& h = handlers_[definitionId];
+    if (!h) h = create_subtype_handler(definitionId, this);
+    *handler = h.get();
+    h->AddRef();
     return S_OK;
   }
   HRESULT GetSubtypeRowData(BSTR, LONG, IFactoryObjectData** rowData) override {
@@ -151,6 +195,30 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
   }
   HRESULT AfterFieldChange(BSTR field) override { return Answer(Call(4, field), nullptr); }
   HRESULT LinkClicked(BSTR field) override { return Answer(Call(5, field), nullptr); }
+  HRESULT BeforeNewRowCell(BSTR field, VARIANT column, VARIANT text, VARIANT_BOOL* allow) override {
+    return CellCall(6, field, 0, column, text, allow);
+  }
+  HRESULT AfterNewRowCell(BSTR field, LONG row) override { return RowCall(7, field, row, nullptr); }
+  HRESULT BeforeRowCell(BSTR field, LONG row, VARIANT column, VARIANT text, VARIANT_BOOL* allow) override {
+    return CellCall(8, field, row, column, text, allow);
+  }
+  HRESULT AfterRowCell(BSTR field, LONG row) override { return RowCall(9, field, row, nullptr); }
+  HRESULT BeforeGridDeleteRow(BSTR field, LONG row, VARIANT_BOOL* allow) override {
+    return RowCall(10, field, row, allow);
+  }
+  HRESULT AfterGridDeleteRow(BSTR field, LONG row) override { return RowCall(11, field, row, nullptr); }
+  HRESULT BeforeAddSubRow(BSTR field, IDispatch* preview, VARIANT_BOOL* allow) override {
+    return PreviewCall(12, field, 0, preview, allow);
+  }
+  HRESULT AfterAddSubRow(BSTR field, LONG count) override { return RowCall(13, field, count, nullptr); }
+  HRESULT BeforeEditSubRow(BSTR field, LONG row, IDispatch* preview, VARIANT_BOOL* allow) override {
+    return PreviewCall(14, field, row, preview, allow);
+  }
+  HRESULT AfterEditSubRow(BSTR field, LONG row) override { return RowCall(15, field, row, nullptr); }
+  HRESULT BeforeDeleteSubRow(BSTR field, LONG row, VARIANT_BOOL* allow) override {
+    return RowCall(16, field, row, allow);
+  }
+  HRESULT AfterDeleteSubRow(BSTR field, LONG row) override { return RowCall(17, field, row, nullptr); }
   HRESULT TabEntered(LONG tab) override { return Answer(TabCall(19, tab), nullptr); }
   HRESULT TabLeft(LONG tab) override { return Answer(TabCall(20, tab), nullptr); }
   HRESULT TabLoaded(LONG tab) override { return Answer(TabCall(21, tab), nullptr); }
@@ -188,6 +256,7 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     else if (riid == IID_IFactoryObjectDataDefinition) *ppv = static_cast<IFactoryObjectDataDefinition*>(this);
     else if (riid == IID_IPtxPolaWlasne && OwnerFields()) *ppv = static_cast<IPtxPolaWlasne*>(this);
     else if (riid == iid_of<IDaneNumeracjiPQV>()) *ppv = static_cast<IDaneNumeracjiPQV*>(this);
+    else if (riid == IID_IFactoryObjectSubtypeHost) *ppv = static_cast<IFactoryObjectSubtypeHost*>(this);
     else if (riid == IID_IFactoryObjectFieldEvents && state.extensions)
       *ppv = static_cast<IFactoryObjectFieldEvents*>(this);
     else return E_NOINTERFACE;
@@ -238,6 +307,28 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     call.tab = tab;
     return call;
   }
+  HRESULT RowCall(LONG slot, BSTR field, LONG row, VARIANT_BOOL* allow) {
+    if (slot % 2 == 0 && !allow) return E_POINTER;
+    FieldEventCall call = Call(slot, field);
+    call.row = row;
+    return Answer(std::move(call), allow);
+  }
+  HRESULT CellCall(LONG slot, BSTR field, LONG row, const VARIANT& column, const VARIANT& text, VARIANT_BOOL* allow) {
+    if (!allow) return E_POINTER;
+    FieldEventCall call = Call(slot, field);
+    call.row = row;
+    call.column = com::Variant(column);
+    call.text = com::Variant(text);
+    return Answer(std::move(call), allow);
+  }
+  HRESULT PreviewCall(LONG slot, BSTR field, LONG row, IDispatch* preview, VARIANT_BOOL* allow) {
+    if (!allow) return E_POINTER;
+    FieldEventCall call = Call(slot, field);
+    call.row = row;
+    call.preview = preview != nullptr;
+    if (state.on_preview) state.on_preview(preview);
+    return Answer(std::move(call), allow);
+  }
   HRESULT Answer(FieldEventCall call, VARIANT_BOOL* allow) {
     if (allow && state.veto.count(call.slot)) *allow = VARIANT_FALSE;
     state.events.push_back(std::move(call));
@@ -262,6 +353,7 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
   std::wstring error_column_;
   IUnknown* owner_ = nullptr;
   std::map<std::wstring, com::Variant> snapshot_;
+  std::map<LONG, com::ComPtr<IFactoryObjectSubtypeHandler>> handlers_;
 };
 
 }  // namespace

@@ -18,9 +18,13 @@
 // open-window flag (18) and the editor window of each field (30). Where user
 // extensions are active (RecordState::extensions) the record also answers
 // IFactoryObjectFieldEvents: each call is recorded, and a slot in veto
-// answers its VARIANT_BOOL false.
+// answers its VARIANT_BOOL false. Position 6 hands out the automation
+// object of the selected sub-row of a sub-type grid field (the argument its
+// name), over the record's own sub-type handler (IFactoryObjectSubtypeHost:
+// one handler per sub-type, whose sub-rows are records of the sub-type).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -42,6 +46,10 @@ struct FieldEventCall {
   std::wstring action;  // slots 22, 23
   LONG tab = 0;         // slots 19 to 21
   bool done = false;    // slot 23
+  LONG row = 0;         // slots 7 to 11 and 14 to 17; 13: the count
+  com::Variant column;  // slots 6, 8
+  com::Variant text;    // slots 6, 8
+  bool preview = false; // slots 12, 14: a preview object was given
 };
 
 struct RecordState {
@@ -53,6 +61,10 @@ struct RecordState {
   bool extensions = false;
   std::set<LONG> veto;
   std::vector<FieldEventCall> events;
+  // Called inside slots 12 and 14 with the preview (while it lives).
+  std::function<void(IDispatch* preview)> on_preview;
+  // The parent record's data a sub-row record gives (position 15); not held.
+  IFactoryObjectData* parent = nullptr;
 };
 
 // The state of a record object made by create_record_object; null for any

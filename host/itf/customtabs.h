@@ -132,19 +132,27 @@ struct IFactoryObjectFieldEvents : IUnknown {
   virtual HRESULT AfterFieldChange(BSTR field) = 0;
   // 5: a link or button field was clicked.
   virtual HRESULT LinkClicked(BSTR field) = 0;
-  // 6 to 17: the events of grid fields; 18: a context command.
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot15Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
+  // 6 to 17: the events of sub-row grids (row: the grid's row; column: the
+  // field's name, or the recordset column's without a field; preview: the
+  // sub-row's automation object). 18: a context command.
+  // 6, 7: a cell of the append row, before it is stored and after.
+  virtual HRESULT BeforeNewRowCell(BSTR field, VARIANT column, VARIANT text, VARIANT_BOOL* allow) = 0;
+  virtual HRESULT AfterNewRowCell(BSTR field, LONG row) = 0;
+  // 8, 9: a cell of an existing row.
+  virtual HRESULT BeforeRowCell(BSTR field, LONG row, VARIANT column, VARIANT text, VARIANT_BOOL* allow) = 0;
+  virtual HRESULT AfterRowCell(BSTR field, LONG row) = 0;
+  // 10, 11: the edit grid deletes a row.
+  virtual HRESULT BeforeGridDeleteRow(BSTR field, LONG row, VARIANT_BOOL* allow) = 0;
+  virtual HRESULT AfterGridDeleteRow(BSTR field, LONG row) = 0;
+  // 12, 13: the add command adds a row (13: the record count plus 1).
+  virtual HRESULT BeforeAddSubRow(BSTR field, IDispatch* preview, VARIANT_BOOL* allow) = 0;
+  virtual HRESULT AfterAddSubRow(BSTR field, LONG count) = 0;
+  // 14, 15: the edit command takes the sub-row over after its window.
+  virtual HRESULT BeforeEditSubRow(BSTR field, LONG row, IDispatch* preview, VARIANT_BOOL* allow) = 0;
+  virtual HRESULT AfterEditSubRow(BSTR field, LONG row) = 0;
+  // 16, 17: the delete command deletes the selected row.
+  virtual HRESULT BeforeDeleteSubRow(BSTR field, LONG row, VARIANT_BOOL* allow) = 0;
+  virtual HRESULT AfterDeleteSubRow(BSTR field, LONG row) = 0;
   virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
   // 19 to 21: a tab was entered, left, loaded.
   virtual HRESULT TabEntered(LONG tab) = 0;
@@ -159,6 +167,35 @@ struct IFactoryObjectFieldEvents : IUnknown {
 };
 PAVENTO_IID(IFactoryObjectFieldEvents, "{ABA0725E-AE0E-464D-8D9C-B0E88877B37D}");
 inline constexpr IID IID_IFactoryObjectFieldEvents = iid_of<IFactoryObjectFieldEvents>();
+
+// The sub-rows of one sub-type grid of a record: the host's business objects
+// of the sub-type, found by their key.
+struct IFactoryObjectSubtypeHandler : IUnknown {
+  // 3: the sub-object of the row key (a reference; null when there is none).
+  virtual HRESULT GetSubObject(LONG key, IUnknown** subObject) = 0;
+  // 4: adds a sub-object to the record's sub-rows.
+  virtual HRESULT AddSubObject(IUnknown* subObject) = 0;
+  // 5: a new sub-object (a reference).
+  virtual HRESULT CreateSubObject(IUnknown** subObject) = 0;
+  // 6: the grid's rows.
+  virtual HRESULT SetRows(IUnknown* rows) = 0;
+
+ protected:
+  ~IFactoryObjectSubtypeHandler() = default;
+};
+PAVENTO_IID(IFactoryObjectSubtypeHandler, "{5D0B6E27-93C4-4F1A-A2D8-0E7C3B914F62}");
+inline constexpr IID IID_IFactoryObjectSubtypeHandler = iid_of<IFactoryObjectSubtypeHandler>();
+
+// The record's sub-type handlers.
+struct IFactoryObjectSubtypeHost : IUnknown {
+  // 3: the handler of the sub-type definition (fod_Id); a reference.
+  virtual HRESULT GetSubtypeHandler(LONG definitionId, IFactoryObjectSubtypeHandler** handler) = 0;
+
+ protected:
+  ~IFactoryObjectSubtypeHost() = default;
+};
+PAVENTO_IID(IFactoryObjectSubtypeHost, "{A8E4C1F0-2B67-4D93-8E15-7C09D3B26A4E}");
+inline constexpr IID IID_IFactoryObjectSubtypeHost = iid_of<IFactoryObjectSubtypeHost>();
 
 // The host's dictionary service: the dictionaries of dictionary fields
 // (fop_SlownikId) and the class of their entries.
