@@ -34,7 +34,7 @@ constexpr wchar_t kMissingValue[] = L"Brak.";
       {Kind::DateEdit, listdlg::kPayDate, L"", WS_TABSTOP, row(20)},
       {Kind::Static, listdlg::kYearLabel, L"Przychód należny za rok:", 0, RECT{10, 38, 85, 46}},
       {Kind::Edit, listdlg::kYear, L"", WS_TABSTOP, row(36, 14)},
-      {Kind::Static, listdlg::kYearSpin, L"", 0, RECT{250, 36, 260, 50}},
+      {Kind::Spin, listdlg::kYearSpin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT, RECT{250, 36, 260, 50}},
       {Kind::Static, listdlg::kNameLabel, L"Naz&wa:", 0, RECT{10, 58, 85, 66}},
       {Kind::Edit, listdlg::kName, L"", WS_TABSTOP, row(56)},
       {Kind::Static, listdlg::kNumberLabel, L"&Numer:", 0, RECT{10, 74, 85, 82}},
@@ -77,6 +77,7 @@ BOOL CListaPlacDlg::OnInitDialog() {
   resizer_.Setup(listdlg::kNameLabel, ID_HELP, (r.bottom - r.top) + 7);
   yearMin_ = listdlg::kMinYear;
   yearMax_ = listdlg::kMaxYear;
+  if (auto* spin = GetDlgItemAs<::ui::CSpinButtonCtrl>(listdlg::kYearSpin)) spin->SetRange32(yearMin_, yearMax_);
   return CPtxObjectDlg::OnInitDialog();
 }
 

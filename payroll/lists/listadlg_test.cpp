@@ -259,6 +259,46 @@ TEST_F(ListWindow, TheIncomeYearRow) {
   EXPECT_EQ(column(L"lp_RokPrzychodu").to_long(), 2022);
 }
 
+// The income year's spin: hidden with its row, it steps the year within
+// 1900 to 2100 and the stepped year is saved.
+TEST_F(ListWindow, TheIncomeYearsSpin) {
+  auto spin = [](CDialog& d) { return d.GetDlgItemAs<::ui::CSpinButtonCtrl>(kYearSpin); };
+  {
+    auto l = edited(day(2024, 8, 5));
+    ScriptedUser user;
+    user.Do(L"hidden with the row",
+            [&](CDialog& d) {
+              ASSERT_NE(spin(d), nullptr);
+              EXPECT_FALSE(spin(d)->IsWindowVisible());
+            })
+        .Press(IDCANCEL);
+    l->ShowDialog(nullptr);
+  }
+  exec(L"UPDATE plb_ListaPlac SET lp_CzyPrzychodZaInnyRok = 1, lp_RokPrzychodu = 2023");
+  auto l = list();
+  ASSERT_EQ(l->GetItem()->Load(provider(), Variant(int32_t{id})), S_OK);
+  ASSERT_EQ(l->GetItem()->Edit(), S_OK);
+  ScriptedUser user;
+  user.Do(L"beside the year",
+          [&](CDialog& d) {
+            ASSERT_NE(spin(d), nullptr);
+            EXPECT_TRUE(spin(d)->IsWindowVisible());
+            EXPECT_EQ(spin(d)->GetBuddy(), d.GetDlgItem(kYear));
+            int low = 0, high = 0;
+            spin(d)->GetRange(low, high);
+            EXPECT_EQ(low, 1900);
+            EXPECT_EQ(high, 2100);
+          })
+      .SpinDown(kYearSpin, 500)
+      .Do(L"held at 1900", [](CDialog& d) { EXPECT_EQ(d.GetDlgItemText(kYear), L"1900"); })
+      .SpinUp(kYearSpin, 300)
+      .Do(L"held at 2100", [](CDialog& d) { EXPECT_EQ(d.GetDlgItemText(kYear), L"2100"); })
+      .SpinDown(kYearSpin, 79)
+      .Press(IDOK);
+  EXPECT_EQ(l->ShowDialog(nullptr), IDOK) << l->Errors().Text();
+  EXPECT_EQ(column(L"lp_RokPrzychodu").to_long(), 2021);
+}
+
 TEST_F(ListWindow, CtrlEnterConfirmsLikeOkAndAShownListSavesNothing) {
   auto l = edited(day(2024, 8, 5));
   ScriptedUser user;
