@@ -71,6 +71,7 @@ ui::DialogTemplate basic_template() {
                 control(Kind::DateEdit, ld::kPaymentDate, {}, WS_TABSTOP),
                 control(Kind::Static, ld::kYearLabel, L"P&rzychód należny za rok:"),
                 control(Kind::Edit, ld::kYear, {}, WS_TABSTOP),
+                control(Kind::Spin, ld::kYearSpin, {}, UDS_AUTOBUDDY | UDS_SETBUDDYINT),
                 control(Kind::Static, IDC_STATIC, L"&Kategoria:"),
                 control(Kind::ComboBox, ld::kCategory, {}, CBS_DROPDOWNLIST | WS_TABSTOP),
                 control(Kind::Button, ld::kAddCategory, L"+", BS_PUSHBUTTON)};
@@ -245,6 +246,7 @@ BOOL CListaPlacNowaPP_Podst::OnInitDialog() {
     VariantClear(&info.creation);
   }
   for (UINT id : {ld::kNumberLabel, ld::kPaymentDateLabel}) SetBold(id);
+  if (auto* spin = GetDlgItemAs<ui::CSpinButtonCtrl>(ld::kYearSpin)) spin->SetRange32(ld::kFirstYear, ld::kLastYear);
   ApplyYearRule();
   return ok;
 }
@@ -252,7 +254,7 @@ BOOL CListaPlacNowaPP_Podst::OnInitDialog() {
 void CListaPlacNowaPP_Podst::ApplyYearRule() {
   const bool main = MainList();
   const bool on = !main && !GetReadOnly();
-  for (UINT id : {ld::kYearLabel, ld::kYear}) nld::enable(*this, id, on);
+  for (UINT id : {ld::kYearLabel, ld::kYear, ld::kYearSpin}) nld::enable(*this, id, on);
   ui::CWnd* year = GetDlgItem(ld::kYear);
   if (!year) return;
   if (main)
@@ -285,7 +287,7 @@ void CListaPlacNowaPP_Podst::OnSaveData(CPtxDataExchange& dx) {
   DSX_Text(dx, ld::kPaymentDate, f, L"lp_DataWyplaty", VT_DATE);
   DSX_CBIdent(dx, ld::kCategory, f, L"lp_IdKategorii", VT_I4);
   if (!DV_Required(dx, ld::kYear, ld::kYearRequired)) return;
-  if (!DV_MinMaxLong(dx, ld::kYear, 1900, 2100)) return;
+  if (!DV_MinMaxLong(dx, ld::kYear, ld::kFirstYear, ld::kLastYear)) return;
   DSX_Text(dx, ld::kYear, f, L"lp_RokPrzychodu", VT_I4);
 }
 

@@ -62,6 +62,7 @@ inline constexpr UINT kWindow = 16644, kBasicPage = 16645, kContractsPage = 1664
 inline constexpr UINT kTitle = 16646, kNumber = 16645, kPaymentDate = 16553, kYear = 16554, kYearLabel = 16845,
                       kYearSpin = 2472, kCategory = 16541, kAddCategory = 16735, kNumberLabel = 16800,
                       kPaymentDateLabel = 16801;
+inline constexpr LONG kFirstYear = 1900, kLastYear = 2100;
 // "Pracownicy"
 inline constexpr UINT kGrid = 16738, kSelectAll = 16735, kSelectNone = 16736;
 inline constexpr wchar_t kHelpTopic[] = L"Okno_LISTA_PLAC";

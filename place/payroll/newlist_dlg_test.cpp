@@ -322,6 +322,46 @@ TEST_F(ListWindow, TheIncomeYearOfAnAdditionalListIsCheckedOnOk) {
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_Wyplata"), 2);
 }
 
+// The income year's spin: fixed with the year of a main list; for an
+// additional list it steps the year within 1900 to 2100 and OK saves it.
+TEST_F(ListWindow, TheIncomeYearsSpin) {
+  auto spin = [](ui::CDialog& d) { return W(d).Basic().GetDlgItemAs<ui::CSpinButtonCtrl>(ld::kYearSpin); };
+  {
+    ComPtr<IPtxItem> item = made(true);
+    ScriptedUser user;
+    user.Do(L"fixed",
+            [&](ui::CDialog& d) {
+              ASSERT_NE(spin(d), nullptr);
+              EXPECT_FALSE(spin(d)->IsWindowEnabled());
+              EXPECT_FALSE(ui::user::CanPress(d, ld::kYearSpin));
+            })
+        .Press(IDCANCEL);
+    open(item);
+  }
+  ComPtr<IPtxItem> item = made(false);
+  ScriptedUser user;
+  user.Do(L"beside the year",
+          [&](ui::CDialog& d) {
+            ASSERT_NE(spin(d), nullptr);
+            EXPECT_TRUE(spin(d)->IsWindowEnabled());
+            EXPECT_EQ(spin(d)->GetBuddy(), W(d).Basic().GetDlgItem(ld::kYear));
+            int low = 0, high = 0;
+            spin(d)->GetRange(low, high);
+            EXPECT_EQ(low, 1900);
+            EXPECT_EQ(high, 2100);
+            EXPECT_EQ(W(d).Basic().GetDlgItemText(ld::kYear), L"2024");
+          })
+      .Type(ld::kNumber, L"DOD/2")
+      .SpinUp(ld::kYearSpin, 100)
+      .Do(L"held at 2100", [](ui::CDialog& d) { EXPECT_EQ(W(d).Basic().GetDlgItemText(ld::kYear), L"2100"); })
+      .SpinDown(ld::kYearSpin, 300)
+      .Do(L"held at 1900", [](ui::CDialog& d) { EXPECT_EQ(W(d).Basic().GetDlgItemText(ld::kYear), L"1900"); })
+      .SpinUp(ld::kYearSpin, 123)
+      .Press(IDOK);
+  ASSERT_EQ(open(item), S_OK);
+  EXPECT_EQ(count(L"SELECT lp_RokPrzychodu FROM pl_ListaPlac WHERE lp_Numer = 'DOD/2' AND lp_Glowna = 0"), 2023);
+}
+
 TEST_F(ListWindow, TheContractLinksAndAnEmptyChoice) {
   ComPtr<IPtxItem> item = made(true);
   ScriptedUser user;
