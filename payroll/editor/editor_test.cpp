@@ -1507,8 +1507,73 @@ TEST_F(OtherPages, OtherPageSavesOnLeavingAndTheCalculatorKeepsTheHours) {
   sheet.DoModal();
 }
 
+// The hours spinners of "Inne": hours 0 to 9999, minutes 0 to 59, a stepped
+// value stored when the field is left; disabled in the calculator.
+TEST_F(OtherPages, TheHoursSpinnersStepWithinTheirRanges) {
+  ASSERT_EQ(payout().PutFieldLong(L"wyp_LiczbaGodzinUrlopowego", 125, payout::kSetWyplata), S_OK);
+  using P = CWyplata2PP_Inne;
+  auto page = [](CDialog& d) -> CWyplata2PP_Inne& { return dynamic_cast<CWyplata2Dlg&>(d).OtherPage(); };
+  auto leave = [&](UINT id) {
+    return [&, id](CDialog& d) { page(d).GetDlgItem(id)->NotifyParent(EN_KILLFOCUS); };
+  };
+  ScriptedUser user;
+  user.Do(L"turn", [](CDialog& d) { Turn(d, L"Inne"); })
+      .Do(L"the spinners",
+          [&](CDialog& d) {
+            const struct {
+              UINT spin, buddy;
+              int high;
+            } spins[] = {{P::kHoursSpin, P::kHours, 9999}, {P::kMinutesSpin, P::kMinutes, 59}};
+            for (const auto& s : spins) {
+              auto* spin = page(d).GetDlgItemAs<::ui::CSpinButtonCtrl>(s.spin);
+              ASSERT_NE(spin, nullptr) << s.spin;
+              EXPECT_EQ(spin->GetBuddy(), page(d).GetDlgItem(s.buddy)) << s.spin;
+              int low = -1, high = -1;
+              spin->GetRange(low, high);
+              EXPECT_EQ(low, 0) << s.spin;
+              EXPECT_EQ(high, s.high) << s.spin;
+              EXPECT_TRUE(spin->IsWindowEnabled()) << s.spin;
+            }
+          })
+      .SpinDown(P::kHoursSpin, 5)
+      .SpinUp(P::kMinutesSpin, 100)
+      .Do(L"held at 0 and 59",
+          [&](CDialog& d) {
+            EXPECT_EQ(page(d).GetDlgItemText(P::kHours), L"0");
+            EXPECT_EQ(page(d).GetDlgItemText(P::kMinutes), L"59");
+            EXPECT_EQ(StoredHours(), 125);
+          })
+      .Do(L"leave the minutes", leave(P::kMinutes))
+      .Do(L"stored", [&](CDialog&) { EXPECT_EQ(StoredHours(), 59); })
+      .SpinUp(P::kHoursSpin, 20000)
+      .SpinDown(P::kMinutesSpin, 1)
+      .Do(L"leave the hours", leave(P::kHours))
+      .Do(L"held at 9999", [&](CDialog& d) {
+        EXPECT_EQ(page(d).GetDlgItemText(P::kHours), L"9999");
+        EXPECT_EQ(StoredHours(), 9999 * 60 + 58);
+      })
+      .Cancel();
+  Run(user);
+
+  CPtxObjectPropertyDlg sheet(payout().GetUnknown(), ::ui::testing::SheetTemplate(L"Kalkulator"), nullptr);
+  CWyplata2PP_Inne calculator(payout(), true);
+  sheet.AttachPage(&calculator);
+  ScriptedUser inCalculator;
+  inCalculator
+      .Do(L"disabled",
+          [&](CDialog& d) {
+            for (UINT id : {P::kHoursSpin, P::kMinutesSpin}) {
+              ASSERT_NE(calculator.GetDlgItem(id), nullptr) << id;
+              EXPECT_FALSE(calculator.GetDlgItem(id)->IsWindowEnabled()) << id;
+              EXPECT_FALSE(::ui::user::CanPress(d, id)) << id;
+            }
+          })
+      .Cancel();
+  sheet.DoModal();
+}
+
 // Edit mode 2 opens only the amounts dialog; its OK stores the typed
-// amounts and hours without a recalculation.
+// amounts and the typed and stepped hours without a recalculation.
 TEST_F(OtherPages, EditModeTwoShowsOnlyTheAmountsDialog) {
   ComPtr<CCoWyplataPQV> w(new CPtxComObject<CCoWyplataPQV>());
   ASSERT_EQ(w->GetItem()->Load(static_cast<IPtxInstance*>(instance.get()), Variant(int32_t{10})), S_OK);
@@ -1527,7 +1592,18 @@ TEST_F(OtherPages, EditModeTwoShowsOnlyTheAmountsDialog) {
       .Type(D::kHolidayFixed, L"2000,50")
       .Type(D::kHolidayVariable, L"150")
       .Type(D::kHours, L"160")
+      .SpinUp(D::kHoursSpin, 3)
       .Type(D::kMinutes, L"30")
+      .SpinUp(D::kMinutesSpin, 40)
+      .Do(L"the spinners' ranges",
+          [](CDialog& d) {
+            int low = -1, high = -1;
+            d.GetDlgItemAs<::ui::CSpinButtonCtrl>(D::kHoursSpin)->GetRange(low, high);
+            EXPECT_EQ(std::pair(low, high), std::pair(0, 9999));
+            d.GetDlgItemAs<::ui::CSpinButtonCtrl>(D::kMinutesSpin)->GetRange(low, high);
+            EXPECT_EQ(std::pair(low, high), std::pair(0, 59));
+            EXPECT_EQ(d.GetDlgItemText(D::kMinutes), L"59");
+          })
       .Press(IDOK);
   const HRESULT opened = view->OpenView(nullptr, static_cast<IPtxInstance*>(instance.get()));
   EXPECT_TRUE(SUCCEEDED(opened)) << std::hex << opened << " " << com::to_utf8(com::take_error_description());
@@ -1541,7 +1617,7 @@ TEST_F(OtherPages, EditModeTwoShowsOnlyTheAmountsDialog) {
   EXPECT_EQ(rs->Fields()->Item(L"wyp_KwotaChorobowego")->Value().to_cy().int64, Zl(3000).int64);
   EXPECT_EQ(rs->Fields()->Item(L"wyp_KwotaUrlopowegoStale")->Value().to_cy().int64, Zl(2000, 50).int64);
   EXPECT_EQ(rs->Fields()->Item(L"wyp_KwotaUrlopowegoZmienne")->Value().to_cy().int64, Zl(150).int64);
-  EXPECT_EQ(rs->Fields()->Item(L"wyp_LiczbaGodzinUrlopowego")->Value().to_long(), 160 * 60 + 30);
+  EXPECT_EQ(rs->Fields()->Item(L"wyp_LiczbaGodzinUrlopowego")->Value().to_long(), 163 * 60 + 59);
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ void AddSickHolidayControls(DialogTemplate& t, bool accelerators) {
   t.controls.emplace_back(Kind::Static, CWyplata2PP_Inne::kHoursLabel,
                           accelerators ? L"Liczba &godzin (h:m):" : L"Liczba godzin (h:m):");
   t.controls.emplace_back(Kind::Edit, C::kHours);
+  t.controls.emplace_back(Kind::Spin, C::kHoursSpin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT);
   t.controls.emplace_back(Kind::Edit, C::kMinutes);
+  t.controls.emplace_back(Kind::Spin, C::kMinutesSpin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT);
 }
 
 DialogTemplate PpkTemplate() {
@@ -93,6 +95,12 @@ bool AnyAbove0(CCoWyplataPQV& w, std::initializer_list<const wchar_t*> columns) 
   for (const wchar_t* c : columns)
     if (Amount(w, c, payout::kSetWyplata).int64 > 0) return true;
   return false;
+}
+
+void SetHoursRanges(::ui::CWnd& dlg) {
+  using C = SickHolidayControls;
+  if (auto* spin = dlg.GetDlgItemAs<::ui::CSpinButtonCtrl>(C::kHoursSpin)) spin->SetRange32(0, C::kMaxHours);
+  if (auto* spin = dlg.GetDlgItemAs<::ui::CSpinButtonCtrl>(C::kMinutesSpin)) spin->SetRange32(0, 59);
 }
 
 void LoadSickHoliday(CPtxDataExchange& dx, CCoWyplataPQV& w, bool hours) {
@@ -158,12 +166,13 @@ CWyplata2PP_Inne::CWyplata2PP_Inne(CCoWyplataPQV& payout, bool calculator)
 BOOL CWyplata2PP_Inne::OnInitDialog() {
   CWyplata2PP_Base::OnInitDialog();
   if (calculator_)
-    for (UINT id : {kHoursLabel, kHours, kMinutes}) GetDlgItem(id)->EnableWindow(FALSE);
+    for (UINT id : {kHoursLabel, kHours, kHoursSpin, kMinutes, kMinutesSpin}) GetDlgItem(id)->EnableWindow(FALSE);
   return TRUE;
 }
 
 void CWyplata2PP_Inne::OnLoadData(CPtxDataExchange& dx) {
   CCoWyplataPQV& w = Payout();
+  SetHoursRanges(*this);
   LoadSickHoliday(dx, w, !calculator_);
   DLX_Text(dx, kDeclaredCosts, Amount(w, L"wyp_KosztUzyskDeklRoczne", payout::kSetWyplata));
   const bool benefits = AnyAbove0(w, {L"wyp_ZusZasChor", L"wyp_ZusZasMac", L"wyp_ZusZasOp", L"wyp_ZusZasReh"});
@@ -205,7 +214,10 @@ BOOL CWyplata2_KwotyDoChorUrlDlg::OnInitDialog() {
   return TRUE;
 }
 
-void CWyplata2_KwotyDoChorUrlDlg::OnLoadData(CPtxDataExchange& dx) { LoadSickHoliday(dx, payout_, true); }
+void CWyplata2_KwotyDoChorUrlDlg::OnLoadData(CPtxDataExchange& dx) {
+  SetHoursRanges(*this);
+  LoadSickHoliday(dx, payout_, true);
+}
 
 void CWyplata2_KwotyDoChorUrlDlg::OnSaveData(CPtxDataExchange& dx) {
   const LONG state = payout_.GetState();

@@ -238,7 +238,9 @@ class CWyplata2PP_PPK : public CWyplata2PP_Base {
 // The amounts later sick and holiday pay are based on and the hours of the
 // holiday pay, as the page "Inne" and the mode-2 dialog show them.
 struct SickHolidayControls {
-  static constexpr UINT kSick = 2283, kHolidayFixed = 2343, kHolidayVariable = 2003, kHours = 2334, kMinutes = 2335;
+  static constexpr UINT kSick = 2283, kHolidayFixed = 2343, kHolidayVariable = 2003, kHours = 2334, kMinutes = 2335,
+                        kHoursSpin = 2120, kMinutesSpin = 2121;
+  static constexpr int kMaxHours = 9999;
 };
 
 // "Inne": the sick and holiday amounts, the holiday hours (not in the
