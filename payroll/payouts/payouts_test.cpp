@@ -33,6 +33,7 @@
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/rtinstance.h"
 
@@ -762,6 +763,31 @@ TEST_F(PayoutsPickDialogs, TemplateDialogsTakeNoneAsAnAnswer) {
   EXPECT_EQ(list->ChooseListTemplateAndPaySet(&templ, &paySet), S_OK);
   EXPECT_EQ(templ, 5);
   EXPECT_EQ(paySet, kNone);
+}
+
+// The summary payslips' month: the year's spin steps within 1900 to 2100
+// and the stepped year is handed back.
+TEST_F(PayoutsPickDialogs, TheSummaryMonthsYearSpin) {
+  ::ui::testing::ScriptedUser user;
+  COdcinkiSumaryczneMiesiacDlg stepped(provider(), L"Odcinki sumaryczne", 3, 2024);
+  user.Do(L"the spin beside the year",
+          [](::ui::CDialog& d) {
+            auto* spin = d.GetDlgItemAs<::ui::CSpinButtonCtrl>(pick_ids::kYearSpin);
+            ASSERT_NE(spin, nullptr);
+            EXPECT_EQ(spin->GetBuddy(), d.GetDlgItem(pick_ids::kYear));
+            int low = 0, high = 0;
+            spin->GetRange(low, high);
+            EXPECT_EQ(std::pair(low, high), std::pair(1900, 2100));
+          })
+      .SpinUp(pick_ids::kYearSpin, 200)
+      .Do(L"held at 2100", [](::ui::CDialog& d) { EXPECT_EQ(d.GetDlgItemText(pick_ids::kYear), L"2100"); })
+      .SpinDown(pick_ids::kYearSpin, 300)
+      .Do(L"held at 1900", [](::ui::CDialog& d) { EXPECT_EQ(d.GetDlgItemText(pick_ids::kYear), L"1900"); })
+      .SpinUp(pick_ids::kYearSpin, 101)
+      .Press(IDOK);
+  EXPECT_EQ(stepped.DoModal(), IDOK);
+  EXPECT_EQ(stepped.m_nYear, 2001);
+  EXPECT_EQ(stepped.m_nMonth, 3);
 }
 
 // The wizard of the generation entry: records how it was started.

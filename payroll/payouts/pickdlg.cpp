@@ -134,6 +134,7 @@ COdcinkiSumaryczneMiesiacDlg::COdcinkiSumaryczneMiesiacDlg(IUnknown* instance, s
                             {{Kind::Static, IDC_STATIC, L"&Drukuj wypłaty z:"},
                              {Kind::ComboBox, kMonth, L""},
                              {Kind::Edit, kYear, L""},
+                             {Kind::Spin, kYearSpin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT},
                              {Kind::Static, IDC_STATIC, L"&Wypłaty:"},
                              {Kind::ComboBox, kForMonth, L""},
                              {Kind::ComboBox, kMainOnly, L""}},
@@ -147,6 +148,7 @@ void COdcinkiSumaryczneMiesiacDlg::OnLoadData(CPtxDataExchange& dx) {
   SetWindowText(title_);
   CB_Fill_Miesiac(dx, kMonth);
   DLX_CBIdent(dx, kMonth, LONG{m_nMonth});
+  if (auto* spin = GetDlgItemAs<ui::CSpinButtonCtrl>(kYearSpin)) spin->SetRange32(kFirstYear, kLastYear);
   DLX_Text(dx, kYear, LONG{m_nYear});
   CB_ResetContent(dx, kForMonth);
   CB_Add(dx, kForMonth, L"wypłacone za wskazany miesiąc", 0);
@@ -161,7 +163,7 @@ void COdcinkiSumaryczneMiesiacDlg::OnLoadData(CPtxDataExchange& dx) {
 void COdcinkiSumaryczneMiesiacDlg::OnSaveData(CPtxDataExchange& dx) {
   LONG month = m_nMonth, year = m_nYear, forMonth = 0, mainOnly = 0;
   DSX_CBIdent(dx, kMonth, month);
-  if (DSX_Text(dx, kYear, year) && (year < 1900 || year > 2100)) dx.AddError(kYear, L"Podaj rok od 1900 do 2100.");
+  if (DSX_Text(dx, kYear, year) && (year < kFirstYear || year > kLastYear)) dx.AddError(kYear, L"Podaj rok od 1900 do 2100.");
   DSX_CBIdent(dx, kForMonth, forMonth);
   DSX_CBIdent(dx, kMainOnly, mainOnly);
   m_nMonth = static_cast<int>(month);

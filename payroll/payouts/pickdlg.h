@@ -17,6 +17,7 @@ inline constexpr wchar_t kChooseList[] = L"Wybierz listę płac.";
 namespace pick_ids {
 inline constexpr UINT kBar = 2023, kListCombo = 2015, kPaySet = 2016, kTemplate = 2340;
 inline constexpr UINT kMonth = 2428, kYear = 2024, kYearSpin = 2120, kForMonth = 2426, kMainOnly = 2427;
+inline constexpr LONG kFirstYear = 1900, kLastYear = 2100;
 }  // namespace pick_ids
 
 // The common part: the host instance (held), its skin, its database.
