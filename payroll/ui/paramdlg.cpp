@@ -94,6 +94,10 @@ constexpr UINT kStrip = 2023;
 // the item 1 (yes) or 0 (no).
 bool yes_no_list(const ParamBinding& b) { return b.kind == Kind::ComboBox && b.vt == VT_BOOL; }
 
+void SetSpinRange(::ui::CWnd& dlg, UINT id, int lower, int upper) {
+  if (auto* spin = dlg.GetDlgItemAs<::ui::CSpinButtonCtrl>(id)) spin->SetRange32(lower, upper);
+}
+
 DialogTemplate table_template(const wchar_t* caption, const ParamBinding* rows, size_t count,
                               std::initializer_list<::ui::DialogItem> extra = {}) {
   DialogTemplate t;
@@ -108,6 +112,7 @@ DialogTemplate table_template(const wchar_t* caption, const ParamBinding* rows, 
     }
     if (b.label && *b.label) t.controls.push_back({Kind::Static, IDC_STATIC, b.label});
     t.controls.push_back({b.kind, b.id, L"", (b.kind == Kind::ComboBox ? CBS_DROPDOWNLIST : 0u) | WS_TABSTOP});
+    if (b.spin) t.controls.push_back({Kind::Spin, b.spin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT});
   }
   for (const ::ui::DialogItem& item : extra) t.controls.push_back(item);
   t.controls.push_back({Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON});
@@ -147,9 +152,12 @@ void CParamTableDlg::OnLoadData(CPtxDataExchange& dx) {
   }
   // The access checks: a refused operation locks its control with the host's reason.
   if (!provider_) return;
-  for (size_t i = 0; i < count_; ++i)
-    if (rows_[i].right)
-      if (::ui::CWnd* c = dx.PrepareCtrl(rows_[i].id)) ShowWarningInfoIcon(c, provider_.get(), rows_[i].right, true);
+  for (size_t i = 0; i < count_; ++i) {
+    const ParamBinding& b = rows_[i];
+    ::ui::CWnd* c = b.right ? dx.PrepareCtrl(b.id) : nullptr;
+    if (!c || SUCCEEDED(ShowWarningInfoIcon(c, provider_.get(), b.right, true)) || !b.spin) continue;
+    if (::ui::CWnd* spin = GetDlgItem(b.spin)) spin->EnableWindow(FALSE);
+  }
 }
 
 void CParamTableDlg::OnSaveData(CPtxDataExchange& dx) {
@@ -204,7 +212,7 @@ int fill_negative_payout(CPtxDataExchange& dx, UINT id) {
 // The company window's controls bound to plb_Parametr; the first payout's
 // month and year (2344, 2025) are one date and are exchanged apart.
 const ParamBinding kPqvRows[] = {
-    {2024, Kind::Edit, L"&Rok rozpoczęcia pracy:", L"gp_RokStartu", VT_I4, nullptr, 0},
+    {2024, Kind::Edit, L"&Rok rozpoczęcia pracy:", L"gp_RokStartu", VT_I4, nullptr, 0, CParamPqvDlg::kStartYearSpin},
     {2211, Kind::ComboBox, L"&Zasiłki wypłacane przez:", L"gp_ZasilkiWyplaca", VT_I4, &CB_FillZasilkiWyplaca, 0},
     {2213, Kind::ComboBox, L"&Dzień przekazania składek ZUS:", L"gp_DzienPrzekazaniaSkladek", VT_I4,
      &CB_Fill_DzienPrzekazaniaSkladekZUS, 0},
@@ -215,7 +223,7 @@ const ParamBinding kPqvRows[] = {
     {2006, Kind::Button, L"W&ysyłaj numer dowodu osobistego do Płatnika", L"gp_WysylajNrDowodu", VT_BOOL, nullptr,
      39},
     {2026, Kind::Edit, L"&Liczba ubezpieczonych na 30 XI poprzedniego roku (do Z-3):", L"gp_LiczbaUbezpieczonych",
-     VT_I4, nullptr, 39},
+     VT_I4, nullptr, 39, CParamPqvDlg::kInsuredSpin},
     {2430, Kind::ComboBox, L"Filar ZUS:", L"gp_RodzajUbezpieczenia", VT_I4, &fill_pillars, 0},
     {2215, Kind::ComboBox, L"&Ograniczanie składki zdrowotnej\nod zaliczki na podatek:",
      L"gp_ZaokraglanieSkladkiZdr", VT_BOOL, &fill_health_limit, 38},
@@ -266,7 +274,8 @@ CParamPqvDlg::CParamPqvDlg(params::CCoParametryPavento& object, ::ui::CWnd* pare
                      table_template(L"Parametry Pavento", kPqvRows, std::size(kPqvRows),
                                     {{Kind::Static, IDC_STATIC, L"&Miesiąc pierwszej wypłaty:"},
                                      {Kind::ComboBox, kMonth, L"", CBS_DROPDOWNLIST | WS_TABSTOP},
-                                     {Kind::Edit, kYear, L"", WS_TABSTOP}}),
+                                     {Kind::Edit, kYear, L"", WS_TABSTOP},
+                                     {Kind::Spin, kYearSpin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT}}),
                      parent, kPqvRows, std::size(kPqvRows)),
       object_(object) {
   SetCtrlIdsForModified({{2024, EN_CHANGE}, {2211, CBN_SELCHANGE}, {2213, CBN_SELCHANGE}, {2003, BN_CLICKED},
@@ -297,12 +306,16 @@ void CParamPqvDlg::SubclassControls() {
 
 void CParamPqvDlg::OnLoadData(CPtxDataExchange& dx) {
   loaded_ = false;
+  SetSpinRange(*this, kStartYearSpin, kFirstYear, kLastYear);
+  SetSpinRange(*this, kYearSpin, kFirstYear, kLastYear);
+  SetSpinRange(*this, kInsuredSpin, 0, kMaxInsured);
   CB_Fill_Miesiac(dx, kMonth);
   CParamTableDlg::OnLoadData(dx);
   if (!object_.CanChangeStartYear())
-    if (::ui::CWnd* c = GetDlgItem(kStartYear)) c->EnableWindow(FALSE);
+    for (UINT id : {kStartYear, kStartYearSpin})
+      if (::ui::CWnd* c = GetDlgItem(id)) c->EnableWindow(FALSE);
   if (!object_.CanChangeFirstPayoutMonth())
-    for (UINT id : {kMonth, kYear})
+    for (UINT id : {kMonth, kYear, kYearSpin})
       if (::ui::CWnd* c = GetDlgItem(id)) c->EnableWindow(FALSE);
   // The first payout's month and year; -1 for both when no date is stored.
   Variant stored;
@@ -330,7 +343,7 @@ bool CParamPqvDlg::Saves(UINT id) const {
 void CParamPqvDlg::OnSaveData(CPtxDataExchange& dx) {
   if (Saves(kStartYear)) DV_MinMaxLong(dx, kStartYear, kFirstYear, kLastYear);
   DV_Required(dx, kInsured);
-  DV_MinMaxLong(dx, kInsured, 0, 32767);
+  DV_MinMaxLong(dx, kInsured, 0, kMaxInsured);
   CParamTableDlg::OnSaveData(dx);
   // The first payout's month, unless payouts lock it.
   ::ui::CWnd* monthCtrl = GetDlgItem(kMonth);
@@ -378,7 +391,8 @@ int fill_rounding(CPtxDataExchange& dx, UINT id) {
 }
 
 const ParamBinding kCzasPracyRows[] = {
-    {2394, Kind::Edit, L"&Dodatek za pierwsze ... &godzin:", L"ecpp_NadliczboweGodziny", VT_I4, nullptr, 62},
+    {2394, Kind::Edit, L"&Dodatek za pierwsze ... &godzin:", L"ecpp_NadliczboweGodziny", VT_I4, nullptr, 62,
+     CParamCzasPracyDlg::kFirstHoursSpin},
     {2278, Kind::CurrencyEdit, L"%", L"ecpp_NadliczbowePierwszeProcent", VT_CY, nullptr, 62},
     {2275, Kind::CurrencyEdit, L", za kole&jne: (%)", L"ecpp_NadliczboweProcent", VT_CY, nullptr, 0},
     {2276, Kind::CurrencyEdit, L"Doda&tek za godziny nocne: (%)", L"ecpp_NadliczboweNocneProcent", VT_CY, nullptr, 0},
@@ -441,8 +455,13 @@ void CParamCzasPracyDlg::NightBasisChosen() {
   else ::ShowInfoIcon(c, L"Uwaga!", refusal, IDI_EXCLAMATION);
 }
 
+void CParamCzasPracyDlg::OnLoadData(CPtxDataExchange& dx) {
+  CParamTableDlg::OnLoadData(dx);
+  SetSpinRange(*this, kFirstHoursSpin, 0, kMaxFirstHours);
+}
+
 void CParamCzasPracyDlg::OnSaveData(CPtxDataExchange& dx) {
-  DV_MinMaxLong(dx, kFirstHours, 0, 24);
+  DV_MinMaxLong(dx, kFirstHours, 0, kMaxFirstHours);
   CParamTableDlg::OnSaveData(dx);
   LONG basis = 0;
   if (DSX_CBIdent(dx, kNightBasis, basis) && basis == kHigherNightRate) {

@@ -1,6 +1,8 @@
 // The edit windows of the payroll parameters, each behind its object's
 // show-dialog hook. A control whose host operation is not allowed is locked
-// with the host's reason beside it.
+// with the host's reason beside it, and so is its spin. The spins of the
+// years, the insured count and the first overtime hours step within the
+// ranges OK checks.
 //
 // CParamWyplatDlg: how the earlier months of the holiday-pay base are chosen
 // (gp_SpNalPodstWynUrl; operation 48).
@@ -49,6 +51,7 @@ struct ParamBinding {
   VARTYPE vt;                                   // the VARIANT type written
   int (*fill)(CPtxDataExchange&, UINT);         // a list's items; null for others
   LONG right;                                   // the host operation; 0 none
+  UINT spin = 0;                                // an edit's spin control; 0 none
 };
 
 // The window of a parameter object bound by a table of controls.
@@ -73,8 +76,9 @@ class CParamTableDlg : public CPtxObjectDlg {
 class CParamPqvDlg : public CParamTableDlg {
  public:
   static constexpr UINT kDialog = 16671, kStartYear = 2024, kMonth = 2344, kYear = 2025, kInsured = 2026,
-                        kBankHidden = 2003, kPaidAbsences = 2007, kCostsMainOnly = 2008, kCoFinancing = 2214;
-  static constexpr LONG kFirstYear = 2005, kLastYear = 2100;
+                        kBankHidden = 2003, kPaidAbsences = 2007, kCostsMainOnly = 2008, kCoFinancing = 2214,
+                        kStartYearSpin = 2120, kYearSpin = 2121, kInsuredSpin = 2122;
+  static constexpr LONG kFirstYear = 2005, kLastYear = 2100, kMaxInsured = 32767;
   CParamPqvDlg(params::CCoParametryPavento& object, ::ui::CWnd* parent);
   void SubclassControls() override;
   void OnLoadData(CPtxDataExchange& dx) override;
@@ -93,9 +97,11 @@ class CParamPqvDlg : public CParamTableDlg {
 
 class CParamCzasPracyDlg : public CParamTableDlg {
  public:
-  static constexpr UINT kDialog = 2051, kNightBasis = 2014, kFirstHours = 2394;
+  static constexpr UINT kDialog = 2051, kNightBasis = 2014, kFirstHours = 2394, kFirstHoursSpin = 2395;
+  static constexpr LONG kMaxFirstHours = 24;
   static constexpr LONG kOpHigherNightRate = 136, kHigherNightRate = 2;
   CParamCzasPracyDlg(params::CCoParametryCzasuPracy& object, ::ui::CWnd* parent);
+  void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 
  private:

@@ -122,6 +122,9 @@ TEST_F(ParamWindows, PayoutsLockTheFirstPayoutMonthAndYearAndBillsOnlyTheStartYe
               EXPECT_EQ(enabled(d, CParamPqvDlg::kStartYear), c.year);
               EXPECT_EQ(enabled(d, CParamPqvDlg::kMonth), c.month);
               EXPECT_EQ(enabled(d, CParamPqvDlg::kYear), c.month);
+              EXPECT_EQ(enabled(d, CParamPqvDlg::kStartYearSpin), c.year);
+              EXPECT_EQ(enabled(d, CParamPqvDlg::kYearSpin), c.month);
+              EXPECT_EQ(::ui::user::CanPress(d, CParamPqvDlg::kStartYearSpin), c.year);
               EXPECT_FALSE(d.GetDlgItem(CParamPqvDlg::kCoFinancing)->IsShown());
             })
         .Cancel();
@@ -208,6 +211,68 @@ TEST_F(ParamWindows, YearsAreTakenFrom2005To2100AndTheInsuredCountIsRequired) {
   EXPECT_EQ(scalar(L"SELECT gp_LiczbaUbezpieczonych FROM plb_Parametr"), 7);
 }
 
+// The spins beside the two years and the insured count step within the
+// ranges OK checks, and the stepped values are saved; a refused right locks
+// the insured count's spin with its edit.
+TEST_F(ParamWindows, TheCompanySpinsStepWithinTheirRanges) {
+  exec(L"UPDATE plb_Parametr SET gp_McPierwszejWyplaty = '2024-03-01 00:00:00', gp_RokStartu = 2024, "
+       L"gp_LiczbaUbezpieczonych = 5");
+  using P = CParamPqvDlg;
+  struct Range {
+    UINT spin, buddy;
+    int low, high;
+  };
+  const Range ranges[] = {{P::kStartYearSpin, P::kStartYear, 2005, 2100},
+                          {P::kYearSpin, P::kYear, 2005, 2100},
+                          {P::kInsuredSpin, P::kInsured, 0, 32767}};
+  auto o = open<params::CCoParametryPavento>();
+  ScriptedUser user;
+  user.Do(L"ranges",
+          [&](CDialog& d) {
+            for (const Range& r : ranges) {
+              auto* spin = d.GetDlgItemAs<::ui::CSpinButtonCtrl>(r.spin);
+              ASSERT_NE(spin, nullptr) << r.spin;
+              EXPECT_EQ(spin->GetBuddy(), d.GetDlgItem(r.buddy)) << r.spin;
+              int low = -1, high = -1;
+              spin->GetRange(low, high);
+              EXPECT_EQ(std::pair(low, high), std::pair(r.low, r.high)) << r.spin;
+            }
+          })
+      .SpinDown(P::kStartYearSpin, 100)
+      .SpinUp(P::kYearSpin, 200)
+      .SpinDown(P::kInsuredSpin, 10)
+      .Do(L"held at the ends",
+          [&](CDialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(P::kStartYear), L"2005");
+            EXPECT_EQ(d.GetDlgItemText(P::kYear), L"2100");
+            EXPECT_EQ(d.GetDlgItemText(P::kInsured), L"0");
+            EXPECT_TRUE(d.GetDlgItem(P::kStartYear)->GetInfoIcon().shown);
+          })
+      .SpinDown(P::kYearSpin, 74)
+      .SpinUp(P::kInsuredSpin, 40000)
+      .Do(L"held at 32767", [&](CDialog& d) { EXPECT_EQ(d.GetDlgItemText(P::kInsured), L"32767"); })
+      .Press(IDOK);
+  EXPECT_EQ(o->ShowDialog(nullptr), IDOK) << ::ui::Utf8(o->Errors().Text());
+  EXPECT_EQ(scalar(L"SELECT gp_RokStartu FROM plb_Parametr"), 2005);
+  EXPECT_EQ(value(L"SELECT gp_McPierwszejWyplaty FROM plb_Parametr").to_date(), params::testing::day(2026, 3));
+  EXPECT_EQ(scalar(L"SELECT gp_LiczbaUbezpieczonych FROM plb_Parametr"), 32767);
+  o = nullptr;
+
+  refuse(39);
+  auto locked = open<params::CCoParametryPavento>();
+  ScriptedUser refused;
+  refused
+      .Do(L"locked",
+          [&](CDialog& d) {
+            EXPECT_FALSE(enabled(d, P::kInsured));
+            EXPECT_FALSE(enabled(d, P::kInsuredSpin));
+            EXPECT_FALSE(::ui::user::CanPress(d, P::kInsuredSpin));
+            EXPECT_TRUE(enabled(d, P::kStartYearSpin));
+          })
+      .Cancel();
+  EXPECT_EQ(locked->ShowDialog(nullptr), IDCANCEL);
+}
+
 TEST_F(ParamWindows, PaidAbsencesAndCostsInMainPayoutsTellTheUserThroughTheHost) {
   exec(L"UPDATE plb_Parametr SET gp_NaliczajNieobecnosciPlatne = 0, gp_UwzgledniajKosztyIUlge = 0");
   auto o = open<params::CCoParametryPavento>();
@@ -267,6 +332,46 @@ TEST_F(ParamWindows, WorkingTimeValuesGoBackAsTheirColumnsTypes) {
   EXPECT_EQ(scalar(L"SELECT ecpp_LiczbaDniWynChor FROM plb_EcpParametr"), 14);
   EXPECT_EQ(scalar(L"SELECT ecpp_NadliczboweGodziny FROM plb_EcpParametr"), 2);
   EXPECT_EQ(value(L"SELECT ecpp_GodzinyPonadwymiarowe FROM plb_EcpParametr"), Variant(true));
+}
+
+// The first overtime hours' spin: 0 to 24, the stepped value saved; locked
+// with its edit without operation 62.
+TEST_F(ParamWindows, TheFirstOvertimeHoursSpin) {
+  using P = CParamCzasPracyDlg;
+  exec(L"UPDATE plb_EcpParametr SET ecpp_NadliczboweGodziny = 2");
+  auto o = open<params::CCoParametryCzasuPracy>();
+  ScriptedUser user;
+  user.Do(L"range",
+          [&](CDialog& d) {
+            auto* spin = d.GetDlgItemAs<::ui::CSpinButtonCtrl>(P::kFirstHoursSpin);
+            ASSERT_NE(spin, nullptr);
+            EXPECT_EQ(spin->GetBuddy(), d.GetDlgItem(P::kFirstHours));
+            int low = -1, high = -1;
+            spin->GetRange(low, high);
+            EXPECT_EQ(std::pair(low, high), std::pair(0, 24));
+          })
+      .SpinDown(P::kFirstHoursSpin, 5)
+      .Do(L"held at 0", [&](CDialog& d) { EXPECT_EQ(d.GetDlgItemText(P::kFirstHours), L"0"); })
+      .SpinUp(P::kFirstHoursSpin, 30)
+      .Do(L"held at 24", [&](CDialog& d) { EXPECT_EQ(d.GetDlgItemText(P::kFirstHours), L"24"); })
+      .SpinDown(P::kFirstHoursSpin, 3)
+      .Press(IDOK);
+  EXPECT_EQ(o->ShowDialog(nullptr), IDOK) << ::ui::Utf8(o->Errors().Text());
+  EXPECT_EQ(scalar(L"SELECT ecpp_NadliczboweGodziny FROM plb_EcpParametr"), 21);
+  o = nullptr;
+
+  refuse(62);
+  auto locked = open<params::CCoParametryCzasuPracy>();
+  ScriptedUser refused;
+  refused
+      .Do(L"locked",
+          [&](CDialog& d) {
+            EXPECT_FALSE(enabled(d, P::kFirstHours));
+            EXPECT_FALSE(enabled(d, P::kFirstHoursSpin));
+            EXPECT_FALSE(::ui::user::CanPress(d, P::kFirstHoursSpin));
+          })
+      .Cancel();
+  EXPECT_EQ(locked->ShowDialog(nullptr), IDCANCEL);
 }
 
 class SalaryConstantsWindow : public ParamWindows {
