@@ -191,6 +191,48 @@ TEST_F(ChosenComponentsWizard, ANewListOfChosenComponentsThroughEveryPage) {
   }
 }
 
+// The income year's spin: shown with the row, it steps within 1900 to 2100
+// and the stepped year goes to the new list on Next.
+TEST_F(ChosenComponentsWizard, TheIncomeYearsSpin) {
+  CWyplatyGenSheet sheet(2, host(), kNoId, 1, kNoId);
+  ASSERT_EQ(sheet.GetSetupResult(), S_OK) << com::take_error_description();
+  auto spin = [](CDialog& d) { return Wizard(d).NewListPage().GetDlgItemAs<::ui::CSpinButtonCtrl>(ctl::kSpin); };
+  auto year = [](CDialog& d) { return Wizard(d).NewListPage().GetDlgItemText(ctl::kIncomeYear); };
+  ScriptedUser user;
+  user.Do(L"hidden with the row",
+          [&](CDialog& d) {
+            ASSERT_NE(spin(d), nullptr);
+            EXPECT_FALSE(spin(d)->IsWindowVisible());
+          })
+      .Tick(ctl::kOtherYear)
+      .Do(L"shown beside the year",
+          [&](CDialog& d) {
+            ASSERT_NE(spin(d), nullptr);
+            EXPECT_TRUE(spin(d)->IsWindowVisible());
+            EXPECT_EQ(spin(d)->GetBuddy(), Wizard(d).NewListPage().GetDlgItem(ctl::kIncomeYear));
+            int low = 0, high = 0;
+            spin(d)->GetRange(low, high);
+            EXPECT_EQ(std::pair(low, high), std::pair(1900, 2100));
+          })
+      .SpinUp(ctl::kSpin, 200)
+      .Do(L"held at 2100", [&](CDialog& d) { EXPECT_EQ(year(d), L"2100"); })
+      .SpinDown(ctl::kSpin, 300)
+      .Do(L"held at 1900", [&](CDialog& d) { EXPECT_EQ(year(d), L"1900"); })
+      .SpinUp(ctl::kSpin, 124)
+      .Press(ID_WIZNEXT)
+      .Do(L"the year given to the list",
+          [&](CDialog& d) {
+            ASSERT_EQ(Wizard(d).GetActivePage(), &Wizard(d).ParamsPage());
+            auto data = Wizard(d).GetActiveGenerator().query<IListaPlacDane>();
+            ASSERT_TRUE(data);
+            Variant y;
+            ASSERT_EQ(data->get_RokPrzychodu(&y), S_OK);
+            EXPECT_EQ(y.to_long(), 2024);
+          })
+      .Cancel();
+  sheet.DoModal();
+}
+
 TEST_F(ChosenComponentsWizard, APaySetTemplateIdOfNoValueReachesTheGeneratorAsNull) {
   exec(L"INSERT INTO plb_SzablonZP (zpl_Id, zpl_Nazwa, zpl_RozliczacECP, zpl_RozliczacNadgodziny, "
        L"zpl_RozliczacAkordy, zpl_RozliczacProwizje, zpl_RozliczacNaliczeniaPotracenia, "

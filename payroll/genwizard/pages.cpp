@@ -70,7 +70,7 @@ DialogTemplate NewListPage() {
                {Kind::Button, ctl::kOtherYear, L"&Przychód należny za inny rok", BS_AUTOCHECKBOX | WS_TABSTOP},
                {Kind::Static, ctl::kYearLabel, L"&Rok przychodu:"},
                {Kind::Edit, ctl::kIncomeYear, L"", WS_TABSTOP},
-               {Kind::Static, ctl::kSpin, L""},
+               {Kind::Spin, ctl::kSpin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT},
                {Kind::Static, ctl::kNameLabel, L"Na&zwa:"},
                {Kind::ComboHyperlink, ctl::kNameLink, L"Nazwa:"},
                {Kind::Edit, ctl::kName, L"", WS_TABSTOP},
@@ -212,6 +212,7 @@ CWyplatyGen_PpNowaLP::CWyplatyGen_PpNowaLP() : CWyplatyGen_PpBase(NewListPage())
 }
 
 BOOL CWyplatyGen_PpNowaLP::OnInitDialog() {
+  if (auto* spin = GetDlgItemAs<::ui::CSpinButtonCtrl>(ctl::kSpin)) spin->SetRange32(1900, 2100);
   const BOOL r = CWyplatyGen_PpBase::OnInitDialog();
   // The income year of another year is asked for a list of chosen components only.
   Show(*this, ctl::kOtherYear, GetGenSheet() && GetGenSheet()->GetMode() == 2);
