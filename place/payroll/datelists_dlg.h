@@ -56,7 +56,8 @@ struct TransferDatesKind {
   LONG lockType;               // 0: no lock
   // The first and last date of the rows the months come from.
   HRESULT (*dateRange)(IUnknown* host, CBroOleDateTime* first, CBroOleDateTime* last);
-  bool resetAlwaysRefreshes = false;     // the grid is refreshed after the second link however it ended
+  // The grid is refreshed after the second link however it ended.
+  bool resetAlwaysRefreshes = false;
 };
 
 class CTransferDatesDlg : public CPtxDialog {
