@@ -275,12 +275,11 @@ HRESULT CBaseGrid::PostDel() {
   return S_OK;
 }
 
-// ---------------------------------------------------------------- CEditGrid
+// ---------------------------------------------------------------- cell controls
 
-CEditGrid::CEditGrid() = default;
-CEditGrid::~CEditGrid() = default;
+namespace varimo {
 
-void CEditGrid::RegisterControl(UINT id, std::unique_ptr<CGridCellControl> control) {
+void GridCellControls::Register(UINT id, std::unique_ptr<CGridCellControl> control) {
   for (auto& c : controls_)
     if (c.first == id) {
       c.second = std::move(control);
@@ -289,17 +288,26 @@ void CEditGrid::RegisterControl(UINT id, std::unique_ptr<CGridCellControl> contr
   controls_.emplace_back(id, std::move(control));
 }
 
-void CEditGrid::EnsureControls() {
-  if (registered_) return;
-  registered_ = true;
-  RegisterUserControls();
+CGridCellControl* GridCellControls::Find(UINT id) const {
+  for (const auto& c : controls_)
+    if (c.first == id) return c.second.get();
+  return nullptr;
+}
+
+}  // namespace varimo
+
+// ---------------------------------------------------------------- CEditGrid
+
+CEditGrid::CEditGrid() = default;
+CEditGrid::~CEditGrid() = default;
+
+void CEditGrid::RegisterControl(UINT id, std::unique_ptr<CGridCellControl> control) {
+  controls_.Register(id, std::move(control));
 }
 
 CGridCellControl* CEditGrid::GetRegisteredControl(UINT id) {
-  EnsureControls();
-  for (auto& c : controls_)
-    if (c.first == id) return c.second.get();
-  return nullptr;
+  if (controls_.FirstUse()) RegisterUserControls();
+  return controls_.Find(id);
 }
 
 std::wstring CEditGrid::CellText(int column, const ui::CellStyle& style, const VARIANT& value) {

@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/itf/item.h"
@@ -51,6 +52,20 @@ PAVENTO_API void SetGridInstanceResolver(GridInstanceResolver resolver);
 struct GridRow {
   std::vector<com::Variant> values;
   bool checked = false;   // the tick of a choice grid
+};
+
+// A grid's cell controls by control id; registering an id again replaces its
+// control.
+class PAVENTO_API GridCellControls {
+ public:
+  void Register(UINT id, std::unique_ptr<CGridCellControl> control);
+  CGridCellControl* Find(UINT id) const;
+  // True only the first time: the grid registers its controls then.
+  bool FirstUse() { return !std::exchange(used_, true); }
+
+ private:
+  bool used_ = false;
+  std::vector<std::pair<UINT, std::unique_ptr<CGridCellControl>>> controls_;
 };
 
 }  // namespace varimo
@@ -136,8 +151,7 @@ class PAVENTO_API CListGrid : public CBaseGrid {
   std::wstring CellText(int column, const ui::CellStyle& style, const VARIANT& value) override;
 
  private:
-  bool registered_ = false;
-  std::vector<std::pair<UINT, std::unique_ptr<CGridCellControl>>> controls_;
+  varimo::GridCellControls controls_;
 };
 class PAVENTO_API CListGridEx : public CListGrid {};
 
@@ -178,15 +192,13 @@ class PAVENTO_API CEditGrid : public CBaseGrid {
   std::wstring CellText(int column, const ui::CellStyle& style, const VARIANT& value) override;
 
  private:
-  void EnsureControls();
-  bool registered_ = false;
   struct Pending {
     std::wstring rowKey;
     LONG columnId;
     com::Variant value;
   };
   std::vector<Pending> pending_;
-  std::vector<std::pair<UINT, std::unique_ptr<CGridCellControl>>> controls_;
+  varimo::GridCellControls controls_;
 };
 
 // Events of the choice grid: a row's tick set or cleared by the user or the code.

@@ -5,22 +5,12 @@ CListGrid::CListGrid() = default;
 CListGrid::~CListGrid() = default;
 
 void CListGrid::RegisterControl(UINT id, std::unique_ptr<CGridCellControl> control) {
-  for (auto& c : controls_)
-    if (c.first == id) {
-      c.second = std::move(control);
-      return;
-    }
-  controls_.emplace_back(id, std::move(control));
+  controls_.Register(id, std::move(control));
 }
 
 CGridCellControl* CListGrid::GetRegisteredControl(UINT id) {
-  if (!registered_) {
-    registered_ = true;
-    RegisterUserControls();
-  }
-  for (auto& c : controls_)
-    if (c.first == id) return c.second.get();
-  return nullptr;
+  if (controls_.FirstUse()) RegisterUserControls();
+  return controls_.Find(id);
 }
 
 HRESULT CListGrid::CustomizeListColumn(const varimo::GridColumnDef& column, ui::CellStyle&) {

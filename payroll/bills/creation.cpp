@@ -322,6 +322,38 @@ CY scale(CY value, CY num, CY den) {
   return out;
 }
 
+HRESULT read_switches(ICivilContractData* c, VARIANT_BOOL (&s)[13]) {
+  return c->GetSwitches(&s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &s[6], &s[7], &s[8], &s[9], &s[10], &s[11], &s[12]);
+}
+
+// The employee's insurance titles, made ready, and the bill's contract.
+struct ContractCover {
+  ComPtr<IInsuranceTitles> titles;
+  ComPtr<ICivilContractData> contract;
+  DATE start = 0, end = 0;
+  bool overlaps = false;  // the contract lies (in part) within first..last
+  VARIANT_BOOL switches[13] = {};
+};
+
+// When the contract overlaps first..last, *first moves up to its start and
+// its switches are read.
+HRESULT read_contract_cover(CCoRachunekDoUmowyCPPQV& bill, DATE* first, DATE last, ContractCover* out) {
+  com::throw_if_failed(CoCreateInstance(CLSID_HostInsuranceTitles, nullptr, CLSCTX_ALL, IID_IInsuranceTitles,
+                                        out->titles.put_void()));
+  com::throw_if_failed(OleRun(out->titles.get()));
+  auto instance = bill.GetInstanceUnknown();
+  HRESULT hr = out->titles->Prepare(instance ? instance.get() : bill.GetProviderUnknown().get(), bill.EmployeeId());
+  if (FAILED(hr)) return hr;
+  if (FAILED(hr = bill.GetContract(out->contract.put()))) return hr;
+  if (FAILED(hr = out->contract->GetContractDate(&out->start)) || FAILED(hr = out->contract->GetEndDate(&out->end)))
+    return hr;
+  if ((out->end != 0 && whole_day(out->end) < whole_day(*first)) || whole_day(out->start) > whole_day(last))
+    return S_OK;
+  out->overlaps = true;
+  if (whole_day(out->start) > whole_day(*first)) *first = out->start;
+  return read_switches(out->contract.get(), out->switches);
+}
+
 }  // namespace
 
 HRESULT CCoRachunekDoUmowyCPPQV::ComputeBenefitsFromTimeRecords(Benefits* benefits) {
@@ -373,25 +405,14 @@ HRESULT CCoRachunekDoUmowyCPPQV::CheckSicknessContinuity(DATE* first, DATE last,
   if (!first || !payable) return E_POINTER;
   *payable = false;
   return com::guard([&]() -> HRESULT {
-    ComPtr<IInsuranceTitles> titles;
-    com::throw_if_failed(
-        CoCreateInstance(CLSID_HostInsuranceTitles, nullptr, CLSCTX_ALL, IID_IInsuranceTitles, titles.put_void()));
-    com::throw_if_failed(OleRun(titles.get()));
-    auto instance = GetInstanceUnknown();
-    HRESULT hr = titles->Prepare(instance ? instance.get() : GetProviderUnknown().get(), employee_id_);
-    if (FAILED(hr)) return hr;
-    ComPtr<ICivilContractData> c;
-    if (FAILED(hr = GetContract(c.put()))) return hr;
-    DATE start = 0, end = 0;
-    if (FAILED(hr = c->GetContractDate(&start)) || FAILED(hr = c->GetEndDate(&end))) return hr;
-    if ((end != 0 && whole_day(end) < whole_day(*first)) || whole_day(start) > whole_day(last)) return S_OK;
+    ContractCover cover;
+    HRESULT hr = read_contract_cover(*this, first, last, &cover);
+    if (FAILED(hr) || !cover.overlaps) return hr;
+    const DATE start = cover.start, end = cover.end;
     if (end != 0 && whole_day(end) < whole_day(last)) last = end;
-    if (whole_day(start) > whole_day(*first)) *first = start;
-    VARIANT_BOOL s[13] = {};
-    if (FAILED(hr = c->GetSwitches(&s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &s[6], &s[7], &s[8], &s[9], &s[10], &s[11],
-                                   &s[12])))
-      return hr;
-    if (s[2] == VARIANT_FALSE) return S_OK;
+    if (cover.switches[2] == VARIANT_FALSE) return S_OK;
+    IInsuranceTitles* titles = cover.titles.get();
+    ICivilContractData* c = cover.contract.get();
     // Back over the insurance that went on without a break up to the contract.
     LONG p = whole_day(start), waiting = 0;
     if (FAILED(hr = c->GetWaitingDays(&waiting))) return hr;
@@ -422,9 +443,7 @@ HRESULT CCoRachunekDoUmowyCPPQV::CheckSicknessContinuity(DATE* first, DATE last,
         auto other = item.query<ICivilContractData>();
         if (!other) return E_NOINTERFACE;
         VARIANT_BOOL o[13] = {};
-        if (FAILED(hr = other->GetSwitches(&o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7], &o[8], &o[9], &o[10],
-                                           &o[11], &o[12])))
-          return hr;
+        if (FAILED(hr = read_switches(other.get(), o))) return hr;
         if (o[2] == VARIANT_FALSE) continue;
         insured = true;
         DATE otherStart = 0;
@@ -456,24 +475,10 @@ HRESULT CCoRachunekDoUmowyCPPQV::CheckContractSicknessCover(DATE* first, DATE la
   if (!first || !covered) return E_POINTER;
   *covered = false;
   return com::guard([&]() -> HRESULT {
-    ComPtr<IInsuranceTitles> titles;
-    com::throw_if_failed(
-        CoCreateInstance(CLSID_HostInsuranceTitles, nullptr, CLSCTX_ALL, IID_IInsuranceTitles, titles.put_void()));
-    com::throw_if_failed(OleRun(titles.get()));
-    auto instance = GetInstanceUnknown();
-    HRESULT hr = titles->Prepare(instance ? instance.get() : GetProviderUnknown().get(), employee_id_);
-    if (FAILED(hr)) return hr;
-    ComPtr<ICivilContractData> c;
-    if (FAILED(hr = GetContract(c.put()))) return hr;
-    DATE start = 0, end = 0;
-    if (FAILED(hr = c->GetContractDate(&start)) || FAILED(hr = c->GetEndDate(&end))) return hr;
-    if ((end != 0 && whole_day(end) < whole_day(*first)) || whole_day(start) > whole_day(last)) return S_OK;
-    if (whole_day(start) > whole_day(*first)) *first = start;
-    VARIANT_BOOL s[13] = {};
-    if (FAILED(hr = c->GetSwitches(&s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &s[6], &s[7], &s[8], &s[9], &s[10], &s[11],
-                                   &s[12])))
-      return hr;
-    *covered = s[3] != VARIANT_FALSE;
+    ContractCover cover;
+    const HRESULT hr = read_contract_cover(*this, first, last, &cover);
+    if (FAILED(hr) || !cover.overlaps) return hr;
+    *covered = cover.switches[3] != VARIANT_FALSE;
     return S_OK;
   });
 }

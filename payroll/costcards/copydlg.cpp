@@ -4,6 +4,7 @@
 #include "payroll/costcards/copymonth.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
+#include "platform/ui/controls.h"
 #include "varimo/fillers.h"
 
 namespace payroll::costcards {
@@ -31,11 +32,11 @@ DialogTemplate CopyMonthTemplate() {
                 {Kind::Static, IDC_STATIC, L"Miesiąc ź&ródłowy:"},
                 {Kind::ComboBox, D::kSourceMonth, L"", CBS_DROPDOWNLIST | WS_TABSTOP},
                 {Kind::Edit, D::kSourceYear, L"", WS_TABSTOP},
-                {Kind::Static, D::kSourceSpin, L""},
+                {Kind::Spin, D::kSourceSpin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT},
                 {Kind::Static, IDC_STATIC, L"Miesiąc &docelowy:"},
                 {Kind::ComboBox, D::kTargetMonth, L"", CBS_DROPDOWNLIST | WS_TABSTOP},
                 {Kind::Edit, D::kTargetYear, L"", WS_TABSTOP},
-                {Kind::Static, D::kTargetSpin, L""},
+                {Kind::Spin, D::kTargetSpin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT},
                 {Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON},
                 {Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"},
                 {Kind::Button, ID_HELP, L"Pomoc"}};
@@ -61,17 +62,9 @@ CKartyKosztowWynagrodzenPowielMiesiacParamDlg::CKartyKosztowWynagrodzenPowielMie
 
 CKartyKosztowWynagrodzenPowielMiesiacParamDlg::~CKartyKosztowWynagrodzenPowielMiesiacParamDlg() = default;
 
-void CKartyKosztowWynagrodzenPowielMiesiacParamDlg::SubclassControls() {
-  CPtxDialog::SubclassControls();
-  sourceSpin_.SubclassDlgItem(kSourceSpin, this);
-  targetSpin_.SubclassDlgItem(kTargetSpin, this);
-}
-
 void CKartyKosztowWynagrodzenPowielMiesiacParamDlg::OnLoadData(CPtxDataExchange& dx) {
-  sourceSpin_.SetRange32(kMinYear, kMaxYear);
-  sourceSpin_.SetBuddy(kSourceYear);
-  targetSpin_.SetRange32(kMinYear, kMaxYear);
-  targetSpin_.SetBuddy(kTargetYear);
+  for (UINT id : {kSourceSpin, kTargetSpin})
+    if (auto* spin = GetDlgItemAs<::ui::CSpinButtonCtrl>(id)) spin->SetRange32(kMinYear, kMaxYear);
   CB_Fill_Miesiac(dx, kSourceMonth);
   CB_Fill_Miesiac(dx, kTargetMonth);
   DLX_CBIdent(dx, kSourceMonth, sourceMonth_);

@@ -16,19 +16,15 @@ class CKartyKosztowWynagrodzenPowielMiesiacParamDlg : public CPtxDialog {
   CKartyKosztowWynagrodzenPowielMiesiacParamDlg(IUnknown* instance, ::ui::CWnd* parent);
   ~CKartyKosztowWynagrodzenPowielMiesiacParamDlg() override;
 
-  void SubclassControls() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 
   // The first days of the months chosen; valid after OK.
   DATE Source() const { return source_; }
   DATE Target() const { return target_; }
-  CYearSpin& SourceSpin() { return sourceSpin_; }
-  CYearSpin& TargetSpin() { return targetSpin_; }
 
  private:
   com::ComPtr<IUnknown> instance_;
-  CYearSpin sourceSpin_, targetSpin_;
   LONG sourceYear_ = 0, sourceMonth_ = 0, targetYear_ = 0, targetMonth_ = 0;
   DATE source_ = 0, target_ = 0;
 };

@@ -66,7 +66,7 @@ DialogTemplate NewCardTemplate() {
                 {Kind::Static, kMonthCtrl, L"&Miesiąc:"},
                 {Kind::ComboBox, D::kMonth, L"", CBS_DROPDOWNLIST | WS_TABSTOP},
                 {Kind::Edit, D::kYear, L"", WS_TABSTOP},
-                {Kind::Static, D::kYearSpin, L""},
+                {Kind::Spin, D::kYearSpin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT},
                 {Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON},
                 {Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"},
                 {Kind::Button, ID_HELP, L"Pomoc"}};
@@ -336,19 +336,6 @@ void CKartaKosztowWynagrodzenDlg::OnSaveData(CPtxDataExchange& dx) {
 
 // ---------------------------------------------------------------- the new-card dialog
 
-void CYearSpin::UserSpin(int steps) {
-  ui::CWnd* parent = GetParent();
-  ui::CWnd* buddy = parent ? parent->GetDlgItem(buddy_) : nullptr;
-  if (!buddy) return;
-  int year = lower_;
-  try {
-    year = std::stoi(buddy->GetWindowText());
-  } catch (...) {
-  }
-  year = std::clamp(year + steps, lower_, upper_);
-  buddy->SetWindowText(std::to_wstring(year));
-}
-
 CKartaKosztowWynagrodzenParamDlg::CKartaKosztowWynagrodzenParamDlg(CCoKartaKosztowWynagrodzen& card,
                                                                    ::ui::CWnd* parent)
     : CPtxDialog(NewCardTemplate(), parent), card_(card) {
@@ -363,11 +350,6 @@ CKartaKosztowWynagrodzenParamDlg::CKartaKosztowWynagrodzenParamDlg(CCoKartaKoszt
 
 CKartaKosztowWynagrodzenParamDlg::~CKartaKosztowWynagrodzenParamDlg() = default;
 
-void CKartaKosztowWynagrodzenParamDlg::SubclassControls() {
-  CPtxDialog::SubclassControls();
-  spin_.SubclassDlgItem(kYearSpin, this);
-}
-
 void CKartaKosztowWynagrodzenParamDlg::OnLoadData(CPtxDataExchange& dx) {
   SetBold(kEmployeeCtrl);
   SetBold(kMonthCtrl);
@@ -376,8 +358,7 @@ void CKartaKosztowWynagrodzenParamDlg::OnLoadData(CPtxDataExchange& dx) {
   employeeEdit_.Init(CLSID_EmployeeClass, CLSID_EmployeeClass, Variant(int32_t{0}), CLSID_EmployeeSelectionList,
                      Variant(int32_t{4}), CLSID_EmployeeClass, CLSID_EmployeeClass);
   employeeEdit_.Install(GetDlgItem(kEmployee));
-  spin_.SetRange32(kMinYear, kMaxYear);
-  spin_.SetBuddy(kYear);
+  if (auto* spin = GetDlgItemAs<ui::CSpinButtonCtrl>(kYearSpin)) spin->SetRange32(kMinYear, kMaxYear);
   CB_Fill_Miesiac(dx, kMonth);
   DLX_CBIdent(dx, kMonth, month_);
   DLX_Text(dx, kYear, year_);

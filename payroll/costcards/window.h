@@ -122,21 +122,6 @@ class CKartaKosztowWynagrodzenDlg : public CPtxObjectDlg {
   CKartaKosztowWynagrodzenEditGrid grid_;
 };
 
-// The year spin of the new-card dialog: steps its buddy edit's number within its range.
-class CYearSpin : public ui::CStatic {
- public:
-  void SetRange32(int lower, int upper) { lower_ = lower; upper_ = upper; }
-  int Lower() const { return lower_; }
-  int Upper() const { return upper_; }
-  void SetBuddy(UINT id) { buddy_ = id; }
-  // The user presses the arrows: the buddy's year moves by steps, kept in the range.
-  void UserSpin(int steps);
-
- private:
-  int lower_ = 0, upper_ = 100;
-  UINT buddy_ = 0;
-};
-
 class CKartaKosztowWynagrodzenParamDlg : public CPtxDialog {
  public:
   static constexpr UINT kDialog = 30121, kEmployee = 30001, kMonth = 2045, kYear = 2024, kYearSpin = 2120;
@@ -144,7 +129,6 @@ class CKartaKosztowWynagrodzenParamDlg : public CPtxDialog {
   CKartaKosztowWynagrodzenParamDlg(CCoKartaKosztowWynagrodzen& card, ::ui::CWnd* parent);
   ~CKartaKosztowWynagrodzenParamDlg() override;
 
-  void SubclassControls() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 
@@ -153,12 +137,10 @@ class CKartaKosztowWynagrodzenParamDlg : public CPtxDialog {
   LONG Month() const { return month_; }
   LONG EmployeeId() const { return employee_; }
   CBroSenseSub& EmployeeEdit() { return employeeEdit_; }
-  CYearSpin& Spin() { return spin_; }
 
  private:
   CCoKartaKosztowWynagrodzen& card_;
   CBroSenseSub employeeEdit_;
-  CYearSpin spin_;
   LONG year_ = 0, month_ = 0, employee_ = 0;
 };
 

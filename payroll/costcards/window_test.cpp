@@ -192,12 +192,15 @@ TEST_F(NewCardDialog, ChoosesTheEmployeeAndMonthOfANewCard) {
           [&](CDialog& d) {
             EXPECT_EQ(d.GetDlgItem(D::kMonth)->GetWindowText(), NazwaMiesiaca(today.month));
             EXPECT_EQ(d.GetDlgItem(D::kYear)->GetWindowText(), std::to_wstring(today.year));
-            auto& dlg = dynamic_cast<D&>(d);
-            EXPECT_EQ(dlg.Spin().Lower(), 1900);
-            EXPECT_EQ(dlg.Spin().Upper(), 2100);
-            dlg.Spin().UserSpin(-1000);
+            auto* spin = d.GetDlgItemAs<::ui::CSpinButtonCtrl>(D::kYearSpin);
+            ASSERT_NE(spin, nullptr);
+            int lower = 0, upper = 0;
+            spin->GetRange(lower, upper);
+            EXPECT_EQ(lower, 1900);
+            EXPECT_EQ(upper, 2100);
+            ::ui::user::Spin(d, D::kYearSpin, -1000);
             EXPECT_EQ(d.GetDlgItem(D::kYear)->GetWindowText(), L"1900");
-            dlg.Spin().UserSpin(1000);
+            ::ui::user::Spin(d, D::kYearSpin, 1000);
             EXPECT_EQ(d.GetDlgItem(D::kYear)->GetWindowText(), L"2100");
           })
       .Press(IDOK)
@@ -279,9 +282,16 @@ TEST_F(CopyMonthDialog, RefusesEqualMonthsAndAnEmptySourceAndStaysOpen) {
               EXPECT_EQ(d.GetDlgItem(id)->GetWindowText(), NazwaMiesiaca(today.month));
             for (UINT id : {D::kSourceYear, D::kTargetYear})
               EXPECT_EQ(d.GetDlgItem(id)->GetWindowText(), std::to_wstring(today.year));
-            auto& me = dynamic_cast<D&>(d);
-            EXPECT_EQ(me.SourceSpin().Lower(), 1900);
-            EXPECT_EQ(me.TargetSpin().Upper(), 2100);
+            int lower = 0, upper = 0;
+            d.GetDlgItemAs<::ui::CSpinButtonCtrl>(D::kSourceSpin)->GetRange(lower, upper);
+            EXPECT_EQ(lower, 1900);
+            d.GetDlgItemAs<::ui::CSpinButtonCtrl>(D::kTargetSpin)->GetRange(lower, upper);
+            EXPECT_EQ(upper, 2100);
+            // Each spin steps its own year.
+            ::ui::user::Spin(d, D::kTargetSpin, 1);
+            EXPECT_EQ(d.GetDlgItem(D::kTargetYear)->GetWindowText(), std::to_wstring(today.year + 1));
+            EXPECT_EQ(d.GetDlgItem(D::kSourceYear)->GetWindowText(), std::to_wstring(today.year));
+            ::ui::user::Spin(d, D::kTargetSpin, -1);
           })
       .Press(IDOK)
       .Do(L"equal months",

@@ -108,6 +108,7 @@ const TransferDatesKind kAdvances{
     L"Wystąpił błąd ustawiania dat przekazania zaliczek.",
     L"Wystąpił błąd zerowania dat przekazania zaliczek.",
     0,
+    GetPayoutDateRange,
 };
 
 const TransferDatesKind kContributions{
@@ -133,6 +134,7 @@ const TransferDatesKind kContributions{
     // Setting the payout dates sets dates too.
     L"Wystąpił błąd ustawiania dat przekazania składek.",
     CDataZusLpDlg::kLockType,
+    GetPayoutDateRange,
 };
 
 ui::DialogTemplate dates_template(const TransferDatesKind& k) {
@@ -199,7 +201,7 @@ std::vector<LONG> CTransferDatesDlg::MonthsOfPeriod() const {
   const CBroOleDateTime today = CBroOleDateTime::GetCurrentDate();
   CBroOleDateTime first, last;
   // Without any list there is no range to narrow.
-  const bool any = SUCCEEDED(GetPayoutDateRange(instance_.get(), &first, &last));
+  const bool any = SUCCEEDED(kind_.dateRange(instance_.get(), &first, &last));
   com::take_error_description();
   LONG from = any ? month_key(first.GetYear(), first.GetMonth()) : 0;
   LONG to = any ? month_key(last.GetYear(), last.GetMonth()) : -1;
@@ -349,7 +351,7 @@ HRESULT CTransferDatesDlg::OnReset() {
     ComPtr<db::Connection> c = pavento::RequireFactoryConnection(instance_.get());
     CObjectLockSet locks;
     if (!LockSelected(ids, locks)) {
-      refresh = false;
+      refresh = kind_.resetAlwaysRefreshes;
       return S_FALSE;
     }
     const HRESULT update = run(c.get(), std::wstring(L"UPDATE ") + kind_.table + L" SET " + kind_.dateColumn + L"=" +
@@ -357,7 +359,7 @@ HRESULT CTransferDatesDlg::OnReset() {
     if (FAILED(update)) {
       com::take_error_description();
       Error(kind_.resetError);
-      refresh = false;
+      refresh = kind_.resetAlwaysRefreshes;
     }
     return update;
   });

@@ -1,7 +1,8 @@
 // The transfer-date windows of the payouts module: CDataPZDlg, the day each
 // employee's tax advances of a payout month were transferred
 // (pl_WyplataDataZaliczki.wdz_Data), and CDataZusLpDlg, the day each
-// payroll list's ZUS contributions were (pl_ListaPlac.lp_DataZus).
+// payroll list's ZUS contributions were (pl_ListaPlac.lp_DataZus). The bills'
+// CDataZusRaDlg (zusdate_dlg.h) is a third kind of the same window.
 //
 // Both list the payout months (as the payouts window's period kind narrows
 // them, the latest first), show the chosen month's rows and set the date of
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "platform/com/ptr.h"
+#include "varimo/dates.h"
 #include "varimo/dialog.h"
 #include "varimo/grid_cnt.h"
 
@@ -52,6 +54,10 @@ struct TransferDatesKind {
   const wchar_t* writeError;
   const wchar_t* resetError;
   LONG lockType;               // 0: no lock
+  // The first and last date of the rows the months come from.
+  HRESULT (*dateRange)(IUnknown* host, CBroOleDateTime* first, CBroOleDateTime* last);
+  // The grid is refreshed after the second link however it ended.
+  bool resetAlwaysRefreshes = false;
 };
 
 class CTransferDatesDlg : public CPtxDialog {

@@ -202,6 +202,47 @@ TEST_F(ZusDates, ABillHeldElsewhereRefusesTheWholeUpdate) {
   EXPECT_EQ(again.Lock(connection.get(), kBillLockType, 1), S_OK);
 }
 
+TEST_F(ZusDates, TheDefaultDateDialogAndTheIssueDateLinkAlwaysRefreshing) {
+  add(1, 1, L"2026-04-10", L"2026-05-15");
+  CDataZusRaDlg dlg(provider(), 0);
+  CObjectLock elsewhere;
+  ScriptedUser user;
+  user.Do(L"set a date", [&](ui::CDialog& d) {
+        auto& z = dynamic_cast<CDataZusRaDlg&>(d);
+        select(z, {1});
+        EXPECT_EQ(z.OnSetDate(), S_FALSE);  // cancelled below
+      })
+      .Do(L"the date dialog",
+          [](ui::CDialog& d) {
+            auto& p = dynamic_cast<CDataPZEditDlg&>(d);
+            EXPECT_EQ(p.HelpTopic(), L"Data_przekazania_skladek_ZUS");
+            EXPECT_EQ(p.GetDlgItemText(CDataPZEditDlg::kDate), L"2026-05-15");
+          })
+      .Type(CDataPZEditDlg::kDate, L"2026-03-31")
+      .Press(IDOK)
+      .Do(L"a day before the month refused",
+          [](ui::CDialog& d) {
+            auto& p = dynamic_cast<CDataPZEditDlg&>(d);
+            ASSERT_TRUE(p.HasErrorMark(CDataPZEditDlg::kDate));
+            EXPECT_EQ(p.GetErrors().front().strMessage,
+                      L"Data przekazania składek do ZUS nie może byc wcześniejsza niż 2026-04-01.");
+          })
+      .Cancel()
+      .Do(L"a bill comes, the selected one is held elsewhere", [&](ui::CDialog& d) {
+        auto& z = dynamic_cast<CDataZusRaDlg&>(d);
+        add(2, 2, L"2026-04-12");
+        ASSERT_EQ(elsewhere.Lock(connection.get(), kBillLockType, 1), S_OK);
+        select(z, {1});
+        EXPECT_EQ(z.OnSetIssueDate(), S_FALSE);
+      })
+      .Answer(IDOK, L"zablokowany")
+      .Do(L"refused, yet the grid was refreshed",
+          [&](ui::CDialog& d) { EXPECT_EQ(rows(dynamic_cast<CDataZusRaDlg&>(d)), (std::set<LONG>{1, 2})); })
+      .Cancel();
+  dlg.DoModal();
+  EXPECT_EQ(CBroOleDateTime(zus(1)).m_dt, day(2026, 5, 15));
+}
+
 TEST_F(ZusDates, FailedStatementsAreToldAndChangeNothing) {
   add(1, 1, L"2026-04-10", L"2026-05-15");
   CDataZusRaDlg dlg(provider(), 0);

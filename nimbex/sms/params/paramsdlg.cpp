@@ -82,7 +82,7 @@ void register_templates() {
                   {Kind::ComboBox, ids::kCategory, L"", CBS_DROPDOWNLIST | WS_TABSTOP},
                   check(ids::kIntervalOn, L"Wysyłaj wiadomości co"),
                   {Kind::Edit, ids::kInterval, L"", WS_TABSTOP},
-                  {Kind::Static, ids::kIntervalSpin, L""},
+                  {Kind::Spin, ids::kIntervalSpin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT},
                   label(ids::kMinutesLabel, L"minut")};
     ::ui::RegisterDialogTemplate(ids::kBasicPage, std::move(b));
   });
@@ -243,9 +243,8 @@ CSMSParamsBasicPage::CSMSParamsBasicPage(IUnknown* object, CSMSParamsDlg& dlg)
 }
 
 void CSMSParamsBasicPage::SubclassControls() {
-  spin_.SubclassDlgItem(ids::kIntervalSpin, this);
   // Minutes whose seconds a 32-bit column holds.
-  spin_.SetRange32(1, kMaxIntervalMinutes);
+  if (auto* spin = GetDlgItemAs<::ui::CSpinButtonCtrl>(ids::kIntervalSpin)) spin->SetRange32(1, kMaxIntervalMinutes);
 }
 
 void CSMSParamsBasicPage::OnLoadData(CPtxDataExchange& dx) {

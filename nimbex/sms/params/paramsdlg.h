@@ -70,20 +70,6 @@ inline constexpr wchar_t kIntervalRangeText[] = L"Podaj liczbę minut od 1 do 35
 
 class CSMSParamsDlg;
 
-// The interval's spin control: steps the minutes of its buddy within its range.
-class CSmsIntervalSpin : public ::ui::CStatic {
- public:
-  void SetRange32(LONG lower, LONG upper) {
-    lower_ = lower;
-    upper_ = upper;
-  }
-  LONG Lower() const { return lower_; }
-  LONG Upper() const { return upper_; }
-
- private:
-  LONG lower_ = 0, upper_ = 100;
-};
-
 class CSMSParamsServicePage : public CPtxObjectPropertyPage {
  public:
   CSMSParamsServicePage(IUnknown* object, CSMSParamsDlg& dlg);
@@ -121,14 +107,12 @@ class CSMSParamsBasicPage : public CPtxObjectPropertyPage {
 
   const std::wstring& DenialText() const { return denial_; }
   bool SenderNameSent() const { return nameSent_; }
-  CSmsIntervalSpin& Spin() { return spin_; }
 
  private:
   void OnIntervalClicked();
   void CloseNameField();
 
   CSMSParamsDlg& dlg_;
-  CSmsIntervalSpin spin_;
   std::wstring denial_;
   bool categoriesFilled_ = false;
   bool shown_ = false;

@@ -147,16 +147,24 @@ TEST_F(SmsParamsWindowTest, TheIntervalIsShownInMinutesStoredInSecondsAndRefused
     auto& p = dlg(d).BasicPage();
     EXPECT_EQ(p.IsDlgButtonChecked(ids::kIntervalOn), static_cast<UINT>(BST_UNCHECKED));
     EXPECT_EQ(p.GetDlgItemText(ids::kInterval), L"");
-    EXPECT_EQ(p.Spin().Upper(), kMaxIntervalMinutes);
+    int lower = 0, upper = 0;
+    p.GetDlgItemAs<::ui::CSpinButtonCtrl>(ids::kIntervalSpin)->GetRange(lower, upper);
+    EXPECT_EQ(upper, kMaxIntervalMinutes);
   });
   user.Press(IDOK);
   EXPECT_EQ(open(), S_OK);
   EXPECT_EQ(scalar(L"SELECT sms_SendIntervalSec FROM sms_Params"), 0);
   EXPECT_EQ(last_timers().first, VARIANT_FALSE);
 
-  // Ticking an empty field puts 1 there; 90 minutes are 5400 seconds.
+  // Ticking an empty field puts 1 there; the spin steps it; 90 minutes are 5400 seconds.
   user.ChooseIndex(AFX_IDC_TAB_CONTROL, 1).Tick(ids::kIntervalOn).Do(L"one minute", [](::ui::CDialog& d) {
     EXPECT_EQ(dlg(d).BasicPage().GetDlgItemText(ids::kInterval), L"1");
+  });
+  user.SpinUp(ids::kIntervalSpin, 2).SpinDown(ids::kIntervalSpin, 5).Do(L"stepped, held at one", [](::ui::CDialog& d) {
+    EXPECT_EQ(dlg(d).BasicPage().GetDlgItemText(ids::kInterval), L"1");
+  });
+  user.SpinUp(ids::kIntervalSpin, 2).Do(L"three minutes", [](::ui::CDialog& d) {
+    EXPECT_EQ(dlg(d).BasicPage().GetDlgItemText(ids::kInterval), L"3");
   });
   user.Type(ids::kInterval, L"90").Press(IDOK);
   EXPECT_EQ(open(), S_OK);
@@ -184,7 +192,7 @@ TEST_F(SmsParamsWindowTest, TheIntervalIsShownInMinutesStoredInSecondsAndRefused
     EXPECT_EQ(row(), before) << com::to_utf8(typed);
   }
   ScriptedUser largest;
-  largest.ChooseIndex(AFX_IDC_TAB_CONTROL, 1).Type(ids::kInterval, L"35791394").Press(IDOK);
+  largest.ChooseIndex(AFX_IDC_TAB_CONTROL, 1).Type(ids::kInterval, L"35791394").SpinUp(ids::kIntervalSpin).Press(IDOK);
   EXPECT_EQ(open(), S_OK);
   EXPECT_EQ(scalar(L"SELECT sms_SendIntervalSec FROM sms_Params"), 2147483640);
 }
