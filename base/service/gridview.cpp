@@ -206,6 +206,20 @@ BOOL CPtxGridView::ShowContextMenu() {
   return TRUE;
 }
 
+LRESULT CPtxGridView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CONTEXTMENU && contextMenuId_) {
+    CBaseGrid* grid = GetGrid();
+    const HWND gridWnd = grid ? grid->GetSafeHwnd() : nullptr;
+    for (ui::CWnd* w = ui::CWnd::FromHandle(reinterpret_cast<HWND>(wParam)); gridWnd && w && w != this;
+         w = w->IsChild() ? w->GetParent() : nullptr)
+      if (w->GetSafeHwnd() == gridWnd) {
+        ShowContextMenu();
+        return 0;
+      }
+  }
+  return CPtxServiceView::WindowProc(msg, wParam, lParam);
+}
+
 BOOL CPtxGridView::OnCmdMsg(ui::CmdMsg& msg) {
   if (OnRowCommandMsg(msg)) return TRUE;
   if (flags_ && (msg.id == ID_PTX_FLAG_SET || msg.id == ID_PTX_FLAG_REMOVE)) {
