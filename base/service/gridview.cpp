@@ -207,15 +207,9 @@ BOOL CPtxGridView::ShowContextMenu() {
 }
 
 LRESULT CPtxGridView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CONTEXTMENU && contextMenuId_) {
-    CBaseGrid* grid = GetGrid();
-    const HWND gridWnd = grid ? grid->GetSafeHwnd() : nullptr;
-    for (ui::CWnd* w = ui::CWnd::FromHandle(reinterpret_cast<HWND>(wParam)); gridWnd && w && w != this;
-         w = w->IsChild() ? w->GetParent() : nullptr)
-      if (w->GetSafeHwnd() == gridWnd) {
-        ShowContextMenu();
-        return 0;
-      }
+  if (msg == WM_CONTEXTMENU && contextMenuId_ && GetGrid() && GetGrid()->Contains(reinterpret_cast<HWND>(wParam))) {
+    ShowContextMenu();
+    return 0;
   }
   return CPtxServiceView::WindowProc(msg, wParam, lParam);
 }
