@@ -206,6 +206,14 @@ BOOL CPtxGridView::ShowContextMenu() {
   return TRUE;
 }
 
+LRESULT CPtxGridView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CONTEXTMENU && contextMenuId_ && GetGrid() && GetGrid()->Contains(reinterpret_cast<HWND>(wParam))) {
+    ShowContextMenu();
+    return 0;
+  }
+  return CPtxServiceView::WindowProc(msg, wParam, lParam);
+}
+
 BOOL CPtxGridView::OnCmdMsg(ui::CmdMsg& msg) {
   if (OnRowCommandMsg(msg)) return TRUE;
   if (flags_ && (msg.id == ID_PTX_FLAG_SET || msg.id == ID_PTX_FLAG_REMOVE)) {

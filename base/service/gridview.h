@@ -117,6 +117,8 @@ class CPtxGridView : public CPtxServiceView,
   // Reads the rows again; the subtitle follows the filter text.
   HRESULT RefreshView() override;
   BOOL OnCmdMsg(ui::CmdMsg& msg) override;
+  // A right click on the grid (or a window inside it) shows the context menu.
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   CErpGridHelper* GetGridHelper() override { return this; }
   // CGridInfoSource
   PtxGridInfo GetGridInfo() const override;

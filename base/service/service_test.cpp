@@ -363,6 +363,51 @@ TEST_F(ListServiceTest, RowCommandsNeedACurrentRow) {
   EXPECT_EQ(edit2.enabled(), true);
 }
 
+TEST_F(ListServiceTest, ARightClickOnTheGridShowsTheContextMenuByTheCurrentRow) {
+  constexpr UINT kMenu = 6190;
+  ui::CMenu menu, other, rows;
+  other.AppendMenu(MF_STRING, ID_CMD_NOT_DONE, L"Inne");
+  rows.AppendMenu(MF_STRING, ID_PTX_OBJECT_NEW, L"&Dodaj");
+  rows.AppendMenu(MF_STRING, ID_PTX_OBJECT_EDIT, L"&Zmień");
+  rows.AppendMenu(MF_SEPARATOR, 0, L"");
+  rows.AppendMenu(MF_STRING, ID_PTX_OBJECT_DELETE, L"&Usuń");
+  menu.AppendMenu(MF_POPUP, std::move(other), L"Inne");
+  menu.AppendMenu(MF_POPUP, std::move(rows), L"Pozycje");
+  ui::RegisterMenuTemplate(kMenu, std::move(menu));
+  Open();
+  list->SetContextMenu(kMenu, 1, ID_PTX_OBJECT_EDIT);
+  const std::map<UINT, bool> onRow = {{ID_PTX_OBJECT_NEW, true}, {ID_PTX_OBJECT_EDIT, true}, {ID_PTX_OBJECT_DELETE, true}},
+                             noRow = {{ID_PTX_OBJECT_NEW, true}, {ID_PTX_OBJECT_EDIT, false}, {ID_PTX_OBJECT_DELETE, false}};
+  {
+    // On a row: it becomes current and its edit runs from the menu.
+    ui::testing::MenuWatchingUser user;
+    user.ChooseMenuItem(ID_PTX_OBJECT_EDIT).Type(IDC_NAME, L"Druga z menu").Press(IDOK);
+    ASSERT_EQ(GridNames(*grid)[1], L"Druga");
+    EXPECT_EQ(grid->UserRightClick(1), L"");
+    EXPECT_EQ(user.shown, (std::vector<std::map<UINT, bool>>{onRow}));
+  }
+  EXPECT_EQ(Names(*conn), (Names_{L"Pierwsza", L"Druga z menu"}));
+  {
+    // Without a current row only "Dodaj"; dismissing runs nothing.
+    grid->SetCurrentRow(-1);
+    ui::testing::MenuWatchingUser user;
+    user.ChooseMenuItem(0);
+    EXPECT_EQ(grid->UserRightClick(-1), L"");
+    EXPECT_EQ(user.shown, (std::vector<std::map<UINT, bool>>{noRow}));
+  }
+  {
+    // Elsewhere in the window, or without a context menu, none is shown.
+    ui::testing::MenuWatchingUser user;
+    ASSERT_NE(list->GetFilterPane(), nullptr);
+    EXPECT_EQ(list->GetFilterPane()->GetDlgItemAs<ui::CButton>(IDC_ONLY_AMOUNT)->UserRightClick(-1), L"");
+    list->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list->GetSafeHwnd()), 0);
+    list->SetContextMenu(0, 0, 0);
+    EXPECT_EQ(grid->UserRightClick(0), L"");
+    EXPECT_TRUE(user.shown.empty());
+  }
+  EXPECT_EQ(Names(*conn), (Names_{L"Pierwsza", L"Druga z menu"}));
+}
+
 TEST_F(ListServiceTest, OpeningRightRefusedCreatesNoWindow) {
   com::ComPtr<IErpService> e;
   ASSERT_EQ(CoCreateInstance(CLSID_TestList, nullptr, CLSCTX_ALL, IID_IErpService, e.put_void()), S_OK);

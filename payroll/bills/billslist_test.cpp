@@ -773,6 +773,37 @@ TEST_F(BillsWindow, WorkingHoursNeedExactlyOneChosenRow) {
   }
 }
 
+// A right click on the grid opens menu 2029 with the rules of the commands:
+// on a row the row commands and the working hours; with two bills chosen no
+// working hours. The chosen command runs.
+TEST_F(BillsWindow, ARightClickOnTheGridOpensTheContextMenu) {
+  Open();
+  ChooseNone();
+  {
+    ui::testing::MenuWatchingUser user;
+    user.ChooseMenuItem(0).ChooseMenuItem(cmd::kWorkingHours);
+    EXPECT_EQ(list->GetGrid()->UserRightClick(-1), L"");
+    hp::clear_calls();
+    EXPECT_EQ(list->GetGrid()->UserRightClick(list->GetGrid()->FindRow(Variant(int32_t{bills[0]}))), L"");
+    ASSERT_EQ(user.shown.size(), 2u);
+    for (UINT c : {cmd::kEdit, cmd::kDelete, cmd::kShow, cmd::kWorkingHours}) {
+      EXPECT_FALSE(user.shown[0].at(c)) << c;
+      EXPECT_TRUE(user.shown[1].at(c)) << c;
+    }
+    EXPECT_TRUE(user.shown[0].at(cmd::kNew));
+  }
+  EXPECT_FALSE(CallsOf(CLSID_HostCivilWorkingHours).empty());
+  Choose({bills[0], bills[2]});
+  {
+    ui::testing::MenuWatchingUser user;
+    user.ChooseMenuItem(0);
+    EXPECT_EQ(list->GetGrid()->UserRightClick(-1), L"");
+    ASSERT_EQ(user.shown.size(), 1u);
+    EXPECT_FALSE(user.shown[0].at(cmd::kWorkingHours));
+    EXPECT_TRUE(user.shown[0].at(cmd::kDelete));
+  }
+}
+
 TEST_F(BillsWindow, TheBankEntriesHandTheChosenBillsToTheDialog) {
   Open();
   ChooseNone();

@@ -415,6 +415,33 @@ TEST_F(CardList, TheCopyCommandsNeedARowAndAnyCard) {
   EXPECT_EQ(list->OnCopyCard(), S_FALSE);
 }
 
+// A right click on the grid opens the context menu: without a row the row
+// commands and the card copy are grayed, the month copy is not; on a row all
+// are enabled and the chosen copy runs for the clicked card.
+TEST_F(CardList, ARightClickOnTheGridOpensTheContextMenu) {
+  Open();
+  CBaseGrid* grid = list->GetGrid();
+  grid->SetCurrentRow(-1);
+  hp::choose_employees(std::vector<LONG>{});
+  {
+    ::ui::testing::MenuWatchingUser user;
+    user.ChooseMenuItem(0)
+        .ChooseMenuItem(list_ids::kCopyCard)
+        .Answer(IDOK, L"Nie wybrano pracowników do powielenia karty.");
+    EXPECT_EQ(grid->UserRightClick(-1), L"");
+    EXPECT_EQ(grid->UserRightClick(grid->FindRow(Variant(int32_t{march}))), L"");
+    ASSERT_EQ(user.shown.size(), 2u);
+    for (UINT c : {static_cast<UINT>(ID_PTX_OBJECT_EDIT), static_cast<UINT>(ID_PTX_OBJECT_DELETE),
+                   static_cast<UINT>(ID_PTX_OBJECT_SHOW), list_ids::kCopyCard, list_ids::kFlagSet}) {
+      EXPECT_FALSE(user.shown[0].at(c)) << c;
+      EXPECT_TRUE(user.shown[1].at(c)) << c;
+    }
+    EXPECT_TRUE(user.shown[0].at(ID_PTX_OBJECT_NEW));
+    EXPECT_TRUE(user.shown[0].at(list_ids::kCopyMonth));
+  }
+  EXPECT_EQ(Told(), std::vector<std::wstring>{L" | Nie wybrano pracowników do powielenia karty."});
+}
+
 TEST_F(CardList, TheWindowMenuAndTheContextMenuHoldTheCopyCommands) {
   Open();
   const ::ui::CMenu& menu = list->GetViewMenu();

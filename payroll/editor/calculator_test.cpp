@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "host/payroll/components.h"
 #include "host/payroll/records.h"
 #include "host/rates_service.h"
+#include "payroll/editor/dialogs.h"
 #include "payroll/editor/support.h"
 #include "payroll/editor/texts.h"
 #include "payroll/editor/window.h"
@@ -225,6 +227,32 @@ TEST_F(Calculator, SevenPagesAndClosingWritesNothing) {
     EXPECT_TRUE(SUCCEEDED(opened)) << std::hex << opened << " " << com::to_utf8(com::take_error_description());
     EXPECT_EQ(Snapshot(db.path()), before) << close;
   }
+}
+
+// The calculator's component grids open their context menus on a right
+// click like the payout window's; the chosen command runs, and closing still
+// writes nothing.
+TEST_F(Calculator, TheComponentGridsContextMenusOpenOnARightClick) {
+  const std::string before = Snapshot(db.path());
+  ComPtr<CCoWyplataPQV> p = Calculated();
+  ComPtr<IPtxItemView> view = ComPtr<IUnknown>(p->GetUnknown()).query<IPtxItemView>();
+  ASSERT_TRUE(view);
+  using P = CWyplata2PP_Brutto;
+  const std::map<UINT, bool> gross = {{P::kAdd, true}, {P::kChange, true}, {P::kDelete, true}, {P::kAddSpecial, true}},
+                             plain = {{P::kAdd, true}, {P::kChange, true}, {P::kDelete, true}};
+  ::ui::testing::MenuWatchingUser user;
+  user.RightClick(P::kGrid, 0)
+      .ChooseMenuItem(P::kChange)
+      .Do(L"the value dialog", [](CDialog& d) { EXPECT_TRUE(dynamic_cast<CWyplata2Dlg_WartoscSkladnika*>(&d)); })
+      .Cancel()
+      .Do(L"the parameters", [](CDialog& d) { Turn(d, L"Parametry"); })
+      .RightClick(P::kGrid)
+      .ChooseMenuItem(0)
+      .Press(IDCANCEL);
+  const HRESULT opened = view->OpenView(nullptr, static_cast<IPtxInstance*>(instance.get()));
+  EXPECT_TRUE(SUCCEEDED(opened)) << std::hex << opened;
+  EXPECT_EQ(user.shown, (std::vector<std::map<UINT, bool>>{gross, plain}));
+  EXPECT_EQ(Snapshot(db.path()), before);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -628,17 +629,20 @@ TEST_F(GrossPage, CalculatorWarnsOfAZeroScriptComponent) {
   }
 }
 
-// The grid's context menu offers the page's commands with their keys and
-// runs the chosen one: the gross page's delete and its special add, the
-// net page without the special add.
-TEST_F(GrossPage, ContextMenuRunsTheChosenCommand) {
+// A right click on a page's grid shows its context menu with the page's
+// commands and their keys, and runs the chosen one: the gross page's delete
+// and its special add, the net page without the special add. Elsewhere on
+// the page no menu opens.
+TEST_F(GrossPage, ARightClickOnTheGridShowsTheContextMenuAndRunsTheChosenCommand) {
   const auto items = [](const ::ui::CMenu& m) {
     std::vector<std::pair<UINT, std::wstring>> out;
     for (const auto& i : m.Items()) out.emplace_back(i.id, i.text);
     return out;
   };
   using P = CWyplata2PP_Brutto;
-  ScriptedUser user;
+  const std::map<UINT, bool> gross = {{P::kAdd, true}, {P::kChange, true}, {P::kDelete, true}, {P::kAddSpecial, true}},
+                             net = {{P::kAdd, true}, {P::kChange, true}, {P::kDelete, true}};
+  ::ui::testing::MenuWatchingUser user;
   user.Do(L"the menus", [&](CDialog& d) {
         EXPECT_EQ(items(Page(d).ContextMenu()),
                   (std::vector<std::pair<UINT, std::wstring>>{{P::kAdd, L"&Dodaj\tInsert"},
@@ -650,20 +654,30 @@ TEST_F(GrossPage, ContextMenuRunsTheChosenCommand) {
                   (std::vector<std::pair<UINT, std::wstring>>{{P::kAdd, L"&Dodaj\tInsert"},
                                                               {P::kChange, L"&Popraw\tEnter"},
                                                               {P::kDelete, L"&Usuń\tDelete"}}));
-        Select(d, dodatek);
-        Page(d).ShowContextMenu();
+        // A click on a row makes it current first.
+        Select(d, premia);
+        EXPECT_EQ(GridOf(d).UserRightClick(GridOf(d).FindRow(Variant(int32_t{dodatek}))), L"");
       })
       .ChooseMenuItem(P::kDelete)
       .Do(L"deleted", [&](CDialog& d) {
         EXPECT_EQ(GridOf(d).FindRow(Variant(int32_t{dodatek})), -1);
+        EXPECT_EQ(GridOf(d).FindRow(Variant(int32_t{premia})), 0);
         EXPECT_EQ(payout().GetRecordset(payout::kSetSkladnikiOpodatkowane)->RecordCount(), 1);
-        Page(d).ShowContextMenu();
+        auto* amount = dynamic_cast<::ui::UserTarget*>(Page(d).GetDlgItem(P::kBigGross));
+        ASSERT_TRUE(amount);
+        EXPECT_EQ(amount->UserRightClick(-1), L"");
+        EXPECT_EQ(user.shown.size(), 1u) << "no menu off the grid";
       })
+      .RightClick(P::kGrid)
       .ChooseMenuItem(P::kAddSpecial)
       .Do(L"the special add", [](CDialog& d) { EXPECT_TRUE(dynamic_cast<CWyplata2Dlg_DodajSkladnikSpecjalnie*>(&d)); })
       .Cancel()
+      .Do(L"the net page", [](CDialog& d) { Turn(d, L"Do wypłaty"); })
+      .RightClick(P::kGrid)
+      .ChooseMenuItem(0)
       .Cancel();
   Run(user);
+  EXPECT_EQ(user.shown, (std::vector<std::map<UINT, bool>>{gross, gross, net}));
 }
 
 // The value dialog by data set and component: which combos it shows, what

@@ -183,6 +183,11 @@ CWyplata2PP_Skladniki::CWyplata2PP_Skladniki(CCoWyplataPQV& payout, UINT templat
     MapControl(kGrid, static_cast<int>(command), [this, fn = fn] { (this->*fn)(); });
     MapCommand(command, [this, fn = fn] { (this->*fn)(); });
   }
+  MapMessage(WM_CONTEXTMENU, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (!Grid() || !Grid()->Contains(reinterpret_cast<HWND>(wParam))) return DefWindowProc(WM_CONTEXTMENU, wParam, lParam);
+    ShowContextMenu();
+    return 0;
+  });
 }
 
 BOOL CWyplata2PP_Skladniki::OnInitDialog() {

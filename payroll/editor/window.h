@@ -98,8 +98,9 @@ class CWyplata2PP_Skladniki : public CWyplata2PP_Base {
   void AddComponent();
   void ChangeComponent();
   void DeleteComponent();
-  // The grid's context menu: the component commands with their keys (and
-  // "D&odaj specjalnie" on the gross page); the chosen one runs.
+  // The grid's context menu, shown on a right click on the grid: the
+  // component commands with their keys (and "D&odaj specjalnie" on the gross
+  // page); the chosen one runs.
   ::ui::CMenu ContextMenu() const;
   void ShowContextMenu();
 

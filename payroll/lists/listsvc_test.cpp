@@ -238,6 +238,45 @@ TEST_F(TemplateLists, DuplicatingATemplateNeedsHostOperation39) {
   EXPECT_EQ(count(L"plb_SzablonLP"), 1);
 }
 
+// A right click on either list's grid opens its context menu (2055, 2054):
+// on a row its commands, without one only "Dodaj" (and the pay sets' print
+// needs a row too); the chosen command runs on the clicked row.
+TEST_F(TemplateLists, ARightClickOnTheGridOpensTheContextMenuOfTheList) {
+  const LONG id = stored_template(L"Miesięczna");
+  stored_pay_set(L"Etat");
+  refuse(1, tlist::kDuplicateRight);
+  instance = host::HostInstance::Open(db.path(), 1);
+  const LONG before = count(L"plb_SzablonLP");
+  const std::vector<UINT> rowCommands = {ID_PTX_OBJECT_DUPLICATE, ID_PTX_OBJECT_EDIT, ID_PTX_OBJECT_DELETE,
+                                         ID_PTX_OBJECT_SHOW, tlist::kFlagSet, tlist::kFlagRemove};
+  for (bool paySets : {false, true}) {
+    SCOPED_TRACE(paySets);
+    ASSERT_EQ(Make(paySets), S_OK);
+    CBaseGrid* grid = List()->GetGrid();
+    ASSERT_EQ(Rows(), 1);
+    grid->SetCurrentRow(-1);
+    ::ui::testing::MenuWatchingUser user;
+    user.ChooseMenuItem(0);
+    if (paySets) user.ChooseMenuItem(0);
+    else user.ChooseMenuItem(ID_PTX_OBJECT_DUPLICATE).Answer(IDOK);
+    EXPECT_EQ(grid->UserRightClick(-1), L"");
+    EXPECT_EQ(grid->UserRightClick(paySets ? 0 : grid->FindRow(Variant(int32_t{id}))), L"");
+    ASSERT_EQ(user.shown.size(), 2u);
+    std::vector<UINT> needRow = rowCommands;
+    if (paySets) needRow.push_back(ID_PTX_OBJECT_PRINT);
+    else EXPECT_EQ(user.shown[0].count(ID_PTX_OBJECT_PRINT), 0u);
+    for (UINT c : needRow) {
+      EXPECT_FALSE(user.shown[0].at(c)) << c;
+      EXPECT_TRUE(user.shown[1].at(c)) << c;
+    }
+    EXPECT_TRUE(user.shown[0].at(ID_PTX_OBJECT_NEW));
+    view->CloseView();
+    view.reset();
+  }
+  // The refused duplicate made nothing.
+  EXPECT_EQ(count(L"plb_SzablonLP"), before);
+}
+
 TEST(TemplateListPreview, AnswersKind22KeepingIntegerAndErrorTypesAndTrueForABoolean) {
   CSzablonyLPSvcView::XCB preview;
   struct Case {

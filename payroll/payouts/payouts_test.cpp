@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "base/object/object.h"
 #include "base/service/cmdhash.h"
+#include "base/service/flagsupport.h"
 #include "base/service/formcfg.h"
 #include "host/accounting/accounting.h"
 #include "host/data/instance_part.h"
@@ -393,6 +395,35 @@ TEST_F(PayoutsWindow, TheGridShowsExactlyThePayoutsTheFilterLets) {
     ASSERT_EQ(list->RefreshView(), S_OK);
     EXPECT_EQ(Shown(), c.shown) << ::ui::Utf8(f.BuildFilterSql());
   }
+}
+
+// A right click on the grid, or on its summary row inside it, opens popup 0
+// of menu 2002: on a row its commands, without one none of them; the chosen
+// command runs on the clicked row (the flag dialog opens).
+TEST_F(PayoutsWindow, ARightClickOnTheGridOrItsSummaryOpensTheContextMenu) {
+  Open();
+  CBaseGrid* grid = list->GetGrid();
+  ::ui::CGridCtrl* summary = list->GetContainer().GetSummaryCtrl();
+  ASSERT_NE(summary, nullptr);
+  grid->SetCurrentRow(-1);
+  const auto states = [](bool row) {
+    std::map<UINT, bool> out;
+    for (UINT c : {13328u, 13376u, 13344u, 20160u, 20161u}) out[c] = row;
+    return out;
+  };
+  {
+    ::ui::testing::MenuWatchingUser user;
+    user.ChooseMenuItem(0)
+        .ChooseMenuItem(20160)
+        .Do(L"the flag dialog", [](::ui::CDialog& d) { EXPECT_TRUE(dynamic_cast<CUtFlagDlg*>(&d)); })
+        .Cancel();
+    EXPECT_EQ(summary->UserRightClick(-1), L"");
+    EXPECT_EQ(grid->UserRightClick(grid->FindRow(Variant(int32_t{102}))), L"");
+    EXPECT_EQ(user.shown, (std::vector<std::map<UINT, bool>>{states(false), states(true)}));
+  }
+  Variant current;
+  ASSERT_TRUE(grid->GetID(&current));
+  EXPECT_EQ(current.to_long(), 102);
 }
 
 TEST_F(PayoutsWindow, TheListChooserFollowsThePeriodAndItsNotifications) {

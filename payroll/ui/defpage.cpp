@@ -117,6 +117,11 @@ BOOL CSkladnikPlacowyPP_Def::OnInitDialog() {
   MapCommand(kMenuAdd, [this] { Add(0); });
   MapCommand(kMenuEdit, [this] { Edit(); });
   MapCommand(kMenuDelete, [this] { Delete(); });
+  MapMessage(WM_CONTEXTMENU, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (!Grid() || !Grid()->Contains(reinterpret_cast<HWND>(wParam))) return DefWindowProc(WM_CONTEXTMENU, wParam, lParam);
+    ShowContextMenu();
+    return 0;
+  });
   MapControl(kGrid, kGridAdd, [this] { Add(0); });
   MapControl(kGrid, kGridEdit, [this] { Edit(); });
   MapControl(kGrid, kGridDelete, [this] { Delete(); });

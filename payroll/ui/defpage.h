@@ -76,7 +76,8 @@ class CSkladnikPlacowyPP_Def : public CPtxObjectPropertyPage {
   void Delete();
   void ChangeKind(LONG kind);
   void PreviewScript();
-  // The grid's context menu: the command chosen is run.
+  // The grid's context menu, shown on a right click on the grid: the
+  // command chosen is run.
   void ShowContextMenu();
 
  private:

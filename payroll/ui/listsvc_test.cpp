@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/object/lock.h"
+#include "base/service/flagsupport.h"
 #include "payroll/components/components_testing.h"
 #include "platform/com/classtable.h"
 #include "platform/ui/testing.h"
@@ -82,6 +83,31 @@ TEST_F(PayComponentsList, ShowsEveryComponentWithItsCurrentValue) {
   ASSERT_TRUE(grid->GetValueFromRow(grid->FindRow(Variant(int32_t{premia})), L"WARTOSC", &value));
   EXPECT_EQ(value.to_wstring(), L"0 zł");
   EXPECT_EQ(list->GetCaptionText(), L"Składniki płacowe");
+}
+
+// A right click on the grid opens menu 2001: without a row only "Dodaj",
+// on a row its commands too; the chosen one runs (the flag dialog opens).
+TEST_F(PayComponentsList, ARightClickOnTheGridOpensTheContextMenu) {
+  const LONG id = stored(L"Dodatek za staż");
+  Open();
+  CBaseGrid* grid = list->GetGrid();
+  grid->SetCurrentRow(-1);
+  ::ui::testing::MenuWatchingUser user;
+  bool flagDialog = false;
+  user.ChooseMenuItem(0)
+      .ChooseMenuItem(list_ids::kFlagSet)
+      .Do(L"the flag dialog", [&](::ui::CDialog& d) { flagDialog = dynamic_cast<CUtFlagDlg*>(&d) != nullptr; })
+      .Cancel();
+  EXPECT_EQ(grid->UserRightClick(-1), L"");
+  EXPECT_EQ(grid->UserRightClick(grid->FindRow(Variant(int32_t{id}))), L"");
+  ASSERT_EQ(user.shown.size(), 2u);
+  for (UINT c : {ID_PTX_OBJECT_DUPLICATE, ID_PTX_OBJECT_EDIT, ID_PTX_OBJECT_DELETE, ID_PTX_OBJECT_SHOW,
+                 ID_PTX_OBJECT_PRINT, list_ids::kFlagSet, list_ids::kFlagRemove}) {
+    EXPECT_FALSE(user.shown[0].at(c)) << c;
+    EXPECT_TRUE(user.shown[1].at(c)) << c;
+  }
+  EXPECT_TRUE(user.shown[0].at(ID_PTX_OBJECT_NEW));
+  EXPECT_TRUE(flagDialog);
 }
 
 TEST_F(PayComponentsList, ActivatingAndDeactivating) {

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "base/service/formcfg.h"
 #include "host/itf/constants.h"
@@ -343,6 +345,41 @@ TEST_F(BillsWindow, TheTransferOfTheCurrentBill) {
   EXPECT_EQ(window->OnPrintTransfer(), S_FALSE);
   EXPECT_EQ(messages().size(), 1u);
   EXPECT_TRUE(host::transfer::recorded().given.empty());
+}
+
+// A right click on the grid opens menu 16524: the row commands need a row
+// (the clicked one becomes current), "Dodaj" and the transfer (which tells
+// nothing without a row) do not; the chosen command runs on the row.
+TEST_F(BillsWindow, ARightClickOnTheGridOpensItsContextMenu) {
+  ASSERT_EQ(Open(), S_OK);
+  const auto states = [](bool row) {
+    std::map<UINT, bool> out;
+    for (UINT c : {ID_PTX_OBJECT_EDIT, ID_PTX_OBJECT_DELETE, ID_PTX_OBJECT_SHOW, ID_PTX_OBJECT_PRINT}) out[c] = row;
+    out[ID_PTX_OBJECT_NEW] = out[kCmdBillTransfer] = true;
+    return out;
+  };
+  window->Filter()->employee = 99;
+  EXPECT_TRUE(Shown().empty());
+  window->Filter()->employee = 1;
+  window->Filter()->period = kBillsMonth;
+  {
+    ui::testing::MenuWatchingUser user;
+    user.ChooseMenuItem(kCmdBillTransfer);
+    window->GetGrid()->SetCurrentRow(-1);
+    ASSERT_EQ(Shown(), (std::set<LONG>{1}));
+    window->GetGrid()->SetCurrentRow(-1);
+    EXPECT_EQ(window->GetGrid()->UserRightClick(-1), L"");
+    EXPECT_EQ(user.shown, (std::vector<std::map<UINT, bool>>{states(false)}));
+  }
+  EXPECT_TRUE(messages().empty()) << "no bill, no transfer";
+  {
+    ui::testing::MenuWatchingUser user;
+    user.ChooseMenuItem(kCmdBillTransfer).Answer(IDOK, L"Brak kwoty do przelewu.");
+    EXPECT_EQ(window->GetGrid()->UserRightClick(0), L"");
+    EXPECT_EQ(user.shown, (std::vector<std::map<UINT, bool>>{states(true)}));
+  }
+  // The bill's transfer was tried: it has no amount to transfer.
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"Rachunki.: Brak kwoty do przelewu."}));
 }
 
 TEST_F(BillsWindow, TheZusDateCommandOpensTheDatesDialogWithThePanelsPeriod) {

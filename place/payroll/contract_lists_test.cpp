@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "base/service/formcfg.h"
 #include "host/dictionaries/dictwindow.h"
@@ -535,6 +537,58 @@ TEST_F(ContractLists, WypiszRachunekMakesABillForTheSelectedRowOnly) {
   ASSERT_EQ(Open(false), S_OK);
   Rows();
   EXPECT_FALSE(window->ClassOfCommand(kNewBill).has_value());
+}
+
+// A right click on a list's grid opens its context menu (16533, 16526): on a
+// row every command, the row made current; without one only "Dodaj". The
+// chosen command runs on the clicked row.
+TEST_F(ContractLists, ARightClickOnTheGridOpensTheContextMenuOfTheList) {
+  cookies_.push_back(com::register_class(CLSID_CoRachunekDoUmowyCP, {}, {}, [](REFIID riid, void** ppv) {
+    return CPtxComObject<RecordingBill>::CreateInstance(nullptr, riid, ppv);
+  }));
+  RecordingBill::Made().clear();
+  std::vector<ComPtr<::payroll::print::CHostPrintStandIn>> made;
+  cookies_.push_back(::payroll::print::InstallHostPrintWith({}, &made));
+  contract(11, 1, day(2026, 1, 1));
+  const auto states = [](std::initializer_list<UINT> commands, bool row) {
+    std::map<UINT, bool> out;
+    for (UINT c : commands) out[c] = row || c == kNew;
+    return out;
+  };
+  const std::initializer_list<UINT> civilItems = {kNew, kEdit, kDelete, kShow, kPrint, kNewBill},
+                                    employmentItems = {kNew, kEdit, kDelete, kShow, kPrint};
+  const auto row_of = [this](LONG id) {
+    CBaseGrid* grid = window->GetGrid();
+    for (int r = 0; r < grid->GetDataRowCount(); ++r) {
+      Variant v;
+      grid->GetIdFromRow(r, &v);
+      if (v.to_long() == id) return r;
+    }
+    return -1;
+  };
+  ASSERT_EQ(Open(true), S_OK);
+  Rows();
+  {
+    ui::testing::MenuWatchingUser user;
+    user.ChooseMenuItem(0).ChooseMenuItem(kNewBill);
+    window->GetGrid()->SetCurrentRow(-1);
+    EXPECT_EQ(window->GetGrid()->UserRightClick(-1), L"");
+    EXPECT_EQ(window->GetGrid()->UserRightClick(row_of(4)), L"");
+    EXPECT_EQ(user.shown, (std::vector<std::map<UINT, bool>>{states(civilItems, false), states(civilItems, true)}));
+  }
+  ASSERT_EQ(RecordingBill::Made().size(), 1u);
+  EXPECT_EQ(RecordingBill::Made()[0].to_long(), 4);
+  ASSERT_EQ(Open(false), S_OK);
+  Rows();
+  {
+    ui::testing::MenuWatchingUser user;
+    user.ChooseMenuItem(kPrint);
+    EXPECT_EQ(window->GetGrid()->UserRightClick(row_of(11)), L"");
+    EXPECT_EQ(user.shown, (std::vector<std::map<UINT, bool>>{states(employmentItems, true)}));
+  }
+  ASSERT_FALSE(made.empty());
+  ASSERT_EQ(made.back()->Journal().size(), 1u);
+  EXPECT_EQ(made.back()->Journal()[0].parameters.at(0).second.to_long(), 11);
 }
 
 // The related modules of each list come from the per-form file of its ProgID.

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/driver.h"
+#include "platform/ui/menu.h"
 
 namespace ui::testing {
 
@@ -34,6 +36,29 @@ class ScriptedUser : public ScriptDriver {
   DriverScope scope_;
   const char* file_;
   int line_;
+};
+
+// A scripted user who also notes, for each popup menu shown, its commands
+// (those of its drop-downs too) and whether each was enabled.
+class MenuWatchingUser : public ScriptedUser {
+ public:
+  using ScriptedUser::ScriptedUser;
+  using ScriptDriver::ChooseMenuItem;
+  UINT ChooseMenuItem(const CMenu& menu, CWnd* owner) override {
+    std::map<UINT, bool> items;
+    Note(menu, items);
+    shown.push_back(std::move(items));
+    return ScriptDriver::ChooseMenuItem(menu, owner);
+  }
+  std::vector<std::map<UINT, bool>> shown;
+
+ private:
+  static void Note(const CMenu& menu, std::map<UINT, bool>& items) {
+    for (const auto& i : menu.Items()) {
+      if (i.popup) Note(*i.popup, items);
+      if (i.id) items[i.id] = !(i.flags & (MF_GRAYED | MF_DISABLED));
+    }
+  }
 };
 
 // A dialog template of `controls` followed by the OK and Anuluj buttons.

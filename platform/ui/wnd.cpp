@@ -301,6 +301,13 @@ CWnd* CWnd::FindDescendant(UINT id) const {
   return nullptr;
 }
 
+bool CWnd::Contains(HWND hwnd) const {
+  if (!hwnd_ || !hwnd) return false;
+  for (const CWnd* w = FromHandle(hwnd); w; w = w->child_ ? w->parent_ : nullptr)
+    if (w == this) return true;
+  return false;
+}
+
 void CWnd::SetWindowText(std::wstring_view text) { text_ = std::wstring(text); }
 
 std::wstring CWnd::GetWindowText() const { return text_; }

@@ -102,6 +102,9 @@ class PAVENTO_API CWnd {
   T* GetDlgItemAs(UINT id) const { return dynamic_cast<T*>(GetDlgItem(id)); }
   // The first descendant with that id, depth first; null when none.
   CWnd* FindDescendant(UINT id) const;
+  // Whether the window of `hwnd` is this one or lies inside it (as a
+  // WM_CONTEXTMENU's clicked window lies inside the control that shows a menu).
+  bool Contains(HWND hwnd) const;
   const std::vector<CWnd*>& GetChildren() const { return children_; }
   // A control made and owned by this window.
   template <class T, class... A>

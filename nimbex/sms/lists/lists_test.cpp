@@ -309,6 +309,32 @@ TEST_F(SmsListsTest, DeletingNeedsBothRightsAndRefreshStatusNeedsASentRow) {
   EXPECT_TRUE(editRefused);
 }
 
+// A right click on the sent list's grid opens its context menu, its entries
+// enabled by the chosen rows; the chosen entry runs (deleting asks its rights).
+TEST_F(SmsListsTest, ARightClickOnTheGridOpensTheContextMenuByTheChosenRows) {
+  add(1, 3, L"2026-12-10 10:00:00");
+  add(2, 4, L"2026-12-10 10:00:00");
+  ASSERT_EQ(Open(SmsList::kSent), S_OK);
+  Rows();
+  refuse(0, kRightEdit);
+  ::ui::testing::MenuWatchingUser user;
+  user.ChooseMenuItem(0).ChooseMenuItem(kDeleteSelected).Answer(IDOK, L"Brak prawa.");
+  const LONG delivered[] = {2};
+  window->GetContainer().SelectRowsFromIDs(delivered);
+  EXPECT_EQ(window->GetGrid()->UserRightClick(-1), L"");
+  const LONG both[] = {1, 2};
+  window->GetContainer().SelectRowsFromIDs(both);
+  EXPECT_EQ(window->GetGrid()->UserRightClick(-1), L"");
+  ASSERT_EQ(user.shown.size(), 2u);
+  EXPECT_TRUE(user.shown[0].at(kDeleteSelected));
+  EXPECT_FALSE(user.shown[0].at(kRefreshStatus));
+  EXPECT_TRUE(user.shown[1].at(kRefreshStatus));
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM sms_Messages"), 2);
+  bool editRefused = false;
+  for (const auto& r : instance->rights_asked()) editRefused |= r.number == kRightEdit && r.refused && r.told;
+  EXPECT_TRUE(editRefused);
+}
+
 TEST_F(SmsListsTest, TheFirstShowTellsOfAMissingAccountCompany) {
   ASSERT_EQ(Open(SmsList::kDrafts), S_OK);
   view->Activate();

@@ -110,6 +110,12 @@ CSMSTemplateLookupDlg::CSMSTemplateLookupDlg(CCoSMSTemplateLookup* lookup, ::ui:
   MapControl(l::kShow, HLN_CLICKED, [this] { OnShow(); });
   MapControl(l::kDuplicate, HLN_CLICKED, [this] { OnDuplicate(); });
   MapCommand(l::kAdd, [this] { OnAdd(); });
+  MapMessage(WM_CONTEXTMENU, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (!GetGrid() || !GetGrid()->Contains(reinterpret_cast<HWND>(wParam)))
+      return DefWindowProc(WM_CONTEXTMENU, wParam, lParam);
+    ShowContextMenu();
+    return 0;
+  });
   MapCommand(l::kEdit, [this] { OnEdit(); });
   MapCommand(l::kShow, [this] { OnShow(); });
   MapCommand(l::kDuplicate, [this] { OnDuplicate(); });

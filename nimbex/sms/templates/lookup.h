@@ -46,7 +46,7 @@ class CSMSTemplateLookupDlg : public CPtxLookupDlg {
 
   // The grid's menu ("Lookup"): add, edit, show, duplicate.
   static ::ui::CMenu MakeMenu();
-  // Opens the menu and runs the command chosen.
+  // Opens the menu and runs the command chosen (a right click on the grid).
   void ShowContextMenu();
 
   void OnAdd();

@@ -517,8 +517,8 @@ TEST_F(SmsTemplateLookupTest, TheMenuRunsTheSameCommands) {
                                                              {l::kShow, L"Po&każ\tF3"},
                                                              {l::kDuplicate, L"&Powiel\tCtrl+D"}}));
   ui::ScriptDriver script;
-  script.PickRow(l::kGrid, 0);
-  script.Do(L"the menu", [](ui::CDialog& dlg) { dynamic_cast<CSMSTemplateLookupDlg&>(dlg).ShowContextMenu(); });
+  // A right click on the grid's row opens the menu.
+  script.RightClick(l::kGrid, 0);
   script.ChooseMenuItem(l::kShow);
   script.Do(L"the template shown", [](ui::CDialog& dlg) { EXPECT_EQ(dlg.GetDlgItemText(t::kName), L"Menu"); });
   script.Cancel().Cancel();

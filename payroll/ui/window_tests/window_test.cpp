@@ -1,5 +1,6 @@
 #include "payroll/ui/window.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -545,6 +546,27 @@ TEST_F(ComponentWindow, AnAddedDefinitionReachesTheGridOnlyWhenTheEditorSaysOk) 
     open(*o);
     EXPECT_GE(before, 1);
   }
+}
+
+// A right click on the definitions grid opens its context menu; its "Dodaj"
+// adds an amount definition, a right click beside the grid opens none.
+TEST_F(ComponentWindow, ARightClickOnTheDefinitionsGridOpensItsContextMenu) {
+  auto o = fresh();
+  int before = -1, after = -1;
+  ::ui::testing::MenuWatchingUser user;
+  user.Do(L"rows before", [&](CDialog& d) { before = DefPage(d)->Grid()->GetDataRowCount(); })
+      .RightClick(def_ids::kGrid, 0)
+      .ChooseMenuItem(def_ids::kMenuAdd)
+      .Type(CSkladnikPlacowyDef1::IDC_KWOTA, L"250")
+      .Press(IDOK)
+      .RightClick(def_ids::kShow)
+      .Do(L"rows after", [&](CDialog& d) { after = DefPage(d)->Grid()->GetDataRowCount(); })
+      .Cancel();
+  open(*o);
+  EXPECT_GE(before, 1);
+  EXPECT_EQ(after, before + 1);
+  EXPECT_EQ(user.shown, (std::vector<std::map<UINT, bool>>{
+                            {{def_ids::kMenuAdd, true}, {def_ids::kMenuEdit, true}, {def_ids::kMenuDelete, true}}}));
 }
 
 TEST_F(ComponentWindow, AComponentShownWithoutEditOnlyShowsItsDefinitions) {
