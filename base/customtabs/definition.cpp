@@ -114,6 +114,7 @@ CFactoryObjectDefinition::CFactoryObjectDefinition(const CFactoryObjectDefinitio
     : CFactoryObjectCollection(other),
       CCustomTabDefinition(other),
       mode_(other.mode_),
+      id_(other.id_),
       tab_rs_(other.tab_rs_),
       field_rs_(other.field_rs_),
       texts_(other.texts_),
@@ -127,6 +128,7 @@ CFactoryObjectDefinition& CFactoryObjectDefinition::operator=(const CFactoryObje
   if (this == &other) return *this;
   elements_ = other.elements_;
   mode_ = other.mode_;
+  id_ = other.id_;
   tab_rs_ = other.tab_rs_;
   field_rs_ = other.field_rs_;
   texts_ = other.texts_;
@@ -161,7 +163,9 @@ HRESULT CFactoryObjectDefinition::Load(LONG definitionId) {
     com::Variant id(int32_t{definitionId});
     hr = item->Load(factory.get(), id);
     if (FAILED(hr)) return hr;
-    return FillFrom(item.get());
+    hr = FillFrom(item.get());
+    if (SUCCEEDED(hr)) id_ = definitionId;
+    return hr;
   });
 }
 

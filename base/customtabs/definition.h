@@ -116,6 +116,8 @@ class CFactoryObjectDefinition : public CFactoryObjectCollection<CFactoryObjectT
   const std::vector<std::shared_ptr<IFactoryObjectField>>& GetSubtypeGridFields() const { return subtype_fields_; }
 
   void SetMode(LONG mode) { mode_ = mode; }
+  // The fod_Id Load read; 0 before.
+  LONG GetId() const { return id_; }
   // Texts 1 to 8 (2: the data table, 3: the id column, 5: the result table
   // of link clicks); numbers 1 to 13. Out of range: empty, 0.
   std::wstring GetText(int n) const { return n >= 1 && n <= 8 ? texts_[n - 1] : std::wstring(); }
@@ -134,6 +136,7 @@ class CFactoryObjectDefinition : public CFactoryObjectCollection<CFactoryObjectT
   void Rebind();
 
   LONG mode_ = 0;
+  LONG id_ = 0;
   com::ComPtr<db::Recordset> tab_rs_, field_rs_;
   std::array<std::wstring, 8> texts_;
   std::array<LONG, 13> numbers_{};

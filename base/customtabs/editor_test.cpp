@@ -9,6 +9,7 @@
 #include "base/customtabs/customtabs_testing.h"
 #include "base/customtabs/definition.h"
 #include "base/customtabs/editors.h"
+#include "base/customtabs/grideditors.h"
 #include "base/customtabs/navuto_editors.h"
 #include "host/customtabs/dictionary.h"
 #include "host/customtabs/record.h"
@@ -176,10 +177,10 @@ TEST_F(Editors, EachFieldGetsTheEditorOfItsTypeModeAndLinkKind) {
       {18, 3, false, typeid(CFactoryObjectFieldNavutoDokDlg).name()},
       {19, 3, false, typeid(CFactoryObjectFieldSlownikDlg).name()},
       {20, 3, false, typeid(CFactoryObjectFieldPersonelDlg).name()},
-      {14, 3, false, nullptr},
-      {15, 3, false, nullptr},
-      {16, 3, false, nullptr},
-      {17, 3, false, nullptr},
+      {14, 3, false, typeid(CFactoryObjectFieldGridDlg).name()},
+      {15, 2, false, typeid(CFactoryObjectFieldEditGridDlg).name()},
+      {16, 3, false, typeid(CFactoryObjectFieldSubtypeGridDlg).name()},
+      {17, 1, false, typeid(CFactoryObjectFieldSubtypeEditGridDlg).name()},
   };
   for (const Case& c : cases) {
     CFactoryObjectDefinition d;

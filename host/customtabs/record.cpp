@@ -151,6 +151,11 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
   }
   HRESULT AfterFieldChange(BSTR field) override { return Answer(Call(4, field), nullptr); }
   HRESULT LinkClicked(BSTR field) override { return Answer(Call(5, field), nullptr); }
+  HRESULT GridContextCommand(BSTR field, BSTR element) override {
+    FieldEventCall call = Call(18, field);
+    call.action = Text(element);
+    return Answer(std::move(call), nullptr);
+  }
   HRESULT TabEntered(LONG tab) override { return Answer(TabCall(19, tab), nullptr); }
   HRESULT TabLeft(LONG tab) override { return Answer(TabCall(20, tab), nullptr); }
   HRESULT TabLoaded(LONG tab) override { return Answer(TabCall(21, tab), nullptr); }

@@ -39,7 +39,7 @@ struct FieldEventCall {
   LONG slot = 0;
   std::wstring field;   // slots 3, 4, 5, 22, 23
   com::Variant value;   // slot 3
-  std::wstring action;  // slots 22, 23
+  std::wstring action;  // slots 22, 23; the element of slot 18
   LONG tab = 0;         // slots 19 to 21
   bool done = false;    // slot 23
 };

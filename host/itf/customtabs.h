@@ -145,7 +145,9 @@ struct IFactoryObjectFieldEvents : IUnknown {
   virtual HRESULT Slot15Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
   virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
+  // 18: a context-menu command an extension added to a grid field (its
+  // element's text).
+  virtual HRESULT GridContextCommand(BSTR field, BSTR element) = 0;
   // 19 to 21: a tab was entered, left, loaded.
   virtual HRESULT TabEntered(LONG tab) = 0;
   virtual HRESULT TabLeft(LONG tab) = 0;
@@ -159,6 +161,34 @@ struct IFactoryObjectFieldEvents : IUnknown {
 };
 PAVENTO_IID(IFactoryObjectFieldEvents, "{ABA0725E-AE0E-464D-8D9C-B0E88877B37D}");
 inline constexpr IID IID_IFactoryObjectFieldEvents = iid_of<IFactoryObjectFieldEvents>();
+
+// The handler of one sub-type's sub-objects (the rows of a sub-row grid).
+struct IFactoryObjectSubtypeHandler : IUnknown {
+  // 3: the sub-object of a row key.
+  virtual HRESULT GetSubObject(LONG key, IUnknown** object) = 0;
+  // 4: adds a sub-object to the set of sub-rows.
+  virtual HRESULT AddSubObject(IUnknown* object) = 0;
+  // 5: a new sub-object.
+  virtual HRESULT NewSubObject(IUnknown** object) = 0;
+  // 6: the recordset of the sub-row grid.
+  virtual HRESULT SetSubRows(IUnknown* rows) = 0;
+
+ protected:
+  ~IFactoryObjectSubtypeHandler() = default;
+};
+PAVENTO_IID(IFactoryObjectSubtypeHandler, "{0D9E5B7A-3C21-4F86-A4E7-5B19C2D8F063}");
+inline constexpr IID IID_IFactoryObjectSubtypeHandler = iid_of<IFactoryObjectSubtypeHandler>();
+
+// A row object whose sub-types have handlers.
+struct IFactoryObjectSubtypeHost : IUnknown {
+  // 3: the handler of the sub-type with that definition id (null: none).
+  virtual HRESULT GetSubtypeHandler(LONG definitionId, IUnknown** handler) = 0;
+
+ protected:
+  ~IFactoryObjectSubtypeHost() = default;
+};
+PAVENTO_IID(IFactoryObjectSubtypeHost, "{6B3F0C94-82DA-4E17-9B5C-E1A7D40F2C38}");
+inline constexpr IID IID_IFactoryObjectSubtypeHost = iid_of<IFactoryObjectSubtypeHost>();
 
 // The host's dictionary service: the dictionaries of dictionary fields
 // (fop_SlownikId) and the class of their entries.
