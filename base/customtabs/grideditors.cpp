@@ -162,7 +162,10 @@ template <class Cnt>
 void CFactoryObjectFieldGridBaseDlg<Cnt>::SetElement(IUnknown* rowObject) {
   CFactoryObjectFieldBaseDlg::SetElement(rowObject);
   container_.SetRowObject(rowObject);
-  if (Mode() != 3 || !grid_field_) return;
+  if (!grid_field_) return;
+  // Rows nobody opened yet are opened for the row object.
+  if (rowObject && !grid_field_->GetRecordset()) GetField()->AttachMainObject(rowObject, nullptr);
+  if (Mode() != 3) return;
   if (auto data = RowData()) {
     com::ComPtr<db::Recordset> rows = grid_field_->GetRecordset();
     com::throw_if_failed(data->SetGridRecordset(com::Bstr(GetField()->GetName()), rows.get()));

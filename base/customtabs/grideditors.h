@@ -121,8 +121,9 @@ class CFactoryObjectFieldGridBaseDlg : public CFactoryObjectFieldBaseDlg {
   }
   LONG GetLineHeight() const override { return kFieldGridRowHeight + 2; }
   void SetField(IFactoryObjectField* field) override;
-  // The base, then in mode 3 the field's rows to the row object (position
-  // 12); its failure is raised.
+  // The base; the field's rows opened for the row object when they are not
+  // yet; then in mode 3 the rows to the row object (position 12). Failures
+  // are raised.
   void SetElement(IUnknown* rowObject) override;
   // Builds and fills the grid once; a COM error leaves it unloaded.
   void LoadValue() override;

@@ -216,6 +216,15 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     snapshot_.clear();  // a copy holds the source's values: it is written
     return S_OK;
   }
+  // The grid fields' rows given to the record are written with it.
+  HRESULT OnAfterWrite() override {
+    return com::guard([&]() -> HRESULT {
+      for (auto& [name, rows] : state.grid_rows)
+        if (auto rs = rows ? rows.query<db::Recordset>() : com::ComPtr<db::Recordset>())
+          if (rs->State() != db::adStateClosed) rs->UpdateBatch(db::adAffectAll);
+      return CComPtxObject::OnAfterWrite();
+    });
+  }
   HRESULT Validate() override {
     error_column_.clear();
     for (const auto& field : definition_.GetDataFields()) {

@@ -14,7 +14,8 @@
 //
 // What the record's tab page tells it, kept for whoever looks (RecordState):
 // the numbering format its number fields ask for (position 7; -1 until set)
-// and the numbering method they chose (8), the grid fields' rows (12), the
+// and the numbering method they chose (8), the grid fields' rows (12, which
+// the record writes, UpdateBatch, when it writes its own row), the
 // open-window flag (18) and the editor window of each field (30). Where user
 // extensions are active (RecordState::extensions) the record also answers
 // IFactoryObjectFieldEvents: each call is recorded, and a slot in veto
