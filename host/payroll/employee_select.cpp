@@ -107,7 +107,8 @@ class Selection : public com::Object<IPtxLookup, IPtxView, com::SupportErrorInfo
                     if (offered) choices().offered[com::to_wstring(kind_.clsid)].assign(offered->begin(), offered->end());
                   }
                   // The user can choose only what the list shows.
-                  if (chosen_ && offered) {
+                  // (A choice of nothing stays a choice of nothing.)
+                  if (chosen_ && offered && !chosen_->empty()) {
                     std::erase_if(*chosen_, [&](LONG id) { return !offered->count(id); });
                     if (chosen_->empty()) chosen_.reset();
                   }
