@@ -173,13 +173,6 @@ void CFactoryObjectFieldGridBaseDlg<Cnt>::SetElement(IUnknown* rowObject) {
 }
 
 template <class Cnt>
-BOOL CFactoryObjectFieldGridBaseDlg<Cnt>::OnInitDialog() {
-  const BOOL result = CFactoryObjectFieldBaseDlg::OnInitDialog();
-  // The caption stays at its size; the grid grows with the editor.
-  return result;
-}
-
-template <class Cnt>
 std::wstring CFactoryObjectFieldGridBaseDlg<Cnt>::GetConfigKey() const {
   const CFactoryObjectDefinition* definition = GetField() ? GetField()->GetDefinition() : nullptr;
   const std::wstring first = GetElement() && definition ? definition->GetText(4) : std::wstring();

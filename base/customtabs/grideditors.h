@@ -128,7 +128,6 @@ class CFactoryObjectFieldGridBaseDlg : public CFactoryObjectFieldBaseDlg {
   // Builds and fills the grid once; a COM error leaves it unloaded.
   void LoadValue() override;
   void NotifyChanged() override;
-  BOOL OnInitDialog() override;
 
   virtual LONG GetBoolColumnKind() const = 0;
   virtual const wchar_t* GetBoolChoiceList() const = 0;
