@@ -472,6 +472,7 @@ class SubRowEditors : public GridEditors {
 
 TEST_F(SubRowEditors, OnlyTheSubTypesFieldsWithACellAreShownUnderTheirGridCaptions) {
   auto row = record();
+  record_state(row.get())->extensions = true;
   for (const wchar_t* name : {L"Pozycje", L"PozycjeEd"}) {
     auto f = definition.FindFieldByName(name);
     FieldAs<IFactoryObjectFieldGrid>(f)->OpenGridData(nullptr);
@@ -511,6 +512,8 @@ TEST_F(SubRowEditors, OnlyTheSubTypesFieldsWithACellAreShownUnderTheirGridCaptio
     editors.push_back(std::move(e));
   }
   auto& list = dynamic_cast<CFactoryObjectFieldSubtypeGridDlg&>(*editors[0]);
+  EXPECT_TRUE(list.GetEvents()) << "the row object's extension events for the sub-row grid";
+  EXPECT_FALSE(list.GetSubtypeHandler()) << "a row object without sub-type handlers";
   EXPECT_EQ(list.GetContainer().GetGrid(), list.GetSubRowGrid()) << "the sub-row grid is the container's";
   EXPECT_EQ(list.GetContainer().GetViewAppendCommand(), static_cast<UINT>(kSubRowEditCode));
   EXPECT_EQ(list.GetTemplateName(), L"IDD_FACTORY_FIELD_GRID_EX");
