@@ -219,6 +219,11 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     return RowCall(16, field, row, allow);
   }
   HRESULT AfterDeleteSubRow(BSTR field, LONG row) override { return RowCall(17, field, row, nullptr); }
+  HRESULT GridContextCommand(BSTR field, BSTR element) override {
+    FieldEventCall call = Call(18, field);
+    call.action = Text(element);
+    return Answer(std::move(call), nullptr);
+  }
   HRESULT TabEntered(LONG tab) override { return Answer(TabCall(19, tab), nullptr); }
   HRESULT TabLeft(LONG tab) override { return Answer(TabCall(20, tab), nullptr); }
   HRESULT TabLoaded(LONG tab) override { return Answer(TabCall(21, tab), nullptr); }
@@ -279,6 +284,15 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
   HRESULT CopyDataFrom(IPtxDataSet*) override {
     snapshot_.clear();  // a copy holds the source's values: it is written
     return S_OK;
+  }
+  // The grid fields' rows given to the record are written with it.
+  HRESULT OnAfterWrite() override {
+    return com::guard([&]() -> HRESULT {
+      for (auto& [name, rows] : state.grid_rows)
+        if (auto rs = rows ? rows.query<db::Recordset>() : com::ComPtr<db::Recordset>())
+          if (rs->State() != db::adStateClosed) rs->UpdateBatch(db::adAffectAll);
+      return CComPtxObject::OnAfterWrite();
+    });
   }
   HRESULT Validate() override {
     error_column_.clear();
