@@ -229,6 +229,7 @@ void CFactoryObjectFieldGridBaseDlg<Cnt>::LoadValue() {
       }
     }
     com::throw_if_failed(container_.Refresh());
+    stored_layout_ = container_.GetLayout();
     SetLoaded(true);
   } catch (const com::com_error&) {
     // The grid stays without data; a later load tries again.
@@ -282,6 +283,34 @@ void CFactoryObjectFieldGridBaseDlg<Cnt>::StoreGridLayout(db::Recordset* definit
   grid_field_->SaveGridLayout(definitionRow);
 }
 
+template <class Cnt>
+bool CFactoryObjectFieldGridBaseDlg<Cnt>::IsLayoutChanged() const {
+  if (!stored_layout_) return false;
+  const varimo::GridLayout& now = container_.GetLayout();
+  return now.columns != stored_layout_->columns || now.sortColumn != stored_layout_->sortColumn ||
+         now.sortAscending != stored_layout_->sortAscending;
+}
+
+template <class Cnt>
+void CFactoryObjectFieldGridBaseDlg<Cnt>::StoreChangedLayout() {
+  if (!grid_field_ || !IsLayoutChanged()) return;
+  try {
+    auto connection = CRtInstance::GetConnection();
+    if (!connection) return;
+    com::ComPtr<db::Recordset> row = db::Recordset::Create();
+    row->CursorLocation(db::adUseClient);
+    row->Open(L"select * from fo_Pole where fop_Id = " + std::to_wstring(GetField()->GetId()), connection.get(),
+              db::adOpenStatic, db::adLockBatchOptimistic, db::adCmdText);
+    if (row->EndOfFile()) return;
+    StoreGridLayout(row.get());
+    if (row->EditMode() != db::adEditNone) row->Update();
+    row->UpdateBatch(db::adAffectAll);
+    stored_layout_ = container_.GetLayout();
+  } catch (const com::com_error&) {
+    // The layout stays as it was stored; the record's save goes on.
+  }
+}
+
 template class CFactoryObjectFieldGridBaseDlg<CListCnt>;
 template class CFactoryObjectFieldGridBaseDlg<CEditCnt>;
 
@@ -309,6 +338,7 @@ void CFactoryObjectFieldEditGridDlg::LoadValue() {
 
 void CFactoryObjectFieldEditGridDlg::SaveValue() {
   if (auto* grid = container_.GetEditGrid()) com::throw_if_failed(grid->Update());
+  StoreChangedLayout();
 }
 
 // ---------------------------------------------------------------- sub-row editors

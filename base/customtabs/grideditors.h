@@ -23,6 +23,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,6 +150,12 @@ class CFactoryObjectFieldGridBaseDlg : public CFactoryObjectFieldBaseDlg {
   // the field's layout columns of the definition row (SaveGridLayout).
   // Raises.
   void StoreGridLayout(db::Recordset* definitionRow);
+  // The page's save: a layout the user changed since the grid was loaded
+  // (or last stored) is stored in the field's definition row (fo_Pole). A
+  // failure leaves the row as it was and the data's save goes on.
+  void SaveValue() override { StoreChangedLayout(); }
+  bool IsLayoutChanged() const;
+  void StoreChangedLayout();
   int GetRepaintCount() const { return repaints_; }
 
  protected:
@@ -169,6 +176,7 @@ class CFactoryObjectFieldGridBaseDlg : public CFactoryObjectFieldBaseDlg {
 
  private:
   std::list<std::wstring> texts_;
+  std::optional<varimo::GridLayout> stored_layout_;  // as loaded or last stored
   int repaints_ = 0;
 };
 

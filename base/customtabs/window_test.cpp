@@ -1,7 +1,9 @@
 // A custom tab with one field of every type, opened in a business object's
 // tabbed window over a company database as `pavento init` makes it: the
-// user fills every field, edits the edit grid's rows and presses OK; the
-// record and the grid's rows are read back from the database.
+// user fills every field, edits the edit grid's rows, adds a sub-row in the
+// sub-row list through its window, types one into the sub-row edit grid and
+// presses OK; the record, the grid's rows and the sub-rows are read back
+// from the database.
 #include <gtest/gtest.h>
 
 #include "base/customtabs/customtabs_testing.h"
@@ -76,9 +78,24 @@ class CustomTabWindow : public customtabs::testing::Database {
     exec(L"INSERT INTO dok__Dokument (dok_Id, dok_Typ, dok_Podtyp, dok_NrPelny) VALUES (9, 2, 0, N'FS 1/2026')");
     exec(L"INSERT INTO fo_Slownik VALUES (5, N'Kolory')");
     exec(L"INSERT INTO fo_SlownikPozycja VALUES (101, 5, N'czerwony'), (102, 5, N'zielony')");
-    exec(L"INSERT INTO fo_ObiektDefinicja (fod_Id, fod_Identyfikator, fod_Tabela, fod_KolumnaId, fod_KluczKonfiguracji)"
-         L" VALUES (1, N'DEF1', N'fo_Dane1', N'd_Id', N'DOK')");
+    exec(L"INSERT INTO fo_ObiektDefinicja (fod_Id, fod_Identyfikator, fod_Tabela, fod_KolumnaId, fod_KluczKonfiguracji,"
+         L" fod_Typ) VALUES (1, N'DEF1', N'fo_Dane1', N'd_Id', N'DOK', 701)");
     exec(L"INSERT INTO fo_Zakladka VALUES (10, 1, N'Dane', 1)");
+    // The two sub-types: the list's (a window per sub-row) and the edit grid's.
+    exec(L"CREATE TABLE fo_PozA (pa_Id int PRIMARY KEY, fo_ObiektGlownyId int, fo_ObiektGlownyTyp int,"
+         L" pa_Nazwa nvarchar(50), pa_Ilosc int)");
+    exec(L"CREATE TABLE fo_PozB (pb_Id int PRIMARY KEY, fo_ObiektGlownyId int, fo_ObiektGlownyTyp int,"
+         L" pb_Opis nvarchar(50), pb_Ile int)");
+    exec(L"INSERT INTO fo_ObiektDefinicja (fod_Id, fod_Identyfikator, fod_Tabela, fod_KolumnaId, fod_Nazwa)"
+         L" VALUES (2, N'POZA', N'fo_PozA', N'pa_Id', N'Pozycja listy'), (3, N'POZB', N'fo_PozB', N'pb_Id', N'Pozycja')");
+    exec(L"INSERT INTO fo_Zakladka VALUES (20, 2, N'Pozycja', 1)");
+    exec(L"INSERT INTO fo_Zakladka VALUES (30, 3, N'Pozycja', 1)");
+    exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_NazwaOkno, fop_NazwaGrid,"
+         L" fop_Kolumna, fop_WidocznoscZakladka) VALUES"
+         L" (101, 20, 1, 0, N'Nazwa', N'Nazwa:', N'Nazwa', N'pa_Nazwa', 1),"
+         L" (102, 20, 2, 1, N'Ilosc', N'Ilość:', N'Ilość', N'pa_Ilosc', 1),"
+         L" (103, 30, 1, 0, N'Opis', N'Opis:', N'Opis', N'pb_Opis', 1),"
+         L" (104, 30, 2, 1, N'Ile', N'Ile:', N'Ile', N'pb_Ile', 1)");
     struct F {
       LONG type;
       const wchar_t *name, *column, *extraColumns, *extraValues;
@@ -102,6 +119,8 @@ class CustomTabWindow : public customtabs::testing::Database {
          L", N'select w_Id, w_Nazwa from tst_Wybor where {filtr}', N'wybor'"},
         {15, L"Pozycje", nullptr, L", fop_Sql, fop_GridCfg",
          L", N'select p_Id, p_Nazwa, p_Ilosc, p_Termin from tst_Poz where {filtr}', N'poz'"},
+        {16, L"PozLista", nullptr, L", fop_PozycjaIdent, fop_GridCfg", L", N'POZA', N'poza'"},
+        {17, L"PozEdycja", nullptr, L", fop_PozycjaIdent, fop_GridCfg", L", N'POZB', N'pozb'"},
         {18, L"Dok", L"d_Dok", L", fop_Sql", L", N'SELECT dok_Id FROM dok__Dokument WHERE {filtr}'"},
         {19, L"Kolor", L"d_Sl", L", fop_Sql, fop_SlownikId",
          L", N'SELECT fsp_Id, fsp_Nazwa FROM fo_SlownikPozycja WHERE fsp_IdSlownika = 5 AND {filtr}', 5"},
@@ -183,7 +202,7 @@ TEST_F(CustomTabWindow, EveryFieldIsEditedInTheObjectsWindowAndSavedWithIt) {
   user.ChooseIndex(AFX_IDC_TAB_CONTROL, 1)
       .Do(L"every field is filled",
           [&](ui::CDialog&) {
-            ASSERT_EQ(page.GetEditors().size(), 19u) << "one editor per field";
+            ASSERT_EQ(page.GetEditors().size(), 21u) << "one editor per field";
             ASSERT_FALSE(window.GetReadOnly());
             ASSERT_FALSE(page.GetReadOnly());
             ASSERT_FALSE(editor(page, L"Opis").GetReadOnly());
@@ -215,7 +234,30 @@ TEST_F(CustomTabWindow, EveryFieldIsEditedInTheObjectsWindowAndSavedWithIt) {
             EXPECT_EQ(grid.UserSetCell(0, 3, L"30"), S_OK);
             EXPECT_EQ(grid.UserSetCell(1, 4, L"19-12-2026"), S_OK);
             grid.TypeInCell(1, 2, L"podkładka");
+            // A sub-row typed into the sub-row edit grid's append row.
+            auto& edit = editor<CFactoryObjectFieldSubtypeEditGridDlg>(page, L"PozEdycja");
+            auto* sub = dynamic_cast<CFactoryObjectSubtypeEditGrid*>(edit.GetSubRowGrid());
+            ASSERT_TRUE(sub);
+            ASSERT_EQ(sub->GetDataRowCount(), 0);
+            EXPECT_EQ(sub->UserSetCell(0, 4, L"wkręt"), S_OK);
+            EXPECT_EQ(sub->UserSetCell(0, 5, L"5"), S_OK);
+            EXPECT_EQ(sub->GetDataRowCount(), 1);
+            // The list's add link opens the new sub-row's window.
+            auto& list16 = editor<CFactoryObjectFieldSubtypeGridDlg>(page, L"PozLista");
+            ASSERT_EQ(list16.GetSubRowGrid()->GetDataRowCount(), 0);
+            list16.GetDlgItem(IDC_SUBROW_ADD)->NotifyParent(HLN_CLICKED);
+            EXPECT_EQ(list16.GetSubRowGrid()->GetDataRowCount(), 1);
           })
+      .Do(L"the sub-row's window",
+          [&](ui::CDialog& d) {
+            auto& sheet = dynamic_cast<CPtxObjectPropertyDlg&>(d);
+            ASSERT_EQ(sheet.GetPropertyTab().GetPageCount(), 1);
+            auto& own = dynamic_cast<CFactoryObjectPageBase&>(*sheet.GetPropertyTab().GetPage(0));
+            ASSERT_EQ(own.GetEditors().size(), 2u);
+            type(editor(own, L"Nazwa"), L"kołek");
+            type(editor(own, L"Ilosc"), L"7");
+          })
+      .Press(IDOK)
       .Press(IDOK);
   EXPECT_EQ(window.DoModal(), IDOK);
 
@@ -228,6 +270,14 @@ TEST_F(CustomTabWindow, EveryFieldIsEditedInTheObjectsWindowAndSavedWithIt) {
             (std::vector<std::wstring>{L"śruba", L"30", L"NULL"}));
   EXPECT_EQ(row(L"select p_Nazwa, p_Ilosc, p_Termin from tst_Poz where p_Id = 2"),
             (std::vector<std::wstring>{L"podkładka", L"4", L"2026-12-19"}));
+  // The sub-rows, each the record's.
+  const std::wstring id = row(L"select d_Id from fo_Dane1").at(0);
+  EXPECT_EQ(row(L"select pa_Nazwa, pa_Ilosc, fo_ObiektGlownyId, fo_ObiektGlownyTyp from fo_PozA"),
+            (std::vector<std::wstring>{L"kołek", L"7", id, L"701"}));
+  EXPECT_EQ(row(L"select count(*) from fo_PozA"), (std::vector<std::wstring>{L"1"}));
+  EXPECT_EQ(row(L"select pb_Opis, pb_Ile, fo_ObiektGlownyId, fo_ObiektGlownyTyp from fo_PozB"),
+            (std::vector<std::wstring>{L"wkręt", L"5", id, L"701"}));
+  EXPECT_EQ(row(L"select count(*) from fo_PozB"), (std::vector<std::wstring>{L"1"}));
 }
 
 }  // namespace
