@@ -163,8 +163,9 @@ void CFactoryObjectFieldGridBaseDlg<Cnt>::SetElement(IUnknown* rowObject) {
   CFactoryObjectFieldBaseDlg::SetElement(rowObject);
   container_.SetRowObject(rowObject);
   if (!grid_field_) return;
-  // Rows nobody opened yet are opened for the row object.
-  if (rowObject && !grid_field_->GetRecordset()) GetField()->AttachMainObject(rowObject, nullptr);
+  // The rows of the record (a sub-type grid's: its sub-rows); outside a
+  // record's tab only rows nobody opened yet are opened for the row object.
+  if (rowObject && (Mode() == 3 || !grid_field_->GetRecordset())) GetField()->AttachMainObject(rowObject, nullptr);
   if (Mode() != 3) return;
   if (auto data = RowData()) {
     com::ComPtr<db::Recordset> rows = grid_field_->GetRecordset();

@@ -10,6 +10,9 @@
 #include "base/customtabs/grideditors.h"
 #include "base/customtabs/userdate.h"
 #include "host/customtabs/record.h"
+#include "host/customtabs/subtype.h"
+#include "schema/ids.h"
+#include "platform/ui/testing.h"
 #include "platform/com/datetime.h"
 #include "varimo/grid_format.h"
 
@@ -553,6 +556,64 @@ TEST_F(SubRowEditors, RowCommandsReachTheSubRowGridOnlyWhileTheEditorMayChange) 
     EXPECT_EQ(e.added, 2 * want) << "read-only " << readOnly;
     EXPECT_EQ(e.edited, 3 * want) << "read-only " << readOnly;
     EXPECT_EQ(e.deleted, 2 * want) << "read-only " << readOnly;
+  }
+}
+
+TEST_F(SubRowEditors, AReadOnlyEditorAddsEditsAndDeletesNoSubRowThroughItsGrid) {
+  exec(L"UPDATE fo_ObiektDefinicja SET fod_Typ = 701 WHERE fod_Id = 1");
+  exec(L"INSERT INTO fo_Poz (p_Id, fo_ObiektGlownyId, fo_ObiektGlownyTyp, p_Nazwa, p_Ilosc) VALUES (1, 7, 701, N'śruba', 3)");
+  db::reserve_ids(*connection, L"fo_Poz", 1);
+  definition = CFactoryObjectDefinition();
+  load();
+  auto row = record();
+  auto* state = host::customtabs::record_state(row.get());
+  ASSERT_TRUE(state);
+  state->extensions = true;
+  // The grids list the record's sub-rows.
+  for (const wchar_t* name : {L"Pozycje", L"PozycjeEd"}) definition.FindFieldByName(name)->AttachMainObject(row.get(), nullptr);
+  constexpr LONG cNazwa = 4;
+  for (bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "editable");
+    ui::testing::ScriptedUser user;  // no window may open
+    state->events.clear();
+    auto& list = editor<CFactoryObjectFieldSubtypeGridDlg>(L"Pozycje", row.get(), readOnly);
+    auto& edit = editor<CFactoryObjectFieldSubtypeEditGridDlg>(L"PozycjeEd", row.get(), readOnly);
+    ASSERT_EQ(list.GetSubRowGrid()->GetDataRowCount(), 1);
+    ASSERT_EQ(edit.GetSubRowGrid()->GetDataRowCount(), 1);
+    EXPECT_EQ(list.GetSubRows()->IsReadOnly(), readOnly);
+    EXPECT_EQ(edit.GetSubRows()->IsReadOnly(), readOnly);
+    auto* handler = host::customtabs::subtype_state(list.GetSubtypeHandler());
+    ASSERT_TRUE(handler);
+    handler->calls.clear();
+    auto& cells = dynamic_cast<CFactoryObjectSubtypeEditGrid&>(*edit.GetSubRowGrid());
+    const HRESULT typed = cells.UserSetCell(0, cNazwa, L"wkręt");
+    const HRESULT appended = cells.UserSetCell(1, cNazwa, L"nit");
+    if (readOnly) {
+      // The add link and the container's notice open no window; nothing is
+      // typed, appended or deleted, and no extension hears of it.
+      list.GetDlgItem(IDC_SUBROW_ADD)->NotifyParent(HLN_CLICKED);
+      list.GetDlgItem(IDC_FIELD_VALUE)->NotifyParent(kSubRowAddCode);
+      list.GetSubRowGrid()->SetCurrentRow(0);
+      list.GetDlgItem(IDC_SUBROW_DELETE)->NotifyParent(HLN_CLICKED);
+      list.GetDlgItem(IDC_FIELD_VALUE)->NotifyParent(kSubRowDeleteCode);
+      EXPECT_FALSE(cells.OnDeleteRow(0));
+      EXPECT_EQ(typed, S_FALSE);
+      EXPECT_EQ(appended, S_FALSE);
+      EXPECT_EQ(list.GetSubRowGrid()->GetDataRowCount(), 1);
+      EXPECT_EQ(edit.GetSubRowGrid()->GetDataRowCount(), 1);
+      EXPECT_TRUE(state->events.empty());
+      EXPECT_TRUE(handler->calls.empty()) << "no sub-row asked for or made";
+    } else {
+      EXPECT_EQ(typed, S_OK);
+      EXPECT_EQ(appended, S_OK);
+      EXPECT_EQ(edit.GetSubRowGrid()->GetDataRowCount(), 2);
+      list.GetSubRowGrid()->SetCurrentRow(0);
+      list.GetDlgItem(IDC_SUBROW_DELETE)->NotifyParent(HLN_CLICKED);
+      EXPECT_EQ(list.GetSubRowGrid()->GetDataRowCount(), 0);
+      std::vector<LONG> slots;
+      for (const auto& e : state->events) slots.push_back(e.slot);
+      EXPECT_EQ(slots, (std::vector<LONG>{8, 9, 6, 7, 16, 17}));
+    }
   }
 }
 

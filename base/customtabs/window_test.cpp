@@ -280,4 +280,76 @@ TEST_F(CustomTabWindow, EveryFieldIsEditedInTheObjectsWindowAndSavedWithIt) {
   EXPECT_EQ(row(L"select count(*) from fo_PozB"), (std::vector<std::wstring>{L"1"}));
 }
 
+// Only a sub-row typed and a column widened: the new record is written all
+// the same, with its sub-row; the page's save stores the grid's layout,
+// which the next window over the object applies.
+TEST_F(CustomTabWindow, ANewRecordWithOnlyAGridChangedIsWrittenAndTheGridLayoutIsStored) {
+  auto doc = com::ComPtr<WindowDoc>(new CPtxComObject<WindowDoc>);
+  ASSERT_EQ(doc->GetItem()->New(host(), Variant()), S_OK);
+  ASSERT_EQ(doc->PutFieldVariant(L"td_Id", Variant(int32_t{41})), S_OK);
+  {
+    Window window(doc->GetItem());
+    CustomTabPages pages;
+    ASSERT_EQ(AddCustomTabPages(window, pages), S_OK);
+    auto& page = dynamic_cast<CFactoryObjectPageBase&>(*pages[0]);
+    ui::testing::ScriptedUser user;
+    user.ChooseIndex(AFX_IDC_TAB_CONTROL, 1)
+        .Do(L"a sub-row and a column width",
+            [&](ui::CDialog&) {
+              auto& edit = editor<CFactoryObjectFieldSubtypeEditGridDlg>(page, L"PozEdycja");
+              auto& sub = dynamic_cast<CFactoryObjectSubtypeEditGrid&>(*edit.GetSubRowGrid());
+              EXPECT_EQ(sub.UserSetCell(0, 4, L"nit"), S_OK);
+              auto& list = editor<CFactoryObjectFieldGridDlg>(page, L"Lista");
+              ASSERT_EQ(list.GetContainer().SetColumnWidth(2, 240), S_OK);
+            })
+        .Press(IDOK);
+    EXPECT_EQ(window.DoModal(), IDOK);
+  }
+  const auto record = row(L"select d_Id, fo_ObiektGlownyId, d_Opis from fo_Dane1");
+  ASSERT_EQ(record.size(), 3u) << "the record is written";
+  EXPECT_EQ(record[1], L"41");
+  EXPECT_EQ(row(L"select pb_Opis, fo_ObiektGlownyId, fo_ObiektGlownyTyp from fo_PozB"),
+            (std::vector<std::wstring>{L"nit", record[0], L"701"}));
+  EXPECT_EQ(row(L"select count(*) from fo_Pole where fop_Nazwa = N'Lista' and fop_GridColumnsInfo is not null"),
+            (std::vector<std::wstring>{L"1"}));
+  EXPECT_EQ(row(L"select count(*) from fo_Pole where fop_GridColumnsInfo is not null"),
+            (std::vector<std::wstring>{L"1"}))
+      << "an unchanged layout is not stored";
+
+  // The object again: its tab's definition read again, the layout applied.
+  ASSERT_EQ(doc->GetItem()->Load(host(), Variant(int32_t{41})), S_OK);
+  Window window(doc->GetItem());
+  CustomTabPages pages;
+  ASSERT_EQ(AddCustomTabPages(window, pages), S_OK);
+  auto& page = dynamic_cast<CFactoryObjectPageBase&>(*pages[0]);
+  ui::testing::ScriptedUser user;
+  user.ChooseIndex(AFX_IDC_TAB_CONTROL, 1)
+      .Do(L"the layout and the sub-row shown",
+          [&](ui::CDialog&) {
+            auto& list = editor<CFactoryObjectFieldGridDlg>(page, L"Lista");
+            const auto* column = list.GetContainer().GetLayout().Find(2);
+            ASSERT_TRUE(column);
+            EXPECT_EQ(column->width, 240);
+            auto& edit = editor<CFactoryObjectFieldSubtypeEditGridDlg>(page, L"PozEdycja");
+            EXPECT_EQ(edit.GetSubRowGrid()->GetDataRowCount(), 1);
+          })
+      .Press(IDCANCEL);
+  window.DoModal();
+}
+
+// A new record nobody typed into is not written.
+TEST_F(CustomTabWindow, AnUntouchedNewRecordIsNotWritten) {
+  auto doc = com::ComPtr<WindowDoc>(new CPtxComObject<WindowDoc>);
+  ASSERT_EQ(doc->GetItem()->New(host(), Variant()), S_OK);
+  ASSERT_EQ(doc->PutFieldVariant(L"td_Id", Variant(int32_t{42})), S_OK);
+  Window window(doc->GetItem());
+  CustomTabPages pages;
+  ASSERT_EQ(AddCustomTabPages(window, pages), S_OK);
+  ui::testing::ScriptedUser user;
+  user.Press(IDOK);
+  EXPECT_EQ(window.DoModal(), IDOK);
+  EXPECT_EQ(row(L"select count(*) from tst_Dok"), (std::vector<std::wstring>{L"1"}));
+  EXPECT_EQ(row(L"select count(*) from fo_Dane1"), (std::vector<std::wstring>{L"0"}));
+}
+
 }  // namespace
