@@ -449,6 +449,12 @@ LRESULT CFactoryObjectFieldSubtypeBaseDlg<GridDlg>::Refresh() {
 }
 
 template <class GridDlg>
+void CFactoryObjectFieldSubtypeBaseDlg<GridDlg>::SaveValue() {
+  if (part_) com::throw_if_failed(part_->CommitActiveCell());
+  GridDlg::SaveValue();
+}
+
+template <class GridDlg>
 void CFactoryObjectFieldSubtypeBaseDlg<GridDlg>::AddSubRow() {
   if (!this->GetReadOnly()) RunAddSubRow();
 }

@@ -3,8 +3,8 @@
 //   type  editor                                 container                        grid
 //   14    CFactoryObjectFieldGridDlg             CFactoryObjectGridCnt<CListCnt>  the container's list grid
 //   15    CFactoryObjectFieldEditGridDlg         CFactoryObjectGridCnt<CEditCnt>  CFactoryObjectEditGrid
-//   16    CFactoryObjectFieldSubtypeGridDlg      as 14                            the sub-row grid (MakeSubRowGrid)
-//   17    CFactoryObjectFieldSubtypeEditGridDlg  as 15                            the sub-row grid (MakeSubRowGrid)
+//   16    CFactoryObjectFieldSubtypeGridDlg      as 14                            CFactoryObjectSubtypeListGrid
+//   17    CFactoryObjectFieldSubtypeEditGridDlg  as 15                            CFactoryObjectSubtypeEditGrid
 //
 // The container takes the place of control 1387 and stays usable on a
 // read-only page (an edit grid then refuses to edit). Its columns come from
@@ -13,10 +13,11 @@
 // locale; a sub-row grid shows only the columns of the sub-type's fields
 // that have a cell, captioned with their grid captions. The field's stored
 // layout (its fop_Grid* columns) is applied to the columns before they are
-// shown; StoreGridLayout writes the container's layout back there. The
-// field's rows are handed to the row object (its position 12) so that it
-// saves them with itself; SaveValue of an edit grid commits the cell being
-// typed into. Moving to another row or sorting tells the definition's
+// shown; StoreGridLayout writes the container's layout back there, which
+// the page's save (SaveValue) does once the user changed it. On a record's
+// tab (mode 3) the field's rows are opened for the record and handed to it
+// (its position 12) so that it saves them with itself; SaveValue of an edit
+// grid commits the cell being typed into. Moving to another row or sorting tells the definition's
 // fields (event 64); the extensions' context commands (32679 to 33679) go
 // to the row object's extension events (slot 18).
 #pragma once
@@ -236,8 +237,11 @@ class CFactoryObjectFieldSubtypeBaseDlg : public GridDlg {
   void SetElement(IUnknown* rowObject) override;
   void CustomizeColumns(std::vector<CBroColInfo>& columns, CMapCustGridCfg& config) override;
   void CustomizeColumnInfo(CBroColInfo& column) override;
-  // The sub-rows read again (RefreshSubtype), then shown.
+  // The sub-row refresh of the sub-row grid.
   LRESULT Refresh() override;
+  // The page's save: the cell being typed into stored first (its failure
+  // raised), then the grid editor's save.
+  void SaveValue() override;
 
   void AddSubRow();
   void EditSubRow();

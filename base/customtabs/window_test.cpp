@@ -242,6 +242,8 @@ TEST_F(CustomTabWindow, EveryFieldIsEditedInTheObjectsWindowAndSavedWithIt) {
             EXPECT_EQ(sub->UserSetCell(0, 4, L"wkręt"), S_OK);
             EXPECT_EQ(sub->UserSetCell(0, 5, L"5"), S_OK);
             EXPECT_EQ(sub->GetDataRowCount(), 1);
+            // A text still being typed into a cell is stored by the save.
+            sub->SetCellControlText(0, 4, L"wkręt długi");
             // The list's add link opens the new sub-row's window.
             auto& list16 = editor<CFactoryObjectFieldSubtypeGridDlg>(page, L"PozLista");
             ASSERT_EQ(list16.GetSubRowGrid()->GetDataRowCount(), 0);
@@ -276,7 +278,7 @@ TEST_F(CustomTabWindow, EveryFieldIsEditedInTheObjectsWindowAndSavedWithIt) {
             (std::vector<std::wstring>{L"kołek", L"7", id, L"701"}));
   EXPECT_EQ(row(L"select count(*) from fo_PozA"), (std::vector<std::wstring>{L"1"}));
   EXPECT_EQ(row(L"select pb_Opis, pb_Ile, fo_ObiektGlownyId, fo_ObiektGlownyTyp from fo_PozB"),
-            (std::vector<std::wstring>{L"wkręt", L"5", id, L"701"}));
+            (std::vector<std::wstring>{L"wkręt długi", L"5", id, L"701"}));
   EXPECT_EQ(row(L"select count(*) from fo_PozB"), (std::vector<std::wstring>{L"1"}));
 }
 
