@@ -339,6 +339,46 @@ TEST_F(CustomTabWindow, ANewRecordWithOnlyAGridChangedIsWrittenAndTheGridLayoutI
   window.DoModal();
 }
 
+// A saved sub-row edited through its window in the object's window: the
+// record's save writes what was typed there.
+TEST_F(CustomTabWindow, ASubRowEditedInItsWindowIsSavedWithTheRecord) {
+  exec(L"INSERT INTO tst_Dok VALUES (43, N'D/3')");
+  exec(L"INSERT INTO fo_Dane1 (d_Id, fo_ObiektGlownyId, fo_ObiektGlownyTyp) VALUES (5, 43, 901)");
+  exec(L"INSERT INTO fo_PozA VALUES (1, 5, 701, N'kołek', 7)");
+  auto doc = com::ComPtr<WindowDoc>(new CPtxComObject<WindowDoc>);
+  ASSERT_EQ(doc->GetItem()->Load(host(), Variant(int32_t{43})), S_OK);
+  ASSERT_EQ(doc->GetItem()->Edit(), S_OK);
+  Window window(doc->GetItem());
+  CustomTabPages pages;
+  ASSERT_EQ(AddCustomTabPages(window, pages), S_OK);
+  auto& page = dynamic_cast<CFactoryObjectPageBase&>(*pages[0]);
+  ui::testing::ScriptedUser user;
+  user.ChooseIndex(AFX_IDC_TAB_CONTROL, 1)
+      .Do(L"the sub-row's edit link",
+          [&](ui::CDialog&) {
+            auto& list = editor<CFactoryObjectFieldSubtypeGridDlg>(page, L"PozLista");
+            ASSERT_EQ(list.GetSubRowGrid()->GetDataRowCount(), 1);
+            list.GetSubRowGrid()->SetCurrentRow(0);
+            list.GetDlgItem(IDC_SUBROW_EDIT)->NotifyParent(HLN_CLICKED);
+          })
+      .Do(L"the sub-row's window",
+          [&](ui::CDialog& d) {
+            auto& sheet = dynamic_cast<CPtxObjectPropertyDlg&>(d);
+            auto& own = dynamic_cast<CFactoryObjectPageBase&>(*sheet.GetPropertyTab().GetPage(0));
+            EXPECT_EQ(editor(own, L"Nazwa").GetDlgItemText(IDC_FIELD_VALUE), L"kołek");
+            type(editor(own, L"Ilosc"), L"9");
+          })
+      .Press(IDOK)
+      .Do(L"the grid shows it", [&](ui::CDialog&) {
+        auto& list = editor<CFactoryObjectFieldSubtypeGridDlg>(page, L"PozLista");
+        EXPECT_EQ(list.GetSubRows()->GetRows()->Fields()->Item(L"pa_Ilosc")->Value().to_long(), 9);
+      })
+      .Press(IDOK);
+  EXPECT_EQ(window.DoModal(), IDOK);
+  EXPECT_EQ(row(L"select pa_Nazwa, pa_Ilosc, fo_ObiektGlownyId, fo_ObiektGlownyTyp from fo_PozA"),
+            (std::vector<std::wstring>{L"kołek", L"9", L"5", L"701"}));
+}
+
 // A new record nobody typed into is not written.
 TEST_F(CustomTabWindow, AnUntouchedNewRecordIsNotWritten) {
   auto doc = com::ComPtr<WindowDoc>(new CPtxComObject<WindowDoc>);

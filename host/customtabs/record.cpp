@@ -329,7 +329,33 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
       window.AttachPage(page.get());
       pages.push_back(std::move(page));
     }
-    return window.DoModal() == IDOK ? 1 : 2;
+    const bool ok = window.DoModal() == IDOK;
+    keep_typed_ = ok && state.parent;
+    return ok ? 1 : 2;
+  }
+  // The edit a confirmed sub-row window took ends (its lock and state) with
+  // what was typed left in the row, for the grid to take over.
+  HRESULT CancelEdit() override {
+    if (!keep_typed_) return CComPtxObject::CancelEdit();
+    keep_typed_ = false;
+    std::vector<std::pair<std::wstring, com::Variant>> typed;
+    com::ComPtr<db::Recordset> row;
+    HRESULT hr = com::guard([&]() -> HRESULT {
+      if (SUCCEEDED(TryGetRecordset(0, row)) && row && !row->EndOfFile() && !row->BOF()) {
+        auto f = row->Fields();
+        for (LONG i = 0; i < f->Count(); ++i)
+          if (!com::iequals(f->Item(i)->Name(), key_)) typed.emplace_back(f->Item(i)->Name(), f->Item(i)->Value());
+      }
+      return S_OK;
+    });
+    if (FAILED(hr)) return hr;
+    hr = CComPtxObject::CancelEdit();
+    if (FAILED(hr) || typed.empty()) return hr;
+    return com::guard([&]() -> HRESULT {
+      auto f = row->Fields();
+      for (const auto& [name, value] : typed) f->Item(name)->Value(value);
+      return S_OK;
+    });
   }
   HRESULT Validate() override {
     error_column_.clear();
@@ -445,7 +471,8 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
   IUnknown* owner_ = nullptr;
   std::map<std::wstring, com::Variant> snapshot_;
   std::map<LONG, com::ComPtr<IFactoryObjectSubtypeHandler>> handlers_;
-  std::map<std::wstring, LONG> grid_counts_;  // each grid's rows when given or written
+  std::map<std::wstring, LONG> grid_counts_;
+  bool keep_typed_ = false;  // a sub-row window was confirmed  // each grid's rows when given or written
 };
 
 }  // namespace
