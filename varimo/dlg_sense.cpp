@@ -129,6 +129,8 @@ void CBroSenseSub::Init(REFCLSID c1, REFCLSID c2, const VARIANT& v3, REFCLSID c4
   com::ComPtr<IPtxSenseSearch> search = search_ ? search_.query<IPtxSenseSearch>() : com::ComPtr<IPtxSenseSearch>();
   if (!search) com::throw_error(E_UNEXPECTED, Describe() + L": the selection edit has no search class");
   com::throw_if_failed(search->SetClassIds(c1, c2, v3, c4, v5, c6, c7));
+  lookup_class_ = c4;
+  lookup_parameter_ = com::Variant(v5);
 }
 
 ISenseSource& CBroSenseSub::Source() const {
@@ -200,7 +202,10 @@ com::Variant CBroSenseSub::GetId() const {
   return id_ ? com::Variant(static_cast<int32_t>(*id_)) : com::Variant::null();
 }
 
-void CBroSenseSub::SetLookupExternalFilter(std::wstring_view condition) { Source().SetExternalFilter(condition); }
+void CBroSenseSub::SetLookupExternalFilter(std::wstring_view condition) {
+  lookup_filter_ = std::wstring(condition);
+  Source().SetExternalFilter(condition);
+}
 
 bool CBroSenseSub::ChooseMatch(size_t index) {
   if (index >= matches_.size()) return false;
@@ -229,6 +234,32 @@ std::wstring CBroSenseSub::UserType(std::wstring_view text) {
 }
 
 BOOL CBroSenseSub::ShowDictWnd() {
+  if (lookup_class_ != GUID_NULL) {
+    com::ComPtr<IUnknown> made;
+    if (SUCCEEDED(::CoCreateInstance(lookup_class_, nullptr, CLSCTX_ALL, IID_IUnknown, made.put_void())) && made) {
+      auto lookup = made.query<IPtxLookup>();
+      auto view = made.query<IPtxView>();
+      if (lookup && view) {
+        auto instance = CRtInstance::GetInstance();
+        IUnknown* host = instance ? static_cast<IUnknown*>(instance.get()) : nullptr;
+        com::throw_if_failed(lookup->Init(host, lookup_parameter_));
+        if (!lookup_filter_.empty()) com::throw_if_failed(lookup->SetFilter(com::Bstr(lookup_filter_)));
+        const HRESULT shown = view->ShowModal(nullptr, host);
+        com::throw_if_failed(shown);
+        if (shown != S_OK) return FALSE;
+        com::ComPtr<IUnknown> result;
+        com::throw_if_failed(lookup->GetResult(result.put()));
+        auto rows = result ? result.query<db::Recordset>() : com::ComPtr<db::Recordset>();
+        if (!rows || rows->BOF() || rows->EndOfFile()) return FALSE;
+        const com::Variant id = rows->Fields()->Item(LONG{0})->Value();
+        if (id.is_empty_or_null()) return FALSE;
+        const LONG chosen = id.to_long();
+        const auto text = Source().TextOf(chosen);
+        Choose(ISenseSource::Record{chosen, text ? *text : std::wstring()});
+        return TRUE;
+      }
+    }
+  }
   ui::DialogTemplate t;
   t.caption = L"Wybór";
   t.controls = {{ui::Kind::ListBox, IDC_SENSE_LIST},

@@ -15,6 +15,7 @@
 namespace db {
 class Connection;
 }
+struct IPtxPolaWlasne;
 
 // The notification a selection edit sends its parent when its record changes.
 constexpr int BSN_SELCHANGE = 9;
@@ -69,7 +70,8 @@ class PAVENTO_API CBroSenseSub : public ui::CEdit {
   // made or refuses.
   void Init(IUnknown* factory, REFCLSID searchClass, LONG kind, const VARIANT& filter, IUnknown* context);
   // The seven class ids and values of the list, add and edit buttons, handed
-  // to the search class; E_UNEXPECTED (raised) before the set-up above.
+  // to the search class; E_UNEXPECTED (raised) before the set-up above. The
+  // fourth is the list's class and the fifth its parameter.
   void Init(REFCLSID c1, REFCLSID c2, const VARIANT& v3, REFCLSID c4, const VARIANT& v5, REFCLSID c6, REFCLSID c7);
   // Takes the place of the dialog's edit (the value control).
   BOOL Install(ui::CWnd* control);
@@ -82,7 +84,13 @@ class PAVENTO_API CBroSenseSub : public ui::CEdit {
   std::optional<std::wstring> TextOfId(LONG id) const { return Source().TextOf(id); }
   // Sets the chosen record as SetText does; an empty or NULL id clears it.
   void SetID(const VARIANT& id) { SetText(id); }
+  // The condition of the list (also given to the source).
   void SetLookupExternalFilter(std::wstring_view condition);
+  const std::wstring& GetLookupExternalFilter() const { return lookup_filter_; }
+  // The owner's custom fields, kept without a reference (the caller keeps
+  // them alive while the edit lives).
+  void SetCustomFields(IPtxPolaWlasne* fields) { custom_fields_ = fields; }
+  IPtxPolaWlasne* GetCustomFields() const { return custom_fields_; }
   // The list, add and edit buttons beside the edit, shown until hidden.
   void HideListBtn() { list_button_ = false; }
   void HideAddBtn() { add_button_ = false; }
@@ -100,8 +108,12 @@ class PAVENTO_API CBroSenseSub : public ui::CEdit {
   // What the last typed text found, and choosing one of them.
   const std::vector<ISenseSource::Record>& GetMatches() const { return matches_; }
   bool ChooseMatch(size_t index);
-  // The list of all records (with the outside filter): a modal window whose
-  // list box is IDC_SENSE_LIST; OK takes the selected record.
+  // The list of all records (with the outside filter): the list's class
+  // when one was given that is a selection list (IPtxLookup with IPtxView:
+  // Init with the host instance and the parameter, the condition as its
+  // filter, shown modally; the first record of its result is chosen);
+  // otherwise a modal window whose list box is IDC_SENSE_LIST, OK taking
+  // the selected record. TRUE when a record was chosen.
   static constexpr UINT IDC_SENSE_LIST = 1000;
   virtual BOOL ShowDictWnd();
 
@@ -120,6 +132,10 @@ class PAVENTO_API CBroSenseSub : public ui::CEdit {
   std::optional<LONG> id_;
   std::vector<ISenseSource::Record> matches_;
   bool list_button_ = true, add_button_ = true, edit_button_ = true;
+  CLSID lookup_class_ = GUID_NULL;
+  com::Variant lookup_parameter_;
+  std::wstring lookup_filter_;
+  IPtxPolaWlasne* custom_fields_ = nullptr;
 };
 
 // A selection edit that also keeps a field definition and the row object

@@ -348,6 +348,19 @@ std::vector<CEditGrid::PendingCell> CEditGrid::GetPendingCells() const {
   return out;
 }
 
+void CEditGrid::TypeInCell(int row, LONG columnId, std::wstring_view text) {
+  typing_ = std::wstring(text);
+  typingRow_ = row;
+  typingColumn_ = columnId;
+}
+
+HRESULT CEditGrid::Update() {
+  if (!typing_) return S_FALSE;
+  const HRESULT hr = UserSetCell(typingRow_, typingColumn_, *typing_);
+  if (hr == S_OK) typing_.reset();
+  return hr;
+}
+
 BOOL CEditGrid::OnStartEditing(int, LONG) { return TRUE; }
 BOOL CEditGrid::OnValidateCell(int, LONG, const VARIANT&) { return TRUE; }
 
@@ -359,7 +372,10 @@ HRESULT CEditGrid::SetCellValue(int row, LONG columnId, const VARIANT& value) {
     if (!r || !def) throw com::com_error(E_INVALIDARG, L"There is no such cell.");
     if (def->readOnly) throw com::com_error(E_ACCESSDENIED, L"The column \"" + def->caption + L"\" is read-only.");
     if (!cnt->recordset_) throw com::com_error(E_UNEXPECTED, L"The grid edits no recordset.");
+    validated_.reset();
     if (!OnStartEditing(row, columnId) || !OnValidateCell(row, columnId, value)) return S_FALSE;
+    const com::Variant stored = validated_ ? *validated_ : com::Variant(value);
+    validated_.reset();
     const int col = static_cast<int>(def - cnt->columns_.data());
     const std::wstring key = varimo::id_key(r->values[cnt->KeyColumn()]);
     const std::wstring& keyField = cnt->columns_[cnt->KeyColumn()].FieldName();
@@ -370,7 +386,7 @@ HRESULT CEditGrid::SetCellValue(int row, LONG columnId, const VARIANT& value) {
     for (; !rs->EndOfFile(); rs->MoveNext()) {
       if (varimo::id_key(rs->Fields()->Item(keyField)->Value()) != key) continue;
       try {
-        rs->Fields()->Item(def->FieldName())->Value(com::Variant(value));
+        rs->Fields()->Item(def->FieldName())->Value(stored);
         rs->Update();
       } catch (const com::com_error& e) {
         if (e.hr() != db::DB_E_CANTCONVERTVALUE && e.hr() != DISP_E_TYPEMISMATCH) throw;
@@ -381,8 +397,8 @@ HRESULT CEditGrid::SetCellValue(int row, LONG columnId, const VARIANT& value) {
     }
     if (!found) throw com::com_error(E_FAIL, L"The row is no longer in the recordset.");
     std::erase_if(pending_, [&](const Pending& p) { return p.rowKey == key && p.columnId == columnId; });
-    if (!taken) pending_.push_back({key, columnId, com::Variant(value)});
-    r->values[col] = value;
+    if (!taken) pending_.push_back({key, columnId, stored});
+    r->values[col] = stored;
     FillRow(row);
     cnt->Recount();
     return S_OK;
@@ -893,6 +909,7 @@ HRESULT CBaseCnt::SortByColumn(LONG columnId, bool ascending) {
       Load();
     }
     StoreLayout();
+    OnOx2SortChanged();
     return S_OK;
   });
 }
@@ -1081,6 +1098,20 @@ void CBaseCnt::ShowHtmlPreview(BOOL show) {
 
 void CBaseCnt::CurrentRowChanged() {
   if (preview_.shown) UpdateHtmlPreview();
+  OnOx2RowChanged();
+}
+
+std::wstring CBaseCnt::GetContextMenuElement(int index) const {
+  return index >= 0 && index < GetContextMenuElementCount() ? menuElements_[static_cast<size_t>(index)]
+                                                            : std::wstring();
+}
+
+HRESULT CBaseCnt::ReplaceMainRecordset(db::Recordset* recordset, BOOL refresh) {
+  return com::guard([&] {
+    recordset_ = recordset;
+    if (refresh && configured_ && recordset_) Load();
+    return S_OK;
+  });
 }
 
 void CBaseCnt::ShowPreviewText() {

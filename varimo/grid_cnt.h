@@ -184,8 +184,21 @@ class PAVENTO_API CEditGrid : public CBaseGrid {
   // recordset row of the row's id and into the grid. E_ACCESSDENIED for a
   // read-only cell, S_FALSE when refused by a hook.
   HRESULT SetCellValue(int row, LONG columnId, const VARIANT& value);
+  // The user types into a cell without leaving it: the text waits in the
+  // current cell's control until Update (or another cell is typed into).
+  void TypeInCell(int row, LONG columnId, std::wstring_view text);
+  // The text being typed in the current cell; none when no cell is edited.
+  const std::optional<std::wstring>& GetCurrentCellText() const { return typing_; }
+  // Writes the cell being typed into as UserSetCell does (S_FALSE when
+  // none is); the text stays when the cell refuses it.
+  HRESULT Update();
+  // Whether a lock (CGridLocker) holds the grid.
+  bool IsLocked() const { return locks_ > 0; }
 
  protected:
+  friend class CGridLocker;
+  // OnValidateCell may give the value to store in place of the one typed.
+  void SetValidatedValue(const VARIANT& value) { validated_ = com::Variant(value); }
   virtual BOOL OnStartEditing(int row, LONG columnId);
   virtual BOOL OnValidateCell(int row, LONG columnId, const VARIANT& value);
   virtual void RegisterUserControls() {}
@@ -199,6 +212,27 @@ class PAVENTO_API CEditGrid : public CBaseGrid {
   };
   std::vector<Pending> pending_;
   varimo::GridCellControls controls_;
+  std::optional<std::wstring> typing_;
+  int typingRow_ = -1;
+  LONG typingColumn_ = 0;
+  std::optional<com::Variant> validated_;
+  int locks_ = 0;
+};
+
+// Holds an edit grid still while it lives (nothing is painted meanwhile).
+class PAVENTO_API CGridLocker {
+ public:
+  explicit CGridLocker(CEditGrid* grid) : grid_(grid) {
+    if (grid_) ++grid_->locks_;
+  }
+  ~CGridLocker() {
+    if (grid_) --grid_->locks_;
+  }
+  CGridLocker(const CGridLocker&) = delete;
+  CGridLocker& operator=(const CGridLocker&) = delete;
+
+ private:
+  CEditGrid* grid_;
 };
 
 // Events of the choice grid: a row's tick set or cleared by the user or the code.
@@ -284,6 +318,24 @@ class PAVENTO_API CBaseCnt {
   // null goes back to the query. Fills the grid when it is configured.
   HRESULT SetMainRecordset(db::Recordset* recordset);
   db::Recordset* GetMainRecordset() const { return recordset_.get(); }
+  // Another recordset in place of the main one; refresh: read it at once.
+  HRESULT ReplaceMainRecordset(db::Recordset* recordset, BOOL refresh);
+
+  // Commands that extensions add to the grid's context menu, in order.
+  void AddContextMenuElement(std::wstring_view text) { menuElements_.emplace_back(text); }
+  int GetContextMenuElementCount() const { return static_cast<int>(menuElements_.size()); }
+  // The element's text; empty outside the elements.
+  std::wstring GetContextMenuElement(int index) const;
+  // A command appended to the grid's view menu (0: none).
+  void SetViewAppendMenu(UINT menu, UINT position, UINT command) {
+    (void)menu;
+    (void)position;
+    viewAppendCommand_ = command;
+  }
+  UINT GetViewAppendCommand() const { return viewAppendCommand_; }
+  // Whether the host handles Esc and Ctrl+Enter of the grid itself.
+  void SetHostRoutesKeys(bool routes) { hostRoutesKeys_ = routes; }
+  bool GetHostRoutesKeys() const { return hostRoutesKeys_; }
   // The text of the last query run.
   const std::wstring& GetSql() const { return sql_; }
   // The query of the configuration and conditions (without running it).
@@ -352,6 +404,10 @@ class PAVENTO_API CBaseCnt {
   // The conditions of the WHERE after the records' own.
   virtual std::vector<std::wstring> Conditions() const;
   virtual std::unique_ptr<CBaseGrid> MakeGrid() const;
+  // After the current row changed / after the rows were sorted by the user
+  // or the code.
+  virtual void OnOx2RowChanged() {}
+  virtual void OnOx2SortChanged() {}
 
   // Reads the row of the id; false when it is not there.
   bool FetchRow(const VARIANT& id, varimo::GridRow* row);
@@ -411,11 +467,22 @@ class PAVENTO_API CBaseCnt {
     std::unique_ptr<ui::CStatic> ctrl;
   } preview_;
   static void CopyFind(FindTable& table, const varimo::GridFindParam* params);
+  std::vector<std::wstring> menuElements_;
+  UINT viewAppendCommand_ = 0;
+  bool hostRoutesKeys_ = false;
 };
 
 class PAVENTO_API CListCnt : public CBaseCnt {
+ public:
+  // The timer that reads the rows again after a pause (on by default).
+  void SetUseTimer(bool use) { useTimer_ = use; }
+  bool GetUseTimer() const { return useTimer_; }
+
  protected:
   std::unique_ptr<CBaseGrid> MakeGrid() const override;
+
+ private:
+  bool useTimer_ = true;
 };
 
 // The list window's filter helper: the condition the container proposes

@@ -499,6 +499,102 @@ TEST_F(GridDb, RecordsetFedEditGridWritesTheRecordset) {
   EXPECT_EQ(g.PostEdit(com::Variant(int32_t{42})), S_FALSE);
 }
 
+// A container that counts its row and sort notices; a grid that turns a
+// typed "x" into 99 and refuses "no".
+class NoticingCnt : public CEditCnt {
+ public:
+  int rows = 0, sorts = 0;
+
+ protected:
+  void OnOx2RowChanged() override { ++rows; }
+  void OnOx2SortChanged() override { ++sorts; }
+};
+class TurningGrid : public CEditGrid {
+ public:
+  bool lockedWhileChecking = false;
+
+ protected:
+  BOOL OnValidateCell(int, LONG, const VARIANT& value) override {
+    const com::Variant v(value);
+    if (v.vt == VT_BSTR && v.to_wstring() == L"no") return FALSE;
+    if (v.vt == VT_BSTR && v.to_wstring() == L"x") {
+      CGridLocker lock(this);
+      lockedWhileChecking = IsLocked();
+      SetValidatedValue(com::Variant(int32_t{99}));
+    }
+    return TRUE;
+  }
+};
+
+TEST_F(GridDb, EditGridHooksTypedCellsAndContainerNotices) {
+  auto make = [] {
+    auto rs = db::Recordset::Create();
+    rs->Fields()->Append(L"Id", db::adInteger);
+    rs->Fields()->Append(L"Ile", db::adInteger);
+    rs->CursorLocation(db::adUseClient);
+    rs->LockType(db::adLockBatchOptimistic);
+    rs->Open();
+    for (int32_t id : {1, 2}) {
+      rs->AddNew();
+      rs->Fields()->Item(L"Id")->Value(com::Variant(id));
+      rs->Fields()->Item(L"Ile")->Value(com::Variant(int32_t{id * 10}));
+      rs->Update();
+    }
+    return rs;
+  };
+  auto rs = make();
+  std::vector<CBroColInfo> c = {Col(1, L"Id", L"Id", bftText, 0, false), Col(2, L"Ile", L"Ile", bftText, 50, true)};
+  c[1].bReadOnly = 0;
+  const CBroTableInfo t = {0, 0, 0, L"S", L"S", L"Id", nullptr, nullptr, 0, 0, nullptr};
+  NoticingCnt cnt;
+  TurningGrid grid;
+  cnt.AttachGrid(&grid);
+  ASSERT_EQ(cnt.SetConfig(&kList, c.data(), 2, &t, 1, nullptr, nullptr), S_OK);
+  ASSERT_EQ(cnt.SetMainRecordset(rs.get()), S_OK);
+  const int afterFill = cnt.rows;
+  EXPECT_TRUE(grid.SetCurrentRow(1));
+  EXPECT_EQ(cnt.rows, afterFill + 1);
+  ASSERT_EQ(cnt.SortByColumn(2, false), S_OK);
+  EXPECT_EQ(cnt.sorts, 1);
+
+  // The value the check gives is the one stored; a refusal stores nothing.
+  const int row = grid.FindRow(com::Variant(int32_t{1}));
+  EXPECT_EQ(grid.UserSetCell(row, 2, L"x"), S_OK);
+  EXPECT_TRUE(grid.lockedWhileChecking);
+  EXPECT_FALSE(grid.IsLocked());
+  rs->MoveFirst();
+  EXPECT_EQ(rs->Fields()->Item(L"Ile")->Value().to_long(), 99);
+  // A typed cell waits for Update; a refused one stays typed.
+  grid.TypeInCell(row, 2, L"no");
+  EXPECT_EQ(grid.Update(), S_FALSE);
+  EXPECT_TRUE(grid.GetCurrentCellText());
+  grid.TypeInCell(row, 2, L"7");
+  EXPECT_EQ(rs->Fields()->Item(L"Ile")->Value().to_long(), 99);
+  EXPECT_EQ(grid.Update(), S_OK);
+  EXPECT_FALSE(grid.GetCurrentCellText());
+  EXPECT_EQ(rs->Fields()->Item(L"Ile")->Value().to_long(), 7);
+  EXPECT_EQ(grid.Update(), S_FALSE) << "nothing typed";
+
+  // Another recordset in place of the main one: read at once, or later.
+  auto other = make();
+  other->MoveFirst();
+  other->Delete();
+  other->Update();
+  ASSERT_EQ(cnt.ReplaceMainRecordset(other.get(), FALSE), S_OK);
+  EXPECT_EQ(grid.GetDataRowCount(), 2);
+  ASSERT_EQ(cnt.ReplaceMainRecordset(other.get(), TRUE), S_OK);
+  EXPECT_EQ(grid.GetDataRowCount(), 1);
+  EXPECT_EQ(cnt.GetMainRecordset(), other.get());
+
+  // Context elements in order; outside them nothing.
+  cnt.AddContextMenuElement(L"Pierwszy");
+  cnt.AddContextMenuElement(L"Drugi");
+  EXPECT_EQ(cnt.GetContextMenuElementCount(), 2);
+  EXPECT_EQ(cnt.GetContextMenuElement(1), L"Drugi");
+  EXPECT_EQ(cnt.GetContextMenuElement(2), L"");
+  EXPECT_EQ(cnt.GetContextMenuElement(-1), L"");
+}
+
 TEST_F(GridDb, ContainerTakesThePlaceOfItsPlaceholder) {
   ui::CDialog dlg;
   ASSERT_TRUE(dlg.Create());

@@ -25,6 +25,7 @@ enum BroFieldType : LONG {
   bftEnum = 4,         // values with explicit texts ("E" value-text table)
   bftStatus = 6,       // a cell control (check box, image) with the value-text table as texts
   bftCustomRef = 10,   // a reference held in custom-field data
+  bftDateEdit = 12,    // a date an edit grid's cell takes as typed
 };
 
 // List record: settings of the whole grid (28 fields).

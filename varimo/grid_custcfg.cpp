@@ -58,6 +58,16 @@ HRESULT CMapCustGridCfg::SetSql(std::wstring_view sql, db::Recordset* rows) {
   });
 }
 
+HRESULT CMapCustGridCfg::GenerateDefaultColumnsInfo(db::Recordset* rows) {
+  HRESULT hr = SetSql(sql_, rows);
+  if (FAILED(hr)) return hr;
+  for (size_t i = 1; i < columns_.size(); ++i) {
+    columns_[i].bReadOnly = 0;
+    if (columns_[i].nKind == bftBool) columns_[i].nKind = bftText;
+  }
+  return S_OK;
+}
+
 // ---------------------------------------------------------------- settings streams
 
 namespace {
@@ -247,6 +257,16 @@ BOOL CMapCustGridCfg::SetColumnShown(LONG columnId, bool shown) {
   for (auto& c : columns_) {
     if (c.nColumnId == columnId) {
       c.bShown = shown ? 1 : 0;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL CMapCustGridCfg::SetColumnWidth(LONG columnId, LONG width) {
+  for (auto& c : columns_) {
+    if (c.nColumnId == columnId) {
+      c.nWidth = width;
       return TRUE;
     }
   }

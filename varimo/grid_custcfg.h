@@ -30,6 +30,11 @@ class PAVENTO_API CMapCustGridCfg {
   // its rows are not read). E_POINTER without a recordset.
   HRESULT SetSql(std::wstring_view sql, db::Recordset* rows);
   const std::wstring& GetSql() const { return sql_; }
+  // The default columns of a recordset's fields for a grid that picks their
+  // cells itself: as SetSql, but the columns other than the key editable and
+  // a boolean field left without a kind (bftText). E_POINTER without a
+  // recordset.
+  HRESULT GenerateDefaultColumnsInfo(db::Recordset* rows);
   // The records point into the configuration's own texts.
   const std::vector<CBroColInfo>& Columns() const { return columns_; }
 
@@ -43,6 +48,8 @@ class PAVENTO_API CMapCustGridCfg {
   const CBroListInfo& ListInfo() const { return list_; }
   // Shows or hides the column of the id; FALSE for an unknown id.
   BOOL SetColumnShown(LONG columnId, bool shown);
+  // The width of the column of the id; FALSE for an unknown id.
+  BOOL SetColumnWidth(LONG columnId, LONG width);
 
   // The four settings to and from streams: the table records, the list
   // record, the column records (all but whether each is shown) and the

@@ -176,7 +176,7 @@ GridCellFormat::GridCellFormat(LONG kind, std::wstring_view format) : format_(fo
     mode_ = Mode::Table;
   } else if (kind == bftCurrency || amount_decimals(format, &groups) >= 0) {
     mode_ = Mode::Amount;
-  } else if (kind == bftDate || is_date_pattern(format)) {
+  } else if (kind == bftDate || kind == bftDateEdit || is_date_pattern(format)) {
     mode_ = Mode::Date;
     if (format_.empty()) format_ = szFormatDateLongYear;
   }

@@ -163,8 +163,9 @@ HRESULT CFactoryObjectDefinition::Load(LONG definitionId) {
     com::Variant id(int32_t{definitionId});
     hr = item->Load(factory.get(), id);
     if (FAILED(hr)) return hr;
-    id_ = definitionId;
-    return FillFrom(item.get());
+    hr = FillFrom(item.get());
+    if (SUCCEEDED(hr)) id_ = definitionId;
+    return hr;
   });
 }
 

@@ -32,6 +32,21 @@ DialogItem Value(Kind kind, DWORD style = 0, RECT rect = kValueRect) {
   return DialogItem(kind, IDC_FIELD_VALUE, {}, style | WS_TABSTOP, rect);
 }
 
+// A grid field: the caption above the grid's place; with the sub-row
+// commands below it.
+ui::DialogTemplate Grid(bool commands) {
+  ui::DialogTemplate t;
+  t.rect = RECT{0, 0, kEditorWidth, commands ? LONG{122} : LONG{102}};
+  t.controls = {DialogItem(Kind::Static, IDC_FIELD_CAPTION, {}, 0, RECT{0, 0, 296, 16}),
+                DialogItem(Kind::Static, IDC_FIELD_VALUE, {}, WS_TABSTOP, RECT{0, 18, 296, 100})};
+  if (commands) {
+    t.controls.push_back(DialogItem(Kind::Hyperlink, 1410, L"Dodaj", WS_TABSTOP, RECT{0, 104, 60, 120}));
+    t.controls.push_back(DialogItem(Kind::Hyperlink, 1405, L"Zmień", WS_TABSTOP, RECT{64, 104, 124, 120}));
+    t.controls.push_back(DialogItem(Kind::Hyperlink, 1406, L"Usuń", WS_TABSTOP, RECT{128, 104, 188, 120}));
+  }
+  return t;
+}
+
 const std::map<std::wstring, ui::DialogTemplate>& Templates() {
   static const std::map<std::wstring, ui::DialogTemplate> t = {
       {L"IDD_FACTORY_FIELD_EDIT", Make({Caption(), Value(Kind::Edit)})},
@@ -53,6 +68,8 @@ const std::map<std::wstring, ui::DialogTemplate>& Templates() {
       {L"IDD_FACTORY_FIELD_CHECK", Make({Value(Kind::Button, BS_AUTOCHECKBOX, kWholeRect)})},
       {L"IDD_FACTORY_FIELD_BUTTON", Make({Value(Kind::Button, BS_PUSHBUTTON, RECT{0, 0, 80, 22})})},
       {L"IDD_FACTORY_FIELD_LINK", Make({Value(Kind::Hyperlink, 0, kWholeRect)})},
+      {L"IDD_FACTORY_FIELD_GRID", Grid(false)},
+      {L"IDD_FACTORY_FIELD_GRID_EX", Grid(true)},
   };
   return t;
 }

@@ -9,6 +9,7 @@
 #include "base/customtabs/customtabs_testing.h"
 #include "base/customtabs/definition.h"
 #include "base/customtabs/editors.h"
+#include "base/customtabs/grideditors.h"
 #include "base/customtabs/navuto_editors.h"
 #include "host/customtabs/dictionary.h"
 #include "host/customtabs/record.h"
@@ -176,10 +177,10 @@ TEST_F(Editors, EachFieldGetsTheEditorOfItsTypeModeAndLinkKind) {
       {18, 3, false, typeid(CFactoryObjectFieldNavutoDokDlg).name()},
       {19, 3, false, typeid(CFactoryObjectFieldSlownikDlg).name()},
       {20, 3, false, typeid(CFactoryObjectFieldPersonelDlg).name()},
-      {14, 3, false, nullptr},
-      {15, 3, false, nullptr},
-      {16, 3, false, nullptr},
-      {17, 3, false, nullptr},
+      {14, 3, false, typeid(CFactoryObjectFieldGridDlg).name()},
+      {15, 2, false, typeid(CFactoryObjectFieldEditGridDlg).name()},
+      {16, 3, false, typeid(CFactoryObjectFieldSubtypeGridDlg).name()},
+      {17, 1, false, typeid(CFactoryObjectFieldSubtypeEditGridDlg).name()},
   };
   for (const Case& c : cases) {
     CFactoryObjectDefinition d;
@@ -650,6 +651,42 @@ TEST_F(SearchEditors, EachRegisterPassesItsLookupParameterAndAnUnfilteredSetUp) 
   }
 }
 
+// An owner with custom fields.
+class OwnerFields final : public com::Object<IPtxPolaWlasne> {
+ public:
+  HRESULT GetCustomField(BSTR, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT SetCustomField(BSTR, VARIANT) override { return E_NOTIMPL; }
+  HRESULT ExpandTags(BSTR, BSTR*) override { return E_NOTIMPL; }
+  HRESULT AddSqlPrefix(BSTR*, IUnknown*) override { return E_NOTIMPL; }
+};
+
+TEST_F(SearchEditors, TypingFindsOnlyTheQuerysRecordsAndTheOwnersFieldsAreHandedOver) {
+  field(1, 10, L"R", L"d_S", L", fop_Sql, fop_WarunekSql",
+        L", N'SELECT kh_Id FROM kh__Kontrahent WHERE kh_Id <> {B} AND {filtr}', N'kh_Symbol = N''nikt'''");
+  field(2, 1, L"B", L"d_B");
+  exec(L"INSERT INTO fo_Dane1 (d_Id, d_B) VALUES (7, 5)");
+  load();
+  make_page();
+  auto row = record(false);
+  auto owner = com::make<OwnerFields>();
+  ASSERT_EQ(row.query<IFactoryObjectData>()->SetOwner(static_cast<IPtxPolaWlasne*>(owner.get())), S_OK);
+  const ULONG before = row->AddRef() - 1;
+  row->Release();
+  auto& r = editor<CFactoryObjectFieldNavutoBaseDlg>(L"R", row.get());
+  // The query's own part leaves ALFA (5) out; the condition is not applied.
+  ui::user::Type(r, IDC_FIELD_VALUE, L"ALFA");
+  EXPECT_TRUE(column(row.get(), L"d_S").is_empty_or_null());
+  ui::user::Type(r, IDC_FIELD_VALUE, L"BETA");
+  EXPECT_EQ(column(row.get(), L"d_S").to_long(), 6);
+  // The row's custom fields (its owner's) reach the search control unheld.
+  auto fields = row.query<IPtxPolaWlasne>();
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(r.GetSearchControl().GetCustomFields(), fields.get());
+  fields = nullptr;
+  EXPECT_EQ(row->AddRef() - 1, before + 2) << "the editor and the control's row data; the custom fields add none";
+  row->Release();
+}
+
 TEST_F(SearchEditors, AChoiceIsWrittenAtOnceAndNoRecordIsNull) {
   field(1, 10, L"R", L"d_S", L", fop_Sql, fop_WarunekSql",
         L", N'SELECT kh_Id FROM kh__Kontrahent WHERE kh_Id <> {B} AND {filtr}', N'kh_Symbol <> {T}'");
@@ -672,15 +709,27 @@ TEST_F(SearchEditors, AChoiceIsWrittenAtOnceAndNoRecordIsNull) {
   EXPECT_EQ(column(row.get(), L"d_S").vt, VT_NULL);
 
   // The list: every tag filled for the row as a literal, the condition in
-  // place of "{filtr}".
-  {
-    ui::testing::ScriptedUser user;
-    user.ChooseIndex(CBroSenseSub::IDC_SENSE_LIST, 0).Press(IDOK);
-    r.GetSearchControl().ShowDictWnd();
-  }
+  // place of "{filtr}"; the host's list offers only what it lets through.
+  host::payroll::choose_selection(CLSID_HostContractorLookup, std::vector<LONG>{6});
+  EXPECT_TRUE(r.GetSearchControl().ShowDictWnd());
   EXPECT_EQ(r.GetSearchControl().GetLastFilter(),
             L"SELECT kh_Id FROM kh__Kontrahent WHERE kh_Id <> 0 AND kh_Symbol <> 'O''Neil'");
-  EXPECT_FALSE(column(row.get(), L"d_S").is_empty_or_null());
+  EXPECT_EQ(host::payroll::offered_selection(CLSID_HostContractorLookup), (std::vector<LONG>{-1, 5, 6}));
+  EXPECT_EQ(column(row.get(), L"d_S").to_long(), 6);
+  // The row's values change the condition: BETA is no longer offered, the
+  // choice of it takes nothing.
+  ui::user::Type(r, IDC_FIELD_VALUE, L"ALFA");
+  put(row.get(), L"d_T", Variant(L"BETA"));
+  EXPECT_FALSE(r.GetSearchControl().ShowDictWnd());
+  EXPECT_EQ(host::payroll::offered_selection(CLSID_HostContractorLookup), (std::vector<LONG>{-1, 5}));
+  EXPECT_EQ(column(row.get(), L"d_S").to_long(), 5);
+  const auto filters = host::payroll::calls(CLSID_HostContractorLookup, IID_IPtxLookup, 7);
+  ASSERT_EQ(filters.size(), 2u);
+  EXPECT_NE(filters[1].arguments.find(L"kh_Symbol <> 'BETA'"), std::wstring::npos) << filters[1].arguments;
+  const auto inits = host::payroll::calls(CLSID_HostContractorLookup, IID_IPtxLookup, 5);
+  ASSERT_EQ(inits.size(), 2u);
+  EXPECT_EQ(inits[0].arguments, host::payroll::args({L"instance", L"empty"}));
+  host::payroll::choose_selection(CLSID_HostContractorLookup, std::nullopt);
   // Without a row the list takes "1 = 1".
   CNavutoSearchControl loose;
   loose.SetFieldOf(definition.FindFieldByName(L"R").get());

@@ -1,5 +1,7 @@
 #include "base/customtabs/editors.h"
 
+#include "base/customtabs/grideditors.h"
+
 #include "base/customtabs/definition.h"
 #include "base/customtabs/navuto_editors.h"
 #include "base/customtabs/types.h"
@@ -502,6 +504,10 @@ std::unique_ptr<CFactoryObjectFieldBaseDlg> CreateFieldEditor(IFactoryObjectFiel
       return std::make_unique<CFactoryObjectFieldNumberDlg>();
     case kFieldSlownik: return std::make_unique<CFactoryObjectFieldSlownikDlg>();
     case kFieldPersonel: return std::make_unique<CFactoryObjectFieldPersonelDlg>();
+    case kFieldGrid:
+    case kFieldEditGrid:
+    case kFieldSubtypeGrid:
+    case kFieldSubtypeEditGrid: return CreateGridFieldEditor(field);
     default: return CreateNavutoFieldEditor(field);
   }
 }

@@ -17,7 +17,8 @@
 //   10-13, 18 search   any    navuto_editors.h
 //   19 dictionary      any    CFactoryObjectFieldSlownikDlg       VT_I4
 //   20 personnel       any    CFactoryObjectFieldPersonelDlg      VT_I4, the signed-in user by default
-// The grid types 14 to 17 and codes above 20 get no editor here.
+// The grid types 14 to 17 get the editors of grideditors.h; codes above 20
+// none.
 //
 // Choice lists run their SQL read-only (a text that would change data lists
 // nothing) with every tag of the field filled as a literal for the row: the
@@ -238,6 +239,7 @@ inline constexpr wchar_t kPredictedNumber[] = L"Przewidywany numer ";
 inline constexpr wchar_t kNoDictionaryRight[] = L"Brak uprawnień do słownika.";
 
 // The editor of a field: by its type code, its definition's mode and, for a
-// link, whether it is shown as a button; none for the grid types and codes
-// outside 0 to 20. The search types' editors are navuto_editors.h's.
+// link, whether it is shown as a button; none for codes outside 0 to 20.
+// The search types' editors are navuto_editors.h's, the grid types'
+// grideditors.h's.
 std::unique_ptr<CFactoryObjectFieldBaseDlg> CreateFieldEditor(IFactoryObjectField& field);

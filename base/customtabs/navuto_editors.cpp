@@ -47,6 +47,11 @@ void CFactoryObjectFieldNavutoBaseDlg::SubclassControls() {
   search_.Init(static_cast<IUnknown*>(factory.get()), *kind_.searchClass, 20, com::Variant(query), nullptr);
   search_.Init(*kind_.searchClass, GUID_NULL, com::Variant(), *kind_.lookupClass, parameter_, GUID_NULL, GUID_NULL);
   search_.Install(GetDlgItem(GetValueCtrlId()));
+  // The owner's custom fields, without a reference: the row object lives
+  // as long as the editor.
+  com::ComPtr<IPtxPolaWlasne> fields;
+  if (IUnknown* row = GetElement(); row && SUCCEEDED(row->QueryInterface(IID_IPtxPolaWlasne, fields.put_void())))
+    search_.SetCustomFields(fields.get());
 }
 
 void CFactoryObjectFieldNavutoBaseDlg::ValueToControl(CPtxDataExchange&, const VARIANT& value) {

@@ -52,7 +52,7 @@ TEST_F(SearchEdits, EachKindsSelectionListAnswersTheChoiceWithItsNamesAndRecords
   } cases[] = {
       {kFieldNavutoKh, {6, 5}, {L"BETA", L"ALFA"}}, {kFieldNavutoTw, {7}, {L"ŚRUBA"}},
       {kFieldNavutoPk, {8}, {L"201-1"}},            {kFieldNavutoPr, {4}, {L"Nowak Anna"}},
-      {kFieldNavutoDok, {9, 99}, {L"FS 1/2026", L""}},
+      {kFieldNavutoDok, {9}, {L"FS 1/2026"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -90,6 +90,45 @@ TEST_F(SearchEdits, EachKindsSelectionListAnswersTheChoiceWithItsNamesAndRecords
     ASSERT_EQ(filter.size(), 1u);
     EXPECT_EQ(filter[0].arguments, L"\"1=1\"");
   }
+}
+
+TEST_F(SearchEdits, TheSelectionListsOfferOnlyWhatTheirFilterLetsThrough) {
+  struct Case {
+    const wchar_t* filter;
+    std::vector<LONG> offered;
+    std::vector<LONG> taken;  // of the choice 6, 5
+  };
+  const Case cases[] = {
+      {L"", {5, 6}, {6, 5}},
+      {L"kh_Symbol <> N'ALFA'", {6}, {6}},
+      {L"SELECT kh_Id FROM kh__Kontrahent WHERE kh_Id = 5", {5}, {5}},
+      {L"kh_Id = 1", {}, {}},
+      {L"DELETE FROM kh__Kontrahent", {}, {}},  // a list would change data: it offers nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ui::Utf8(c.filter));
+    com::ComPtr<IPtxLookup> list;
+    ASSERT_EQ(CoCreateInstance(CLSID_HostContractorLookup, nullptr, CLSCTX_ALL, IID_IPtxLookup, list.put_void()),
+              S_OK);
+    ASSERT_EQ(list->Init(CRtInstance::GetDataFactory().get(), Variant()), S_OK);
+    if (*c.filter) ASSERT_EQ(list->SetFilter(com::Bstr(c.filter)), S_OK);
+    host::payroll::choose_selection(CLSID_HostContractorLookup, std::vector<LONG>{6, 5});
+    const HRESULT shown = list.query<IPtxView>()->ShowModal(nullptr, nullptr);
+    host::payroll::choose_selection(CLSID_HostContractorLookup, std::nullopt);
+    EXPECT_EQ(host::payroll::offered_selection(CLSID_HostContractorLookup), c.offered);
+    if (c.taken.empty()) {
+      EXPECT_EQ(shown, S_FALSE) << "nothing chosen is offered: as cancelled";
+      continue;
+    }
+    ASSERT_EQ(shown, S_OK);
+    com::ComPtr<IUnknown> unk;
+    ASSERT_EQ(list->GetResult(unk.put()), S_OK);
+    auto rs = unk.query<db::Recordset>();
+    std::vector<LONG> taken;
+    for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) taken.push_back(rs->Fields()->Item(LONG{0})->Value().to_long());
+    EXPECT_EQ(taken, c.taken);
+  }
+  EXPECT_EQ(connection->Execute(L"SELECT COUNT(*) FROM kh__Kontrahent")->Fields()->Item(LONG{0})->Value().to_long(), 2);
 }
 
 TEST_F(SearchEdits, EachKindPreparesItsSearchWithTheFilterAndHidesTheButtons) {

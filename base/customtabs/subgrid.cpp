@@ -387,6 +387,11 @@ BOOL CFactoryObjectSubtypeGridPart::OnValidateCell(int row, LONG columnId) {
   return StoreCell(row, columnId, active_.text) == Stored::failed ? FALSE : TRUE;
 }
 
+HRESULT CFactoryObjectSubtypeGridPart::CommitActiveCell() {
+  if (!active_.on) return S_OK;
+  return OnValidateCell(active_.row, active_.column) ? S_OK : E_FAIL;
+}
+
 HRESULT CFactoryObjectSubtypeGridPart::UserSetCell(int row, LONG columnId, std::wstring_view text) {
   switch (StoreCell(row, columnId, text)) {
     case Stored::yes: return S_OK;

@@ -106,6 +106,9 @@ class CFactoryObjectSubtypeGridPart {
   // The active cell control: a text typed into a cell, not yet stored.
   void SetCellControlText(int row, LONG columnId, std::wstring text);
   bool HasActiveCellControl() const { return active_.on; }
+  // The active control's text stored in its cell (the editor's save): S_OK
+  // also without one or when it was not stored, E_FAIL on a failure.
+  HRESULT CommitActiveCell();
   // Stores the active control's text in its cell (the cell cycle); TRUE
   // also when nothing was stored (read-only field, refused), FALSE on a
   // failure.

@@ -13,6 +13,7 @@
 #include "base/customtabs/types.h"
 #include "host/customtabs/record.h"
 #include "host/customtabs/subtype.h"
+#include "host/payroll/components.h"
 #include "platform/com/dispatch.h"
 #include "platform/ui/testing.h"
 #include "schema/ids.h"
@@ -379,26 +380,21 @@ TEST_F(SubRowGrids, FTwoAndADoubleClickOpenTheSearchOnlyInTheEditGrid) {
   CEditCnt cnt;
   auto grid = make_grid<CFactoryObjectSubtypeEditGrid>(cnt);
   grid->SetCurrentCell(1, ui(cnt, cKh));
-  {
-    ui::testing::ScriptedUser user;
-    user.ChooseIndex(CBroSenseSub::IDC_SENSE_LIST, 1).Press(IDOK);
-    MSG f2{nullptr, WM_KEYDOWN, VK_F2, 0};
-    EXPECT_TRUE(grid->PreTranslateMessage(&f2));
-  }
+  // The search's list is the host's contractor selection list.
+  struct Reset {
+    ~Reset() { host::payroll::choose_selection(CLSID_HostContractorLookup, std::nullopt); }
+  } reset;
+  host::payroll::choose_selection(CLSID_HostContractorLookup, std::vector<LONG>{6});
+  MSG f2{nullptr, WM_KEYDOWN, VK_F2, 0};
+  EXPECT_TRUE(grid->PreTranslateMessage(&f2));
   EXPECT_EQ(cell(2, L"p_Kh").to_long(), 6);
   EXPECT_EQ(row->slots(), (std::vector<LONG>{8, 9}));
-  {
-    ui::testing::ScriptedUser user;
-    user.ChooseIndex(CBroSenseSub::IDC_SENSE_LIST, 0).Press(IDOK);
-    EXPECT_TRUE(grid->DoLButtonDblClk(1, cKh));
-  }
+  host::payroll::choose_selection(CLSID_HostContractorLookup, std::vector<LONG>{5});
+  EXPECT_TRUE(grid->DoLButtonDblClk(1, cKh));
   EXPECT_EQ(cell(2, L"p_Kh").to_long(), 5);
   // A cancelled list stores nothing.
-  {
-    ui::testing::ScriptedUser user;
-    user.Press(IDCANCEL);
-    EXPECT_FALSE(grid->DoLButtonDblClk(1, cKh));
-  }
+  host::payroll::choose_selection(CLSID_HostContractorLookup, std::nullopt);
+  EXPECT_FALSE(grid->DoLButtonDblClk(1, cKh));
   EXPECT_EQ(cell(2, L"p_Kh").to_long(), 5);
   EXPECT_EQ(row->calls.size(), 4u);
 }

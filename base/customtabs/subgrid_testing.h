@@ -216,6 +216,7 @@ class FakeRow final : public com::Object<IFactoryObjectFieldEvents, IFactoryObje
   HRESULT AfterEditSubRow(BSTR, LONG row) override { return Note(15, row, {}, {}, false, nullptr); }
   HRESULT BeforeDeleteSubRow(BSTR, LONG row, VARIANT_BOOL* allow) override { return Note(16, row, {}, {}, false, allow); }
   HRESULT AfterDeleteSubRow(BSTR, LONG row) override { return Note(17, row, {}, {}, false, nullptr); }
+  HRESULT GridContextCommand(BSTR, BSTR) override { return S_OK; }
   HRESULT TabEntered(LONG) override { return S_OK; }
   HRESULT TabLeft(LONG) override { return S_OK; }
   HRESULT TabLoaded(LONG) override { return S_OK; }

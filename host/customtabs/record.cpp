@@ -3,8 +3,10 @@
 #include <map>
 
 #include "base/customtabs/definition.h"
+#include "base/customtabs/page.h"
 #include "base/customtabs/preview.h"
 #include "base/object/object.h"
+#include "base/service/propsheet.h"
 #include "host/customtabs/subtype.h"
 #include "host/numbering/itf.h"
 
@@ -86,10 +88,14 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     if (owner_) owner_->AddRef();
     return S_OK;
   }
+  // Untouched: the data fields' columns as New, Load or Reset left them and
+  // no grid row added, changed or deleted.
   HRESULT IsUntouched(VARIANT_BOOL* untouched) override {
     if (!untouched) return E_POINTER;
-    *untouched = Snapshot() == snapshot_ ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return com::guard([&]() -> HRESULT {
+      *untouched = Snapshot() == snapshot_ && !GridsChanged() ? VARIANT_TRUE : VARIANT_FALSE;
+      return S_OK;
+    });
   }
   HRESULT GetParentData(IFactoryObjectData** parent) override {
     if (!parent) return E_POINTER;
@@ -168,7 +174,11 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
   }
   HRESULT SetGridRecordset(BSTR field, IUnknown* rows) override {
     state.grid_rows[Text(field)] = rows;
-    return S_OK;
+    auto rs = rows ? com::ComPtr<IUnknown>(rows).query<db::Recordset>() : com::ComPtr<db::Recordset>();
+    return com::guard([&]() -> HRESULT {
+      grid_counts_[Text(field)] = rs && rs->State() != db::adStateClosed ? rs->RecordCount() : 0;
+      return S_OK;
+    });
   }
   HRESULT SetWindowClosed(VARIANT_BOOL closed) override {
     state.window_closed.push_back(closed);
@@ -219,6 +229,11 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     return RowCall(16, field, row, allow);
   }
   HRESULT AfterDeleteSubRow(BSTR field, LONG row) override { return RowCall(17, field, row, nullptr); }
+  HRESULT GridContextCommand(BSTR field, BSTR element) override {
+    FieldEventCall call = Call(18, field);
+    call.action = Text(element);
+    return Answer(std::move(call), nullptr);
+  }
   HRESULT TabEntered(LONG tab) override { return Answer(TabCall(19, tab), nullptr); }
   HRESULT TabLeft(LONG tab) override { return Answer(TabCall(20, tab), nullptr); }
   HRESULT TabLoaded(LONG tab) override { return Answer(TabCall(21, tab), nullptr); }
@@ -280,6 +295,68 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     snapshot_.clear();  // a copy holds the source's values: it is written
     return S_OK;
   }
+  // The grid fields' rows given to the record are written with it; the
+  // sub-rows of a sub-type grid first get the record as their owner (a new
+  // record's id is known only now).
+  HRESULT OnAfterWrite() override {
+    return com::guard([&]() -> HRESULT {
+      for (auto& [name, rows] : state.grid_rows) {
+        auto rs = rows ? rows.query<db::Recordset>() : com::ComPtr<db::Recordset>();
+        if (!rs || rs->State() == db::adStateClosed) continue;
+        auto field = definition_.FindFieldByName(name);
+        if (field && FieldAs<IFactoryObjectFieldSubtypeGrid>(field)) LinkSubRows(rs.get());
+        rs->UpdateBatch(db::adAffectAll);
+        grid_counts_[name] = rs->RecordCount();
+      }
+      return CComPtxObject::OnAfterWrite();
+    });
+  }
+  // The window of a sub-row (opened by its grid's add and edit commands):
+  // a page per tab of its definition; OK keeps what was typed in the
+  // record, which its parent's save writes with the grid's rows.
+  LONG ShowDialog(HWND) override {
+    ui::DialogTemplate t;
+    t.caption = definition_.GetText(1);
+    t.controls = {{ui::Kind::Tab, AFX_IDC_TAB_CONTROL},
+                  {ui::Kind::Button, static_cast<UINT>(IDOK), L"OK"},
+                  {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"}};
+    CPtxObjectPropertyDlg window(GetItem(), std::move(t), nullptr);
+    window.SetSaveOnOK(false);
+    std::vector<std::unique_ptr<CFactoryObjectCustomPage>> pages;
+    for (const auto& tab : definition_.GetTabs()) {
+      auto page = std::make_unique<CFactoryObjectCustomPage>(GetItem());
+      page->SetCustomTab(tab.get());
+      window.AttachPage(page.get());
+      pages.push_back(std::move(page));
+    }
+    const bool ok = window.DoModal() == IDOK;
+    keep_typed_ = ok && state.parent;
+    return ok ? 1 : 2;
+  }
+  // The edit a confirmed sub-row window took ends (its lock and state) with
+  // what was typed left in the row, for the grid to take over.
+  HRESULT CancelEdit() override {
+    if (!keep_typed_) return CComPtxObject::CancelEdit();
+    keep_typed_ = false;
+    std::vector<std::pair<std::wstring, com::Variant>> typed;
+    com::ComPtr<db::Recordset> row;
+    HRESULT hr = com::guard([&]() -> HRESULT {
+      if (SUCCEEDED(TryGetRecordset(0, row)) && row && !row->EndOfFile() && !row->BOF()) {
+        auto f = row->Fields();
+        for (LONG i = 0; i < f->Count(); ++i)
+          if (!com::iequals(f->Item(i)->Name(), key_)) typed.emplace_back(f->Item(i)->Name(), f->Item(i)->Value());
+      }
+      return S_OK;
+    });
+    if (FAILED(hr)) return hr;
+    hr = CComPtxObject::CancelEdit();
+    if (FAILED(hr) || typed.empty()) return hr;
+    return com::guard([&]() -> HRESULT {
+      auto f = row->Fields();
+      for (const auto& [name, value] : typed) f->Item(name)->Value(value);
+      return S_OK;
+    });
+  }
   HRESULT Validate() override {
     error_column_.clear();
     for (const auto& field : definition_.GetDataFields()) {
@@ -335,6 +412,46 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     return S_OK;
   }
 
+  // Whether a grid's rows were added, changed or deleted since they were
+  // given (or last written).
+  bool GridsChanged() {
+    for (auto& [name, rows] : state.grid_rows) {
+      auto rs = rows ? rows.query<db::Recordset>() : com::ComPtr<db::Recordset>();
+      if (!rs || rs->State() == db::adStateClosed) continue;
+      if (rs->EditMode() != db::adEditNone) return true;
+      if (rs->RecordCount() != grid_counts_[name]) return true;
+      auto pending = rs->Clone();
+      pending->Filter(com::Variant(static_cast<int32_t>(db::adFilterPendingRecords)));
+      if (pending->RecordCount() > 0) return true;
+    }
+    return false;
+  }
+  // Every sub-row not yet the record's gets its owner columns.
+  void LinkSubRows(db::Recordset* rows) {
+    auto fields = rows->Fields();
+    if (!FieldsContainColumn(fields.get(), L"fo_ObiektGlownyId") ||
+        !FieldsContainColumn(fields.get(), L"fo_ObiektGlownyTyp"))
+      return;
+    com::ComPtr<db::Recordset> row;
+    com::throw_if_failed(TryGetRecordset(0, row));
+    if (!row || row->EndOfFile() || row->BOF()) return;
+    const com::Variant id = row->Fields()->Item(key_)->Value();
+    if (id.is_empty_or_null()) return;
+    const com::Variant ownerId(int32_t{id.to_long()});
+    const com::Variant ownerType(int32_t{definition_.GetNumber(1)});
+    if (rows->EditMode() != db::adEditNone) rows->Update();
+    auto each = rows->Clone();
+    for (each->MoveFirst(); !each->EndOfFile(); each->MoveNext()) {
+      auto f = each->Fields();
+      const com::Variant haveId = f->Item(L"fo_ObiektGlownyId")->Value();
+      const com::Variant haveType = f->Item(L"fo_ObiektGlownyTyp")->Value();
+      if (haveId.is_empty_or_null() || haveId.to_long() != ownerId.lVal) f->Item(L"fo_ObiektGlownyId")->Value(ownerId);
+      if (haveType.is_empty_or_null() || haveType.to_long() != ownerType.lVal)
+        f->Item(L"fo_ObiektGlownyTyp")->Value(ownerType);
+      if (each->EditMode() != db::adEditNone) each->Update();
+    }
+  }
+
   // The values of the data fields' columns in the row.
   std::map<std::wstring, com::Variant> Snapshot() {
     std::map<std::wstring, com::Variant> out;
@@ -354,6 +471,8 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
   IUnknown* owner_ = nullptr;
   std::map<std::wstring, com::Variant> snapshot_;
   std::map<LONG, com::ComPtr<IFactoryObjectSubtypeHandler>> handlers_;
+  std::map<std::wstring, LONG> grid_counts_;
+  bool keep_typed_ = false;  // a sub-row window was confirmed  // each grid's rows when given or written
 };
 
 }  // namespace

@@ -14,7 +14,8 @@
 //
 // What the record's tab page tells it, kept for whoever looks (RecordState):
 // the numbering format its number fields ask for (position 7; -1 until set)
-// and the numbering method they chose (8), the grid fields' rows (12), the
+// and the numbering method they chose (8), the grid fields' rows (12, which
+// the record writes, UpdateBatch, when it writes its own row), the
 // open-window flag (18) and the editor window of each field (30). Where user
 // extensions are active (RecordState::extensions) the record also answers
 // IFactoryObjectFieldEvents: each call is recorded, and a slot in veto
@@ -43,7 +44,7 @@ struct FieldEventCall {
   LONG slot = 0;
   std::wstring field;   // slots 3, 4, 5, 22, 23
   com::Variant value;   // slot 3
-  std::wstring action;  // slots 22, 23
+  std::wstring action;  // slots 22, 23; the element of slot 18
   LONG tab = 0;         // slots 19 to 21
   bool done = false;    // slot 23
   LONG row = 0;         // slots 7 to 11 and 14 to 17; 13: the count

@@ -2,7 +2,9 @@
 // selection edits of record-choosing custom fields: contractors by symbol,
 // goods by symbol, accounts by number and documents by full number. Their set-up calls (the
 // filter value and the seven class ids and values) are logged
-// (host/payroll/calls.h); the search itself reads the whole kind.
+// (host/payroll/calls.h); a filter value that is a query (SELECT, its first
+// column the ids) limits the search to its records, any other value is
+// not read. The selection lists offer what their filter lets through.
 #include "host/customtabs/search.h"
 
 #include "host/itf/customtabs.h"
@@ -41,6 +43,12 @@ class RecordSearch : public com::Object<IPtxSenseSearch, com::SupportErrorInfo<I
     return call(3, payroll::args({arg_object(factory), arg(kind), arg(filter), arg_object(context)}),
                 [&](std::wstring&) -> HRESULT {
                   connection_ = payroll::connection_of(factory);
+                  // A query as the filter: the search finds only its records.
+                  query_.clear();
+                  if (filter.vt == VT_BSTR && filter.bstrVal) {
+                    std::wstring text(filter.bstrVal, SysStringLen(filter.bstrVal));
+                    if (payroll::is_query_filter(text)) query_ = std::move(text);
+                  }
                   return S_OK;
                 });
   }
@@ -56,9 +64,11 @@ class RecordSearch : public com::Object<IPtxSenseSearch, com::SupportErrorInfo<I
     *recordset = nullptr;
     return com::guard([&]() -> HRESULT {
       ready();
+      const auto offered = payroll::offered_ids(*connection_, query_, kind_.table, kind_.id);
       auto rs = payroll::open_rows(*connection_, std::wstring(L"SELECT ") + kind_.id + L", " + kind_.text +
-                                                     L" AS Nazwa FROM " + kind_.table + L" ORDER BY " + kind_.text +
-                                                     L", " + kind_.id);
+                                                     L" AS Nazwa FROM " + kind_.table +
+                                                     payroll::offered_condition(offered, kind_.id) + L" ORDER BY " +
+                                                     kind_.text + L", " + kind_.id);
       *recordset = static_cast<IUnknown*>(payroll::search_result(rs.get(), kind_.id, typed, max).detach());
       return S_OK;
     });
@@ -89,16 +99,19 @@ class RecordSearch : public com::Object<IPtxSenseSearch, com::SupportErrorInfo<I
   }
   const Kind& kind_;
   com::ComPtr<db::Connection> connection_;
+  std::wstring query_;
 };
 
 // The selection lists of the four kinds (the list buttons' classes).
 const host::payroll::SelectionKind kLookups[] = {
     {CLSID_HostContractorLookup, L"kh_Id", L"SELECT kh_Symbol AS Nazwa FROM kh__Kontrahent WHERE kh_Id = ",
-     L"contractors"},
-    {CLSID_HostGoodsLookup, L"tw_Id", L"SELECT tw_Symbol AS Nazwa FROM tw__Towar WHERE tw_Id = ", L"goods"},
-    {CLSID_HostAccountLookup, L"ko_Id", L"SELECT ko_Numer AS Nazwa FROM pk_PlanKont WHERE ko_Id = ", L"accounts"},
+     L"contractors", L"kh__Kontrahent"},
+    {CLSID_HostGoodsLookup, L"tw_Id", L"SELECT tw_Symbol AS Nazwa FROM tw__Towar WHERE tw_Id = ", L"goods",
+     L"tw__Towar"},
+    {CLSID_HostAccountLookup, L"ko_Id", L"SELECT ko_Numer AS Nazwa FROM pk_PlanKont WHERE ko_Id = ", L"accounts",
+     L"pk_PlanKont"},
     {CLSID_HostDocumentLookup, L"dok_Id", L"SELECT dok_NrPelny AS Nazwa FROM dok__Dokument WHERE dok_Id = ",
-     L"documents"},
+     L"documents", L"dok__Dokument"},
 };
 
 }  // namespace

@@ -153,7 +153,9 @@ struct IFactoryObjectFieldEvents : IUnknown {
   // 16, 17: the delete command deletes the selected row.
   virtual HRESULT BeforeDeleteSubRow(BSTR field, LONG row, VARIANT_BOOL* allow) = 0;
   virtual HRESULT AfterDeleteSubRow(BSTR field, LONG row) = 0;
-  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
+  // 18: a context-menu command an extension added to a grid field (its
+  // element's text).
+  virtual HRESULT GridContextCommand(BSTR field, BSTR element) = 0;
   // 19 to 21: a tab was entered, left, loaded.
   virtual HRESULT TabEntered(LONG tab) = 0;
   virtual HRESULT TabLeft(LONG tab) = 0;

@@ -43,16 +43,23 @@ HRESULT create_civil_working_hours(REFIID riid, void** ppv);
 // A selection list of records of one kind: its class, the key column of its
 // result, the query of a chosen row's name (the id appended) and what it
 // lists (for its messages). The kind must outlive its lists.
+// With the table it lists, the list offers only the records its filter
+// (SetFilter: a condition on the table, or a query whose first column gives
+// the ids) lets through, and a choice outside them is not taken.
 struct SelectionKind {
   CLSID clsid;
   const wchar_t* key;
   const wchar_t* nameQuery;
   const wchar_t* what;
+  const wchar_t* table = nullptr;
 };
 HRESULT create_selection(const SelectionKind& kind, REFIID riid, void** ppv);
 // What the selection list of the class answers when shown: the ids chosen,
 // in order; none (the default) when the user cancels.
 void choose_selection(REFCLSID clsid, std::optional<std::vector<LONG>> ids);
+// The ids the last list of the class shown offered, in id order (every
+// record of its table without a filter); empty before one was shown.
+std::vector<LONG> offered_selection(REFCLSID clsid);
 // What the employee selection list answers when shown: the ids the user
 // chooses, in order; none (the default) when the user cancels.
 void choose_employees(std::optional<std::vector<LONG>> ids);

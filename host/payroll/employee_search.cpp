@@ -17,6 +17,12 @@ class EmployeeSearch : public com::Object<IPtxSenseSearch, com::SupportErrorInfo
     return call(3, args({arg_object(factory), arg(kind), arg(filter), arg_object(context)}),
                 [&](std::wstring&) -> HRESULT {
                   connection_ = connection_of(factory);
+                  // A query as the filter: the search finds only its employees.
+                  query_.clear();
+                  if (filter.vt == VT_BSTR && filter.bstrVal) {
+                    std::wstring text(filter.bstrVal, SysStringLen(filter.bstrVal));
+                    if (is_query_filter(text)) query_ = std::move(text);
+                  }
                   return S_OK;
                 });
   }
@@ -31,8 +37,10 @@ class EmployeeSearch : public com::Object<IPtxSenseSearch, com::SupportErrorInfo
     *recordset = nullptr;
     return com::guard([&]() -> HRESULT {
       if (!connection_) com::throw_error(E_UNEXPECTED, L"the employee search is not set up");
-      auto rs = open_rows(*connection_, L"SELECT pr_Id, pr_Nazwisko + ' ' + pr_Imie AS Nazwa FROM pr_Pracownik "
-                                        L"ORDER BY pr_Nazwisko, pr_Imie, pr_Id");
+      const auto offered = offered_ids(*connection_, query_, L"pr_Pracownik", L"pr_Id");
+      auto rs = open_rows(*connection_, L"SELECT pr_Id, pr_Nazwisko + ' ' + pr_Imie AS Nazwa FROM pr_Pracownik" +
+                                            offered_condition(offered, L"pr_Id") +
+                                            L" ORDER BY pr_Nazwisko, pr_Imie, pr_Id");
       auto out = search_result(rs.get(), L"pr_Id", typed, max);
       *recordset = static_cast<IUnknown*>(out.detach());
       return S_OK;
@@ -59,6 +67,7 @@ class EmployeeSearch : public com::Object<IPtxSenseSearch, com::SupportErrorInfo
     return run_call(CLSID_HostEmployeeSearch, IID_IPtxSenseSearch, slot, std::move(a), body);
   }
   com::ComPtr<db::Connection> connection_;
+  std::wstring query_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/object/connection.h"
+#include "base/object/sqlhelpers.h"
 #include "platform/com/error.h"
 #include "platform/db/transaction.h"
 
@@ -62,6 +63,43 @@ void in_transaction(db::Connection& connection, const std::function<void()>& wor
     return;
   }
   db::InTransactionScope(connection, work);
+}
+
+bool is_query_filter(const std::wstring& filter) {
+  size_t at = filter.find_first_not_of(L" \t\r\n(");
+  if (at == std::wstring::npos || filter.size() - at < 6) return false;
+  std::wstring head = filter.substr(at, 6);
+  for (wchar_t& c : head) c = com::to_upper(c);
+  return head == L"SELECT";
+}
+
+std::optional<std::set<LONG>> offered_ids(db::Connection& connection, const std::wstring& filter,
+                                          const wchar_t* table, const wchar_t* key) {
+  if (filter.find_first_not_of(L" \t\r\n") == std::wstring::npos) return std::nullopt;
+  const std::wstring sql = is_query_filter(filter)
+                               ? filter
+                               : std::wstring(L"SELECT ") + key + L" FROM " + table + L" WHERE (" + filter + L")";
+  std::set<LONG> ids;
+  // Filters are user-written SQL: only one that reads may run.
+  if (!IsReadOnlyQuery(sql)) return ids;
+  auto rs = open_rows(connection, sql);
+  for (; rs && !rs->EndOfFile(); rs->MoveNext()) {
+    const com::Variant v = rs->Fields()->Item(LONG{0})->Value();
+    if (!v.is_empty_or_null()) ids.insert(v.to_long());
+  }
+  return ids;
+}
+
+std::wstring offered_condition(const std::optional<std::set<LONG>>& ids, const wchar_t* key) {
+  if (!ids) return {};
+  if (ids->empty()) return L" WHERE 1 = 0";
+  std::wstring out = std::wstring(L" WHERE ") + key + L" IN (";
+  bool first = true;
+  for (LONG id : *ids) {
+    out += (first ? L"" : L", ") + std::to_wstring(id);
+    first = false;
+  }
+  return out + L")";
 }
 
 com::ComPtr<db::Recordset> search_result(db::Recordset* rows, const wchar_t* idColumn, BSTR typed, LONG max) {

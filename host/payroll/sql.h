@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,19 @@ com::ComPtr<db::Recordset> clone_of_kept(db::Recordset& kept);
 // text without regard to case, at most max; as a recordset of the id column
 // (named idColumn) and "Nazwa".
 com::ComPtr<db::Recordset> search_result(db::Recordset* rows, const wchar_t* idColumn, BSTR typed, LONG max);
+
+// The records a selection list or search offers under a filter: the ids in
+// the first column of a query (a text that begins with SELECT) or of the
+// table's rows that meet a condition (any other text); none for a text that
+// would change data; every record (nullopt) without a filter. The query's
+// failure is raised.
+std::optional<std::set<LONG>> offered_ids(db::Connection& connection, const std::wstring& filter,
+                                          const wchar_t* table, const wchar_t* key);
+// " WHERE <key> IN (...)" of the offered ids ("WHERE 1 = 0" for none); empty
+// for every record.
+std::wstring offered_condition(const std::optional<std::set<LONG>>& ids, const wchar_t* key);
+// Whether a filter is a query of its own (it begins with SELECT).
+bool is_query_filter(const std::wstring& filter);
 
 com::Variant value(db::Recordset* rs, const wchar_t* column);
 inline com::Variant value(const com::ComPtr<db::Recordset>& rs, const wchar_t* column) { return value(rs.get(), column); }
