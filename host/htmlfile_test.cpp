@@ -94,11 +94,12 @@ TEST_F(PdfFile, TheVariableWinsAnEmptyOneTurnsItOffAndWeasyprintOnThePathIsTheDe
 TEST_F(PdfFile, AFailingConverterFailsAndABatchNamesTheFilesWhosePdfWasNotMade) {
   // The converter fails for a file named "zly" and writes nothing for
   // "pusty"; a good one waits until three have started (one after another,
-  // the first gives up and fails).
+  // the first gives up and fails). The wait is long so that a loaded machine
+  // starting the three slowly does not fail it; it ends once three run.
   const fs::path conv = script("conv",
                                "case \"$1\" in *zly*) exit 3;; *pusty*) exit 0;; esac\n"
                                "touch \"$2.started\"\n"
-                               "for i in $(seq 50); do [ $(ls \"$(dirname \"$2\")\" | grep -c started) -ge 3 ] && break; "
+                               "for i in $(seq 300); do [ $(ls \"$(dirname \"$2\")\" | grep -c started) -ge 3 ] && break; "
                                "sleep 0.1; done\n"
                                "[ $(ls \"$(dirname \"$2\")\" | grep -c started) -ge 3 ] || exit 4\n"
                                "cp \"$1\" \"$2\"");
