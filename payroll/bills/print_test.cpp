@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "host/texts/texts.h"
@@ -22,6 +23,9 @@ class BillPrint : public BillFixture {
     ASSERT_NE(::mkdtemp(templ.data()), nullptr);
     dir = templ;
     ::setenv("PAVENTO_HOME", dir.c_str(), 1);
+    // Only the HTML print is looked for: no PDF converter from the PATH.
+    if (const char* c = std::getenv("PAVENTO_PDF_CONVERTER")) converter = c;
+    ::setenv("PAVENTO_PDF_CONVERTER", "", 1);
     settings::reset_store();
     extra = {payroll::print::InstallHostPrint(), host::texts::register_text_component()};
     BillFixture::SetUp();
@@ -31,6 +35,10 @@ class BillPrint : public BillFixture {
     for (DWORD c : extra) com::revoke_class(c);
     settings::reset_store();
     ::unsetenv("PAVENTO_HOME");
+    if (converter)
+      ::setenv("PAVENTO_PDF_CONVERTER", converter->c_str(), 1);
+    else
+      ::unsetenv("PAVENTO_PDF_CONVERTER");
     fs::remove_all(dir);
   }
   std::vector<fs::path> prints() {
@@ -41,6 +49,7 @@ class BillPrint : public BillFixture {
   }
 
   fs::path dir;
+  std::optional<std::string> converter;
   std::vector<DWORD> extra;
 };
 
