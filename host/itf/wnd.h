@@ -97,7 +97,7 @@ struct IOx2OperationRunner : IUnknown {
   virtual HRESULT RunOperation(LONG kind, LONG id, BSTR key, LONG reserved) = 0;
   virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
   // 9: opens the module window of a list service with its argument.
-  virtual HRESULT OpenModuleWindow(REFCLSID serviceClass, VARIANT argument) { return E_NOTIMPL; }
+  virtual HRESULT OpenModuleWindow(REFCLSID /*serviceClass*/, VARIANT /*argument*/) { return E_NOTIMPL; }
  protected:
   ~IOx2OperationRunner() = default;
 };

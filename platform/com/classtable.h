@@ -35,6 +35,17 @@ PAVENTO_API DWORD register_class(REFCLSID clsid, std::wstring_view progid, std::
                                  Creator create);
 PAVENTO_API bool revoke_class(DWORD cookie);
 
+// Revokes a registration (a cookie of register_class, 0 for none) when it goes.
+struct ClassRevoker {
+  explicit ClassRevoker(DWORD c) : cookie(c) {}
+  DWORD cookie = 0;
+  ClassRevoker(const ClassRevoker&) = delete;
+  ClassRevoker& operator=(const ClassRevoker&) = delete;
+  ~ClassRevoker() {
+    if (cookie) revoke_class(cookie);
+  }
+};
+
 // Loads a module file and runs its DllRegisterServer (or DllUnregisterServer).
 PAVENTO_API HRESULT register_server(const std::filesystem::path& module, bool unregister = false);
 

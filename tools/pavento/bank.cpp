@@ -323,12 +323,7 @@ int run_positions(const pavento::Args& args) {
   std::vector<com::ComPtr<payroll::print::CHostPrintStandIn>> made;
   DWORD cookie = 0;
   if (cash) cookie = payroll::print::InstallHostPrintWith({out, false, 0}, &made);
-  struct Revoke {
-    DWORD cookie;
-    ~Revoke() {
-      if (cookie) com::revoke_class(cookie);
-    }
-  } revoke{cookie};
+  com::ClassRevoker revoke{cookie};
   if (!out.empty()) host::transfer::set_folder(out);
   const LONG firstDocument = next_document(c);
   const size_t filesBefore = host::transfer::recorded().files.size();

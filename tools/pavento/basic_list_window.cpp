@@ -121,10 +121,7 @@ int print(const Args& args) {
   const std::filesystem::path out = o.count("--out") ? std::filesystem::absolute(o["--out"]) : std::filesystem::path();
   CompanySession session(o["--db"], CompanySession::Reading);
   ComPtr<payroll::print::CHostPrintStandIn> made;
-  struct Revoke {
-    DWORD cookie;
-    ~Revoke() { com::revoke_class(cookie); }
-  } installed{payroll::print::InstallHostPrintTo(out, std::addressof(made))};
+  com::ClassRevoker installed{payroll::print::InstallHostPrintTo(out, std::addressof(made))};
   try {
     if (!row_exists(session.connection(), L"SELECT lp_Id FROM pl_ListaPlac WHERE lp_Id = ?", id))
       throw usage_error("no basic payroll list " + o["--list"]);

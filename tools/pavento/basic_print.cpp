@@ -24,10 +24,7 @@ int print_basic_object(const Args& args, const char* idOption, REFCLSID clsid, c
   const std::filesystem::path out = o.count("--out") ? std::filesystem::absolute(o["--out"]) : std::filesystem::path();
   CompanySession session(o["--db"], CompanySession::Whole);
   ComPtr<payroll::print::CHostPrintStandIn> made;
-  struct Revoke {
-    DWORD cookie;
-    ~Revoke() { com::revoke_class(cookie); }
-  } installed{payroll::print::InstallHostPrintTo(out, std::addressof(made))};
+  com::ClassRevoker installed{payroll::print::InstallHostPrintTo(out, std::addressof(made))};
   try {
     auto found = session.connection().Execute(existsSql, {Variant(int32_t{id})});
     if (!found || found->EndOfFile())

@@ -28,10 +28,7 @@ int bill_print(const Args& args) {
   const std::filesystem::path out = o.count("--out") ? std::filesystem::absolute(o["--out"]) : std::filesystem::path();
   CompanySession session(o["--db"], CompanySession::Whole);
   ComPtr<payroll::print::CHostPrintStandIn> made;
-  struct Revoke {
-    DWORD cookie;
-    ~Revoke() { com::revoke_class(cookie); }
-  } installed{payroll::print::InstallHostPrintTo(out, std::addressof(made))};
+  com::ClassRevoker installed{payroll::print::InstallHostPrintTo(out, std::addressof(made))};
   try {
     if (host::payroll::open_rows(session.connection(),
                                  L"SELECT ru_Id FROM plb_RachunekDoUmowyCP WHERE ru_Id = " + std::to_wstring(id))

@@ -91,10 +91,7 @@ PAVENTO_COMMAND(cmd_payslips, "payslips", PAVENTO_PAYSLIPS_ARGS,
   host::PdfBatch pdfs;
   std::vector<ComPtr<pp::CHostPrintStandIn>> made;
   const DWORD cookie = pp::InstallHostPrintWith({staging.path(), false, 0}, &made);
-  struct Revoke {
-    DWORD cookie;
-    ~Revoke() { com::revoke_class(cookie); }
-  } revoke{cookie};
+  com::ClassRevoker revoke{cookie};
   ComPtr<IUnknown> factory;
   session.provider()->QueryInterface(IID_IPtxDataFactory, factory.put_void());
 
