@@ -11,6 +11,7 @@
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/menu.h"
 #include "varimo/dates.h"
 #include "varimo/dlg_period.h"
 #include "varimo/dlg_tips.h"
@@ -240,6 +241,13 @@ void CDopisywanieOperBankDlg::MapHandlers() {
   // The grid's default command and its context menu's command.
   MapCommand(kSelect, [this] { OnToggleCurrent(); });
   MapCommand(kShowMergedCommand, [this] { OnShowMergedCommand(); });
+  MapUpdateUI(kShowMergedCommand, [this](ui::CCmdUI& cmd) { cmd.Enable(CurrentId() != kNoPosition); });
+  MapMessage(WM_CONTEXTMENU, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (!cnt_.GetGrid() || !cnt_.GetGrid()->Contains(reinterpret_cast<HWND>(wParam)))
+      return DefWindowProc(WM_CONTEXTMENU, wParam, lParam);
+    ShowGridMenu();
+    return 0;
+  });
   MapControl(kShowMerged, HLN_CLICKED, [this] { OnShowMergedLink(); });
   MapControl(kMerge, BN_CLICKED, [this] {
     mergeChecked_ = GetDlgItemAs<ui::CButton>(kMerge)->GetCheck() == BST_CHECKED;
@@ -546,6 +554,19 @@ void CDopisywanieOperBankDlg::OnShowMergedLink() {
 }
 
 void CDopisywanieOperBankDlg::OnShowMergedCommand() { OnShowMergedLink(); }
+
+ui::CMenu CDopisywanieOperBankDlg::GridMenu() {
+  ui::CMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenu(MF_STRING, kShowMergedCommand, L"&Podgląd scalonych");
+  return menu;
+}
+
+void CDopisywanieOperBankDlg::ShowGridMenu() {
+  ui::CMenu menu = GridMenu();
+  const UINT id = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, this));
+  if (id) SendCommand(id);
+}
 
 HRESULT CDopisywanieOperBankDlg::ShowMergedMembers(const VARIANT& id) {
   db::Recordset* w = working_.get();

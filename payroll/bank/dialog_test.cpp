@@ -2,6 +2,7 @@
 
 #include "payroll/bank/bank_testing.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/testing.h"
 #include "varimo/dlg_period.h"
 
 struct IEditableCombos : IUnknown {
@@ -342,6 +343,43 @@ TEST_F(BankDialog, ThePreviewOfAMergedRow) {
       .Cancel();
   d.DoModal();
   EXPECT_EQ(d.ShowMergedMembers(Variant(int32_t{99})), E_FAIL);
+}
+
+// A right click on the grid opens its one-item menu: grayed without a row,
+// on a row the preview of that row (or the message when it is not merged).
+TEST_F(BankDialog, TheGridsContextMenuShowsTheMergedMembersOfTheClickedRow) {
+  CDopisywanieOperBankDlg d(kModeTransfers, host(), L"(1,2,3)", nullptr, 0, false, false);
+  ::ui::testing::MenuWatchingUser user;
+  int previews = 0;
+  user.Tick(kMerge)
+      .Do(L"no current row", [](CDialog& dlg) { Bank(dlg).Container().GetGrid()->SetCurrentRow(-1); })
+      .RightClick(kGrid)
+      .ChooseMenuItem(0)
+      .RightClick(kGrid, 0)
+      .ChooseMenuItem(kShowMergedCommand)
+      .Do(L"the members",
+          [&previews](CDialog& dlg) {
+            auto& preview = dynamic_cast<CDopisywanieOperPodgladDlg&>(dlg);
+            ++previews;
+            EXPECT_EQ(preview.Container().GetGrid()->GetDataRowCount(), 3);
+          })
+      .Press(IDOK)
+      .Do(L"kept", [](CDialog& dlg) { EXPECT_EQ(Bank(dlg).Container().GetGrid()->GetCurrentRow(), 0); })
+      .RightClick(kGrid, 1)
+      .ChooseMenuItem(kShowMergedCommand)
+      .Answer(IDOK, kNotMergedMessage)
+      .Do(L"row 1 current", [](CDialog& dlg) { EXPECT_EQ(Bank(dlg).Container().GetGrid()->GetCurrentRow(), 1); })
+      .Cancel();
+  d.DoModal();
+  EXPECT_EQ(previews, 1);
+  using States = std::map<UINT, bool>;
+  EXPECT_EQ(user.shown, (std::vector<States>{{{kShowMergedCommand, false}}, {{kShowMergedCommand, true}},
+                                             {{kShowMergedCommand, true}}}));
+  const ::ui::CMenu menu = CDopisywanieOperBankDlg::GridMenu();
+  ASSERT_EQ(menu.GetMenuItemCount(), 1);
+  std::wstring text;
+  menu.GetMenuString(0, text, MF_BYPOSITION);
+  EXPECT_EQ(text, L"&Podgląd scalonych");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "platform/com/com.h"
 #include "platform/db/ado.h"
 #include "payroll/bank/flex.h"
+#include "platform/ui/menu.h"
 #include "varimo/dialog.h"
 #include "varimo/dlg_cfg.h"
 #include "varimo/grid_cnt.h"
@@ -205,6 +206,9 @@ class CDopisywanieOperBankDlg : public CPtxDialog {
   void UpdateReceivedByState();
   void OnShowMergedLink();
   void OnShowMergedCommand();
+  // The grid's context menu (2064): "&Podgląd scalonych", enabled on a row.
+  static ui::CMenu GridMenu();
+  void ShowGridMenu();
   // The preview of the merged row with the id: S_OK after it was shown,
   // E_FAIL when the row is not there or not merged.
   HRESULT ShowMergedMembers(const VARIANT& id);

@@ -239,11 +239,12 @@ CWyplatyGen_PpChosen::CWyplatyGen_PpChosen(bool contracts)
   MapControl(ctl::kRemove, HLN_CLICKED, [this] { OnRemove(); });
   MapControl(ctl::kRemoveAll, HLN_CLICKED, [this] { OnRemoveAll(); });
   MapControl(ctl::kShowContract, HLN_CLICKED, [this] { OnShow(); });
-  MapCommand(13312, [this] { OnAdd(); });
-  if (contracts_) MapCommand(13313, [this] { OnAddAll(); });
-  MapCommand(13344, [this] { OnRemove(); });
-  MapCommand(13345, [this] { OnRemoveAll(); });
-  MapCommand(13376, [this] { OnShow(); });
+  MapCommand(cmd::kAdd, [this] { OnAdd(); });
+  if (contracts_) MapCommand(cmd::kAddAll, [this] { OnAddAll(); });
+  MapCommand(cmd::kRemove, [this] { OnRemove(); });
+  MapCommand(cmd::kRemoveAll, [this] { OnRemoveAll(); });
+  MapCommand(cmd::kShow, [this] { OnShow(); });
+  SetGridMenu(cnt_, contracts_ ? L"WypGenUP" : L"WypGenSP");
 }
 
 ComPtr<IGeneratorWyplat_FromSP> CWyplatyGen_PpChosen::Source() const {

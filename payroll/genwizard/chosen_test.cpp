@@ -191,6 +191,51 @@ TEST_F(ChosenComponentsWizard, ANewListOfChosenComponentsThroughEveryPage) {
   }
 }
 
+// The contracts and components grids' menus: the components' has no
+// "Dodaj zbiorczo"; without a row only the adds are enabled; the chosen
+// command runs on the clicked row.
+TEST_F(ChosenComponentsWizard, TheContractAndComponentGridsContextMenus) {
+  CWyplatyGenSheet sheet(2, host(), kNoId, 1, kNoId);
+  ASSERT_EQ(sheet.GetSetupResult(), S_OK) << com::take_error_description();
+  host::payroll::choose_contracts(std::vector<LONG>{borowski});
+  ::ui::testing::MenuWatchingUser user;
+  user.Press(ID_WIZNEXT)
+      .Press(ID_WIZNEXT)
+      .Do(L"the contracts",
+          [&](CDialog& d) {
+            ASSERT_EQ(Wizard(d).GetActivePage(), &Wizard(d).ContractsPage());
+            EXPECT_TRUE(Ids(Wizard(d).ContractsPage().Container()).empty());
+          })
+      .RightClick(ctl::kGrid)
+      .ChooseMenuItem(cmd::kAdd)
+      .Do(L"the chosen contract",
+          [&](CDialog& d) { EXPECT_EQ(Ids(Wizard(d).ContractsPage().Container()), (std::set<LONG>{borowski})); })
+      .RightClick(ctl::kGrid, 0)
+      .ChooseMenuItem(cmd::kRemove)
+      .Do(L"removed", [&](CDialog& d) { EXPECT_TRUE(Ids(Wizard(d).ContractsPage().Container()).empty()); })
+      .Press(ID_WIZNEXT)
+      .RightClick(ctl::kGrid)
+      .ChooseMenuItem(cmd::kAdd)
+      .Do(L"Premia chosen",
+          [&](CDialog& d) {
+            ASSERT_EQ(Wizard(d).GetActivePage(), &Wizard(d).ComponentsPage());
+            EXPECT_EQ(Ids(Wizard(d).ComponentsPage().Container()), (std::set<LONG>{3}));
+          })
+      .RightClick(ctl::kGrid, 0)
+      .ChooseMenuItem(cmd::kRemoveAll)
+      .Do(L"none", [&](CDialog& d) { EXPECT_TRUE(Ids(Wizard(d).ComponentsPage().Container()).empty()); })
+      .Cancel();
+  EXPECT_NE(sheet.DoModal(), kFinished);
+  using States = std::map<UINT, bool>;
+  const States contractsNone{{cmd::kAdd, true}, {cmd::kAddAll, true}, {cmd::kRemove, false},
+                             {cmd::kRemoveAll, false}, {cmd::kShow, false}},
+      contractsRow{{cmd::kAdd, true}, {cmd::kAddAll, true}, {cmd::kRemove, true}, {cmd::kRemoveAll, true},
+                   {cmd::kShow, true}},
+      componentsNone{{cmd::kAdd, true}, {cmd::kRemove, false}, {cmd::kRemoveAll, false}, {cmd::kShow, false}},
+      componentsRow{{cmd::kAdd, true}, {cmd::kRemove, true}, {cmd::kRemoveAll, true}, {cmd::kShow, true}};
+  EXPECT_EQ(user.shown, (std::vector<States>{contractsNone, contractsRow, componentsNone, componentsRow}));
+}
+
 // The income year's spin: shown with the row, it steps within 1900 to 2100
 // and the stepped year goes to the new list on Next.
 TEST_F(ChosenComponentsWizard, TheIncomeYearsSpin) {

@@ -300,5 +300,60 @@ TEST_F(GenerationWizard, AChoiceWithoutARowAddsNothingIntoAList) {
   }
 }
 
+// A right click on the pay-set grid opens its menu: without a row only the
+// adds are enabled; on a row every command, run on the clicked row.
+TEST_F(GenerationWizard, ThePaySetGridsContextMenuRunsItsCommandsOnTheClickedRow) {
+  List(50);
+  CWyplatyGenSheet sheet(1, host(), 50, kNoId, kNoId);
+  ASSERT_EQ(sheet.GetSetupResult(), S_OK);
+  ::ui::testing::MenuWatchingUser user;
+  user.Do(L"no current row",
+          [&](CDialog& d) {
+            CBaseGrid* grid = Sheet(d).PaySetsPage().Container().GetGrid();
+            EXPECT_EQ(Ids(Sheet(d).PaySetsPage().Container()), (std::set<LONG>{adamski, borowski}));
+            EXPECT_EQ(grid->FindRow(Variant(int32_t{borowski})), 1);
+            grid->SetCurrentRow(-1);
+          })
+      .RightClick(ctl::kGrid)
+      .ChooseMenuItem(0)
+      .RightClick(ctl::kGrid, 1)
+      .ChooseMenuItem(cmd::kRemove)
+      .Do(L"the clicked one removed",
+          [&](CDialog& d) { EXPECT_EQ(Ids(Sheet(d).PaySetsPage().Container()), (std::set<LONG>{adamski})); })
+      .RightClick(ctl::kGrid, 0)
+      .ChooseMenuItem(cmd::kRemoveAll)
+      .Do(L"none", [&](CDialog& d) { EXPECT_TRUE(Ids(Sheet(d).PaySetsPage().Container()).empty()); })
+      .RightClick(ctl::kGrid)
+      .ChooseMenuItem(cmd::kAddAll)
+      .Do(L"the month's pay sets again",
+          [&](CDialog& d) {
+            EXPECT_EQ(Ids(Sheet(d).PaySetsPage().Container()), (std::set<LONG>{adamski, borowski}));
+          })
+      .Cancel();
+  EXPECT_NE(sheet.DoModal(), kFinished);
+  using States = std::map<UINT, bool>;
+  const States none{{cmd::kAdd, true}, {cmd::kAddAll, true}, {cmd::kRemove, false}, {cmd::kRemoveAll, false},
+                    {cmd::kShow, false}},
+      row{{cmd::kAdd, true}, {cmd::kAddAll, true}, {cmd::kRemove, true}, {cmd::kRemoveAll, true}, {cmd::kShow, true}};
+  EXPECT_EQ(user.shown, (std::vector<States>{none, row, row, none}));
+}
+
+// The three page menus and their texts; another name has none.
+TEST(GenerationWizardMenus, EachListPageHasItsOwnMenu) {
+  const auto items = [](std::wstring_view name) {
+    std::vector<std::wstring> out;
+    const ::ui::CMenu menu = PageMenu(name);
+    for (const auto& i : menu.Items()) out.push_back(std::to_wstring(i.id) + L" " + i.text);
+    return out;
+  };
+  const std::vector<std::wstring> paySets{L"13312 &Dodaj", L"13313 Dodaj &zbiorczo", L"13344 &Usuń",
+                                          L"13345 Usuń &wszystkie", L"13376 &Pokaż umowę"};
+  EXPECT_EQ(items(L"WypGenZP"), paySets);
+  EXPECT_EQ(items(L"WypGenUP"), paySets);
+  EXPECT_EQ(items(L"WypGenSP"), (std::vector<std::wstring>{L"13312 &Dodaj", L"13344 &Usuń", L"13345 Usuń &wszystkie",
+                                                           L"13376 &Pokaż składnik"}));
+  EXPECT_TRUE(items(L"SkladnikiNaWyplacie").empty());
+}
+
 }  // namespace
 }  // namespace payroll::genwizard

@@ -386,11 +386,12 @@ CWyplatyGen_PpZP::CWyplatyGen_PpZP(bool intoList) : CWyplatyGen_PpBase(PaySetsPa
   MapControl(ctl::kRemove, HLN_CLICKED, [this] { OnRemove(); });
   MapControl(ctl::kRemoveAll, HLN_CLICKED, [this] { OnRemoveAll(); });
   MapControl(ctl::kShowContract, HLN_CLICKED, [this] { OnShowContract(); });
-  MapCommand(13312, [this] { OnAdd(); });
-  MapCommand(13313, [this] { OnAddAll(); });
-  MapCommand(13344, [this] { OnRemove(); });
-  MapCommand(13345, [this] { OnRemoveAll(); });
-  MapCommand(13376, [this] { OnShowContract(); });
+  MapCommand(cmd::kAdd, [this] { OnAdd(); });
+  MapCommand(cmd::kAddAll, [this] { OnAddAll(); });
+  MapCommand(cmd::kRemove, [this] { OnRemove(); });
+  MapCommand(cmd::kRemoveAll, [this] { OnRemoveAll(); });
+  MapCommand(cmd::kShow, [this] { OnShowContract(); });
+  SetGridMenu(cnt_, L"WypGenZP");
 }
 
 ComPtr<db::Recordset> CWyplatyGen_PpZP::PaySets() const {

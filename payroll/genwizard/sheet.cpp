@@ -184,6 +184,32 @@ BOOL CWyplatyGenSheet::Finish(CWyplatyGen_PpBase& page) {
 
 CWyplatyGen_PpBase::CWyplatyGen_PpBase(::ui::DialogTemplate t) : ::ui::CPropertyPage(std::move(t)) {}
 
+::ui::CMenu PageMenu(std::wstring_view name) {
+  ::ui::CMenu menu;
+  menu.CreatePopupMenu();
+  const bool paySets = name == L"WypGenZP", contracts = name == L"WypGenUP", components = name == L"WypGenSP";
+  if (!paySets && !contracts && !components) return menu;
+  menu.AppendMenu(MF_STRING, cmd::kAdd, L"&Dodaj");
+  if (!components) menu.AppendMenu(MF_STRING, cmd::kAddAll, L"Dodaj &zbiorczo");
+  menu.AppendMenu(MF_STRING, cmd::kRemove, L"&Usuń");
+  menu.AppendMenu(MF_STRING, cmd::kRemoveAll, L"Usuń &wszystkie");
+  menu.AppendMenu(MF_STRING, cmd::kShow, components ? L"&Pokaż składnik" : L"&Pokaż umowę");
+  return menu;
+}
+
+void CWyplatyGen_PpBase::SetGridMenu(CListCnt& cnt, std::wstring_view name) {
+  for (UINT id : {cmd::kRemove, cmd::kRemoveAll, cmd::kShow})
+    MapUpdateUI(id, [&cnt](::ui::CCmdUI& ui) { ui.Enable(cnt.GetGrid() && cnt.GetGrid()->GetCurrentRow() >= 0); });
+  MapMessage(WM_CONTEXTMENU, [this, &cnt, name = std::wstring(name)](WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (!cnt.GetGrid() || !cnt.GetGrid()->Contains(reinterpret_cast<HWND>(wParam)))
+      return DefWindowProc(WM_CONTEXTMENU, wParam, lParam);
+    ::ui::CMenu menu = PageMenu(name);
+    const UINT id = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, this));
+    if (id) SendCommand(id);
+    return 0;
+  });
+}
+
 CWyplatyGenSheet* CWyplatyGen_PpBase::GetGenSheet() const { return dynamic_cast<CWyplatyGenSheet*>(GetSheet()); }
 
 const std::wstring& CWyplatyGen_PpBase::HelpTopic() const {

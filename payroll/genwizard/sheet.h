@@ -28,6 +28,7 @@
 #include "payroll/lists/faces.h"
 #include "platform/com/error.h"
 #include "platform/com/ptr.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/sheet.h"
 #include "varimo/dialog.h"
 #include "varimo/dlg_exchange.h"
@@ -57,6 +58,16 @@ inline constexpr UINT kMainPayout = 2002, kOvertime = 2003, kPieceWork = 2004, k
 inline constexpr UINT kAllDepartments = 2005, kOneDepartment = 2006, kDepartment = 2030, kAllContracts = 2338,
                       kWithoutPayout = 2022;
 }  // namespace ctl
+
+// The commands of the list pages (their links, grid menus and requests).
+namespace cmd {
+inline constexpr UINT kAdd = 13312, kAddAll = 13313, kRemove = 13344, kRemoveAll = 13345, kShow = 13376;
+}  // namespace cmd
+
+// A list page's grid menu by its name: "WypGenZP" (the pay sets),
+// "WypGenUP" (the contracts), "WypGenSP" (the components); empty for
+// another name.
+::ui::CMenu PageMenu(std::wstring_view name);
 
 // The statuses of a value row: the component's own definition, the amount
 // given, left out.
@@ -115,6 +126,10 @@ class CWyplatyGen_PpBase : public ::ui::CPropertyPage {
   // Opens the window of the business object of the class id with the id;
   // a failure is reported.
   void ShowObject(REFCLSID clsid, LONG id);
+  // A right click on the container's grid opens the named page menu;
+  // remove, remove all and show are grayed without a current row. The
+  // chosen command is sent to the page.
+  void SetGridMenu(CListCnt& cnt, std::wstring_view name);
 };
 
 // The list-template page of mode 9: the month and the templates to make
