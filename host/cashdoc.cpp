@@ -1,3 +1,4 @@
+#include "host/itf/item_standin.h"
 #include "host/cashdoc.h"
 
 #include <map>
@@ -65,7 +66,7 @@ struct DocumentRow {
 };
 
 template <class... Own>
-class Document : public com::Object<IHostFinancialDocument, IPtxItem, IPtxDataSet, com::SupportErrorInfo<IPtxItem>, Own...> {
+class Document : public host::StandInItem<IHostFinancialDocument, IPtxItem, IPtxDataSet, com::SupportErrorInfo<IPtxItem>, Own...> {
  public:
   explicit Document(LONG kind) : kind_(kind) {}
 
@@ -128,7 +129,6 @@ class Document : public com::Object<IHostFinancialDocument, IPtxItem, IPtxDataSe
       return S_OK;
     });
   }
-  HRESULT CopyAsNew(IUnknown*, VARIANT) override { return E_NOTIMPL; }
   HRESULT Edit() override { return E_NOTIMPL; }
   HRESULT CancelEdit() override { return S_OK; }
   HRESULT Validate() override {
@@ -187,20 +187,10 @@ class Document : public com::Object<IHostFinancialDocument, IPtxItem, IPtxDataSe
       return S_OK;
     });
   }
-  HRESULT Delete(IUnknown*, VARIANT) override { return E_NOTIMPL; }
   HRESULT CanEdit() override { return S_FALSE; }
-  HRESULT CanDelete() override { return S_FALSE; }
-  HRESULT SetOwnTransaction(LONG) override { return S_OK; }
-  HRESULT SetFollowUpUpdates(LONG) override { return S_OK; }
-  HRESULT SetLoadOption(LONG) override { return S_OK; }
   HRESULT GetState(LONG* state) override {
     if (!state) return E_POINTER;
     *state = is_new_ ? 1 : 0;
-    return S_OK;
-  }
-  HRESULT GetKeptText(BSTR* text) override {
-    if (!text) return E_POINTER;
-    *text = nullptr;
     return S_OK;
   }
   // IPtxDataSet: the id once saved.

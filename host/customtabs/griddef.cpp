@@ -1,3 +1,4 @@
+#include "host/itf/item_standin.h"
 #include "host/customtabs/griddef.h"
 
 #include "base/object/connection.h"
@@ -13,7 +14,7 @@ using host::payroll::arg;
 using host::payroll::args;
 
 class GridDefinition final
-    : public com::Object<IPtxItem, ICustomGridDefinition, com::SupportErrorInfo<IPtxItem, ICustomGridDefinition>> {
+    : public host::StandInItem<IPtxItem, ICustomGridDefinition, com::SupportErrorInfo<IPtxItem, ICustomGridDefinition>> {
  public:
   // IPtxItem
   HRESULT New(IUnknown* provider, VARIANT creation) override {
@@ -52,7 +53,6 @@ class GridDefinition final
       return S_OK;
     });
   }
-  HRESULT CopyAsNew(IUnknown*, VARIANT) override { return E_NOTIMPL; }
   HRESULT Edit() override {
     return item_call(7, L"", [&](std::wstring&) -> HRESULT {
       if (state_ != PTX_STATE_LOADED && state_ != PTX_STATE_EDIT) return E_UNEXPECTED;
@@ -89,20 +89,10 @@ class GridDefinition final
     });
   }
   HRESULT Validate() override { return key_.empty() ? E_INVALIDARG : S_OK; }
-  HRESULT Delete(IUnknown*, VARIANT) override { return E_NOTIMPL; }
   HRESULT CanEdit() override { return S_OK; }
-  HRESULT CanDelete() override { return S_FALSE; }
-  HRESULT SetOwnTransaction(LONG) override { return S_OK; }
-  HRESULT SetFollowUpUpdates(LONG) override { return S_OK; }
-  HRESULT SetLoadOption(LONG) override { return S_OK; }
   HRESULT GetState(LONG* state) override {
     if (!state) return E_POINTER;
     *state = state_;
-    return S_OK;
-  }
-  HRESULT GetKeptText(BSTR* text) override {
-    if (!text) return E_POINTER;
-    *text = nullptr;
     return S_OK;
   }
 

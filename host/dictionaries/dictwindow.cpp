@@ -4,6 +4,7 @@
 
 #include "base/object/object.h"
 #include "host/itf/item.h"
+#include "host/itf/item_standin.h"
 #include "host/itf/wnd.h"
 #include "platform/com/classtable.h"
 #include "platform/com/error.h"
@@ -154,7 +155,7 @@ class DictionaryWindow final : public com::Object<IErpAppCmd, com::SupportErrorI
   HRESULT Run(LONG value, IUnknown* window, VARIANT) override { return open_dictionary(value, window, IID_IErpAppCmd); }
 };
 
-class DictionaryObject final : public com::Object<IPtxItem, IPtxItemView, com::SupportErrorInfo<IPtxItem>> {
+class DictionaryObject final : public host::StandInItem<IPtxItem, IPtxItemView, com::SupportErrorInfo<IPtxItem>> {
  public:
   HRESULT New(IUnknown*, VARIANT) override { return E_NOTIMPL; }
   HRESULT Load(IUnknown*, VARIANT id) override {
@@ -165,25 +166,14 @@ class DictionaryObject final : public com::Object<IPtxItem, IPtxItemView, com::S
     loaded_ = true;
     return S_OK;
   }
-  HRESULT CopyAsNew(IUnknown*, VARIANT) override { return E_NOTIMPL; }
   HRESULT Edit() override { return E_NOTIMPL; }
   HRESULT CancelEdit() override { return S_FALSE; }
   HRESULT Save() override { return E_NOTIMPL; }
   HRESULT Validate() override { return S_OK; }
-  HRESULT Delete(IUnknown*, VARIANT) override { return E_NOTIMPL; }
   HRESULT CanEdit() override { return S_FALSE; }
-  HRESULT CanDelete() override { return S_FALSE; }
-  HRESULT SetOwnTransaction(LONG) override { return S_OK; }
-  HRESULT SetFollowUpUpdates(LONG) override { return S_OK; }
-  HRESULT SetLoadOption(LONG) override { return S_OK; }
   HRESULT GetState(LONG* state) override {
     if (!state) return E_POINTER;
     *state = loaded_ ? PTX_STATE_LOADED : PTX_STATE_NONE;
-    return S_OK;
-  }
-  HRESULT GetKeptText(BSTR* text) override {
-    if (!text) return E_POINTER;
-    *text = nullptr;
     return S_OK;
   }
   HRESULT ShowModalView(IUnknown* owner, IUnknown* instance) override { return OpenView(owner, instance); }

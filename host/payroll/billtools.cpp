@@ -3,6 +3,7 @@
 // equivalents and the working hours of civil-law contracts. Each records its
 // calls (calls.h) and opens nothing. (The generator of schedule bills makes
 // bills of the extended payroll: it stands beside them, payroll/bills.)
+#include "host/itf/item_standin.h"
 #include "host/itf/service.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
@@ -19,7 +20,7 @@ std::wstring object_arg(IUnknown* object, const wchar_t* what) {
 
 // A parameter window of the host: Load takes the register, OpenView shows
 // it and closes it without a change.
-class ParameterWindow final : public com::Object<IPtxItem, IPtxItemView, com::SupportErrorInfo<IPtxItem>> {
+class ParameterWindow final : public host::StandInItem<IPtxItem, IPtxItemView, com::SupportErrorInfo<IPtxItem>> {
  public:
   explicit ParameterWindow(const CLSID& clsid) : clsid_(clsid) {}
 
@@ -31,25 +32,14 @@ class ParameterWindow final : public com::Object<IPtxItem, IPtxItemView, com::Su
       return S_OK;
     });
   }
-  HRESULT CopyAsNew(IUnknown*, VARIANT) override { return E_NOTIMPL; }
   HRESULT Edit() override { return E_NOTIMPL; }
   HRESULT CancelEdit() override { return S_FALSE; }
   HRESULT Save() override { return E_NOTIMPL; }
   HRESULT Validate() override { return S_OK; }
-  HRESULT Delete(IUnknown*, VARIANT) override { return E_NOTIMPL; }
   HRESULT CanEdit() override { return S_OK; }
-  HRESULT CanDelete() override { return S_FALSE; }
-  HRESULT SetOwnTransaction(LONG) override { return S_OK; }
-  HRESULT SetFollowUpUpdates(LONG) override { return S_OK; }
-  HRESULT SetLoadOption(LONG) override { return S_OK; }
   HRESULT GetState(LONG* state) override {
     if (!state) return E_POINTER;
     *state = loaded_ ? PTX_STATE_LOADED : PTX_STATE_NONE;
-    return S_OK;
-  }
-  HRESULT GetKeptText(BSTR* text) override {
-    if (!text) return E_POINTER;
-    *text = nullptr;
     return S_OK;
   }
 
