@@ -783,6 +783,30 @@ HRESULT CWyplatySvcView::OnDeletePayout() {
   return hr;
 }
 
+namespace {
+
+// Writes the list's approval flag in an edit of its own; with the follow-up
+// updates off while it is opened, the list keeps its hand-over states. A
+// cancellation is validated first. The edit always ends; a failure keeps its
+// description.
+HRESULT WriteListApproval(IPtxItem* item, CCoListaPlac* list, bool approve) {
+  item->SetFollowUpUpdates(0);
+  const HRESULT edit = item->Edit();
+  item->SetFollowUpUpdates(1);
+  if (FAILED(edit)) return edit;
+  HRESULT saved = list->PutFieldBool(L"lp_Zatwierdzona", approve ? TRUE : FALSE);
+  if (SUCCEEDED(saved)) {
+    if (!approve) saved = item->Validate();
+    if (approve || saved == S_OK) saved = item->Save();
+  }
+  const std::wstring why = FAILED(saved) ? com::take_error_description() : std::wstring();
+  item->CancelEdit();
+  if (FAILED(saved)) com::set_error_info(saved, why, IID_IPtxItem);
+  return saved;
+}
+
+}  // namespace
+
 HRESULT CWyplatySvcView::OnApprove() {
   const LONG id = CurrentListId();
   if (!id || !Allowed(kWypRightApprove)) return S_FALSE;
@@ -806,18 +830,7 @@ HRESULT CWyplatySvcView::OnApprove() {
       told = true;
       return S_FALSE;
     }
-    // With the follow-up updates off while it is opened, the list keeps
-    // its hand-over states.
-    item->SetFollowUpUpdates(0);
-    const HRESULT edit = item->Edit();
-    item->SetFollowUpUpdates(1);
-    if (FAILED(edit)) return edit;
-    HRESULT saved = list->PutFieldBool(L"lp_Zatwierdzona", TRUE);
-    if (SUCCEEDED(saved)) saved = item->Save();
-    const std::wstring why = FAILED(saved) ? com::take_error_description() : std::wstring();
-    item->CancelEdit();
-    if (FAILED(saved)) com::set_error_info(saved, why, IID_IPtxItem);
-    return saved;
+    return WriteListApproval(item.get(), list, true);
   });
   if (told) return hr;
   if (SUCCEEDED(hr)) {
@@ -864,19 +877,7 @@ HRESULT CWyplatySvcView::OnCancelApproval() {
       told = true;
       return S_FALSE;
     }
-    item->SetFollowUpUpdates(0);
-    const HRESULT edit = item->Edit();
-    item->SetFollowUpUpdates(1);
-    if (FAILED(edit)) return edit;
-    HRESULT saved = list->PutFieldBool(L"lp_Zatwierdzona", FALSE);
-    if (SUCCEEDED(saved)) {
-      saved = item->Validate();
-      if (saved == S_OK) saved = item->Save();
-    }
-    const std::wstring why = FAILED(saved) ? com::take_error_description() : std::wstring();
-    item->CancelEdit();
-    if (FAILED(saved)) com::set_error_info(saved, why, IID_IPtxItem);
-    return saved;
+    return WriteListApproval(item.get(), list, false);
   });
   if (told) return hr;
   if (SUCCEEDED(hr)) {
