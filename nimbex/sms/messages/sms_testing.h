@@ -40,7 +40,9 @@ class SmsGatewayTest : public AccountTest {
     std::wstring error;
     gateway = sms::SmsGateway::Start(std::move(o), &error);
     ASSERT_TRUE(gateway) << com::to_utf8(error);
-    sms::WriteSmsServiceSettings(gateway->url(), kSmsTestNamespace, 2000);
+    // The client's own bound: a call carrying a package of messages to the
+    // gateway can take seconds on a loaded machine under the sanitizers.
+    sms::WriteSmsServiceSettings(gateway->url(), kSmsTestNamespace, 10000);
     cookie = sms::InstallSmsService();
   }
   void TearDown() override {
