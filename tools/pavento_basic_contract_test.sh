@@ -55,6 +55,9 @@ done <<'CASES'
 --employee 2 --number X --from 2027-01-01 --kind 2|Należy podać datę końca umowy.
 --employee 1 --number X --from 2026-01-01|Wybrany pracownik ma już wprowadzoną umowę o pracę na czas nieokreślony.
 --employee 2 --number X --from 2025-06-01 --to 2025-08-31 --kind 2|Wprowadzone daty powodują zachodzenie na siebie dwóch umów o pracę.
+--employee 2 --number X --from 2027-01-01 --to 2027-12-31 --kind 7|the kind 7 is not one of 1 (nieokreślony
+--employee 2 --number X --from 2027-01-01 --kind 0|the kind 0 is not one of
+--employee 2 --number X --from 2027-01-01 --to 2027-12-31 --kind 1|Umowa na czas nieokreślony nie ma daty końca.
 CASES
 # every refusal of one contract, one a line
 "$pavento" basic-contract add --db "$db" --employee 2 --number UP/1/2025 --from 2026-02-01 --to 2026-01-31 --kind 2 \
@@ -70,14 +73,24 @@ cmp -s "$work/lines" "$work/want" || fail "several refusals: $(diff "$work/want"
 basic_counts >"$work/after"
 cmp -s "$work/before" "$work/after" || fail "bad input wrote rows: $(diff "$work/before" "$work/after")"
 
+# a kind with an end the user may give keeps it, and a later contract of
+# the employee after that end is no overlap
+run 0 "a replacement contract" "$pavento" basic-contract add --db "$db" --employee 2 --number UP/3/2026 \
+    --from 2026-01-01 --to 2026-06-30 --kind 5
+out_is "basic-contract 3"
+run 0 "its end kept" sql "SELECT up_Rodzaj, up_DataDo FROM pl_UmowaOPrace WHERE up_Id = 3"
+has out "$(printf '5\t2026-06-30 00:00:00')"
+run 0 "a contract after it" "$pavento" basic-contract add --db "$db" --employee 2 --number UP/4/2026 --from 2026-07-01
+out_is "basic-contract 4"
+
 # the two payrolls' contracts are apart: the host's contract object does not
 # see this one, and this one does not load the host's
 run 0 "host contract" "$pavento" contract add --db "$db" --employee 2 --from 2030-01-01 --salary 4000
 out_is "contract 1"
 run 0 "host contracts" sql "SELECT COUNT(*) AS n FROM plb_Umowa WHERE up_Numer = 'UP/1/2025'"
 has out "$(printf 'n\n0')"
-run 2 "a host contract is no basic one" "$pavento" basic-contract print --db "$db" --contract 3
-has err "no basic-payroll employment contract 3"
+run 2 "a host contract is no basic one" "$pavento" basic-contract print --db "$db" --contract 5
+has err "no basic-payroll employment contract 5"
 
 # print
 run 0 "print" "$pavento" basic-contract print --db "$db" --contract 1 --out "$work/umowa.html"

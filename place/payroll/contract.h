@@ -61,6 +61,7 @@ inline constexpr struct {
     {16672, L"Należy podać prawidłowe daty obowiązywania składników płacowych."},
     {16675, L"Należy podać unikalny numer umowy."},
     {16676, L"Należy podać wymiar czasu pracy."},
+    {16677, L"Umowa na czas nieokreślony nie ma daty końca."},
 };
 
 // Fills the tags of a contract's template text (a stream of its RTF bytes,

@@ -253,6 +253,8 @@ void CUmowaPracPP_Podstawowe::ApplyKindRule() {
   const bool indefinite = sel >= 0 && static_cast<LONG>(kind->GetItemData(sel)) == 1;
   cd::enable(*this, upd::kTo, !indefinite);
   cd::enable(*this, upd::kToLabel, !indefinite);
+  // An open-ended contract has no end: the disabled field holds none.
+  if (indefinite) SetDlgItemText(upd::kTo, L"");
 }
 
 // ---- "Składniki" ----

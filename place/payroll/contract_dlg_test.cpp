@@ -95,7 +95,7 @@ class ContractWindow : public testing::PayrollFixture {
   LONG id_ = 0;
 };
 
-TEST_F(ContractWindow, BasicPageKeepsATypedEndDateOfAnOpenEndedKindForTheValidation) {
+TEST_F(ContractWindow, BasicPageEmptiesTheEndDateWhenTheKindBecomesOpenEnded) {
   ComPtr<IPtxItem> item = stored();
   ui::testing::ScriptedUser user;
   user.Do(L"opened", [](CDialog& d) {
@@ -144,7 +144,7 @@ TEST_F(ContractWindow, BasicPageKeepsATypedEndDateOfAnOpenEndedKindForTheValidat
             auto& basic = window(d).Basic();
             EXPECT_FALSE(enabled(basic, upd::kTo));
             EXPECT_FALSE(enabled(basic, upd::kToLabel));
-            EXPECT_EQ(basic.GetDlgItemText(upd::kTo), L"2024-06-30") << "kept for the validation";
+            EXPECT_EQ(basic.GetDlgItemText(upd::kTo), L"") << "an open-ended contract has no end";
             EXPECT_TRUE(window(d).Basic().IsModified());
           })
       .Type(upd::kNumber, L"UP/Ż/2")
@@ -152,7 +152,7 @@ TEST_F(ContractWindow, BasicPageKeepsATypedEndDateOfAnOpenEndedKindForTheValidat
   EXPECT_EQ(open(item), S_OK);
   EXPECT_EQ(column(L"SELECT up_Rodzaj FROM pl_UmowaOPrace").to_long(), 1);
   EXPECT_EQ(column(L"SELECT up_Numer FROM pl_UmowaOPrace").to_wstring(), L"UP/Ż/2");
-  EXPECT_TRUE(column(L"SELECT up_DataDo FROM pl_UmowaOPrace").is_empty_or_null()) << "cleared by the validation";
+  EXPECT_TRUE(column(L"SELECT up_DataDo FROM pl_UmowaOPrace").is_empty_or_null());
   EXPECT_TRUE(column(L"SELECT up_DataRozwiazania FROM pl_UmowaOPrace").is_empty_or_null());
 }
 

@@ -105,6 +105,10 @@ int add(const pavento::Args& args) {
   const Variant to = o.count("--to") ? Variant::from_date(hp::date_of(pavento::parse_day(o["--to"], "the end")))
                                      : Variant::null();
   const LONG kind = o.count("--kind") ? pavento::parse_whole(o["--kind"], "the kind") : (o.count("--to") ? 2 : 1);
+  if (kind < 1 || kind > 6)
+    throw pavento::usage_error("the kind " + o["--kind"] +
+                               " is not one of 1 (nieokreślony, no end date), 2 (określony), 3 (okres próbny), "
+                               "4 (do dnia porodu), 5 (na zastępstwo), 6 (na wykonanie zadania)");
   LONG numerator = 1, denominator = 1;
   if (o.count("--fraction")) {
     const std::string& f = o["--fraction"];
