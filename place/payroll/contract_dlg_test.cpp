@@ -259,6 +259,11 @@ TEST_F(ContractWindow, ComponentsAreAddedFromATemplateChangedAndRemovedThenSaved
   ComPtr<IPtxItem> again = loaded();
   ui::testing::ScriptedUser remover;
   remover.Do(L"page Składniki", turn(1))
+      .RightClick(upd::kGrid, 1)
+      .ChooseMenuItem(upd::kEdit)
+      .Do(L"the grid's menu: Popraw of the row clicked",
+          [](CDialog& d) { EXPECT_EQ(d.GetDlgItemText(IDC_SKL_NAME), L"Dodatek stażowy"); })
+      .Press(IDCANCEL)
       .PickRow(upd::kGrid, 0)
       .Press(upd::kDelete)
       .Do(L"one left", [](CDialog& d) { EXPECT_EQ(rows(d), 1); })
