@@ -104,6 +104,20 @@ run 2 "print of no contract" "$pavento" basic-contract print --db "$db" --contra
 run 1 "print into no folder" "$pavento" basic-contract print --db "$db" --contract 1 --out "$work/none/umowa.html"
 run 0 "still printed once" sql "SELECT COUNT(*) AS n FROM bro_Szpieg WHERE bsz_TypObiektu = 103 AND bsz_Operacja = 4"
 has out "$(printf 'n\n1')"
+# the contract's text, from the template of its kind a new company has
+run 0 "text" "$pavento" basic-contract text --db "$db" --contract 1 --out "$work/teksty/umowa-1.rtf"
+out_is "text $work/teksty/umowa-1.rtf"
+for want in 'UMOWA O PRAC' 'UP/1/2025' 'Jan' 'Nowak' 'na czas nieokre' 'Wynagrodzenie zasadnicze' '6 000,00 PLN'; do
+  grep -qF "$want" "$work/teksty/umowa-1.rtf" || fail "the text lacks $want"
+done
+grep -qF '<<' "$work/teksty/umowa-1.rtf" && fail "the text keeps a tag"
+run 0 "text of a fixed-term contract" "$pavento" basic-contract text --db "$db" --contract 2 --out "$work/umowa-2.rtf"
+grep -qF "31" "$work/umowa-2.rtf" || fail "the fixed-term text lacks its end"
+grep -qF "okres pr" "$work/umowa-2.rtf" || fail "the fixed-term text is not of its kind"
+run 0 "the text was stored with the contract" sql "SELECT COUNT(*) AS n FROM pl_UmowaOPrace WHERE up_Tresc IS NOT NULL"
+has out "$(printf 'n\n4')"
+run 2 "text of no contract" "$pavento" basic-contract text --db "$db" --contract 9
+has err "no basic-payroll employment contract 9"
 run 2 "no action" "$pavento" basic-contract
 run 2 "an unknown action" "$pavento" basic-contract remove --db "$db"
 

@@ -319,6 +319,7 @@ TEST_F(ContractWindow, AContractOnlyShownChangesNoComponents) {
 // "Pokaż treść umowy": the editor of kind 0 for the contract's text, with the
 // templates of its kind; a new contract has no employee yet.
 TEST_F(ContractWindow, TheContractTextOpensTheEditorOfItsKind) {
+  exec(L"DELETE FROM sl_SzablonUmowyOPrace");  // this case's own templates
   exec(L"INSERT INTO sl_SzablonUmowyOPrace (sup_Id, sup_Nazwa, sup_Rodzaj, sup_Tekst) VALUES "
        L"(1, N'Na okres', 2, N'{\\rtf1 Umowa <<numer umowy o prace>> zawarta w Łodzi}'), (2, N'Bez końca', 1, N'x')");
   ComPtr<IPtxItem> item = stored();

@@ -482,6 +482,7 @@ TEST_F(Contract, TheTextIsFilledOnceFromTheTemplateOfTheKind) {
     Variant v = scalar(L"SELECT up_Tresc FROM pl_UmowaOPrace WHERE up_Id = " + std::to_wstring(id));
     return v.is_empty_or_null() ? std::wstring(L"NULL") : v.to_wstring();
   };
+  exec(L"DELETE FROM sl_SzablonUmowyOPrace");  // this case's own templates
   exec(L"INSERT INTO sl_SzablonUmowyOPrace (sup_Id, sup_Rodzaj, sup_Tekst) VALUES (1, 1, N'{\\rtf1 Umowa na czas "
        L"nieokreślony}'), (2, 2, N'{\\rtf1 Umowa na okres próbny}')");
   // No filler: the text stays NULL.
