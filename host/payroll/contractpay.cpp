@@ -22,14 +22,14 @@ com::Variant money_value(int64_t amount) {
 
 // A pay-set component of the contract at a monthly amount from its start.
 void add_paid_component(db::Connection& c, LONG contract, LONG set, LONG component, int64_t amount, Day from) {
-  const LONG own = db::reserve_ids(c, L"plb_UmowaSkladnik", 1);
+  const LONG own = new_id(c, L"plb_UmowaSkladnik", L"ups_Id");
   run_sql(c, L"INSERT INTO plb_UmowaSkladnik (ups_Id, ups_IdUmowy, ups_IdSkladnika) VALUES (?, ?, ?)",
           {long_value(own), long_value(contract), long_value(component)});
   run_sql(c, L"INSERT INTO plb_UmowaZestawSkladnik (upzs_Id, upzs_IdZestawu, upzs_IdSkladnika) VALUES (?, ?, ?)",
-          {long_value(db::reserve_ids(c, L"plb_UmowaZestawSkladnik", 1)), long_value(set), long_value(own)});
+          {long_value(new_id(c, L"plb_UmowaZestawSkladnik", L"upzs_Id")), long_value(set), long_value(own)});
   run_sql(c, L"INSERT INTO plb_SkladnikDefinicja (spd_Id, spd_IdSkladnika, spd_TypObiektu, spd_IdSkladnikaNaUmowie, "
              L"spd_Typ, spd_Wartosc, spd_DataOd) VALUES (?, ?, 1, ?, 0, ?, ?)",
-          {long_value(db::reserve_ids(c, L"plb_SkladnikDefinicja", 1)), long_value(component), long_value(own),
+          {long_value(new_id(c, L"plb_SkladnikDefinicja", L"spd_Id")), long_value(component), long_value(own),
            money_value(amount), com::Variant::from_date(date_of(from))});
 }
 
@@ -41,7 +41,7 @@ LONG author_component(db::Connection& c) {
   if (!found->EndOfFile()) return integer(found, L"sp_Id");
   LONG id = 0;
   in_transaction(c, [&] {
-    id = db::reserve_ids(c, L"plb_Skladnik", 1);
+    id = new_id(c, L"plb_Skladnik", L"sp_Id");
     const std::wstring i = std::to_wstring(id);
     // Every column of the base salary's row but the id, the names and the flag.
     auto columns = open_rows(c, L"SELECT * FROM plb_Skladnik WHERE sp_Id = 1");
@@ -66,11 +66,11 @@ LONG author_component(db::Connection& c) {
                  L"spa_UwzglPodstEmRe, spa_UwzglPodstChWy, spa_UwzglKwotaChor, spa_UwzglPodstZdr) SELECT ?, ?, "
                  L"spa_TypAbsencji, spa_Pomniejszaj, spa_UwzglPodstEmRe, spa_UwzglPodstChWy, spa_UwzglKwotaChor, "
                  L"spa_UwzglPodstZdr FROM plb_SkladnikAbsencja WHERE spa_IdSkladnika = 1 AND spa_TypAbsencji = ?",
-              {long_value(db::reserve_ids(c, L"plb_SkladnikAbsencja", 1)), long_value(id), long_value(type)});
+              {long_value(new_id(c, L"plb_SkladnikAbsencja", L"spa_Id")), long_value(id), long_value(type)});
     }
     run_sql(c, L"INSERT INTO plb_SkladnikDefinicja (spd_Id, spd_IdSkladnika, spd_TypObiektu, spd_Typ, spd_Wartosc, "
                L"spd_Skrypt, spd_Opis) VALUES (?, ?, 0, 0, 0, N'', N'0 zł')",
-            {long_value(db::reserve_ids(c, L"plb_SkladnikDefinicja", 1)), long_value(id)});
+            {long_value(new_id(c, L"plb_SkladnikDefinicja", L"spd_Id")), long_value(id)});
   });
   return id;
 }
@@ -86,7 +86,7 @@ LONG add_contract_with_pay(db::Connection& c, const ContractPay& k) {
     const std::wstring number = k.contract.number.empty() ? L"U/" + std::to_wstring(id) : k.contract.number;
     run_sql(c, L"UPDATE plb_Umowa SET up_Numer = ?, up_KosztyUzyskania = ?, up_CzyOdliczacUlge = ? WHERE up_Id = ?",
             {com::Variant(number), long_value(k.costs), com::Variant(k.relief), long_value(id)});
-    const LONG set = db::reserve_ids(c, L"plb_UmowaZestaw", 1);
+    const LONG set = new_id(c, L"plb_UmowaZestaw", L"upz_Id");
     run_sql(c, L"INSERT INTO plb_UmowaZestaw (upz_Id, upz_IdUmowy, upz_Nazwa) VALUES (?, ?, ?)",
             {long_value(set), long_value(id), com::Variant(L"Wynagrodzenie " + number)});
     // The author's share rounded to the grosz; the base salary the rest.
