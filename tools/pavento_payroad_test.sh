@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The payout road as a clerk walks it, without SQL: a salaried employee's
+# night shifts and overtime from pavento time add, a company's own accident
+# rate from pavento rates set, and a month of maternity leave the company
+# pays itself. Each part its own test.
+# usage: pavento_payroad_test.sh <pavento> night|rates|maternity
+set -u
+pavento=$1
+part=$2
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
+new_company
+
+if [ "$part" = night ]; then
+run 0 "employee" "$pavento" employee add --db "$db" --name "Anna Kowal" --born 1990-03-15
+run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2026-01-01 --to 2026-12-31 --salary 6000
+
+# refused: what does not parse, more than a day's 24 hours (alone or with
+# the day's earlier record), more night than worked, a day outside the
+# contract, a contract that is not there; nothing written
+run 0 "a day's first record" "$pavento" time add --db "$db" --contract 1 --day 2026-03-09 --hours 8 --overtime 2
+out_is "time 1"
+count_time() { sql "SELECT COUNT(*) AS n FROM ecp__Zapis" | tail -1; }
+for bad in "--contract 1 --day 2026-03-10 --hours 8.5" "--contract 1 --day 2026-03-10 --hours 8:75" \
+           "--contract 1 --day 2026-03-10 --hours -1" "--contract 1 --day 2026-03-10 --hours 20 --overtime 5" \
+           "--contract 1 --day 2026-03-09 --hours 12 --overtime 3" "--contract 1 --day 2026-03-10 --hours 4 --night 5" \
+           "--contract 1 --day 2027-01-04 --hours 8" "--contract 1 --day 2025-12-31 --hours 8" \
+           "--contract 2 --day 2026-03-10 --hours 8" "--contract 1 --day 2026-02-30 --hours 8" \
+           "--contract 1 --day 2026-03-10 --hours 0" "--contract 1 --day 2026-03-10"; do
+  eval "args=($bad)"
+  run 2 "time $bad" "$pavento" time add --db "$db" "${args[@]}"
+done
+[ "$(count_time)" = 1 ] || fail "a refused time record was written"
+run 0 "the rest of that day" "$pavento" time add --db "$db" --contract 1 --day 2026-03-09 --hours 14:00
+run 0 "its record" sql "SELECT ecp_IdPrac, ecp_RodzajZapisu, ecp_Minuty, ecp_MinutyNocne, ecp_NadgodzinyPlatne \
+    FROM ecp__Zapis WHERE ecp_Id = 1"
+out_is "ecp_IdPrac\tecp_RodzajZapisu\tecp_Minuty\tecp_MinutyNocne\tecp_NadgodzinyPlatne\n1\t0\t480\t0\t120"
+run 0 "no such record" sql "DELETE FROM ecp__Zapis WHERE ecp_Id = 2"
+
+# March 2026: five 8-hour night shifts on Monday to Friday, 2-6 March;
+# overtime of 2 hours on 9 (above), 10 and 11 March and of 4 hours on
+# Sunday, 8 March: ten overtime hours
+for d in 02 03 04 05 06; do
+  run 0 "night shift $d" "$pavento" time add --db "$db" --contract 1 --day 2026-03-$d --hours 8 --night 8
+done
+for d in 10 11; do
+  run 0 "overtime $d" "$pavento" time add --db "$db" --contract 1 --day 2026-03-$d --hours 8 --overtime 2
+done
+run 0 "Sunday overtime" "$pavento" time add --db "$db" --contract 1 --day 2026-03-08 --hours 0 --overtime 4
+# March has 22 working days, 176 hours: the salary's hourly rate 6000.00 /
+# 176 = 34.0909 -> 34.09. Overtime on working days +50 %, on a Sunday +100 %
+# (Labour Code, art. 151^1): 6 x 34.09 x 1.5 = 306.81 and 4 x 34.09 x 2 =
+# 272.72, together 579.53. Night work +20 % of the hourly rate of the minimum
+# wage (art. 151^8), 4806.00 in 2026: 4806.00 x 20 % / 176 = 5.4614 -> 5.46
+# an hour, 40 night hours 218.40. Gross 6000.00 + 579.53 + 218.40 = 6797.93.
+# ZUS 9.76 % 663.48 + 1.5 % 101.97 + 2.45 % 166.55 = 932.00; health 9 % of
+# 5865.93 = 527.93; tax (5865.93 - 250 = 5616) x 12 % = 673.92 - 300 ->
+# 374; paid 6797.93 - 932.00 - 527.93 - 374 = 4964.00
+run 0 "payout" "$pavento" payout --db "$db" --contract 1 --month 2026-03
+is_money wyp_BruttoDuze 6797.93
+is_money wyp_ZUSPrac 932.00
+is_money wyp_UbezpZdrowotne2 527.93
+is_money wyp_ZaliczkaNaPodatek 374.00
+is_money wyp_PracownikOtrzymuje 4964.00
+run 0 "its components" sql "SELECT wyps_IdSkladnika, sp_Typ, printf('%.2f', wyps_WartoscFin) AS f FROM \
+    plb_WyplataSkladnik JOIN plb_Skladnik ON sp_Id = wyps_IdSkladnika WHERE wyps_WartoscFin <> 0 ORDER BY wyps_IdSkladnika"
+out_is "wyps_IdSkladnika\tsp_Typ\tf\n1\t0\t6000.00\n4\t17\t579.53\n5\t18\t218.40"
+finish "a salaried employee's night shifts and overtime: all checks passed"
+fi
+
+if [ "$part" = rates ]; then
+run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
+run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --salary 6000
+rate="Składka na ubezpieczenie wypadkowe"
+# refused: an unknown name, a value that does not parse or has more decimals
+# than the rate, a day that is not one, no day, no value; nothing written
+for bad in "'Składka wypadkowa' --from 2026-03-01 0.93" "'$rate' --from 2026-03-01 0,93" \
+           "'$rate' --from 2026-03-01 0.934" "'$rate' --from 2026-03-01 abc" "'$rate' --from 2026-03-32 0.93" \
+           "'$rate' 0.93" "'$rate' --from 2026-03-01" "'$rate' --from 2026-03-01 -1"; do
+  eval "args=($bad)"
+  run 2 "rates set $bad" "$pavento" rates set "${args[@]}" --db "$db"
+done
+run 0 "the rate unchanged" "$pavento" rates --db "$db" --date 2026-12-31 "$rate"
+out_is "1.67"
+# February at the statutory 1.67 %: employer 9.76 % 585.60 + 6.5 % 390.00 +
+# 1.67 % 100.20 + FP 2.45 % 147.00 + FGŚP 0.10 % 6.00; cost 7228.80
+run 0 "February" "$pavento" payout --db "$db" --contract 1 --month 2026-02
+is_money wyp_ZusWypFirma 100.20
+is_money wyp_ObciazeniePracodawcy 7228.80
+# the company's own rate from March (ZUS set it at 0.93 %)
+run 0 "rates set" "$pavento" rates set "$rate" --from 2026-03-01 0.93 --db "$db"
+has out "0.93"
+run 0 "before March" "$pavento" rates --db "$db" --date 2026-02-28 "$rate"
+out_is "1.67"
+run 0 "from March" "$pavento" rates --db "$db" --date 2026-03-01 "$rate"
+out_is "0.93"
+# March: 0.93 % of 6000.00 = 55.80; cost 7228.80 - 100.20 + 55.80 = 7184.40;
+# the employee's side unchanged
+run 0 "March" "$pavento" payout --db "$db" --contract 1 --month 2026-03
+is_money wyp_ZusWypFirma 55.80
+is_money wyp_ObciazeniePracodawcy 7184.40
+is_money wyp_PracownikOtrzymuje 4420.43
+# the same day again replaces the value
+run 0 "rates set again" "$pavento" rates set "$rate" --from 2026-03-01 1.20 --db "$db"
+run 0 "replaced" "$pavento" rates --db "$db" --date 2026-03-01 "$rate"
+out_is "1.2"
+finish "a company's own accident rate: all checks passed"
+fi
+
+if [ "$part" = maternity ]; then
+run 0 "employee" "$pavento" employee add --db "$db" --name "Anna Kowal" --born 1990-03-15 --woman
+run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --salary 6000
+# the company pays the benefits itself
+run 0 "benefits paid by the company" sql "UPDATE plb_Parametr SET gp_ZasilkiWyplaca = 0"
+run 0 "maternity leave" "$pavento" absence add --db "$db" --employee 1 --from 2026-03-01 --to 2026-03-31 \
+    --kind maternity
+for m in 01 02; do run 0 "payout $m" "$pavento" payout --db "$db" --contract 1 --month 2026-$m; done
+# March on maternity leave: the salary reduced to 0; the benefit at 100 % of
+# the base, 6000.00 less 13.71 % = 5177.40, 5177.40 / 30 = 172.58 a day x 31
+# = 5349.98 on the seeded maternity component (type 15). No ZUS or health on
+# it; the state budget's pension 19.52 % 1044.32 and disability 8 % 428.00
+# of it; no costs (nothing paid by the company for work), tax 5350 x 12 % =
+# 642.00 - 300 = 342; paid 5349.98 - 342 = 5007.98; the employer's cost 0.
+run 0 "March" "$pavento" payout --db "$db" --contract 1 --month 2026-03
+is_money wyp_BruttoDuze 5349.98
+is_money wyp_ZUSPrac 0.00
+is_money wyp_UbezpZdrowotne2 0.00
+is_money wyp_BudzetMacEmer 1044.32
+is_money wyp_BudzetMacRent 428.00
+is_money wyp_KosztUzysk 0.00
+is_money wyp_ZaliczkaNaPodatek 342.00
+is_money wyp_PracownikOtrzymuje 5007.98
+is_money wyp_ObciazeniePracodawcy 0.00
+run 0 "its components" sql "SELECT sp_Typ, sp_Nazwa, printf('%.2f', wyps_WartoscFin) AS f FROM plb_WyplataSkladnik \
+    JOIN plb_Skladnik ON sp_Id = wyps_IdSkladnika WHERE wyps_IdWyplaty = 3 AND wyps_WartoscFin <> 0"
+out_is "sp_Typ\tsp_Nazwa\tf\n15\tZasiłek macierzyński\t5349.98"
+finish "a month of maternity leave paid by the company: all checks passed"
+fi
