@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The payout road as a clerk walks it, without SQL: a salaried employee's
 # night shifts and overtime from pavento time add, a company's own accident
-# rate from pavento rates set, and a month of maternity leave the company
-# pays itself. Each part its own test.
-# usage: pavento_payroad_test.sh <pavento> night|rates|maternity
+# rate from pavento rates set, a month of maternity leave the company
+# pays itself, and the minimum-wage top-up after a correction of earlier
+# months. Each part its own test.
+# usage: pavento_payroad_test.sh <pavento> night|rates|maternity|correction
 set -u
 pavento=$1
 part=$2
@@ -134,4 +135,56 @@ run 0 "its components" sql "SELECT sp_Typ, sp_Nazwa, printf('%.2f', wyps_Wartosc
     JOIN plb_Skladnik ON sp_Id = wyps_IdSkladnika WHERE wyps_IdWyplaty = 3 AND wyps_WartoscFin <> 0"
 out_is "sp_Typ\tsp_Nazwa\tf\n15\tZasiłek macierzyński\t5349.98"
 finish "a month of maternity leave paid by the company: all checks passed"
+fi
+
+if [ "$part" = correction ]; then
+# Two employees from May 2025: Jan Nowak at 6000.00, Ewa Lis at 4000.00,
+# below the minimum wage (4666.00 in 2025, 4806.00 in 2026), topped up to it
+# each month of 2025. Both were sick 25 June to 5 July 2025, entered in
+# January 2026 as a correction, which January's payout settles.
+run 0 "employee 1" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
+run 0 "contract 1" "$pavento" contract add --db "$db" --employee 1 --from 2025-05-01 --salary 6000
+run 0 "employee 2" "$pavento" employee add --db "$db" --name "Ewa Lis" --born 1985-05-10
+run 0 "contract 2" "$pavento" contract add --db "$db" --employee 2 --from 2025-05-01 --salary 4000
+for m in 05 06 07; do
+  for k in 1 2; do run 0 "payout $k 2025-$m" "$pavento" payout --db "$db" --contract $k --month 2025-$m; done
+done
+for e in 1 2; do
+  run 0 "late sickness $e" "$pavento" absence add --db "$db" --employee $e --from 2025-06-25 --to 2025-07-05 \
+      --kind sickness --correction
+done
+# January's own pay is the whole month's salary: the top-up compares it, not
+# the salary less June's and July's corrections, with January's minimum.
+# Jan Nowak: 6000.00 is above 4806.00, no top-up. The correction takes 11
+# days of 200.00 (2200.00) off the salary, 3800.00, and pays sick pay from
+# May's base, 6000.00 less 13.71 % = 5177.40: 5177.40 x 80 % / 30 = 138.06 a
+# day, 1518.66. Gross 5318.66 (not 6324.66 with a top-up of 1006.00). ZUS on
+# 3800.00: 370.88 + 57.00 + 93.10 = 520.98; health 9 % of 4797.68 = 431.79;
+# tax 4548 x 12 % = 545.76 - 300 -> 246; paid 4119.89.
+run 0 "January of Jan Nowak" "$pavento" payout --db "$db" --contract 1 --month 2026-01
+jan=$(head -1 "$work/out" | cut -d' ' -f2)
+is_money wyp_BruttoDuze 5318.66
+is_money wyp_ZUSPrac 520.98
+is_money wyp_UbezpZdrowotne2 431.79
+is_money wyp_ZaliczkaNaPodatek 246.00
+is_money wyp_PracownikOtrzymuje 4119.89
+[ -z "$(component "$jan" 10)" ] || fail "January of Jan Nowak is topped up by $(component "$jan" 10)"
+# Ewa Lis: January's own 4000.00 is topped up to 4806.00 by 806.00 (with
+# the corrections counted, 4806.00 - 2533.37 = 2272.63 would be paid). The
+# correction: 11 days of 4000.00 / 30 = 133.33, 1466.63 off, 2533.37; sick
+# pay from May's 4666.00 less 13.71 % (455.40 + 69.99 + 114.32) = 4026.29,
+# x 80 % / 30 = 107.37 a day, 1181.07. Gross 2533.37 + 1181.07 + 806.00 =
+# 4520.44. ZUS on 3339.37: 325.92 + 50.09 + 81.81 = 457.82; health 9 % of
+# 4062.62 = 365.64; tax 3813 x 12 % = 457.56 - 300 -> 158; paid 3538.98.
+run 0 "January of Ewa Lis" "$pavento" payout --db "$db" --contract 2 --month 2026-01
+ewa=$(head -1 "$work/out" | cut -d' ' -f2)
+is_money wyp_BruttoDuze 4520.44
+is_money wyp_PodstUbEmerRent 3339.37
+is_money wyp_ZUSPrac 457.82
+is_money wyp_UbezpZdrowotne2 365.64
+is_money wyp_ZaliczkaNaPodatek 158.00
+is_money wyp_PracownikOtrzymuje 3538.98
+[ "$(component "$ewa" 10)" = 806.0000 ] || fail "the top-up is \"$(component "$ewa" 10)\", expected 806.0000"
+[ "$(component "$ewa" 1)" = 2533.3700 ] || fail "the salary is \"$(component "$ewa" 1)\", expected 2533.3700"
+finish "the minimum-wage top-up after a correction of earlier months: all checks passed"
 fi
