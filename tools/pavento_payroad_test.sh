@@ -3,8 +3,8 @@
 # night shifts and overtime from pavento time add, a company's own accident
 # rate from pavento rates set, a month of maternity leave the company
 # pays itself, and the minimum-wage top-up after a correction of earlier
-# months. Each part its own test.
-# usage: pavento_payroad_test.sh <pavento> night|rates|maternity|correction
+# months, and a pay-component script with Mono installed. Each part its own test.
+# usage: pavento_payroad_test.sh <pavento> night|rates|maternity|correction|script
 set -u
 pavento=$1
 part=$2
@@ -187,4 +187,28 @@ is_money wyp_PracownikOtrzymuje 3538.98
 [ "$(component "$ewa" 10)" = 806.0000 ] || fail "the top-up is \"$(component "$ewa" 10)\", expected 806.0000"
 [ "$(component "$ewa" 1)" = 2533.3700 ] || fail "the salary is \"$(component "$ewa" 1)\", expected 2533.3700"
 finish "the minimum-wage top-up after a correction of earlier months: all checks passed"
+fi
+
+if [ "$part" = script ]; then
+# A pay-component script runs with Mono installed (tools/install-deps) and
+# no PAVENTO_DOTNET set: the bonus of the contract's pay set is a script.
+unset PAVENTO_DOTNET
+run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
+run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --salary 6000
+run 0 "the bonus on the pay set" sql "INSERT INTO plb_UmowaSkladnik (ups_Id, ups_IdUmowy, ups_IdSkladnika) VALUES (100, 1, 3)"
+run 0 "in the pay set" sql "INSERT INTO plb_UmowaZestawSkladnik (upzs_Id, upzs_IdZestawu, upzs_IdSkladnika) \
+    VALUES (100, 1, 100)"
+run 0 "its script" sql "INSERT INTO plb_SkladnikDefinicja (spd_Id, spd_IdSkladnika, spd_TypObiektu, \
+    spd_IdSkladnikaNaUmowie, spd_Typ, spd_Wartosc, spd_Skrypt) VALUES (100, 3, 1, 100, 2, 0, 'retValue = 61.50M * 2;')"
+# 6000.00 and the script's 123.00
+run 0 "payout" "$pavento" payout --db "$db" --contract 1 --month 2026-02
+is_money wyp_BruttoDuze 6123.00
+[ "$(component 1 3)" = 123.0000 ] || fail "the bonus is \"$(component 1 3)\", expected 123.0000"
+# switched off, the script's payout fails and says why; nothing is written
+counts >"$work/before"
+PAVENTO_DOTNET= run 1 "payout without scripts" "$pavento" payout --db "$db" --contract 1 --month 2026-03
+has err "PAVENTO_DOTNET"
+counts >"$work/after"
+cmp -s "$work/before" "$work/after" || fail "the failed payout wrote rows"
+finish "a pay-component script with Mono installed: all checks passed"
 fi
