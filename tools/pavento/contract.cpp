@@ -12,8 +12,10 @@
 #include "host/payroll/contractpay.h"
 #include "host/payroll/records.h"
 #include "host/payroll/sql.h"
+#include "tools/pavento/author_component.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
+#include "tools/pavento/payroll_lists.h"
 
 namespace {
 
@@ -97,7 +99,9 @@ PAVENTO_COMMAND(cmd_contract, "contract",
   if (o.count("--transfer") && (!whole_number(o["--transfer"], 100, &transfer) || transfer == 0))
     throw pavento::usage_error("the transfer \"" + o["--transfer"] + "\" is not a percentage from 1 to 100");
 
-  auto connection = pavento::open_database(o["--db"]);
+  // One transaction, the author's component made through its object in it.
+  pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
+  db::Connection* connection = &session.connection();
   LONG id = 0;
   pavento::write_records([&] {
     // The check and the contract in one transaction: no other between them.
@@ -107,6 +111,7 @@ PAVENTO_COMMAND(cmd_contract, "contract",
                        ->EndOfFile())
         throw pavento::usage_error("no template " + o["--template"]);
       host::payroll::require_no_overlapping_contract(*connection, k.contract);
+      if (k.author_percent > 0) k.author_component = pavento::author_component(session.provider(), *connection);
       id = host::payroll::add_contract_with_pay(*connection, k);
       if (templ)
         connection->Execute(L"UPDATE plb_UmowaZestaw SET upz_IdSzablonuLP = ? WHERE upz_IdUmowy = ?",
@@ -119,6 +124,7 @@ PAVENTO_COMMAND(cmd_contract, "contract",
       }
     });
   });
+  session.commit_without_user();
   std::printf("contract %d\n", static_cast<int>(id));
   return 0;
 }
