@@ -118,7 +118,8 @@ System.Collections');
 -- attributes follow the law: sick pay and benefits are outside the social
 -- insurance bases, benefits also outside the health base; holiday pay and
 -- supplements are ordinary remuneration. Amounts are not kept here (the
--- contract gives them). The base salary, like the hourly pay, takes the
+-- contract gives them); the hourly pay is paid by the hour (cycle 2). The
+-- base salary, like the hourly pay, takes the
 -- overtime and night hours of the time records, which the overtime and
 -- night supplements settle (Labour Code, art. 151^1 and 151^8); component
 -- 50 is the built-in raising of the maternity benefit, which the payout adds
@@ -138,7 +139,7 @@ INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_NazwaNaWydruku, sp_Opis, sp_Aktywn
   (1, N'Wynagrodzenie zasadnicze', N'Wynagrodzenie zasadnicze', N'Miesięczne wynagrodzenie zasadnicze', 1, 0, 0,
    1, 0, 0, 0, 0,  1, 1, 1, 1, 1, 1,  1, 0, 1, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 0, 0, 0),
   (2, N'Wynagrodzenie godzinowe', N'Wynagrodzenie godzinowe', N'Stawka za godzinę pracy', 1, 0, 0,
-   1, 0, 0, 0, 0,  1, 1, 1, 1, 1, 1,  1, 0, 1, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 0, 0, 0),
+   1, 0, 0, 2, 0,  1, 1, 1, 1, 1, 1,  1, 0, 1, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 0, 0, 0),
   (3, N'Premia', N'Premia', N'Premia uznaniowa', 1, 0, 0,
    1, 0, 0, 0, 1,  1, 1, 1, 1, 1, 1,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 0, 0, 0),
   (4, N'Dodatek za godziny nadliczbowe', N'Dodatek za nadgodziny', NULL, 1, 17, 0,

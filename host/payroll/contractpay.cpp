@@ -38,6 +38,8 @@ LONG add_contract_with_pay(db::Connection& c, const ContractPay& k) {
   if (k.costs != 1 && k.costs != 2) com::throw_error(E_INVALIDARG, L"the costs are standard (1) or raised (2)");
   if (k.author_percent < 0 || k.author_percent > 100)
     com::throw_error(E_INVALIDARG, L"the share under author's rights is a percentage from 0 to 100");
+  if (k.hourly && k.author_percent > 0)
+    com::throw_error(E_INVALIDARG, L"an hourly rate has no share under author's rights");
   if (k.author_percent > 0 && k.author_component <= 0)
     com::throw_error(E_INVALIDARG, L"no component for the share under author's rights");
   LONG id = 0;
@@ -51,7 +53,7 @@ LONG add_contract_with_pay(db::Connection& c, const ContractPay& k) {
             {long_value(set), long_value(id), com::Variant(L"Wynagrodzenie " + number)});
     // The author's share rounded to the grosz; the base salary the rest.
     const int64_t author = (k.salary * k.author_percent / 100 + 50) / 100 * 100;
-    if (k.salary - author > 0) add_paid_component(c, id, set, 1, k.salary - author, k.contract.from);
+    if (k.salary - author > 0) add_paid_component(c, id, set, k.hourly ? 2 : 1, k.salary - author, k.contract.from);
     if (author > 0) add_paid_component(c, id, set, k.author_component, author, k.contract.from);
   });
   return id;

@@ -15,6 +15,7 @@ struct ContractPay {
   bool relief = true;        // the monthly tax relief
   LONG author_percent = 0;   // the share of the salary under author's rights
   LONG author_component = 0; // the component that pays that share
+  bool hourly = false;       // the salary is an hourly rate (the hourly pay, component 2)
 };
 
 // All of it in one transaction (an empty number becomes "U/<id>"); the new up_Id. Refused (E_INVALIDARG): a
