@@ -272,8 +272,9 @@ LONG add_attachment(db::Connection& c, const AttachmentData& a) {
     if (k->EndOfFile()) com::throw_error(E_INVALIDARG, L"no contract " + std::to_wstring(a.contract));
     const LONG employee = integer(k, L"up_IdPracownika");
     // The deduction component of the kind: the bailiff's or the loan's.
-    auto component = open_rows(c, L"SELECT sp_Id FROM plb_Skladnik WHERE sp_Typ = 24 AND sp_Rodzaj = 1 AND sp_Nazwa = ?",
-                               {com::Variant(a.kind == 0 ? kBailiffComponentName : kLoanComponentName)});
+    auto component =
+        open_rows(c, L"SELECT sp_Id FROM plb_Skladnik WHERE sp_Typ = 24 AND sp_Rodzaj = 1 AND sp_Nazwa = ?",
+                  {com::Variant(a.kind == 0 ? kBailiffComponentName : kLoanComponentName)});
     if (component->EndOfFile())
       component = open_rows(c, L"SELECT sp_Id FROM plb_Skladnik WHERE sp_Typ = 24 ORDER BY sp_Id");
     if (component->EndOfFile()) com::throw_error(E_INVALIDARG, L"the company has no bailiff-deduction component");
