@@ -241,11 +241,12 @@ TEST_F(MonthGenerator, RunsStopBeforeAnyList) {
          L"(9001, 1, 1, 2, N'retValue = 1M;')");
     const char* dotnet = std::getenv("PAVENTO_DOTNET");
     const std::string kept = dotnet ? dotnet : "";
-    unsetenv("PAVENTO_DOTNET");
+    setenv("PAVENTO_DOTNET", "", 1);  // switched off
     auto g = Attached();
     auto report = Report();
     EXPECT_EQ(Generate(g.get(), report.get()), scripts::SKR_E_NODOTNET);
     if (dotnet) setenv("PAVENTO_DOTNET", kept.c_str(), 1);
+    else unsetenv("PAVENTO_DOTNET");
     exec(L"DELETE FROM plb_SkladnikDefinicja WHERE spd_Id = 9001");
   }
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM plb_ListaPlac"), 0);

@@ -482,6 +482,30 @@ bool Calc::ContractInForceInPaymentMonth() {
   return exists;
 }
 
+// The employee's contributions of an author's-rights row: the pension and
+// disability part scaled down when the yearly limit cut the base.
+Money Calc::AuthorRowContributions(const Row& r, bool cut, Money base, Money orig) {
+  if (!cut) return RowEmployeeContributions(r.emre, r.chwy, 2);
+  return Scale(RowEmployeeContributions(r.emre, 0, 2), base, orig) + RowEmployeeContributions(0, r.chwy, 2);
+}
+
+HRESULT Calc::CalcAuthorsRightsGross(CY* gross, CY* small, CY* contributions) {
+  const Money base = w_.Get(L"wyp_PodstUbEmerRent"), orig = w_.Get(L"wyp_PodstUbEmerRentOryg");
+  const bool cut = base != orig && base > 0;
+  Money bd = 0, bm = 0, zus = 0;
+  for (const Row& r : w_.Rows(payout::kSetSkladnikiOpodatkowane)) {
+    if (!w_.Definition(r.id).author) continue;
+    const Money c = AuthorRowContributions(r, cut, base, orig);
+    bd += r.fin;
+    zus += c;
+    bm += r.fin - c;
+  }
+  gross->int64 = bd;
+  small->int64 = bm;
+  contributions->int64 = zus;
+  return S_OK;
+}
+
 Money Calc::AuthorsRightsCosts() {
   const Money base = w_.Get(L"wyp_PodstUbEmerRent"), orig = w_.Get(L"wyp_PodstUbEmerRentOryg");
   const bool cut = base != orig && base > 0;
@@ -498,13 +522,7 @@ Money Calc::AuthorsRightsCosts() {
   Money granted = 0;
   for (const Row& r : w_.Rows(payout::kSetSkladnikiOpodatkowane)) {
     if (!w_.Definition(r.id).author) continue;
-    Money contributions;
-    if (cut) {
-      const Money pensionDisability = RowEmployeeContributions(r.emre, 0, 2);
-      contributions = Scale(pensionDisability, base, orig) + RowEmployeeContributions(0, r.chwy, 2);
-    } else {
-      contributions = RowEmployeeContributions(r.emre, r.chwy, 2);
-    }
+    const Money contributions = AuthorRowContributions(r, cut, base, orig);
     Money cost = DivRound(r.fin - contributions, 2 * kZl, 2);
     if (limited && yearSoFar + granted + cost + exemptYear + exemptHere > limit)
       cost = Max0(limit - yearSoFar - granted - exemptYear - exemptHere);

@@ -27,6 +27,8 @@ class Calc {
   HRESULT CalcSickPayAmount();
   // The payout editor's tax page.
   HRESULT CalcDeclaredAnnualCosts();
+  // The author's-rights components' gross, small gross and contributions.
+  HRESULT CalcAuthorsRightsGross(CY* gross, CY* small, CY* contributions);
   Money CurrentTaxRate() { return TaxRateForIncome(SumTaxBaseOfOtherPayouts() + 100); }
 
   // Routines the stages share, also for the editor and tests.
@@ -51,6 +53,7 @@ class Calc {
   // Employee pension, disability and sickness parts of one row's bases.
   Money RowEmployeeContributions(Money emre, Money chwy, LONG decimals);
   Money AuthorsRightsCosts();
+  Money AuthorRowContributions(const Row& r, bool cut, Money base, Money orig);
   Money PitExempt() { return st_.pitExemptSet ? st_.pitExempt : w_.object().PitExemptIncomeOfYear().int64; }
   bool IsAmountFieldAbove(const wchar_t* column, Money bound);
   void Raise0(const wchar_t* column);

@@ -144,6 +144,9 @@ void FillStages(payout::CCoWyplataPQV& w, payout::CalcStages& s, std::shared_ptr
   s.CalcEmployerCost = Step<&Calc::CalcEmployerCost>(c);
   s.CalcSickPayAmount = Step<&Calc::CalcSickPayAmount>(c);
   s.CalcDeclaredAnnualCosts = Step<&Calc::CalcDeclaredAnnualCosts>(c);
+  s.CalcAuthorsRightsGross = [c](CY* gross, CY* small, CY* contributions) {
+    return com::guard([&]() -> HRESULT { return c->CalcAuthorsRightsGross(gross, small, contributions); });
+  };
 }
 
 HRESULT GetCurrentTaxRate(payout::CCoWyplataPQV& w, std::shared_ptr<StageEnv> env, CY* rate) {

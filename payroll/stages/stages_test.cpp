@@ -661,6 +661,36 @@ TEST_F(Stages, YoungExemptionCaps) {
   }
 }
 
+// The author's-rights gross through the payout's interface, March 2024:
+// 4000.00 of salary and 4000.00 under author's rights. Its contributions
+// 9.76 % + 1.5 % + 2.45 % of 4000.00 = 390.40 + 60.00 + 98.00 = 548.40, the
+// small gross 4000.00 - 548.40 = 3451.60. With the yearly limit leaving a
+// pension base of 6000.00 of 8000.00, the pension and disability part is
+// scaled: 450.40 x 6000 / 8000 = 337.80, with sickness 435.80, small gross
+// 3564.20. The salary row stays out.
+TEST_F(Stages, AuthorsRightsGross) {
+  struct Case {
+    int64_t yearSoFar, gross, small, contributions;
+  };
+  const Case cases[] = {{0, Zl(4000), Zl(3451, 60), Zl(548, 40)},
+                        {Zl(234720) - Zl(6000), Zl(4000), Zl(3564, 20), Zl(435, 80)}};
+  for (const Case& c : cases) {
+    ComPtr<CCoWyplataPQV> p = Open(Payout(List(L"2024-03-29"), 70, {{1, Zl(4000)}, {902, Zl(4000)}}));
+    p->SetRegister(slot::kPensionBaseOfYear, Cy(c.yearSoFar), kGenRegister);
+    detail::Calc calc(*p, env);
+    ASSERT_EQ(calc.CalcGross(), S_OK);
+    IWyplataPQV* face = p.get();
+    CY bd = Cy(1), bm = Cy(1), zus = Cy(1);
+    ASSERT_EQ(face->WyliczBruttoMaleZPrawAutorskich(&bd, &bm, &zus), S_OK);
+    EXPECT_EQ(bd.int64, c.gross) << c.yearSoFar;
+    EXPECT_EQ(bm.int64, c.small) << c.yearSoFar;
+    EXPECT_EQ(zus.int64, c.contributions) << c.yearSoFar;
+    EXPECT_EQ(face->WyliczBruttoMaleZPrawAutorskich(&bd, nullptr, &zus), E_POINTER);
+    EXPECT_EQ(bd.int64, 0);
+    EXPECT_EQ(zus.int64, 0);
+  }
+}
+
 // The year's author's costs take the opening balance's (pr_BO) only in the
 // company's start year, read again when the start year changes: the young's
 // cap 120000 - 70000 - 46000 = 4000 with them, else the whole 6000.

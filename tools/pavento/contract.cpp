@@ -1,26 +1,29 @@
 // pavento contract add --db FILE --employee ID --from YYYY-MM-DD
 // [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN]
 // [--costs standard|raised] [--no-relief] [--author-costs PERCENT]
-// [--template ID] [--transfer PERCENT]: an employment contract of the
+// [--template ID] [--transfer PERCENT] [--hourly]: an employment contract of the
 // employee with a pay set holding the base salary at that monthly amount from
 // the contract's start, paid on the lists of the payroll-list template given,
 // with --transfer that share of the net pay paid by transfer (the rest in
-// cash; without it, all in cash). Refused: a start before
+// cash; without it, all in cash); with --hourly the salary is an hourly rate
+// paid for the hours of the month. Refused: a start before
 // the employee's birth, a period meeting another contract of the employee.
 #include <cstdio>
 
 #include "host/payroll/contractpay.h"
 #include "host/payroll/records.h"
 #include "host/payroll/sql.h"
+#include "tools/pavento/author_component.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
+#include "tools/pavento/payroll_lists.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "(usage: contract add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT "
     "[--fraction NUM/DEN] [--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] "
-    "[--transfer PERCENT])";
+    "[--transfer PERCENT] [--hourly])";
 
 // Digits only, within what a LONG holds.
 bool whole_number(const std::string& t, long long limit, LONG* out) {
@@ -54,13 +57,14 @@ bool amount(const std::string& t, int64_t* out) {
 
 PAVENTO_COMMAND(cmd_contract, "contract",
                 "add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN] "
-                "[--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] [--transfer PERCENT]",
+                "[--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] [--transfer PERCENT] "
+                "[--hourly]",
                 "makes an employment contract with its pay set and prints \"contract ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
                                   {"--db", "--employee", "--from", "--to", "--salary", "--fraction", "--costs",
                                    "--author-costs", "--template", "--transfer"},
-                                  {"--no-relief"}, kUsage);
+                                  {"--no-relief", "--hourly"}, kUsage);
   for (const char* required : {"--db", "--employee", "--from", "--salary"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
 
@@ -84,6 +88,7 @@ PAVENTO_COMMAND(cmd_contract, "contract",
     else throw pavento::usage_error("the costs are standard or raised, not \"" + o["--costs"] + "\"");
   }
   k.relief = !o.count("--no-relief");
+  k.hourly = o.count("--hourly") != 0;
   if (o.count("--author-costs") &&
       (!whole_number(o["--author-costs"], 100, &k.author_percent) || k.author_percent == 0))
     throw pavento::usage_error("the share under author's costs \"" + o["--author-costs"] +
@@ -97,7 +102,9 @@ PAVENTO_COMMAND(cmd_contract, "contract",
   if (o.count("--transfer") && (!whole_number(o["--transfer"], 100, &transfer) || transfer == 0))
     throw pavento::usage_error("the transfer \"" + o["--transfer"] + "\" is not a percentage from 1 to 100");
 
-  auto connection = pavento::open_database(o["--db"]);
+  // One transaction, the author's component made through its object in it.
+  pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
+  db::Connection* connection = &session.connection();
   LONG id = 0;
   pavento::write_records([&] {
     // The check and the contract in one transaction: no other between them.
@@ -107,6 +114,7 @@ PAVENTO_COMMAND(cmd_contract, "contract",
                        ->EndOfFile())
         throw pavento::usage_error("no template " + o["--template"]);
       host::payroll::require_no_overlapping_contract(*connection, k.contract);
+      if (k.author_percent > 0) k.author_component = pavento::author_component(session.provider(), *connection);
       id = host::payroll::add_contract_with_pay(*connection, k);
       if (templ)
         connection->Execute(L"UPDATE plb_UmowaZestaw SET upz_IdSzablonuLP = ? WHERE upz_IdUmowy = ?",
@@ -119,6 +127,7 @@ PAVENTO_COMMAND(cmd_contract, "contract",
       }
     });
   });
+  session.commit_without_user();
   std::printf("contract %d\n", static_cast<int>(id));
   return 0;
 }
