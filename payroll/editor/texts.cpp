@@ -2,6 +2,7 @@
 
 #include "payroll/editor/support.h"
 #include "payroll/payout/wyplata.h"
+#include "payroll/stages/stages.h"
 #include "platform/com/error.h"
 #include "platform/com/api.h"
 #include "platform/db/ado.h"
@@ -70,6 +71,10 @@ std::wstring CalculationDescription(CCoWyplataPQV& w) {
   s += L"15. Składka zdrowotna nieodliczana od podatku - (7-9) " + t(health2) + L"\n";
   s += L"16. Składniki nieopodatkowane - " + t(untaxed) + L"\n";
   s += L"17. Pracownik otrzymuje - (1+2-4-9-14-15-16-PPK pracownika) " + t(receives) + L"\n";
+  // The rules of the first half of 2022 the calculation applied.
+  const stages::StageState& law = stages::State(w);
+  if (law.middleClassRelief != 0) s += L"Ulga dla klasy średniej (odliczona od dochodu) - " + t(CY{law.middleClassRelief}) + L"\n";
+  if (!law.advanceRule.empty()) s += law.advanceRule + L"\n";
   s += L"\n";
   s += L"Ewentualne rozbieżnosci w schemacie obliczeń mogą wynikać z występowania innych wypłat w bieżącym miesiącu.";
   return s;
