@@ -9,6 +9,7 @@
 #include "host/instance.h"
 #include "host/instance_testdb.h"
 #include "host/itf/rates.h"
+#include "host/rates/law_testing.h"
 #include "host/rates/seed.h"
 #include "host/rates_service.h"
 #include "platform/com/classtable.h"
@@ -973,137 +974,30 @@ TEST_F(Stages, AMaternityChargeAddsToTheStoredBudgetBase) {
 namespace stages {
 namespace {
 
-// The law of 2022 and 2023, one payout of contract 70 per case, worked by
-// hand. Rates of the first half of 2022: employee ZUS 9.76 % + 1.5 % +
-// 2.45 %, health 9 % of the gross less ZUS (none deducted), costs 250.00,
-// 17 %, relief 425.00; from July 2022 12 % and 300.00.
-// - PIT act art. 26 sec. 1 item 2aa, sec. 4a-4b and art. 32 sec. 2b (January
-//   to June 2022): the middle-class relief, ((A x 6.68 %) - 380.50) / 0.17
-//   for A 5701.00-8549.00, ((A x -7.35 %) + 819.08) / 0.17 above it to
-//   11141.00, taken from the income before rounding.
-// - The Minister of Finance's regulations of 7 and 19 January 2022 (Dz.U.
-//   2022 poz. 28 and 138): up to 12800.00 the advance is at most that of the
-//   rules of 2021 (17 %, relief 43.76, 7.75 % of the health base deducted).
-// - PIT act art. 31b and art. 32 sec. 3 as amended by the act of 9 June 2022
-//   (from 2023): 1/12, 1/24 or 1/36 of 3600.00 a month.
+// The law of 2022 and 2023, one payout of contract 70 per case of the table
+// both payrolls' tests share (each case's hand calculation and article there).
 TEST_F(Stages, LawOf2022And2023) {
-  struct Case {
-    std::string label;
-    const wchar_t* paid;
-    int64_t gross;
-    int part = 12;  // 0: no relief
-    bool middleClass = true, noLimit = false;
-    std::vector<Column> want;
-    std::wstring rule;  // the start of the description's advance rule
-  };
-  const std::wstring by2021 = L"Zaliczka według zasad z 2021 r.", by2022 = L"Zaliczka według przepisów z 2022 r.";
-  const std::vector<Case> cases = {
-      // 5700.99: ZUS 556.42 + 85.51 + 139.67 = 781.60, below the relief;
-      // 4919.39 - 250 -> 4669 x 17 % = 793.73 - 425 -> 369. By 2021: 793.73
-      // - 43.76 - 7.75 % of 4919.39 (381.25) -> 369, not lower.
-      {"middle class below", L"2022-03-31", Zl(5700, 99), 12, true, false,
-       {{L"wyp_PodstawaOpodatkowania", Zl(4669)}, {L"wyp_Podatek", Zl(793, 73)},
-        {L"wyp_ZaliczkaNaPodatek", Zl(369)}, {L"wyp_PracownikOtrzymuje", Zl(4107, 64)}},
-       by2022},
-      // 5701.00: ZUS 781.61; relief 1.92; 4919.39 - 250 - 1.92 -> 4667 x 17 %
-      // = 793.39 - 425 -> 368 (by 2021: 369); paid 5701 - 781.61 - 442.75 -
-      // 368 = 4108.64.
-      {"middle class from", L"2022-03-31", Zl(5701), 12, true, false,
-       {{L"wyp_PodstawaOpodatkowania", Zl(4667)}, {L"wyp_Podatek", Zl(793, 39)},
-        {L"wyp_ZaliczkaNaPodatek", Zl(368)}, {L"wyp_PracownikOtrzymuje", Zl(4108, 64)}},
-       by2022},
-      // 8549.00: ZUS 834.38 + 128.24 + 209.45 = 1172.07; relief 1121.02;
-      // 7376.93 - 250 - 1121.02 -> 6006 x 17 % = 1021.02 - 425 -> 596; by 2021
-      // 7127 x 17 % = 1211.59 - 43.76 - 571.71 -> 596, the same.
-      {"middle class first bracket top", L"2022-03-31", Zl(8549), 12, true, false,
-       {{L"wyp_PodstawaOpodatkowania", Zl(6006)}, {L"wyp_Podatek", Zl(1021, 2)},
-        {L"wyp_ZaliczkaNaPodatek", Zl(596)}, {L"wyp_PracownikOtrzymuje", Zl(6117, 1)}},
-       by2022},
-      // 8549.01, the limit asked away: relief 1121.93; 7376.94 - 250 -
-      // 1121.93 -> 6005 x 17 % = 1020.85 - 425 -> 596.
-      {"middle class second bracket", L"2022-03-31", Zl(8549, 1), 12, true, true,
-       {{L"wyp_PodstawaOpodatkowania", Zl(6005)}, {L"wyp_Podatek", Zl(1020, 85)},
-        {L"wyp_ZaliczkaNaPodatek", Zl(596)}, {L"wyp_PracownikOtrzymuje", Zl(6117, 2)}},
-       L""},
-      // 11141.00 without the limit: ZUS 1087.36 + 167.12 + 272.95 = 1527.43;
-      // relief 1.27; 9613.57 - 250 - 1.27 -> 9362 x 17 % = 1591.54 - 425 ->
-      // 1167; health 865.22; paid 11141 - 1527.43 - 865.22 - 1167 = 7581.35.
-      {"middle class to", L"2022-03-31", Zl(11141), 12, true, true,
-       {{L"wyp_PodstawaOpodatkowania", Zl(9362)}, {L"wyp_Podatek", Zl(1591, 54)},
-        {L"wyp_ZaliczkaNaPodatek", Zl(1167)}, {L"wyp_PracownikOtrzymuje", Zl(7581, 35)}},
-       L""},
-      // 11141.01 without the limit: no relief; 9613.58 - 250 -> 9364 x 17 % =
-      // 1591.88 - 425 -> 1167.
-      {"middle class above", L"2022-03-31", Zl(11141, 1), 12, true, true,
-       {{L"wyp_PodstawaOpodatkowania", Zl(9364)}, {L"wyp_Podatek", Zl(1591, 88)},
-        {L"wyp_ZaliczkaNaPodatek", Zl(1167)}, {L"wyp_PracownikOtrzymuje", Zl(7581, 36)}},
-       L""},
-      // 10000.00: ZUS 1371.00, relief 494.59; 8629 - 250 - 494.59 -> 7884 x
-      // 17 % = 1340.28 - 425 -> 915; by 2021 8379 x 17 % = 1424.43 - 43.76 -
-      // 668.75 -> 712, lower: 712 withheld; paid 10000 - 1371 - 776.61 - 712.
-      {"advance limit bites", L"2022-02-28", Zl(10000), 12, true, false,
-       {{L"wyp_Podatek", Zl(1340, 28)}, {L"wyp_ZaliczkaNaPodatek", Zl(712)}, {L"wyp_ZaliczkaObliczona", Zl(712)},
-        {L"wyp_PracownikOtrzymuje", Zl(7140, 39)}},
-       by2021},
-      {"advance limit asked away", L"2022-02-28", Zl(10000), 12, true, true,
-       {{L"wyp_ZaliczkaNaPodatek", Zl(915)}, {L"wyp_PracownikOtrzymuje", Zl(6937, 39)}}, L""},
-      // 12800.00: ZUS 1754.88; 10795 x 17 % = 1835.15 - 425 -> 1410; by 2021
-      // 1835.15 - 43.76 - 856.00 -> 935.
-      {"advance limit at its top", L"2022-06-30", Zl(12800), 12, true, false,
-       {{L"wyp_ZaliczkaNaPodatek", Zl(935)}, {L"wyp_PracownikOtrzymuje", Zl(9116, 6)}}, by2021},
-      {"advance limit above", L"2022-06-30", Zl(12800, 1), 12, true, false,
-       {{L"wyp_ZaliczkaNaPodatek", Zl(1410)}, {L"wyp_PracownikOtrzymuje", Zl(8641, 7)}}, L""},
-      // 4000.00: ZUS 548.40; 3202 x 17 % = 544.34 - 425 -> 119; by 2021
-      // 544.34 - 43.76 - 267.50 -> 233, higher: 119.
-      {"advance limit does not bite", L"2022-01-31", Zl(4000), 12, true, false,
-       {{L"wyp_ZaliczkaNaPodatek", Zl(119)}, {L"wyp_PracownikOtrzymuje", Zl(3021, 96)}}, by2022},
-      // 7000.00 in January: ZUS 959.70, relief 512.35; 5790.30 - 512.35 ->
-      // 5278 x 17 % = 897.26 - 425 -> 472 (by 2021 the same 472).
-      {"January 2022", L"2022-01-31", Zl(7000), 12, true, false,
-       {{L"wyp_PodstawaOpodatkowania", Zl(5278)}, {L"wyp_ZaliczkaNaPodatek", Zl(472)},
-        {L"wyp_PracownikOtrzymuje", Zl(5024, 67)}},
-       by2022},
-      // The relief left out by the statement and the limit asked away: 5790 x
-      // 17 % = 984.30 - 425 -> 559.
-      {"middle class left out", L"2022-01-31", Zl(7000), 12, false, true,
-       {{L"wyp_PodstawaOpodatkowania", Zl(5790)}, {L"wyp_ZaliczkaNaPodatek", Zl(559)}}, L""},
-      // July 2022: neither rule; 5790 x 12 % = 694.80 - 300 -> 395.
-      {"July 2022", L"2022-07-29", Zl(7000), 12, true, false,
-       {{L"wyp_PodstawaOpodatkowania", Zl(5790)}, {L"wyp_Podatek", Zl(694, 80)}, {L"wyp_ZaliczkaNaPodatek", Zl(395)}},
-       L""},
-      // 1/24 before 2023 is the whole 300: 6000.00 in September 2022, 4927 x
-      // 12 % = 591.24 - 300 -> 291.
-      {"part before 2023", L"2022-09-30", Zl(6000), 24, true, false,
-       {{L"wyp_Odliczenia", Zl(300)}, {L"wyp_ZaliczkaNaPodatek", Zl(291)}}, L""},
-      // 6000.00 in 2023: 591.24 - 150 -> 441; with 1/36 - 100 -> 491; none
-      // -> 591.
-      {"1/24 in 2023", L"2023-05-31", Zl(6000), 24, true, false,
-       {{L"wyp_Odliczenia", Zl(150)}, {L"wyp_ZaliczkaNaPodatek", Zl(441)}, {L"wyp_PracownikOtrzymuje", Zl(4270, 43)}},
-       L""},
-      {"1/36 in 2023", L"2023-05-31", Zl(6000), 36, true, false,
-       {{L"wyp_Odliczenia", Zl(100)}, {L"wyp_ZaliczkaNaPodatek", Zl(491)}}, L""},
-      {"none in 2023", L"2023-05-31", Zl(6000), 0, true, false,
-       {{L"wyp_Odliczenia", 0}, {L"wyp_ZaliczkaNaPodatek", Zl(591)}}, L""},
-      // 4806.00 in 2026: 3897 x 12 % = 467.64 - 150 -> 318; - 100 -> 368.
-      {"1/24 in 2026", L"2026-03-31", Zl(4806), 24, true, false,
-       {{L"wyp_Odliczenia", Zl(150)}, {L"wyp_ZaliczkaNaPodatek", Zl(318)}}, L""},
-      {"1/36 in 2026", L"2026-03-31", Zl(4806), 36, true, false,
-       {{L"wyp_Odliczenia", Zl(100)}, {L"wyp_ZaliczkaNaPodatek", Zl(368)}, {L"wyp_PracownikOtrzymuje", Zl(3405, 85)}},
-       L""},
-  };
-  for (const Case& c : cases) {
+  namespace law = rates::law::testing;
+  for (const law::PayoutCase& c : law::kPayoutCases) {
     Exec(L"UPDATE plb_Umowa SET up_CzyOdliczacUlge = " + std::to_wstring(c.part ? 1 : 0) +
          L", up_KwotaZmniejszajacaCzesc = " + std::to_wstring(c.part ? c.part : 12) +
          L", up_UlgaKlasySredniej = " + std::to_wstring(c.middleClass ? 1 : 0) +
          L", up_BezLimituZaliczki2021 = " + std::to_wstring(c.noLimit ? 1 : 0) + L" WHERE up_Id = 70");
-    const LONG id = Payout(List(c.paid), 70, {{1, c.gross}});
+    wchar_t paid[16];
+    swprintf(paid, 16, L"%04d-%02d-%02d", c.year, c.month, c.day);
+    const LONG id = Payout(List(paid), 70, {{1, c.gross}});
     auto p = Open(id);
     if (!c.part) p->SetRegisterBool(slot::kDeductRelief, 0, kGenRegister);
     ASSERT_EQ(p->Recalculate(2, FALSE), S_OK) << c.label;
-    ExpectColumns(*p, c.want, c.label);
+    ExpectColumns(*p,
+                  {{L"wyp_PodstawaOpodatkowania", c.base}, {L"wyp_Podatek", c.tax}, {L"wyp_Odliczenia", c.relief},
+                   {L"wyp_ZaliczkaNaPodatek", c.advance}, {L"wyp_ZaliczkaObliczona", c.advance},
+                   {L"wyp_PracownikOtrzymuje", c.receives}},
+                  c.label);
     const std::wstring& rule = State(*p).advanceRule;
-    EXPECT_EQ(rule.substr(0, c.rule.size()), c.rule) << c.label;
-    EXPECT_EQ(rule.empty(), c.rule.empty()) << c.label;
+    const std::wstring want = law::RuleText(c.rule);
+    EXPECT_EQ(rule.substr(0, want.size()), want) << c.label;
+    EXPECT_EQ(rule.empty(), want.empty()) << c.label;
     Exec(L"DELETE FROM plb_WyplataSkladnik WHERE wyps_IdWyplaty = " + std::to_wstring(id));
     Exec(L"DELETE FROM plb_Wyplata WHERE wyp_Id = " + std::to_wstring(id));
   }
