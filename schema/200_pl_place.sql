@@ -277,6 +277,8 @@ CREATE TABLE pl_RachunekDoUmowyCP (
   ru_UbezpZdrowotne money NULL DEFAULT 0,
   ru_UbezpZdrowotne2 money NULL DEFAULT 0,
   ru_ZaliczkaNaPodatek money NULL DEFAULT 0,
+  -- What the contractor's statement (PIT-2) took off the advance (from 2023).
+  ru_KwotaZmniejszajaca money NULL DEFAULT 0,
   ru_KwotaNetto money NULL DEFAULT 0,
   ru_PracownikOtrzymuje money NULL DEFAULT 0,
   ru_Przelew money NULL DEFAULT 0,
