@@ -3,10 +3,12 @@
 # payrolls giving the same amounts: the middle-class relief and the advance
 # no higher than by the rules of 2021 (January to June 2022), the reducing
 # amount in parts (from 2023), the contractor's statement (PIT-2) on bills,
-# and the statements' bad input writing nothing.
-# usage: pavento_law2022_test.sh <pavento>
+# and the statements' bad input writing nothing. Two halves, each its own
+# test: "payouts" and "bills" (with the bad input).
+# usage: pavento_law2022_test.sh <pavento> payouts|bills
 set -u
 pavento=$1
+part=$2
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 
@@ -15,6 +17,8 @@ has out "--relief 1/12|1/24|1/36|none"; has out "--no-middle-class-relief"; has 
 for e in 1 2 3 4 5 6 7 8; do
   run 0 "employee $e" "$pavento" employee add --db "$db" --name "Jan Nowak$e" --born 1985-05-10
 done
+
+if [ "$part" = payouts ]; then
 
 # Rates of January to June 2022: ZUS 9.76 + 1.5 + 2.45 %, health 9 % (none
 # deducted), costs 250.00, 17 %, relief 425.00; the advance rounded.
@@ -73,6 +77,9 @@ run 0 "basic contract none" "$pavento" basic-contract add --db "$db" --employee 
 run 0 "basic payout none" "$pavento" basic-payout add --db "$db" --contract 3 --month 2026-03
 is_money wyp_Odliczenia 0.00; is_money wyp_ZaliczkaNaPodatek 468.00
 
+fi
+
+if [ "$part" = bills ]; then
 # Bills (PIT act art. 41 sec. 1 as amended): a mandate of 5000.00 with 1/24
 # in 2025: ZUS 488 + 75 = 563; 4437 - 887.40 -> 3550 x 12 % = 426.00 - 150
 # -> 276; health 399.33; paid 3761.67, in both payrolls.
@@ -112,5 +119,6 @@ run 0 "no contract of employee 8" sql "SELECT (SELECT COUNT(*) FROM plb_UmowaCP 
     (SELECT COUNT(*) FROM pl_UmowaOPrace WHERE up_IdPracownika = 8) + \
     (SELECT COUNT(*) FROM pl_UmowaCP WHERE ucp_IdPracownika = 8) AS n"
 out_is "n\n0"
+fi
 
 finish "the law of 2022 and 2023 through the command line"
