@@ -222,6 +222,30 @@ TEST_F(Editor, DescriptionOfAPayoutWithoutCapitalPlan) {
             L"11. Podstawa opodatkowania (zaokrąglona do pełnych złotych) - (1-5-10+PPK pracodawcy) 0,00");
 }
 
+// January to June 2022 the description names the middle-class relief taken
+// from the income (PIT act art. 32 sec. 2b) and the rule that gave the
+// advance (the Minister of Finance's regulations of 7 and 19 January 2022):
+// 10000,00 of February 2022 as the stages calculate it.
+TEST_F(Editor, DescriptionNamesTheRulesOfTheFirstHalfOf2022) {
+  TaxScale();
+  const std::pair<const wchar_t*, CY> row[] = {
+      {L"wyp_BruttoDuze", Zl(10000)},   {L"wyp_ZUSPrac", Zl(1371)},          {L"wyp_ZUSPracOdl", Zl(1371)},
+      {L"wyp_KosztUzysk", Zl(250)},     {L"wyp_PodstawaOpodatkowania", Zl(7884)}, {L"wyp_Podatek", Zl(1340, 28)},
+      {L"wyp_Odliczenia", Zl(425)},     {L"wyp_ZaliczkaNaPodatek", Zl(712)}, {L"wyp_UbezpZdrowotne2", Zl(776, 61)},
+  };
+  for (auto [c, v] : row) Put(c, v);
+  stages::StageState& law = stages::State(payout());
+  law.middleClassRelief = Zl(494, 59).int64;
+  law.advanceRule = L"Zaliczka według zasad z 2021 r. (niższa niż według przepisów z 2022 r.)";
+  const auto lines = Lines(CalculationDescription(payout()));
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(lines[10], L"11. Podstawa opodatkowania (zaokrąglona do pełnych złotych) - "
+                       L"(1-5-10+PPK pracodawcy-ulga dla klasy średniej) 7884,00");
+  EXPECT_TRUE(lines[13].ends_with(L" 712,00")) << com::to_utf8(lines[13]);
+  EXPECT_EQ(lines[17], L"Ulga dla klasy średniej (odliczona od dochodu) - 494,59");
+  EXPECT_EQ(lines[18], law.advanceRule);
+}
+
 TEST_F(Editor, DescriptionAgreesWithAStoredCapitalPlanPayout) {
   TaxScale();
   // 5000,00 with the employer's 1,5 % and the employee's 2 % of the capital

@@ -85,6 +85,11 @@ class HostEnv final : public StageEnv {
       return ReadStatutoryRate(w_.GetReadConnection().get(), name, at, value);
     });
   }
+  HRESULT YesNoRate(const wchar_t* name, DATE at, bool* value) override {
+    return com::guard([&]() -> HRESULT {
+      return ReadStatutoryYesNo(w_.GetReadConnection().get(), name, at, value);
+    });
+  }
 
  private:
   HRESULT Employee(REFIID iid, void** ppv) {
@@ -119,6 +124,26 @@ HRESULT ReadStatutoryRate(IUnknown* connection, const wchar_t* name, DATE at, CY
     if (FAILED(hr)) return hr;
     if (hr != S_OK || v.vt != VT_CY) return E_FAIL;
     *value = v.cyVal;
+    return S_OK;
+  });
+}
+
+HRESULT ReadStatutoryYesNo(IUnknown* connection, const wchar_t* name, DATE at, bool* value) {
+  if (!connection || !name || !value) return E_POINTER;
+  return com::guard([&]() -> HRESULT {
+    ComPtr<IStatutoryRates> rates;
+    HRESULT hr = CoCreateInstance(CLSID_StatutoryRates, nullptr, CLSCTX_ALL, iid_of<IStatutoryRates>(),
+                                  rates.put_void());
+    if (hr == E_NOINTERFACE) return E_POINTER;
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = rates->PutConnection(connection))) return hr;
+    if (FAILED(hr = rates->PutName(com::Bstr(name)))) return hr;
+    if (FAILED(hr = rates->PutValueType(1))) return hr;
+    Variant v;
+    hr = rates->GetValueAt(at, 0, &v);
+    if (FAILED(hr)) return hr;
+    if (hr != S_OK || v.vt != VT_BOOL) return E_FAIL;
+    *value = v.boolVal != VARIANT_FALSE;
     return S_OK;
   });
 }

@@ -9,6 +9,7 @@
 #include "host/instance.h"
 #include "host/instance_testdb.h"
 #include "host/itf/rates.h"
+#include "host/rates/law_testing.h"
 #include "host/rates/seed.h"
 #include "host/rates_service.h"
 #include "platform/com/classtable.h"
@@ -57,6 +58,9 @@ class TestEnv final : public StageEnv {
   }
   HRESULT Rate(const wchar_t* name, DATE at, CY* value) override {
     return ReadStatutoryRate(connection, name, at, value);
+  }
+  HRESULT YesNoRate(const wchar_t* name, DATE at, bool* value) override {
+    return ReadStatutoryYesNo(connection, name, at, value);
   }
 
   db::Connection* connection;
@@ -992,6 +996,62 @@ TEST_F(Stages, AMaternityChargeAddsToTheStoredBudgetBase) {
   EXPECT_EQ(Amount(*p, L"wyp_BudzetMacPodstEmRe"), Zl(1300));
   EXPECT_EQ(Amount(*p, L"wyp_BudzetMacEmer"), Zl(253, 76));
   EXPECT_EQ(Amount(*p, L"wyp_BudzetMacRent"), Zl(104));
+}
+
+}  // namespace
+}  // namespace stages
+
+namespace stages {
+namespace {
+
+// The law of 2022 and 2023, one payout of contract 70 per case of the table
+// both payrolls' tests share (each case's hand calculation and article there).
+TEST_F(Stages, LawOf2022And2023) {
+  namespace law = rates::law::testing;
+  for (const law::PayoutCase& c : law::kPayoutCases) {
+    Exec(L"UPDATE plb_Umowa SET up_CzyOdliczacUlge = " + std::to_wstring(c.part ? 1 : 0) +
+         L", up_KwotaZmniejszajacaCzesc = " + std::to_wstring(c.part ? c.part : 12) +
+         L", up_UlgaKlasySredniej = " + std::to_wstring(c.middleClass ? 1 : 0) +
+         L", up_BezLimituZaliczki2021 = " + std::to_wstring(c.noLimit ? 1 : 0) + L" WHERE up_Id = 70");
+    wchar_t paid[16];
+    swprintf(paid, 16, L"%04d-%02d-%02d", c.year, c.month, c.day);
+    const LONG id = Payout(List(paid), 70, {{1, c.gross}});
+    auto p = Open(id);
+    if (!c.part) p->SetRegisterBool(slot::kDeductRelief, 0, kGenRegister);
+    ASSERT_EQ(p->Recalculate(2, FALSE), S_OK) << c.label;
+    ExpectColumns(*p,
+                  {{L"wyp_PodstawaOpodatkowania", c.base}, {L"wyp_Podatek", c.tax}, {L"wyp_Odliczenia", c.relief},
+                   {L"wyp_ZaliczkaNaPodatek", c.advance}, {L"wyp_ZaliczkaObliczona", c.advance},
+                   {L"wyp_PracownikOtrzymuje", c.receives}},
+                  c.label);
+    const std::wstring& rule = State(*p).advanceRule;
+    const std::wstring want = law::RuleText(c.rule);
+    EXPECT_EQ(rule.substr(0, want.size()), want) << c.label;
+    EXPECT_EQ(rule.empty(), want.empty()) << c.label;
+    Exec(L"DELETE FROM plb_WyplataSkladnik WHERE wyps_IdWyplaty = " + std::to_wstring(id));
+    Exec(L"DELETE FROM plb_Wyplata WHERE wyp_Id = " + std::to_wstring(id));
+  }
+}
+
+// Two payouts of a month in the first half of 2022 share the month's
+// middle-class relief and advance limit as one payout of their sum does:
+// 4000.00 then 3000.00 against 7000.00 (advance 472, relief 512.35).
+TEST_F(Stages, MiddleClassReliefOverTheMonthsPayouts) {
+  const LONG early = List(L"2022-04-10"), late = List(L"2022-04-29");
+  const LONG first = Payout(early, 70, {{1, Zl(4000)}});
+  auto p1 = Open(first);
+  ASSERT_EQ(p1->Recalculate(2, FALSE), S_OK);
+  Save(*p1);
+  // The first alone is below the relief: 3202 x 17 % = 544.34 - 425 -> 119.
+  EXPECT_EQ(Amount(*p1, L"wyp_ZaliczkaNaPodatek"), Zl(119));
+  const LONG second = Payout(late, 70, {{1, Zl(3000)}});
+  auto p2 = Open(second);
+  ASSERT_EQ(p2->Recalculate(2, FALSE), S_OK);
+  // The month: 7000.00, base 5278 (its share 5278 - 3202 = 2076), advance
+  // 472, of which 472 - 119 = 353 here.
+  EXPECT_EQ(Amount(*p2, L"wyp_PodstawaOpodatkowania"), Zl(2076));
+  EXPECT_EQ(Amount(*p2, L"wyp_ZaliczkaNaPodatek"), Zl(353));
+  EXPECT_EQ(State(*p2).middleClassRelief, Zl(512, 35));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // pavento contract add --db FILE --employee ID --from YYYY-MM-DD
 // [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN]
 // [--costs standard|raised] [--no-relief] [--author-costs PERCENT]
-// [--template ID] [--transfer PERCENT] [--hourly]: an employment contract of the
+// [--template ID] [--transfer PERCENT] [--hourly] [--relief 1/12|1/24|1/36|none]
+// [--no-middle-class-relief] [--no-advance-limit]: an employment contract of the
 // employee with a pay set holding the base salary at that monthly amount from
 // the contract's start, paid on the lists of the payroll-list template given,
 // with --transfer that share of the net pay paid by transfer (the rest in
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 #include "host/payroll/contractpay.h"
+#include "host/rates/law.h"
 #include "host/payroll/records.h"
 #include "host/payroll/sql.h"
 #include "tools/pavento/author_component.h"
@@ -23,7 +25,7 @@ namespace {
 constexpr const char* kUsage =
     "(usage: contract add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT "
     "[--fraction NUM/DEN] [--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] "
-    "[--transfer PERCENT] [--hourly])";
+    "[--transfer PERCENT] [--hourly] [--relief 1/12|1/24|1/36|none] [--no-middle-class-relief] [--no-advance-limit])";
 
 // Digits only, within what a LONG holds.
 bool whole_number(const std::string& t, long long limit, LONG* out) {
@@ -58,13 +60,13 @@ bool amount(const std::string& t, int64_t* out) {
 PAVENTO_COMMAND(cmd_contract, "contract",
                 "add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN] "
                 "[--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] [--transfer PERCENT] "
-                "[--hourly]",
+                "[--hourly] [--relief 1/12|1/24|1/36|none] [--no-middle-class-relief] [--no-advance-limit]",
                 "makes an employment contract with its pay set and prints \"contract ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
                                   {"--db", "--employee", "--from", "--to", "--salary", "--fraction", "--costs",
-                                   "--author-costs", "--template", "--transfer"},
-                                  {"--no-relief", "--hourly"}, kUsage);
+                                   "--author-costs", "--template", "--transfer", "--relief"},
+                                  {"--no-relief", "--hourly", "--no-middle-class-relief", "--no-advance-limit"}, kUsage);
   for (const char* required : {"--db", "--employee", "--from", "--salary"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
 
@@ -89,6 +91,17 @@ PAVENTO_COMMAND(cmd_contract, "contract",
   }
   k.relief = !o.count("--no-relief");
   k.hourly = o.count("--hourly") != 0;
+  // The employee's statement of the reducing amount (1/12 by default); the
+  // old --no-relief is "none".
+  int part = 12;
+  if (o.count("--relief")) {
+    if (!rates::law::ParseReliefPart(com::from_utf8(o["--relief"]), &part))
+      throw pavento::usage_error("the relief is 1/12, 1/24, 1/36 or none, not \"" + o["--relief"] + "\"");
+    if (o.count("--no-relief") && part != 0)
+      throw pavento::usage_error("--no-relief is --relief none, not --relief " + o["--relief"]);
+    k.relief = part != 0;
+  }
+  if (!k.relief) part = 12;
   if (o.count("--author-costs") &&
       (!whole_number(o["--author-costs"], 100, &k.author_percent) || k.author_percent == 0))
     throw pavento::usage_error("the share under author's costs \"" + o["--author-costs"] +
@@ -119,6 +132,10 @@ PAVENTO_COMMAND(cmd_contract, "contract",
       if (templ)
         connection->Execute(L"UPDATE plb_UmowaZestaw SET upz_IdSzablonuLP = ? WHERE upz_IdUmowy = ?",
                             {com::Variant(int32_t{templ}), com::Variant(int32_t{id})});
+      connection->Execute(L"UPDATE plb_Umowa SET up_KwotaZmniejszajacaCzesc = ?, up_UlgaKlasySredniej = ?, "
+                          L"up_BezLimituZaliczki2021 = ? WHERE up_Id = ?",
+                          {com::Variant(int32_t{part}), com::Variant(o.count("--no-middle-class-relief") == 0),
+                           com::Variant(o.count("--no-advance-limit") > 0), com::Variant(int32_t{id})});
       if (transfer > 0) {
         CY percent{};
         percent.int64 = int64_t{transfer} * 10000;
