@@ -314,6 +314,8 @@ TEST_F(Generation, APayoutIsMadeFromTheAutomationGeneratorsParameter) {
     if (!withMaker) {
       // No generator behind it allows the time records.
       EXPECT_EQ(hr, static_cast<HRESULT>(0x800412CD));
+      // its sentence ends with a line break: the report's link follows it
+      EXPECT_EQ(com::take_error_description(), L"Generator nie pozwala rozliczać ewidencji czasu pracy.\n");
       EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_Wyplata"), 0);
       continue;
     }

@@ -40,7 +40,7 @@ DATE DefaultMonth(const PayrollPeriod& p) {
   return p.switchB ? NextMonthEnd(m) : m;
 }
 
-bool IsCurrentPayrollMonth(const PayrollPeriod& p, DATE date) {
+DATE PayrollMonth(const PayrollPeriod& p) {
   DATE reference = MonthOf(p.year, p.month);
   if (!p.switchA && p.switchB) {
     const DATE next = NextMonthEnd(reference);
@@ -51,8 +51,23 @@ bool IsCurrentPayrollMonth(const PayrollPeriod& p, DATE date) {
       if (FirstOfMonth(m2) >= FirstOfMonth(second)) reference = m2;
     }
   }
+  return reference;
+}
+
+bool IsCurrentPayrollMonth(const PayrollPeriod& p, DATE date) {
+  const DATE reference = PayrollMonth(p);
   if (date == 0 && reference == 0) return true;
   return MonthEnd(date) == reference;
+}
+
+std::wstring NotPayrollMonthText(const PayrollPeriod& p, DATE month) {
+  auto named = [](DATE d) {
+    com::DateParts parts;
+    if (d == 0 || !com::parts_from_date(d, &parts)) return std::wstring(L"?");
+    return NazwaMiesiaca(parts.month) + L" " + std::to_wstring(parts.year);
+  };
+  return L"Miesiąc " + named(month) + L" nie jest miesiącem płacowym firmy (" + named(PayrollMonth(p)) +
+         L"); miesiąc płacowy zmienia pavento company set --payroll-month.\n";
 }
 
 std::wstring ActiveContractCondition(DATE month) {
@@ -341,6 +356,8 @@ HRESULT GeneratorCore::MakePayout(IUnknown* self, bool* saved, HRESULT* stop) {
       GetErrorInfo(0, info.put());
       own.Rollback();
       SetErrorInfo(0, info.get());
+      // A payout refused for its month: the reason is the month.
+      if (r == GEN_E_NOMAINPAYOUT && !currentMonth_) com::set_error_info(r, NotPayrollMonthText(period_, month_));
       return r;
     }
     own.Commit();

@@ -27,8 +27,13 @@ struct PayrollPeriod {
   LONG year2 = 0, month2 = 0;
 };
 
+// The last day of the month the period designates for generation.
+DATE PayrollMonth(const PayrollPeriod& period);
 // Whether the date falls in the month the period designates for generation.
 bool IsCurrentPayrollMonth(const PayrollPeriod& period, DATE date);
+// What a payout of a month other than the payroll month is told: both
+// months and how the payroll month is changed, ended by a line break.
+std::wstring NotPayrollMonthText(const PayrollPeriod& period, DATE month);
 // The month's last day of the period's month, or of the month after it when
 // switch B is on.
 DATE DefaultMonth(const PayrollPeriod& period);

@@ -198,6 +198,28 @@ TEST_F(MonthGenerator, AFailedPayoutIsReportedWithItsReason) {
   EXPECT_EQ(rows[0].second, kListNotSaved);
 }
 
+// A payout refused for a month that is not the payroll month says which
+// month is, and how it is changed; the link stays after a line break.
+TEST_F(MonthGenerator, APayoutOfAnotherMonthNamesThePayrollMonth) {
+  FakePayouts();
+  FakePayout::behaviours = {{adamski, {GEN_E_NOMAINPAYOUT}}, {borowski, {GEN_E_LOCKED}}};
+  period(2025, 2, true, false);
+  auto g = Attached();
+  ASSERT_EQ(g->UstawMiesiac(2025, 3), S_OK);
+  auto report = Report();
+  ASSERT_EQ(Generate(g.get(), report.get()), S_OK);
+  const ReportRows rows = Rows(*report);
+  ASSERT_GE(rows.size(), 3u) << Narrow(rows);
+  EXPECT_EQ(rows[1].second,
+            std::wstring(L"Miesiąc Marzec 2025 nie jest miesiącem płacowym firmy (Luty 2025); miesiąc płacowy "
+                         L"zmienia pavento company set --payroll-month.\n") +
+                kNoMainPayoutLink);
+  EXPECT_EQ(rows[2].second, L"Dane do wypłaty są zablokowane.");  // other codes keep theirs
+  EXPECT_EQ(NotPayrollMonthText(PayrollPeriod{2025, 3, false, true}, Day(2025, 3, 31)),
+            L"Miesiąc Marzec 2025 nie jest miesiącem płacowym firmy (Kwiecień 2025); miesiąc płacowy zmienia "
+            L"pavento company set --payroll-month.\n");
+}
+
 TEST_F(MonthGenerator, RunsStopBeforeAnyList) {
   FakePayouts();
   {
