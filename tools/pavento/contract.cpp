@@ -1,5 +1,5 @@
 // pavento contract add --db FILE --employee ID --from YYYY-MM-DD
-// [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN]
+// [--to YYYY-MM-DD] [--kind KIND] --salary AMOUNT [--fraction NUM/DEN]
 // [--costs standard|raised] [--no-relief] [--author-costs PERCENT]
 // [--template ID] [--transfer PERCENT]: an employment contract of the
 // employee with a pay set holding the base salary at that monthly amount from
@@ -7,7 +7,12 @@
 // with --transfer that share of the net pay paid by transfer (the rest in
 // cash; without it, all in cash). Refused: a start before
 // the employee's birth, a period meeting another contract of the employee.
+// KIND is the contract's kind as the pay-set selection list names it
+// ("nieokreślony", "określony", "okres próbny", "do dnia porodu", "na
+// zastępstwo", "na wykonanie zadania"); without it an open-ended contract
+// without --to, else a fixed-term one.
 #include <cstdio>
+#include <optional>
 
 #include "host/payroll/contractpay.h"
 #include "host/payroll/records.h"
@@ -18,7 +23,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "(usage: contract add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT "
+    "(usage: contract add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] [--kind KIND] "
+    "--salary AMOUNT "
     "[--fraction NUM/DEN] [--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] "
     "[--transfer PERCENT])";
 
@@ -53,11 +59,21 @@ bool amount(const std::string& t, int64_t* out) {
 }  // namespace
 
 PAVENTO_COMMAND(cmd_contract, "contract",
-                "add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN] "
+                "add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] [--kind KIND] --salary AMOUNT "
+                "[--fraction NUM/DEN] "
                 "[--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] [--transfer PERCENT]",
                 "makes an employment contract with its pay set and prints \"contract ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
-  auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
+  // --kind taken out before the other options are read.
+  pavento::Args rest(args.begin() + 1, args.end());
+  std::optional<std::string> kindText;
+  for (auto it = rest.begin(); it != rest.end(); ++it)
+    if (*it == "--kind") {
+      if (kindText || it + 1 == rest.end()) throw pavento::usage_error(std::string("--kind needs one value ") + kUsage);
+      kindText = *(it + 1);
+      it = rest.erase(it, it + 2) - 1;
+    }
+  auto o = pavento::parse_options(rest,
                                   {"--db", "--employee", "--from", "--to", "--salary", "--fraction", "--costs",
                                    "--author-costs", "--template", "--transfer"},
                                   {"--no-relief"}, kUsage);
@@ -69,6 +85,15 @@ PAVENTO_COMMAND(cmd_contract, "contract",
     throw pavento::usage_error("the employee \"" + o["--employee"] + "\" is not an id");
   k.contract.from = pavento::parse_day(o["--from"], "the start");
   if (o.count("--to")) k.contract.to = pavento::parse_day(o["--to"], "the end");
+  if (kindText) {
+    k.contract.kind = host::payroll::contract_kind_of(pavento::parse_text(*kindText, "the kind"));
+    if (!k.contract.kind)
+      throw pavento::usage_error("the kind " + pavento::shown(*kindText) +
+                                 " is none of \"nieokreślony\", \"określony\", \"okres próbny\", \"do dnia "
+                                 "porodu\", \"na zastępstwo\", \"na wykonanie zadania\"");
+    if (k.contract.kind == 1 && k.contract.to)
+      throw pavento::usage_error("an open-ended contract (nieokreślony) has no --to");
+  }
   if (!amount(o["--salary"], &k.salary) || k.salary == 0)
     throw pavento::usage_error("the salary \"" + o["--salary"] + "\" is not an amount above zero (like 6000.00)");
   if (o.count("--fraction")) {
