@@ -296,6 +296,8 @@ HRESULT GeneratorCore::PrepareScripts() {
 
 HRESULT GeneratorCore::MakeList(const std::function<HRESULT(IUnknown* list)>& fill, bool strict) {
   listId_ = 0;
+  listNumber_.clear();
+  hasListNumber_ = false;
   ComPtr<IPtxItem> list;
   HRESULT hr = CoCreateInstance(lists::CLSID_CoListaPlacPQV, nullptr, CLSCTX_ALL, IID_IPtxItem, list.put_void());
   if (FAILED(hr)) return hr;
@@ -314,18 +316,27 @@ HRESULT GeneratorCore::MakeList(const std::function<HRESULT(IUnknown* list)>& fi
     if (SUCCEEDED(hr)) hr = list->Validate();
     if (SUCCEEDED(hr)) hr = list->Save();
   }
-  if (FAILED(hr)) return hr;
-  // the new list's id and number
-  ComPtr<IPtxData> data = list.query<IPtxData>();
-  Variant id;
-  if (data && SUCCEEDED(data->GetId(&id)) && !id.is_empty_or_null()) listId_ = id.to_long();
+  // The list's number, also of a list that failed when it got one (the
+  // failure's description kept for the report).
+  ComPtr<IErrorInfo> info;
+  if (FAILED(hr)) GetErrorInfo(0, info.put());
   ComPtr<IListaPlacDane> dane = list.query<IListaPlacDane>();
   BSTR number = nullptr;
   if (dane && SUCCEEDED(dane->get_Numer(&number))) {
     com::Bstr held = com::Bstr::attach(number);
-    listNumber_ = std::wstring(held.view());
-    hasListNumber_ = true;
+    if (SUCCEEDED(hr) || !held.view().empty()) {
+      listNumber_ = std::wstring(held.view());
+      hasListNumber_ = true;
+    }
   }
+  if (FAILED(hr)) {
+    SetErrorInfo(0, info.get());
+    return hr;
+  }
+  // the new list's id
+  ComPtr<IPtxData> data = list.query<IPtxData>();
+  Variant id;
+  if (data && SUCCEEDED(data->GetId(&id)) && !id.is_empty_or_null()) listId_ = id.to_long();
   return hr;
 }
 

@@ -220,6 +220,23 @@ TEST_F(MonthGenerator, APayoutOfAnotherMonthNamesThePayrollMonth) {
             L"pavento company set --payroll-month.\n");
 }
 
+// A template whose list cannot be saved: its row names its own list (by
+// its template when it got no number), never the list before it.
+TEST_F(MonthGenerator, AFailedListsRowNamesItsOwnList) {
+  FakePayouts();
+  exec(L"UPDATE plb_SzablonLP SET slp_IdSzablonuNumeruLP = 999 WHERE slp_Id = 2");
+  auto g = Attached();
+  auto report = Report();
+  ASSERT_EQ(Generate(g.get(), report.get()), S_OK);
+  const ReportRows rows = Rows(*report);
+  ASSERT_EQ(rows.size(), 4u) << Narrow(rows);
+  EXPECT_EQ(rows[0].first, L"Lista płac:  LP/1/03/2025 (Marzec 2025)");
+  EXPECT_EQ(rows[0].second, L"OK");
+  EXPECT_EQ(rows[3].first, L"Lista płac:  Alfa (Marzec 2025)") << Narrow(rows);
+  EXPECT_EQ(rows[3].second.rfind(L"Błąd: ", 0), 0u) << Narrow(rows);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM plb_ListaPlac"), 1);
+}
+
 TEST_F(MonthGenerator, RunsStopBeforeAnyList) {
   FakePayouts();
   {
