@@ -278,12 +278,14 @@ HRESULT GeneratorCore::QueryReport(IUnknown* argument, ComPtr<IWyplatyGenRaport>
 
 HRESULT GeneratorCore::PrepareScripts() {
   bool exist = false;
-  HRESULT hr = scripts::CheckScriptsRunnable(connection_.get(), &exist);
+  HRESULT hr = scriptsWithoutDotNetCheck_ ? scripts::QueryScriptDefinitionsExist(connection_.get(), &exist)
+                                          : scripts::CheckScriptsRunnable(connection_.get(), &exist);
   if (FAILED(hr)) return hr;
   if (!exist || runner_) return S_OK;
   com::ComPtr<IScriptManager_Run> runner;
   std::wstring path;
   hr = scripts::PrepareScriptRunner(instance_.get(), runner, path);
+  if (hr == S_FALSE && !runner) return S_OK;  // no .NET run time: no runner
   if (FAILED(hr) || !runner) {
     if (!path.empty()) scripts::FinishScriptRunner(runner.get(), path);
     return FAILED(hr) ? hr : scripts::SKR_E_ASSEMBLY;

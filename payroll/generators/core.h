@@ -129,6 +129,9 @@ class GeneratorCore {
   com::ComPtr<IScriptManager_Run> runner_;
   std::wstring runnerPath_;
   bool ownRunner_ = false;  // prepared here, not handed over
+  // The generators of chosen components check that scripts exist only, not
+  // the .NET run time; without it their payouts run no script.
+  bool scriptsWithoutDotNetCheck_ = false;
   LONG listId_ = 0;
   std::wstring listNumber_;
   bool hasListNumber_ = false;
