@@ -102,9 +102,12 @@ class GeneratorCore {
   // The script check and, when scripts exist and no runner is held, the runner.
   HRESULT PrepareScripts();
   // A new list of the template in hand: created, own transaction off, New
-  // with the template id, filled, validated, saved; its id and number kept.
-  // The list's result code is returned; *made tells whether it was created.
-  HRESULT MakeList(const std::function<HRESULT(IUnknown* list)>& fill, bool newMustSucceed);
+  // with the template id, filled, validated, saved; its id and number kept
+  // (the number also of a list that failed, when it got one). With strict,
+  // fill runs even when New failed and only S_OK goes on (S_FALSE of Save
+  // fails); else each step only after the last succeeded. The list's result
+  // code is returned.
+  HRESULT MakeList(const std::function<HRESULT(IUnknown* list)>& fill, bool strict);
   // The payout of the source in hand under a savepoint; nothing of it stays
   // when New, Validate or Save fails. *stop is set with the code when the
   // payout object could not be made (the run stops).
