@@ -9,6 +9,8 @@ pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 month=$(date +%Y-%m)
+sql "SELECT printf('%04d-%02d', hop_Rok, hop_Miesiac) AS m FROM host_OkresPlacowy" >"$work/out"
+out_is "m\n$month"
 run 0 "template" "$pavento" template add --db "$db" --name "Etat" --name-format 6 --number-format 5 --pay-day 10
 for i in 1 2; do
   run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak$i" --born 1985-05-10
@@ -18,6 +20,14 @@ done
 run 0 "the current month" "$pavento" payroll generate --db "$db" --month "$month"
 has out "list 1"
 [ "$(sql "SELECT COUNT(*) AS n FROM plb_Wyplata WHERE wyp_IdListyPlac = 1" | tail -1)" = 2 ] || fail "not two payouts"
+# a payout's guard that cannot read the payroll period says so
+sql "DELETE FROM host_OkresPlacowy" >/dev/null
+run 1 "delete with no payroll period" "$pavento" list delete --db "$db" --list 1
+has err "Okres płacowy firmy nie jest ustawiony"
+has err "company set --payroll-month"
+lacks err "Operacja nie powiodła się"
+[ "$(sql "SELECT COUNT(*) AS n FROM plb_Wyplata" | tail -1)" = 2 ] || fail "a refused deletion deleted payouts"
+run 0 "the payroll month again" "$pavento" company set --db "$db" --name "Firma" --payroll-month "$month"
 run 0 "delete the list with its payouts" "$pavento" list delete --db "$db" --list 1
 out_is "list 1"
 sql "SELECT (SELECT COUNT(*) FROM plb_Wyplata) AS p, (SELECT COUNT(*) FROM plb_ListaPlac) AS l" >"$work/out"

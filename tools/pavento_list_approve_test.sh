@@ -8,8 +8,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 # a company just made runs the current month
 month=$(date +%Y-%m)
-sql "SELECT printf('%04d-%02d', hop_Rok, hop_Miesiac) AS m FROM host_OkresPlacowy" >"$work/out"
-out_is "m\n$month"
 run 0 "list add" "$pavento" list add --db "$db" --month "$month" --name "Płace" --number "LP/1/2026"
 out_is "list 1"
 run 0 "list add" "$pavento" list add --db "$db" --month 2026-04 --name "Premie" --number "LP/2/2026" --pay-date 2026-05-10
@@ -67,15 +65,6 @@ done
 run 0 "advances back to none" "$pavento" list handover --db "$db" --list 1 --part advances --set none
 sql "SELECT (SELECT COUNT(*) FROM plb_Wyplata) AS p, (SELECT COUNT(*) FROM plb_ListaPlac WHERE lp_Id = 1) AS l" >"$work/out"
 out_is "p\tl\n1\t1"
-# a payout's guard that cannot read the payroll period says so
-sql "DELETE FROM host_OkresPlacowy" >/dev/null
-run 1 "delete with no payroll period" "$pavento" list delete --db "$db" --list 1
-has err "Okres płacowy firmy nie jest ustawiony"
-has err "company set --payroll-month"
-lacks err "Operacja nie powiodła się"
-sql "SELECT (SELECT COUNT(*) FROM plb_Wyplata) AS p, (SELECT COUNT(*) FROM plb_ListaPlac WHERE lp_Id = 1) AS l" >"$work/out"
-out_is "p\tl\n1\t1"
-run 0 "the payroll month again" "$pavento" company set --db "$db" --name "Firma" --payroll-month "$month"
 run 0 "delete" "$pavento" list delete --db "$db" --list 1
 out_is "list 1"
 sql "SELECT (SELECT COUNT(*) FROM plb_Wyplata) AS p, (SELECT COUNT(*) FROM plb_ListaPlac WHERE lp_Id = 1) AS l" >"$work/out"
