@@ -492,6 +492,10 @@ CREATE TABLE plb_Umowa (
   up_DataOd datetime NOT NULL,
   up_DataDo datetime NULL,
   up_DataRozwiazania datetime NULL,
+  -- The contract's kind: 1 open-ended (nieokreślony), 2 fixed-term
+  -- (określony), 3 probation (okres próbny), 4 until childbirth (do dnia
+  -- porodu), 5 replacement (na zastępstwo), 6 a task (na wykonanie zadania).
+  up_Rodzaj int NULL,
   up_SposobRozliczaniaUrlopu int NOT NULL DEFAULT 0,
   up_SposobRozliczaniaPoZbilansowaniu int NOT NULL DEFAULT 0,
   up_KosztyUzyskania int NOT NULL DEFAULT 1,
@@ -533,7 +537,8 @@ CREATE TABLE plb_Umowa (
   up_BezLimituZaliczki2021 bit NOT NULL DEFAULT 0,
   CONSTRAINT PK_plb_Umowa PRIMARY KEY (up_Id),
   CONSTRAINT CK_plb_Umowa_KwotaZmniejszajaca CHECK (up_KwotaZmniejszajacaCzesc IN (12, 24, 36)),
-  CONSTRAINT CK_plb_Umowa_Okres CHECK (up_DataDo IS NULL OR up_DataDo >= up_DataOd)
+  CONSTRAINT CK_plb_Umowa_Okres CHECK (up_DataDo IS NULL OR up_DataDo >= up_DataOd),
+  CONSTRAINT CK_plb_Umowa_Rodzaj CHECK (up_Rodzaj IS NULL OR up_Rodzaj BETWEEN 1 AND 6)
 );
 
 -- Positions of a contract by period, with their grade (sza_Id).

@@ -153,7 +153,8 @@ LONG CComPtxObject::GetObjectIdLong() const { return id_.vt == VT_I4 ? id_.lVal 
 HRESULT CComPtxObject::Fail(HRESULT hr, const wchar_t* text, REFIID iid) {
   std::wstring detail = com::take_error_description();
   std::wstring d = text ? text : L"";
-  if (!detail.empty() && detail != d) d += (d.empty() ? L"" : L"\n") + detail;
+  if (!d.empty() && detail.rfind(d, 0) == 0) d = detail;  // an inner object said it already
+  else if (!detail.empty()) d += (d.empty() ? L"" : L"\n") + detail;
   if (d.empty()) d = varimo::message_text(hr);
   com::set_error_info(hr, d, iid);
   return hr;

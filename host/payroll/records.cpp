@@ -119,8 +119,24 @@ LONG add_employee(db::Connection& c, const EmployeeData& e) {
   return id;
 }
 
+const std::vector<std::wstring>& contract_kind_names() {
+  static const std::vector<std::wstring> names = {L"nieokreślony",   L"określony",     L"okres próbny",
+                                                  L"do dnia porodu", L"na zastępstwo", L"na wykonanie zadania"};
+  return names;
+}
+
+LONG contract_kind_of(std::wstring_view name) {
+  const auto& names = contract_kind_names();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<LONG>(i + 1);
+  return 0;
+}
+
 LONG add_contract(db::Connection& c, const ContractData& k) {
   if (k.to && *k.to < k.from) com::throw_error(E_INVALIDARG, L"the contract ends before it begins");
+  if (k.kind < 0 || k.kind > 6) com::throw_error(E_INVALIDARG, L"the contract kind is 1 to 6");
+  if (k.kind == 1 && k.to) com::throw_error(E_INVALIDARG, L"an open-ended contract (nieokreślony) has no end");
+  const LONG kind = k.kind ? k.kind : k.to ? 2 : 1;
   if (k.fraction_n <= 0 || k.fraction_d <= 0 || k.fraction_n > k.fraction_d)
     com::throw_error(E_INVALIDARG, L"the working-time fraction must be n/m with 0 < n <= m");
   LONG id = 0;
@@ -129,8 +145,9 @@ LONG add_contract(db::Connection& c, const ContractData& k) {
     Calendar::load(c, k.calendar);  // it must exist
     id = new_id(c, L"plb_Umowa", L"up_Id");
     const com::Variant to = k.to ? day_value(*k.to) : com::Variant::null();
-    exec(c, L"INSERT INTO plb_Umowa (up_Id, up_IdPracownika, up_Numer, up_DataOd, up_DataDo) VALUES (?, ?, ?, ?, ?)",
-         {long_value(id), long_value(k.employee), com::Variant(k.number), day_value(k.from), to});
+    exec(c, L"INSERT INTO plb_Umowa (up_Id, up_IdPracownika, up_Numer, up_DataOd, up_DataDo, up_Rodzaj) "
+            L"VALUES (?, ?, ?, ?, ?, ?)",
+         {long_value(id), long_value(k.employee), com::Variant(k.number), day_value(k.from), to, long_value(kind)});
     exec(c, L"INSERT INTO plb_UmowaKalendarz (uk_Id, uk_IdUmowy, uk_IdKalendarza, uk_DataOd, uk_DataDo, uk_WymiarLicznik, "
             L"uk_WymiarMianownik) VALUES (?, ?, ?, ?, ?, ?, ?)",
          {long_value(new_id(c, L"plb_UmowaKalendarz", L"uk_Id")), long_value(id), long_value(k.calendar),

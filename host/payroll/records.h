@@ -61,10 +61,16 @@ struct ContractData {
   std::optional<Day> to;
   LONG fraction_n = 1, fraction_d = 1;
   LONG calendar = 1;
+  LONG kind = 0;  // up_Rodzaj 1 to 6; 0: open-ended without an end, else fixed-term
 };
+// The kinds of an employment contract by their codes 1 to 6 ("nieokreślony",
+// "określony", "okres próbny", "do dnia porodu", "na zastępstwo", "na
+// wykonanie zadania"); the code of a text, 0 for none.
+const std::vector<std::wstring>& contract_kind_names();
+LONG contract_kind_of(std::wstring_view name);
 // plb_Umowa and its plb_UmowaKalendarz row; the new up_Id. Refused: an
 // unknown employee, a start before the employee's birth, an end before the
-// start.
+// start, a kind outside 1 to 6, an open-ended contract with an end.
 LONG add_contract(db::Connection& c, const ContractData& k);
 // Refuses (E_INVALIDARG, naming it) another contract of the employee whose
 // period meets the contract's.

@@ -292,8 +292,8 @@ TEST_F(Editor, HeaderAndSummaryColumn) {
     const wchar_t *number, *date, *month;
   };
   const Case cases[] = {
-      {"main payout", true, 1, L"1/2024", L"2024-05-31", L"Maj 2024 (główna)"},
-      {"other payout", false, 1, L"1/2024", L"2024-05-31", L"Maj 2024 "},
+      {"main payout", true, 1, L"1/2024", L"31.05.2024", L"Maj 2024 (główna)"},
+      {"other payout", false, 1, L"1/2024", L"31.05.2024", L"Maj 2024 "},
       {"missing list", false, 99, L"", L"", L""},
   };
   for (const Case& c : cases) {
@@ -497,6 +497,13 @@ TEST_F(GrossPage, AddOffersTaxableComponentsRefusesAHeldOneAndAsksTheNewOnesValu
 TEST_F(GrossPage, ChangeAndDeleteRecalculateAndRefreshTheSummary) {
   ScriptedUser user;
   user.Do(L"change Premia", [&](CDialog& d) {
+        // the page's labels, their signs included
+        std::vector<std::wstring> labels;
+        for (const ::ui::CWnd* c : Page(d).GetChildren())
+          if (c->GetDlgCtrlID() == IDC_STATIC) labels.push_back(c->GetWindowText());
+        EXPECT_EQ(labels, (std::vector<std::wstring>{L"Składniki dazirizedaror opodatkowane:",
+                                                     L"Kwota zwolniona z podatku (do 26 lat):", L"Brutto duże:",
+                                                     L"-  Składki ZUS pracownika:", L"= Brutto małe:"}));
         EXPECT_EQ(d.GetDlgItemText(2019), L"0,00");
         Select(d, premia);
         Notify(d, CWyplata2PP_Brutto::kChange);

@@ -1,5 +1,5 @@
 // pavento contract add --db FILE --employee ID --from YYYY-MM-DD
-// [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN]
+// [--to YYYY-MM-DD] [--kind KIND] --salary AMOUNT [--fraction NUM/DEN]
 // [--costs standard|raised] [--no-relief] [--author-costs PERCENT]
 // [--template ID] [--transfer PERCENT] [--hourly] [--relief 1/12|1/24|1/36|none]
 // [--no-middle-class-relief] [--no-advance-limit]: an employment contract of the
@@ -9,7 +9,12 @@
 // cash; without it, all in cash); with --hourly the salary is an hourly rate
 // paid for the hours of the month. Refused: a start before
 // the employee's birth, a period meeting another contract of the employee.
+// KIND is the contract's kind as the pay-set selection list names it
+// ("nieokreślony", "określony", "okres próbny", "do dnia porodu", "na
+// zastępstwo", "na wykonanie zadania"); without it an open-ended contract
+// without --to, else a fixed-term one.
 #include <cstdio>
+#include <optional>
 
 #include "host/payroll/contractpay.h"
 #include "host/rates/law.h"
@@ -23,7 +28,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "(usage: contract add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT "
+    "(usage: contract add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] [--kind KIND] "
+    "--salary AMOUNT "
     "[--fraction NUM/DEN] [--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] "
     "[--transfer PERCENT] [--hourly] [--relief 1/12|1/24|1/36|none] [--no-middle-class-relief] [--no-advance-limit])";
 
@@ -58,12 +64,25 @@ bool amount(const std::string& t, int64_t* out) {
 }  // namespace
 
 PAVENTO_COMMAND(cmd_contract, "contract",
-                "add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN] "
-                "[--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] [--transfer PERCENT] "
-                "[--hourly] [--relief 1/12|1/24|1/36|none] [--no-middle-class-relief] [--no-advance-limit]",
+                "add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] [--kind KIND] --salary AMOUNT "
+                "[--fraction NUM/DEN] [--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] "
+                "[--transfer PERCENT] [--hourly] [--relief 1/12|1/24|1/36|none] [--no-middle-class-relief] "
+                "[--no-advance-limit]",
                 "makes an employment contract with its pay set and prints \"contract ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
-  auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
+  // --kind taken out before the other options are read.
+  pavento::Args rest(args.begin() + 1, args.end());
+  std::optional<std::string> kindText;
+  for (size_t i = 0; i < rest.size();) {
+    if (rest[i] != "--kind") {
+      ++i;
+      continue;
+    }
+    if (kindText || i + 1 == rest.size()) throw pavento::usage_error(std::string("--kind needs one value ") + kUsage);
+    kindText = rest[i + 1];
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i), rest.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+  }
+  auto o = pavento::parse_options(rest,
                                   {"--db", "--employee", "--from", "--to", "--salary", "--fraction", "--costs",
                                    "--author-costs", "--template", "--transfer", "--relief"},
                                   {"--no-relief", "--hourly", "--no-middle-class-relief", "--no-advance-limit"}, kUsage);
@@ -75,6 +94,15 @@ PAVENTO_COMMAND(cmd_contract, "contract",
     throw pavento::usage_error("the employee \"" + o["--employee"] + "\" is not an id");
   k.contract.from = pavento::parse_day(o["--from"], "the start");
   if (o.count("--to")) k.contract.to = pavento::parse_day(o["--to"], "the end");
+  if (kindText) {
+    k.contract.kind = host::payroll::contract_kind_of(pavento::parse_text(*kindText, "the kind"));
+    if (!k.contract.kind)
+      throw pavento::usage_error("the kind " + pavento::shown(*kindText) +
+                                 " is none of \"nieokreślony\", \"określony\", \"okres próbny\", \"do dnia "
+                                 "porodu\", \"na zastępstwo\", \"na wykonanie zadania\"");
+    if (k.contract.kind == 1 && k.contract.to)
+      throw pavento::usage_error("an open-ended contract (nieokreślony) has no --to");
+  }
   if (!amount(o["--salary"], &k.salary) || k.salary == 0)
     throw pavento::usage_error("the salary \"" + o["--salary"] + "\" is not an amount above zero (like 6000.00)");
   if (o.count("--fraction")) {
