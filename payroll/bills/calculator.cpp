@@ -408,6 +408,7 @@ bool CWyliczanieKwotRachunku::ReachesMinimumWage() {
 HRESULT CWyliczanieKwotRachunku::Recalculate(LONG stage) {
   // A re-dated bill is a bill of its new date: its context is loaded anew
   // and it is calculated from the start.
+  bool redated = false;
   if (context_loaded_) {
     Variant d;
     if (SUCCEEDED(bill_->GetFieldVariant(L"ru_DataWystawienia", &d)) && d.vt == VT_DATE &&
@@ -415,11 +416,15 @@ HRESULT CWyliczanieKwotRachunku::Recalculate(LONG stage) {
       context_loaded_ = false;
       month_sums_done_ = month_sums_earlier_done_ = false;
       stage = 0;
+      redated = true;
     }
   }
   if (!context_loaded_) {
+    // Costs typed in this edit stay typed on the new date.
+    const bool typedCosts = redated && !costsFromPercent;
     const HRESULT hr = LoadContext();
     if (FAILED(hr)) return hr;
+    if (typedCosts) costsFromPercent = false;
   }
   if (!Flag(L"ru_Ryczalt", &flat_rate_)) return E_INVALIDARG;
   const Rates kept = r_;
