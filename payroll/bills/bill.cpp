@@ -853,6 +853,11 @@ LONG CCoRachunekDoUmowyCPPQV::Print(HWND parent) {
     com::throw_if_failed(texts->SetEmployeeId(employee));
     com::throw_if_failed(texts->SetTextId(text));
     com::throw_if_failed(print->SetTextComponent(texts.get()));
+    // The bill's comment (the cap's notes) goes with it.
+    Variant comment;
+    com::throw_if_failed(GetFieldVariant(L"ru_Komentarz", &comment));
+    if (comment.vt == VT_BSTR && SysStringLen(comment.bstrVal) > 0)
+      com::throw_if_failed(print->SetParameter(Bstr(L"Komentarz").get(), comment));
     return print->Run();
   });
   return SUCCEEDED(hr) ? 1 : 2;

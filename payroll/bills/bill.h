@@ -125,6 +125,7 @@ class CCoRachunekDoUmowyCPPQV
   using CComPtxObject::Print;
   HRESULT GetSqlCalcPrefix(std::wstring& prefix, db::Command* command) override;
   std::wstring GetObjectText() const override;
+  const wchar_t* GetCommentColumn() const override { return L"ru_Komentarz"; }
 
   // ---- Creation (creation.cpp) ----
   // The creation argument of New: a parameter object (IParamTworzeniaRach),
