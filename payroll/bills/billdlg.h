@@ -175,6 +175,9 @@ class CRachunekPP_DoWyplaty : public CRachunekPP_Base {
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
   void OnGrossUpLink();
+  // Typing in the transfer field gives the transfer (splitMode 2), in the
+  // cash field the cash (1).
+  void OnSplitTyped(UINT control);
 
  protected:
   void BeforeAmountEdit(UINT control) override;

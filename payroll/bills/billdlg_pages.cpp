@@ -291,6 +291,15 @@ CRachunekPP_DoWyplaty::CRachunekPP_DoWyplaty(CCoRachunekDoUmowyCPPQV& bill)
     : CRachunekPP_Base(bill, RegisteredBillWindowTemplate(kDialog, &PayTemplate)) {
   MapAmountFields(Fields());
   MapControl(kGrossUp, HLN_CLICKED, [this] { OnGrossUpLink(); });
+  // What the user types in one of the split fields is given; leaving it
+  // recalculates the other.
+  MapControl(kTransfer, EN_CHANGE, [this] { OnSplitTyped(kTransfer); });
+  MapControl(kCash, EN_CHANGE, [this] { OnSplitTyped(kCash); });
+}
+
+void CRachunekPP_DoWyplaty::OnSplitTyped(UINT control) {
+  if (!Editable() || !GetDlgItem(control)->HasFocus()) return;
+  Bill().Calculator().splitMode = control == kTransfer ? 2 : 1;
 }
 
 void CRachunekPP_DoWyplaty::BeforeAmountEdit(UINT control) {

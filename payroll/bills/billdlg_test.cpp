@@ -166,6 +166,49 @@ TEST_F(BillWindowTest, AnEditReloadsWhatItsStageShowsAndAPageNotMadeYetReloadsOn
   EXPECT_EQ(b->ShowDialog(nullptr), IDCANCEL);
 }
 
+// What is typed in "w tym przelewem" or "w tym gotówką" is given, and
+// leaving the field recalculates the other; a field only visited changes
+// nothing.
+TEST_F(BillWindowTest, TheTypedSplitRecalculatesTheOtherFieldOnLeaving) {
+  auto b = edited(day(2025, 3, 31), 1000);
+  using P = CRachunekPP_DoWyplaty;
+  const int64_t receives = money(*b, L"ru_PracownikOtrzymuje");
+  ASSERT_EQ(receives, zl(70224).int64);
+  ScriptedUser user;
+  user.Do(L"the split typed", [&](CDialog& d) {
+        CRachunekDlg& w = W(d);
+        Turn(d, w.PayPage());
+        P& page = w.PayPage();
+        struct Case {
+          UINT typed;
+          const wchar_t* text;
+          int64_t transfer, cash;
+        };
+        const Case cases[] = {
+            {P::kTransfer, L"300,00", zl(30000).int64, receives - zl(30000).int64},
+            {P::kCash, L"100,00", receives - zl(10000).int64, zl(10000).int64},
+            // More than is received: all of it, the other nothing.
+            {P::kTransfer, L"800,00", receives, 0},
+        };
+        for (const Case& c : cases) {
+          SCOPED_TRACE(::ui::Utf8(c.text));
+          Enter(page, c.typed, c.text);
+          EXPECT_EQ(money(*b, L"ru_Przelew"), c.transfer);
+          EXPECT_EQ(money(*b, L"ru_DoReki"), c.cash);
+          EXPECT_EQ(page.GetDlgItemText(P::kTransfer), ::ui::CCurrencyEdit::Format(CY{c.transfer}, 2));
+          EXPECT_EQ(page.GetDlgItemText(P::kCash), ::ui::CCurrencyEdit::Format(CY{c.cash}, 2));
+          EXPECT_EQ(b->Calculator().splitMode, 0);
+        }
+        // Focus passing through without typing keeps both.
+        page.GetDlgItem(P::kCash)->SetFocus();
+        page.GetDlgItem(P::kCash)->NotifyParent(EN_KILLFOCUS);
+        EXPECT_EQ(money(*b, L"ru_Przelew"), receives);
+        EXPECT_EQ(money(*b, L"ru_DoReki"), 0);
+      })
+      .Cancel();
+  EXPECT_EQ(b->ShowDialog(nullptr), IDCANCEL);
+}
+
 // OK re-applies the field that first made a page modified, and only it:
 // typed text that never left its field still reaches the bill.
 TEST_F(BillWindowTest, TheSavePassAppliesTheFirstModifyingFieldOnly) {
