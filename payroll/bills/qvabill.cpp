@@ -312,6 +312,43 @@ HRESULT CQVARachunekUCP::put_FlagComment(BSTR v) {
   });
 }
 
+HRESULT CQVARachunekUCP::put_PoleZakladki(BSTR name, VARIANT value) {
+  return qva::entry(*this, [&]() -> HRESULT {
+    const std::wstring field = com::Bstr(name).str();
+    CCustomTabData* tabs = bill().GetCustomTabData();
+    CFactoryObjectWithDef* record = nullptr;
+    IFactoryObjectField* f = nullptr;
+    for (size_t i = 0; tabs && i < tabs->GetRecordCount() && !f; ++i) {
+      record = dynamic_cast<CFactoryObjectWithDef*>(tabs->GetRecord(i));
+      if (record && record->GetData()) f = record->GetDefinition().FindFieldByName(field).get();
+    }
+    if (!f)
+      return com::set_error_info(RU_E_NOTABFIELD, L"Rachunek nie ma pola zakładki własnej \"" + field + L"\".",
+                                 qva_iid());
+    if (f->IsReadOnly())
+      return com::set_error_info(qva::QVA_E_FIELDLOCKED,
+                                 L"Pole zakładki własnej \"" + field + L"\" jest tylko do odczytu.", qva_iid());
+    Variant v;
+    HRESULT hr = VariantCopyInd(&v, &value);
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = f->CheckValue(v))) {
+      com::take_error_description();
+      return com::set_error_info(hr, L"Wartość nie jest dozwolona w polu zakładki własnej \"" + field + L"\".",
+                                 qva_iid());
+    }
+    if (FAILED(hr = begin_write())) return hr;
+    Variant before;
+    if (FAILED(hr = f->ReadValue(record->GetData(), &before))) return hr;
+    if (FAILED(hr = f->WriteValue(record->GetData(), v))) {
+      f->WriteValue(record->GetData(), before);
+      com::take_error_description();
+      return com::set_error_info(hr, L"Nie można zapisać tej wartości w polu zakładki własnej \"" + field + L"\".",
+                                 qva_iid());
+    }
+    return S_OK;
+  });
+}
+
 HRESULT CQVARachunekUCP::get_PoleZakladki(BSTR name, VARIANT* out) {
   if (!out) return E_POINTER;
   return qva::entry(*this, [&]() -> HRESULT {
@@ -385,6 +422,7 @@ const qva::Table<CQVARachunekUCP>& CQVARachunekUCP::dispatch_table(std::type_ide
        RU_GP(FlagComment, 116), RU_P(DoWyplaty, 118), RU_GP(IdTresciRachunku, 119),
        RU_P(KosztyAutorskie, 121), RU_G(KosztyAutorskie, 121), RU_G(PodstawaChorobowa, 123),
        RU_G(PodstUbWyp, 124), qva::member<T>(L"PoleZakladki", 125, qva::get, &I::get_PoleZakladki),
+       qva::member<T>(L"PoleZakladki", 125, qva::put, &I::put_PoleZakladki),
        qva::member<T>(L"ObiektPowiazany", 126, qva::method, &I::ObiektPowiazany)}};
 #undef RU_GP
 #undef RU_P

@@ -97,6 +97,8 @@ struct RachunekUCP : _Obiekt {
   virtual HRESULT get_PodstUbWyp(CY* out) = 0;                     // 124
   virtual HRESULT get_PoleZakladki(BSTR name, VARIANT* out) = 0;   // 125
   virtual HRESULT ObiektPowiazany(IUnknown** out) = 0;             // 126
+  // The put of 125: a custom-tab field written by name.
+  virtual HRESULT put_PoleZakladki(BSTR name, VARIANT value) = 0;
  protected:
   ~RachunekUCP() = default;
 };
@@ -255,6 +257,9 @@ class CQVARachunekUCP : public _Ox2ObiektImpl<CQVARachunekUCP, QVA::RachunekUCP,
   // definition that has a field of that name.
   HRESULT get_PoleZakladki(BSTR name, VARIANT* out) override;
   HRESULT ObiektPowiazany(IUnknown** out) override;
+  // The field's own check (its list, its table) and its column's type
+  // decide; a read-only field is refused; nothing changes on a refusal.
+  HRESULT put_PoleZakladki(BSTR name, VARIANT value) override;
 
   static const qva::Table<CQVARachunekUCP>& dispatch_table(std::type_identity<QVA::RachunekUCP>);
   static const qva::Table<CQVARachunekUCP>& dispatch_table(std::type_identity<QVA::Obiekt2>) {

@@ -817,7 +817,7 @@ TEST_F(BillAutomation, TheOpenWindowGivesScriptsItsHandleTabsAndReloads) {
   EXPECT_EQ(hr, E_UNEXPECTED);
 }
 
-TEST_F(BillAutomation, ScriptsReadTheFieldsOfTheBillsCustomTabs) {
+TEST_F(BillAutomation, ScriptsReadAndWriteTheFieldsOfTheBillsCustomTabs) {
   exec(L"CREATE TABLE fo_Dane1 (d_Id int PRIMARY KEY, fo_ObiektGlownyId int, fo_ObiektGlownyTyp int,"
        L" d_Opis nvarchar(100), d_Kwota money)");
   exec(L"INSERT INTO fo_ObiektDefinicja (fod_Id, fod_Identyfikator, fod_Tabela, fod_KolumnaId)"
@@ -855,6 +855,37 @@ TEST_F(BillAutomation, ScriptsReadTheFieldsOfTheBillsCustomTabs) {
   // A bill whose tab has no row yet: the field is empty.
   auto fresh = create(day(2025, 4, 30));
   EXPECT_EQ(call(fresh.get(), L"PoleZakladki", GET, {Variant(L"Opis")}).vt, VT_NULL);
+  fresh->Close();
+
+  // Written by name, saved with the bill.
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna,"
+       L" fop_WidocznoscZakladka, fop_TylkoDoOdczytu) VALUES (3, 10, 3, 0, N'Stały', N'd_Opis', 1, 1)");
+  face->Close();
+  auto edited = open(id);
+  d = edited.get();
+  call(d, L"PoleZakladki", PUT, {Variant(L"Opis"), Variant(L"Zlecenie kwietniowe")});
+  call(d, L"PoleZakladki", PUT, {Variant(L"Kwota"), Variant(CY{3000000})});
+  EXPECT_EQ(call(d, L"PoleZakladki", GET, {Variant(L"Opis")}).to_wstring(), L"Zlecenie kwietniowe");
+  // Refused: an unknown field, a read-only one, a value its column cannot hold.
+  struct Refusal {
+    const wchar_t* field;
+    Variant value;
+    HRESULT code;
+  };
+  const Refusal refusals[] = {{L"Termin", Variant(L"x"), RU_E_NOTABFIELD},
+                              {L"Stały", Variant(L"x"), qva::QVA_E_FIELDLOCKED},
+                              {L"Kwota", Variant(L"nie kwota"), E_FAIL}};
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(com::to_utf8(r.field));
+    auto [refused, text] = failure(d, L"PoleZakladki", PUT, {Variant(r.field), r.value});
+    if (r.code != E_FAIL) EXPECT_EQ(refused, r.code);
+    EXPECT_TRUE(FAILED(refused));
+    EXPECT_NE(text.find(r.field), std::wstring::npos) << com::to_utf8(text);
+  }
+  EXPECT_EQ(call(d, L"PoleZakladki", GET, {Variant(L"Kwota")}).to_cy().int64, 3000000);
+  EXPECT_EQ(edited->Save(), S_OK) << com::to_utf8(error_text());
+  EXPECT_EQ(text(L"SELECT d_Opis FROM fo_Dane1 WHERE d_Id = 1"), L"Zlecenie kwietniowe");
+  EXPECT_EQ(text(L"SELECT d_Kwota FROM fo_Dane1 WHERE d_Id = 1"), L"300");
 }
 
 
