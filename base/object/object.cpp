@@ -885,6 +885,17 @@ void CComPtxObject::TellHost(LONG kind, const Variant& id) {
   host->NotifyObjectsChanged(clsid, kind, id);  // a failing notice does not undo the change
 }
 
+HRESULT CComPtxObject::GetDataSetFields(LONG n, com::ComPtr<db::Fields>& out) {
+  com::ComPtr<db::Recordset> rs;
+  HRESULT hr = TryGetRecordset(n, rs);
+  if (FAILED(hr)) return hr;
+  if (!rs) return E_POINTER;
+  return com::guard([&]() -> HRESULT {
+    out = rs->Fields();
+    return S_OK;
+  });
+}
+
 HRESULT CComPtxObject::Save() {
   const bool added = state_ == PTX_STATE_NEW;
   std::optional<SaveState> before;

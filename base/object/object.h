@@ -398,6 +398,10 @@ class CComPtxObject : public CRtBase,
     return hr;
   }
   HRESULT GetMainRecordset(com::ComPtr<db::Recordset>& out) { return TryGetRecordset(0, out); }
+  // The Fields collection of data set n's recordset (of data set 0); the
+  // recordset's failure is returned and out is left as it was.
+  HRESULT GetDataSetFields(LONG n, com::ComPtr<db::Fields>& out);
+  HRESULT GetMainFields(com::ComPtr<db::Fields>& out) { return GetDataSetFields(0, out); }
   HRESULT GetFieldLong(const wchar_t* column, LONG* value, LONG n = 0);
   HRESULT GetFieldString(const wchar_t* column, LONG* value, LONG n = 0) { return GetFieldLong(column, value, n); }
   HRESULT GetFieldShort(const wchar_t* column, SHORT* value, LONG n = 0);

@@ -141,6 +141,13 @@ HRESULT CCoRachunekDoUmowyCPPQV::Recalculate(LONG stage) {
   return hr;
 }
 
+HRESULT CCoRachunekDoUmowyCPPQV::GetMonthlyLabourFundSums(LONG kind, CY* sum) {
+  if (!sum) return E_POINTER;
+  if (!calculator_.EarlierMonthSumsKnown() || (kind != 1 && kind != 2)) return E_FAIL;
+  sum->int64 = kind == 1 ? calculator_.EarlierMonthPensionBase() : calculator_.EarlierMonthFP();
+  return S_OK;
+}
+
 // ---- The contract ----
 
 HRESULT CCoRachunekDoUmowyCPPQV::GetContract(ICivilContractData** contract) {

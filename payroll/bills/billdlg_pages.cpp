@@ -387,13 +387,14 @@ void CRachunekPP_Zus::OnToolTipNeedText(::ui::CWnd* tool) {
     balloon_ = nullptr;
   }
   if (tool->GetDlgCtrlID() != static_cast<int>(kLabourFundLabel)) return;
-  const CWyliczanieKwotRachunku& c = Bill().Calculator();
-  if (!c.EarlierMonthSumsKnown()) return;
+  CY bases{0}, contributions{0};
+  if (FAILED(Bill().GetMonthlyLabourFundSums(1, &bases)) || FAILED(Bill().GetMonthlyLabourFundSums(2, &contributions)))
+    return;
   ShowBaloonWithInfo(tool, L"Fundusz Pracy i Fundusz Solidarnościowy",
                      L"suma podstaw wymiarów składek FP i FS z wcześniejszych wypłat z tego miesiąca: " +
-                         MoneyText(c.EarlierMonthPensionBase()) +
+                         MoneyText(bases.int64) +
                          L"\nsuma składek FP i FS z wcześniejszych wypłat z tego miesiąca: " +
-                         MoneyText(c.EarlierMonthFP()),
+                         MoneyText(contributions.int64),
                      IDI_ASTERISK);
   balloon_ = tool;
 }

@@ -846,6 +846,43 @@ TEST_F(BillWindowTest, ASessionFromCreationToTheSavedNumberedBill) {
   EXPECT_FALSE(number.empty());
 }
 
+// The "ZUS" page's balloon at "FP i FS:" gives the month's earlier sums the
+// bill hands out (kind 1 the bases, kind 2 the contributions).
+TEST_F(BillWindowTest, TheLabourFundBalloonShowsTheBillsMonthlySums) {
+  auto earlier = edited(day(2025, 3, 10), 900);
+  ASSERT_EQ(earlier->GetItem()->Save(), S_OK) << earlier->Errors().Text();
+  const int64_t base = money(*earlier, L"ru_PodstUbEmerRent"), fp = money(*earlier, L"ru_FP");
+  ASSERT_GT(base, 0);
+  auto b = edited(day(2025, 3, 20), 500);
+  CY sum{-1};
+  EXPECT_EQ(b->GetMonthlyLabourFundSums(1, &sum), E_FAIL) << "not summed yet";
+  EXPECT_EQ(b->GetMonthlyLabourFundSums(1, nullptr), E_POINTER);
+  ScriptedUser user;
+  user.Do(L"the balloon", [&](CDialog& d) {
+        Turn(d, W(d).ZusPage());
+        CY bases{0}, contributions{0};
+        ASSERT_EQ(b->GetMonthlyLabourFundSums(1, &bases), S_OK);
+        ASSERT_EQ(b->GetMonthlyLabourFundSums(2, &contributions), S_OK);
+        EXPECT_EQ(bases.int64, base);
+        EXPECT_EQ(contributions.int64, fp);
+        EXPECT_EQ(b->GetMonthlyLabourFundSums(3, &sum), E_FAIL);
+        CRachunekPP_Zus& page = W(d).ZusPage();
+        page.OnToolTipNeedText(page.GetDlgItem(CRachunekPP_Zus::kLabourFundLabel));
+        bool shown = false;
+        for (const auto& e : d.ShownLog())
+          if (e.what == ::ui::ShownEntry::What::Balloon &&
+              e.text.find(L"z tego miesiąca: " + ::ui::CCurrencyEdit::Format(CY{base}, 2)) != std::wstring::npos)
+            shown = true;
+        for (const auto& e : page.ShownLog())
+          if (e.what == ::ui::ShownEntry::What::Balloon &&
+              e.text.find(L"z tego miesiąca: " + ::ui::CCurrencyEdit::Format(CY{base}, 2)) != std::wstring::npos)
+            shown = true;
+        EXPECT_TRUE(shown);
+      })
+      .Cancel();
+  EXPECT_EQ(b->ShowDialog(nullptr), IDCANCEL);
+}
+
 // Author-rights costs above their annual limit are capped, and the open
 // window says so in a balloon.
 TEST_F(BillWindowTest, CappedAuthorRightsCostsAreToldInABalloon) {

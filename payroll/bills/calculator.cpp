@@ -299,6 +299,9 @@ HRESULT CWyliczanieKwotRachunku::DecideLabourFundContributions() {
 HRESULT CWyliczanieKwotRachunku::SumMonthlyLabourFundBase(bool earlierOnly) {
   if (earlierOnly ? month_sums_earlier_done_ : month_sums_done_) return S_OK;
   return com::guard([&]() -> HRESULT {
+    // A loaded bill not calculated yet has no context: its date, person and
+    // id are read first.
+    if (employee_id_ <= 0 || issue_date_ == 0) com::throw_if_failed(LoadContext());
     const DATE first = month_first(issue_date_), last = next_month_first(issue_date_) - 1;
     const std::wstring e = num(employee_id_);
     const std::wstring between = sqld(first) + L" AND " + sqld(last);
