@@ -110,6 +110,19 @@ TEST_F(BillCreation, FreshParameterObjects) {
   // Edit needs the host instance.
   EXPECT_EQ(p->Edit(nullptr, 0), E_INVALIDARG);
   EXPECT_EQ(p->Edit(p.get(), 0), E_INVALIDARG);
+  // The dialog is owned by the window hParentWnd names; a handle that is no
+  // window gives none.
+  ::ui::CWnd owner;
+  ASSERT_TRUE(owner.Create(nullptr, 0, L"Okno", 0, RECT{0, 0, 100, 100}));
+  const LONG handle = static_cast<LONG>(reinterpret_cast<uintptr_t>(owner.GetSafeHwnd()));
+  for (const auto& [given, expected] : {std::pair{handle, &owner}, std::pair{LONG{0x7FFFFFF0}, (::ui::CWnd*)nullptr}}) {
+    ScriptedUser user;
+    ::ui::CWnd* parent = reinterpret_cast<::ui::CWnd*>(1);
+    user.Do(L"its parent", [&](CDialog& d) { parent = d.GetParent(); }).Cancel();
+    EXPECT_EQ(p->Edit(provider(), given), S_FALSE);
+    EXPECT_EQ(parent, expected);
+  }
+  owner.DestroyWindow();
 
   auto h = schedule();
   LONG row = 0;
