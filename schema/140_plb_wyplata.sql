@@ -123,6 +123,7 @@ CREATE TABLE plb_RachunekDoUmowyCP (
   ru_GodzinyPracyMiesiac datetime NULL,
   ru_IdHarmonogramu int NULL,
   ru_DataHarm datetime NULL,
+  ru_Komentarz nvarchar(max) NULL,
   CONSTRAINT PK_plb_RachunekDoUmowyCP PRIMARY KEY (ru_Id)
 );
 

@@ -325,6 +325,9 @@ HRESULT CWyliczanieKwotRachunku::DecideLabourFundContributions() {
 HRESULT CWyliczanieKwotRachunku::SumMonthlyLabourFundBase(bool earlierOnly) {
   if (earlierOnly ? month_sums_earlier_done_ : month_sums_done_) return S_OK;
   return com::guard([&]() -> HRESULT {
+    // A loaded bill not calculated yet has no context: its date, person and
+    // id are read first.
+    if (employee_id_ <= 0 || issue_date_ == 0) com::throw_if_failed(LoadContext());
     const DATE first = month_first(issue_date_), last = next_month_first(issue_date_) - 1;
     const std::wstring e = num(employee_id_);
     const std::wstring between = sqld(first) + L" AND " + sqld(last);
@@ -440,6 +443,7 @@ bool CWyliczanieKwotRachunku::ReachesMinimumWage() {
 HRESULT CWyliczanieKwotRachunku::Recalculate(LONG stage) {
   // A re-dated bill is a bill of its new date: its context is loaded anew
   // and it is calculated from the start.
+  bool redated = false;
   if (context_loaded_) {
     Variant d;
     if (SUCCEEDED(bill_->GetFieldVariant(L"ru_DataWystawienia", &d)) && d.vt == VT_DATE &&
@@ -447,11 +451,15 @@ HRESULT CWyliczanieKwotRachunku::Recalculate(LONG stage) {
       context_loaded_ = false;
       month_sums_done_ = month_sums_earlier_done_ = false;
       stage = 0;
+      redated = true;
     }
   }
   if (!context_loaded_) {
+    // Costs typed in this edit stay typed on the new date.
+    const bool typedCosts = redated && !costsFromPercent;
     const HRESULT hr = LoadContext();
     if (FAILED(hr)) return hr;
+    if (typedCosts) costsFromPercent = false;
   }
   if (!Flag(L"ru_Ryczalt", &flat_rate_)) return E_INVALIDARG;
   const Rates kept = r_;
