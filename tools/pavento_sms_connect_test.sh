@@ -60,5 +60,14 @@ has err "the SMS message was not sent"
 got=$(sql "SELECT smsm_CurrentStatus, smsm_Resend, length(smsm_Guid), smsm_LastError IS NOT NULL FROM sms_Messages \
   WHERE smsm_Id = 2" | tail -n 1)
 [ "$got" = "$(printf '2\t1\t36\t1')" ] || fail "the waiting row: $got"
+# The reason is the connection's, in the row and the status.
+reason="Błąd połączenia z usługą SMS (connect): Connection refused."
+has err "$reason"
+lacks err "Wystąpił nieoczekiwany błąd"
+[ "$(sql "SELECT smsm_LastError FROM sms_Messages WHERE smsm_Id = 2" | tail -n 1)" = "$reason" ] ||
+  fail "the stored reason: $(sql "SELECT smsm_LastError FROM sms_Messages WHERE smsm_Id = 2" | tail -n 1)"
+run 0 "its status" "$pavento" sms status --db "$db" 2
+has out "$reason"
 run 1 "account without the gateway" "$pavento" sms account --db "$db"
+has err "Connection refused"
 finish "pavento sms connect, send and account: every check passed"
