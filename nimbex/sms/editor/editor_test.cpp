@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "host/itf/constants.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
 #include "host/payroll/itf.h"
@@ -12,6 +13,7 @@
 #include "host/tags/objects.h"
 #include "host/tags/recipients.h"
 #include "nimbex/sms/editor/smsdlg.h"
+#include "nimbex/sms/lists/lists.h"
 #include "nimbex/sms/manager/manager.h"
 #include "nimbex/sms/messages/message_testing.h"
 #include "nimbex/sms/messages/sms.h"
@@ -32,7 +34,6 @@ using com::Variant;
 namespace d = smsdlg;
 
 using testing::Msg;
-using Source = testing::ListServiceStub;
 
 class SmsEditorTest : public testing::SmsGatewayTest {
  protected:
@@ -42,6 +43,7 @@ class SmsEditorTest : public testing::SmsGatewayTest {
     UseSmsTemplates();
     UseSmsTemplateLookup();
     UseSmsEditor();
+    UseSmsLists();
     SmsGatewayTest::SetUp();
     for (DWORD c : register_classes_in_process()) cookies.push_back(c);
     for (DWORD c : host::tags::register_tag_objects()) cookies.push_back(c);
@@ -50,12 +52,14 @@ class SmsEditorTest : public testing::SmsGatewayTest {
     for (DWORD c : host::payroll::register_payroll_classes()) cookies.push_back(c);
     for (DWORD c : host::sync::register_objects()) cookies.push_back(c);
     host::payroll::clear_calls();
+    exec(L"INSERT INTO ui_Modul (uim_Id, uim_IdWzorca, uim_Nazwa, uim_ProgId) VALUES (1, NULL, N'SMS', N'Nimbex.X.1')");
     auto a = gateway->Account();
     a.balance = 100000;
     gateway->SetAccount(a);
     Parties();
   }
   void TearDown() override {
+    close_list();
     SetSmsWindowRunner(nullptr);
     for (DWORD c : cookies) com::revoke_class(c);
     SmsGatewayTest::TearDown();
@@ -106,28 +110,61 @@ class SmsEditorTest : public testing::SmsGatewayTest {
          L"', N'600100002', 0, 0, 0, 0, 0, 1, 11, 1, 1, '2026-12-18 09:00:00', 10, 1, 1, 1002)");
     return id;
   }
-  // Opens the message's window through its view, from a list (GUID_NULL:
-  // none), with the script; the view's answer.
-  HRESULT open(Msg& m, const CLSID& list, ui::ScriptDriver& script) {
-    ComPtr<Source> source;
-    if (list != GUID_NULL) {
-      source = com::make<Source>(list);
-      m.o->SetSourceService(source.get());
-    }
+  // Opens the message's window through its view, outside any list, with
+  // the script; the view's answer.
+  HRESULT open(Msg& m, ui::ScriptDriver& script) {
     ComPtr<IPtxItemView> view;
     EXPECT_EQ(m.item()->QueryInterface(IID_IPtxItemView, view.put_void()), S_OK);
     ComPtr<IUnknown> instance = CRtInstance::GetInstance();
     ui::DriverScope scope(script);
     HRESULT hr = view->OpenView(nullptr, instance.get());
-    auto failures = script.TakeFailures();
-    EXPECT_TRUE(failures.empty()) << com::to_utf8(failures.empty() ? L"" : failures[0]);
-    m.o->SetSourceService(nullptr);
+    expect_no_failures(script);
     return hr;
   }
+  static void expect_no_failures(ui::ScriptDriver& script) {
+    auto failures = script.TakeFailures();
+    EXPECT_TRUE(failures.empty()) << com::to_utf8(failures.empty() ? L"" : failures[0]);
+  }
+  // Opens a list's window as the host opens its module.
+  CSmsListView& open_list(const CLSID& list) {
+    close_list();
+    EXPECT_EQ(CoCreateInstance(list, nullptr, CLSCTX_ALL, IID_IErpService, list_.put_void()), S_OK);
+    EXPECT_EQ(list_->SetModuleId(1), S_OK);
+    IUnknown* provider = static_cast<IPtxInstance*>(instance.get());
+    EXPECT_EQ(list_.query<IPtxService>()->Init(provider, Variant()), S_OK);
+    EXPECT_EQ(list_.query<IPtxServiceView>()->CreateView(static_cast<IPtxWnd*>(&instance->window()), provider), S_OK)
+        << com::to_utf8(com::take_error_description());
+    auto* w = dynamic_cast<CSmsListView*>(dynamic_cast<CSmsListService*>(list_.get())->GetView());
+    EXPECT_NE(w, nullptr);
+    EXPECT_EQ(w->RefreshView(), S_OK);
+    return *w;
+  }
+  void close_list() {
+    if (list_) list_.query<IPtxServiceView>()->CloseView();
+    list_.reset();
+  }
+  // Runs a row command (edit, show or duplicate) of the list's window on
+  // the message's row with the script; the command's answer.
+  HRESULT from_list(const CLSID& list, LONG id, UINT command, ui::ScriptDriver& script) {
+    CSmsListView& w = open_list(list);
+    CBaseGrid* grid = w.GetGrid();
+    const int row = grid->FindRow(Variant(int32_t{id}));
+    EXPECT_GE(row, 0) << "message " << id << " is not in the list";
+    grid->SetCurrentRow(row);
+    HRESULT hr;
+    {
+      ui::DriverScope scope(script);
+      hr = w.RunRowCommand(command);
+    }
+    expect_no_failures(script);
+    return hr;
+  }
+  // Edits a stored message: from a list's window, or alone (GUID_NULL).
   HRESULT open_stored(LONG id, const CLSID& list, ui::ScriptDriver& script) {
+    if (list != GUID_NULL) return from_list(list, id, ID_PTX_OBJECT_EDIT, script);
     Msg m;
     EXPECT_EQ(m.item()->Load(factory(), Variant(int32_t{id})), S_OK) << com::to_utf8(com::take_error_description());
-    return open(m, list, script);
+    return open(m, script);
   }
   std::wstring column(LONG id, const wchar_t* name) {
     auto rs = conn()->Execute(std::wstring(L"SELECT ") + name + L" FROM sms_Messages WHERE smsm_Id = " +
@@ -147,6 +184,7 @@ class SmsEditorTest : public testing::SmsGatewayTest {
 
   std::vector<DWORD> cookies;
   ComPtr<IUnknown> factory_;
+  ComPtr<IErpService> list_;
 };
 
 TEST_F(SmsEditorTest, EachRecipientKindWritesItsColumnsAndTheFirstNumberOfItsOrder) {
@@ -177,7 +215,7 @@ TEST_F(SmsEditorTest, EachRecipientKindWritesItsColumnsAndTheFirstNumberOfItsOrd
         EXPECT_EQ(items(dlg, d::kPhone), (std::vector<std::wstring>{L"600100002", L"600100003", L"600100001"}));
       });
     script.Press(IDOK);
-    ASSERT_EQ(open(m, GUID_NULL, script), S_OK) << com::to_utf8(com::take_error_description());
+    ASSERT_EQ(open(m, script), S_OK) << com::to_utf8(com::take_error_description());
     const LONG id = last_id();
     EXPECT_EQ(column(id, L"smsm_ClientId"), c.clientId);
     EXPECT_EQ(column(id, L"smsm_ClientType"), c.type);
@@ -193,7 +231,7 @@ TEST_F(SmsEditorTest, EachRecipientKindWritesItsColumnsAndTheFirstNumberOfItsOrd
   ASSERT_EQ(typed.item()->New(factory(), Variant()), S_OK);
   ui::ScriptDriver script;
   script.Type(d::kRecipient, L"KOWAL").Type(d::kPhone, L"600 999 888").Type(d::kText, L"Tekst").Press(IDOK);
-  ASSERT_EQ(open(typed, GUID_NULL, script), S_OK);
+  ASSERT_EQ(open(typed, script), S_OK);
   EXPECT_EQ(column(last_id(), L"smsm_ClientId"), L"10");
   EXPECT_EQ(column(last_id(), L"smsm_ClientPhoneId"), L"<null>");
   EXPECT_EQ(column(last_id(), L"smsm_ClientPhoneNo"), L"600999888");
@@ -201,7 +239,7 @@ TEST_F(SmsEditorTest, EachRecipientKindWritesItsColumnsAndTheFirstNumberOfItsOrd
   ASSERT_EQ(none.item()->New(factory(), Variant()), S_OK);
   ui::ScriptDriver nobody;
   nobody.Type(d::kPhone, L"600999777").Type(d::kText, L"Tekst").Press(IDOK);
-  ASSERT_EQ(open(none, GUID_NULL, nobody), S_OK);
+  ASSERT_EQ(open(none, nobody), S_OK);
   for (const wchar_t* c : {L"smsm_ClientId", L"smsm_ClientType", L"smsm_ClientAddressId", L"smsm_ClientPhoneId"})
     EXPECT_EQ(column(last_id(), c), L"<null>") << com::to_utf8(c);
 }
@@ -220,6 +258,9 @@ TEST_F(SmsEditorTest, TheListAMessageComesFromDecidesWhatSavingDoes) {
   }
   EXPECT_EQ(column(saved, L"smsm_CurrentStatus"), L"1");
   EXPECT_EQ(column(saved, L"smsm_Remarks"), L"uwaga");
+  // The withdrawal stamps who changed it and when.
+  EXPECT_NE(column(saved, L"smsm_ModifierId"), L"<null>");
+  EXPECT_NE(column(saved, L"smsm_Modified"), L"<null>");
   {
     ui::ScriptDriver script;
     script.Press(d::kSend);
@@ -243,22 +284,30 @@ TEST_F(SmsEditorTest, TheListAMessageComesFromDecidesWhatSavingDoes) {
   EXPECT_EQ(column(delivered, L"smsm_CurrentStatus"), L"4");
   EXPECT_EQ(column(delivered, L"smsm_Remarks"), L"po wysyłce");
   {
-    Msg copy;
-    ASSERT_EQ(copy.item()->CopyAsNew(factory(), Variant(int32_t{delivered})), S_OK)
-        << com::to_utf8(com::take_error_description());
     ui::ScriptDriver script;
     script.Do(L"the copy keeps the number of the original", [](ui::CDialog& dlg) {
+      EXPECT_EQ(window(dlg).ListKind(), kSmsFromSent);
       EXPECT_EQ(dlg.GetDlgItemText(d::kPhone), L"600100002");
     });
     script.Press(IDOK);
-    ASSERT_EQ(open(copy, CLSID_CoSMSSentSvc, script), S_OK) << com::to_utf8(com::take_error_description());
-    Variant copied;
-    ComPtr<IPtxData> data;
-    ASSERT_EQ(copy.item()->QueryInterface(IID_IPtxData, data.put_void()), S_OK);
-    ASSERT_EQ(data->GetId(&copied), S_OK);
-    ASSERT_NE(copied.to_long(), delivered);
-    EXPECT_EQ(column(copied.to_long(), L"smsm_CurrentStatus"), L"1");
-    EXPECT_EQ(column(copied.to_long(), L"smsm_ClientPhoneId"), L"1002");
+    ASSERT_EQ(from_list(CLSID_CoSMSSentSvc, delivered, ID_PTX_OBJECT_DUPLICATE, script), S_OK)
+        << com::to_utf8(com::take_error_description());
+    ASSERT_EQ(scalar(L"SELECT COUNT(*) FROM sms_Messages"), 4);
+    const LONG copied = scalar(L"SELECT smsm_Id FROM sms_Messages WHERE smsm_Id NOT IN (" + std::to_wstring(saved) +
+                               L", " + std::to_wstring(sent) + L", " + std::to_wstring(delivered) + L")");
+    EXPECT_EQ(column(copied, L"smsm_CurrentStatus"), L"1");
+    EXPECT_EQ(column(copied, L"smsm_ClientPhoneId"), L"1002");
+    EXPECT_EQ(column(delivered, L"smsm_CurrentStatus"), L"4");
+  }
+  // Shown from the sent list: nothing to change, nothing to send.
+  {
+    ui::ScriptDriver script;
+    script.Do(L"viewing", [](ui::CDialog& dlg) {
+      EXPECT_EQ(window(dlg).ListKind(), kSmsFromSent);
+      EXPECT_FALSE(dlg.GetDlgItem(d::kSend)->IsShown());
+    });
+    script.Press(IDCANCEL);
+    EXPECT_EQ(from_list(CLSID_CoSMSSentSvc, delivered, ID_PTX_OBJECT_SHOW, script), S_FALSE);
   }
   // No list: a draft stays a draft.
   const LONG draft = stored(sms::Draft);
@@ -266,6 +315,30 @@ TEST_F(SmsEditorTest, TheListAMessageComesFromDecidesWhatSavingDoes) {
   script.Do(L"no list", [](ui::CDialog& dlg) { EXPECT_EQ(window(dlg).ListKind(), kSmsFromNone); }).Press(IDOK);
   ASSERT_EQ(open_stored(draft, GUID_NULL, script), S_OK);
   EXPECT_EQ(column(draft, L"smsm_CurrentStatus"), L"1");
+}
+
+// A service that can no longer say which it is.
+class GoneService final : public com::Object<IPersist> {
+ public:
+  HRESULT GetClassID(CLSID*) override { return E_UNEXPECTED; }
+};
+
+TEST_F(SmsEditorTest, AMessageOfAListWhoseServiceIsGoneOpensAsFromNoList) {
+  const LONG id = stored(sms::PendingSend);
+  Msg m;
+  ASSERT_EQ(m.item()->Load(factory(), Variant(int32_t{id})), S_OK);
+  ComPtr<IPtxSourceService> wants;
+  ASSERT_EQ(m.item()->QueryInterface(iid_of<IPtxSourceService>(), wants.put_void()), S_OK);
+  ASSERT_EQ(wants->SetSourceService(com::make<GoneService>().get()), S_OK);
+  ui::ScriptDriver script;
+  script.Do(L"no list", [](ui::CDialog& dlg) {
+    EXPECT_EQ(window(dlg).ListKind(), kSmsFromNone);
+    EXPECT_EQ(dlg.GetDefID(), IDOK);
+  });
+  script.Press(IDOK);
+  ASSERT_EQ(open(m, script), S_OK) << com::to_utf8(com::take_error_description());
+  // Not withdrawn: the outbox's rule needs the outbox.
+  EXPECT_EQ(column(id, L"smsm_CurrentStatus"), L"2");
 }
 
 TEST_F(SmsEditorTest, ATooLongTextIsCutOnOkAndKeptOnCancelAndPolishLettersFlattened) {
@@ -359,7 +432,7 @@ TEST_F(SmsEditorTest, StaffIsOfferedWithTheCrmOrWhenViewingAndCommandsNeedARecor
   script.Choose(d::kKind, L"Wspólnik");
   script.Press(d::kRecipientLink).ChooseMenuItem(kRecipientShow).Answer(IDOK, L"Nie wybrano wspólnika.");
   script.Press(IDCANCEL);
-  EXPECT_EQ(open(m, GUID_NULL, script), S_FALSE);
+  EXPECT_EQ(open(m, script), S_FALSE);
   EXPECT_TRUE(host::payroll::calls(host::tags::CLSID_HostPartner).empty());
 
   exec(L"INSERT INTO host_Uprawnienie VALUES (2, 16, 1, NULL)");
@@ -368,7 +441,7 @@ TEST_F(SmsEditorTest, StaffIsOfferedWithTheCrmOrWhenViewingAndCommandsNeedARecor
   ui::ScriptDriver crm;
   crm.Do(L"staff with the CRM", [](ui::CDialog& dlg) { EXPECT_EQ(items(dlg, d::kKind).back(), L"Personel"); });
   crm.Press(IDCANCEL);
-  EXPECT_EQ(open(n, GUID_NULL, crm), S_FALSE);
+  EXPECT_EQ(open(n, crm), S_FALSE);
 }
 
 TEST_F(SmsEditorTest, TheInformatorShowsTheChosenContractorAfterItsRight) {
@@ -696,7 +769,7 @@ TEST_F(SmsEditorTest, ATemplateFromTheListReplacesTheTextWithItsTagsFilledAndIts
   general.PickRow(smslookup::kGrid, 0).Press(IDOK);
   general.Do(L"taken as it is", [](ui::CDialog& dlg) { EXPECT_EQ(dlg.GetDlgItemText(d::kText), L"Dzień dobry"); });
   general.Press(IDCANCEL);
-  EXPECT_EQ(open(none, GUID_NULL, general), S_FALSE);
+  EXPECT_EQ(open(none, general), S_FALSE);
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ HRESULT CCoSMS::QueryExtraInterface(REFIID riid, void** ppv) {
     AddRef();
     return S_OK;
   }
+  if (riid == iid_of<IPtxSourceService>()) {
+    *ppv = static_cast<IPtxSourceService*>(this);
+    AddRef();
+    return S_OK;
+  }
   return CComPtxObjectWith::QueryExtraInterface(riid, ppv);
 }
 

@@ -86,15 +86,18 @@ enum SmsSourceKind : LONG { kSmsFromNone = 0, kSmsFromDrafts = 1, kSmsFromOutbox
 // The whole text matches "^(\+48)?[0-9]{9}$".
 bool IsValidSmsPhoneNumber(const std::wstring& text);
 
-class CCoSMS : public CComPtxObjectWith<CComPtxObject, ISMS> {
+class CCoSMS : public CComPtxObjectWith<CComPtxObject, ISMS, IPtxSourceService> {
  public:
   CCoSMS();
   ~CCoSMS() override;
   HRESULT GetClassId(CLSID* clsid) override;
 
-  // The list service the message was opened from (its IPersist class id
-  // tells which); none clears it.
-  void SetSourceService(IUnknown* service) { source_ = service; }
+  // IPtxSourceService: the list service the message was opened from (its
+  // IPersist class id tells which); none clears it.
+  HRESULT SetSourceService(IUnknown* service) override {
+    source_ = service;
+    return S_OK;
+  }
   LONG GetSmsSourceKind() const;
 
   // Whether the object is a copy of another message (copy-as-new).
