@@ -341,6 +341,65 @@ TEST_F(SmsEditorTest, AMessageOfAListWhoseServiceIsGoneOpensAsFromNoList) {
   EXPECT_EQ(column(id, L"smsm_CurrentStatus"), L"2");
 }
 
+TEST_F(SmsEditorTest, AMessageOfAnEarlierTariffOrSenderIsToldSo) {
+  const LONG same = stored(sms::Draft);
+  {
+    ui::ScriptDriver script;
+    script.Do(L"the current tariff: nothing told", [](ui::CDialog& dlg) {
+      EXPECT_EQ(dlg.GetDlgItem(d::kBackground)->GetBalloon().text, L"");
+    });
+    script.Press(IDCANCEL);
+    EXPECT_EQ(open_stored(same, CLSID_CoSMSDraftsSvc, script), S_FALSE);
+  }
+  // A new sender name makes a new tariff row.
+  exec(L"INSERT INTO sms_TariffHist VALUES (2, N'STANDARD', N'FIRMA', 0, 160, 6, 70, 3)");
+  ui::ScriptDriver script;
+  script.Do(L"told at the window's panel", [](ui::CDialog& dlg) {
+    const auto& b = dlg.GetDlgItem(d::kBackground)->GetBalloon();
+    EXPECT_EQ(b.title, L"Informacja");
+    EXPECT_EQ(b.text, L"Zmieniono rodzaj taryfy wiadomości i\\lub nazwę nadawcy.");
+  });
+  script.Press(IDOK);
+  ASSERT_EQ(open_stored(same, CLSID_CoSMSDraftsSvc, script), S_OK) << com::to_utf8(com::take_error_description());
+  EXPECT_EQ(column(same, L"smsm_TariffId"), L"2");
+}
+
+TEST_F(SmsEditorTest, AnAutotextGoesInAtTheCaretOrOverTheSelectionAndCtrlQGoesToTheEnd) {
+  const LONG id = stored(sms::Draft, L"Dla X, pozdrawiam");
+  ui::ScriptDriver script;
+  script.Press(d::kAutotexts);
+  script.Do(L"the X chosen", [](ui::CDialog& dlg) {
+    dynamic_cast<ui::CEdit*>(dlg.GetDlgItem(d::kText))->SetSel(4, 5);
+  });
+  script.Choose(d::kTree, L"Nazwa");
+  script.Do(L"the name in place of the X, the caret after it", [](ui::CDialog& dlg) {
+    auto* text = dynamic_cast<ui::CEdit*>(dlg.GetDlgItem(d::kText));
+    EXPECT_EQ(text->GetWindowText(), L"Dla Kowal, pozdrawiam");
+    int start = 0, end = 0;
+    text->GetSel(start, end);
+    EXPECT_EQ(start, 9);
+    EXPECT_EQ(end, 9);
+    EXPECT_EQ(window(dlg).CounterText(), L"21/160 [1/6]");
+    text->SetSel(0, 0);
+  });
+  script.Choose(d::kTree, L"Nazwa");
+  script.Do(L"at the caret", [](ui::CDialog& dlg) {
+    EXPECT_EQ(dlg.GetDlgItemText(d::kText), L"KowalDla Kowal, pozdrawiam");
+  });
+  script.Key(d::kRemarks, 'Q', MOD_CONTROL);
+  script.Do(L"Ctrl+Q: the text, its end", [](ui::CDialog& dlg) {
+    auto* text = dynamic_cast<ui::CEdit*>(dlg.GetDlgItem(d::kText));
+    EXPECT_TRUE(ui::CWnd::GetFocus() == text);
+    int start = 0, end = 0;
+    text->GetSel(start, end);
+    EXPECT_EQ(start, 26);
+    EXPECT_EQ(end, 26);
+  });
+  script.Press(IDOK);
+  ASSERT_EQ(open_stored(id, GUID_NULL, script), S_OK) << com::to_utf8(com::take_error_description());
+  EXPECT_EQ(column(id, L"smsm_Content"), L"KowalDla Kowal, pozdrawiam");
+}
+
 TEST_F(SmsEditorTest, ATooLongTextIsCutOnOkAndKeptOnCancelAndPolishLettersFlattened) {
   exec(L"INSERT INTO sms_TariffHist VALUES (2, N'MINI', N'', 0, 10, 5, 1, 1)");
   const LONG id = stored(sms::Draft, L"Krótko");

@@ -102,6 +102,10 @@ class CCoSMS : public CComPtxObjectWith<CComPtxObject, ISMS, IPtxSourceService> 
 
   // Whether the object is a copy of another message (copy-as-new).
   bool IsCopy() const { return copied_; }
+  // Whether the message was written under another tariff or sender name
+  // than the current one and took the current tariff when it was loaded or
+  // copied.
+  bool TariffChanged() const { return tariff_changed_; }
   // The stamp switch: on at construction; the editor turns it off while it saves.
   bool StampSwitch() const { return stamp_; }
   void SetStampSwitch(bool on) { stamp_ = on; }
@@ -184,6 +188,7 @@ class CCoSMS : public CComPtxObjectWith<CComPtxObject, ISMS, IPtxSourceService> 
   com::ComPtr<IUnknown> source_;
   bool stamp_ = true;
   bool copied_ = false;
+  bool tariff_changed_ = false;
   bool remembered_flag_ = false;
   com::Variant remembered_[3];
 };
