@@ -2,6 +2,7 @@
 #include "nimbex/sms/collective/wizard.h"
 
 #include "base/object/rights.h"
+#include "host/itf/dictionaries.h"
 #include "nimbex/sms/manager/manager.h"
 #include "nimbex/sms/messages/limits.h"
 #include "nimbex/sms/messages/sms.h"
@@ -299,6 +300,7 @@ CSMSPreviewPage::CSMSPreviewPage()
                 {Kind::Static, ids::kCounter, L""},
                 {Kind::Static, IDC_STATIC, L"Kategoria:"},
                 {Kind::ComboBox, ids::kCategory, L"", CBS_DROPDOWNLIST},
+                {Kind::Button, ids::kAddCategory, L"", WS_TABSTOP},
                 {Kind::Static, IDC_STATIC, L"Uwagi:"},
                 {Kind::Edit, ids::kRemarks, L"", ES_MULTILINE},
                 {Kind::Button, ids::kScheduled, L"Określ termin wysyłki", BS_AUTOCHECKBOX},
@@ -312,8 +314,11 @@ CSMSPreviewPage::CSMSPreviewPage()
   MapControl(ids::kTagTree, TVN_SELCHANGED, [this] { PlaceTag(); });
   MapControl(ids::kAutotexts, BN_CLICKED, [this] {
     treeShown_ = !treeShown_;
-    tree_.ShowWindow(treeShown_ ? SW_SHOW : SW_HIDE);
-    GetDlgItem(ids::kText)->SetFocus();
+    LayOut();
+    if (auto* text = GetDlgItemAs<ui::CEdit>(ids::kText)) {
+      text->SetFocus();
+      text->SetSel(-1, -1);
+    }
   });
   MapControl(ids::kText, EN_CHANGE, [this] { UpdateCounter(); });
   MapControl(ids::kDiacritics, BN_CLICKED, [this] { UpdateCounter(); });
@@ -328,6 +333,14 @@ BOOL CSMSPreviewPage::OnInitDialog() {
   BOOL r = CSMSCollectivelyPage::OnInitDialog();
   tree_.SubclassDlgItem(ids::kTagTree, this);
   tree_.FillTree(1, Data().Kind());
+  // The add button makes a category in the host's dictionary and offers it.
+  addCategory_.SubclassDlgItem(ids::kAddCategory, this);
+  BRO_ADDBTN_INFO info;
+  info.hwndCombo = GetDlgItem(ids::kCategory)->GetSafeHwnd();
+  info.clsid = CLSID_HostSmsCategories;
+  ComPtr<IUnknown> factory = CRtInstance::GetDataFactory();
+  info.provider = factory.get();
+  addCategory_.SendMessage(BRO_ADDBTN_BIND, 0, reinterpret_cast<LPARAM>(&info));
   CPtxDataExchange dx(this, false);
   FillSmsCategoryCombo(dx, ids::kCategory);
   FillSmsTemplateCombo(dx, ids::kTemplate, Data().Kind());
@@ -362,6 +375,32 @@ void CSMSPreviewPage::PlaceTag() {
   text->ReplaceSel(com::from_utf8(CCrmTags::Tag2FullString(node->GetTag())), TRUE);
   UpdateCounter();
   text->SetFocus();
+}
+
+BOOL CSMSPreviewPage::PreTranslateMessage(MSG* msg) {
+  if (msg && msg->message == WM_KEYDOWN && msg->wParam == 'Q' && ui::GetKeyState(VK_CONTROL) < 0) {
+    if (auto* text = GetDlgItemAs<ui::CEdit>(ids::kText)) {
+      text->SetFocus();
+      text->SetSel(-1, -1);
+    }
+    return TRUE;
+  }
+  return CSMSCollectivelyPage::PreTranslateMessage(msg);
+}
+
+void CSMSPreviewPage::LayOut() {
+  ui::CWnd* text = GetDlgItem(ids::kText);
+  if (!text) return;
+  RECT client{}, edit{};
+  GetClientRect(&client);
+  text->GetWindowRect(&edit);
+  tree_.ShowWindow(treeShown_ ? SW_SHOW : SW_HIDE);
+  if (treeShown_) {
+    tree_.MoveWindow(96, edit.top, treeWidth_, edit.Height());
+    text->MoveWindow(96 + treeWidth_, edit.top, client.Width() - treeWidth_ - 107, edit.Height());
+  } else {
+    text->MoveWindow(96, edit.top, client.Width() - 107, edit.Height());
+  }
 }
 
 void CSMSPreviewPage::UpdateCounter() {
@@ -462,6 +501,7 @@ void CSMSPreviewPage::StoreContent() {
 
 BOOL CSMSPreviewPage::OnSetActive() {
   GetSheet()->GetDlgItem(ID_WIZNEXT)->SetWindowText(L"Dalej >");
+  LayOut();
   UpdateCounter();
   return CSMSCollectivelyPage::OnSetActive();
 }

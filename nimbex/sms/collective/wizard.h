@@ -14,6 +14,7 @@
 #include "nimbex/sms/collective/collective.h"
 #include "platform/ui/sheet.h"
 #include "varimo/crmtags.h"
+#include "varimo/dlg_addbutton.h"
 #include "varimo/grid_cnt.h"
 
 namespace nimbex {
@@ -25,7 +26,7 @@ inline constexpr UINT kTickAll = 1, kClearAll = 2, kInvert = 3;
 inline constexpr UINT kRecipientsMenu = 3108;
 inline constexpr UINT kPreviewPage = 30136, kTemplate = 3068, kText = 3009, kFlash = 13060, kDiacritics = 3046,
                       kCounter = 3047, kCategory = 229, kRemarks = 3010, kScheduled = 3049, kDate = 1295,
-                      kTime = 1296, kAutotexts = 1044, kTagTree = 1664;
+                      kTime = 1296, kAutotexts = 1044, kTagTree = 1664, kAddCategory = 813;
 inline constexpr UINT kSummaryPage = 30134, kToDrafts = 3072, kToOutbox = 3071, kGroupLabel = 3075,
                       kDontSave = 3077, kSaveNew = 3074, kNewName = 3064, kOverwrite = 3076;
 inline constexpr UINT kGeneratePage = 30138, kReport = 3077, kProgress = 3070, kOpenList = 3073;
@@ -133,10 +134,20 @@ class CSMSPreviewPage : public CSMSCollectivelyPage {
   void UpdateCounter();
   // The chosen tag's full text in place of the text's selection.
   void PlaceTag();
+  // Ctrl+Q: the text, its caret at the end.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // The tag tree at x = 96 with its width and the text's top and height,
+  // the text right of it (or at 96 without it) to 107 pixels before the
+  // client's right edge.
+  void LayOut();
+  bool TreeShown() const { return treeShown_; }
+  LONG TreeWidth() const { return treeWidth_; }
 
  private:
   CCrmTagsTreeCtrl tree_;
+  CBroAddButton addCategory_;
   bool treeShown_ = true;
+  LONG treeWidth_ = 142;
 };
 
 class CSMSSummaryPage : public CSMSCollectivelyPage {

@@ -1,6 +1,7 @@
 // The collective-sending wizard run by the manager's collective slots.
 #include "nimbex/sms/collective/wizard.h"
 
+#include "host/dictionaries/dictionaries.h"
 #include "host/payroll/calls.h"
 #include "host/sync/objects.h"
 #include "host/tags/recipients.h"
@@ -36,6 +37,7 @@ class SmsWizardTest : public testing::CollectiveTest {
     phone(1007, 102, L"600100207", true, false, false);
     for (DWORD c : host::tags::register_recipient_components()) cookies.push_back(c);
     for (DWORD c : host::sync::register_objects()) cookies.push_back(c);
+    for (DWORD c : host::dictionaries::register_dictionaries()) cookies.push_back(c);
     ASSERT_EQ(CoCreateInstance(CLSID_CoSMSManager, nullptr, CLSCTX_ALL, iid_of<ISMSManager>(), manager.put_void()),
               S_OK);
   }
@@ -331,6 +333,69 @@ TEST_F(SmsWizardTest, RefusedRightsStopTheSlotOrKeepTheDrafts) {
   refused.Answer(IDOK, L"Brak prawa do SMS.");
   EXPECT_LT(for_recipients({100}), 0);
   com::take_error_description();
+}
+
+TEST_F(SmsWizardTest, TheContentPageLaysOutItsTreeTakesCtrlQAndAddsACategory) {
+  ui::testing::ScriptedUser user;
+  user.Press(ID_WIZNEXT)
+      .Do(L"the tree beside the text",
+          [](ui::CDialog& d) {
+            auto& page = dynamic_cast<CSMSPreviewPage&>(*sheet_of(d).GetActivePage());
+            RECT tree{}, text{}, client{};
+            page.GetDlgItem(ids::kTagTree)->GetWindowRect(&tree);
+            page.GetDlgItem(ids::kText)->GetWindowRect(&text);
+            page.GetClientRect(&client);
+            EXPECT_TRUE(page.GetDlgItem(ids::kTagTree)->IsShown());
+            EXPECT_EQ(tree.left, 96);
+            EXPECT_EQ(tree.Width(), 142);
+            EXPECT_EQ(tree.top, text.top);
+            EXPECT_EQ(tree.Height(), text.Height());
+            EXPECT_EQ(text.left, 96 + 142);
+            EXPECT_EQ(text.Width(), client.Width() - 142 - 107);
+          })
+      .Press(ids::kAutotexts)
+      .Do(L"without the tree the text takes its place",
+          [](ui::CDialog& d) {
+            auto& page = *sheet_of(d).GetActivePage();
+            RECT text{}, client{};
+            page.GetDlgItem(ids::kText)->GetWindowRect(&text);
+            page.GetClientRect(&client);
+            EXPECT_FALSE(page.GetDlgItem(ids::kTagTree)->IsShown());
+            EXPECT_EQ(text.left, 96);
+            EXPECT_EQ(text.Width(), client.Width() - 107);
+            EXPECT_TRUE(ui::CWnd::GetFocus() == page.GetDlgItem(ids::kText));
+          })
+      .Press(ids::kAutotexts)
+      .Type(ids::kText, L"Dzień dobry!")
+      .Do(L"the caret before the mark",
+          [](ui::CDialog& d) { dynamic_cast<ui::CEdit*>(ctl(d, ids::kText))->SetSel(11, 11); })
+      .Choose(ids::kTagTree, L"Imie")
+      .Do(L"the tag at the caret, the caret after it",
+          [](ui::CDialog& d) {
+            auto* text = dynamic_cast<ui::CEdit*>(ctl(d, ids::kText));
+            EXPECT_EQ(text->GetWindowText(), L"Dzień dobry[Adresat::Imie]!");
+            int start = 0, end = 0;
+            text->GetSel(start, end);
+            EXPECT_EQ(start, 26);
+          })
+      .Key(ids::kRemarks, 'Q', MOD_CONTROL)
+      .Do(L"Ctrl+Q: the text's end",
+          [](ui::CDialog& d) {
+            auto* text = dynamic_cast<ui::CEdit*>(ctl(d, ids::kText));
+            EXPECT_TRUE(ui::CWnd::GetFocus() == text);
+            int start = 0, end = 0;
+            text->GetSel(start, end);
+            EXPECT_EQ(start, 27);
+            EXPECT_EQ(end, 27);
+          })
+      .Press(ids::kAddCategory)
+      .Type(host::dictionaries::kNameCtrl, L"Windykacja")
+      .Press(IDOK)
+      .Do(L"the new category chosen", [](ui::CDialog& d) { EXPECT_EQ(text(d, ids::kCategory), L"Windykacja"); })
+      .Cancel();
+  EXPECT_EQ(for_recipients({100}), S_FALSE);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM sl_KategorieSMS WHERE slks_CategoryName = N'Windykacja' AND slks_Active = 1"),
+            1);
 }
 
 // The shown columns' captions of a grid container.
