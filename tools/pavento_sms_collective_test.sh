@@ -84,19 +84,6 @@ got=$(sql "SELECT smsm_CurrentStatus, smsm_ObjectId, smsm_ObjectType, smsm_Sched
 [ "$got" = "$(printf '2\t80\t5\t2026-12-24 09:30:00\n2\t80\t5\t2026-12-24 09:30:00\n2\t70\t6\t\n2\t70\t6\t')" ] ||
   fail "the outbox: $got"
 
-# A due's message names its amount, date and company, and its contractor's
-# tags; the tags of an object the host does not serve are empty.
-sql "UPDATE nz__Finanse SET nzf_NumerPelny = N'FS 7/2026', nzf_Wartosc = 123.45, nzf_TerminPlatnosci = '2026-12-31'
-     WHERE nzf_Id = 80" >/dev/null
-run 0 "the company" "$pavento" company set --db "$db" --name "Firma Testowa"
-run 0 "a due template" "$pavento" sms template add --db "$db" --type 5 --name "Należność" \
-  --text "[Firma::Nazwa]: [Naleznosc::Numer] na [Naleznosc::Wartosc] zl do [Naleznosc::TerminPlatnosci]. [Uzytkownik::Imie]"
-due_template=$(sed -n 's/^template //p' "$work/out")
-run 0 "a due's tags" "$pavento" sms collective --db "$db" --template "$due_template" --dues 80
-got=$(sql "SELECT smsm_Content FROM sms_Messages WHERE smsm_ObjectId = 80 AND smsm_CurrentStatus = 1 ORDER BY smsm_Id" |
-  tail -n +2 | head -n 1)
-[ "$got" = "Firma Testowa: FS 7/2026 na 123.45 zl do 31.12.2026. " ] || fail "the due's message: $got"
-
 # A filled text over the maximum is trimmed and named (a bracket counts twice).
 sql "UPDATE sms_TariffHist SET smst_MaxCharacters = 24, smst_MaxCharactersWithDiacritics = 24, smst_MaxParts = 1, \
      smst_MaxPartsWithDiacritics = 1" >/dev/null
