@@ -187,6 +187,11 @@ class SmsEditorTest : public testing::SmsGatewayTest {
   ComPtr<IErpService> list_;
 };
 
+// The suites run as tests of their own: the window opened from the lists,
+// its text, and its recipients.
+class SmsEditorListsTest : public SmsEditorTest {};
+class SmsEditorTextTest : public SmsEditorTest {};
+
 TEST_F(SmsEditorTest, EachRecipientKindWritesItsColumnsAndTheFirstNumberOfItsOrder) {
   struct Case {
     const wchar_t* kind;
@@ -244,7 +249,7 @@ TEST_F(SmsEditorTest, EachRecipientKindWritesItsColumnsAndTheFirstNumberOfItsOrd
     EXPECT_EQ(column(last_id(), c), L"<null>") << com::to_utf8(c);
 }
 
-TEST_F(SmsEditorTest, TheListAMessageComesFromDecidesWhatSavingDoes) {
+TEST_F(SmsEditorListsTest, TheListAMessageComesFromDecidesWhatSavingDoes) {
   // The outbox: "Zapisz" withdraws to the drafts, "Wyślij" keeps it waiting.
   const LONG saved = stored(sms::PendingSend), sent = stored(sms::PendingSend);
   {
@@ -323,7 +328,7 @@ class GoneService final : public com::Object<IPersist> {
   HRESULT GetClassID(CLSID*) override { return E_UNEXPECTED; }
 };
 
-TEST_F(SmsEditorTest, AMessageOfAListWhoseServiceIsGoneOpensAsFromNoList) {
+TEST_F(SmsEditorListsTest, AMessageOfAListWhoseServiceIsGoneOpensAsFromNoList) {
   const LONG id = stored(sms::PendingSend);
   Msg m;
   ASSERT_EQ(m.item()->Load(factory(), Variant(int32_t{id})), S_OK);
@@ -341,7 +346,7 @@ TEST_F(SmsEditorTest, AMessageOfAListWhoseServiceIsGoneOpensAsFromNoList) {
   EXPECT_EQ(column(id, L"smsm_CurrentStatus"), L"2");
 }
 
-TEST_F(SmsEditorTest, AMessageOfAnEarlierTariffOrSenderIsToldSo) {
+TEST_F(SmsEditorListsTest, AMessageOfAnEarlierTariffOrSenderIsToldSo) {
   const LONG same = stored(sms::Draft);
   {
     ui::ScriptDriver script;
@@ -364,7 +369,7 @@ TEST_F(SmsEditorTest, AMessageOfAnEarlierTariffOrSenderIsToldSo) {
   EXPECT_EQ(column(same, L"smsm_TariffId"), L"2");
 }
 
-TEST_F(SmsEditorTest, AnAutotextGoesInAtTheCaretOrOverTheSelectionAndCtrlQGoesToTheEnd) {
+TEST_F(SmsEditorTextTest, AnAutotextGoesInAtTheCaretOrOverTheSelectionAndCtrlQGoesToTheEnd) {
   const LONG id = stored(sms::Draft, L"Dla X, pozdrawiam");
   ui::ScriptDriver script;
   script.Press(d::kAutotexts);
@@ -400,7 +405,7 @@ TEST_F(SmsEditorTest, AnAutotextGoesInAtTheCaretOrOverTheSelectionAndCtrlQGoesTo
   EXPECT_EQ(column(id, L"smsm_Content"), L"KowalDla Kowal, pozdrawiam");
 }
 
-TEST_F(SmsEditorTest, ATooLongTextIsCutOnOkAndKeptOnCancelAndPolishLettersFlattened) {
+TEST_F(SmsEditorTextTest, ATooLongTextIsCutOnOkAndKeptOnCancelAndPolishLettersFlattened) {
   exec(L"INSERT INTO sms_TariffHist VALUES (2, N'MINI', N'', 0, 10, 5, 1, 1)");
   const LONG id = stored(sms::Draft, L"Krótko");
   exec(L"UPDATE sms_Messages SET smsm_TariffId = 2 WHERE smsm_Id = " + std::to_wstring(id));
@@ -432,7 +437,7 @@ TEST_F(SmsEditorTest, ATooLongTextIsCutOnOkAndKeptOnCancelAndPolishLettersFlatte
   EXPECT_EQ(column(id, L"smsm_Content"), L"Zazolc ges");
 }
 
-TEST_F(SmsEditorTest, AVanishedPhoneTakesTheFirstAndAClearedScheduleIsRemoved) {
+TEST_F(SmsEditorTextTest, AVanishedPhoneTakesTheFirstAndAClearedScheduleIsRemoved) {
   const LONG id = stored(sms::Draft);
   exec(L"UPDATE sms_Messages SET smsm_ClientPhoneId = 999, smsm_ClientPhoneNo = N'600000000', "
        L"smsm_ScheduledSend = '2026-12-20 14:30:00' WHERE smsm_Id = " + std::to_wstring(id));
@@ -543,7 +548,7 @@ TEST_F(SmsEditorTest, AddingAPhoneKeepsItOnlyWhenTheRecipientsNumbersGrew) {
   EXPECT_EQ(locks(), 0);
 }
 
-TEST_F(SmsEditorTest, AnOutboxMessageWhoseAnswerWasLostIsDeliveredOnceAfterItsRemarksChanged) {
+TEST_F(SmsEditorListsTest, AnOutboxMessageWhoseAnswerWasLostIsDeliveredOnceAfterItsRemarksChanged) {
   const LONG id = stored(sms::PendingSend);
   {
     sms::GatewayFaults lost;
@@ -591,7 +596,7 @@ TEST_F(SmsEditorTest, AnOutboxMessageWhoseAnswerWasLostIsDeliveredOnceAfterItsRe
   EXPECT_EQ(column(other, L"smsm_Guid"), L"<null>");
 }
 
-TEST_F(SmsEditorTest, HandingOverNeedsItsRight) {
+TEST_F(SmsEditorListsTest, HandingOverNeedsItsRight) {
   exec(L"INSERT INTO host_Uprawnienie VALUES (0, 9814, 0, N'Brak prawa do przekazania.')");
   const LONG id = stored(sms::Draft);
   ui::ScriptDriver script;
@@ -601,7 +606,7 @@ TEST_F(SmsEditorTest, HandingOverNeedsItsRight) {
   EXPECT_EQ(column(id, L"smsm_CurrentStatus"), L"1");
 }
 
-TEST_F(SmsEditorTest, AutotextsComeFromTheRecipientAndTheirPanelIsRemembered) {
+TEST_F(SmsEditorTextTest, AutotextsComeFromTheRecipientAndTheirPanelIsRemembered) {
   const LONG id = stored(sms::Draft, L"Dla ");
   ui::ScriptDriver script;
   script.Do(L"the panel starts hidden", [](ui::CDialog& dlg) {
@@ -762,7 +767,7 @@ TEST_F(SmsEditorTest, TheManagerStartsAMessageForAnAddressADueOrADocumentInItsWi
   EXPECT_EQ(locks(), 0);
 }
 
-TEST_F(SmsEditorTest, ATemplateFromTheListReplacesTheTextWithItsTagsFilledAndItsSettings) {
+TEST_F(SmsEditorListsTest, ATemplateFromTheListReplacesTheTextWithItsTagsFilledAndItsSettings) {
   exec(L"INSERT INTO sl_KategorieSMS VALUES (6, N'Stara', 0)");
   exec(L"INSERT INTO sms_Templates VALUES (801, N'Ogólny', 0, N'Dzień dobry', 0, 0, NULL, NULL)");
   exec(L"INSERT INTO sms_Templates VALUES (802, N'Klienta', 1, N'Witaj [Adresat::Nazwa]', 1, 0, 6, N'z szablonu')");
