@@ -90,10 +90,10 @@ TEST_F(HostPrintStandIn, SummaryPayslipsSumEachEmployeesPayoutsOfTheMonth) {
   };
   const Case cases[] = {
       // Paid in April: both lists.
-      {false, false, {L"Jan Nowak", L"10800,00", L"Ewa Lis", L"3000,00"}, {}},
-      {false, true, {L"Jan Nowak", L"10100,00", L"Ewa Lis"}, {L"10800,00"}},
+      {false, false, {L"Jan Nowak", L"10 800,00", L"Ewa Lis", L"3 000,00"}, {}},
+      {false, true, {L"Jan Nowak", L"10 100,00", L"Ewa Lis"}, {L"10 800,00"}},
       // For April: the April list only.
-      {true, false, {L"Jan Nowak", L"5800,00", L"Ewa Lis"}, {L"10800,00"}},
+      {true, false, {L"Jan Nowak", L"5 800,00", L"Ewa Lis"}, {L"10 800,00"}},
   };
   for (const Case& c : cases) {
     const std::wstring html = Summary(Day(2024, 4, 1), c.byListMonth, c.mainOnly);
