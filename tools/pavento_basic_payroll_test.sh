@@ -28,8 +28,8 @@ run 0 "company address" sql "INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_T
     adr_NazwaPelna, adr_Kod, adr_Miejscowosc, adr_Adres) VALUES (100, 1, 0, 8, 'Firma', 'Firma Sp. z o.o.', '30-001', \
     'Kraków', 'ul. Długa 1')"
 run 0 "accounts" sql "INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Podstawowy) VALUES \
-    (1, 1, 0, '11 1111 0000 0000 0000 0000 0001', 1), (2, 1, 1, '22 2222 0000 0000 0000 0000 0001', 1), \
-    (3, 2, 1, '33 3333 0000 0000 0000 0000 0002', 1)"
+    (1, 1, 0, '68 1111 0000 0000 0000 0000 0001', 1), (2, 1, 1, '62 2222 0000 0000 0000 0000 0001', 1), \
+    (3, 2, 1, '29 3333 0000 0000 0000 0000 0002', 1)"
 
 basic_counts() {
   sql "SELECT (SELECT COUNT(*) FROM pl_ListaPlac) AS l, (SELECT COUNT(*) FROM pl_Wyplata) AS w, \
@@ -112,7 +112,7 @@ basic_counts >"$work/before"
 run 0 "list transfers" "$pavento" basic-list transfers --db "$db" --list 1 --out "$work/forms"
 out_is "transfer $work/forms/przelew.html\ntransfer $work/forms/przelew-2.html\nprinted 2 of 2"
 grep -qF "Wynagrodzenie za marzec 2025." "$work/forms/przelew.html" || fail "the form lacks its title"
-grep -qF "22 2222 0000 0000 0000 0000 0001" "$work/forms/przelew.html" || fail "the form lacks the payee's account"
+grep -qF "62 2222 0000 0000 0000 0000 0001" "$work/forms/przelew.html" || fail "the form lacks the payee's account"
 grep -qF "Firma Sp. z o.o." "$work/forms/przelew-2.html" || fail "the form lacks the payer"
 grep -qF "Lis Ewa" "$work/forms/przelew-2.html" || grep -qF "Ewa Lis" "$work/forms/przelew-2.html" ||
   fail "the second form is not the second employee's"

@@ -113,7 +113,10 @@ HRESULT CHostPrintStandIn::SetTextDictionary(LONG) { return S_OK; }
 HRESULT CHostPrintStandIn::SetPrintedItem(IUnknown* item) {
   item_ = item;
   current_.attachedObject = item != nullptr;
-  if (ComPtr<IPtxData> data = item ? ComPtr<IUnknown>(item).query<IPtxData>() : ComPtr<IPtxData>()) {
+  ComPtr<IPtxData> data = item ? ComPtr<IUnknown>(item).query<IPtxData>() : ComPtr<IPtxData>();
+  if (!data && item)
+    if (ComPtr<IPtxDataSet> set = ComPtr<IUnknown>(item).query<IPtxDataSet>()) data = ComPtr<IPtxData>(static_cast<IPtxData*>(set.get()));
+  if (data) {
     Variant id;
     if (SUCCEEDED(data->GetId(&id)) && id.vt == VT_I4) SetObjectId(id.lVal);
   }
@@ -265,8 +268,10 @@ void CHostPrintStandIn::Write(const fs::path& file) {
   written_ = file;
   if (series_) {
     if (!seriesPdf_) {
-      seriesFile_ = file;
-      seriesFile_.replace_filename(file.stem().string() + "-seria.pdf");
+      // "wydruk-515-seria.pdf" beside the series' first document.
+      const std::string stem = "wydruk-" + std::to_string(kind_) + "-seria";
+      seriesFile_ = file.parent_path() / (stem + ".pdf");
+      for (int n = 2; fs::exists(seriesFile_); ++n) seriesFile_ = file.parent_path() / (stem + "-" + std::to_string(n) + ".pdf");
       seriesPdf_ = std::make_unique<host::doc::PdfWriter>(seriesFile_);
     }
     for (const auto& m : models) seriesPdf_->Add(m);

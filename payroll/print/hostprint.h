@@ -11,7 +11,7 @@
 // bill and 530 the extended bill (the printed object, with its filled text),
 // 132 the cash document attached (45). A series (15, then 12 per document)
 // is one job: each document its own file, and all of them one PDF beside
-// ("...-seria.pdf") when the series is finished. E-mail (14) writes an .eml
+// ("wydruk-KIND-seria.pdf") when the series is finished. E-mail (14) writes an .eml
 // with the document's PDF attached to the outbox (its "drafts" folder when
 // not sent automatically), to the employee's pr_EMail of the document's
 // payout. Every document printed or e-mailed is kept in a journal.

@@ -531,29 +531,43 @@ doc::Document CHostPrintStandIn::CashModel() const {
   }
   auto c = host_ ? pavento::FactoryConnection(host_.get()) : nullptr;
   std::wstring number, payee;
-  if (c && hasObject_) {
-    auto rs = Query(*c, L"SELECT hdf_Numer FROM host_DokumentFinansowy WHERE hdf_Id = ?", {Variant(int32_t{objectId_})});
-    if (!rs->EndOfFile()) number = Shown(rs->Fields()->Item(LONG{0})->Value());
-  }
-  if (c && given.count(L"34")) payee = AddressText(*c, L"adr_Id = ?", {Variant(int32_t{std::stoi(given[L"34"])})});
-  if (!number.empty()) out.title += L" " + number;
-  out.Add(doc::Parties{{{L"Wypłacający", Company()}, {L"Odbiorca", payee}}});
   CY amount{};
+  auto noted = [&](const wchar_t* slot) { return given.count(slot) ? given[slot] : std::wstring(); };
+  std::wstring when = noted(L"5"), title = noted(L"73"), issuedBy = noted(L"42"), receivedBy = noted(L"98");
+  Variant address = given.count(L"34") ? Variant(int32_t{std::stoi(given[L"34"])}) : Variant();
   if (given.count(L"18")) {
     // "1234,56" as the stand-in notes it.
     std::wstring a = given[L"18"];
     std::replace(a.begin(), a.end(), L',', L'.');
-    Variant v(a);
-    Variant out2;
+    Variant v(a), out2;
     if (SUCCEEDED(VariantChangeType(&out2, &v, 0, VT_CY))) amount = out2.cyVal;
   }
+  // A saved document: its row.
+  if (c && hasObject_) {
+    auto rs = Query(*c, L"SELECT hdf_Numer, hdf_Data, hdf_Kwota, hdf_Tytulem, hdf_Wystawil, hdf_Przyjal, hdf_IdAdresu "
+                        L"FROM host_DokumentFinansowy WHERE hdf_Id = ?",
+                    {Variant(int32_t{objectId_})});
+    if (!rs->EndOfFile()) {
+      auto f = rs->Fields();
+      number = Shown(f->Item(L"hdf_Numer")->Value());
+      when = Shown(f->Item(L"hdf_Data")->Value());
+      amount = ToCy(f->Item(L"hdf_Kwota")->Value());
+      title = Shown(f->Item(L"hdf_Tytulem")->Value());
+      issuedBy = Shown(f->Item(L"hdf_Wystawil")->Value());
+      receivedBy = Shown(f->Item(L"hdf_Przyjal")->Value());
+      if (!f->Item(L"hdf_IdAdresu")->Value().is_empty_or_null()) address = f->Item(L"hdf_IdAdresu")->Value();
+    }
+  }
+  if (c && !address.is_empty_or_null()) payee = AddressText(*c, L"adr_Id = ?", {address});
+  if (!number.empty()) out.title += L" " + number;
+  out.Add(doc::Parties{{{L"Wypłacający", Company()}, {L"Odbiorca", payee}}});
   doc::Fields f{L"", {}};
-  if (given.count(L"5")) f.fields.push_back({L"Data", given[L"5"]});
+  if (!when.empty()) f.fields.push_back({L"Data", when});
   f.fields.push_back({L"Kwota", doc::money(amount) + L" zł", Kind::Money});
   f.fields.push_back({L"Słownie", KwotaSlownie(amount)});
-  if (given.count(L"73")) f.fields.push_back({L"Tytułem", given[L"73"]});
-  if (given.count(L"42")) f.fields.push_back({L"Wystawił", given[L"42"]});
-  if (given.count(L"98")) f.fields.push_back({L"Otrzymał", given[L"98"]});
+  if (!title.empty()) f.fields.push_back({L"Tytułem", title});
+  if (!issuedBy.empty()) f.fields.push_back({L"Wystawił", issuedBy});
+  if (!receivedBy.empty()) f.fields.push_back({L"Otrzymał", receivedBy});
   out.Add(std::move(f));
   out.Add(doc::Signatures{{L"Wystawił", L"Zatwierdził", L"Wypłacił (kasjer)", L"Kwotę otrzymałem"}});
   return out;
