@@ -116,8 +116,8 @@ sms_settings() {
 # pli_fields <line>: the fields of an Elixir-O order, one a line, the quotes
 # of the texts taken off (the bytes as they are, CP852)
 pli_fields() {
-  LC_ALL=C awk 'BEGIN { RS = "\r\n" } NR == 1 {
-    f = ""; q = 0
+  LC_ALL=C awk 'NR == 1 {
+    sub(/\r$/, ""); f = ""; q = 0
     for (i = 1; i <= length($0); i++) {
       c = substr($0, i, 1)
       if (c == "\"") q = !q

@@ -101,7 +101,7 @@ for name in "${!surname[@]}"; do
     fail "$name: the summary's net is not the payout's $net"
   pdf=$docs/odcinki/wydruk-515-$id.pdf
   [ -f "$pdf" ] || { fail "$name: no PDF payslip $pdf"; continue; }
-  text=$(pdftotext "$pdf" -)
+  text=$(pdftotext -layout "$pdf" -)
   grep -qF "$name" <<<"$text" || fail "$name: the PDF payslip does not name the employee"
   grep "Do wypłaty" <<<"$text" | grep -qF "$(polish "$net")" || fail "$name: the PDF payslip lacks the net $(polish "$net")"
   mail=$docs/odcinki/outbox/wydruk-515-$id.eml
@@ -116,7 +116,7 @@ series=$(pdftotext -layout "$docs/odcinki/wydruk-515-seria.pdf" - 2>/dev/null)
 # the transfer file in Elixir-O: an order per payout paid by transfer, summing to the list's
 pli=$docs/przelewy/przelewy.pli
 [ -f "$pli" ] && [ -f "$docs/przelewy/przelewy.pdf" ] || fail "no transfer file and its printout's PDF"
-want=$(sql "SELECT COUNT(*) AS n, CAST(ROUND(SUM(wyp_Przelew) * 100) AS INTEGER) AS s FROM plb_Wyplata WHERE \
+want=$(sql "SELECT COUNT(*) AS n, CAST(ROUND(SUM(wyp_Przelew) * 100, 0) AS INTEGER) AS s FROM plb_Wyplata WHERE \
   wyp_IdListyPlac = 1 AND wyp_Przelew > 0" | tail -n 1)
 primary=$(sql "SELECT rb_Numer FROM rb__RachBankowy WHERE rb_TypObiektu = 0 AND rb_Podstawowy = 1" | tail -n 1)
 n=0 sum=0 payees=""
