@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "host/document.h"
@@ -53,6 +54,14 @@ Document Payslip(int i) {
   return d;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The time shown is of all n payslips; items_per_second the payslips a
+// second.
+void Report(benchmark::State& state, int n) {
+  state.SetItemsProcessed(static_cast<int64_t>(n) * static_cast<int64_t>(state.iterations()));
+}
+
 fs::path Folder() {
   std::string t = (fs::temp_directory_path() / "payslips-bench-XXXXXX").string();
   if (!::mkdtemp(t.data())) return {};
@@ -62,29 +71,30 @@ fs::path Folder() {
 void PayslipsEachToHtmlAndPdf(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const fs::path dir = Folder();
-  for (auto _ : state)
+  for (auto _ : state) {
+    const auto start = Clock::now();
     for (int i = 0; i < n; ++i)
       write_document(dir / ("wydruk-515-" + std::to_string(i) + ".html"), Payslip(i), L"wydruku");
-  state.counters["ms_per_payslip"] =
-      benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()) / 1000.0,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  Report(state, n);
   fs::remove_all(dir);
 }
-BENCHMARK(PayslipsEachToHtmlAndPdf)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PayslipsEachToHtmlAndPdf)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void PayslipsAsOneSeriesPdf(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const fs::path dir = Folder();
   for (auto _ : state) {
+    const auto start = Clock::now();
     PdfWriter series(dir / "wydruk-515-seria.pdf");
     for (int i = 0; i < n; ++i) series.Add(Payslip(i));
     series.Close();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  state.counters["ms_per_payslip"] =
-      benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()) / 1000.0,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  Report(state, n);
   fs::remove_all(dir);
 }
-BENCHMARK(PayslipsAsOneSeriesPdf)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PayslipsAsOneSeriesPdf)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

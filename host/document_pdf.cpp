@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 
 #include "host/document.h"
@@ -87,6 +88,7 @@ struct PdfWriter::Impl {
 
   ~Impl() {
     Release();
+    if (scratch) g_object_unref(scratch);
     for (auto* f : fonts)
       if (f) pango_font_description_free(f);
     if (context) g_object_unref(context);
@@ -119,6 +121,18 @@ struct PdfWriter::Impl {
     const std::string utf8 = Utf8(text);
     pango_layout_set_text(l, utf8.data(), static_cast<int>(utf8.size()));
     return l;
+  }
+  // The width of a text on one line, measured on a layout kept for that.
+  PangoLayout* scratch = nullptr;
+  double Measure(std::wstring_view text, Font font, double size) {
+    if (!scratch) scratch = pango_layout_new(context);
+    PangoFontDescription* d = pango_font_description_copy(fonts[font]);
+    pango_font_description_set_size(d, static_cast<gint>(size * PANGO_SCALE));
+    pango_layout_set_font_description(scratch, d);
+    pango_font_description_free(d);
+    const std::string utf8 = Utf8(text);
+    pango_layout_set_text(scratch, utf8.data(), static_cast<int>(utf8.size()));
+    return Width(scratch);
   }
   static double Width(PangoLayout* l) {
     int w = 0, h = 0;
@@ -190,10 +204,7 @@ struct PdfWriter::Impl {
       const std::wstring& title = t.columns[i].title;
       for (size_t at = 0; at < title.size();) {
         const size_t end = std::min(title.find(L' ', at), title.size());
-        if (end > at) {
-          PangoLayout* l = Make(title.substr(at, end - at), Bold, size);
-          word[i] = std::max(word[i], Width(l) + 2 * kPad);
-        }
+        if (end > at) word[i] = std::max(word[i], Measure(title.substr(at, end - at), Bold, size) + 2 * kPad);
         at = end + 1;
       }
     }
@@ -227,20 +238,20 @@ struct PdfWriter::Impl {
     return true;
   }
 
-  bool Fits(const Table& t, double width) {
-    Cells c;
-    const size_t mark = made.size();
-    const bool fits = Fit(t, kTableSizes[0], width, &c);
-    for (size_t i = mark; i < made.size(); ++i) g_object_unref(made[i]);
-    made.resize(mark);
-    return fits;
-  }
+  // The tables of the document being laid out that fit the portrait width
+  // at the usual type, with their cells.
+  std::map<const Table*, Cells> portrait;
 
   void LayTable(Flow& f, const Table& t) {
     if (t.columns.empty()) return;
     Cells c;
     bool fitted = false;
+    if (auto it = portrait.find(&t); it != portrait.end() && !f.landscape) {
+      c = std::move(it->second);
+      fitted = true;
+    }
     for (double size : kTableSizes) {
+      if (fitted) break;
       const size_t mark = made.size();
       if ((fitted = Fit(t, size, f.Width(), &c))) break;
       for (size_t i = mark; i < made.size(); ++i) g_object_unref(made[i]);
@@ -418,9 +429,14 @@ struct PdfWriter::Impl {
     if (closed) Fail();
     // Landscape when a table does not fit the portrait width at the usual type.
     bool landscape = false;
-    for (const Block& b : d.blocks)
-      if (const auto* t = std::get_if<Table>(&b); t && !t->columns.empty() && !Fits(*t, kA4Short - 2 * kMarginX))
-        landscape = true;
+    portrait.clear();
+    for (const Block& b : d.blocks) {
+      const auto* t = std::get_if<Table>(&b);
+      if (!t || t->columns.empty()) continue;
+      Cells c;
+      if (Fit(*t, kTableSizes[0], kA4Short - 2 * kMarginX, &c)) portrait[t] = std::move(c);
+      else landscape = true;
+    }
     Flow f{*this, landscape, {}};
     f.NewPage();
     PangoLayout* title = Make(d.title, Title);
@@ -442,6 +458,7 @@ struct PdfWriter::Impl {
       else if (const auto* g = std::get_if<Signatures>(&b)) LaySignatures(f, *g);
     }
     Draw(d, f.pages);
+    portrait.clear();
     Release();
   }
 
