@@ -39,7 +39,7 @@ for part in '{\rtf1\ansi\ansicpg1250' 'RACHUNEK nr UCP/1/1' 'Zleceniodawca: Firm
     'Zleceniobiorca: Jan Żak' 'Łąkowa 5' '90-001 Łódź' 'Rachunek do umowy nr UCP/1' \
     '1 000,00 PLN\par' '(słownie: tysiąc złotych zero groszy)' "Do wypłaty: ${received/./,} PLN" \
     'Składka na ubezpieczenie zdrowotne: 0,00 PLN odliczana od podatku, 79,87 PLN nieodliczana' \
-    'Przelewem na rachunek 61109010140000071219812874' 'Płatne z rachunku 11111100000000000000000001'; do
+    'Przelewem na rachunek 61109010140000071219812874' 'Płatne z rachunku 68111100000000000000000001'; do
   grep -qF -- "$part" "$work/rachunek.txt" || fail "the text lacks: $part"
 done
 grep -qF '<<' "$work/rachunek.txt" && fail "a tag was left in the text"
