@@ -1,6 +1,6 @@
 # LeakSanitizer's walk of the dynamic TLS blocks of modules loaded with dlopen
 # crashes at exit (GCC 12 with glibc 2.36): TLS stays out of its root set.
-set(PAVENTO_LSAN_ENV "LSAN_OPTIONS=use_tls=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+set(PAVENTO_LSAN_ENV "LSAN_OPTIONS=use_tls=0:print_suppressions=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
 # Test programs keep their settings store (and any other per-user
 # configuration) in the build tree, apart from the user's own, which may
 # name the modules of another build.

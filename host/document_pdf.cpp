@@ -269,10 +269,9 @@ struct PdfWriter::Impl {
     for (size_t r = 0; r < c.rows.size(); ++r) {
       double h = 0;
       for (size_t i = 0; i < n; ++i) {
-        const PangoAlignment align = r == 0 ? (Fixed(t.columns[i].kind) ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT)
-                                            : (t.columns[i].kind == Kind::Money || t.columns[i].kind == Kind::Number
-                                                   ? PANGO_ALIGN_RIGHT
-                                                   : PANGO_ALIGN_LEFT);
+        const PangoAlignment align = t.columns[i].kind == Kind::Money || t.columns[i].kind == Kind::Number
+                                         ? PANGO_ALIGN_RIGHT
+                                         : PANGO_ALIGN_LEFT;
         Wrap(c.rows[r][i], c.widths[i] - 2 * kPad, align);
         h = std::max(h, Height(c.rows[r][i]));
       }
@@ -317,9 +316,10 @@ struct PdfWriter::Impl {
       labelW = std::max(labelW, Width(labels.back()));
       if (Fixed(x.kind)) moneyW = std::max(moneyW, Width(values.back()));
     }
-    labelW = std::min(labelW + 12, f.Width() * 0.55);
+    // The blocks of a document share their columns unless a label is longer.
+    labelW = std::min(std::max(labelW + 12, f.Width() * 0.42), f.Width() * 0.55);
     const double valueX = f.Left() + labelW;
-    const double moneyRight = valueX + std::max(moneyW, 80.0);
+    const double moneyRight = valueX + std::max(moneyW, 90.0);
     const double captionH = caption ? Height(caption) + 3 : 0;
     std::vector<double> heights;
     for (size_t i = 0; i < labels.size(); ++i) {

@@ -343,6 +343,20 @@ TEST_F(PayrollListPrint, TheListPrintedToAFileIsADocumentWithItsHeaderAndPayouts
   EXPECT_EQ(text.find("Jan Nowak", text.find("Jan Nowak") + 1), std::string::npos) << "a payout of another list";
   for (const char* internal : {"Rodzaj wydruku", "Identyfikator", "Źródło danych"})
     EXPECT_EQ(text.find(internal), std::string::npos) << internal;
+  // The cash list: only who is paid in cash, unless those paid nothing are asked for too.
+  exec(L"UPDATE plb_Wyplata SET wyp_DoReki = 1234.56 WHERE wyp_Id = 11");
+  const fs::path cash = dir / "kasa.html";
+  ASSERT_EQ(PrintPayrollListToFile(host(), Params(kPrintCashPayrollList), Variant(int32_t{1}),
+                                   com::Bstr(cash.wstring()).get()),
+            S_OK);
+  const std::string paid = host::testing::pdf_text(dir / "kasa.pdf");
+  for (const char* piece : {"Kasowa lista płac 1/03/2024", "Żaneta Łęcka", "1 234,56", "Podpis pracownika", "Razem"})
+    EXPECT_NE(paid.find(piece), std::string::npos) << piece << "\n" << paid;
+  EXPECT_EQ(paid.find("Jan Nowak"), std::string::npos) << "a payout without cash on the cash list";
+  ListaPlacWydrParams all = Params(kPrintCashPayrollList);
+  all.vbDrukujPracZeroKwota = VARIANT_TRUE;
+  ASSERT_EQ(PrintPayrollListToFile(host(), all, Variant(int32_t{1}), com::Bstr(cash.wstring()).get()), S_OK);
+  EXPECT_NE(host::testing::pdf_text(dir / "kasa.pdf").find("Jan Nowak"), std::string::npos);
   // A file that cannot be written fails.
   EXPECT_TRUE(FAILED(PrintPayrollListToFile(host(), Params(kPrintPayrollList), Variant(int32_t{1}),
                                             com::Bstr((dir / "brak" / "x.html").wstring()).get())));
