@@ -1,11 +1,14 @@
 #include "host/document.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cwctype>
 #include <fstream>
+#include <mutex>
 
 #include "host/htmlfile.h"
+#include "host/pdf/backend.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "varimo/dates.h"
@@ -160,6 +163,49 @@ fs::path pdf_of(const fs::path& file) {
   fs::path pdf = file;
   return pdf.replace_extension(".pdf");
 }
+
+namespace {
+
+using Open = host::doc::PdfBackend* (*)(const fs::path*);
+
+// The renderer's library, loaded once: by its name (the program's library
+// path), else from the folder of the library of this program's COM layer.
+Open Renderer() {
+  static std::once_flag once;
+  static Open open = nullptr;
+  static std::string why;
+  std::call_once(once, [] {
+    void* lib = ::dlopen(kPaventoPdfLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      if (const char* e = ::dlerror()) why = e;
+      Dl_info info{};
+      if (::dladdr(reinterpret_cast<void*>(&com::from_utf8), &info) && info.dli_fname) {
+        const fs::path beside = fs::path(info.dli_fname).parent_path() / kPaventoPdfLibrary;
+        lib = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+          if (const char* e = ::dlerror()) why = e;
+      }
+    }
+    if (lib && !(open = reinterpret_cast<Open>(::dlsym(lib, kPaventoPdfEntry))))
+      if (const char* e = ::dlerror()) why = e;
+  });
+  if (!open)
+    com::throw_error(E_FAIL, L"Nie można załadować modułu plików PDF (" + com::from_utf8(kPaventoPdfLibrary) + L"): " +
+                                 com::from_utf8(why) + L".");
+  return open;
+}
+
+}  // namespace
+
+struct PdfWriter::Impl {
+  std::unique_ptr<PdfBackend> backend;
+};
+
+PdfWriter::PdfWriter(fs::path file) : impl_(new Impl) { impl_->backend.reset(Renderer()(&file)); }
+PdfWriter::~PdfWriter() = default;
+void PdfWriter::Add(const Document& d) { impl_->backend->Add(d); }
+void PdfWriter::Close() { impl_->backend->Close(); }
+int PdfWriter::Pages() const { return impl_->backend->Pages(); }
 
 void write_pdf(const fs::path& file, const Document& d) {
   PdfWriter w(file);

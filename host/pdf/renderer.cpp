@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "host/document.h"
+#include "host/pdf/backend.h"
 #include "platform/com/error.h"
 
 namespace host::doc {
@@ -74,7 +75,8 @@ struct Page {
 
 }  // namespace
 
-struct PdfWriter::Impl {
+class Renderer;
+struct Impl {
   fs::path file, temp;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
@@ -525,61 +527,69 @@ struct PdfWriter::Impl {
   }
 };
 
-PdfWriter::PdfWriter(fs::path file) : impl_(new Impl) {
-  Impl& m = *impl_;
-  m.file = std::move(file);
-  m.temp = m.file;
-  m.temp += ".tmp-" + std::to_string(::getpid());
-  m.surface = cairo_pdf_surface_create(m.temp.c_str(), kA4Short, kA4Long);
-  if (cairo_surface_status(m.surface) != CAIRO_STATUS_SUCCESS) m.Fail(cairo_surface_status(m.surface));
-  cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_CREATOR, "Pavento");
-  m.cr = cairo_create(m.surface);
-  m.context = pango_cairo_create_context(m.cr);
-  pango_cairo_context_set_resolution(m.context, 72);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  pango_cairo_context_set_font_options(m.context, options);
-  cairo_font_options_destroy(options);
-  const char* names[] = {"DejaVu Sans 9", "DejaVu Sans Bold 9", "DejaVu Sans Bold 15", "DejaVu Sans Bold 10.5",
-                         "DejaVu Sans 7.5", "DejaVu Sans Mono 8.5"};
-  for (size_t i = 0; i < std::size(names); ++i) m.fonts[i] = pango_font_description_from_string(names[i]);
-}
+// The writer the host library holds.
+class Renderer final : public PdfBackend {
+ public:
+  explicit Renderer(fs::path file) : impl_(new Impl) {
+    Impl& m = *impl_;
+    m.file = std::move(file);
+    m.temp = m.file;
+    m.temp += ".tmp-" + std::to_string(::getpid());
+    m.surface = cairo_pdf_surface_create(m.temp.c_str(), kA4Short, kA4Long);
+    if (cairo_surface_status(m.surface) != CAIRO_STATUS_SUCCESS) m.Fail(cairo_surface_status(m.surface));
+    cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_CREATOR, "Pavento");
+    m.cr = cairo_create(m.surface);
+    m.context = pango_cairo_create_context(m.cr);
+    pango_cairo_context_set_resolution(m.context, 72);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(m.context, options);
+    cairo_font_options_destroy(options);
+    const char* names[] = {"DejaVu Sans 9", "DejaVu Sans Bold 9", "DejaVu Sans Bold 15", "DejaVu Sans Bold 10.5",
+                           "DejaVu Sans 7.5", "DejaVu Sans Mono 8.5"};
+    for (size_t i = 0; i < std::size(names); ++i) m.fonts[i] = pango_font_description_from_string(names[i]);
+  }
 
-PdfWriter::~PdfWriter() {
-  if (impl_ && !impl_->closed) {
-    // Not closed: nothing is left.
-    if (impl_->cr) cairo_destroy(impl_->cr), impl_->cr = nullptr;
-    if (impl_->surface) cairo_surface_finish(impl_->surface);
+  ~Renderer() override {
+    if (impl_ && !impl_->closed) {
+      // Not closed: nothing is left.
+      if (impl_->cr) cairo_destroy(impl_->cr), impl_->cr = nullptr;
+      if (impl_->surface) cairo_surface_finish(impl_->surface);
+      std::error_code ec;
+      fs::remove(impl_->temp, ec);
+    }
+  }
+
+  void Add(const Document& d) override { impl_->Add(d); }
+  int Pages() const override { return impl_->pages; }
+
+  void Close() override {
+    Impl& m = *impl_;
+    if (m.closed) return;
+    m.closed = true;
     std::error_code ec;
-    fs::remove(impl_->temp, ec);
-  }
-}
-
-void PdfWriter::Add(const Document& d) { impl_->Add(d); }
-
-int PdfWriter::Pages() const { return impl_->pages; }
-
-void PdfWriter::Close() {
-  Impl& m = *impl_;
-  if (m.closed) return;
-  m.closed = true;
-  std::error_code ec;
-  if (m.pages == 0) {
     // A PDF needs a page.
-    cairo_show_page(m.cr);
+    if (m.pages == 0) cairo_show_page(m.cr);
+    cairo_destroy(m.cr);
+    m.cr = nullptr;
+    cairo_surface_finish(m.surface);
+    const cairo_status_t status = cairo_surface_status(m.surface);
+    cairo_surface_destroy(m.surface);
+    m.surface = nullptr;
+    if (status == CAIRO_STATUS_SUCCESS) fs::rename(m.temp, m.file, ec);
+    if (status != CAIRO_STATUS_SUCCESS || ec) {
+      fs::remove(m.temp, ec);
+      m.Fail(status);
+    }
   }
-  cairo_destroy(m.cr);
-  m.cr = nullptr;
-  cairo_surface_finish(m.surface);
-  const bool ok = cairo_surface_status(m.surface) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(m.surface);
-  m.surface = nullptr;
-  if (ok) fs::rename(m.temp, m.file, ec);
-  if (!ok || ec) {
-    fs::remove(m.temp, ec);
-    m.Fail();
-  }
-}
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace host::doc
+
+host::doc::PdfBackend* pavento_pdf_open(const std::filesystem::path* file) {
+  return new host::doc::Renderer(*file);
+}
