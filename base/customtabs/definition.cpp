@@ -1,5 +1,7 @@
 #include "base/customtabs/definition.h"
 
+#include <algorithm>
+
 #include "base/customtabs/grid.h"
 #include "base/customtabs/types.h"
 #include "platform/com/classtable.h"
@@ -329,14 +331,17 @@ void CFactoryObjectDefinition::OnFieldValueChanged(IFactoryObjectData* dataObjec
   com::throw_if_failed(dataObject->PrepareFieldChange());
   com::throw_if_failed(dataObject->FieldChanged(com::Bstr(fieldName)));
   for (const auto& f : subtype_fields_) {
+    // A grid refreshed once in a chain of changes, even when its own change
+    // names it again.
+    if (std::find(cascade_->begin(), cascade_->end(), f.get()) != cascade_->end()) continue;
     VARIANT_BOOL affected = VARIANT_FALSE;
     com::throw_if_failed(dataObject->IsSubtypeAffected(com::Bstr(f->GetName()), &affected));
     if (affected != VARIANT_TRUE) continue;
-    // The sub-type grids' own refresh comes with the grid fields.
-    if (auto* context = FieldAs<IFieldDialogContext>(f)) {
-      context->NotifyPage();
-      context->NotifyPage();
-    }
+    cascade_->push_back(f.get());
+    auto* context = FieldAs<IFieldDialogContext>(f);
+    if (context) context->NotifyPage();
+    if (auto* grid = FieldAs<IFactoryObjectFieldSubtypeGrid>(f)) grid->RefreshSubtype(dataObject);
+    if (context) context->NotifyPage();
   }
 }
 

@@ -615,6 +615,57 @@ TEST_F(SubRowGrids, TheHostRecordsEventsAndHandlerServeTheGrid) {
 
 // ---------------------------------------------------------------- the row preview
 
+// A field of the owner that a sub-type field's SQL names: its change
+// refreshes the sub-type grid between the page's two notices, so the "##"
+// table holds the grid's rows as they are now; a field nobody names leaves
+// the grid alone.
+TEST_F(SubRowGrids, AFieldTheSubtypeReadsRefreshesItsTableBetweenThePagesNotices) {
+  exec(L"DROP TABLE fo_Glowna");
+  exec(L"CREATE TABLE fo_Glowna (g_Id int PRIMARY KEY, fo_ObiektGlownyId int, fo_ObiektGlownyTyp int, g_Limit int, "
+       L"g_Opis nvarchar(50))");
+  exec(L"INSERT INTO fo_Glowna (g_Id, fo_ObiektGlownyId, fo_ObiektGlownyTyp) VALUES (7, 1, 1)");
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna) VALUES "
+       L"(30, 10, 2, 1, N'Limit', N'g_Limit'), (31, 10, 3, 0, N'Opis', N'g_Opis')");
+  exec(L"UPDATE fo_Pole SET fop_WyliczanieSql = N'select {Limit} - 1' WHERE fop_Id = 4");
+  // The owner's record and a definition that know the new fields.
+  com::ComPtr<IUnknown> record;
+  ASSERT_EQ(CoCreateInstance(CLSID_FactoryObjectData, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, record.put_void()),
+            S_OK);
+  ASSERT_EQ(record.query<IFactoryObjectDataDefinition>()->SetDefinitionId(1), S_OK);
+  ASSERT_EQ(record.query<IPtxItem>()->Load(CRtInstance::GetDataFactory().get(), Variant(int32_t{7})), S_OK);
+  CFactoryObjectDefinition d;
+  d.SetMode(3);
+  ASSERT_EQ(d.Load(1), S_OK);
+  auto pozycje = d.FindFieldByName(L"Pozycje");
+  auto* grid = FieldAs<IFactoryObjectFieldSubtypeGrid>(pozycje);
+  ASSERT_NE(grid, nullptr);
+  pozycje->AttachMainObject(record.get(), nullptr);
+  grid->FillTempTable();
+  ASSERT_TRUE(grid->TempTableExists());
+  const std::wstring table = grid->GetTempTableName();
+  auto quantity = [&] {
+    auto rs = connection->Execute(L"SELECT SUM(p_Ilosc) FROM " + table);
+    return rs->Fields()->Item(LONG{0})->Value().to_long();
+  };
+  EXPECT_EQ(quantity(), 7);
+  // A row of the grid changed in place: the table does not know it yet.
+  auto rows = grid->GetRecordset();
+  rows->MoveFirst();
+  rows->Fields()->Item(L"p_Ilosc")->Value(Variant(int32_t{30}));
+  customtabs::testing::FieldWindow page;
+  FieldAs<IFieldDialogContext>(pozycje)->SetWindow(page.GetSafeHwnd());
+  auto* data = record.query<IFactoryObjectData>().get();
+
+  d.OnFieldValueChanged(data, L"Opis");
+  EXPECT_TRUE(page.messages.empty()) << "nothing of the sub-type names Opis";
+  EXPECT_EQ(quantity(), 7);
+
+  d.OnFieldValueChanged(data, L"Limit");
+  EXPECT_EQ(page.messages, (std::vector<std::pair<UINT, WPARAM>>{{0x83E9, 0}, {0x83E9, 0}}));
+  EXPECT_EQ(quantity(), 34) << "the table was made again from the grid's rows";
+  FieldAs<IFieldDialogContext>(pozycje)->SetWindow(nullptr);
+}
+
 class SubRowPreview : public SubRowGrids {};
 
 TEST_F(SubRowPreview, TheRowMembersReadAndWriteTheSubRowAndItsDefinition) {

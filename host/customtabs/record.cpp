@@ -3,6 +3,7 @@
 #include <map>
 
 #include "base/customtabs/definition.h"
+#include "base/customtabs/grid.h"
 #include "base/customtabs/page.h"
 #include "base/customtabs/preview.h"
 #include "base/object/object.h"
@@ -250,13 +251,32 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
     return Answer(std::move(call), nullptr);
   }
 
-  HRESULT FieldChanged(BSTR) override { return S_OK; }
+  HRESULT FieldChanged(BSTR name) override {
+    last_changed_ = name ? std::wstring(name, SysStringLen(name)) : std::wstring();
+    return S_OK;
+  }
   HRESULT MainObjectFieldChanged(BSTR, BSTR) override { return S_OK; }
   HRESULT ComputedValueChanged(BSTR) override { return S_OK; }
-  HRESULT IsSubtypeAffected(BSTR, VARIANT_BOOL* affected) override {
+  // A sub-type grid is affected by the field last changed when the SQL of
+  // one of its sub-type's fields names that field ("{name}" or "{name[").
+  HRESULT IsSubtypeAffected(BSTR gridName, VARIANT_BOOL* affected) override {
     if (!affected) return E_POINTER;
     *affected = VARIANT_FALSE;
-    return S_OK;
+    return com::guard([&]() -> HRESULT {
+      if (last_changed_.empty()) return S_OK;
+      auto field = definition_.FindFieldByName(
+          gridName ? std::wstring_view(gridName, SysStringLen(gridName)) : std::wstring_view());
+      auto* grid = FieldAs<IFactoryObjectFieldSubtypeGrid>(field);
+      if (!grid) return S_OK;
+      const std::wstring tag = L"{" + last_changed_ + L"}", cell = L"{" + last_changed_ + L"[";
+      bool names = false;
+      grid->GetItemDefinition().ForEachField([&](const std::shared_ptr<IFactoryObjectField>& f) {
+        const std::wstring& sql = f->GetSqlCalculation();
+        names = names || sql.find(tag) != std::wstring::npos || sql.find(cell) != std::wstring::npos;
+      });
+      *affected = names ? VARIANT_TRUE : VARIANT_FALSE;
+      return S_OK;
+    });
   }
   HRESULT PrepareFieldChange() override { return S_OK; }
   HRESULT Reset() override {
@@ -468,6 +488,7 @@ class Record : public CComPtxObjectWith<CComPtxObject, IFactoryObjectData, IFact
   std::wstring table_, key_;
   PTX_TABLE_DESCRIPTOR descriptor_{};
   std::wstring error_column_;
+  std::wstring last_changed_;  // the field FieldChanged named last
   IUnknown* owner_ = nullptr;
   std::map<std::wstring, com::Variant> snapshot_;
   std::map<LONG, com::ComPtr<IFactoryObjectSubtypeHandler>> handlers_;
