@@ -165,24 +165,26 @@ class RowsDlg : public ::ui::CDialog {
     if (FAILED(hr)) return hr;
     return View(entry.get(), instance.get());
   }
-  HRESULT Change() {
+  // The chosen row's entry, loaded; S_FALSE without a chosen row.
+  HRESULT Chosen(com::ComPtr<IPtxItem>* entry, com::ComPtr<IPtxInstance>* instance) {
     const Row* row = Current();
     if (!row) return S_FALSE;
-    com::ComPtr<IPtxInstance> instance = CRtInstance::GetInstance();
-    if (!instance) return com::set_error_info(E_POINTER, L"Brak instancji programu.", IID_IErpAppCmd);
-    com::ComPtr<IPtxItem> entry = Entry();
-    HRESULT hr = entry->Load(instance.get(), row->id);
-    if (FAILED(hr)) return hr;
-    return View(entry.get(), instance.get());
+    *instance = CRtInstance::GetInstance();
+    if (!*instance) return com::set_error_info(E_POINTER, L"Brak instancji programu.", IID_IErpAppCmd);
+    *entry = Entry();
+    return (*entry)->Load(instance->get(), row->id);
+  }
+  HRESULT Change() {
+    com::ComPtr<IPtxItem> entry;
+    com::ComPtr<IPtxInstance> instance;
+    const HRESULT hr = Chosen(&entry, &instance);
+    return hr != S_OK ? hr : View(entry.get(), instance.get());
   }
   HRESULT Remove() {
-    const Row* row = Current();
-    if (!row) return S_FALSE;
-    com::ComPtr<IPtxInstance> instance = CRtInstance::GetInstance();
-    if (!instance) return com::set_error_info(E_POINTER, L"Brak instancji programu.", IID_IErpAppCmd);
-    com::ComPtr<IPtxItem> entry = Entry();
-    HRESULT hr = entry->Load(instance.get(), row->id);
-    if (FAILED(hr)) return hr;
+    com::ComPtr<IPtxItem> entry;
+    com::ComPtr<IPtxInstance> instance;
+    const HRESULT hr = Chosen(&entry, &instance);
+    if (hr != S_OK) return hr;
     com::ComPtr<IPtxItemView> view = entry.query<IPtxItemView>();
     if (!view) return E_NOINTERFACE;
     com::ComPtr<IUnknown> owner = MakeWindowObject(this);

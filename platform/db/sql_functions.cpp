@@ -1201,6 +1201,23 @@ void fn_days_late(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // 2 spa_UwzglPodstChWy, 3 spa_UwzglKwotaChor, 4 spa_UwzglPodstZdr) of the
 // component's holiday-leave row (absence type 1), which its paid absences take
 // over; NULL when the component has no such row.
+// The function's result: the first column of the first row of sql run with
+// the argument as ?1 on the function's own connection; NULL without a row.
+void first_value(sqlite3_context* ctx, const char* sql, sqlite3_value* argument) {
+  sqlite3* db = sqlite3_context_db_handle(ctx);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+    return;
+  }
+  sqlite3_bind_value(st, 1, argument);
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
+  else if (rc == SQLITE_DONE) sqlite3_result_null(ctx);
+  else sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+  sqlite3_finalize(st);
+}
+
 void fn_holiday_absence_setting(sqlite3_context* ctx, int, sqlite3_value** argv) {
   static const char* const kColumns[] = {"spa_Pomniejszaj", "spa_UwzglPodstEmRe", "spa_UwzglPodstChWy",
                                          "spa_UwzglKwotaChor", "spa_UwzglPodstZdr"};
@@ -1215,18 +1232,7 @@ void fn_holiday_absence_setting(sqlite3_context* ctx, int, sqlite3_value** argv)
   }
   const std::string sql = std::string("SELECT ") + kColumns[n] +
                           " FROM plb_SkladnikAbsencja WHERE spa_IdSkladnika = ?1 AND spa_TypAbsencji = 1";
-  sqlite3* db = sqlite3_context_db_handle(ctx);
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
-    return;
-  }
-  sqlite3_bind_value(st, 1, argv[0]);
-  const int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
-  else if (rc == SQLITE_DONE) sqlite3_result_null(ctx);
-  else sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
-  sqlite3_finalize(st);
+  first_value(ctx, sql.c_str(), argv[0]);
 }
 
 // fnNazwaDokumentu(kind): the host's name of a document kind, NULL for a
@@ -1236,19 +1242,7 @@ void fn_document_name(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
     return;
   }
-  sqlite3* db = sqlite3_context_db_handle(ctx);
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT htd_Nazwa FROM host_TypDokumentu WHERE htd_Typ = ?1", -1, &st, nullptr) !=
-      SQLITE_OK) {
-    sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
-    return;
-  }
-  sqlite3_bind_value(st, 1, argv[0]);
-  const int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
-  else if (rc == SQLITE_DONE) sqlite3_result_null(ctx);
-  else sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
-  sqlite3_finalize(st);
+  first_value(ctx, "SELECT htd_Nazwa FROM host_TypDokumentu WHERE htd_Typ = ?1", argv[0]);
 }
 
 std::atomic<int> next_spid{51};
