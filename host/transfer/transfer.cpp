@@ -160,14 +160,19 @@ std::wstring FormHtml(const Transfer& t) {
 
 namespace {
 
-std::wstring Amount(CY amount) {
-  const int64_t c = amount.int64 < 0 ? -amount.int64 : amount.int64;
-  const int64_t grosze = (c + 50) / 100;
-  wchar_t buf[40];
-  swprintf(buf, 40, L"%ls%lld.%02lld", amount.int64 < 0 ? L"-" : L"", static_cast<long long>(grosze / 100),
-           static_cast<long long>(grosze % 100));
-  return buf;
+// Ten-thousandths of a zloty, two decimals, rounded half away from zero; a
+// sum of amounts may lie beyond the range of one.
+std::wstring Amount(__int128 tenThousandths) {
+  const unsigned __int128 c = tenThousandths < 0 ? -static_cast<unsigned __int128>(tenThousandths)
+                                                 : static_cast<unsigned __int128>(tenThousandths);
+  const unsigned __int128 grosze = (c + 50) / 100;
+  std::wstring whole;
+  for (unsigned __int128 z = grosze / 100; whole.empty() || z; z /= 10) whole.insert(whole.begin(), wchar_t(L'0' + int(z % 10)));
+  wchar_t cents[8];
+  swprintf(cents, 8, L".%02d", static_cast<int>(grosze % 100));
+  return (tenThousandths < 0 ? L"-" : L"") + whole + cents;
 }
+std::wstring Amount(CY amount) { return Amount(static_cast<__int128>(amount.int64)); }
 
 std::wstring Field(std::wstring text) {
   for (wchar_t& ch : text)
@@ -182,9 +187,9 @@ std::wstring PrintoutHtml(const std::vector<Transfer>& transfers) {
                    L"</title></head>\n<body>\n<h1>Polecenia przelewu</h1>\n<table>\n<tr><th>Nazwa odbiorcy</th>"
                    L"<th>Rachunek odbiorcy</th><th>Kwota</th><th>Waluta</th><th>Rachunek zleceniodawcy</th>"
                    L"<th>Nazwa zleceniodawcy</th><th>Tytułem</th><th>Data</th></tr>\n";
-  CY sum{};
+  __int128 sum = 0;
   for (const Transfer& t : transfers) {
-    sum.int64 += t.amount.int64;
+    sum += t.amount.int64;
     h += L"<tr>";
     for (const std::wstring& v : {t.payee, t.payeeAccount, Amount(t.amount), t.currency, t.payerAccount, t.payer, t.title,
                                   std::wstring(CBroOleDateTime(t.date).Format(L"%Y-%m-%d"))})
