@@ -1,7 +1,8 @@
 # Fuzz targets (PAVENTO_FUZZ=ON, clang only). Every platform/<folder>/*_fuzz.cpp
 # builds into a libFuzzer program of its own name, linked with the library of
 # its folder (pavento_<folder>); a *_fuzz.cpp elsewhere is named by its
-# folder's CMakeLists.txt with pavento_fuzz(<name> LIBS <libs...>). All code
+# folder's CMakeLists.txt with pavento_fuzz(<name> LIBS <libs...>) (and left
+# out of a library that globs the folder's sources). All code
 # is built with coverage for the fuzzer and with the address and
 # undefined-behaviour sanitizers. tools/fuzz builds and runs them; they are
 # not tests.

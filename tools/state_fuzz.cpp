@@ -98,9 +98,13 @@ void list_window_state(const Make& make, const uint8_t* data, size_t size) {
   try {
     version = ReadStateLong(s.get());
     panel->LoadFilterState(s.get(), version);
-    for (int i = 0; i < 4; ++i) {
-      ReadStateText(s.get());
-      ReadStateText(s.get());
+    for (int i = 0; i < 8; ++i) {
+      const std::wstring text = ReadStateText(s.get());
+      // A text read is written and read back as it was.
+      ComPtr<IStream> t = stream_of(nullptr, 0);
+      WriteStateText(t.get(), text);
+      t->Seek(0, STREAM_SEEK_SET, nullptr);
+      if (ReadStateText(t.get()) != text) fuzzing::broken("a state text reads back otherwise");
     }
   } catch (const com::com_error&) {
   }
