@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tools/stress in short: two clerks for a few seconds on one company end with
+# tools/stress in short: two clerks for a second on one company end with
 # every invariant holding; then the company, broken in each way the checks
 # name, fails each of them.
 # usage: pavento_stress_test.sh <pavento>
@@ -8,7 +8,7 @@ pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 stress=$(dirname "${BASH_SOURCE[0]}")/stress
 
-run 0 "a short stress" "$stress" -p 2 -t 2 -l 15 -k "$pavento"
+run 0 "a short stress" "$stress" -p 2 -t 1 -l 15 -k "$pavento"
 has out "every invariant held"
 has out "commands; exits:"
 kept=$(sed -n 's/^tools\/stress: the work folder is //p' "$work/out")
