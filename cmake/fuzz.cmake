@@ -1,9 +1,28 @@
 # Fuzz targets (PAVENTO_FUZZ=ON, clang only). Every platform/<folder>/*_fuzz.cpp
 # builds into a libFuzzer program of its own name, linked with the library of
-# its folder (pavento_<folder>); all code is built with coverage for the fuzzer
-# and with the address and undefined-behaviour sanitizers. tools/fuzz builds
-# and runs them; they are not tests.
+# its folder (pavento_<folder>); a *_fuzz.cpp elsewhere is named by its
+# folder's CMakeLists.txt with pavento_fuzz(<name> LIBS <libs...>) (and left
+# out of a library that globs the folder's sources). All code
+# is built with coverage for the fuzzer and with the address and
+# undefined-behaviour sanitizers. tools/fuzz builds and runs them; they are
+# not tests.
 option(PAVENTO_FUZZ "Build the fuzz targets with clang's libFuzzer" OFF)
+
+# pavento_fuzz(<name> [SOURCES <sources...>] LIBS <libs...>): the fuzz target
+# <name>.cpp of the calling folder, with sources of the reader compiled into
+# it where its library would bring much more to build; nothing without
+# PAVENTO_FUZZ.
+function(pavento_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT PAVENTO_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
 
 if(PAVENTO_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -162,18 +162,24 @@ std::wstring ReadStateText(IStream* stream) {
   const LONG n = ReadStateLong(stream);
   if (n < 0 || n > (1 << 24)) throw com::com_error(STG_E_READFAULT, L"Zapisany stan filtra jest uszkodzony.");
   std::wstring out;
+  // A high surrogate joins the low one after it; without one it stays a
+  // unit of its own, as it was written.
+  uint32_t high = 0;
   for (LONG i = 0; i < n; ++i) {
     uint8_t b[2];
     read_bytes(stream, b, 2);
-    uint32_t u = b[0] | (static_cast<uint32_t>(b[1]) << 8);
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < n) {
-      read_bytes(stream, b, 2);
-      ++i;
-      uint32_t lo = b[0] | (static_cast<uint32_t>(b[1]) << 8);
-      u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+    const uint32_t u = b[0] | (static_cast<uint32_t>(b[1]) << 8);
+    if (high && u >= 0xDC00 && u < 0xE000) {
+      out.push_back(static_cast<wchar_t>(0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00)));
+      high = 0;
+      continue;
     }
-    out.push_back(static_cast<wchar_t>(u));
+    if (high) out.push_back(static_cast<wchar_t>(high));
+    high = 0;
+    if (u >= 0xD800 && u < 0xDC00) high = u;
+    else out.push_back(static_cast<wchar_t>(u));
   }
+  if (high) out.push_back(static_cast<wchar_t>(high));
   return out;
 }
 

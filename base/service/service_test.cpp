@@ -519,4 +519,20 @@ TEST(FilterFlag, ConditionAndStateByVersion) {
   EXPECT_THROW(ReadStateLong(s.get()), com::com_error) << "the end of the stream";
 }
 
+// A text comes back as it was written: pairs of surrogates for the
+// characters beyond 16 bits, a lone surrogate as itself (the unit after it
+// is never taken into it).
+TEST(FilterState, TextsComeBackAsWritten) {
+  const std::wstring texts[] = {L"", L"zażółć", L"\U0001D11E klucz", std::wstring(L"\xD800") + L"A",
+                                std::wstring(L"\xD800") + L"\U0001F600", std::wstring(L"x") + L"\xDC00",
+                                std::wstring(L"\xDBFF")};
+  for (const std::wstring& text : texts) {
+    com::ComPtr<IStream> s;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, s.put()), S_OK);
+    WriteStateText(s.get(), text);
+    s->Seek(0, STREAM_SEEK_SET, nullptr);
+    EXPECT_EQ(ReadStateText(s.get()), text) << com::to_utf8(text);
+  }
+}
+
 }  // namespace

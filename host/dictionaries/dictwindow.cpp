@@ -1,5 +1,6 @@
 #include "host/dictionaries/dictwindow.h"
 
+#include <memory>
 #include <mutex>
 
 #include "base/object/object.h"
@@ -177,13 +178,13 @@ class RowsDlg : public ::ui::CDialog {
   HRESULT Change() {
     com::ComPtr<IPtxItem> entry;
     com::ComPtr<IPtxInstance> instance;
-    const HRESULT hr = Chosen(&entry, &instance);
+    const HRESULT hr = Chosen(std::addressof(entry), std::addressof(instance));
     return hr != S_OK ? hr : View(entry.get(), instance.get());
   }
   HRESULT Remove() {
     com::ComPtr<IPtxItem> entry;
     com::ComPtr<IPtxInstance> instance;
-    const HRESULT hr = Chosen(&entry, &instance);
+    const HRESULT hr = Chosen(std::addressof(entry), std::addressof(instance));
     if (hr != S_OK) return hr;
     com::ComPtr<IPtxItemView> view = entry.query<IPtxItemView>();
     if (!view) return E_NOINTERFACE;

@@ -119,21 +119,27 @@ CWyplata2Dlg_DodajSkladnikSpecjalnie::~CWyplata2Dlg_DodajSkladnikSpecjalnie() {
 
 BOOL CWyplata2Dlg_DodajSkladnikSpecjalnie::OnInitDialog() { return CPtxDialog::OnInitDialog(); }
 
-void CWyplata2Dlg_DodajSkladnikSpecjalnie::LoadDlgCfg(CDlgCfgStream& s) {
-  LONG component = kNoId, status = 0, count = 0;
-  CY percent{};
-  if (!s.ReadLong(component) || !s.ReadCy(percent, status) || !s.ReadLong(count)) return;
-  if (count < 0 || static_cast<size_t>(count) * 4 != s.Remaining()) return;
-  std::vector<LONG> ids;
+bool CWyplata2Dlg_DodajSkladnikSpecjalnie::ReadChoice(CDlgCfgStream& s, Choice& out) {
+  Choice c;
+  LONG count = 0;
+  if (!s.ReadLong(c.component) || !s.ReadCy(c.percent, c.percentStatus) || !s.ReadLong(count)) return false;
+  if (count < 0 || static_cast<size_t>(count) * 4 != s.Remaining()) return false;
   for (LONG i = 0; i < count; ++i) {
     LONG id = 0;
-    if (!s.ReadLong(id)) return;
-    ids.push_back(id);
+    if (!s.ReadLong(id)) return false;
+    c.ticked.push_back(id);
   }
-  component_ = component;
-  percent_ = percent;
-  percentStatus_ = status;
-  ticked_ = std::move(ids);
+  out = std::move(c);
+  return true;
+}
+
+void CWyplata2Dlg_DodajSkladnikSpecjalnie::LoadDlgCfg(CDlgCfgStream& s) {
+  Choice c;
+  if (!ReadChoice(s, c)) return;
+  component_ = c.component;
+  percent_ = c.percent;
+  percentStatus_ = c.percentStatus;
+  ticked_ = std::move(c.ticked);
 }
 
 void CWyplata2Dlg_DodajSkladnikSpecjalnie::SaveDlgCfg(CDlgCfgStream& s) {

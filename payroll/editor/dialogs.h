@@ -49,6 +49,15 @@ class CWyplata2Dlg_DodajSkladnikSpecjalnie : public CPtxDialog, private IChoiceG
   void OnSaveData(CPtxDataExchange& dx) override;
   void LoadDlgCfg(CDlgCfgStream& stream) override;
   void SaveDlgCfg(CDlgCfgStream& stream) override;
+  // The remembered choice as LoadDlgCfg reads it: false (out untouched) for
+  // a stream that is short, long or otherwise not one.
+  struct Choice {
+    LONG component = kNoId;
+    CY percent{};
+    LONG percentStatus = 0;
+    std::vector<LONG> ticked;
+  };
+  static bool ReadChoice(CDlgCfgStream& stream, Choice& out);
 
   // The new row's wyps_Id after OK; kNoId before.
   LONG NewRowId() const { return newRow_; }

@@ -1,5 +1,7 @@
 #include "place/payroll/payouts_svc.h"
 
+#include <algorithm>
+
 #include <memory>
 #include <mutex>
 
@@ -411,11 +413,19 @@ void CWyplatyFilterDlg::SaveFilterState(IStream* stream) {
 }
 
 void CWyplatyFilterDlg::LoadFilterState(IStream* stream, LONG) {
-  // What was read before a failure is kept.
-  if (!Guarded([&] { kind = ReadStateLong(stream); })) return;
-  if (!Guarded([&] { category = ReadStateLong(stream); })) return;
-  if (kind == pk::kAnyMonth) Guarded([&] { month = ReadStateDate(stream); });
-  if (kind == pk::kAnyPeriod && Guarded([&] { from = ReadStateDate(stream); })) Guarded([&] { to = ReadStateDate(stream); });
+  // What was read before a failure is kept, but never a period kind the
+  // panel does not offer; the period's text follows what was kept.
+  LONG read = kind;
+  const bool offered = Guarded([&] { read = ReadStateLong(stream); }) &&
+                       std::any_of(std::begin(kPeriods), std::end(kPeriods), [&](const PeriodItem& p) { return p.kind == read; });
+  if (offered) {
+    kind = read;
+    if (Guarded([&] { category = ReadStateLong(stream); })) {
+      if (kind == pk::kAnyMonth) Guarded([&] { month = ReadStateDate(stream); });
+      if (kind == pk::kAnyPeriod && Guarded([&] { from = ReadStateDate(stream); }))
+        Guarded([&] { to = ReadStateDate(stream); });
+    }
+  }
   periodText_ = PeriodText();
 }
 

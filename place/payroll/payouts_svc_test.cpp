@@ -124,6 +124,21 @@ TEST(PayoutsFilter, TheStoredStateInItsThreeSizes) {
   c.LoadFilterState(cut.get(), 1);
   EXPECT_EQ(c.kind, pk::kMonth);
   EXPECT_EQ(c.category, kAnyCategory);
+  EXPECT_EQ(c.GetFilterText(), L"bieżący miesiąc");
+  // A kind the panel does not offer is not taken, nor anything after it;
+  // the text still tells the period the condition holds.
+  for (LONG kind : {LONG{0x02000000}, LONG{-1}, LONG{16}}) {
+    auto bad = make_stream();
+    WriteStateLong(bad.get(), kind);
+    WriteStateLong(bad.get(), 7);
+    size_and_rewind(bad.get());
+    CWyplatyFilterDlg d(nullptr);
+    d.kind = pk::kMonth;
+    d.LoadFilterState(bad.get(), 1);
+    EXPECT_EQ(d.kind, pk::kMonth) << kind;
+    EXPECT_EQ(d.category, kAnyCategory) << kind;
+    EXPECT_EQ(d.GetFilterText(), L"bieżący miesiąc") << kind;
+  }
 }
 
 TEST(PayoutsFilter, ACancelledMonthDialogKeepsTheMonthAndTheText) {
