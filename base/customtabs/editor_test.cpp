@@ -4,6 +4,8 @@
 // search editors.
 #include <gtest/gtest.h>
 
+#include "host/itf/service.h"
+
 #include <typeinfo>
 
 #include "base/customtabs/customtabs_testing.h"
@@ -502,6 +504,24 @@ TEST_F(DictionaryEditor, ANewEntryIsMadeInItsWindowAndChosenButWrittenOnlyWithTh
                                 {Variant(int32_t{id})});
   EXPECT_EQ(rs->Fields()->Item(LONG{0})->Value().to_wstring(), L"zielony");
   EXPECT_EQ(rs->Fields()->Item(LONG{1})->Value().to_long(), 5);
+}
+
+// The program registers one class for the dictionary field's service and the
+// parameter menus' dictionary window: both faces, one object.
+TEST_F(DictionaryEditor, TheServiceIsTheHostsDictionaryWindowToo) {
+  com::ComPtr<IErpAppCmd> window;
+  ASSERT_EQ(CoCreateInstance(CLSID_DictionaryService, nullptr, CLSCTX_ALL, iid_of<IErpAppCmd>(), window.put_void()),
+            S_OK);
+  com::ComPtr<IDictionaryService> service = window.query<IDictionaryService>();
+  ASSERT_TRUE(service);
+  EXPECT_EQ(com::ComPtr<IErpAppCmd>(service.query<IErpAppCmd>()).get(), window.get());
+  std::wstring caption;
+  {
+    ui::testing::ScriptedUser user;
+    user.Do(L"the window", [&](ui::CDialog& w) { caption = w.GetWindowText(); }).Press(IDCANCEL);
+    EXPECT_EQ(window->Run(1037, nullptr, Variant()), S_OK);
+  }
+  EXPECT_EQ(caption, L"Treści umów o pracę");
 }
 
 TEST_F(DictionaryEditor, WithoutTheRightOrAFailingNewNothingChanges) {

@@ -1,6 +1,8 @@
 #include "host/customtabs/dictionary.h"
 
 #include "host/dictionaries/dictionaries.h"
+#include "host/dictionaries/dictwindow.h"
+#include "host/itf/service.h"
 #include "varimo/rtinstance.h"
 #include "platform/com/classtable.h"
 #include "platform/com/object.h"
@@ -45,8 +47,15 @@ class Entry : public CComPtxObjectWith<dictionaries::CHostDictionaryEntry, IDict
   LONG dictionary_ = 0;
 };
 
-class Service : public com::Object<IDictionaryService, com::SupportErrorInfo<IDictionaryService>> {
+// One host class for both callers of {26DE5043-...}: the modules' parameter
+// menus run its window (IErpAppCmd), a custom tab's dictionary field asks it
+// for a dictionary's entries (IDictionaryService).
+class Service : public com::Object<IDictionaryService, IErpAppCmd,
+                                   com::SupportErrorInfo<IDictionaryService, IErpAppCmd>> {
  public:
+  HRESULT Run(LONG value, IUnknown* window, VARIANT) override {
+    return dictionaries::OpenDictionaryWindow(value, window);
+  }
   HRESULT OpenDictionary(LONG dictionary) override {
     dictionary_rules().calls.push_back(L"open " + std::to_wstring(dictionary));
     return com::guard([&]() -> HRESULT {

@@ -253,6 +253,12 @@ class DictionaryWindow final : public com::Object<IErpAppCmd, com::SupportErrorI
   HRESULT Run(LONG value, IUnknown* window, VARIANT) override { return open_dictionary(value, window, IID_IErpAppCmd); }
 };
 
+}  // namespace
+
+HRESULT OpenDictionaryWindow(LONG number, IUnknown* window) { return open_dictionary(number, window, IID_IErpAppCmd); }
+
+namespace {
+
 class DictionaryObject final : public host::StandInItem<IPtxItem, IPtxItemView, com::SupportErrorInfo<IPtxItem>> {
  public:
   HRESULT New(IUnknown*, VARIANT) override { return E_NOTIMPL; }

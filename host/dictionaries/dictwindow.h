@@ -52,6 +52,10 @@ void set_new_category_name(std::wstring name);
 // The caption of a known dictionary; empty for another number.
 std::wstring dictionary_caption(LONG number);
 
+// The window of dictionary number over the owner window (IOleWindow), as
+// the window class's Run shows it.
+HRESULT OpenDictionaryWindow(LONG number, IUnknown* window);
+
 // The window in the program's class table: the cookie. register_dictionaries
 // (dictionaries.h) registers it with the dictionaries.
 DWORD register_dictionary_window();

@@ -5,6 +5,7 @@
 #include "host/accounting/accounting.h"
 #include "host/cashdoc.h"
 #include "host/customtabs/definition.h"
+#include "host/customtabs/dictionary.h"
 #include "host/dictionaries/dictionaries.h"
 #include "host/dictionaries/dictwindow.h"
 #include "host/numbering/numbering.h"
@@ -35,6 +36,9 @@ namespace {
   host::numbering::register_numbering();
   host::dictionaries::register_dictionaries();
   host::customtabs::register_customtab_classes();
+  // The dictionary window and the custom tabs' dictionary service are one
+  // class: it takes the window's place.
+  host::customtabs::register_dictionary_service();
   host::accounting::register_accounting();
   host::transfer::register_bank_transfer();
   host::texts::register_text_component();
