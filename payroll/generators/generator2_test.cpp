@@ -134,13 +134,14 @@ TEST_F(NewListOfChosenComponents, ScriptsWithoutDotNetDoNotStopTheRun) {
        L"(9001, 1, 1, 2, N'retValue = 1M;')");
   const char* dotnet = std::getenv("PAVENTO_DOTNET");
   const std::string kept = dotnet ? dotnet : "";
-  unsetenv("PAVENTO_DOTNET");
+  setenv("PAVENTO_DOTNET", "", 1);  // scripts switched off
   ASSERT_EQ(g->put_IdDefinicjiLP(Variant(int32_t{1})), S_OK) << com::take_error_description();
   ASSERT_EQ(sp->DodajUmowe(adamski), S_OK) << com::take_error_description();
   ASSERT_EQ(sp->DodajSkladnik(3), S_OK);
   auto report = Report();
   const HRESULT hr = Generate(report.get());
   if (dotnet) setenv("PAVENTO_DOTNET", kept.c_str(), 1);
+  else unsetenv("PAVENTO_DOTNET");
   ASSERT_EQ(hr, S_OK) << com::take_error_description();
   ASSERT_EQ(FakePayout::made.size(), 1u);
   EXPECT_FALSE(FakePayout::made[0].runner);

@@ -659,6 +659,11 @@ doc::Document CHostPrintStandIn::BillModel() const {
                {L"ru_UbezpZdrowotne", L"Składka zdrowotna"},
                {L"ru_Netto", L"Netto"}},
               L"ru_Przelew", L"ru_PracownikOtrzymuje", EmployeeAccount(*c, person));
+  // The bill's comment (a cap's note, for one) as its own text.
+  if (const Variant* comment = Param(L"Komentarz"); comment && !comment->is_empty_or_null()) {
+    const std::wstring note = comment->to_wstring();
+    if (!note.empty()) out.Add(doc::Text{L"Uwagi", note});
+  }
   out.Add(doc::Signatures{{L"Podpis wykonawcy", L"Sprawdzono pod względem merytorycznym", L"Zatwierdzono do wypłaty"}});
   return out;
 }
