@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include "host/help.h"
+#include "place/payroll/civil_contract.h"
+#include "place/payroll/contract_dlg.h"
+#include "place/payroll/list_lookup.h"
 #include "place/payroll/payroll_testing.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
@@ -84,6 +87,7 @@ TEST_F(WindowHelp, PomocAndF1AskForTheWindowsTopic) {
       {"employment contract", item(CLSID_CoUmowaOPrace, 10), L"Okno_UMOWA_O_PRACE"},
       {"payroll list lookup", lookup(CLSID_CoListaPlacLookup, Variant()), L"Lookup_listy_plac"},
       {"employment contract lookup", lookup(CLSID_CoUmowaOPraceLookup, Variant(int32_t{5})), L"Lista_umow_o_prace"},
+      {"civil-law contract lookup", lookup(CLSID_CoUmowaCPLookup, Variant()), L"Lista_umow_cywilnoprawnych"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
@@ -106,6 +110,71 @@ TEST_F(WindowHelp, PomocAndF1AskForTheWindowsTopic) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(fs::path(opened[0]), page);
     ui::ClearShellOpenedAddresses();
+  }
+}
+
+// Each window with layout rules, opened as its object or lookup opens it,
+// resized by (+200, +150) and back: every named control moves or grows by
+// its rule and returns to its place.
+TEST_F(WindowHelp, WindowsFollowTheirLayoutRulesWhenResized) {
+  enum How { kStay, kMoveX, kMoveXY, kGrowXY };
+  using Resize = std::function<void(ui::CDialog&, int, int)>;
+  struct Case {
+    const char* window;
+    Open open;
+    Resize resize;
+    std::vector<std::pair<UINT, How>> rules;
+  } cases[] = {
+      {"civil-law contract lookup", lookup(CLSID_CoUmowaCPLookup, Variant()),
+       [](ui::CDialog& d, int w, int h) { dynamic_cast<CUmowaCPLookupDlg&>(d).Resize(w, h); },
+       {{IDC_UMOWYCP_DAY_LABEL, kMoveX},
+        {IDC_UMOWYCP_DAY, kMoveX},
+        {IDC_UMOWYCP_SHOW, kMoveX},
+        {IDC_UMOWYCP_GRID, kGrowXY},
+        {IDOK, kMoveXY},
+        {IDCANCEL, kMoveXY},
+        {ID_HELP, kMoveXY}}},
+      {"payroll list lookup", lookup(CLSID_CoListaPlacLookup, Variant()),
+       [](ui::CDialog& d, int w, int h) { dynamic_cast<CListaPlacLookupDlg&>(d).Resize(w, h); },
+       {{IDC_LISTY_GRID, kGrowXY}, {IDC_LISTY_DATE, kMoveX}, {IDOK, kMoveXY}, {IDCANCEL, kMoveXY}, {ID_HELP, kMoveXY}}},
+      {"employment contract", item(CLSID_CoUmowaOPrace, 10),
+       [](ui::CDialog& d, int w, int h) { dynamic_cast<CUmowaPracDlg&>(d).Resize(w, h); },
+       {{AFX_IDC_TAB_CONTROL, kGrowXY}, {IDOK, kMoveXY}, {IDCANCEL, kMoveXY}, {ID_HELP, kMoveXY}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    ScriptedUser user;
+    user.Do(L"resized and back", [&](ui::CDialog& d) {
+          RECT client{};
+          d.GetClientRect(&client);
+          const int w = client.right - client.left, h = client.bottom - client.top;
+          auto rect = [&](UINT id) {
+            RECT r{};
+            d.GetDlgItem(id)->GetWindowRect(&r);
+            return r;
+          };
+          std::vector<RECT> before;
+          for (auto [id, how] : c.rules) before.push_back(rect(id));
+          c.resize(d, w + 200, h + 150);
+          for (size_t i = 0; i < c.rules.size(); ++i) {
+            const auto [id, how] = c.rules[i];
+            const RECT a = before[i], b = rect(id);
+            SCOPED_TRACE(id);
+            const int dx = how == kMoveX || how == kMoveXY ? 200 : 0, dy = how == kMoveXY ? 150 : 0;
+            EXPECT_EQ(b.left - a.left, dx);
+            EXPECT_EQ(b.top - a.top, dy);
+            EXPECT_EQ(b.right - a.right, how == kGrowXY ? 200 : dx);
+            EXPECT_EQ(b.bottom - a.bottom, how == kGrowXY ? 150 : dy);
+          }
+          c.resize(d, w, h);
+          for (size_t i = 0; i < c.rules.size(); ++i) {
+            const RECT a = before[i], b = rect(c.rules[i].first);
+            EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
+                << c.rules[i].first;
+          }
+        })
+        .Cancel();
+    c.open(*this);
   }
 }
 
