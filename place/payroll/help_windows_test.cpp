@@ -12,6 +12,7 @@
 #include "place/payroll/contract_dlg.h"
 #include "place/payroll/list_lookup.h"
 #include "place/payroll/payroll_testing.h"
+#include "place/payroll/zusdate_dlg.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
 #include "platform/settings/settings.h"
@@ -73,6 +74,14 @@ class WindowHelp : public testing::PayrollFixture {
     };
   }
 
+  static Open zus_dates() {
+    return [](WindowHelp& t) -> HRESULT {
+      CDataZusRaDlg dlg(t.provider(), 14);
+      dlg.DoModal();
+      return S_OK;
+    };
+  }
+
   DWORD cookie_ = 0;
   fs::path folder_;
 };
@@ -88,6 +97,7 @@ TEST_F(WindowHelp, PomocAndF1AskForTheWindowsTopic) {
       {"payroll list lookup", lookup(CLSID_CoListaPlacLookup, Variant()), L"Lookup_listy_plac"},
       {"employment contract lookup", lookup(CLSID_CoUmowaOPraceLookup, Variant(int32_t{5})), L"Lista_umow_o_prace"},
       {"civil-law contract lookup", lookup(CLSID_CoUmowaCPLookup, Variant()), L"Lista_umow_cywilnoprawnych"},
+      {"ZUS transfer dates of bills", zus_dates(), L"Data_przekazania_skladek_ZUS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
@@ -117,7 +127,7 @@ TEST_F(WindowHelp, PomocAndF1AskForTheWindowsTopic) {
 // resized by (+200, +150) and back: every named control moves or grows by
 // its rule and returns to its place.
 TEST_F(WindowHelp, WindowsFollowTheirLayoutRulesWhenResized) {
-  enum How { kStay, kMoveX, kMoveXY, kGrowXY };
+  enum How { kGrowX, kMoveX, kMoveXY, kGrowXY };
   using Resize = std::function<void(ui::CDialog&, int, int)>;
   struct Case {
     const char* window;
@@ -137,6 +147,14 @@ TEST_F(WindowHelp, WindowsFollowTheirLayoutRulesWhenResized) {
       {"payroll list lookup", lookup(CLSID_CoListaPlacLookup, Variant()),
        [](ui::CDialog& d, int w, int h) { dynamic_cast<CListaPlacLookupDlg&>(d).Resize(w, h); },
        {{IDC_LISTY_GRID, kGrowXY}, {IDC_LISTY_DATE, kMoveX}, {IDOK, kMoveXY}, {IDCANCEL, kMoveXY}, {ID_HELP, kMoveXY}}},
+      {"ZUS transfer dates of bills", zus_dates(),
+       [](ui::CDialog& d, int w, int h) { dynamic_cast<CDataZusRaDlg&>(d).Resize(w, h); },
+       {{CDataZusRaDlg::kMonths, kGrowX},
+        {CDataZusRaDlg::kGrid, kGrowXY},
+        {CDataZusRaDlg::kSetDate, kMoveXY},
+        {CDataZusRaDlg::kReset, kMoveXY},
+        {IDCANCEL, kMoveXY},
+        {ID_HELP, kMoveXY}}},
       {"employment contract", item(CLSID_CoUmowaOPrace, 10),
        [](ui::CDialog& d, int w, int h) { dynamic_cast<CUmowaPracDlg&>(d).Resize(w, h); },
        {{AFX_IDC_TAB_CONTROL, kGrowXY}, {IDOK, kMoveXY}, {IDCANCEL, kMoveXY}, {ID_HELP, kMoveXY}}},
@@ -163,7 +181,7 @@ TEST_F(WindowHelp, WindowsFollowTheirLayoutRulesWhenResized) {
             const int dx = how == kMoveX || how == kMoveXY ? 200 : 0, dy = how == kMoveXY ? 150 : 0;
             EXPECT_EQ(b.left - a.left, dx);
             EXPECT_EQ(b.top - a.top, dy);
-            EXPECT_EQ(b.right - a.right, how == kGrowXY ? 200 : dx);
+            EXPECT_EQ(b.right - a.right, how == kGrowXY || how == kGrowX ? 200 : dx);
             EXPECT_EQ(b.bottom - a.bottom, how == kGrowXY ? 150 : dy);
           }
           c.resize(d, w, h);
