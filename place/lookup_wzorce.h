@@ -19,7 +19,7 @@ class CWzorceSklPlacLookupDlg : public CPtxLookupDlg {
   static std::span<const CBroColInfo> Columns();
   static constexpr const wchar_t* kConfigKey = L"Lookup_skl_plac";
   static constexpr const wchar_t* kHelpTopic = L"Lista_wzorcow_skladnikow_placowych";
-  const std::wstring& HelpTopic() const { return help_; }
+  const std::wstring& HelpTopic() const override { return help_; }
   // The host instance, held while the window lives.
   void SetInstance(com::ComPtr<IUnknown> instance) { instance_ = std::move(instance); }
   IUnknown* Instance() const { return instance_.get(); }

@@ -220,7 +220,7 @@ class CDopisywanieOperBankDlg : public CPtxDialog {
   CListCnt& Container() { return cnt_; }
   const std::wstring& Title() const { return title_; }
   const std::wstring& GridTitle() const { return gridTitle_; }
-  const std::wstring& HelpTopic() const { return help_; }
+  const std::wstring& HelpTopic() const override { return help_; }
   LONG PeriodKind() const { return periodKind_; }
   LONG DocumentKinds() const { return kinds_; }
 
@@ -380,7 +380,7 @@ class CDopisywanieOperPodgladDlg : public CPtxDialog {
   CListCnt& Container() { return cnt_; }
   db::Recordset* Members() const { return members_.get(); }
   const std::wstring& Title() const { return title_; }
-  const std::wstring& HelpTopic() const { return help_; }
+  const std::wstring& HelpTopic() const override { return help_; }
 
  private:
   com::ComPtr<db::Recordset> members_;

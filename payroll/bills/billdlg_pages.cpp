@@ -364,6 +364,10 @@ CRachunekPP_Zus::CRachunekPP_Zus(CCoRachunekDoUmowyCPPQV& bill)
 
 BOOL CRachunekPP_Zus::OnInitDialog() {
   CRachunekPP_Base::OnInitDialog();
+  MapMessage(::ui::WM_TOOLTIP_REQUEST, [this](WPARAM, LPARAM tool) {
+    OnToolTipNeedText(reinterpret_cast<::ui::CWnd*>(tool));
+    return LRESULT{1};
+  });
   tips_ = SUCCEEDED(Bill().Calculator().SumMonthlyLabourFundBase(true));
   return TRUE;
 }

@@ -908,6 +908,39 @@ TEST_F(BillWindowTest, CappedAuthorRightsCostsAreToldInABalloon) {
   b->ShowDialog(nullptr);
 }
 
+// Resting on the FP and FS label of the ZUS page shows the month's earlier
+// FP and FS bases and contributions; another control shows none.
+TEST_F(BillWindowTest, TheLabourFundLabelExplainsTheMonthsEarlierSums) {
+  exec(L"INSERT INTO plb_Umowa (up_Id, up_IdPracownika, up_Numer, up_DataOd) SELECT 900, ucp_IdPracownika, 'UP/900', "
+       L"'20240101' FROM plb_UmowaCP WHERE ucp_Id = 3");
+  exec(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Miesiac, lp_Numer, lp_DataWyplaty) VALUES (900, '20240229', '2/2024', "
+       L"'20240210')");
+  exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_PodstUbEmerRentOryg, wyp_FP) VALUES "
+       L"(900, 900, 900, 900, 22.05)");
+  auto b = new_bill(day(2024, 2, 12));
+  ScriptedUser user;
+  user.Do(L"the ZUS page", [&](CDialog& d) { Turn(d, W(d).ZusPage()); })
+      .Hover(CRachunekPP_Zus::kHealthTotal)
+      .Do(L"no balloon elsewhere",
+          [&](CDialog& d) {
+            EXPECT_FALSE(W(d).ZusPage().GetDlgItem(CRachunekPP_Zus::kHealthTotal)->GetBalloon().shown);
+            EXPECT_EQ(W(d).ZusPage().BalloonControl(), nullptr);
+          })
+      .Hover(CRachunekPP_Zus::kLabourFundLabel)
+      .Do(L"the balloon",
+          [&](CDialog& d) {
+            const ::ui::Balloon& balloon =
+                W(d).ZusPage().GetDlgItem(CRachunekPP_Zus::kLabourFundLabel)->GetBalloon();
+            ASSERT_TRUE(balloon.shown);
+            EXPECT_EQ(balloon.title, L"Fundusz Pracy i Fundusz Solidarnościowy");
+            EXPECT_EQ(balloon.text,
+                      L"suma podstaw wymiarów składek FP i FS z wcześniejszych wypłat z tego miesiąca: 900,00\n"
+                      L"suma składek FP i FS z wcześniejszych wypłat z tego miesiąca: 22,05");
+          })
+      .Cancel();
+  b->ShowDialog(nullptr);
+}
+
 TEST_F(BillWindowTest, ABillOnlyShownChangesNothing) {
   const LONG id = stored_bill(day(2024, 2, 12));
   auto b = loaded(id);

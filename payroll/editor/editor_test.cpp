@@ -1043,7 +1043,7 @@ TEST_F(NetPage, HealthBalloonFromTheMonthSums) {
         ASSERT_TRUE(page.ToolTipsEnabled());
         EXPECT_EQ(page.EarlierPayoutsState(), 2);
         ::ui::CWnd* label = page.GetDlgItem(CWyplata2PP_Netto::kHealth2Label);
-        page.OnExplainAmount(label);
+        ::ui::user::Hover(page, CWyplata2PP_Netto::kHealth2Label);
         const ::ui::Balloon& b = label->GetBalloon();
         ASSERT_TRUE(b.shown);
         EXPECT_EQ(b.title, L"Zdrowotne nieodliczane od podatku");
@@ -1064,10 +1064,10 @@ TEST_F(NetPage, HealthBalloonFromTheMonthSums) {
           return n;
         };
         const size_t shown = balloons();
-        page.OnExplainAmount(label);
+        ::ui::user::Hover(page, CWyplata2PP_Netto::kHealth2Label);
         EXPECT_EQ(balloons(), shown);
-        ::ui::CWnd* other = page.GetDlgItem(CWyplata2PP_Netto::kNet);
-        page.OnExplainAmount(other);
+        ::ui::CWnd* other = page.GetDlgItem(CWyplata2PP_Netto::kReceives);
+        ::ui::user::Hover(page, CWyplata2PP_Netto::kReceives);
         EXPECT_FALSE(label->GetBalloon().shown);
         EXPECT_FALSE(other->GetBalloon().shown);
         EXPECT_EQ(page.Balloon().Anchor(), nullptr);
@@ -1084,7 +1084,7 @@ TEST_F(NetPage, HealthBalloonWithoutTheWarning) {
         CWyplata2PP_Netto& page = Net(d);
         EXPECT_EQ(page.EarlierPayoutsState(), 1);
         ::ui::CWnd* label = page.GetDlgItem(CWyplata2PP_Netto::kHealth2Label);
-        page.OnExplainAmount(label);
+        ::ui::user::Hover(page, CWyplata2PP_Netto::kHealth2Label);
         EXPECT_TRUE(label->GetBalloon().text.starts_with(L"suma podstaw ubezpiecznenia zdrowotnego"));
       })
       .Cancel();
@@ -1325,14 +1325,14 @@ TEST_F(TaxPages, BalloonsOfBothPagesFromTheMonthSums) {
     std::vector<std::wstring> lines;
   };
   const PageCase cases[] = {
-      {L"Netto", [](CDialog& d, ::ui::CWnd* w) { Tax(d).OnExplainAmount(w); },
+      {L"Netto", [](CDialog& d, ::ui::CWnd* w) { ::ui::user::Hover(Tax(d), w->GetDlgCtrlID()); },
        [](CDialog& d) -> CWyplata2PP_Base& { return Tax(d); },
        [](CDialog& d) -> const ExplanationBalloon& { return Tax(d).Balloon(); }, taxTitles, P::Explanations().size(),
        P::kTaxLabel,
        {warning, L"suma niezaokrąglonych podstaw opodatkowania z wcześniejszych wypłat z tego miesiąca: 2383,70",
         L"niezaokrąglona podstawa opodatkowania z bieżącej wypłaty: 4114,50",
         L"suma podatku naliczonego z wcześniejszych wypłat z tego miesiąca: 280,00"}},
-      {L"ZUS", [](CDialog& d, ::ui::CWnd* w) { Zus(d).OnExplainAmount(w); },
+      {L"ZUS", [](CDialog& d, ::ui::CWnd* w) { ::ui::user::Hover(Zus(d), w->GetDlgCtrlID()); },
        [](CDialog& d) -> CWyplata2PP_Base& { return Zus(d); },
        [](CDialog& d) -> const ExplanationBalloon& { return Zus(d).Balloon(); }, zusTitles, Z::Explanations().size(),
        Z::kPension1Label,
@@ -1364,7 +1364,7 @@ TEST_F(TaxPages, BalloonsOfBothPagesFromTheMonthSums) {
     });
   user.Do(L"the FEP lines", [&](CDialog& d) {
         ::ui::CWnd* label = Zus(d).GetDlgItem(Z::kFepLabel);
-        Zus(d).OnExplainAmount(label);
+        ::ui::user::Hover(Zus(d), Z::kFepLabel);
         EXPECT_EQ(Lines(label->GetBalloon().text).back(),
                   L"suma składek FEP z wcześniejszych wypłat z tego miesiąca: 45,00");
       })
@@ -1381,7 +1381,7 @@ TEST_F(TaxPages, NoBalloonWithoutTheMonthSums) {
         CWyplata2PP_Zus& page = Zus(d);
         EXPECT_FALSE(page.ToolTipsEnabled());
         ::ui::CWnd* label = page.GetDlgItem(CWyplata2PP_Zus::kPension1Label);
-        page.OnExplainAmount(label);
+        ::ui::user::Hover(page, CWyplata2PP_Zus::kPension1Label);
         EXPECT_FALSE(label->GetBalloon().shown);
       })
       .Cancel();

@@ -82,6 +82,10 @@ CWyplata2PP_Netto::CWyplata2PP_Netto(CCoWyplataPQV& payout)
 
 BOOL CWyplata2PP_Netto::OnInitDialog() {
   CWyplata2PP_Skladniki::OnInitDialog();
+  MapMessage(::ui::WM_TOOLTIP_REQUEST, [this](WPARAM, LPARAM tool) {
+    OnExplainAmount(reinterpret_cast<::ui::CWnd*>(tool));
+    return LRESULT{1};
+  });
   GetDlgItem(kHealthBase)->ShowWindow(SW_HIDE);
   explanations_.Init(Payout());
   return TRUE;

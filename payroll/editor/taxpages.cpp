@@ -212,6 +212,10 @@ CWyplata2PP_Podatek::CWyplata2PP_Podatek(CCoWyplataPQV& payout)
 
 BOOL CWyplata2PP_Podatek::OnInitDialog() {
   CWyplata2PP_Base::OnInitDialog();
+  MapMessage(::ui::WM_TOOLTIP_REQUEST, [this](WPARAM, LPARAM tool) {
+    OnExplainAmount(reinterpret_cast<::ui::CWnd*>(tool));
+    return LRESULT{1};
+  });
   explanations_.Init(Payout());
   return TRUE;
 }
@@ -277,6 +281,10 @@ CWyplata2PP_Zus::CWyplata2PP_Zus(CCoWyplataPQV& payout)
 
 BOOL CWyplata2PP_Zus::OnInitDialog() {
   CWyplata2PP_Base::OnInitDialog();
+  MapMessage(::ui::WM_TOOLTIP_REQUEST, [this](WPARAM, LPARAM tool) {
+    OnExplainAmount(reinterpret_cast<::ui::CWnd*>(tool));
+    return LRESULT{1};
+  });
   explanations_.Init(Payout());
   return TRUE;
 }

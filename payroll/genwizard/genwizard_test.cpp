@@ -89,7 +89,7 @@ TEST_F(GenerationWizard, EachModeHasItsGeneratorPagesAndHelpTopic) {
     SCOPED_TRACE(c.mode);
     CWyplatyGenSheet sheet(c.mode, host(), 50, 1, kNoId);
     EXPECT_EQ(sheet.GetPageCount(), c.pages);
-    EXPECT_EQ(sheet.GetHelpTopic(), c.help);
+    EXPECT_EQ(sheet.HelpTopic(), c.help);
     EXPECT_EQ(static_cast<bool>(sheet.GetActiveGenerator()), c.generator);
     EXPECT_EQ(sheet.GetSetupResult(), c.setup);
   }

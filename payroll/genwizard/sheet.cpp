@@ -225,7 +225,7 @@ CWyplatyGenSheet* CWyplatyGen_PpBase::GetGenSheet() const { return dynamic_cast<
 
 const std::wstring& CWyplatyGen_PpBase::HelpTopic() const {
   static const std::wstring none;
-  return GetGenSheet() ? GetGenSheet()->GetHelpTopic() : none;
+  return GetGenSheet() ? GetGenSheet()->HelpTopic() : none;
 }
 
 BOOL CWyplatyGen_PpBase::OnSetActive() {

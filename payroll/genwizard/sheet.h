@@ -93,7 +93,7 @@ class CWyplatyGen_PpBase : public ::ui::CPropertyPage {
   explicit CWyplatyGen_PpBase(::ui::DialogTemplate t);
 
   CWyplatyGenSheet* GetGenSheet() const;
-  const std::wstring& HelpTopic() const;
+  const std::wstring& HelpTopic() const override;
 
   BOOL OnSetActive() override;
   LRESULT OnWizardNext() override;
@@ -213,6 +213,7 @@ class CWyplatyGen_PpParam : public CWyplatyGen_PpBase {
 class CWyplatyGen_DodajUpDlg : public CPtxDialog {
  public:
   static constexpr wchar_t kHelpTopic[] = L"G_LP_wybor_umow_zbiorczy";
+  const wchar_t* GetHelpTopic() const override { return kHelpTopic; }
   CWyplatyGen_DodajUpDlg(IUnknown* instance, bool mainPayout, ::ui::CWnd* parent);
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
@@ -305,7 +306,7 @@ class CWyplatyGenSheet : public ::ui::CPropertySheet {
 
   HRESULT GetSetupResult() const { return setup_; }
   LONG GetMode() const { return mode_; }
-  const std::wstring& GetHelpTopic() const { return help_; }
+  const std::wstring& HelpTopic() const override { return help_; }
   LONG GetWatermark() const { return watermark_; }
   com::ComPtr<IUnknown> GetActiveGenerator() const;
   IUnknown* GetInstance() const { return instance_.get(); }

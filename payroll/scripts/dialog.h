@@ -45,6 +45,7 @@ class CSkryptyParamsPP_Inne : public CPtxObjectPropertyPage {
 class CSkryptyParamsDlg : public CPtxObjectPropertyDlg {
  public:
   static constexpr const wchar_t* kHelpTopic = L"G_Parametry_Skrypty";
+  const wchar_t* GetHelpTopic() const override { return kHelpTopic; }
   CSkryptyParamsDlg(IUnknown* object, ui::CWnd* parent);
   // Asks before the language of existing scripts changes.
   HRESULT Validate() override;

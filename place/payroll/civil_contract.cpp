@@ -265,6 +265,19 @@ BOOL CUmowaCPLookupDlg::OnInitDialog() {
   return TRUE;
 }
 
+void CUmowaCPLookupDlg::AddFlexConstraints() {
+  CPtxLookupDlg::AddFlexConstraints();
+  namespace f = ::payroll::bank;
+  // The day's line moves with the right edge; the grid grows; the buttons
+  // keep to the lower right corner.
+  flex_.Clear();
+  for (UINT id : {IDC_UMOWYCP_DAY_LABEL, IDC_UMOWYCP_DAY, IDC_UMOWYCP_SHOW}) flex_.Add(id, f::kFlexMoveX);
+  flex_.Add(IDC_UMOWYCP_GRID, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 void CUmowaCPLookupDlg::OnLoadData(CPtxDataExchange& dx) {
   day_ = CBroOleDateTime::GetCurrentTime().m_dt;
   DLX_Text(dx, IDC_UMOWYCP_DAY, Variant::from_date(day_));

@@ -19,6 +19,7 @@
 
 #include "base/object/object.h"
 #include "base/service/lookup.h"
+#include "payroll/bank/flex.h"
 #include "platform/com/com.h"
 
 struct IUmowaCP : IUnknown {
@@ -98,11 +99,15 @@ class CUmowaCPLookupDlg : public CPtxLookupDlg {
   // Begun on or before the day, neither ended nor terminated before it.
   static std::wstring ValidOnDayCondition(DATE day);
   DATE GetDay() const { return day_; }
+  const wchar_t* GetHelpTopic() const override { return kCivilLookupHelpTopic; }
+  void AddFlexConstraints() override;
+  void Resize(int width, int height) { flex_.Resize(*this, width, height); }
 
  private:
   void ApplyDay();
   void AddContract();
   DATE day_ = 0;
+  ::payroll::bank::FlexLayout flex_;
 };
 
 class CCoUmowaCPLookup final : public CComPtxLookup, public IUmowaCPLookup {

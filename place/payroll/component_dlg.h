@@ -28,6 +28,7 @@ class CDaneSkladnikaPlacDlg : public CPtxObjectDlg {
   // The contract is checked when it is saved, not by this dialog.
   HRESULT Validate() override { return S_OK; }
   static constexpr const wchar_t* kHelpTopic = L"Dane_skladnika_placowego";
+  const wchar_t* GetHelpTopic() const override { return kHelpTopic; }
 
   std::wstring m_strNazwa;
   CY m_cyWartosc{};

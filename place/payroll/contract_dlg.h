@@ -101,7 +101,7 @@ class CUmowaPracPP_Zus : public CPtxObjectPropertyPage {
 class CUmowaPracDlg : public CPtxObjectPropertyDlg {
  public:
   CUmowaPracDlg(IUnknown* contract, ui::CWnd* parent);
-  const wchar_t* GetHelpTopic() const { return up_dlg::kHelpTopic; }
+  const wchar_t* GetHelpTopic() const override { return up_dlg::kHelpTopic; }
   // The tabs grow with the window; the buttons keep to its lower right corner.
   void AddFlexConstraints() override;
   void Resize(int width, int height) { flex_.Resize(*this, width, height); }

@@ -167,7 +167,7 @@ class CContractListView : public CPtxGridView {
   BOOL OnCmdMsg(ui::CmdMsg& msg) override;
 
   bool IsCivil() const { return civil_; }
-  const wchar_t* GetHelpTopic() const;
+  const wchar_t* GetHelpTopic() const override;
   CContractFilterDlg* Filter() const { return dynamic_cast<CContractFilterDlg*>(GetFilterPane()); }
 
  private:

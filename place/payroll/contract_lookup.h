@@ -52,7 +52,7 @@ class CUmowaOPraceLookupDlg : public CPtxLookupDlg {
   static std::wstring Condition(const ContractLookupList& list);
   static std::span<const CBroColInfo> Columns();
   static constexpr const wchar_t* kHelpTopic = L"Lista_umow_o_prace";
-  const std::wstring& HelpTopic() const { return help_; }
+  const std::wstring& HelpTopic() const override { return help_; }
 
  private:
   void AddContract();

@@ -41,7 +41,7 @@ class CEdytorUmowyDlg : public CRichEditDlg {
   // The text grows with the window; the buttons keep to its lower right corner.
   void AddFlexConstraints() override;
   void Resize(int width, int height) { flex_.Resize(*this, width, height); }
-  const wchar_t* GetHelpTopic() const;
+  const wchar_t* GetHelpTopic() const override;
   LONG GetContractKind() const { return kind_; }
   LONG GetEmployee() const { return employee_; }
   // Adds the text of the template to the editor (nothing when it cannot be read).

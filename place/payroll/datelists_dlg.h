@@ -80,7 +80,7 @@ class CTransferDatesDlg : public CPtxDialog {
   CListCnt& Grid() { return cnt_; }
   UINT TemplateId() const { return templateId_; }
   LONG Period() const { return period_; }
-  const std::wstring& HelpTopic() const { return help_; }
+  const std::wstring& HelpTopic() const override { return help_; }
 
   // "Ustaw datę": S_OK when written; S_FALSE when nothing was selected,
   // cancelled or refused (told).

@@ -21,7 +21,7 @@ class CDataPZEditDlg : public CPtxDialog {
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 
-  const std::wstring& HelpTopic() const { return help_; }
+  const std::wstring& HelpTopic() const override { return help_; }
 
   std::optional<DATE> chosen;    // none: no date
   std::optional<DATE> earliest;  // none: any date

@@ -36,7 +36,7 @@ class CListaPlacLookupDlg : public CPtxLookupDlg {
 
   static std::span<const CBroColInfo> Columns();
   static constexpr const wchar_t* kHelpTopic = L"Lookup_listy_plac";
-  const std::wstring& HelpTopic() const { return help_; }
+  const std::wstring& HelpTopic() const override { return help_; }
 
  private:
   std::wstring help_ = kHelpTopic;

@@ -48,6 +48,7 @@ class CListaPlacNowa_ParamDlg : public CPtxDialog {
                                       const ProposalReasons& why);
 
   static constexpr const wchar_t* kHelpTopic = L"Tworzenie_nowej_listy_plac";
+  const wchar_t* GetHelpTopic() const override { return kHelpTopic; }
 
   BOOL m_bGlowna = TRUE;
   CBroOleDateTime m_dtMiesiac = CBroOleDateTime::GetCurrentTime();
@@ -109,7 +110,7 @@ class CListaPlacNowaDlg : public CPtxObjectPropertyDlg {
  public:
   CListaPlacNowaDlg(IUnknown* list, ui::CWnd* parent);
   BOOL OnInitDialog() override;
-  const wchar_t* GetHelpTopic() const { return lpn_dlg::kHelpTopic; }
+  const wchar_t* GetHelpTopic() const override { return lpn_dlg::kHelpTopic; }
   // "Lista płac główna za miesiąc Marzec 2024".
   static std::wstring HeaderText(bool main, DATE month);
   CListaPlacNowaPP_Podst& Basic() { return basic_; }

@@ -57,6 +57,7 @@ class CWyplataAmountsDlg : public CPlaceUtDlg {
   CCoWyplata& Payout() const { return payout_; }
   std::span<const PayoutPageField> Fields() const { return fields_; }
   static constexpr const wchar_t* kHelpTopic = L"Okno_WYPLATA";
+  const wchar_t* GetHelpTopic() const override { return kHelpTopic; }
 
  private:
   CCoWyplata& payout_;
@@ -95,6 +96,7 @@ class CDaneSkladnikaWyplDlg : public CPtxObjectDlg {
   void OnSaveData(CPtxDataExchange& dx) override;
   HRESULT Validate() override { return S_OK; }
   static constexpr const wchar_t* kHelpTopic = L"Dane_skladnika_wyplaty";
+  const wchar_t* GetHelpTopic() const override { return kHelpTopic; }
 
   std::wstring m_strNazwa;
   CY m_cyWartosc{};
@@ -117,6 +119,7 @@ class CWyplata_SkladnikiDlg : public CPlaceUtDlg {
   HRESULT OnTemplateChosen(IUnknown* row);
   CBaseGrid* Grid() const { return cnt_.GetGrid(); }
   static constexpr const wchar_t* kHelpTopic = L"Skladniki_wyplaty";
+  const wchar_t* GetHelpTopic() const override { return kHelpTopic; }
   static constexpr const wchar_t* kConfigName = L"Wyplata_SkladnikiGrid";
 
   void FromContract();
@@ -139,6 +142,7 @@ class CWyplataDlg : public CPtxObjectDlg {
   BOOL OnSetCtrlsReadOnly(ui::CWnd* ctrl, BOOL readOnly) override;
   CCoWyplata& Payout() const { return *payout_; }
   static constexpr const wchar_t* kHelpTopic = L"Okno_WYPLATA";
+  const wchar_t* GetHelpTopic() const override { return kHelpTopic; }
 
   // Opens a page modally and reloads the window.
   template <class Page>

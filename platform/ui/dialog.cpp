@@ -6,6 +6,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/driver.h"
+#include "platform/ui/help.h"
 
 namespace ui {
 
@@ -116,6 +117,11 @@ void CDialog::EndDialog(int result) {
 
 BOOL CDialog::OnCmdMsg(CmdMsg& msg) {
   if (CWnd::OnCmdMsg(msg)) return TRUE;
+  if (msg.code == BN_CLICKED && (msg.id == ID_HELP_COMMAND || msg.id == static_cast<UINT>(IDHELP)) &&
+      !FindHelpTopic(this).empty()) {
+    if (!msg.probe) RequestHelp(*this);
+    return TRUE;
+  }
   if (msg.code == BN_CLICKED && (msg.id == static_cast<UINT>(IDOK) || msg.id == static_cast<UINT>(IDCANCEL))) {
     if (msg.probe) return TRUE;
     if (msg.id == static_cast<UINT>(IDOK)) OnOK();

@@ -163,6 +163,11 @@ void RightClick(CDialog& dlg, UINT id, int row) {
   Done(dlg, c, Target(dlg, c).UserRightClick(row));
 }
 
+void Hover(CDialog& dlg, UINT id) {
+  CWnd* c = Locate(dlg, id);
+  c->SendMessage(WM_TOOLTIP_REQUEST, 0, reinterpret_cast<LPARAM>(c));
+}
+
 void Key(CDialog& dlg, UINT id, UINT vk, UINT modifiers) {
   CWnd* c = &dlg;
   if (id) {
@@ -281,7 +286,7 @@ void DefaultDriver::ProgressChanged(CProgressWnd& progress) {
 // ---- ScriptDriver ------------------------------------------------------------------
 
 struct ScriptDriver::Step {
-  enum class Kind { Type, Choose, ChooseIndex, Tick, Radio, Press, PickRow, Spin, RightClick, Key, Answer, Cancel,
+  enum class Kind { Type, Choose, ChooseIndex, Tick, Radio, Press, PickRow, Spin, RightClick, Hover, Key, Answer, Cancel,
                     TurnToPage, TurnToCaption, ChooseMenu, CancelProgress, Do, WaitFor };
   Step(Kind k, UINT i = 0, int number = 0, std::wstring t = {}) : kind(k), id(i), n(number), text(std::move(t)) {}
   Kind kind;
@@ -306,6 +311,7 @@ struct ScriptDriver::Step {
       case Kind::Spin:
         return std::wstring(n < 0 ? L"spin down " : L"spin up ") + ctl + L" " + std::to_wstring(n < 0 ? -n : n) +
                (n == 1 || n == -1 ? L" step" : L" steps");
+      case Kind::Hover: return L"hover over " + ctl;
       case Kind::RightClick: return L"right-click " + (n >= 0 ? L"row " + std::to_wstring(n) + L" of " : L"") + ctl;
       case Kind::Key: {
         const UINT mods = static_cast<UINT>(n) >> 16;
@@ -347,6 +353,7 @@ ScriptDriver& ScriptDriver::Press(UINT id) { return Add({Step::Kind::Press, id})
 ScriptDriver& ScriptDriver::PickRow(UINT gridId, int row) { return Add({Step::Kind::PickRow, gridId, row}); }
 ScriptDriver& ScriptDriver::SpinUp(UINT id, int steps) { return Add({Step::Kind::Spin, id, steps}); }
 ScriptDriver& ScriptDriver::RightClick(UINT id, int row) { return Add({Step::Kind::RightClick, id, row}); }
+ScriptDriver& ScriptDriver::Hover(UINT id) { return Add({Step::Kind::Hover, id}); }
 ScriptDriver& ScriptDriver::Key(UINT id, UINT vk, UINT modifiers) {
   return Add({Step::Kind::Key, id, static_cast<int>((vk & 0xFFFF) | ((modifiers & 0x7) << 16))});
 }
@@ -432,6 +439,7 @@ void ScriptDriver::Perform(Step& s, CDialog& dlg) {
     case Step::Kind::PickRow: return user::PickRow(dlg, s.id, s.n);
     case Step::Kind::Spin: return user::Spin(dlg, s.id, s.n);
     case Step::Kind::RightClick: return user::RightClick(dlg, s.id, s.n);
+    case Step::Kind::Hover: return user::Hover(dlg, s.id);
     case Step::Kind::Key: return user::Key(dlg, s.id, static_cast<UINT>(s.n) & 0xFFFF, static_cast<UINT>(s.n) >> 16);
     case Step::Kind::Cancel: return user::Cancel(dlg);
     case Step::Kind::TurnToPage: return user::TurnToPage(dlg, s.n);

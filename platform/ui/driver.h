@@ -80,6 +80,10 @@ PAVENTO_API void PickRow(CDialog& dlg, UINT id, int row);
 PAVENTO_API void Spin(CDialog& dlg, UINT id, int steps);
 // Right-clicks a control (on a grid, on the row, -1 for none).
 PAVENTO_API void RightClick(CDialog& dlg, UINT id, int row = -1);
+// Rests the pointer on a control: its tool-tip request (WM_TOOLTIP_REQUEST,
+// the control in lParam) goes to the control, then up its parents until one
+// answers; the answer shows as the balloon of the control (GetBalloon).
+PAVENTO_API void Hover(CDialog& dlg, UINT id);
 // Presses a key in a control (id 0: in the dialog itself) as the pump
 // delivers it: WM_KEYDOWN (WM_SYSKEYDOWN with Alt) through the pre-translate
 // walk, then to the control; the modifiers (MOD_...) are held meanwhile.
@@ -138,6 +142,7 @@ class PAVENTO_API ScriptDriver : public Driver {
   ScriptDriver& SpinUp(UINT id, int steps = 1);
   ScriptDriver& SpinDown(UINT id, int steps = 1) { return SpinUp(id, -steps); }
   ScriptDriver& RightClick(UINT id, int row = -1);
+  ScriptDriver& Hover(UINT id);
   ScriptDriver& Key(UINT id, UINT vk, UINT modifiers = 0);
   // Answers the next message box with a button; when `expect` is given, the
   // box's text must contain it.

@@ -12,6 +12,7 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/help.h"
 
 namespace ui {
 
@@ -534,9 +535,20 @@ SHORT GetKeyState(int vk) {
   return (t_heldModifiers & bit) ? static_cast<SHORT>(0x8000) : SHORT{0};
 }
 
+const std::wstring& CWnd::HelpTopic() const {
+  static const std::wstring none;
+  return none;
+}
+
 LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_KEYDOWN:
+      if (wParam == VK_F1) SendMessage(WM_HELP);
+      return 0;
+    case WM_HELP:
+      return RequestHelp(*this) ? TRUE : FALSE;
     case WM_CONTEXTMENU:
+    case WM_TOOLTIP_REQUEST:
       return child_ && parent_ ? parent_->SendMessage(msg, wParam, lParam) : 0;
     case WM_SETTEXT:
       SetWindowText(lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"");

@@ -19,6 +19,10 @@ class CMenu;
 class CCmdUI;
 class MessageQueue;
 
+// A control's tool-tip request (lParam: the control), as the pointer rests on
+// it; a window that answers maps it (MapMessage).
+constexpr UINT WM_TOOLTIP_REQUEST = 0x0400 + 0x7A1;
+
 enum class Kind {
   Window, Dialog, Static, Edit, DateEdit, CurrencyEdit, TimeEdit, Button, ComboBox, ListBox,
   Hyperlink, ComboHyperlink, Tab, RichEdit, Tree, Grid, Progress, ToolBar, Spin,
@@ -142,6 +146,10 @@ class PAVENTO_API CWnd {
   BOOL IsWindowVisible() const;
   bool IsShown() const { return visible_; }
   virtual BOOL SetReadOnly(BOOL readOnly = TRUE);
+
+  // The window's help topic, as a window keeps it (either form); none here.
+  virtual const wchar_t* GetHelpTopic() const { return nullptr; }
+  virtual const std::wstring& HelpTopic() const;
   bool IsReadOnly() const { return readOnly_; }
   DWORD GetStyle() const;
   void ModifyStyle(DWORD remove, DWORD add);

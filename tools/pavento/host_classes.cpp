@@ -8,6 +8,7 @@
 #include "host/customtabs/dictionary.h"
 #include "host/dictionaries/dictionaries.h"
 #include "host/dictionaries/dictwindow.h"
+#include "host/help.h"
 #include "host/numbering/numbering.h"
 #include "host/params/institution.h"
 #include "host/params/update.h"
@@ -45,6 +46,7 @@ namespace {
   host::texts::register_text_preview();
   host::register_cash_document();
   host::register_bank_operation();
+  host::register_help();
   payroll::print::InstallHostPrint();
   host::payroll::record_calls(false);
   host::sync::register_objects();
