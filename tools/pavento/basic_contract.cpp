@@ -175,6 +175,23 @@ int add(const pavento::Args& args) {
 
 }  // namespace
 
+PAVENTO_HELP(cmd_basic_contract, {.name = "basic-contract",
+                     .group = ::pavento::Group::Vedor,
+                     .line = "adds or prints a Vedor employment contract",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--employee\tthe employee's id\n"
+                     "--number\tthe contract's number\n"
+                     "--from\tthe first day\n"
+                     "--to\tthe last day\n"
+                     "--kind\t1 open-ended, 2 fixed-term\n"
+                     "--fraction\tthe working time, like 1/2\n"
+                     "--component\ta pay-component template's id and its amount\n"
+                     "--contract\tthe contract's id\n"
+                     "--out\tthe file of the printout (its folder made when missing)\n",
+                     .example =
+                     "pavento basic-contract add --db firma.db --employee 1 --number UP/1/2026 --from 2026-01-01 --component 1=6500.00\n"});
+
 PAVENTO_COMMAND(cmd_basic_contract, "basic-contract",
                 "add --db FILE --employee ID --number TEXT --from YYYY-MM-DD [--to YYYY-MM-DD] [--kind N] "
                 "[--fraction NUM/DEN] [--component TEMPLATE=AMOUNT]... | print --db FILE --contract ID [--out FILE]",

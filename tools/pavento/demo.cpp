@@ -191,6 +191,15 @@ void print_files(const fs::path& folder) {
 
 }  // namespace
 
+PAVENTO_HELP(cmd_demo, {.name = "demo",
+                     .group = ::pavento::Group::Tools,
+                     .line = "runs a demonstration company's whole month",
+                     .options =
+                     "--db\tthe demonstration company's database (default firma.db in a new folder)\n"
+                     "--date\tthe day of the month it runs (2019 to 2026; default today)\n",
+                     .example =
+                     "pavento demo --db out/demo/firma.db\n"});
+
 PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
                 "makes a demonstration company, registers the modules, shows the Vedor parameters and runs the "
                 "company's month through the program's commands, listing every file it made") {

@@ -9,6 +9,16 @@
 
 namespace fs = std::filesystem;
 
+PAVENTO_HELP(cmd_init, {.name = "init",
+                     .group = ::pavento::Group::Company,
+                     .line = "makes a new company database",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--force\treplaces an existing file\n",
+                     .example =
+                     "pavento init --db firma.db\n",
+                     .notes = "The company can run its month at once: its payroll month is the current month (company set --payroll-month changes it)."});
+
 PAVENTO_COMMAND(cmd_init, "init", "--db FILE [--force]",
                 "makes a company database FILE from the schema (--force replaces an existing file)") {
   fs::path file;
@@ -35,7 +45,7 @@ PAVENTO_COMMAND(cmd_init, "init", "--db FILE [--force]",
   try {
     files = schema::files();
   } catch (const com::com_error& e) {
-    throw pavento::usage_error(pavento::one_line(e.description()));
+    throw pavento::usage_error(pavento::reason_text(e.description(), e.hr()));
   }
 
   LONG version = 0;

@@ -130,8 +130,8 @@ void write_records(const std::function<void()>& work) {
   try {
     work();
   } catch (const com::com_error& e) {
-    if (e.hr() == E_INVALIDARG) throw usage_error(one_line(e.description()));
-    throw std::runtime_error(one_line(e.description().empty() ? com::from_utf8(hr_text(e.hr())) : e.description()));
+    if (e.hr() == E_INVALIDARG) throw usage_error(reason_text(e.description(), e.hr()));
+    throw std::runtime_error(reason_text(e.description(), e.hr()));
   }
 }
 

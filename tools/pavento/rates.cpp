@@ -31,7 +31,7 @@ int update(const pavento::Args& args) {
   const HRESULT hr = host::params::update_rates(connection.get(), &added);
   if (FAILED(hr)) {
     const std::wstring why = com::take_error_description();
-    std::fprintf(stderr, "pavento rates update: %s (%s)\n", pavento::one_line(why).c_str(), pavento::hr_text(hr).c_str());
+    std::fprintf(stderr, "pavento rates update: %s\n", pavento::reason_text(why, hr).c_str());
     return 1;
   }
   std::printf("%s\n", com::to_utf8(host::params::update_summary(added)).c_str());
@@ -39,6 +39,17 @@ int update(const pavento::Args& args) {
 }
 
 }  // namespace
+
+PAVENTO_HELP(cmd_rates, {.name = "rates",
+                     .group = ::pavento::Group::Tools,
+                     .line = "shows the statutory rates of a day; adds missing ones",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--date\tthe day\n"
+                     "NAME\tone rate's name (default every rate)\n",
+                     .example =
+                     "pavento rates --db firma.db --date 2026-01-31 \"Minimalne wynagrodzenie\"\n"
+                     "pavento rates update --db firma.db\n"});
 
 PAVENTO_COMMAND(cmd_rates, "rates", "--db FILE --date YYYY-MM-DD [NAME] | update --db FILE",
                 "prints the value of the rate NAME (or of every rate) in force on a day; update adds the "
@@ -72,7 +83,7 @@ PAVENTO_COMMAND(cmd_rates, "rates", "--db FILE --date YYYY-MM-DD [NAME] | update
   try {
     readings = host::read_rates_at(*connection, day, rate);
   } catch (const com::com_error& e) {
-    throw std::runtime_error(pavento::one_line(e.description()));
+    throw std::runtime_error(pavento::reason_text(e.description(), e.hr()));
   }
   if (rate) {
     const host::RateReading& r = readings.front();

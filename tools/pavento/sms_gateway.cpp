@@ -14,6 +14,19 @@
 #include "platform/settings/settings.h"
 #include "tools/pavento/command.h"
 
+PAVENTO_HELP(cmd_sms_gateway, {.name = "sms-gateway",
+                     .group = ::pavento::Group::Sms,
+                     .line = "the SMS service's stand-in; alone, the settings that use it",
+                     .options =
+                     "--dir\tthe folder of its account, messages and call log\n"
+                     "--port\tthe port on 127.0.0.1 (default a free one)\n"
+                     "--account\tan XML account to start from\n"
+                     "--latency\tmilliseconds each answer waits\n",
+                     .example =
+                     "pavento sms-gateway\n"
+                     "pavento sms-gateway --dir bramka-sms --port 8765\n",
+                     .notes = "Without options it prints the machine settings an installation sets to use it. With --dir it serves until SIGTERM or SIGINT and prints \"sms-gateway http://127.0.0.1:PORT/\"; exit 1 when it cannot listen or use DIR."});
+
 PAVENTO_COMMAND(cmd_sms_gateway, "sms-gateway", "--dir DIR [--port N] [--account FILE] [--latency MS]",
                 "serves the SMS service's stand-in on 127.0.0.1 until SIGTERM; each answer after MS milliseconds") {
   std::filesystem::path dir, account_file;

@@ -10,6 +10,15 @@
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 
+PAVENTO_HELP(cmd_sync_account, {.name = "sync-account",
+                     .group = ::pavento::Group::Sync,
+                     .line = "sets the company's Sync account id",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--account\tthe account id a branch sends and reads under\n",
+                     .example =
+                     "pavento sync-account --db firma.db --account 7\n"});
+
 PAVENTO_COMMAND(cmd_sync_account, "sync-account", "--db FILE --account N",
                 "sets the Sync account id of the company's customer-account session") {
   std::filesystem::path file;
