@@ -38,7 +38,7 @@ approved() {
 }
 
 if [ "$part" = approval ]; then
-run 0 "help" "$pavento" --help
+run 0 "help" helps basic-list
 has out "approve|unapprove --db FILE --list ID"
 has out "print --db FILE --list ID --kind full|cash [--out FILE]"
 # approval, then the window's refusal of a second one

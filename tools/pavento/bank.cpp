@@ -278,8 +278,7 @@ int run_positions(const pavento::Args& args) {
   std::filesystem::path out;
   if (o.count("--out")) {
     out = pavento::parse_text(o["--out"], "the folder");
-    std::error_code ec;
-    if (!std::filesystem::is_directory(out, ec)) throw pavento::usage_error("no folder " + pavento::shown(o["--out"]));
+    pavento::out_folder(out);
   }
 
   pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);

@@ -226,7 +226,7 @@ int payout_add(const pavento::Args& args) {
 // written, then "printed N of M"; 1 when one failed.
 int transfers(pavento::CompanySession& session, const std::map<std::string, std::string>& o,
               const std::function<void(LONG* printed, LONG* failed)>& print) {
-  if (o.count("--out")) host::transfer::set_folder(o.at("--out"));
+  if (o.count("--out")) host::transfer::set_folder(pavento::out_folder(o.at("--out")));
   const size_t before = host::transfer::recorded().files.size();
   LONG printed = 0, failed = 0;
   try {

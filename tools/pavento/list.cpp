@@ -217,7 +217,7 @@ int list_standing(const std::string& action, const pavento::Args& args) {
       params.lWzorzecTyp = kind;
       params.dtDataWydruku = CBroOleDateTime::GetCurrentDate();
       params.vbDrukujPracZeroKwota = VARIANT_TRUE;
-      const std::filesystem::path file = std::filesystem::absolute(o["--file"]);
+      const std::filesystem::path file = pavento::out_file(std::filesystem::absolute(o["--file"]));
       hr = list->DrukujDoPliku(Variant(int32_t{id}), com::Bstr(file.wstring()).get(), params);
       if (SUCCEEDED(hr)) {
         session.commit_without_user();

@@ -17,7 +17,16 @@ std::map<std::string, std::string> parse_options(const Args& args, const std::se
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool takes_value = valued.count(a) > 0;
-    if (!takes_value && !flags.count(a)) throw usage_error("unexpected argument " + shown(a) + " " + usage);
+    if (!takes_value && !flags.count(a)) {
+      if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+        std::vector<std::string> names(valued.begin(), valued.end());
+        names.insert(names.end(), flags.begin(), flags.end());
+        const std::string near = nearest_of(a, names);
+        throw usage_error("unknown option " + shown(a) + (near.empty() ? "" : " (did you mean " + near + "?)") + " " +
+                          usage);
+      }
+      throw usage_error("unexpected argument " + shown(a) + " " + usage);
+    }
     if (out.count(a)) throw usage_error(a + " given twice " + usage);
     if (takes_value) {
       if (i + 1 >= args.size()) throw usage_error(a + " needs a value " + usage);

@@ -37,10 +37,9 @@ std::string u8(const std::wstring& t) { return com::to_utf8(t); }
 class Staging {
  public:
   explicit Staging(const fs::path& dir) : dir_(dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    pavento::out_folder(dir);
     std::string t = (dir / ".payslips-XXXXXX").string();
-    if (ec || !fs::is_directory(dir) || !::mkdtemp(t.data()))
+    if (!::mkdtemp(t.data()))
       throw pavento::usage_error("the folder " + dir.string() + " cannot be written");
     path_ = t;
   }
