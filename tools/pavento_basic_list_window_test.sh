@@ -151,7 +151,8 @@ has err "Brak prawa do wydruku."
 [ ! -e "$work/refused.html" ] || fail "a refused print wrote its file"
 unchanged "a refused print"
 run 0 "right 4125 given" sql "DELETE FROM host_Uprawnienie"
-run 1 "an unwritable file" "$pavento" basic-list print --db "$db" --list 1 --kind cash --out /proc/no/such.html
+run 2 "a folder that cannot be made" "$pavento" basic-list print --db "$db" --list 1 --kind cash --out /proc/no/such.html
+has err "cannot make the folder /proc/no"
 unchanged "a failed print"
 
 # bad input

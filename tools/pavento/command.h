@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -65,6 +66,10 @@ void print_help(FILE* out);
 bool print_command_help(const std::string& name, FILE* out);
 // The command whose name is nearest to name (for "did you mean").
 std::string nearest_command(const std::string& name);
+// The refusal of an argument a command does not take: a known option given
+// twice or without its value, an unknown option with the nearest of options,
+// or a stray word.
+std::string unexpected_text(const std::string& arg, std::initializer_list<const char*> options);
 // The nearest of names to name; empty when none is near.
 std::string nearest_of(const std::string& name, const std::vector<std::string>& names);
 

@@ -236,7 +236,7 @@ PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--db" && i + 1 < args.size() && file.empty()) file = args[++i];
     else if (args[i] == "--date" && i + 1 < args.size() && date.empty()) date = args[++i];
-    else throw pavento::usage_error("unexpected argument \"" + args[i] + "\" " + kUsage);
+    else throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db", "--date"}) + " " + kUsage);
   }
   DATE day = today();
   if (!date.empty() && !rates::parse_iso_date(date, &day))

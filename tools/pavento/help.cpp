@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/pavento/command.h"
+#include "tools/pavento/payroll_input.h"
 
 namespace pavento {
 
@@ -176,6 +177,16 @@ std::string nearest_of(const std::string& name, const std::vector<std::string>& 
   // Near: at most a third of the name's letters wrong.
   if (best_distance == std::string::npos || best_distance > std::max<size_t>(2, name.size() / 3)) return {};
   return best;
+}
+
+std::string unexpected_text(const std::string& arg, std::initializer_list<const char*> options) {
+  std::vector<std::string> names(options.begin(), options.end());
+  if (std::find(names.begin(), names.end(), arg) != names.end()) return arg + " given twice or without its value";
+  if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+    const std::string near = nearest_of(arg, names);
+    return "unknown option " + shown(arg) + (near.empty() ? "" : " (did you mean " + near + "?)");
+  }
+  return "unexpected argument " + shown(arg);
 }
 
 std::string nearest_command(const std::string& name) {

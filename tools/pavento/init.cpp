@@ -29,7 +29,7 @@ PAVENTO_COMMAND(cmd_init, "init", "--db FILE [--force]",
     } else if (args[i] == "--force") {
       force = true;
     } else {
-      throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]) +
+      throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db", "--force"}) +
                                  " (usage: init --db FILE [--force])");
     }
   }

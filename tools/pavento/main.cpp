@@ -8,7 +8,9 @@
 
 #include "host/memory.h"
 #include "platform/settings/settings.h"
+#include "platform/com/error.h"
 #include "schema/database.h"
+#include "tools/pavento/database.h"
 #include "tools/pavento/command.h"
 #include "tools/pavento/payroll_input.h"
 
@@ -49,7 +51,11 @@ int run(const Command& c, const Args& args) {
                    table.c_str());
       return 1;
     }
-    std::fprintf(stderr, "pavento %s: %s\n", c.name, e.what());
+    // The reason, never the statement the data layer quotes.
+    const auto* failed = dynamic_cast<const com::com_error*>(&e);
+    std::string why = failed ? reason_text(failed->description(), failed->hr()) : what;
+    if (const size_t at = why.find(" Statement: "); at != std::string::npos) why.erase(at);
+    std::fprintf(stderr, "pavento %s: %s\n", c.name, why.c_str());
     return 1;
   }
 }

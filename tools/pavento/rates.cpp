@@ -22,7 +22,7 @@ int update(const pavento::Args& args) {
     if (args[i] == "--db" && i + 1 < args.size() && file.empty()) {
       file = args[++i];
     } else {
-      throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]) + " " + kUsage);
+      throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db"}) + " " + kUsage);
     }
   }
   if (file.empty()) throw pavento::usage_error(std::string("no database file given ") + kUsage);
@@ -66,7 +66,7 @@ PAVENTO_COMMAND(cmd_rates, "rates", "--db FILE --date YYYY-MM-DD [NAME] | update
       name = args[i];
       have_name = true;
     } else {
-      throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]) + " " + kUsage);
+      throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db", "--date"}) + " " + kUsage);
     }
   }
   if (file.empty()) throw pavento::usage_error(std::string("no database file given ") + kUsage);

@@ -78,7 +78,7 @@ PAVENTO_COMMAND(cmd_sms_gateway, "sms-gateway", "--dir DIR [--port N] [--account
         throw pavento::usage_error("--latency takes milliseconds from 0 to 60000");
       has_latency = true;
     } else {
-      throw pavento::usage_error("unexpected argument \"" + args[i] + "\"");
+      throw pavento::usage_error(pavento::unexpected_text(args[i], {"--dir", "--port", "--account", "--latency"}));
     }
   }
   if (dir.empty()) throw pavento::usage_error("--dir DIR is required");

@@ -223,7 +223,7 @@ PAVENTO_COMMAND(cmd_sql, "sql", "--db FILE TEXT [--param VALUE]...",
       text = args[i];
       have_text = true;
     } else {
-      throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]) + " (pavento sql --help)");
+      throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db", "--param"}) + " (pavento sql --help)");
     }
   }
   if (file.empty()) throw pavento::usage_error("no database file given (usage: sql --db FILE TEXT [--param VALUE]...)");

@@ -26,7 +26,7 @@ PAVENTO_COMMAND(cmd_sync_account, "sync-account", "--db FILE --account N",
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--db" && i + 1 < args.size() && file.empty()) file = args[++i];
     else if (args[i] == "--account" && i + 1 < args.size() && account.empty()) account = args[++i];
-    else throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]));
+    else throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db", "--account"}));
   }
   if (file.empty()) throw pavento::usage_error("--db FILE is required");
   LONG id = 0;

@@ -100,7 +100,7 @@ PAVENTO_COMMAND(cmd_sync_service, "sync-service", "--db FILE --task data|read|co
     else if (args[i] == "--task" && i + 1 < args.size() && task.empty()) task = args[++i];
     else if (args[i] == "--log" && i + 1 < args.size() && log.empty()) log = args[++i];
     else if (args[i] == "--once" && !once) once = true;
-    else throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]));
+    else throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db", "--task", "--log", "--once"}));
   }
   if (file.empty()) throw pavento::usage_error("--db FILE is required");
   CloudSyncServiceTask kind;
