@@ -100,7 +100,13 @@ std::vector<std::pair<std::string, std::string>> options_of(const std::string& u
   }
   auto bare = [](std::string w) {
     while (!w.empty() && (w[0] == '[' || w[0] == '(')) w.erase(0, 1);
-    while (!w.empty() && (w.back() == ']' || w.back() == ')' || w.back() == ',' || w.back() == '.')) w.pop_back();
+    if (w.size() > 4 && w.compare(w.size() - 4, 4, "]...") == 0) w.erase(w.size() - 4);
+    // Closing brackets of the usage, not of the word ("employee[,order]").
+    auto unbalanced = [&w](char open, char close) {
+      return !w.empty() && w.back() == close && std::count(w.begin(), w.end(), close) > std::count(w.begin(), w.end(), open);
+    };
+    while (unbalanced('[', ']') || unbalanced('(', ')')) w.pop_back();
+    if (!w.empty() && w.back() == ',') w.pop_back();
     return w;
   };
   std::vector<std::pair<std::string, std::string>> out;

@@ -48,7 +48,7 @@ PAVENTO_HELP(cmd_rates, {.name = "rates",
                      "--date\tthe day\n"
                      "NAME\tone rate's name (default every rate)\n",
                      .example =
-                     "pavento rates --db firma.db --date 2026-01-31 \"Minimalne wynagrodzenie\"\n"
+                     "pavento rates --db firma.db --date 2026-01-31 \"Płaca minimalna\"\n"
                      "pavento rates update --db firma.db\n"});
 
 PAVENTO_COMMAND(cmd_rates, "rates", "--db FILE --date YYYY-MM-DD [NAME] | update --db FILE",
