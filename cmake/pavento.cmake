@@ -3,10 +3,13 @@
 set(PAVENTO_LSAN_ENV "LSAN_OPTIONS=use_tls=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
 # Tests compare the HTML of printouts: no PDF beside them unless a test asks.
 set(PAVENTO_PDF_ENV "PAVENTO_PDF_CONVERTER=")
-# Test programs keep their settings store (and any other per-user
-# configuration) in the build tree, apart from the user's own, which may
-# name the modules of another build.
-set(PAVENTO_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")
+# Every test runs through cmake/test_env.sh: a folder of its own in the build
+# tree (under test-env/) holds its settings store, its temporary files, its
+# per-user configuration and its working folder, apart from the user's own
+# settings (which may name the modules of another build) and from every other
+# test running at once.
+set(PAVENTO_TEST_LAUNCHER sh ${CMAKE_CURRENT_LIST_DIR}/test_env.sh)
+set(PAVENTO_TEST_ENV "PAVENTO_TEST_ROOT=${CMAKE_BINARY_DIR}/test-env")
 
 # Build speed. Every target compiles its sources in batches (PAVENTO_UNITY,
 # CMAKE_UNITY_BUILD: one batch per group of files of one folder, never across
@@ -74,7 +77,7 @@ function(pavento_tests name)
   if(PAVENTO_PCH)
     target_precompile_headers(${name} PRIVATE ${PAVENTO_PCH_TEST_HEADERS})
   endif()
-  set(env "PAVENTO_MODULE_DIR=${PAVENTO_MODULE_DIR};PAVENTO_SCHEMA_DIR=${PROJECT_SOURCE_DIR}/schema;XDG_CONFIG_HOME=${PAVENTO_TEST_HOME}")
+  set(env "PAVENTO_MODULE_DIR=${PAVENTO_MODULE_DIR};PAVENTO_SCHEMA_DIR=${PROJECT_SOURCE_DIR}/schema;${PAVENTO_TEST_ENV}")
   if(T_EACH_SUITE)
     # One test per suite the sources name, and one for any case of a suite
     # they were not seen to name (a suite added since the last configure).
@@ -91,17 +94,17 @@ function(pavento_tests name)
     foreach(suite ${suites})
       set(filter "${suite}.*:*/${suite}.*:${suite}/*")
       string(APPEND seen ":${filter}")
-      add_test(NAME ${name}.${suite} COMMAND ${name} --gtest_filter=${filter})
+      add_test(NAME ${name}.${suite} COMMAND ${PAVENTO_TEST_LAUNCHER} $<TARGET_FILE:${name}> --gtest_filter=${filter})
       set_tests_properties(${name}.${suite} PROPERTIES
         ENVIRONMENT "${env};${PAVENTO_LSAN_ENV};${PAVENTO_PDF_ENV}" TIMEOUT ${PAVENTO_TEST_TIMEOUT})
     endforeach()
     string(SUBSTRING "${seen}" 1 -1 seen)
-    add_test(NAME ${name}.unlisted COMMAND ${name} --gtest_filter=-${seen})
+    add_test(NAME ${name}.unlisted COMMAND ${PAVENTO_TEST_LAUNCHER} $<TARGET_FILE:${name}> --gtest_filter=-${seen})
     set_tests_properties(${name}.unlisted PROPERTIES
       ENVIRONMENT "${env};${PAVENTO_LSAN_ENV};${PAVENTO_PDF_ENV}" TIMEOUT ${PAVENTO_TEST_TIMEOUT})
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${PAVENTO_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${env};${PAVENTO_LSAN_ENV};${PAVENTO_PDF_ENV}"
     TIMEOUT ${PAVENTO_TEST_TIMEOUT})
@@ -111,8 +114,9 @@ endfunction()
 # run by a bash script of checks (tools/cli_checks.sh), with the time limit of
 # the test programs.
 function(pavento_cli_test name script)
-  add_test(NAME ${name} COMMAND bash ${script} ${ARGN})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${PAVENTO_TEST_TIMEOUT} ENVIRONMENT "${PAVENTO_LSAN_ENV};${PAVENTO_PDF_ENV}")
+  add_test(NAME ${name} COMMAND ${PAVENTO_TEST_LAUNCHER} bash ${script} ${ARGN})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${PAVENTO_TEST_TIMEOUT}
+    ENVIRONMENT "${PAVENTO_LSAN_ENV};${PAVENTO_PDF_ENV};${PAVENTO_TEST_ENV}")
 endfunction()
 
 # pavento_benchmarks(<name> LIBS <libs...>): every *_bench.cpp of the folder

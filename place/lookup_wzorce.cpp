@@ -63,7 +63,8 @@ const CBroTableInfo kTables[] = {
 ui::DialogTemplate Template() {
   ui::DialogTemplate t;
   t.caption = L"Wzorce składników płacowych";
-  t.controls = {{ui::Kind::Grid, IDC_WZORCE_GRID},
+  t.controls = {{ui::Kind::Static, 16740},
+                {ui::Kind::Grid, IDC_WZORCE_GRID},
                 {ui::Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON},
                 {ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"},
                 {ui::Kind::Button, ID_HELP, L"Pomoc"}};
@@ -87,6 +88,15 @@ void CWzorceSklPlacLookupDlg::SetupGrid() {
 }
 
 std::span<const CBroColInfo> CWzorceSklPlacLookupDlg::Columns() { return kColumns; }
+
+HRESULT CoWzSklPlacLookup::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv && riid == iid_of<IWzSklPlacLookup>()) {
+    *ppv = static_cast<IWzSklPlacLookup*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return CComPtxLookup::QueryInterface(riid, ppv);
+}
 
 int CoWzSklPlacLookup::ShowDialog(ui::CWnd* parent) {
   CWzorceSklPlacLookupDlg dlg(this, parent);

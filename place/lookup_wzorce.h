@@ -29,11 +29,25 @@ class CWzorceSklPlacLookupDlg : public CPtxLookupDlg {
   com::ComPtr<IUnknown> instance_;
 };
 
+}  // namespace vedor
+
+// The face of the template selection list; no members of its own.
+struct IWzSklPlacLookup : IUnknown {
+ protected:
+  ~IWzSklPlacLookup() = default;
+};
+PAVENTO_IID(IWzSklPlacLookup, "{E9D551F6-7BBC-4604-9BBE-CD93F035967B}");
+
+namespace vedor {
+
 // The selection list of pay-component templates: shows the window above
 // modally; the result row carries the chosen template's id and name. It may
 // be made as a part of an outer object.
-class CoWzSklPlacLookup : public CComPtxLookup {
+class CoWzSklPlacLookup : public CComPtxLookup, public IWzSklPlacLookup {
  public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override { return CComPtxLookup::AddRef(); }
+  ULONG Release() override { return CComPtxLookup::Release(); }
   int ShowDialog(ui::CWnd* parent) override;
   void FillResultRow(db::Recordset* row) override;
 };

@@ -33,6 +33,10 @@ class WzorceTest : public vedor::testing::VedorFixture {
     ASSERT_EQ(list->Init(provider(), com::Variant()), S_OK);
     view = list.query<IPtxView>();
     ASSERT_TRUE(view);
+    // the list's own face, of the same object
+    com::ComPtr<IWzSklPlacLookup> face = list.query<IWzSklPlacLookup>();
+    ASSERT_TRUE(face);
+    EXPECT_EQ(com::ComPtr<IPtxLookup>(face.query<IPtxLookup>()).get(), list.get());
   }
   com::ComPtr<db::Recordset> Result() { return svctest::LookupResult(list.get()); }
   com::ComPtr<IPtxLookup> list;
@@ -52,6 +56,7 @@ TEST_F(WzorceTest, ListsTheTemplatesWithTheirColumnsAndGivesTheChosenOne) {
           EXPECT_GE(grid->FindColumn(L"Nazwa"), 0);
           EXPECT_GE(grid->FindColumn(L"Opodatkowany"), 0);
           EXPECT_LT(grid->FindColumn(L"Identyfikator"), 0);  // the key is not shown
+          EXPECT_NE(d.GetDlgItem(16740), nullptr) << "the background panel";
         })
         .PickRow(vedor::IDC_WZORCE_GRID, 1)
         .Press(IDOK);
@@ -176,6 +181,14 @@ TEST_F(WzorceTest, MadeAsAPartItAnswersThroughItsControllingUnknown) {
       << "a part is asked for IUnknown only";
   com::ComPtr<IPtxLookup> part;
   ASSERT_EQ(outer.QueryInterface(IID_IPtxLookup, part.put_void()), S_OK);
+  // its own face, answered through the outer object too
+  com::ComPtr<IWzSklPlacLookup> face;
+  ASSERT_EQ(outer.QueryInterface(iid_of<IWzSklPlacLookup>(), face.put_void()), S_OK);
+  com::ComPtr<IUnknown> faceIdentity;
+  ASSERT_EQ(face->QueryInterface(IID_IUnknown, faceIdentity.put_void()), S_OK);
+  EXPECT_EQ(faceIdentity.get(), static_cast<IUnknown*>(&outer));
+  faceIdentity.reset();
+  face.reset();
   // the part's interfaces give the outer object's identity and count
   com::ComPtr<IUnknown> identity;
   ASSERT_EQ(part->QueryInterface(IID_IUnknown, identity.put_void()), S_OK);

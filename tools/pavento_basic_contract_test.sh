@@ -55,6 +55,9 @@ done <<'CASES'
 --employee 2 --number X --from 2027-01-01 --kind 2|Należy podać datę końca umowy.
 --employee 1 --number X --from 2026-01-01|Wybrany pracownik ma już wprowadzoną umowę o pracę na czas nieokreślony.
 --employee 2 --number X --from 2025-06-01 --to 2025-08-31 --kind 2|Wprowadzone daty powodują zachodzenie na siebie dwóch umów o pracę.
+--employee 2 --number X --from 2027-01-01 --to 2027-12-31 --kind 7|the kind 7 is not one of 1 (nieokreślony
+--employee 2 --number X --from 2027-01-01 --kind 0|the kind 0 is not one of
+--employee 2 --number X --from 2027-01-01 --to 2027-12-31 --kind 1|Umowa na czas nieokreślony nie ma daty końca.
 CASES
 # every refusal of one contract, one a line
 "$pavento" basic-contract add --db "$db" --employee 2 --number UP/1/2025 --from 2026-02-01 --to 2026-01-31 --kind 2 \
@@ -70,14 +73,24 @@ cmp -s "$work/lines" "$work/want" || fail "several refusals: $(diff "$work/want"
 basic_counts >"$work/after"
 cmp -s "$work/before" "$work/after" || fail "bad input wrote rows: $(diff "$work/before" "$work/after")"
 
+# a kind with an end the user may give keeps it, and a later contract of
+# the employee after that end is no overlap
+run 0 "a replacement contract" "$pavento" basic-contract add --db "$db" --employee 2 --number UP/3/2026 \
+    --from 2026-01-01 --to 2026-06-30 --kind 5
+out_is "basic-contract 3"
+run 0 "its end kept" sql "SELECT up_Rodzaj, up_DataDo FROM pl_UmowaOPrace WHERE up_Id = 3"
+has out "$(printf '5\t2026-06-30 00:00:00')"
+run 0 "a contract after it" "$pavento" basic-contract add --db "$db" --employee 2 --number UP/4/2026 --from 2026-07-01
+out_is "basic-contract 4"
+
 # the two payrolls' contracts are apart: the host's contract object does not
 # see this one, and this one does not load the host's
 run 0 "host contract" "$pavento" contract add --db "$db" --employee 2 --from 2030-01-01 --salary 4000
 out_is "contract 1"
 run 0 "host contracts" sql "SELECT COUNT(*) AS n FROM plb_Umowa WHERE up_Numer = 'UP/1/2025'"
 has out "$(printf 'n\n0')"
-run 2 "a host contract is no basic one" "$pavento" basic-contract print --db "$db" --contract 3
-has err "no basic-payroll employment contract 3"
+run 2 "a host contract is no basic one" "$pavento" basic-contract print --db "$db" --contract 5
+has err "no basic-payroll employment contract 5"
 
 # print
 run 0 "print" "$pavento" basic-contract print --db "$db" --contract 1 --out "$work/umowa.html"
@@ -94,6 +107,20 @@ run 2 "print into a folder that cannot be made" "$pavento" basic-contract print 
 has err "cannot make the folder"
 run 0 "still printed once" sql "SELECT COUNT(*) AS n FROM bro_Szpieg WHERE bsz_TypObiektu = 103 AND bsz_Operacja = 4"
 has out "$(printf 'n\n1')"
+# the contract's text, from the template of its kind a new company has
+run 0 "text" "$pavento" basic-contract text --db "$db" --contract 1 --out "$work/teksty/umowa-1.rtf"
+out_is "text $work/teksty/umowa-1.rtf"
+for want in 'UMOWA O PRAC' 'UP/1/2025' 'Jan' 'Nowak' 'na czas nieokre' 'Wynagrodzenie zasadnicze' '6 000,00 PLN'; do
+  grep -qF "$want" "$work/teksty/umowa-1.rtf" || fail "the text lacks $want"
+done
+grep -qF '<<' "$work/teksty/umowa-1.rtf" && fail "the text keeps a tag"
+run 0 "text of a fixed-term contract" "$pavento" basic-contract text --db "$db" --contract 2 --out "$work/umowa-2.rtf"
+grep -qF "31" "$work/umowa-2.rtf" || fail "the fixed-term text lacks its end"
+grep -qF "okres pr" "$work/umowa-2.rtf" || fail "the fixed-term text is not of its kind"
+run 0 "the text was stored with the contract" sql "SELECT COUNT(*) AS n FROM pl_UmowaOPrace WHERE up_Tresc IS NOT NULL"
+has out "$(printf 'n\n4')"
+run 2 "text of no contract" "$pavento" basic-contract text --db "$db" --contract 9
+has err "no basic-payroll employment contract 9"
 run 2 "no action" "$pavento" basic-contract
 run 2 "an unknown action" "$pavento" basic-contract remove --db "$db"
 

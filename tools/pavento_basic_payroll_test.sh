@@ -78,13 +78,16 @@ while IFS='|' read -r bad message; do
   [ -z "$message" ] || has err "$message"
 done <<CASES
 basic-list add --db "$db"|missing --month
-basic-list add --db "$db" --month 2025-3|is not YYYY-MM
-basic-list add --db "$db" --month 2025-13|
+basic-list add --db "$db" --month 2025-3|the month "2025-3" is not a month like 2025-03
+basic-list add --db "$db" --month 2025-13|the month "2025-13" is not a month like 2025-03
+basic-list add --db "$db" --month 2025-05 --number ""|the number is empty
 basic-list add --db "$db" --month 2025-03|Nie wybrano żadnej umowy.
 basic-list add --db "$db" --month 2025-05 --number DOD/1|Proszę wpisać unikalny numer listy płac.
 basic-list add --db "$db" --month 2025-05 --colour red|
 basic-payout add --db "$db" --contract 1 --month 2025-03|Istnieje już wypłata główna za ten miesiąc dla tego pracownika.
-basic-payout add --db "$db" --contract 4 --month 2025-06|Nie wybrano żadnej umowy.
+basic-payout add --db "$db" --contract 4 --month 2025-06|Umowa nie obowiązuje w miesiącu listy płac.
+basic-payout add --db "$db" --contract 4 --month 2025-03 --additional|Umowa nie obowiązuje w miesiącu listy płac.
+basic-payout add --db "$db" --contract 4 --month 2025-04|Umowa nie obowiązuje w miesiącu listy płac.
 basic-payout add --db "$db" --contract 99 --month 2025-03|no basic-payroll employment contract 99
 basic-payout add --db "$db" --contract x --month 2025-03|
 basic-payout add --db "$db" --month 2025-03|missing --contract
@@ -131,6 +134,7 @@ has err "Pracownik nie ma dokładnie jednego podstawowego rachunku bankowego."
 run 1 "a list with a failed transfer" "$pavento" basic-list transfers --db "$db" --list 1 --out "$work/part"
 out_is "transfer $work/part/przelew.html\nprinted 1 of 2"
 has err "1 transfer(s) not printed"
+has err "not printed: Lis Ewa: Pracownik nie ma dokładnie jednego podstawowego rachunku bankowego."
 basic_counts >"$work/after"
 cmp -s "$work/before" "$work/after" || fail "transfers wrote rows: $(diff "$work/before" "$work/after")"
 

@@ -326,13 +326,15 @@ class PAVENTO_API CBaseCnt {
   int GetContextMenuElementCount() const { return static_cast<int>(menuElements_.size()); }
   // The element's text; empty outside the elements.
   std::wstring GetContextMenuElement(int index) const;
-  // A command appended to the grid's view menu (0: none).
-  void SetViewAppendMenu(UINT menu, UINT position, UINT command) {
+  // A command appended to the grid's view menu (0: none), with its text.
+  void SetViewAppendMenu(UINT menu, UINT position, UINT command, std::wstring_view text = {}) {
     (void)menu;
     (void)position;
     viewAppendCommand_ = command;
+    viewAppendText_ = text;
   }
   UINT GetViewAppendCommand() const { return viewAppendCommand_; }
+  const std::wstring& GetViewAppendText() const { return viewAppendText_; }
   // Whether the host handles Esc and Ctrl+Enter of the grid itself.
   void SetHostRoutesKeys(bool routes) { hostRoutesKeys_ = routes; }
   bool GetHostRoutesKeys() const { return hostRoutesKeys_; }
@@ -469,6 +471,7 @@ class PAVENTO_API CBaseCnt {
   static void CopyFind(FindTable& table, const varimo::GridFindParam* params);
   std::vector<std::wstring> menuElements_;
   UINT viewAppendCommand_ = 0;
+  std::wstring viewAppendText_;
   bool hostRoutesKeys_ = false;
 };
 

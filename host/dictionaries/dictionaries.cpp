@@ -7,6 +7,8 @@
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
 #include "platform/ui/dialog.h"
+#include "varimo/dlg_exchange.h"
+#include "varimo/fillers.h"
 
 namespace host::dictionaries {
 
@@ -28,12 +30,18 @@ class CEntryDlg : public CPtxObjectDlg {
     DLX_Text(dx, kNameCtrl, f, entry_.Kind().name);
     if (entry_.Kind().pattern) DLX_Text(dx, kPatternCtrl, f, entry_.Kind().pattern);
     if (entry_.Kind().textColumn) DLX_Text(dx, kTextCtrl, f, entry_.Kind().textColumn);
+    if (entry_.Kind().contractKindChoice) {
+      CB_ResetContent(dx, kKindCtrl);
+      CB_FillRodzajUmowyPrac(dx, kKindCtrl);
+      DLX_CBIdent(dx, kKindCtrl, f, entry_.Kind().kindColumn);
+    }
   }
   void OnSaveData(CPtxDataExchange& dx) override {
     CPtxFields f(entry_.GetRecordset(0).get());
     DSX_Text(dx, kNameCtrl, f, entry_.Kind().name);
     if (entry_.Kind().pattern) DSX_Text(dx, kPatternCtrl, f, entry_.Kind().pattern);
     if (entry_.Kind().textColumn) DSX_Text(dx, kTextCtrl, f, entry_.Kind().textColumn);
+    if (entry_.Kind().contractKindChoice) DSX_CBIdent(dx, kKindCtrl, f, entry_.Kind().kindColumn, VT_I4);
   }
 
  private:
@@ -44,6 +52,10 @@ class CEntryDlg : public CPtxObjectDlg {
     if (kind.pattern) {
       t.controls.emplace_back(Kind::Static, IDC_STATIC, L"&Wzorzec:");
       t.controls.emplace_back(Kind::Edit, kPatternCtrl, L"", WS_TABSTOP);
+    }
+    if (kind.contractKindChoice) {
+      t.controls.emplace_back(Kind::Static, IDC_STATIC, L"&Rodzaj umowy:");
+      t.controls.emplace_back(Kind::ComboBox, kKindCtrl, L"", CBS_DROPDOWNLIST | WS_TABSTOP);
     }
     if (kind.textColumn) {
       t.controls.emplace_back(Kind::Static, IDC_STATIC, L"&Treść:");
@@ -82,6 +94,26 @@ const DictionaryKind& DocumentTextKind() {
   return k;
 }
 
+const DictionaryKind& BillTextKind() {
+  static const DictionaryKind k{CLSID_HostBillTexts, 1038, L"SzablonRachunku", L"sl_SzablonRachunku", L"sr_Id",
+                                L"sr_Nazwa", nullptr, nullptr, L"Treść rachunku", nullptr, L"sr_Tekst"};
+  return k;
+}
+
+const DictionaryKind& CivilContractTextKind() {
+  static const DictionaryKind k{CLSID_HostCivilContractTexts, 1036, L"SzablonUmowyCP", L"sl_SzablonUmowyCP",
+                                L"sucp_Id", L"sucp_Nazwa", nullptr, nullptr, L"Treść umowy cywilnoprawnej", nullptr,
+                                L"sucp_Tekst"};
+  return k;
+}
+
+const DictionaryKind& EmploymentContractTextKind() {
+  static const DictionaryKind k{CLSID_HostEmploymentContractTexts, 1037, L"SzablonUmowyOPrace",
+                                L"sl_SzablonUmowyOPrace", L"sup_Id", L"sup_Nazwa", nullptr, L"sup_Rodzaj",
+                                L"Treść umowy o pracę", nullptr, L"sup_Tekst", true};
+  return k;
+}
+
 CHostDictionaryEntry::CHostDictionaryEntry(const DictionaryKind& kind)
     : kind_(kind),
       descriptor_{.index = 0, .kind = PTX_DATASET_MAIN, .alias = kind.alias, .table = kind.table, .key = kind.key,
@@ -98,7 +130,9 @@ HRESULT CHostDictionaryEntry::GetClassId(CLSID* clsid) {
 
 HRESULT CHostDictionaryEntry::InitNew(const VARIANT& creation) {
   HRESULT hr = S_OK;
-  if (kind_.kindColumn) {
+  if (kind_.contractKindChoice) {
+    hr = PutFieldVariant(kind_.kindColumn, Variant(int32_t{1}));
+  } else if (kind_.kindColumn) {
     Variant k;
     if (FAILED(Variant(creation).change_type(VT_I4, &k)))
       return com::set_error_info(E_INVALIDARG, L"the kind of a numbering format is a number", IID_IPtxItem);
@@ -132,7 +166,8 @@ LONG CHostDictionaryEntry::ShowDialog(HWND parent) {
 
 std::vector<DWORD> register_dictionaries() {
   std::vector<DWORD> cookies;
-  for (const DictionaryKind* k : {&NumberingFormatKind(), &CategoryKind(), &SmsCategoryKind(), &DocumentTextKind()})
+  for (const DictionaryKind* k : {&NumberingFormatKind(), &CategoryKind(), &SmsCategoryKind(), &DocumentTextKind(),
+                                  &BillTextKind(), &CivilContractTextKind(), &EmploymentContractTextKind()})
     cookies.push_back(com::register_class(k->clsid, L"", L"", [k](REFIID riid, void** ppv) -> HRESULT {
       if (!ppv) return E_POINTER;
       *ppv = nullptr;

@@ -25,7 +25,7 @@ inline constexpr CLSID CLSID_SmsCategories = CLSID_HostSmsCategories;
 inline constexpr CLSID CLSID_DocumentTexts = CLSID_HostDocumentTexts;
 
 // Controls of an entry's window.
-inline constexpr UINT kNameCtrl = 2001, kPatternCtrl = 2002, kTextCtrl = 2003;
+inline constexpr UINT kNameCtrl = 2001, kPatternCtrl = 2002, kTextCtrl = 2003, kKindCtrl = 2004;
 inline constexpr wchar_t kDefaultPattern[] = L"{N}/{MM}/{RRRR}";
 
 struct DictionaryKind {
@@ -40,12 +40,18 @@ struct DictionaryKind {
   const wchar_t* caption;
   const wchar_t* activeColumn = nullptr;  // set to 1 in a new entry; null: none
   const wchar_t* textColumn = nullptr;    // an optional long text; null: none
+  // The kind column is chosen in the window among the employment-contract
+  // kinds (a new entry is of kind 1) rather than given at creation.
+  bool contractKindChoice = false;
 };
 
 const DictionaryKind& NumberingFormatKind();
 const DictionaryKind& CategoryKind();
 const DictionaryKind& SmsCategoryKind();
 const DictionaryKind& DocumentTextKind();
+const DictionaryKind& BillTextKind();
+const DictionaryKind& CivilContractTextKind();
+const DictionaryKind& EmploymentContractTextKind();
 
 class CHostDictionaryEntry : public CComPtxObject {
  public:

@@ -1,4 +1,5 @@
 #include "host/dictionaries/dictionaries.h"
+#include "host/dictionaries/dictwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,9 @@
 #include "host/instance_testdb.h"
 #include "platform/com/classtable.h"
 #include "platform/db/ado.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/testing.h"
+#include "varimo/rtinstance.h"
 
 namespace host::dictionaries {
 namespace {
@@ -105,6 +109,71 @@ TEST_F(Dictionaries, AnSmsCategoryNeedsANameAndIsSavedActiveAndTold) {
   ASSERT_EQ(instance->notices().size(), told + 1);
   EXPECT_EQ(instance->notices().back().objectClass, CLSID_HostSmsCategories);
   EXPECT_EQ(instance->notices().back().id.to_long(), row->Fields()->Item(LONG{0})->Value().to_long());
+}
+
+// The dictionary window of the employment-contract texts, as the parameter
+// menus open it: a text added with its kind, changed, deleted after the
+// question, each through the entry's own window.
+TEST_F(Dictionaries, TheDictionaryWindowAddsChangesAndDeletesContractTexts) {
+  CRtInstance::SetInstance(instance.get());
+  struct Reset {
+    ~Reset() { CRtInstance::SetInstance(nullptr); }
+  } reset;
+  connection->Execute(L"DELETE FROM sl_SzablonUmowyOPrace", nullptr, db::adExecuteNoRecords);
+  ComPtr<IErpAppCmd> window;
+  ASSERT_EQ(CoCreateInstance(CLSID_HostDictionaryWindowStandIn, nullptr, CLSCTX_ALL, iid_of<IErpAppCmd>(),
+                             window.put_void()),
+            S_OK);
+  auto rows = [](::ui::CDialog& d) {
+    std::vector<std::wstring> out;
+    auto* list = d.GetDlgItemAs<::ui::CListBox>(kDictionaryRows);
+    for (int i = 0; list && i < list->GetCount(); ++i) out.push_back(list->GetText(i));
+    return out;
+  };
+  {
+    ::ui::testing::ScriptedUser user;
+    user.Press(kDictionaryAdd)
+        .Do(L"the entry's window",
+            [](::ui::CDialog& d) { EXPECT_EQ(d.GetWindowText(), L"Treść umowy o pracę"); })
+        .Press(IDOK)
+        .Do(L"no name: refused, still open",
+            [](::ui::CDialog& d) { EXPECT_EQ(d.GetWindowText(), L"Treść umowy o pracę"); })
+        .Type(kNameCtrl, L"Umowa zastępstwa")
+        .Choose(kKindCtrl, L"na zastępstwo")
+        .Type(kTextCtrl, L"{\\rtf1 Umowa <<numer umowy o prace>>}")
+        .Press(IDOK)
+        .Do(L"added", [&](::ui::CDialog& d) { EXPECT_EQ(rows(d), std::vector<std::wstring>{L"Umowa zastępstwa"}); })
+        .Choose(kDictionaryRows, L"Umowa zastępstwa")
+        .Press(kDictionaryEdit)
+        .Do(L"loaded", [](::ui::CDialog& d) { EXPECT_EQ(d.GetDlgItemText(kNameCtrl), L"Umowa zastępstwa"); })
+        .Type(kNameCtrl, L"Umowa na zastępstwo")
+        .Press(IDOK)
+        .Do(L"changed", [&](::ui::CDialog& d) { EXPECT_EQ(rows(d), std::vector<std::wstring>{L"Umowa na zastępstwo"}); })
+        .Press(IDCANCEL);
+    EXPECT_EQ(window->Run(1037, nullptr, Variant()), S_OK);
+  }
+  auto row = connection->Execute(L"SELECT sup_Nazwa, sup_Rodzaj, sup_Tekst FROM sl_SzablonUmowyOPrace");
+  ASSERT_FALSE(row->EndOfFile());
+  EXPECT_EQ(row->Fields()->Item(LONG{0})->Value().to_wstring(), L"Umowa na zastępstwo");
+  EXPECT_EQ(row->Fields()->Item(LONG{1})->Value().to_long(), 5);
+  EXPECT_EQ(row->Fields()->Item(LONG{2})->Value().to_wstring(), L"{\\rtf1 Umowa <<numer umowy o prace>>}");
+  {
+    ::ui::testing::ScriptedUser user;
+    user.Choose(kDictionaryRows, L"Umowa na zastępstwo")
+        .Press(kDictionaryDelete)
+        .Answer(IDYES)
+        .Do(L"deleted", [&](::ui::CDialog& d) { EXPECT_TRUE(rows(d).empty()); })
+        .Press(IDCANCEL);
+    EXPECT_EQ(window->Run(1037, nullptr, Variant()), S_OK);
+  }
+  EXPECT_EQ(connection->Execute(L"SELECT COUNT(*) FROM sl_SzablonUmowyOPrace")->Fields()->Item(LONG{0})->Value().to_long(),
+            0);
+  // The pay-component templates have no entry class here: no buttons.
+  {
+    ::ui::testing::ScriptedUser user;
+    user.Do(L"read only", [](::ui::CDialog& d) { EXPECT_EQ(d.GetDlgItem(kDictionaryAdd), nullptr); }).Press(IDCANCEL);
+    EXPECT_EQ(window->Run(1029, nullptr, Variant()), S_OK);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/object/object.h"
+#include "base/service/view.h"
 #include "host/itf/item.h"
 #include "host/itf/item_standin.h"
 #include "host/itf/wnd.h"
@@ -12,6 +13,7 @@
 #include "platform/db/ado.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "varimo/messages.h"
 #include "varimo/rtinstance.h"
 
 namespace host::dictionaries {
@@ -21,23 +23,27 @@ namespace {
 struct Dictionary {
   LONG number;
   const wchar_t* caption;
-  const wchar_t* query;
+  const wchar_t* query;  // the id and the name of each row, in the list's order
   CLSID entries = GUID_NULL;
+  com::Variant creation = com::Variant();  // of a new entry
 };
 const Dictionary kDictionaries[] = {
-    {kCategoryDictionary, L"Kategorie", L"SELECT kat_Nazwa FROM sl_Kategoria ORDER BY kat_Nazwa, kat_Id",
+    {kCategoryDictionary, L"Kategorie", L"SELECT kat_Id, kat_Nazwa FROM sl_Kategoria ORDER BY kat_Nazwa, kat_Id",
      CLSID_HostCategories},
     {1029, L"Wzorce składników płacowych",
-     L"SELECT wsp_Nazwa FROM sl_WzorzecSkladnikaPlacowego ORDER BY wsp_Nazwa, wsp_Id"},
-    {1036, L"Treści umów cywilnoprawnych", L"SELECT sucp_Nazwa FROM sl_SzablonUmowyCP ORDER BY sucp_Nazwa, sucp_Id"},
-    {1037, L"Treści umów o pracę", L"SELECT sup_Nazwa FROM sl_SzablonUmowyOPrace ORDER BY sup_Nazwa, sup_Id"},
-    {kBillTextDictionary, L"Treści rachunków", L"SELECT sr_Nazwa FROM sl_SzablonRachunku ORDER BY sr_Nazwa, sr_Id",
-     CLSID_HostBillTexts},
-    {1051, L"Treści dokumentów", L"SELECT td_Nazwa FROM sl_PavTrescDok ORDER BY td_Nazwa, td_Id",
+     L"SELECT wsp_Id, wsp_Nazwa FROM sl_WzorzecSkladnikaPlacowego ORDER BY wsp_Nazwa, wsp_Id"},
+    {1036, L"Treści umów cywilnoprawnych",
+     L"SELECT sucp_Id, sucp_Nazwa FROM sl_SzablonUmowyCP ORDER BY sucp_Nazwa, sucp_Id", CLSID_HostCivilContractTexts},
+    {1037, L"Treści umów o pracę", L"SELECT sup_Id, sup_Nazwa FROM sl_SzablonUmowyOPrace ORDER BY sup_Nazwa, sup_Id",
+     CLSID_HostEmploymentContractTexts},
+    {kBillTextDictionary, L"Treści rachunków",
+     L"SELECT sr_Id, sr_Nazwa FROM sl_SzablonRachunku ORDER BY sr_Nazwa, sr_Id", CLSID_HostBillTexts},
+    {1051, L"Treści dokumentów", L"SELECT td_Id, td_Nazwa FROM sl_PavTrescDok ORDER BY td_Nazwa, td_Id",
      CLSID_HostDocumentTexts},
-    {1053, L"Formaty numeracji", L"SELECT hfn_Nazwa FROM host_FormatNumeracji ORDER BY hfn_Nazwa, hfn_Id",
-     CLSID_HostNumberingFormats},
-    {1094, L"Kategorie SMS", L"SELECT slks_CategoryName FROM sl_KategorieSMS ORDER BY slks_CategoryName, slks_Id",
+    {1053, L"Formaty numeracji", L"SELECT hfn_Id, hfn_Nazwa FROM host_FormatNumeracji ORDER BY hfn_Nazwa, hfn_Id",
+     CLSID_HostNumberingFormats, com::Variant(int32_t{3})},
+    {1094, L"Kategorie SMS",
+     L"SELECT slks_Id, slks_CategoryName FROM sl_KategorieSMS ORDER BY slks_CategoryName, slks_Id",
      CLSID_HostSmsCategories},
 };
 
@@ -87,28 +93,122 @@ HRESULT add_category(const std::wstring& name) {
   return entry->Save();
 }
 
-::ui::DialogTemplate window_template(const std::wstring& caption) {
+struct Row {
+  com::Variant id;
+  std::wstring name;
+};
+
+std::vector<Row> read_rows(const Dictionary& d) {
+  com::ComPtr<db::Connection> c = CRtInstance::GetConnectionSelect();
+  com::ComPtr<db::Recordset> rs = db::Recordset::Create();
+  rs->Open(d.query, c.get(), db::adOpenStatic, db::adLockReadOnly);
+  std::vector<Row> rows;
+  for (; !rs->EndOfFile(); rs->MoveNext()) {
+    const com::Variant name = rs->Fields()->Item(LONG{1})->Value();
+    rows.push_back({rs->Fields()->Item(LONG{0})->Value(), name.is_empty_or_null() ? std::wstring() : name.to_wstring()});
+  }
+  return rows;
+}
+
+::ui::DialogTemplate window_template(const std::wstring& caption, bool editable) {
   ::ui::DialogTemplate t;
   t.caption = caption;
-  t.controls = {{::ui::Kind::ListBox, kDictionaryRows},
-                {::ui::Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON},
-                {::ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Zamknij"}};
+  t.controls = {{::ui::Kind::ListBox, kDictionaryRows}};
+  if (editable) {
+    t.controls.emplace_back(::ui::Kind::Button, kDictionaryAdd, L"&Dodaj");
+    t.controls.emplace_back(::ui::Kind::Button, kDictionaryEdit, L"&Popraw");
+    t.controls.emplace_back(::ui::Kind::Button, kDictionaryDelete, L"&Usuń");
+  }
+  t.controls.emplace_back(::ui::Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON);
+  t.controls.emplace_back(::ui::Kind::Button, static_cast<UINT>(IDCANCEL), L"Zamknij");
   return t;
 }
 
+// The rows of a dictionary; one whose entries have a class adds, changes
+// and deletes them through their objects and windows.
 class RowsDlg : public ::ui::CDialog {
  public:
-  RowsDlg(const std::wstring& caption, const std::vector<std::wstring>& rows, ::ui::CWnd* parent)
-      : ::ui::CDialog(window_template(caption), parent), rows_(rows) {}
+  RowsDlg(const Dictionary& d, std::vector<Row> rows, ::ui::CWnd* parent)
+      : ::ui::CDialog(window_template(d.caption, d.entries != GUID_NULL), parent), d_(d), rows_(std::move(rows)) {
+    MapControl(kDictionaryAdd, BN_CLICKED, [this] { Run([this] { return Add(); }); });
+    MapControl(kDictionaryEdit, BN_CLICKED, [this] { Run([this] { return Change(); }); });
+    MapControl(kDictionaryDelete, BN_CLICKED, [this] { Run([this] { return Remove(); }); });
+  }
   BOOL OnInitDialog() override {
     const BOOL r = ::ui::CDialog::OnInitDialog();
-    if (auto* list = GetDlgItemAs<::ui::CListBox>(kDictionaryRows))
-      for (const std::wstring& row : rows_) list->AddString(row);
+    Fill();
     return r;
   }
 
  private:
-  const std::vector<std::wstring>& rows_;
+  void Fill() {
+    if (auto* list = GetDlgItemAs<::ui::CListBox>(kDictionaryRows)) {
+      list->ResetContent();
+      for (const Row& row : rows_) list->AddString(row.name);
+    }
+  }
+  const Row* Current() {
+    auto* list = GetDlgItemAs<::ui::CListBox>(kDictionaryRows);
+    const int at = list ? list->GetCurSel() : -1;
+    return at >= 0 && static_cast<size_t>(at) < rows_.size() ? &rows_[static_cast<size_t>(at)] : nullptr;
+  }
+  com::ComPtr<IPtxItem> Entry() {
+    com::ComPtr<IPtxItem> entry;
+    com::throw_if_failed(CoCreateInstance(d_.entries, nullptr, CLSCTX_ALL, IID_IPtxItem, entry.put_void()));
+    return entry;
+  }
+  HRESULT Add() {
+    com::ComPtr<IPtxInstance> instance = CRtInstance::GetInstance();
+    if (!instance) return com::set_error_info(E_POINTER, L"Brak instancji programu.", IID_IErpAppCmd);
+    com::ComPtr<IPtxItem> entry = Entry();
+    HRESULT hr = entry->New(instance.get(), d_.creation);
+    if (FAILED(hr)) return hr;
+    return View(entry.get(), instance.get());
+  }
+  HRESULT Change() {
+    const Row* row = Current();
+    if (!row) return S_FALSE;
+    com::ComPtr<IPtxInstance> instance = CRtInstance::GetInstance();
+    if (!instance) return com::set_error_info(E_POINTER, L"Brak instancji programu.", IID_IErpAppCmd);
+    com::ComPtr<IPtxItem> entry = Entry();
+    HRESULT hr = entry->Load(instance.get(), row->id);
+    if (FAILED(hr)) return hr;
+    return View(entry.get(), instance.get());
+  }
+  HRESULT Remove() {
+    const Row* row = Current();
+    if (!row) return S_FALSE;
+    com::ComPtr<IPtxInstance> instance = CRtInstance::GetInstance();
+    if (!instance) return com::set_error_info(E_POINTER, L"Brak instancji programu.", IID_IErpAppCmd);
+    com::ComPtr<IPtxItem> entry = Entry();
+    HRESULT hr = entry->Load(instance.get(), row->id);
+    if (FAILED(hr)) return hr;
+    com::ComPtr<IPtxItemView> view = entry.query<IPtxItemView>();
+    if (!view) return E_NOINTERFACE;
+    com::ComPtr<IUnknown> owner = MakeWindowObject(this);
+    return view->DeleteWithConfirmation(owner.get(), instance.get());
+  }
+  HRESULT View(IPtxItem* entry, IUnknown* instance) {
+    com::ComPtr<IPtxItemView> view = com::ComPtr<IPtxItem>(entry).query<IPtxItemView>();
+    if (!view) return E_NOINTERFACE;
+    com::ComPtr<IUnknown> owner = MakeWindowObject(this);
+    return view->OpenView(owner.get(), instance);
+  }
+  // Runs an operation; a failure is shown with its reason, the rows read again.
+  template <class F>
+  void Run(F operation) {
+    const HRESULT hr = com::guard([&] { return operation(); });
+    if (FAILED(hr)) {
+      std::wstring why = com::take_error_description();
+      if (why.empty()) why = varimo::message_text(hr);
+      ::ui::ShowMessageBox(this, why, d_.caption, MB_OK | MB_ICONEXCLAMATION);
+    }
+    rows_ = read_rows(d_);
+    Fill();
+  }
+
+  const Dictionary& d_;
+  std::vector<Row> rows_;
 };
 
 ::ui::CWnd* owner_of(IUnknown* window) {
@@ -135,16 +235,11 @@ HRESULT open_dictionary(LONG value, IUnknown* window, REFIID iid) {
       }
       if (!name.empty()) com::throw_if_failed(add_category(name));
     }
-    com::ComPtr<db::Connection> c = CRtInstance::GetConnectionSelect();
-    com::ComPtr<db::Recordset> rs = db::Recordset::Create();
-    rs->Open(d->query, c.get(), db::adOpenStatic, db::adLockReadOnly);
+    std::vector<Row> rows = read_rows(*d);
     DictionaryOpening opening{value, d->caption, {}};
-    for (; !rs->EndOfFile(); rs->MoveNext()) {
-      const com::Variant v = rs->Fields()->Item(LONG{0})->Value();
-      opening.rows.push_back(v.is_empty_or_null() ? std::wstring() : v.to_wstring());
-    }
+    for (const Row& row : rows) opening.rows.push_back(row.name);
     record(opening, d->entries);
-    RowsDlg dlg(opening.caption, opening.rows, owner_of(window));
+    RowsDlg dlg(*d, std::move(rows), owner_of(window));
     dlg.DoModal();
     return S_OK;
   });

@@ -1,7 +1,9 @@
 // The host's dictionary window ({26DE5043-...}, IErpAppCmd): the modules'
 // parameter menus run it with a dictionary's number. It records the number
 // and shows that dictionary's rows (their names, in name order) in a list
-// box of a window of its own, over the running instance's database
+// box of a window of its own, whose "Dodaj", "Popraw" and "Usuń" add, change
+// and delete entries through their objects and windows where the entries
+// have a class (every dictionary but 1029), over the running instance's database
 // (CRtInstance): 1003 the categories, 1029 the pay-component templates,
 // 1036 the civil-law contract texts, 1037 the employment contract texts,
 // 1038 the bill texts, 1051 the document texts, 1053 the numbering formats,
@@ -23,7 +25,7 @@
 namespace host::dictionaries {
 
 inline constexpr CLSID CLSID_HostDictionaryWindowStandIn = make_guid("{26DE5043-4284-43D7-A846-36E0858B49E6}");
-inline constexpr UINT kDictionaryRows = 2001;
+inline constexpr UINT kDictionaryRows = 2001, kDictionaryAdd = 2002, kDictionaryEdit = 2003, kDictionaryDelete = 2004;
 inline constexpr LONG kCategoryDictionary = 1003;
 inline constexpr LONG kBillTextDictionary = 1038;
 

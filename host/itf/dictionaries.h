@@ -14,3 +14,6 @@ inline constexpr CLSID CLSID_HostDocumentTexts = make_guid("{B31290E8-B27D-4D6A-
 // takes the dictionary's number, OpenView shows that dictionary's window.
 inline constexpr CLSID CLSID_HostDictionaryObject = make_guid("{6C94E2B0-1D3F-4A87-9E56-B0D7C3A1F215}");
 inline constexpr CLSID CLSID_HostBillTexts = make_guid("{0BE1F7FF-65B0-4A54-B78C-7394BA4272E2}");
+// The entries of the contract-text dictionaries (civil-law and employment).
+inline constexpr CLSID CLSID_HostCivilContractTexts = make_guid("{DD1A700A-362A-4AAA-A239-F4A1974223AD}");
+inline constexpr CLSID CLSID_HostEmploymentContractTexts = make_guid("{EAEB7423-64D5-4BBB-A013-C1822972FDE5}");

@@ -58,7 +58,7 @@ UINT registered(UINT id) {
 }
 
 // The host command of account creation; its arguments are not used.
-class CCoCreateClientAccount : public com::Object<IErpAppCmd> {
+class CCoCreateClientAccount : public com::Object<ICreateClientAccount, IErpAppCmd> {
  public:
   HRESULT Run(LONG, IUnknown*, VARIANT) override { return ExecuteCreateClientAccount(nullptr); }
 };

@@ -10,6 +10,13 @@
 #include "base/service/propsheet.h"
 #include "nimbex/account/window.h"
 
+// The account-creation command's own face; its work is IErpAppCmd's Run.
+struct ICreateClientAccount : IUnknown {
+ protected:
+  ~ICreateClientAccount() = default;
+};
+PAVENTO_IID(ICreateClientAccount, "{1555B098-792A-40B8-9079-569F0E2FCCCA}");
+
 namespace nimbex {
 
 // Control ids of the window and its pages.

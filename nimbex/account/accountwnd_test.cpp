@@ -252,6 +252,16 @@ TEST_F(AccountWindowTest, TheAccountCreationCommandIsRunByItsProgId) {
     user.Answer(IDOK, L"Twoje Konto Brontel zostało aktywowane.");
     EXPECT_EQ(host::RunAppCommand(L"Nimbex.CoCreateClientAccount", 0, nullptr, Variant()), S_OK);
   }
+  // The class answers its own face and the host's command face, one object.
+  ComPtr<ICreateClientAccount> face;
+  ASSERT_EQ(CoCreateInstance(CLSID_CoCreateClientAccount, nullptr, CLSCTX_ALL, iid_of<ICreateClientAccount>(),
+                             face.put_void()),
+            S_OK);
+  ComPtr<IErpAppCmd> command = face.query<IErpAppCmd>();
+  ASSERT_TRUE(command);
+  EXPECT_EQ(ComPtr<ICreateClientAccount>(command.query<ICreateClientAccount>()).get(), face.get());
+  command.reset();
+  face.reset();
   // Not given by the account library, the class makes nothing.
   SetAccountClasses({});
   ComPtr<IUnknown> none;

@@ -174,13 +174,16 @@ HRESULT CCoUmowaOPrace::Validate() {
     if (hasEnded && hasFrom && from > ended) Fail(kPageBasic, kCtlTermination, 16664);
     if (hasTo && hasEnded && ended > to) Fail(kPageBasic, kCtlTermination, 16667);
 
+    // The kinds the contract window offers (1-6). An open-ended contract has
+    // no end; kinds 2 and 3 need one; the others keep the end they were given.
+    // An end date the user typed is never dropped.
     const Variant kind = Field(L"up_Rodzaj");
-    if (!contract_whole(kind)) {
+    if (!contract_whole(kind) || kind.to_long() < 1 || kind.to_long() > 6) {
       Fail(kPageBasic, kCtlKind, 16659);
     } else if (kind.to_long() == 2 || kind.to_long() == 3) {
       if (!hasTo) Fail(kPageBasic, kCtlTo, 16661);
-    } else {
-      com::throw_if_failed(PutFieldVariant(L"up_DataDo", Variant::null()));
+    } else if (kind.to_long() == 1 && hasTo) {
+      Fail(kPageBasic, kCtlTo, 16677);
     }
 
     const Variant title = Field(L"up_TytulUbezp");

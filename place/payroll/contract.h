@@ -61,6 +61,7 @@ inline constexpr struct {
     {16672, L"Należy podać prawidłowe daty obowiązywania składników płacowych."},
     {16675, L"Należy podać unikalny numer umowy."},
     {16676, L"Należy podać wymiar czasu pracy."},
+    {16677, L"Umowa na czas nieokreślony nie ma daty końca."},
 };
 
 // Fills the tags of a contract's template text (a stream of its RTF bytes,
@@ -84,6 +85,9 @@ class CCoUmowaOPrace : public CComPtxObjectWith<CComPtxObject, IUmowaOPrace> {
   // The contract's window (CUmowaPracDlg), modal.
   LONG ShowDialog(HWND parent) override;
   std::wstring GetObjectText() const override;
+  // Fills up_Tresc from the template of the contract's kind when it is
+  // empty (S_FALSE: it held a text already).
+  HRESULT FillContractText();
 
  protected:
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;
@@ -92,7 +96,6 @@ class CCoUmowaOPrace : public CComPtxObjectWith<CComPtxObject, IUmowaOPrace> {
   void CheckPayoutDates();
   void CheckOtherContracts();
   void CheckComponents();
-  HRESULT FillContractText();
   void Fail(LONG page, LONG control, UINT message) { AddErrorFromResource(page, control, message, E_FAIL); }
   com::Variant Field(const wchar_t* column, LONG n = 0);
 };

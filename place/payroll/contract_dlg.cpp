@@ -20,6 +20,7 @@
 #include "platform/db/ado.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
 #include "varimo/fillers.h"
 
 namespace vedor::payroll {
@@ -253,6 +254,8 @@ void CUmowaPracPP_Podstawowe::ApplyKindRule() {
   const bool indefinite = sel >= 0 && static_cast<LONG>(kind->GetItemData(sel)) == 1;
   cd::enable(*this, upd::kTo, !indefinite);
   cd::enable(*this, upd::kToLabel, !indefinite);
+  // An open-ended contract has no end: the disabled field holds none.
+  if (indefinite) SetDlgItemText(upd::kTo, L"");
 }
 
 // ---- "Składniki" ----
@@ -268,6 +271,18 @@ CUmowaPracPP_Skladniki::CUmowaPracPP_Skladniki(IUnknown* contract)
   MapControl(upd::kDelete, HLN_CLICKED, [this] { OnDelete(); });
   MapControl(upd::kGrid, upd::kGridAdd, [this] { OnAdd(); });
   MapControl(upd::kGrid, upd::kGridDelete, [this] { OnDelete(); });
+  // The grid's view menu carries "Popraw".
+  cnt_.SetViewAppendMenu(0, 0, upd::kEdit, L"&Popraw");
+  MapMessage(WM_CONTEXTMENU, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (!Grid() || !Grid()->Contains(reinterpret_cast<HWND>(wParam)))
+      return DefWindowProc(WM_CONTEXTMENU, wParam, lParam);
+    ui::CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, cnt_.GetViewAppendCommand(), cnt_.GetViewAppendText());
+    const UINT id = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, this));
+    if (id) SendCommand(id);
+    return 0;
+  });
 }
 
 CUmowaPracPP_Skladniki::~CUmowaPracPP_Skladniki() = default;

@@ -95,7 +95,7 @@ class ContractWindow : public testing::PayrollFixture {
   LONG id_ = 0;
 };
 
-TEST_F(ContractWindow, BasicPageKeepsATypedEndDateOfAnOpenEndedKindForTheValidation) {
+TEST_F(ContractWindow, BasicPageEmptiesTheEndDateWhenTheKindBecomesOpenEnded) {
   ComPtr<IPtxItem> item = stored();
   ui::testing::ScriptedUser user;
   user.Do(L"opened", [](CDialog& d) {
@@ -144,7 +144,7 @@ TEST_F(ContractWindow, BasicPageKeepsATypedEndDateOfAnOpenEndedKindForTheValidat
             auto& basic = window(d).Basic();
             EXPECT_FALSE(enabled(basic, upd::kTo));
             EXPECT_FALSE(enabled(basic, upd::kToLabel));
-            EXPECT_EQ(basic.GetDlgItemText(upd::kTo), L"2024-06-30") << "kept for the validation";
+            EXPECT_EQ(basic.GetDlgItemText(upd::kTo), L"") << "an open-ended contract has no end";
             EXPECT_TRUE(window(d).Basic().IsModified());
           })
       .Type(upd::kNumber, L"UP/Ż/2")
@@ -152,7 +152,7 @@ TEST_F(ContractWindow, BasicPageKeepsATypedEndDateOfAnOpenEndedKindForTheValidat
   EXPECT_EQ(open(item), S_OK);
   EXPECT_EQ(column(L"SELECT up_Rodzaj FROM pl_UmowaOPrace").to_long(), 1);
   EXPECT_EQ(column(L"SELECT up_Numer FROM pl_UmowaOPrace").to_wstring(), L"UP/Ż/2");
-  EXPECT_TRUE(column(L"SELECT up_DataDo FROM pl_UmowaOPrace").is_empty_or_null()) << "cleared by the validation";
+  EXPECT_TRUE(column(L"SELECT up_DataDo FROM pl_UmowaOPrace").is_empty_or_null());
   EXPECT_TRUE(column(L"SELECT up_DataRozwiazania FROM pl_UmowaOPrace").is_empty_or_null());
 }
 
@@ -259,6 +259,11 @@ TEST_F(ContractWindow, ComponentsAreAddedFromATemplateChangedAndRemovedThenSaved
   ComPtr<IPtxItem> again = loaded();
   ui::testing::ScriptedUser remover;
   remover.Do(L"page Składniki", turn(1))
+      .RightClick(upd::kGrid, 1)
+      .ChooseMenuItem(upd::kEdit)
+      .Do(L"the grid's menu: Popraw of the row clicked",
+          [](CDialog& d) { EXPECT_EQ(d.GetDlgItemText(IDC_SKL_NAME), L"Dodatek stażowy"); })
+      .Press(IDCANCEL)
       .PickRow(upd::kGrid, 0)
       .Press(upd::kDelete)
       .Do(L"one left", [](CDialog& d) { EXPECT_EQ(rows(d), 1); })
@@ -314,6 +319,7 @@ TEST_F(ContractWindow, AContractOnlyShownChangesNoComponents) {
 // "Pokaż treść umowy": the editor of kind 0 for the contract's text, with the
 // templates of its kind; a new contract has no employee yet.
 TEST_F(ContractWindow, TheContractTextOpensTheEditorOfItsKind) {
+  exec(L"DELETE FROM sl_SzablonUmowyOPrace");  // this case's own templates
   exec(L"INSERT INTO sl_SzablonUmowyOPrace (sup_Id, sup_Nazwa, sup_Rodzaj, sup_Tekst) VALUES "
        L"(1, N'Na okres', 2, N'{\\rtf1 Umowa <<numer umowy o prace>> zawarta w Łodzi}'), (2, N'Bez końca', 1, N'x')");
   ComPtr<IPtxItem> item = stored();

@@ -524,22 +524,18 @@ bool CContractListService::GetModuleMenu(ui::CMenu* menu) {
   return true;
 }
 
-// The contributions' parameter object is loaded by its row of plb_Parametr,
-// the one row 1 (a 0 would find no row and open nothing).
-constexpr LONG kZusParametersRow = 1;
-
 const std::vector<PTX_PARAM_MENU_ENTRY>& ContractParameterMenu(bool civil) {
   static const std::vector<PTX_PARAM_MENU_ENTRY> c = {
       {L"Parametry &umów cywilnoprawnych", CLSID_CoParametryUmowyCP, Variant(int32_t{1}), true},
       {L"Parametry &podatków i kosztów", CLSID_CoParametryPodatekDochodowy, Variant(int32_t{0}), true},
-      {L"Parametry składek i funduszy &ZUS", CLSID_CoParametrySkladkiZus, Variant(int32_t{kZusParametersRow}), true},
+      {L"Parametry składek i funduszy &ZUS", CLSID_CoParametrySkladkiZus, Variant(int32_t{1}), true},
       {nullptr, CLSID{}, Variant(int32_t{0}), true},
       {L"&Treści umów cywilnoprawnych", CLSID_HostCivilTextsDictionary, Variant(int32_t{kDictionaryCivilTexts}),
        false}};
   static const std::vector<PTX_PARAM_MENU_ENTRY> e = {
       {L"Parametry &umów o pracę", CLSID_CoParametryUmowyOPrace, Variant(int32_t{1}), true},
       {L"Parametry &podatków i kosztów", CLSID_CoParametryPodatekDochodowy, Variant(int32_t{0}), true},
-      {L"Parametry składek i funduszy &ZUS", CLSID_CoParametrySkladkiZus, Variant(int32_t{kZusParametersRow}), true},
+      {L"Parametry składek i funduszy &ZUS", CLSID_CoParametrySkladkiZus, Variant(int32_t{1}), true},
       {nullptr, CLSID{}, Variant(int32_t{0}), true},
       {L"Wzorce &składników płacowych", CLSID_HostComponentTemplatesDictionary,
        Variant(int32_t{kDictionaryComponentTemplates}), false},

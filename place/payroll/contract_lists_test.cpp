@@ -460,6 +460,7 @@ TEST_F(ContractLists, TheServicesGiveTheirMenusToolsAndParameterTables) {
 // dictionary window with its number.
 TEST_F(ContractLists, TheParameterEntriesOpenTheirObjectsAndDictionaries) {
   exec(L"INSERT INTO sl_SzablonUmowyCP (sucp_Id, sucp_Nazwa) VALUES (1, N'Zlecenie'), (2, N'Dzieło')");
+  exec(L"DELETE FROM sl_SzablonUmowyOPrace");  // this case's own templates
   exec(L"INSERT INTO sl_SzablonUmowyOPrace (sup_Id, sup_Nazwa, sup_Rodzaj) VALUES (1, N'Etat', 1)");
   const struct {
     bool civil;

@@ -281,23 +281,41 @@ TEST_F(Contract, EachRuleAddsItsEntry) {
   }
 }
 
-TEST_F(Contract, TheValidationClearsTheTerminationAndTheEndOfAnOpenEndedContract) {
+TEST_F(Contract, TheValidationClearsTheTerminationButNeverDropsAnEnd) {
   ComPtr<IPtxItem> item = fresh();
   CCoUmowaOPrace& o = object(item);
-  // An open-ended contract with a typed end before its start: refused, and
-  // the end cleared in the same validation.
-  o.PutFieldVariant(L"up_DataDo", Variant::from_date(day(2023, 6, 1)));
+  // An open-ended contract with a typed end: refused, the end kept as typed;
+  // the termination of a contract that is not terminated is cleared.
+  o.PutFieldVariant(L"up_DataDo", Variant::from_date(day(2024, 6, 30)));
   o.PutFieldVariant(L"up_DataRozwiazania", Variant::from_date(day(2024, 3, 1)));
   o.PutFieldString(L"up_PowodRozwiazania", L"porozumienie stron");
-  EXPECT_EQ(validate(o), (std::vector<std::wstring>{L"16627/16771/16663"}));
+  EXPECT_EQ(validate(o), (std::vector<std::wstring>{L"16627/16771/16677"}));
   Variant to, ended, reason;
   o.GetFieldVariant(L"up_DataDo", &to);
   o.GetFieldVariant(L"up_DataRozwiazania", &ended);
   o.GetFieldVariant(L"up_PowodRozwiazania", &reason);
-  EXPECT_TRUE(to.is_empty_or_null());
+  EXPECT_EQ(date_of(to), day(2024, 6, 30));
   EXPECT_TRUE(ended.is_empty_or_null());
   EXPECT_EQ(reason.to_wstring(), L"");
-  EXPECT_EQ(validate(o), std::vector<std::wstring>{});
+  EXPECT_EQ(object(item).GetErrorText(0), L"Umowa na czas nieokreślony nie ma daty końca.");
+
+  // Kinds 4 to 6 keep the end they were given, and go without one; a kind
+  // the window does not offer is refused.
+  struct Case {
+    LONG kind;
+    std::optional<DATE> to;
+    std::vector<std::wstring> expect;
+  };
+  const Case cases[] = {{4, day(2024, 9, 30), {}}, {5, {}, {}}, {6, day(2024, 12, 31), {}},
+                        {0, {}, {L"16627/16649/16659"}}, {7, day(2024, 12, 31), {L"16627/16649/16659"}}};
+  for (const Case& c : cases) {
+    ComPtr<IPtxItem> other = shaped(c.kind, c.to, {});
+    EXPECT_EQ(validate(object(other)), c.expect) << c.kind;
+    Variant end;
+    object(other).GetFieldVariant(L"up_DataDo", &end);
+    if (c.to) EXPECT_EQ(date_of(end), *c.to) << c.kind;
+    else EXPECT_TRUE(end.is_empty_or_null()) << c.kind;
+  }
 }
 
 TEST_F(Contract, TheProceduresReceiveTheEndOfEachKindAndTerminationCase) {
@@ -387,7 +405,10 @@ TEST_F(Contract, TheProceduresAnswersBecomeEntries) {
     } else {
       o.PutFieldLong(L"up_Rodzaj", 2);
       o.PutFieldVariant(L"up_DataDo", Variant::from_date(day(2024, 12, 31)));
-      if (c.openAnswer.to_long() != 0) o.PutFieldLong(L"up_Rodzaj", 1);
+      if (c.openAnswer.to_long() != 0) {
+        o.PutFieldLong(L"up_Rodzaj", 1);
+        o.PutFieldVariant(L"up_DataDo", Variant::null());
+      }
     }
     EXPECT_EQ(validate(o), c.expect) << c.name;
   }
@@ -461,6 +482,7 @@ TEST_F(Contract, TheTextIsFilledOnceFromTheTemplateOfTheKind) {
     Variant v = scalar(L"SELECT up_Tresc FROM pl_UmowaOPrace WHERE up_Id = " + std::to_wstring(id));
     return v.is_empty_or_null() ? std::wstring(L"NULL") : v.to_wstring();
   };
+  exec(L"DELETE FROM sl_SzablonUmowyOPrace");  // this case's own templates
   exec(L"INSERT INTO sl_SzablonUmowyOPrace (sup_Id, sup_Rodzaj, sup_Tekst) VALUES (1, 1, N'{\\rtf1 Umowa na czas "
        L"nieokreślony}'), (2, 2, N'{\\rtf1 Umowa na okres próbny}')");
   // No filler: the text stays NULL.

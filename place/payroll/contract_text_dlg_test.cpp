@@ -30,6 +30,7 @@ class ContractTextEditor : public testing::PayrollFixture {
     employee(1, L"Żak", L"Łucja");
     exec(L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_TypAdresu, adr_Nazwa, adr_Ulica, "
          L"adr_Miejscowosc) VALUES (1, 1, 1, 3, N'Łucja Żak', N'Długa', N'Łódź')");
+    exec(L"DELETE FROM sl_SzablonUmowyOPrace");  // this case's own templates
     exec(L"INSERT INTO sl_SzablonUmowyOPrace (sup_Id, sup_Nazwa, sup_Rodzaj, sup_Tekst) VALUES "
          L"(1, N'Próbna', 2, N'{\\rtf1 Umowa <<numer umowy o prace>> dla <<imie>>: <<skladnik dazirizedaror>>}'), "
          L"(2, N'Bezterminowa', 1, N'{\\rtf1 Na czas nieokreślony}'), "

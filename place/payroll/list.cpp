@@ -5,6 +5,7 @@
 #include "base/object/answers.h"
 #include "base/object/errorlist.h"
 #include "base/object/rights.h"
+#include "base/service/commop.h"
 #include "place/payroll/bookings.h"
 #include "place/payroll/list_params.h"
 #include "place/payroll/payout.h"
@@ -67,6 +68,7 @@ HRESULT CCoListaPlac::QueryExtraInterface(REFIID riid, void** ppv) {
 HRESULT CCoListaPlac::DrukujPrzelewy(LONG* pOK, LONG* pFailed) {
   if (!pOK || !pFailed) return E_POINTER;
   *pOK = *pFailed = 0;
+  not_printed_.clear();
   return com::guard([&]() -> HRESULT {
     Variant id;
     GetId(&id);
@@ -75,26 +77,39 @@ HRESULT CCoListaPlac::DrukujPrzelewy(LONG* pOK, LONG* pFailed) {
     if (!c) return E_POINTER;
     ComPtr<db::Recordset> rs = db::Recordset::Create();
     HRESULT hr = OpenRS(c.get(), rs.get(),
-                        L"SELECT wyp_Id FROM pl_Wyplata WHERE wyp_IdListyPlac=" + std::to_wstring(id.to_long()));
+                        L"SELECT wyp_Id, (pr_Nazwisko+' '+pr_Imie) AS Pracownik FROM pl_Wyplata LEFT JOIN "
+                        L"pl_UmowaOPrace ON wyp_IdUmowy=up_Id LEFT JOIN pr_Pracownik ON up_IdPracownika=pr_Id "
+                        L"WHERE wyp_IdListyPlac=" + std::to_wstring(id.to_long()) + L" ORDER BY wyp_Id");
     if (FAILED(hr)) return hr;
     for (; !rs->EndOfFile(); rs->MoveNext()) {
+      const Variant who = rs->Fields()->Item(LONG{1})->Value();
+      auto not_printed = [&](HRESULT why) {
+        ++*pFailed;
+        std::wstring reason = com::take_error_description();
+        if (reason.empty()) reason = ErrorText(why);
+        not_printed_.push_back((who.is_empty_or_null() ? L"wypłata " + rs->Fields()->Item(LONG{0})->Value().to_wstring()
+                                                       : who.to_wstring()) +
+                               L": " + reason);
+      };
       ComPtr<IUnknown> unknown;
       hr = CoCreateInstance(CLSID_CoWyplata, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.put_void());
       if (FAILED(hr)) return hr;
       OleRun(unknown.get());
       ComPtr<IPtxItem> payout = unknown.query<IPtxItem>();
       if (!payout) return E_POINTER;
-      if (FAILED(payout->Load(GetProviderUnknown().get(), rs->Fields()->Item(LONG{0})->Value()))) {
-        ++*pFailed;
+      com::take_error_description();
+      if (FAILED(hr = payout->Load(GetProviderUnknown().get(), rs->Fields()->Item(LONG{0})->Value()))) {
+        not_printed(hr);
         continue;
       }
       ComPtr<IWyplata> printing = payout.query<IWyplata>();
       if (!printing) return E_POINTER;
+      com::take_error_description();
       hr = printing->DrukujPrzelew(1);
       // Paid in cash: no transfer is due.
       if (hr == WYP_E_NO_TRANSFER) continue;
       if (hr == S_OK) ++*pOK;
-      else ++*pFailed;
+      else not_printed(FAILED(hr) ? hr : E_FAIL);
     }
     return S_OK;
   }, iid_of<IListaPlac>());

@@ -70,6 +70,8 @@ class CCoListaPlac
   HRESULT OnAfterDelete() override;
 
   HRESULT DrukujPrzelewy(LONG* pOK, LONG* pFailed) override;
+  // After DrukujPrzelewy: each payout not printed, "employee: reason".
+  const std::vector<std::wstring>& NotPrinted() const { return not_printed_; }
 
   // The hand-over states of any list (kind 106: wages, else contributions);
   // every setter takes the list's edit lock unless this object holds it.
@@ -96,6 +98,9 @@ class CCoListaPlac
 
   // The contract choice: Id, Wybrany, Umowa, Pracownik.
   db::Recordset* ContractChoice() const { return choice_.get(); }
+
+ private:
+  std::vector<std::wstring> not_printed_;
 
  protected:
   HRESULT QueryExtraInterface(REFIID riid, void** ppv) override;

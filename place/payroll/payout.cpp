@@ -11,6 +11,7 @@
 #include "place/payroll/payout_dlg.h"
 #include "place/payroll/payout_params.h"
 #include "place/payroll/queries.h"
+#include "place/payroll/sql.h"
 #include "place/payroll/transfers.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
@@ -214,6 +215,19 @@ HRESULT CCoWyplata::Validate() {
     if (!approved.is_empty_or_null() && approved.to_bool()) {
       AddError(0, 0, kPayoutListApproved, E_FAIL);
       return E_FAIL;
+    }
+    // A new payout needs its contract in force in the list's month, on
+    // any list: a payout of a contract that ended or has not begun pays
+    // nothing and blocks nothing.
+    if (GetState() == PTX_STATE_NEW) {
+      const std::wstring month = SqlOkDateW(list_date_);
+      const std::wstring inForce = sql_text(sql::kInForceInMonth, month.c_str(), month.c_str(), month.c_str());
+      if (query(c.get(), L"SELECT up_Id FROM pl_UmowaOPrace WHERE up_Id=" + std::to_wstring(contractId) + L" AND " +
+                             inForce)
+              ->EndOfFile()) {
+        AddError(0, 0, kPayoutContractNotInForce, E_FAIL);
+        return E_FAIL;
+      }
     }
     if (GetState() == PTX_STATE_NEW && main_) {
       if (query(c.get(), sql_text(kMainPayoutOfMonth, contractId, SqlOkDateW(list_date_)))->RecordCount() > 0) {

@@ -118,6 +118,8 @@ inline constexpr wchar_t kPayoutListApproved[] =
     L"Zapisanie wypłaty jest niemożliwe.\nListy płac została zatwierdzona w trakcie edycji wypłaty.";
 inline constexpr wchar_t kPayoutSecondMain[] =
     L"Zapisanie wypłaty jest niemożliwe.\nIstnieje już wypłata główna za ten miesiąc dla tego pracownika.";
+inline constexpr wchar_t kPayoutContractNotInForce[] =
+    L"Zapisanie wypłaty jest niemożliwe.\nUmowa nie obowiązuje w miesiącu listy płac.";
 inline constexpr wchar_t kNoCalculation[] = L"Obliczanie wypłat jest niedostępne.";
 
 }  // namespace vedor::payroll

@@ -166,6 +166,38 @@ TEST_F(Payout, ASecondMainPayoutOfTheMonthIsRefusedAndAnAdditionalOneIsNot) {
   EXPECT_EQ(new_payout(4, 10)->Save(), S_OK);
 }
 
+TEST_F(Payout, ANewPayoutNeedsItsContractInForceInTheListsMonth) {
+  // The lists are of February 2024.
+  struct Case {
+    const char* name;
+    DATE from;
+    std::optional<DATE> to, ended;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"ended years before", day(2015, 1, 1), day(2015, 12, 31), {}, false},
+      {"ended the month before", day(2023, 1, 1), day(2024, 1, 31), {}, false},
+      {"starting the month after", day(2024, 3, 1), {}, {}, false},
+      {"terminated the month before", day(2023, 1, 1), {}, day(2024, 1, 15), false},
+      {"ending within the month", day(2023, 1, 1), day(2024, 2, 10), {}, true},
+      {"starting within the month", day(2024, 2, 20), {}, {}, true},
+  };
+  LONG id = 20;
+  for (const Case& c : cases) {
+    contract(++id, 1, c.from, c.to, c.ended);
+    for (LONG listId : {1, 2}) {
+      auto item = new_payout(listId, id);
+      if (c.saved) {
+        EXPECT_EQ(item->Save(), S_OK) << c.name;
+      } else {
+        EXPECT_EQ(item->Save(), E_FAIL) << c.name;
+        EXPECT_EQ(object(item.get()).GetErrorText(0), kPayoutContractNotInForce) << c.name;
+      }
+    }
+    exec(L"DELETE FROM pl_Wyplata");
+  }
+}
+
 TEST_F(Payout, SavingFailsWhenTheListWasApprovedOrDeletedMeanwhile) {
   auto item = new_payout(2, 10);
   exec(L"UPDATE pl_ListaPlac SET lp_Zatwierdzona=1 WHERE lp_Id=2");

@@ -894,19 +894,25 @@ HRESULT CWyplatySvcView::OnListTransfers() {
   const LONG id = CurrentListId();
   if (!id || !Allowed(kWypRightListTransfers)) return S_FALSE;
   LONG ok = 0, failed = 0;
+  std::vector<std::wstring> notPrinted;
   const HRESULT hr = com::guard([&]() -> HRESULT {
     ComPtr<IPtxItem> item;
     com::throw_if_failed(LoadObject(kWypListClass, Variant(int32_t{id}), std::addressof(item)));
     auto list = item.query<IListaPlac>();
     if (!list) com::throw_error(E_NOINTERFACE);
-    return list->DrukujPrzelewy(&ok, &failed);
+    const HRESULT printed = list->DrukujPrzelewy(&ok, &failed);
+    notPrinted = static_cast<CCoListaPlac*>(list.get())->NotPrinted();
+    return printed;
   });
-  // The count is told also when none was printed.
-  if (FAILED(hr))
+  // The count is told also when none was printed, with each payout left out.
+  if (FAILED(hr)) {
     ShowFailure(hr);
-  else
-    ShowHostMessage(L"Wydrukowano " + std::to_wstring(ok) + L" z " + std::to_wstring(ok + failed) + L" przelewów.",
-                    kWypCaption);
+  } else {
+    std::wstring text = L"Wydrukowano " + std::to_wstring(ok) + L" z " + std::to_wstring(ok + failed) + L" przelewów.";
+    if (!notPrinted.empty()) text += L"\nNie wydrukowano:";
+    for (const std::wstring& line : notPrinted) text += L"\n" + line;
+    ShowHostMessage(text, kWypCaption);
+  }
   return hr;
 }
 

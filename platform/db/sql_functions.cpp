@@ -1229,6 +1229,28 @@ void fn_holiday_absence_setting(sqlite3_context* ctx, int, sqlite3_value** argv)
   sqlite3_finalize(st);
 }
 
+// fnNazwaDokumentu(kind): the host's name of a document kind, NULL for a
+// kind it does not name.
+void fn_document_name(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  sqlite3* db = sqlite3_context_db_handle(ctx);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT htd_Nazwa FROM host_TypDokumentu WHERE htd_Typ = ?1", -1, &st, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+    return;
+  }
+  sqlite3_bind_value(st, 1, argv[0]);
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
+  else if (rc == SQLITE_DONE) sqlite3_result_null(ctx);
+  else sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+  sqlite3_finalize(st);
+}
+
 std::atomic<int> next_spid{51};
 
 }  // namespace
@@ -1285,6 +1307,7 @@ void register_functions(sqlite3* db) {
       {"pv_select_into", -1, fn_select_into, false, nullptr},
       {"fn_ZwrocUstawienieAbsencjiUrlopowej", 2, fn_holiday_absence_setting, false, nullptr},
       {"fnDniSpoznienia", 2, fn_days_late, true, nullptr},
+      {"fnNazwaDokumentu", 1, fn_document_name, false, nullptr},
   };
   for (const Fn& f : fns) {
     const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);

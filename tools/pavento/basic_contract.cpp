@@ -5,15 +5,19 @@
 // contract's period. pavento basic-contract print --db FILE --contract ID
 // [--out FILE]: its printout 301 through the print stand-in.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <memory>
 
 #include "base/object/errorlist.h"
 #include "host/payroll/calendar.h"
 #include "host/payroll/sql.h"
+#include "place/payroll/contract.h"
 #include "place/vedor_ids.h"
 #include "platform/com/classtable.h"
 #include "platform/com/error.h"
+#include "varimo/rs_stream.h"
 #include "tools/pavento/basic_print.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
@@ -28,7 +32,7 @@ namespace hp = host::payroll;
 constexpr const char* kUsage =
     "(usage: basic-contract add --db FILE --employee ID --number TEXT --from YYYY-MM-DD [--to YYYY-MM-DD] "
     "[--kind N] [--fraction NUM/DEN] [--component TEMPLATE=AMOUNT]... | basic-contract print --db FILE "
-    "--contract ID [--out FILE])";
+    "--contract ID [--out FILE] | basic-contract text --db FILE --contract ID [--out FILE])";
 
 // An amount with at most two decimals, "." as the separator.
 CY amount_of(const std::string& t) {
@@ -105,6 +109,10 @@ int add(const pavento::Args& args) {
   const Variant to = o.count("--to") ? Variant::from_date(hp::date_of(pavento::parse_day(o["--to"], "the end")))
                                      : Variant::null();
   const LONG kind = o.count("--kind") ? pavento::parse_whole(o["--kind"], "the kind") : (o.count("--to") ? 2 : 1);
+  if (kind < 1 || kind > 6)
+    throw pavento::usage_error("the kind " + o["--kind"] +
+                               " is not one of 1 (nieokreślony, no end date), 2 (określony), 3 (okres próbny), "
+                               "4 (do dnia porodu), 5 (na zastępstwo), 6 (na wykonanie zadania)");
   LONG numerator = 1, denominator = 1;
   if (o.count("--fraction")) {
     const std::string& f = o["--fraction"];
@@ -173,6 +181,53 @@ int add(const pavento::Args& args) {
   }
 }
 
+// The contract's text (up_Tresc, filled from the template of its kind when
+// it has none) written as an RTF file.
+int text(const pavento::Args& args) {
+  auto o = pavento::parse_options(args, {"--db", "--contract", "--out"}, {}, kUsage);
+  pavento::require_options(o, {"--db", "--contract"}, kUsage);
+  const LONG id = pavento::parse_whole(o["--contract"], "the contract");
+  const std::filesystem::path out =
+      std::filesystem::absolute(o.count("--out") ? std::filesystem::path(o["--out"])
+                                                 : std::filesystem::path("umowa-" + std::to_string(id) + ".rtf"));
+  pavento::CompanySession session(o["--db"], pavento::CompanySession::Reading);
+  if (!pavento::row_exists(session.connection(), L"SELECT up_Id FROM pl_UmowaOPrace WHERE up_Id = ?", id))
+    throw pavento::usage_error("no basic-payroll employment contract " + o["--contract"]);
+  ComPtr<IPtxItem> item = pavento::make_module_item(CLSID_CoUmowaOPrace, "creating an employment contract");
+  com::take_error_description();
+  HRESULT hr = item->Load(session.provider(), Variant(int32_t{id}));
+  if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("loading the contract", hr));
+  ComPtr<IUmowaOPrace> face = item.query<IUmowaOPrace>();
+  if (!face) throw std::runtime_error("the contract gives no IUmowaOPrace");
+  auto& contract = *static_cast<vedor::payroll::CCoUmowaOPrace*>(face.get());
+  com::take_error_description();
+  hr = contract.FillContractText();
+  ComPtr<IPtxDataSet> sets = item.query<IPtxDataSet>();
+  ComPtr<IStream> stream;
+  if (FAILED(hr) || !sets || StreamFromRs(data_set(*sets, 0).get(), L"up_Tresc", stream.put()) != S_OK) {
+    const std::string why = com::to_utf8(com::take_error_description());
+    throw std::runtime_error("the contract has no text and none could be made from a template of its kind" +
+                             (why.empty() ? std::string() : ": " + why));
+  }
+  std::string bytes;
+  char buffer[4096];
+  stream->Seek(0, STREAM_SEEK_SET, nullptr);
+  for (ULONG got = 0; SUCCEEDED(stream->Read(buffer, sizeof buffer, &got)) && got > 0;) bytes.append(buffer, got);
+  // Written whole under a temporary name, then moved into place.
+  std::error_code ec;
+  std::filesystem::create_directories(out.parent_path(), ec);
+  const std::filesystem::path part = out.string() + ".part";
+  {
+    std::ofstream file(part, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file.flush()) throw pavento::usage_error("cannot write " + out.string());
+  }
+  std::filesystem::rename(part, out, ec);
+  if (ec) throw pavento::usage_error("cannot write " + out.string() + ": " + ec.message());
+  std::printf("text %s\n", out.string().c_str());
+  return 0;
+}
+
 }  // namespace
 
 PAVENTO_HELP(cmd_basic_contract, {.name = "basic-contract",
@@ -194,12 +249,14 @@ PAVENTO_HELP(cmd_basic_contract, {.name = "basic-contract",
 
 PAVENTO_COMMAND(cmd_basic_contract, "basic-contract",
                 "add --db FILE --employee ID --number TEXT --from YYYY-MM-DD [--to YYYY-MM-DD] [--kind N] "
-                "[--fraction NUM/DEN] [--component TEMPLATE=AMOUNT]... | print --db FILE --contract ID [--out FILE]",
+                "[--fraction NUM/DEN] [--component TEMPLATE=AMOUNT]... | print --db FILE --contract ID [--out FILE] | "
+                "text --db FILE --contract ID [--out FILE]",
                 "makes an employment contract of the basic payroll and prints \"basic-contract ID\", or prints "
-                "one (printout 301) and prints \"print FILE\"") {
+                "one (printout 301) and prints \"print FILE\", or writes its text (RTF) and prints \"text FILE\"") {
   if (args.empty()) throw pavento::usage_error(std::string("no action ") + kUsage);
   const pavento::Args rest(args.begin() + 1, args.end());
   if (args[0] == "add") return add(rest);
+  if (args[0] == "text") return text(rest);
   if (args[0] == "print")
     return pavento::print_basic_object(rest, "--contract", CLSID_CoUmowaOPrace,
                                        L"SELECT up_Id FROM pl_UmowaOPrace WHERE up_Id = ?", "employment contract",

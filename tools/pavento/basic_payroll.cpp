@@ -23,11 +23,13 @@
 #include "place/payroll/list_params.h"
 #include "place/payroll/payout.h"
 #include "place/payroll/payout_params.h"
+#include "place/payroll/sql.h"
 #include "place/vedor_ids.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "varimo/dates.h"
+#include "varimo/sqltext.h"
 #include "tools/pavento/basic_list_window.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
@@ -52,7 +54,8 @@ constexpr const char* kPayoutUsage =
 DATE month_of(const std::string& text) {
   const bool shaped = text.size() == 7 && text[4] == '-' &&
                       std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
-  if (!shaped) throw pavento::usage_error("the month " + pavento::shown(text) + " is not YYYY-MM");
+  if (!shaped || text[0] == '0' || text.substr(5, 2) < "01" || text.substr(5, 2) > "12")
+    throw pavento::usage_error("the month " + pavento::shown(text) + " is not a month like 2025-03");
   return hp::date_of(pavento::parse_day(text + "-01", "the month"));
 }
 
@@ -125,9 +128,24 @@ ComPtr<IPtxItem> new_list(pavento::CompanySession& session, DATE month, bool mai
   check(list.get(), "numbering the payroll list", object.PutFieldString(L"lp_Numer", number.c_str()));
   if (only) {
     db::Recordset* choice = object.ContractChoice();
+    bool offered = false;
     if (choice && choice->RecordCount() > 0)
-      for (choice->MoveFirst(); !choice->EndOfFile(); choice->MoveNext())
-        choice->Fields()->Item(L"Wybrany")->Value(Variant(choice->Fields()->Item(L"Id")->Value().to_long() == only));
+      for (choice->MoveFirst(); !choice->EndOfFile(); choice->MoveNext()) {
+        const bool it = choice->Fields()->Item(L"Id")->Value().to_long() == only;
+        offered = offered || it;
+        choice->Fields()->Item(L"Wybrany")->Value(Variant(it));
+      }
+    // A list offers the contracts in force in its month (a main one those
+    // without a main payout yet): say which the contract is not.
+    if (!offered) {
+      std::wstring inForce = vp::sql::kInForceInMonth;
+      for (size_t at; (at = inForce.find(L"%ls")) != std::wstring::npos;) inForce.replace(at, 3, SqlOkDateW(month));
+      const bool inForceNow = pavento::row_exists(
+          session.connection(), (L"SELECT up_Id FROM pl_UmowaOPrace WHERE up_Id = ? AND " + inForce).c_str(), only);
+      std::string why = com::to_utf8(inForceNow ? vp::kPayoutSecondMain : vp::kPayoutContractNotInForce);
+      std::replace(why.begin(), why.end(), '\n', ' ');
+      throw pavento::usage_error(why);
+    }
   }
   check(list.get(), "validating the payroll list", list->Validate());
   check(list.get(), "saving the payroll list", list->Save());
@@ -147,6 +165,7 @@ int list_add(const pavento::Args& args) {
   const DATE month = month_of(o["--month"]);
   const bool main = !o.count("--additional");
   std::wstring number = o.count("--number") ? pavento::parse_text(o["--number"], "the number") : std::wstring();
+  if (o.count("--number") && number.empty()) throw pavento::usage_error("the number is empty");
   pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
   try {
     if (number.empty()) number = free_number(session.connection(), month);
@@ -283,6 +302,8 @@ int list_transfers(const pavento::Args& args) {
                             if (!list) throw std::runtime_error("the list gives no IListaPlac");
                             const HRESULT hr = list->DrukujPrzelewy(printed, failed);
                             if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("the transfers", hr));
+                            for (const std::wstring& line : static_cast<vp::CCoListaPlac*>(list.get())->NotPrinted())
+                              std::fprintf(stderr, "not printed: %s\n", com::to_utf8(line).c_str());
                           });
 }
 

@@ -236,6 +236,9 @@ const std::wstring& SendIdentifierExpression() {
          document + L", N'') WHEN syc_ObjectTypeEx = 4 THEN N'Stan magazynowy towaru ' + "
          L"(SELECT tw_Symbol FROM tw__Towar WHERE tw_Id = syc_ObjectId) ELSE N'Inne' END";
     for (const Lookup& l : lookups) e += std::wstring(L" WHEN syc_ObjectType IN (") + l.types + L") THEN " + pick(l);
+    // A numbering parameter: the name of its document kind.
+    e += L" WHEN syc_ObjectType = -188 THEN (SELECT dbo.fnNazwaDokumentu(np_Typ) FROM nr_Parametr WHERE np_Typ = "
+         L"syc_ObjectId AND np_DefiniowalnyId = 0)";
     return e + L" END AS Identifier";
   }();
   return expression;

@@ -240,6 +240,22 @@ class SendListTest : public ListTest<CCoSendSvc, CSendSvcView> {
   CSendFilterDlg& Panel() { return *dynamic_cast<CSendFilterDlg*>(list->GetFilterPane()); }
 };
 
+TEST_F(SendListTest, ANumberingParameterShowsTheNameOfItsDocumentKind) {
+  exec(L"INSERT INTO nr_Parametr (np_Id, np_Typ, np_DefiniowalnyId) VALUES (1, 3, 0), (2, 3, 7)");
+  for (int id : {8, 9})
+    exec(L"INSERT INTO sy_SyncObjectChange (syc_Id, syc_ObjectType, syc_ObjectTypeEx, syc_ObjectId, syc_SyncId, "
+         L"syc_ChangeType, syc_ChangeDate, syc_ChangeOwner, syc_PackageId, syc_BlockSync) VALUES (" +
+         std::to_wstring(id) + L", -188, NULL, " + (id == 8 ? L"3" : L"44") + L", N'S" + std::to_wstring(id) +
+         L"', 0, '2026-12-08 09:00:00', 1, N'K" + std::to_wstring(id) + L"', 0)");
+  exec(L"INSERT INTO sy_SyncObjectChangeStatus VALUES (8, 8, 2, 0, NULL, 0, NULL, NULL), "
+       L"(9, 9, 2, 0, NULL, 0, NULL, NULL)");
+  Open();
+  const std::multiset<std::wstring> rows = Rows(L"Identifier");
+  EXPECT_EQ(rows.count(L"8:Lista płac"), 1u);
+  // a kind without its parameter row names nothing
+  EXPECT_EQ(rows.count(L"9:-"), 1u);
+}
+
 TEST_F(SendListTest, OneRowPerChangeAndBranchNeverTheBlockedOnesAndTheirNumbers) {
   Open();
   // Blocked (3), types -52 to -55 (4) and changes without a target (7) never.
