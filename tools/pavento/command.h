@@ -64,6 +64,9 @@ const CommandHelp* help_of(const std::string& name);
 // pavento --help, and pavento help COMMAND (false when there is no such command).
 void print_help(FILE* out);
 bool print_command_help(const std::string& name, FILE* out);
+// The actions a command's usage names first in each of its forms ("add",
+// "approve", ...); empty for a command without actions.
+std::vector<std::string> actions_of_command(const Command& command);
 // The command whose name is nearest to name (for "did you mean").
 std::string nearest_command(const std::string& name);
 // The refusal of an argument a command does not take: a known option given

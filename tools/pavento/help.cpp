@@ -195,6 +195,25 @@ std::string unexpected_text(const std::string& arg, std::initializer_list<const 
   return "unexpected argument " + shown(arg);
 }
 
+std::vector<std::string> actions_of_command(const Command& command) {
+  std::vector<std::string> out;
+  for (const std::string& form : actions_of(command.usage)) {
+    const std::string first = form.substr(0, form.find(' '));
+    // A command with a form that begins with no action has none.
+    if (first.empty() || first.rfind("--", 0) == 0 || first[0] == '[' || first[0] == '(' ||
+        first.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos)
+      return {};
+    for (size_t i = 0; i <= first.size();) {
+      size_t end = first.find('|', i);
+      if (end == std::string::npos) end = first.size();
+      if (end > i && std::find(out.begin(), out.end(), first.substr(i, end - i)) == out.end())
+        out.push_back(first.substr(i, end - i));
+      i = end + 1;
+    }
+  }
+  return out;
+}
+
 std::string nearest_command(const std::string& name) {
   std::vector<std::string> names;
   for (const Command& c : commands()) names.push_back(c.name);

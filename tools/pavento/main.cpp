@@ -35,6 +35,17 @@ int run(const Command& c, const Args& args) {
   try {
     return c.run(args);
   } catch (const usage_error& e) {
+    // An action the command does not have: named, with the nearest it has.
+    const auto actions = actions_of_command(c);
+    if (!args.empty() && !actions.empty() && args[0].rfind("-", 0) != 0 &&
+        std::find(actions.begin(), actions.end(), args[0]) == actions.end()) {
+      const std::string near = nearest_of(args[0], actions);
+      std::fprintf(stderr, "pavento %s: unknown action %s%s; the actions are", c.name, shown(args[0]).c_str(),
+                   near.empty() ? "" : (" (did you mean " + near + "?)").c_str());
+      for (size_t i = 0; i < actions.size(); ++i) std::fprintf(stderr, "%s %s", i ? "," : "", actions[i].c_str());
+      std::fprintf(stderr, "\n");
+      return 2;
+    }
     std::fprintf(stderr, "pavento %s: %s\n", c.name, e.what());
     return 2;
   } catch (const settings::error& e) {
