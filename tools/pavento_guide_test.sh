@@ -57,7 +57,7 @@ if [ "$part" = help ]; then
   run 2 "a mistyped option" "$pavento" payout --db x.db --contrakt 1 --month 2026-01
   has err 'unknown option "--contrakt" (did you mean --contract?)'
   run 2 "a mistyped action" "$pavento" list aprove --db x.db --list 1
-  has err 'unknown action "aprove" (did you mean approve?); the actions are add, show, approve, unapprove'
+  has err 'no such action "aprove" (did you mean approve?); the actions are add, show, approve, unapprove'
   run 2 "a mistyped action of settings" "$pavento" settings gte sms.address
   has err "did you mean get?"
   run 2 "a word far from every command" "$pavento" zzzzzzzzzz

@@ -40,7 +40,7 @@ int run(const Command& c, const Args& args) {
     if (!args.empty() && !actions.empty() && args[0].rfind("-", 0) != 0 &&
         std::find(actions.begin(), actions.end(), args[0]) == actions.end()) {
       const std::string near = nearest_of(args[0], actions);
-      std::fprintf(stderr, "pavento %s: unknown action %s%s; the actions are", c.name, shown(args[0]).c_str(),
+      std::fprintf(stderr, "pavento %s: no such action %s%s; the actions are", c.name, shown(args[0]).c_str(),
                    near.empty() ? "" : (" (did you mean " + near + "?)").c_str());
       for (size_t i = 0; i < actions.size(); ++i) std::fprintf(stderr, "%s %s", i ? "," : "", actions[i].c_str());
       std::fprintf(stderr, "\n");
