@@ -7,7 +7,7 @@ namespace host {
 OpenMonth first_open_month(db::Connection& connection) {
   auto rs = connection.Execute(
       L"SELECT hop_Rok, hop_Miesiac, hop_PrzelacznikA, hop_PrzelacznikB FROM host_OkresPlacowy WHERE hop_Id = 1");
-  if (!rs || rs->EndOfFile()) com::throw_error(E_FAIL, L"the host's payroll period is not set");
+  if (!rs || rs->EndOfFile()) com::throw_error(E_FAIL, L"Okres płacowy firmy nie jest ustawiony (ustawia go pavento company set --payroll-month).");
   auto f = rs->Fields();
   return OpenMonth{f->Item(L"hop_Rok")->Value().to_long(), f->Item(L"hop_Miesiac")->Value().to_long(),
                    f->Item(L"hop_PrzelacznikA")->Value().to_bool(), f->Item(L"hop_PrzelacznikB")->Value().to_bool()};

@@ -71,7 +71,7 @@ TEST(PaventoRates, EveryNameWithItsValue) {
                            "Liczba stopni skali podatkowej\t2\n", "Zaokrąglenie dochodu\t0\n",
                            "Wynagrodzenie uczniów w drugim roku nauki\t-\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 74);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 88);
 }
 
 TEST(PaventoRates, BadInputExitsTwoWithAMessage) {

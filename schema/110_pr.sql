@@ -492,6 +492,10 @@ CREATE TABLE plb_Umowa (
   up_DataOd datetime NOT NULL,
   up_DataDo datetime NULL,
   up_DataRozwiazania datetime NULL,
+  -- The contract's kind: 1 open-ended (nieokreślony), 2 fixed-term
+  -- (określony), 3 probation (okres próbny), 4 until childbirth (do dnia
+  -- porodu), 5 replacement (na zastępstwo), 6 a task (na wykonanie zadania).
+  up_Rodzaj int NULL,
   up_SposobRozliczaniaUrlopu int NOT NULL DEFAULT 0,
   up_SposobRozliczaniaPoZbilansowaniu int NOT NULL DEFAULT 0,
   up_KosztyUzyskania int NOT NULL DEFAULT 1,
@@ -524,8 +528,17 @@ CREATE TABLE plb_Umowa (
   up_IndywidSkalaPodatk bit NOT NULL DEFAULT 0,
   up_IndywidWynChor bit NOT NULL DEFAULT 0,
   up_IndywidWynMin bit NOT NULL DEFAULT 0,
+  -- The employee's statements of the law of 2022 and 2023: the part of the
+  -- reducing amount (12, 24 or 36: 1/12, 1/24, 1/36; none is
+  -- up_CzyOdliczacUlge 0), the middle-class relief (January to June 2022)
+  -- and the request that the advance not be limited to the rules of 2021.
+  up_KwotaZmniejszajacaCzesc int NOT NULL DEFAULT 12,
+  up_UlgaKlasySredniej bit NOT NULL DEFAULT 1,
+  up_BezLimituZaliczki2021 bit NOT NULL DEFAULT 0,
   CONSTRAINT PK_plb_Umowa PRIMARY KEY (up_Id),
-  CONSTRAINT CK_plb_Umowa_Okres CHECK (up_DataDo IS NULL OR up_DataDo >= up_DataOd)
+  CONSTRAINT CK_plb_Umowa_KwotaZmniejszajaca CHECK (up_KwotaZmniejszajacaCzesc IN (12, 24, 36)),
+  CONSTRAINT CK_plb_Umowa_Okres CHECK (up_DataDo IS NULL OR up_DataDo >= up_DataOd),
+  CONSTRAINT CK_plb_Umowa_Rodzaj CHECK (up_Rodzaj IS NULL OR up_Rodzaj BETWEEN 1 AND 6)
 );
 
 -- Positions of a contract by period, with their grade (sza_Id).
@@ -648,5 +661,9 @@ CREATE TABLE plb_UmowaCP (
   ucp_PrzelewProcent money NOT NULL DEFAULT 100,
   ucp_ZwolnienieMlodych bit NOT NULL DEFAULT 0,
   ucp_DniOczekiwania int NOT NULL DEFAULT 0,
-  CONSTRAINT PK_plb_UmowaCP PRIMARY KEY (ucp_Id)
+  -- The statement (PIT-2) of a contract taxed by the scale, from 2023: 0
+  -- none, 12, 24 or 36 (1/12, 1/24, 1/36 of the reducing amount).
+  ucp_KwotaZmniejszajacaCzesc int NOT NULL DEFAULT 0,
+  CONSTRAINT PK_plb_UmowaCP PRIMARY KEY (ucp_Id),
+  CONSTRAINT CK_plb_UmowaCP_KwotaZmniejszajaca CHECK (ucp_KwotaZmniejszajacaCzesc IN (0, 12, 24, 36))
 );

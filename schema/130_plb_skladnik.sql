@@ -118,8 +118,16 @@ System.Collections');
 -- attributes follow the law: sick pay and benefits are outside the social
 -- insurance bases, benefits also outside the health base; holiday pay and
 -- supplements are ordinary remuneration. Amounts are not kept here (the
--- contract gives them); component 50 is the built-in raising of the
--- maternity benefit, which the payout adds to the maternity base.
+-- contract gives them); the hourly pay is paid by the hour (cycle 2). The
+-- base salary, like the hourly pay, takes the
+-- overtime and night hours of the time records, which the overtime and
+-- night supplements settle (Labour Code, art. 151^1 and 151^8); component
+-- 50 is the built-in raising of the maternity benefit, which the payout adds
+-- to the maternity base. Every
+-- type the payout's special steps write has its component: the benefits
+-- the company pays itself (care, maternity, rehabilitation), the pension
+-- scheme's split, piece-work, commission, recorded charges, bailiff and
+-- automatic deductions and paid absence.
 INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_NazwaNaWydruku, sp_Opis, sp_Aktywny, sp_Typ, sp_Rodzaj,
     sp_Opodatkowany, sp_IgnorujDzienDatUmowy, sp_PlatnyPrzez, sp_Cykl, sp_Zmiennosc,
     sp_DoPodstEmRe, sp_DoPodstChWy, sp_DoPodstZdr, sp_DoKwotyChor, sp_DoKwotyUrl, sp_DoPodstJub,
@@ -129,9 +137,9 @@ INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_NazwaNaWydruku, sp_Opis, sp_Aktywn
     sp_NieOgrSklZdr, sp_NieUwzglDoMinimalnej, sp_NieUwzglWSprGUS, sp_PorownajZeStawkaZaszeregowania)
   VALUES
   (1, N'Wynagrodzenie zasadnicze', N'Wynagrodzenie zasadnicze', N'Miesięczne wynagrodzenie zasadnicze', 1, 0, 0,
-   1, 0, 0, 0, 0,  1, 1, 1, 1, 1, 1,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 0, 0, 0),
-  (2, N'Wynagrodzenie godzinowe', N'Wynagrodzenie godzinowe', N'Stawka za godzinę pracy', 1, 0, 0,
    1, 0, 0, 0, 0,  1, 1, 1, 1, 1, 1,  1, 0, 1, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 0, 0, 0),
+  (2, N'Wynagrodzenie godzinowe', N'Wynagrodzenie godzinowe', N'Stawka za godzinę pracy', 1, 0, 0,
+   1, 0, 0, 2, 0,  1, 1, 1, 1, 1, 1,  1, 0, 1, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 0, 0, 0),
   (3, N'Premia', N'Premia', N'Premia uznaniowa', 1, 0, 0,
    1, 0, 0, 0, 1,  1, 1, 1, 1, 1, 1,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 0, 0, 0),
   (4, N'Dodatek za godziny nadliczbowe', N'Dodatek za nadgodziny', NULL, 1, 17, 0,
@@ -148,6 +156,32 @@ INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_NazwaNaWydruku, sp_Opis, sp_Aktywn
    1, 0, 0, 0, 1,  1, 1, 1, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 0, 0, 0),
   (10, N'Uzupełnienie do płacy minimalnej', N'Wyrównanie do minimalnego', NULL, 1, 11, 0,
    1, 0, 0, 0, 1,  1, 1, 1, 1, 1, 1,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 0, 0, 0),
+  (11, N'Potrącenie automatyczne', N'Potrącenie automatyczne', NULL, 1, 6, 1,
+   0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 0,  0, 1, 0, 0),
+  (12, N'Składka na PPE - zwolniona', N'Składka na PPE - zwolniona', NULL, 1, 8, 0,
+   0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 0,  0, 1, 0, 0),
+  (13, N'Składka na PPE - opodatkowana', N'Składka na PPE - opodatkowana', NULL, 1, 9, 0,
+   1, 0, 0, 0, 0,  1, 1, 1, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 1, 0, 0),
+  (14, N'Składka na PPE - potrącenie', N'Składka na PPE - potrącenie', NULL, 1, 10, 1,
+   0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 0,  0, 1, 0, 0),
+  (15, N'Zasiłek opiekuńczy', N'Zasiłek opiekuńczy', NULL, 1, 14, 0,
+   1, 0, 1, 0, 1,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 0,  0, 1, 0, 0),
+  (16, N'Zasiłek macierzyński', N'Zasiłek macierzyński', NULL, 1, 15, 0,
+   1, 0, 1, 0, 1,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 1, 0, 0),
+  (17, N'Akord', N'Akord', N'Wynagrodzenie akordowe', 1, 20, 0,
+   1, 0, 0, 0, 1,  1, 1, 1, 1, 1, 1,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 0, 0, 0),
+  (18, N'Prowizja', N'Prowizja', NULL, 1, 21, 0,
+   1, 0, 0, 0, 1,  1, 1, 1, 1, 1, 1,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 0, 0, 0),
+  (19, N'Naliczenie/potrącenie ewidencyjne', N'Naliczenie/potrącenie ewidencyjne', NULL, 1, 22, 0,
+   0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 0,  0, 0, 0, 0),
+  (20, N'Świadczenie rehabilitacyjne', N'Świadczenie rehabilitacyjne', NULL, 1, 23, 0,
+   1, 0, 1, 0, 1,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 0,  0, 1, 0, 0),
+  (21, N'Potrącenie komornicze', N'Potrącenie komornicze', NULL, 1, 24, 1,
+   0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 0,  0, 1, 0, 0),
+  (22, N'Wynagrodzenie za nieobecność płatną', N'Nieobecność płatna', NULL, 1, 25, 0,
+   1, 0, 0, 0, 1,  1, 1, 1, 1, 0, 1,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 1,  0, 0, 0, 0),
+  (23, N'Spłata pożyczki', N'Spłata pożyczki', N'Rata pożyczki udzielonej pracownikowi', 1, 24, 1,
+   0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 0,  0, 1, 0, 0),
   (50, N'Podwyższenie zasiłku macierzyńskiego', N'Podwyższenie zasiłku macierzyńskiego', NULL, 1, 26, 0,
    0, 0, 1, 0, 1,  0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, NULL, 0, NULL, NULL,  1, 0, 0, 0,  0, 1, 0, 0);
 

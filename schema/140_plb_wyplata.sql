@@ -101,6 +101,8 @@ CREATE TABLE plb_RachunekDoUmowyCP (
   ru_UbezpZdrowotne money NOT NULL DEFAULT 0,
   ru_UbezpZdrowotne2 money NOT NULL DEFAULT 0,
   ru_ZaliczkaNaPodatek money NOT NULL DEFAULT 0,
+  -- What the contractor's statement (PIT-2) took off the advance (from 2023).
+  ru_KwotaZmniejszajaca money NOT NULL DEFAULT 0,
   ru_Netto money NOT NULL DEFAULT 0,
   ru_PracownikOtrzymuje money NOT NULL DEFAULT 0,
   ru_Przelew money NOT NULL DEFAULT 0,
@@ -121,6 +123,7 @@ CREATE TABLE plb_RachunekDoUmowyCP (
   ru_GodzinyPracyMiesiac datetime NULL,
   ru_IdHarmonogramu int NULL,
   ru_DataHarm datetime NULL,
+  ru_Komentarz nvarchar(max) NULL,
   CONSTRAINT PK_plb_RachunekDoUmowyCP PRIMARY KEY (ru_Id)
 );
 

@@ -24,8 +24,9 @@ CREATE VIEW vwPavCRZestawPlacowySkladniki AS
 -- One row per contract pay set for the selection list: the set, its
 -- contract and employee, the contract's first and last day (DataDo NULL for
 -- an open-ended contract),
--- the list template's name and the set's switches. up_Rodzaj, the contract
--- kind, is 1 (open-ended) for a contract without an end, else 2 (fixed term).
+-- the list template's name and the set's switches. up_Rodzaj is the
+-- contract's kind; a contract written without one counts as open-ended (1)
+-- without an end, else as fixed-term (2).
 CREATE VIEW vwPavUpZpLookup AS
   SELECT upz_Id, upz_Nazwa, upz_IdSzablonuLP,
     pr_Nazwisko + ' ' + pr_Imie AS Pracownik, up_Numer,
@@ -34,7 +35,7 @@ CREATE VIEW vwPavUpZpLookup AS
     slp_Nazwa,
     upz_RozliczacECP, upz_RozliczacNadgodziny, upz_RozliczacAkordy, upz_RozliczacProwizje,
     upz_RozliczacNaliczeniaPotracenia, upz_RozliczacPotraceniaKomornicze,
-    CASE WHEN up_DataDo IS NULL THEN 1 ELSE 2 END AS up_Rodzaj,
+    COALESCE(up_Rodzaj, CASE WHEN up_DataDo IS NULL THEN 1 ELSE 2 END) AS up_Rodzaj,
     up_Id, pr_Id, upz_UzupelniacDoMinimalnej
   FROM plb_UmowaZestaw
   INNER JOIN plb_Umowa ON up_Id = upz_IdUmowy

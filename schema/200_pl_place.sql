@@ -59,7 +59,13 @@ CREATE TABLE pl_UmowaOPrace (
   up_PrzelewNaKonto int NOT NULL DEFAULT 0,
   up_PrzelewKwota money NULL DEFAULT 0,
   up_Tresc ntext NULL,
+  -- The employee's statements of the law of 2022 and 2023, as plb_Umowa
+  -- keeps them.
+  up_KwotaZmniejszajacaCzesc int NOT NULL DEFAULT 12,
+  up_UlgaKlasySredniej bit NOT NULL DEFAULT 1,
+  up_BezLimituZaliczki2021 bit NOT NULL DEFAULT 0,
   CONSTRAINT PK_pl_UmowaOPrace PRIMARY KEY (up_Id),
+  CONSTRAINT CK_pl_UmowaOPrace_KwotaZmniejszajaca CHECK (up_KwotaZmniejszajacaCzesc IN (12, 24, 36)),
   CONSTRAINT UQ_pl_UmowaOPrace_Numer UNIQUE (up_Numer),
   CONSTRAINT CK_pl_UmowaOPrace_Koszty CHECK (up_KosztyUzyskania IN (0, 1, 2)),
   CONSTRAINT CK_pl_UmowaOPrace_Przelew CHECK (up_PrzelewNaKonto IN (0, 1, 2))
@@ -220,7 +226,10 @@ CREATE TABLE pl_UmowaCP (
   ucp_PrzelewNaKonto int NOT NULL DEFAULT 0,
   ucp_PrzelewKwota money NULL DEFAULT 0,
   ucp_Tresc ntext NULL,
+  -- The statement (PIT-2), as plb_UmowaCP keeps it.
+  ucp_KwotaZmniejszajacaCzesc int NOT NULL DEFAULT 0,
   CONSTRAINT PK_pl_UmowaCP PRIMARY KEY (ucp_Id),
+  CONSTRAINT CK_pl_UmowaCP_KwotaZmniejszajaca CHECK (ucp_KwotaZmniejszajacaCzesc IN (0, 12, 24, 36)),
   CONSTRAINT UQ_pl_UmowaCP_Numer UNIQUE (ucp_Numer),
   CONSTRAINT CK_pl_UmowaCP_Przelew CHECK (ucp_PrzelewNaKonto IN (0, 1, 2))
 );
@@ -268,6 +277,8 @@ CREATE TABLE pl_RachunekDoUmowyCP (
   ru_UbezpZdrowotne money NULL DEFAULT 0,
   ru_UbezpZdrowotne2 money NULL DEFAULT 0,
   ru_ZaliczkaNaPodatek money NULL DEFAULT 0,
+  -- What the contractor's statement (PIT-2) took off the advance (from 2023).
+  ru_KwotaZmniejszajaca money NULL DEFAULT 0,
   ru_KwotaNetto money NULL DEFAULT 0,
   ru_PracownikOtrzymuje money NULL DEFAULT 0,
   ru_Przelew money NULL DEFAULT 0,

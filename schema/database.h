@@ -11,7 +11,7 @@
 namespace schema {
 
 // The version of the schema the area files make; raise it when a file changes.
-constexpr LONG kVersion = 15;
+constexpr LONG kVersion = 16;
 
 // Runs the files in order on a connection to an empty database and records
 // kVersion in pv_SchemaVersion (which the first file makes). Runs in one

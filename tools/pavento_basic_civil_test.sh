@@ -52,11 +52,12 @@ ru_Podatek=120.70
 ru_UbezpZdrowotne=68.77
 ru_UbezpZdrowotne2=11.10
 ru_ZaliczkaNaPodatek=52.00
+ru_KwotaZmniejszajaca=0.00
 ru_KwotaNetto=766.63
 ru_PracownikOtrzymuje=755.53
 ru_ObciazeniePracodawcy=1204.80
 COLUMNS
-[ "$(grep -c $'\t' "$work/out")" = 31 ] || fail "not every money column printed"
+[ "$(grep -c $'\t' "$work/out")" = 32 ] || fail "not every money column printed"
 run 0 "its row" sql "SELECT ru_Numer, ru_DataWystawienia, ru_DataZUS, ru_RokPrzychodu, ru_IdOsobyWyst FROM pl_RachunekDoUmowyCP"
 has out "$(printf 'UCP/1/1\t2020-03-15 00:00:00\t2020-03-15 00:00:00\t2020\t')"
 # the next free number; the law of 2024

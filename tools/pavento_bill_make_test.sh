@@ -71,4 +71,15 @@ is_money ru_KwotaRachunku 0.00; is_money ru_PracownikOtrzymuje 0.00
 run 0 "a cap without a limit passes" "$pavento" bill add --db "$db" --contract 2 --date 2025-07-31 --amount 5000.00 --cap
 is_money ru_KwotaRachunku 5000.00
 
+# A schedule bill capped at its contract: no question, the cap's note kept
+# with the bill, shown and printed with it.
+sql "INSERT INTO plb_UmowaCPHarmonogram (uch_Id, uch_IdUmowy, uch_DataPlanowana, uch_KwotaRachunku, uch_KwotaPotracen,
+     uch_IdSzablonuWydruku) SELECT 2, $limited, '2025-08-10', 500, 0, MIN(ru_IdTresciRachunku) FROM plb_RachunekDoUmowyCP" > /dev/null
+run 0 "a capped schedule bill" "$pavento" bill add --db "$db" --contract "$limited" --date 2025-08-15 --schedule 2 --cap
+is_money ru_KwotaRachunku 0.00
+has out "comment Ograniczono kwotę rachunku z 500,00 do kwoty 0,00"
+capped_bill=$(sed -n 's/^bill //p' "$work/out")
+run 0 "its printout" "$pavento" bill print --db "$db" --bill "$capped_bill" --out "$work/rachunek.html"
+grep -qF "Ograniczono kwotę rachunku z 500,00 do kwoty 0,00" "$work/rachunek.html" || fail "the printout lacks the cap's note"
+
 finish "pavento bill making: all checks passed"

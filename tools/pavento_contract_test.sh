@@ -69,4 +69,19 @@ run 0 "before contract 2" "$pavento" contract add --db "$db" --employee 2 --from
 run 0 "after contract 2" "$pavento" contract add --db "$db" --employee 2 --from 2027-01-01 --salary 100
 out_is "contract 4"
 
+# the contract's kind, as the pay-set selection list names it; without one
+# open-ended without an end, else fixed-term
+run 0 "a probation contract" "$pavento" contract add --db "$db" --employee 2 --from 2024-01-01 --to 2024-03-31 \
+  --kind "okres próbny" --salary 100
+out_is "contract 5"
+sql "SELECT up_Id || ':' || up_Rodzaj AS k FROM vwPavUpZpLookup ORDER BY up_Id" >"$work/out"
+out_is "k\n1:1\n2:2\n3:2\n4:1\n5:3"
+before=$(counts)
+for bad in "--kind próbny" "--kind nieokreślony --to 2023-12-31" "--kind" "--kind określony --kind określony"; do
+  # shellcheck disable=SC2086
+  eval "extra=($bad)"
+  run 2 "contract $bad" "$pavento" contract add --db "$db" --employee 2 --from 2023-01-01 --salary 100 "${extra[@]}"
+done
+[ "$(counts)" = "$before" ] || fail "a refused kind wrote rows"
+
 finish "all pavento contract checks passed"

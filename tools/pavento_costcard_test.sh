@@ -30,8 +30,13 @@ cp "$work/state" "$work/before"
 unchanged() { state; cmp -s "$work/before" "$work/state" || fail "$1 changed the database"; }
 
 run 2 "a month not YYYY-MM" "$pavento" costcard copy-month --db "$db" --from 2024-3 --to 2024-04
-has err "is not YYYY-MM"
+has err "is not a month from 1900-01 to 2100-12"
 unchanged "a bad month"
+for month in 2101-01 1899-12 2024-13 2024-00; do
+  run 2 "the month $month" "$pavento" costcard copy-month --db "$db" --from 2024-03 --to $month
+  has err "the month \"$month\" is not a month from 1900-01 to 2100-12"
+done
+unchanged "a month out of range"
 run 2 "equal months" "$pavento" costcard copy-month --db "$db" --from 2024-03 --to 2024-03
 has err "Miesiąc docelowy musi być inny niż źródłowy."
 unchanged "equal months"
@@ -48,6 +53,7 @@ state
 cp "$work/state" "$work/before"
 run 1 "a refused right" "$pavento" costcard copy-month --db "$db" --from 2024-03 --to 2024-04
 has err "Brak prawa do powielania kart."
+has err "Karta kosztów wynagrodzeń Kowalski Jan za 2024-03 nie została powielona"
 unchanged "a refused right"
 sql "DELETE FROM host_Uprawnienie" >/dev/null
 

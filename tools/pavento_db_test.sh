@@ -23,7 +23,7 @@ has out "pavento sql --db FILE TEXT"; has out "NULL is an empty field"; has out 
 run 2 "init without --db" "$pavento" init
 run 2 "init with a stray argument" "$pavento" init --db "$db" extra
 run 0 "init" "$pavento" init --db "$db"
-has out "schema version 15"
+has out "schema version 16"
 [ -f "$db" ] || fail "no database file"
 ls "$work" | grep -q '\.new-' && fail "a work file was left"
 # Every table, in one text: a missing one fails it with its name.
@@ -37,7 +37,7 @@ for t in pv_SchemaVersion pv_NastepnyId bro_blokada bro_Szpieg fl__Flagi fl_Wart
   counts+="${counts:+, }(SELECT COUNT(*) FROM $t) AS $t"
 done
 run 0 "every table and the version" sql "SELECT (SELECT pvs_Wersja FROM pv_SchemaVersion) AS pvs_Wersja, $counts"
-[ "$(sed -n 2p "$work/out" | cut -f1)" = 15 ] || fail "schema version is not 15"
+[ "$(sed -n 2p "$work/out" | cut -f1)" = 16 ] || fail "schema version is not 16"
 
 # An existing file is kept unless --force.
 sql "INSERT INTO ui_Modul (uim_Id, uim_Nazwa) VALUES (1, N'stary')" >/dev/null 2>&1

@@ -11,8 +11,7 @@ new_company
 run 0 "template" "$pavento" template add --db "$db" --name "Etat" --name-format 6 --number-format 5 --pay-day 10
 run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
 run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --salary 6000 --template 1
-sql "INSERT INTO host_OkresPlacowy (hop_Id, hop_Rok, hop_Miesiac, hop_PrzelacznikA, hop_PrzelacznikB) \
-     VALUES (1, 2026, 4, 1, 0)" >/dev/null
+sql "UPDATE host_OkresPlacowy SET hop_Rok = 2026, hop_Miesiac = 4, hop_PrzelacznikA = 1, hop_PrzelacznikB = 0" >/dev/null
 run 0 "the April list" "$pavento" payroll generate --db "$db" --month 2026-04 --template 1
 has out "list 1"
 

@@ -25,10 +25,10 @@ got=$(sql "SELECT group_concat(t) AS t FROM (SELECT upz_IdSzablonuLP AS t FROM p
 [ "$got" = "1,2,1" ] ||
   fail "the pay sets' templates: $got"
 
+sql "DELETE FROM host_OkresPlacowy" >/dev/null
 run 1 "no payroll period" "$pavento" payroll generate --db "$db" --month 2026-03
-has err "payroll period"
-sql "INSERT INTO host_OkresPlacowy (hop_Id, hop_Rok, hop_Miesiac, hop_PrzelacznikA, hop_PrzelacznikB) \
-     VALUES (1, 2026, 3, 1, 0)" >/dev/null
+has err "payroll month is not set (company set --payroll-month YYYY-MM sets it)"
+run 0 "the payroll month" "$pavento" company set --db "$db" --name "Firma" --payroll-month 2026-03
 
 before=$(counts)
 for bad in "--month 2026-13" "--month 2026-3" "--month march" "--month 2026-03 --template 9" \

@@ -6,19 +6,19 @@ set -u
 pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
-run 0 "list add" "$pavento" list add --db "$db" --month 2026-03 --name "Płace marzec" --number "LP/1/2026"
+# a company just made runs the current month
+month=$(date +%Y-%m)
+run 0 "list add" "$pavento" list add --db "$db" --month "$month" --name "Płace" --number "LP/1/2026"
 out_is "list 1"
 run 0 "list add" "$pavento" list add --db "$db" --month 2026-04 --name "Premie" --number "LP/2/2026" --pay-date 2026-05-10
 out_is "list 2"
 
-# a payout on list 1 (March 2026, paid on the 31st); the list approved, its
-# approval cancelled, deleted with its payout; refusals exit 1 with the
-# message table's text and change nothing
-sql "INSERT INTO host_OkresPlacowy (hop_Id, hop_Rok, hop_Miesiac, hop_PrzelacznikA, hop_PrzelacznikB) \
-     VALUES (1, 2026, 1, 0, 0)" >/dev/null
+# a payout on list 1 (the current month); the list approved, its approval
+# cancelled, deleted with its payout; refusals exit 1 with the message
+# table's text and change nothing
 run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
 run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --salary 6000
-run 0 "payout" "$pavento" payout --db "$db" --contract 1 --month 2026-03
+run 0 "payout" "$pavento" payout --db "$db" --contract 1 --month "$month"
 sql "SELECT wyp_IdListyPlac FROM plb_Wyplata" >"$work/out"
 out_is "wyp_IdListyPlac\n1"
 run 0 "print" "$pavento" list print --db "$db" --list 1 --file "$work/lista.html"

@@ -24,6 +24,9 @@ for line in $'lp_Numer\tLP/1/2026' $'lp_Tytul\tPłace marzec' $'lp_Miesiac\t2026
             $'payouts\t0'; do
   grep -qxF -- "$line" "$work/out" || fail "list 1 lacks the line: $line"
 done
+# a list typed by hand is not automatic
+[ "$(sql "SELECT lp_Automatyczna AS a FROM plb_ListaPlac WHERE lp_Id = 1" | tail -1)" = 0 ] ||
+  fail "a list added by hand is automatic"
 # a pay date of its own, a category
 run 0 "list add with a date" "$pavento" list add --db "$db" --month 2026-04 --name "Premie" --number "LP/2/2026" \
     --pay-date 2026-05-10 --category 3

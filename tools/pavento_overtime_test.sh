@@ -9,22 +9,21 @@ source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 
 run 0 "employee" "$pavento" employee add --db "$db" --name "Anna Kowal" --born 1990-03-15
-run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2026-01-01 --salary 40
-# contract add pays a monthly salary: its pay set takes the hourly component
-# (paid by the hour, cycle 2) at 40.00 an hour instead
-for text in "UPDATE plb_Skladnik SET sp_Cykl = 2 WHERE sp_Id = 2" \
-            "UPDATE plb_UmowaSkladnik SET ups_IdSkladnika = 2 WHERE ups_IdUmowy = 1" \
-            "UPDATE plb_SkladnikDefinicja SET spd_IdSkladnika = 2 WHERE spd_TypObiektu = 1"; do
-  run 0 "hourly pay: $text" sql "$text"
-done
+run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2026-01-01 --salary 40 --hourly
+# paid by the hour: the hourly component (cycle 2) at 40.00 an hour
+run 0 "its pay set" sql "SELECT ups_IdSkladnika, sp_Cykl, spd_Wartosc FROM plb_UmowaSkladnik JOIN plb_Skladnik ON \
+    sp_Id = ups_IdSkladnika JOIN plb_SkladnikDefinicja ON spd_IdSkladnikaNaUmowie = ups_Id"
+out_is "ups_IdSkladnika\tsp_Cykl\tspd_Wartosc\n2\t2\t40.0000"
+run 2 "no author's share of an hourly rate" "$pavento" contract add --db "$db" --employee 1 --from 2027-01-01 \
+    --salary 40 --hourly --author-costs 20
 # overtime on a Sunday or a holiday earns 100 % (Labour Code, art. 151^1 s. 1
 # p. 1), as a new company's parameters say
 # time records of March 2026: 8 hours and 2 paid overtime hours on Monday to
 # Wednesday, 2-4 March; 4 paid overtime hours on Sunday, 8 March
-run 0 "time records" sql "INSERT INTO ecp__Zapis (ecp_Id, ecp_IdPrac, ecp_Data, ecp_DataDo, ecp_RodzajZapisu, \
-    ecp_Minuty, ecp_NadgodzinyPlatne) VALUES \
-    (1, 1, '2026-03-02', '2026-03-02', 0, 480, 120), (2, 1, '2026-03-03', '2026-03-03', 0, 480, 120), \
-    (3, 1, '2026-03-04', '2026-03-04', 0, 480, 120), (4, 1, '2026-03-08', '2026-03-08', 0, 0, 240)"
+for d in 02 03 04; do
+  run 0 "time $d" "$pavento" time add --db "$db" --contract 1 --day 2026-03-$d --hours 8 --overtime 2
+done
+run 0 "Sunday" "$pavento" time add --db "$db" --contract 1 --day 2026-03-08 --hours 0 --overtime 4
 
 # March 2026 has 22 working days, 176 hours: 176 x 40.00 = 7040.00 on the
 # hourly component. The 10 overtime hours are paid at the hourly rate with

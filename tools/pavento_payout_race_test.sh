@@ -34,9 +34,9 @@ if [ "$part" = race ]; then
   for ((r = 1; r <= rounds; ++r)); do
     cp "$work/company.db" "$db"
     export PAVENTO_HOME=$work/home-$r
-    "$pavento" payout --db "$db" --contract 1 --month 2026-02 >"$work/out1" 2>"$work/err1" &
+    "$pavento" payout --db "$db" --contract 1 --month 2026-02 --additional >"$work/out1" 2>"$work/err1" &
     p1=$!
-    "$pavento" payout --db "$db" --contract 1 --month 2026-02 >"$work/out2" 2>"$work/err2" &
+    "$pavento" payout --db "$db" --contract 1 --month 2026-02 --additional >"$work/out2" 2>"$work/err2" &
     p2=$!
     wait $p1; e1=$?
     wait $p2; e2=$?

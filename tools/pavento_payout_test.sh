@@ -35,7 +35,13 @@ grep -qvE $'^(payout [0-9]+|[a-zA-Z0-9_]+\t-?[0-9]+\\.[0-9]{2})$' "$work/first" 
 # against the first: no costs left, ZUS as before; health 9 % of both payouts'
 # 10354.80 = 931.93 less 465.97 = 465.96; the tax advance of both, 10105 x
 # 12 % - 300 = 912.60 -> 913, less the first's 291 = 622
-run 0 "the next payout" "$pavento" payout --db "$db" --contract 1 --month 2026-02
+# without --additional the command refuses it, writing nothing
+counts >"$work/before-next"
+run 2 "a second payout not asked for" "$pavento" payout --db "$db" --contract 1 --month 2026-02
+has err "--additional"
+counts >"$work/after-next"
+cmp -s "$work/before-next" "$work/after-next" || fail "the refused payout wrote rows"
+run 0 "the next payout" "$pavento" payout --db "$db" --contract 1 --month 2026-02 --additional
 head -1 "$work/out" | grep -qx "payout 2" || fail "not payout 2: $(head -1 "$work/out")"
 cp "$work/out" "$work/second"
 is_money wyp_BruttoDuze 6000.00

@@ -20,8 +20,7 @@ has err "is not a mail address"
 run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --salary 6000 --template 1
 run 0 "contract" "$pavento" contract add --db "$db" --employee 2 --from 2025-01-01 --salary 7000 --template 1
 run 0 "contract" "$pavento" contract add --db "$db" --employee 3 --from 2025-01-01 --salary 5000 --template 1
-sql "INSERT INTO host_OkresPlacowy (hop_Id, hop_Rok, hop_Miesiac, hop_PrzelacznikA, hop_PrzelacznikB) \
-     VALUES (1, 2026, 3, 1, 0)" >/dev/null
+sql "UPDATE host_OkresPlacowy SET hop_Rok = 2026, hop_Miesiac = 3, hop_PrzelacznikA = 1, hop_PrzelacznikB = 0" >/dev/null
 run 0 "generate" "$pavento" payroll generate --db "$db" --month 2026-03
 has out "list 1"
 ids=$(sql "SELECT group_concat(wyp_Id) AS w FROM (SELECT wyp_Id FROM plb_Wyplata ORDER BY wyp_Id)" | tail -1)

@@ -64,9 +64,11 @@ payout 3 2025-03 "" wyp_WplataPodstPracownikaPPK=120.00 wyp_WplataPodstPracodawc
 payout 4 2025-03 "" wyp_WplataPodstPracownikaPPK=0.00 wyp_WplataPodstPracodawcyPPK=0.00 \
     wyp_PodstawaOpodatkowania=4927.00 wyp_ZaliczkaNaPodatek=291.00 wyp_PracownikOtrzymuje=4420.43
 
-# the standard components: employment income exempt, the sickness benefit
-# and the raising of the maternity benefit not
-run 0 "the components' exemption" sql "SELECT sp_Id FROM plb_Skladnik WHERE sp_ZwolnienieZPodatkuDlaMlodych = 0 \
-    ORDER BY sp_Id"
-out_is "sp_Id\n7\n50"
+# the standard components: employment income (the maternity benefit
+# among it) exempt; the sickness, care and rehabilitation benefits, the
+# raising of the maternity benefit, the deductions, the exempt pension-scheme
+# part and recorded charges not
+run 0 "the components' exemption" sql "SELECT group_concat(sp_Id, ' ') AS ids FROM (SELECT sp_Id FROM plb_Skladnik \
+    WHERE sp_ZwolnienieZPodatkuDlaMlodych = 0 ORDER BY sp_Id)"
+out_is "ids\n7 11 12 14 15 19 20 21 23 50"
 finish "the exemption under 26 and the plan from a day: all checks passed"

@@ -81,11 +81,17 @@ DATE last_of(int year, int month) { return day_of(year, month, com::days_in_mont
 // Day 0 (1899-12-30) was a Saturday: 1 Sunday .. 7 Saturday.
 int day_of_week(int64_t day) { return static_cast<int>(((day + 6) % 7 + 7) % 7) + 1; }
 
-// The calendar parts of now, in local time.
+// The calendar parts of now, in local time, from the process's one clock.
 std::tm local_now() {
-  std::time_t t = std::time(nullptr);
+  DateParts p;
+  com::parts_from_date(com::local_now(), &p);
   std::tm tm{};
-  localtime_r(&t, &tm);
+  tm.tm_year = p.year - 1900;
+  tm.tm_mon = p.month - 1;
+  tm.tm_mday = p.day;
+  tm.tm_hour = p.hour;
+  tm.tm_min = p.minute;
+  tm.tm_sec = p.second;
   return tm;
 }
 

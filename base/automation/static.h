@@ -6,6 +6,8 @@
 #include <new>
 
 #include "base/automation/object.h"
+#include "varimo/messages.h"
+#include "varimo/rtinstance.h"
 
 // The business object embedded in a face: a whole business object with its
 // own COM identity. Once its face is whole, its references count on the face,
@@ -53,11 +55,68 @@ class StaticTailPart : public ObiektPart<T, Itf> {
   virtual HRESULT put_FlagComment(BSTR comment) {
     return flag([&](IQVAObjectSupport* s) { return s->SetFlagComment(comment); }, true);
   }
+  // Loads the embedded object's record by its id (a face of the company's
+  // one record takes T::kDefaultRecordId when none is given), on the data
+  // provider of the face's owner, else of the running program.
+  HRESULT LoadRecord(VARIANT id) {
+    T& self = static_cast<T&>(*this);
+    return entry(self, [&]() -> HRESULT {
+      com::Variant key(id);
+      if (key.vt == VT_ERROR || key.is_empty_or_null()) {
+        if (T::kDefaultRecordId <= 0)
+          return com::set_error_info(E_INVALIDARG, L"Należy podać identyfikator obiektu.", T::qva_iid());
+        key = com::Variant(int32_t{T::kDefaultRecordId});
+      }
+      return Load(self, key);
+    });
+  }
+  // A business object of the face's own class: its record is loaded into the
+  // embedded object. Anything else goes to the object's own support.
+  HRESULT AttachObject(IUnknown* object) override {
+    T& self = static_cast<T&>(*this);
+    com::ComPtr<IPersist> persist;
+    com::ComPtr<IPtxDataSet> sets;
+    CLSID given = GUID_NULL, own = GUID_NULL;
+    com::ComPtr<IPersist> mine;
+    if (object && SUCCEEDED(object->QueryInterface(iid_of<IPersist>(), persist.put_void())) && persist &&
+        SUCCEEDED(persist->GetClassID(&given)) &&
+        SUCCEEDED(self.qva_object()->QueryInterface(iid_of<IPersist>(), mine.put_void())) && mine &&
+        SUCCEEDED(mine->GetClassID(&own)) && given == own &&
+        SUCCEEDED(object->QueryInterface(IID_IPtxDataSet, sets.put_void())) && sets) {
+      return entry(self, [&]() -> HRESULT {
+        com::Variant key;
+        HRESULT hr = sets->GetId(&key);
+        if (FAILED(hr)) return hr;
+        if (key.is_empty_or_null())
+          return com::set_error_info(E_INVALIDARG, L"Dołączany obiekt nie jest zapisany.", T::qva_iid());
+        return Load(self, key);
+      });
+    }
+    return ObiektPart<T, Itf>::AttachObject(object);
+  }
 
  protected:
   ~StaticTailPart() = default;
 
  private:
+  static HRESULT Load(T& self, const com::Variant& key) {
+    com::ComPtr<IUnknown> provider = chain_instance(self.qva_engine());
+    if (!provider) {
+      com::ComPtr<IPtxInstance> running = CRtInstance::GetInstance();
+      if (running) provider = com::ComPtr<IUnknown>(static_cast<IUnknown*>(running.get()));
+    }
+    if (!provider) return com::set_error_info(E_UNEXPECTED, L"Brak instancji programu.", T::qva_iid());
+    ObjectRef obj(self.qva_object());
+    if (!obj.item) return E_NOTIMPL;
+    com::take_error_description();
+    const HRESULT hr = obj.item->Load(provider.get(), key);
+    if (FAILED(hr)) {
+      std::wstring why = com::take_error_description();
+      return com::set_error_info(hr, why.empty() ? varimo::message_text(hr) : why, T::qva_iid());
+    }
+    return S_OK;
+  }
+
   template <class F>
   HRESULT flag(F&& fn, bool write) {
     T& self = static_cast<T&>(*this);
@@ -85,6 +144,7 @@ Members<T> StaticTailMembers() {
       member<T>(L"NazwaFlagi", 0x103, put, &S::put_FlagName),
       member<T>(L"KomentarzFlagi", 0x105, get, &S::get_FlagComment),
       member<T>(L"KomentarzFlagi", 0x105, put, &S::put_FlagComment),
+      member<T>(L"Wczytaj", 0x107, method, &S::LoadRecord, 1),
   };
 }
 
@@ -181,6 +241,8 @@ class _ObiektImpl : public com::Object<qva::StaticTailPart<T, Itf>, IObjectImpl,
  public:
   using qva_interface = Itf;
   static constexpr bool kStaticFace = true;
+  // The record a face loads when a script names none (<= 0: it must name one).
+  static constexpr LONG kDefaultRecordId = 1;
 
   _ObiektImpl() : m_pObject(&object_) {}
   ~_ObiektImpl() override {

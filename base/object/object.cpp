@@ -153,7 +153,8 @@ LONG CComPtxObject::GetObjectIdLong() const { return id_.vt == VT_I4 ? id_.lVal 
 HRESULT CComPtxObject::Fail(HRESULT hr, const wchar_t* text, REFIID iid) {
   std::wstring detail = com::take_error_description();
   std::wstring d = text ? text : L"";
-  if (!detail.empty() && detail != d) d += (d.empty() ? L"" : L"\n") + detail;
+  if (!d.empty() && detail.rfind(d, 0) == 0) d = detail;  // an inner object said it already
+  else if (!detail.empty()) d += (d.empty() ? L"" : L"\n") + detail;
   if (d.empty()) d = varimo::message_text(hr);
   com::set_error_info(hr, d, iid);
   return hr;
@@ -885,6 +886,17 @@ void CComPtxObject::TellHost(LONG kind, const Variant& id) {
   host->NotifyObjectsChanged(clsid, kind, id);  // a failing notice does not undo the change
 }
 
+HRESULT CComPtxObject::GetDataSetFields(LONG n, com::ComPtr<db::Fields>& out) {
+  com::ComPtr<db::Recordset> rs;
+  HRESULT hr = TryGetRecordset(n, rs);
+  if (FAILED(hr)) return hr;
+  if (!rs) return E_POINTER;
+  return com::guard([&]() -> HRESULT {
+    out = rs->Fields();
+    return S_OK;
+  });
+}
+
 HRESULT CComPtxObject::Save() {
   const bool added = state_ == PTX_STATE_NEW;
   std::optional<SaveState> before;
@@ -900,6 +912,13 @@ HRESULT CComPtxObject::Save() {
     ComPtr<db::Connection> c = GetDataConnection();
     if (!c) return Fail(E_FAIL, L"Obiekt nie ma połączenia z bazą danych.");
     before.emplace(*this);
+    if (const wchar_t* column = GetCommentColumn(); column && !m_strComment.empty()) {
+      Variant kept;
+      com::throw_if_failed(GetFieldVariant(column, &kept));
+      std::wstring text = kept.vt == VT_BSTR ? kept.to_wstring() : std::wstring();
+      text += text.empty() && m_strComment.starts_with(L"\r\n") ? m_strComment.substr(2) : m_strComment;
+      com::throw_if_failed(PutFieldString(column, text.c_str()));
+    }
     // The save's one transaction: the object's own, else a savepoint in the
     // caller's; every write, the audit row, the flag and the observers' steps
     // are in it, and a failure takes all of them back.
@@ -925,6 +944,7 @@ HRESULT CComPtxObject::Save() {
     return Fail(hr, hr == errors_.Result() && errors_.Count() ? nullptr : kWriteErrorText);
   }
   state_ = PTX_STATE_LOADED;
+  if (GetCommentColumn()) m_strComment.clear(), m_nCommentKind = 0;
   TellHost(added ? PTX_CHANGE_ADDED : PTX_CHANGE_CHANGED, id_);
   // The save's part is over: after the commit, or at once in the caller's transaction.
   HRESULT after = OnAfterCommit();

@@ -303,6 +303,10 @@ class CComPtxObject : public CRtBase,
   //    kind number; [63] the SQL prefix and command parameters of
   //    SQL-computed custom fields; [6] [7] per-object settings (section 4).
   virtual std::wstring GetObjectText() const { return {}; }
+  // The text column of data set 0 that keeps the object's comment: the
+  // pending comment (m_strComment) is appended to it by the save, each
+  // line after the last (null: the object keeps no comment).
+  virtual const wchar_t* GetCommentColumn() const { return nullptr; }
   virtual LONG GetObjectKind() const { return 0; }
   virtual HRESULT GetSqlCalcPrefix(std::wstring& /*prefix*/, db::Command* /*command*/) { return S_FALSE; }
 
@@ -330,7 +334,7 @@ class CComPtxObject : public CRtBase,
   std::wstring m_strNoticeText;    // the message fields an edit guard leaves
   std::wstring m_strNoticeCaption;
   LONG m_nNoticeStyle = 64;
-  std::wstring m_strComment;       // pending comment and its kind
+  std::wstring m_strComment;       // pending comment and its kind (lines, each after "\r\n")
   LONG m_nCommentKind = 0;
   std::wstring m_strKeptText;      // IPtxItem slot 30
   bool m_bAutomationCall = false;
@@ -394,6 +398,10 @@ class CComPtxObject : public CRtBase,
     return hr;
   }
   HRESULT GetMainRecordset(com::ComPtr<db::Recordset>& out) { return TryGetRecordset(0, out); }
+  // The Fields collection of data set n's recordset (of data set 0); the
+  // recordset's failure is returned and out is left as it was.
+  HRESULT GetDataSetFields(LONG n, com::ComPtr<db::Fields>& out);
+  HRESULT GetMainFields(com::ComPtr<db::Fields>& out) { return GetDataSetFields(0, out); }
   HRESULT GetFieldLong(const wchar_t* column, LONG* value, LONG n = 0);
   HRESULT GetFieldString(const wchar_t* column, LONG* value, LONG n = 0) { return GetFieldLong(column, value, n); }
   HRESULT GetFieldShort(const wchar_t* column, SHORT* value, LONG n = 0);

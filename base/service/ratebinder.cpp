@@ -12,11 +12,10 @@ namespace {
 constexpr DWORD kRatesContext = 0x17;
 
 DATE today() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  com::DateParts p;
+  com::parts_from_date(com::local_now(), &p);
   DATE d = 0;
-  com::date_from_parts(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 0, 0, 0, &d);
+  com::date_from_parts(p.year, p.month, p.day, 0, 0, 0, &d);
   return d;
 }
 

@@ -8,8 +8,6 @@ namespace host::payroll {
 
 namespace {
 
-constexpr const wchar_t* kAuthorName = L"Wynagrodzenie z prawami autorskimi";
-
 void run_sql(db::Connection& c, const std::wstring& sql, const std::vector<com::Variant>& params = {}) {
   c.Execute(sql, params, nullptr, db::adExecuteNoRecords);
 }
@@ -22,77 +20,41 @@ com::Variant money_value(int64_t amount) {
 
 // A pay-set component of the contract at a monthly amount from its start.
 void add_paid_component(db::Connection& c, LONG contract, LONG set, LONG component, int64_t amount, Day from) {
-  const LONG own = db::reserve_ids(c, L"plb_UmowaSkladnik", 1);
+  const LONG own = new_id(c, L"plb_UmowaSkladnik", L"ups_Id");
   run_sql(c, L"INSERT INTO plb_UmowaSkladnik (ups_Id, ups_IdUmowy, ups_IdSkladnika) VALUES (?, ?, ?)",
           {long_value(own), long_value(contract), long_value(component)});
   run_sql(c, L"INSERT INTO plb_UmowaZestawSkladnik (upzs_Id, upzs_IdZestawu, upzs_IdSkladnika) VALUES (?, ?, ?)",
-          {long_value(db::reserve_ids(c, L"plb_UmowaZestawSkladnik", 1)), long_value(set), long_value(own)});
+          {long_value(new_id(c, L"plb_UmowaZestawSkladnik", L"upzs_Id")), long_value(set), long_value(own)});
   run_sql(c, L"INSERT INTO plb_SkladnikDefinicja (spd_Id, spd_IdSkladnika, spd_TypObiektu, spd_IdSkladnikaNaUmowie, "
              L"spd_Typ, spd_Wartosc, spd_DataOd) VALUES (?, ?, 1, ?, 0, ?, ?)",
-          {long_value(db::reserve_ids(c, L"plb_SkladnikDefinicja", 1)), long_value(component), long_value(own),
+          {long_value(new_id(c, L"plb_SkladnikDefinicja", L"spd_Id")), long_value(component), long_value(own),
            money_value(amount), com::Variant::from_date(date_of(from))});
 }
 
 }  // namespace
-
-LONG author_component(db::Connection& c) {
-  auto found = open_rows(c, L"SELECT sp_Id FROM plb_Skladnik WHERE sp_PrawaAutorskie = 1 AND sp_Nazwa = N'" +
-                                std::wstring(kAuthorName) + L"'");
-  if (!found->EndOfFile()) return integer(found, L"sp_Id");
-  LONG id = 0;
-  in_transaction(c, [&] {
-    id = db::reserve_ids(c, L"plb_Skladnik", 1);
-    const std::wstring i = std::to_wstring(id);
-    // Every column of the base salary's row but the id, the names and the flag.
-    auto columns = open_rows(c, L"SELECT * FROM plb_Skladnik WHERE sp_Id = 1");
-    if (columns->EndOfFile()) com::throw_error(E_FAIL, L"the base-salary component 1 is missing");
-    std::wstring names, values;
-    auto fields = columns->Fields();
-    for (LONG f = 0; f < fields->Count(); ++f) {
-      const std::wstring n(fields->Item(f)->Name());
-      std::wstring v = n;
-      if (n == L"sp_Id") v = i;
-      else if (n == L"sp_Nazwa" || n == L"sp_NazwaNaWydruku") v = L"N'" + std::wstring(kAuthorName) + L"'";
-      else if (n == L"sp_Opis") v = L"N'Wynagrodzenie za utwory z przeniesieniem praw autorskich'";
-      else if (n == L"sp_PrawaAutorskie") v = L"1";
-      names += (names.empty() ? L"" : L", ") + n;
-      values += (values.empty() ? L"" : L", ") + v;
-    }
-    run_sql(c, L"INSERT INTO plb_Skladnik (" + names + L") SELECT " + values + L" FROM plb_Skladnik WHERE sp_Id = 1");
-    auto absences = open_rows(c, L"SELECT spa_TypAbsencji FROM plb_SkladnikAbsencja WHERE spa_IdSkladnika = 1");
-    for (; !absences->EndOfFile(); absences->MoveNext()) {
-      const LONG type = integer(absences, L"spa_TypAbsencji");
-      run_sql(c, L"INSERT INTO plb_SkladnikAbsencja (spa_Id, spa_IdSkladnika, spa_TypAbsencji, spa_Pomniejszaj, "
-                 L"spa_UwzglPodstEmRe, spa_UwzglPodstChWy, spa_UwzglKwotaChor, spa_UwzglPodstZdr) SELECT ?, ?, "
-                 L"spa_TypAbsencji, spa_Pomniejszaj, spa_UwzglPodstEmRe, spa_UwzglPodstChWy, spa_UwzglKwotaChor, "
-                 L"spa_UwzglPodstZdr FROM plb_SkladnikAbsencja WHERE spa_IdSkladnika = 1 AND spa_TypAbsencji = ?",
-              {long_value(db::reserve_ids(c, L"plb_SkladnikAbsencja", 1)), long_value(id), long_value(type)});
-    }
-    run_sql(c, L"INSERT INTO plb_SkladnikDefinicja (spd_Id, spd_IdSkladnika, spd_TypObiektu, spd_Typ, spd_Wartosc, "
-               L"spd_Skrypt, spd_Opis) VALUES (?, ?, 0, 0, 0, N'', N'0 zł')",
-            {long_value(db::reserve_ids(c, L"plb_SkladnikDefinicja", 1)), long_value(id)});
-  });
-  return id;
-}
 
 LONG add_contract_with_pay(db::Connection& c, const ContractPay& k) {
   if (k.salary <= 0) com::throw_error(E_INVALIDARG, L"the salary must be above zero");
   if (k.costs != 1 && k.costs != 2) com::throw_error(E_INVALIDARG, L"the costs are standard (1) or raised (2)");
   if (k.author_percent < 0 || k.author_percent > 100)
     com::throw_error(E_INVALIDARG, L"the share under author's rights is a percentage from 0 to 100");
+  if (k.hourly && k.author_percent > 0)
+    com::throw_error(E_INVALIDARG, L"an hourly rate has no share under author's rights");
+  if (k.author_percent > 0 && k.author_component <= 0)
+    com::throw_error(E_INVALIDARG, L"no component for the share under author's rights");
   LONG id = 0;
   in_transaction(c, [&] {
     id = add_contract(c, k.contract);
     const std::wstring number = k.contract.number.empty() ? L"U/" + std::to_wstring(id) : k.contract.number;
     run_sql(c, L"UPDATE plb_Umowa SET up_Numer = ?, up_KosztyUzyskania = ?, up_CzyOdliczacUlge = ? WHERE up_Id = ?",
             {com::Variant(number), long_value(k.costs), com::Variant(k.relief), long_value(id)});
-    const LONG set = db::reserve_ids(c, L"plb_UmowaZestaw", 1);
+    const LONG set = new_id(c, L"plb_UmowaZestaw", L"upz_Id");
     run_sql(c, L"INSERT INTO plb_UmowaZestaw (upz_Id, upz_IdUmowy, upz_Nazwa) VALUES (?, ?, ?)",
             {long_value(set), long_value(id), com::Variant(L"Wynagrodzenie " + number)});
     // The author's share rounded to the grosz; the base salary the rest.
     const int64_t author = (k.salary * k.author_percent / 100 + 50) / 100 * 100;
-    if (k.salary - author > 0) add_paid_component(c, id, set, 1, k.salary - author, k.contract.from);
-    if (author > 0) add_paid_component(c, id, set, author_component(c), author, k.contract.from);
+    if (k.salary - author > 0) add_paid_component(c, id, set, k.hourly ? 2 : 1, k.salary - author, k.contract.from);
+    if (author > 0) add_paid_component(c, id, set, k.author_component, author, k.contract.from);
   });
   return id;
 }

@@ -14,15 +14,13 @@ struct ContractPay {
   LONG costs = 1;            // up_KosztyUzyskania: 1 standard, 2 raised
   bool relief = true;        // the monthly tax relief
   LONG author_percent = 0;   // the share of the salary under author's rights
+  LONG author_component = 0; // the component that pays that share
+  bool hourly = false;       // the salary is an hourly rate (the hourly pay, component 2)
 };
 
-// The component for pay under author's rights: the base salary's copy with
-// sp_PrawaAutorskie set, made once; its sp_Id.
-LONG author_component(db::Connection& c);
-
 // All of it in one transaction (an empty number becomes "U/<id>"); the new up_Id. Refused (E_INVALIDARG): a
-// salary not above zero, costs other than 1 or 2, a share outside 0..100,
-// and what add_contract refuses.
+// salary not above zero, costs other than 1 or 2, a share outside 0..100 or
+// one without its component, and what add_contract refuses.
 LONG add_contract_with_pay(db::Connection& c, const ContractPay& k);
 
 }  // namespace host::payroll

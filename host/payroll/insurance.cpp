@@ -1,5 +1,6 @@
 // The insurance-title component: the employee's civil-law contracts
-// (plb_UmowaCP) in force on a day, read at each call. Its calls are logged
+// (plb_UmowaCP) and employment contracts (plb_Umowa) in force on a day,
+// read at each call. Its calls are logged
 // and take injected failures (calls.h).
 #include <optional>
 #include <vector>
@@ -23,6 +24,37 @@ class InsuranceTitles : public com::Object<IInsuranceTitles, com::SupportErrorIn
         com::throw_error(E_INVALIDARG, L"Brak pracownika o identyfikatorze " + std::to_wstring(employee) + L".");
       connection_ = c;
       employee_ = employee;
+      return S_OK;
+    });
+  }
+  HRESULT EmploymentInsuredSince(DATE day, DATE* since) override {
+    if (!since) return E_POINTER;
+    *since = 0;
+    return call(4, arg(day), [&](std::wstring& a) -> HRESULT {
+      if (!connection_) com::throw_error(E_UNEXPECTED, L"the insurance titles are not prepared");
+      const Day d = day_of(day);
+      std::optional<Day> earliest;
+      auto rs = open_rows(*connection_,
+                          L"SELECT up_DataOd, up_DataDo, up_DataRozwiazania FROM plb_Umowa "
+                          L"WHERE up_IdPracownika = ? AND up_CzyNaliczacChor = 1 ORDER BY up_Id",
+                          {long_value(employee_)});
+      for (; !rs->EndOfFile(); rs->MoveNext()) {
+        const com::Variant from = value(rs, L"up_DataOd");
+        if (from.is_empty_or_null() || day_of(from.to_date()) > d) continue;
+        bool ended = false;
+        for (const wchar_t* column : {L"up_DataDo", L"up_DataRozwiazania"}) {
+          const com::Variant to = value(rs, column);
+          if (!to.is_empty_or_null() && day_of(to.to_date()) < d) ended = true;
+        }
+        if (ended) continue;
+        if (!earliest || day_of(from.to_date()) < *earliest) earliest = day_of(from.to_date());
+      }
+      if (!earliest) {
+        answer(a, [] { return std::wstring(L"none"); });
+        return S_FALSE;
+      }
+      *since = date_of(*earliest);
+      answer(a, [&] { return arg(*since); });
       return S_OK;
     });
   }

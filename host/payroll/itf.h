@@ -26,14 +26,16 @@ inline constexpr CLSID CLSID_HostEmployeeSelection = make_guid("{7FAB6188-0E3C-4
 // rows carry up_Id first.
 inline constexpr CLSID CLSID_HostEmploymentContractSelection = make_guid("{6E14E02B-50DE-4E58-96BF-56EC8D7DBC9E}");
 
-// The insurance titles of an employee: the civil-law contracts in force on
-// a day.
+// The insurance titles of an employee: the civil-law contracts and the
+// employment contracts in force on a day.
 inline constexpr CLSID CLSID_HostInsuranceTitles = make_guid("{7CD86709-0D2A-4631-A3D0-F823765A696D}");
 struct IInsuranceTitles : IUnknown {
   // 3: the host instance (or the data provider, or a db::Connection) and the
   // employee
   virtual HRESULT Prepare(IUnknown* instance, LONG employee) = 0;
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  // 4: the earliest start of the employee's employment contracts (plb_Umowa)
+  // in force on the day with sickness insurance; S_FALSE (and 0) for none
+  virtual HRESULT EmploymentInsuredSince(DATE day, DATE* since) = 0;
   // 5: a new VT_I4 array of the ids (ucp_Id) of the employee's civil-law
   // contracts in force on the day, in id order; empty for none
   virtual HRESULT ContractsInForce(DATE day, SAFEARRAY** ids) = 0;

@@ -24,6 +24,10 @@ inline constexpr LONG kAccountOfInstitution = 3;
 inline constexpr LONG kAddressOfEmployee = 3;
 inline constexpr LONG kAddressOfInstitution = 5;
 
+// The next id of a table's key: the id counter's (pv_NastepnyId), but past
+// the table's rows when the counter is behind them, the counter moved on.
+LONG new_id(db::Connection& c, const wchar_t* table, const wchar_t* key);
+
 // A Polish account number as 26 digits: the text may carry a leading "PL"
 // and blanks; empty when it is not 26 digits or its check digits are wrong.
 std::wstring account_number(std::wstring_view text);
@@ -57,10 +61,16 @@ struct ContractData {
   std::optional<Day> to;
   LONG fraction_n = 1, fraction_d = 1;
   LONG calendar = 1;
+  LONG kind = 0;  // up_Rodzaj 1 to 6; 0: open-ended without an end, else fixed-term
 };
+// The kinds of an employment contract by their codes 1 to 6 ("nieokreślony",
+// "określony", "okres próbny", "do dnia porodu", "na zastępstwo", "na
+// wykonanie zadania"); the code of a text, 0 for none.
+const std::vector<std::wstring>& contract_kind_names();
+LONG contract_kind_of(std::wstring_view name);
 // plb_Umowa and its plb_UmowaKalendarz row; the new up_Id. Refused: an
 // unknown employee, a start before the employee's birth, an end before the
-// start.
+// start, a kind outside 1 to 6, an open-ended contract with an end.
 LONG add_contract(db::Connection& c, const ContractData& k);
 // Refuses (E_INVALIDARG, naming it) another contract of the employee whose
 // period meets the contract's.
@@ -112,6 +122,38 @@ struct AbsenceData {
 // Refused: an unknown employee, a start before the employee's birth, to
 // before from, a period that meets another absence of the employee.
 LONG add_absence(db::Connection& c, const AbsenceData& a);
+
+// A day's time worked under a contract (an ecp__Zapis work record of the
+// contract's employee), in minutes: the hours of the day, the paid overtime
+// beyond them and how much of both was at night.
+struct WorkTimeData {
+  LONG contract = 0;
+  Day day = 0;
+  LONG minutes = 0, overtime = 0, night = 0;
+};
+// The new ecp_Id. Refused: an unknown contract, a day it does not cover, no
+// time, more than 24 hours in the day with what is recorded already, more
+// night time than time worked.
+LONG add_work_time(db::Connection& c, const WorkTimeData& t);
+
+// The names of the seeded deduction components of bailiff attachments and loans.
+inline constexpr const wchar_t* kBailiffComponentName = L"Potrącenie komornicze";
+inline constexpr const wchar_t* kLoanComponentName = L"Spłata pożyczki";
+
+// A bailiff's attachment (kind 0) or a loan (1) of the contract's employee,
+// deducted by its component (type 24) from the amount in instalments (0: as
+// much as the payout allows) in the order of priority; the contract's pay
+// sets settle such deductions from then on. Amounts in ten-thousandths.
+struct AttachmentData {
+  LONG contract = 0;
+  LONG kind = 0;
+  int64_t amount = 0, instalment = 0;
+  LONG priority = 1;
+  std::wstring description;
+};
+// The new kp_Id. Refused: an unknown contract, an amount not above zero, an
+// instalment above the amount, no deduction component.
+LONG add_attachment(db::Connection& c, const AttachmentData& a);
 
 // Sets a host switch (host_Uprawnienie, kind 1) on or off; a switch no row
 // names is on.

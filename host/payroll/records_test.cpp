@@ -53,6 +53,22 @@ TEST_F(Records, AmountsReadAsCurrencyCountsAsIntegersSwitchesAsBooleans) {
   EXPECT_EQ(integer(cal.get(), L"uk_IdKalendarza"), 1);
 }
 
+// Rows written past the id counter (an import, an older build): the next
+// record takes the id after them and moves the counter on; a counter ahead
+// of the rows is kept.
+TEST_F(Records, IdsNeverFallBehindTheRows) {
+  const LONG first = add_employee(*c, person(L"Anna", make_day(1990, 3, 15)));
+  c->Execute(L"INSERT INTO pr_Pracownik (pr_Id, pr_Imie, pr_Nazwisko) VALUES (" + std::to_wstring(first + 5) +
+                 L", N'Ewa', N'Lis')",
+             nullptr, db::adExecuteNoRecords);
+  EXPECT_EQ(add_employee(*c, person(L"Jan", make_day(1985, 5, 10))), first + 6);
+  auto counter = open_rows(*c, L"SELECT pvn_NastepnyId FROM pv_NastepnyId WHERE pvn_Tabela = N'pr_pracownik'");
+  EXPECT_EQ(integer(counter.get(), L"pvn_NastepnyId"), first + 7);
+  c->Execute(L"UPDATE pv_NastepnyId SET pvn_NastepnyId = 100 WHERE pvn_Tabela = N'pr_pracownik'", nullptr,
+             db::adExecuteNoRecords);
+  EXPECT_EQ(add_employee(*c, person(L"Olga", make_day(1980, 1, 2))), 100);
+}
+
 TEST_F(Records, RefusedInputWritesNothing) {
   EmployeeData e;
   e.first_name = L"Jan";

@@ -26,6 +26,9 @@ constexpr std::wstring_view NONE = L"";
 constexpr RateName amount(std::wstring_view name, std::wstring_view unit, int32_t decimals = 2) {
   return RateName{name, A, unit, decimals, {}};
 }
+constexpr RateName yesno(std::wstring_view name, std::wstring_view label) {
+  return RateName{name, ValueType::YesNo, label, 2, {}};
+}
 constexpr RateName choice(std::wstring_view name, std::span<const Choice> choices) {
   return RateName{name, ValueType::Choice, NONE, 0, choices};
 }
@@ -85,6 +88,20 @@ const RateName kNames[] = {
     amount(L"Kwota zmniejszająca podatek - roczna 1(2017)", PLN),
     amount(L"Kwota zmniejszająca podatek - roczna 2(2017)", PLN),
     amount(L"Kwota zmniejszająca podatek - miesieczna(2017)", PLN),
+    amount(L"Kwota zmniejszająca podatek - miesieczna 1/24(2017)", PLN),
+    amount(L"Kwota zmniejszająca podatek - miesieczna 1/36(2017)", PLN),
+    yesno(L"Kwota zmniejszająca podatek w częściach", L"w częściach"),
+    yesno(L"Ulga dla klasy średniej", L"stosować"),
+    amount(L"Ulga dla klasy średniej - przychód od", PLN),
+    amount(L"Ulga dla klasy średniej - przychód 2", PLN),
+    amount(L"Ulga dla klasy średniej - przychód do", PLN),
+    amount(L"Ulga dla klasy średniej - stopa 1", PCT),
+    amount(L"Ulga dla klasy średniej - kwota 1", PLN),
+    amount(L"Ulga dla klasy średniej - stopa 2", PCT),
+    amount(L"Ulga dla klasy średniej - kwota 2", PLN),
+    amount(L"Ulga dla klasy średniej - dzielnik", PCT),
+    yesno(L"Zaliczka nie wyższa niż wg zasad 2021", L"stosować"),
+    amount(L"Zaliczka nie wyższa niż wg zasad 2021 - limit przychodu", PLN),
 
     // Bills of civil-law contracts.
     amount(L"Stopa procentowa podatku", PCT),

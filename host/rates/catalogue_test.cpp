@@ -34,6 +34,13 @@ const wchar_t* const kExpectedNames[] = {
     L"Kwota wolna od podatku - 2(2017)", L"Kwota wolna od podatku - 3(2017)",
     L"Kwota wolna od podatku - 4(2017)", L"Kwota zmniejszająca podatek - roczna 1(2017)",
     L"Kwota zmniejszająca podatek - roczna 2(2017)", L"Kwota zmniejszająca podatek - miesieczna(2017)",
+    L"Kwota zmniejszająca podatek - miesieczna 1/24(2017)", L"Kwota zmniejszająca podatek - miesieczna 1/36(2017)",
+    L"Kwota zmniejszająca podatek w częściach", L"Ulga dla klasy średniej",
+    L"Ulga dla klasy średniej - przychód od", L"Ulga dla klasy średniej - przychód 2",
+    L"Ulga dla klasy średniej - przychód do", L"Ulga dla klasy średniej - stopa 1",
+    L"Ulga dla klasy średniej - kwota 1", L"Ulga dla klasy średniej - stopa 2",
+    L"Ulga dla klasy średniej - kwota 2", L"Ulga dla klasy średniej - dzielnik",
+    L"Zaliczka nie wyższa niż wg zasad 2021", L"Zaliczka nie wyższa niż wg zasad 2021 - limit przychodu",
     L"Stopa procentowa podatku", L"Koszty uzyskania przychodu", L"Limit PIT-8A/8B",
     L"Wpłata podstawowa pracodawcy", L"Wpłata dodatkowa pracodawcy", L"Wpłata podstawowa pracownika",
     L"Odprowadzaj składki na PPK",
@@ -52,7 +59,7 @@ const wchar_t* const kExpectedNames[] = {
 
 TEST(Catalogue, HoldsExactlyTheVocabulary) {
   std::set<std::wstring_view> expected(std::begin(kExpectedNames), std::end(kExpectedNames));
-  ASSERT_EQ(expected.size(), 74u);
+  ASSERT_EQ(expected.size(), 88u);
   std::set<std::wstring_view> actual;
   for (const RateName& r : catalogue()) EXPECT_TRUE(actual.insert(r.name).second) << "twice in the catalogue";
   EXPECT_EQ(actual, expected);
@@ -107,7 +114,7 @@ TEST(Catalogue, TypesUnitsAndDecimals) {
   }
 }
 
-TEST(Catalogue, OnlyThreeChoiceNamesAndOneYesNo) {
+TEST(Catalogue, OnlyThreeChoiceNamesAndFourYesNo) {
   std::set<std::wstring_view> choice, yesno;
   for (const RateName& r : catalogue()) {
     if (r.type == ValueType::Choice) choice.insert(r.name);
@@ -121,7 +128,9 @@ TEST(Catalogue, OnlyThreeChoiceNamesAndOneYesNo) {
   }
   EXPECT_EQ(choice, (std::set<std::wstring_view>{L"Zaokrąglenie dochodu", L"Zaokrąglenie podatku",
                                                  L"Liczba stopni skali podatkowej"}));
-  EXPECT_EQ(yesno, (std::set<std::wstring_view>{L"Odprowadzaj składki na PPK"}));
+  EXPECT_EQ(yesno, (std::set<std::wstring_view>{L"Odprowadzaj składki na PPK", L"Ulga dla klasy średniej",
+                                                L"Zaliczka nie wyższa niż wg zasad 2021",
+                                                L"Kwota zmniejszająca podatek w częściach"}));
 }
 
 TEST(Catalogue, ChoiceListsAsTheServiceTakesThem) {

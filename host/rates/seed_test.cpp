@@ -61,10 +61,23 @@ TEST(BuiltinSeed, EveryNameHasAValueFromTheFirstDay) {
       L"Wynagrodzenie uczniów w drugim roku nauki",
       L"Wynagrodzenie uczniów w trzecim roku nauki",
   };
+  // Amounts of rules the law of 2022 and 2023 added, read only while their
+  // yes/no rate says the rule holds.
+  const std::set<std::wstring_view> later = {
+      L"Kwota zmniejszająca podatek - miesieczna 1/24(2017)", L"Kwota zmniejszająca podatek - miesieczna 1/36(2017)",
+      L"Ulga dla klasy średniej - przychód od", L"Ulga dla klasy średniej - przychód 2",
+      L"Ulga dla klasy średniej - przychód do", L"Ulga dla klasy średniej - stopa 1",
+      L"Ulga dla klasy średniej - kwota 1", L"Ulga dla klasy średniej - stopa 2",
+      L"Ulga dla klasy średniej - kwota 2", L"Ulga dla klasy średniej - dzielnik",
+      L"Zaliczka nie wyższa niż wg zasad 2021 - limit przychodu",
+  };
   for (const RateName& r : catalogue()) {
     const SeedRow* first = value_at(seed(), r.name, make_date(2019, 1, 1));
     const std::wstring name(r.name);
-    if (unseeded.count(r.name)) {
+    if (later.count(r.name)) {
+      EXPECT_EQ(first, nullptr) << name;
+      EXPECT_NE(value_at(seed(), r.name, make_date(2023, 1, 1)), nullptr) << name;
+    } else if (unseeded.count(r.name)) {
       EXPECT_EQ(value_at(seed(), r.name, make_date(2026, 12, 31)), nullptr) << name;
     } else {
       EXPECT_NE(first, nullptr) << name;

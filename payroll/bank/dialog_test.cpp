@@ -160,22 +160,23 @@ TEST_F(BankDialog, TransfersThroughTheWindow) {
   EXPECT_EQ(Bits(), (std::vector<LONG>{0, 4, 0, 0, 0}));
 }
 
-// A run that stops keeps the window open, the done rows deselected and
-// flagged; a second OK does the rest.
+// A run with a row that failed keeps the window open, the done rows
+// deselected and flagged; a second OK does the rest.
 TEST_F(BankDialog, AStoppedRunKeepsTheWindowOpen) {
   g_failEdit = {2};
   CDopisywanieOperBankDlg d(kModeTransfers, host(), L"(1,2)", nullptr, 0, false, false);
   ScriptedUser user;
   user.Press(IDOK)
-      .Answer(IDOK, L"Liczba wydrukowanych pozycji: 1 z 3")
+      .Answer(IDOK, L"Nie wydrukowano pozycji 2 (Nowak Jan, 200,00 zł): Obiekt jest edytowany przez innego "
+                    L"użytkownika.\nWydrukowano pozycje: 1, 3.\nLiczba wydrukowanych pozycji: 2 z 3")
       .Do(L"still open",
           [](CDialog& dlg) {
             EXPECT_FALSE(dlg.IsEnded());
-            EXPECT_EQ(Rows(dlg), (Lines{L"1 1000 0", L"2 200 1", L"3 45 1"}));
+            EXPECT_EQ(Rows(dlg), (Lines{L"1 1000 0", L"2 200 1", L"3 45 0"}));
             g_failEdit.clear();
           })
       .Press(IDOK)
-      .Answer(IDOK, L"Liczba wydrukowanych pozycji: 2 z 2");
+      .Answer(IDOK, L"Liczba wydrukowanych pozycji: 1 z 1");
   EXPECT_EQ(d.DoModal(), IDOK);
   EXPECT_EQ(Bits(), (std::vector<LONG>{4, 4, 0, 4, 0}));
 }

@@ -46,6 +46,7 @@ class CWnd;
 }
 struct IHostPrintComponent;
 struct IHostFinancialDocument;
+struct IHostBankTransfer;
 
 namespace payroll::bank {
 
@@ -322,6 +323,7 @@ class CDopisywanieOperBankDlg : public CPtxDialog {
  private:
   struct RunRow;
   HRESULT SaveDocuments(const std::vector<RunRow>& rows);
+  HRESULT PrintTransfers(IHostBankTransfer* printer, const std::vector<RunRow>& rows);
   HRESULT FillDocument(IHostFinancialDocument* doc, const RunRow& row);
   HRESULT Load(const std::wstring& sql, bool period, bool institutions, ProgressSteps* progress);
   void SelectWhere(bool value, const wchar_t* flag);

@@ -13,6 +13,8 @@
 #include "payroll/payout/faces.h"
 #include "platform/com/error.h"
 #include "platform/com/variant.h"
+#include "platform/db/transaction.h"
+#include "platform/ui/controls.h"
 #include "schema/procedures.h"
 #include "varimo/errors.h"
 #include "varimo/messages.h"
@@ -67,6 +69,7 @@ HRESULT InTransaction(db::Connection* c, F&& fn) {
 
 // A selected working row as the run hands it over.
 struct CDopisywanieOperBankDlg::RunRow {
+  LONG number = 0;  // the row's place in the grid, from 1
   LONG group = 0, adrhId = 0, kind = 0, payee = 0, adrId = 0, rbId = 0, rbhId = 0;
   CY amount{};
   std::wstring title, account, name;
@@ -251,9 +254,12 @@ HRESULT CDopisywanieOperBankDlg::SavePositions() {
     db::Recordset* w = working_.get();
     CRecordsetBookmark keep(w);
     if (w->State() == 0 || w->RecordCount() == 0) return S_OK;
+    LONG number = 0;
     for (w->MoveFirst(); !w->EndOfFile(); w->MoveNext()) {
+      ++number;
       if (!IsTrue(RunCol(w, L"Wybrany"))) continue;
       RunRow r;
+      r.number = number;
       r.group = RunLong(w, L"IdPozycji");
       r.adrhId = RunLong(w, L"adrh_Id");
       const Variant amount = RunCol(w, L"Kwota");
@@ -283,8 +289,17 @@ HRESULT CDopisywanieOperBankDlg::SavePositions() {
     return S_OK;
   }
   if (mode_ != kModeTransfers) return SaveDocuments(rows);
+  return PrintTransfers(printer.get(), rows);
+}
 
-  hr = com::guard([&]() -> HRESULT {
+// Mode 4. Each row's sources are marked in a savepoint of one transaction
+// and only a row whose marks held is handed to the printout; the marks are
+// committed once the printout and its file were made, so that a transfer is
+// printed exactly when its sources are marked. A row that fails is left out
+// and named; a rerun does the rows left.
+HRESULT CDopisywanieOperBankDlg::PrintTransfers(IHostBankTransfer* printer, const std::vector<RunRow>& rows) {
+  const LONG selected = static_cast<LONG>(rows.size());
+  HRESULT hr = com::guard([&]() -> HRESULT {
     HRESULT r = printer->PutDataProvider(instance_.get());
     if (SUCCEEDED(r)) r = printer->StartPrintout();
     return r;
@@ -295,41 +310,77 @@ HRESULT CDopisywanieOperBankDlg::SavePositions() {
   hr = GetAccountNumber(accountId_, payerAccount);
   if (FAILED(hr)) return StopRun(hr, 0, selected);
 
-  ComPtr<db::Connection> query;
+  ComPtr<db::Connection> query, write;
   hr = com::guard([&]() -> HRESULT {
     query = Connection();
-    return S_OK;
-  });
-  if (FAILED(hr)) return StopRun(hr, 0, selected);
-  for (const RunRow& r : rows) {
-    std::wstring payee;
-    GetHistoricalAddressData(query.get(), r.adrhId, payee);
-    hr = printer->AddTransfer(com::Bstr(payee).get(), com::Bstr(r.account).get(), L"P", L"PLN", r.amount,
-                              com::Bstr(payerAccount).get(), com::Bstr(payer).get(), com::Bstr(r.title).get(), runDate_, 0);
-    if (FAILED(hr)) return StopRun(hr, 0, selected);
-  }
-  // The sources are marked printed only once the printout was made.
-  hr = printer->PrintAll();
-  if (FAILED(hr)) return StopRun(hr, 0, selected);
-
-  ComPtr<db::Connection> write;
-  hr = com::guard([&]() -> HRESULT {
     write = pavento::RequireFactoryConnection(instance_.get(), pavento::ConnectionKind::kWrite);
     return S_OK;
   });
+  if (FAILED(hr)) return StopRun(hr, 0, selected);
+
+  struct Failed {
+    const RunRow* row;
+    HRESULT hr;
+    std::wstring text;
+  };
   std::vector<LONG> done;
-  for (const RunRow& r : rows) {
-    if (FAILED(hr)) break;
-    hr = com::guard([&]() -> HRESULT {
-      return InTransaction(write.get(), [&] { return MarkGroupSources(rowKind_ == 1, mode_, r.group); });
-    });
-    if (SUCCEEDED(hr)) done.push_back(r.group);
-  }
+  std::vector<const RunRow*> printed;
+  std::vector<Failed> failed;
+  hr = com::guard([&]() -> HRESULT {
+    db::TransactionScope run(*write);
+    for (const RunRow& r : rows) {
+      HRESULT rowResult = S_OK;
+      {
+        db::TransactionScope row(*write);
+        rowResult = com::guard([&]() -> HRESULT { return MarkGroupSources(rowKind_ == 1, mode_, r.group); });
+        if (SUCCEEDED(rowResult)) {
+          std::wstring payee;
+          GetHistoricalAddressData(query.get(), r.adrhId, payee);
+          rowResult = printer->AddTransfer(com::Bstr(payee).get(), com::Bstr(r.account).get(), L"P", L"PLN", r.amount,
+                                           com::Bstr(payerAccount).get(), com::Bstr(payer).get(),
+                                           com::Bstr(r.title).get(), runDate_, 0);
+        }
+        if (SUCCEEDED(rowResult)) row.Commit();
+      }
+      if (SUCCEEDED(rowResult)) {
+        done.push_back(r.group);
+        printed.push_back(&r);
+        continue;
+      }
+      std::wstring text = Trimmed(com::take_error_description());
+      if (text.empty()) text = Trimmed(CGetErrorInfo(rowResult).Description());
+      failed.push_back({&r, rowResult, std::move(text)});
+    }
+    // Nothing marked: no printout and no file.
+    if (done.empty()) return S_OK;
+    const HRESULT printedAll = printer->PrintAll();
+    if (FAILED(printedAll)) {
+      done.clear();
+      return printedAll;
+    }
+    run.Commit();
+    return S_OK;
+  });
+  if (FAILED(hr)) return StopRun(hr, 0, selected);
   FlagDone(done);
   lastRun_.done = static_cast<LONG>(done.size());
-  if (FAILED(hr)) return StopRun(hr, lastRun_.done, selected);
-  ShowSaveSummary(lastRun_.done, selected, mode_, S_OK, nullptr);
-  return S_OK;
+  if (failed.empty()) {
+    ShowSaveSummary(lastRun_.done, selected, mode_, S_OK, nullptr);
+    return S_OK;
+  }
+  // Which rows were printed and which not, and why.
+  std::wstring text;
+  for (const Failed& f : failed)
+    text += L"Nie wydrukowano pozycji " + std::to_wstring(f.row->number) + L" (" + f.row->name + L", " +
+            ::ui::CCurrencyEdit::Format(f.row->amount, 2) + L" zł)" + (f.text.empty() ? L"" : L": " + f.text) + L"\n";
+  if (!printed.empty()) {
+    text += L"Wydrukowano pozycje: ";
+    for (size_t i = 0; i < printed.size(); ++i) text += (i ? L", " : L"") + std::to_wstring(printed[i]->number);
+    text += L".\n";
+  }
+  text += CountText(lastRun_.done, selected, mode_);
+  ShowRunMessage(L"Błąd", text);
+  return lastRun_.result = failed.back().hr;
 }
 
 }  // namespace payroll::bank

@@ -1,5 +1,7 @@
 #include "payroll/bank/bank_testing.h"
 
+#include <cstdio>
+
 namespace payroll::bank {
 namespace {
 
@@ -99,12 +101,16 @@ TEST_F(BankRun, AFailingPrintoutMarksNothing) {
   for (const Case c : {Case{"a refused transfer", 5}, Case{"a failing printout", 9}, Case{"no printout", 8}}) {
     SCOPED_TRACE(c.what);
     instance->sink().clear();
+    g_calls.clear();
+    host::transfer::clear_record();
     host::transfer::fail_slot(c.slot, E_ACCESSDENIED);
     auto d = Dialog(L"(1,2)");
     EXPECT_EQ(d->SavePositions(), E_ACCESSDENIED);
     host::transfer::clear_failures();
     EXPECT_EQ(Bits(), (std::vector<LONG>{0, 0, 0, 0, 0}));
-    EXPECT_TRUE(g_calls.empty());
+    if (c.slot == 8) EXPECT_TRUE(g_calls.empty());
+    // No printout and no file without the marks.
+    EXPECT_TRUE(host::transfer::recorded().files.empty());
     ASSERT_EQ(instance->sink().messages().size(), 1u);
     EXPECT_EQ(instance->sink().messages()[0].title, L"Błąd");
     EXPECT_NE(instance->sink().messages()[0].text.find(L"Liczba wydrukowanych pozycji: 0 z 3"), std::wstring::npos);
@@ -123,33 +129,84 @@ TEST_F(BankRun, AnUnknownOrderingAccountStopsBeforeAnyTransfer) {
             L"Nie znaleziono rachunku bankowego o identyfikatorze 777.\nLiczba wydrukowanych pozycji: 0 z 2");
 }
 
-// A marking that fails on the second row keeps the first row's marks,
-// undoes the second row's, and tells how far the run got; a second run on
-// what is left does not mark the first row again.
-TEST_F(BankRun, AFailingMarkingStopsTheRunAndARerunGoesOn) {
+// Whether a transfer file holds an amount (in grosze), written either as
+// złoty with two decimals or as grosze between field separators.
+bool FileHoldsAmount(const std::string& file, int64_t grosze) {
+  char decimal[32];
+  std::snprintf(decimal, sizeof decimal, "\t%lld.%02lld\t", static_cast<long long>(grosze / 100),
+                static_cast<long long>(grosze % 100));
+  return file.find(decimal) != std::string::npos ||
+         file.find("," + std::to_string(grosze) + ",") != std::string::npos;
+}
+
+// A row whose marking fails is neither printed nor marked; the rows around
+// it are printed with their marks, the message names it, and a rerun after
+// the failure is mended prints it once. No source is printed twice.
+TEST_F(BankRun, ARowWhoseMarkFailsIsLeftOutAndARerunPrintsItOnce) {
   g_failEdit = {2};
   auto d = Dialog(L"(1,2)");
   EXPECT_EQ(d->SavePositions(), E_FAIL);
-  EXPECT_EQ(Bits(), (std::vector<LONG>{4, 0, 0, 0, 0}));
-  EXPECT_EQ(Messages(), Lines{L"Błąd: Obiekt jest edytowany przez innego użytkownika.\n"
-                              L"Liczba wydrukowanych pozycji: 1 z 3"});
-  EXPECT_EQ(d->LastRun().done, 1);
+  EXPECT_EQ(Bits(), (std::vector<LONG>{4, 0, 0, 4, 0}));
+  const host::transfer::Record first = host::transfer::recorded();
+  ASSERT_EQ(first.given.size(), 2u);
+  EXPECT_EQ(first.given[0].amount.int64, 10000000);
+  EXPECT_EQ(first.given[1].amount.int64, 455000);
+  EXPECT_EQ(first.prints, std::vector<LONG>{9});
+  ASSERT_EQ(first.files.size(), 2u);
+  const std::string file = Read(first.files[1]);
+  EXPECT_TRUE(FileHoldsAmount(file, 100000)) << file;
+  EXPECT_TRUE(FileHoldsAmount(file, 4550)) << file;
+  EXPECT_FALSE(FileHoldsAmount(file, 20000)) << file;
+  EXPECT_EQ(Messages(), Lines{L"Błąd: Nie wydrukowano pozycji 2 (Nowak Jan, 200,00 zł): Obiekt jest edytowany przez "
+                              L"innego użytkownika.\nWydrukowano pozycje: 1, 3.\nLiczba wydrukowanych pozycji: 2 z 3"});
+  EXPECT_EQ(d->LastRun().done, 2);
   db::Recordset* w = d->Working();
   Lines chosen;
   for (w->MoveFirst(); !w->EndOfFile(); w->MoveNext())
     chosen.push_back(std::to_wstring(Variant(w->Fields()->Item(L"IdPozycji")->Value()).to_long()) + L" " +
                      (Variant(w->Fields()->Item(L"Wybrany")->Value()).to_bool() ? L"1" : L"0") +
                      (Variant(w->Fields()->Item(L"BylDrukPrzelewu")->Value()).to_bool() ? L"P" : L"-"));
-  EXPECT_EQ(chosen, (Lines{L"1 0P", L"2 1-", L"3 1-"}));
+  EXPECT_EQ(chosen, (Lines{L"1 0P", L"2 1-", L"3 0P"}));
+
+  // The same OK again while the failure lasts prints nothing again.
+  instance->sink().clear();
+  host::transfer::clear_record();
+  EXPECT_EQ(d->SavePositions(), E_FAIL);
+  EXPECT_TRUE(host::transfer::recorded().given.empty());
+  EXPECT_TRUE(host::transfer::recorded().files.empty());
+  EXPECT_EQ(Bits(), (std::vector<LONG>{4, 0, 0, 4, 0}));
 
   g_failEdit.clear();
-  g_calls.clear();
   instance->sink().clear();
   host::transfer::clear_record();
   EXPECT_EQ(d->SavePositions(), S_OK);
-  EXPECT_EQ(host::transfer::recorded().given.size(), 2u);
+  const host::transfer::Record second = host::transfer::recorded();
+  ASSERT_EQ(second.given.size(), 1u);
+  EXPECT_EQ(second.given[0].amount.int64, 2000000);
   EXPECT_EQ(Bits(), (std::vector<LONG>{4, 4, 0, 4, 0}));
-  EXPECT_EQ(Messages(), Lines{L"Drukowanie zakończone: Liczba wydrukowanych pozycji: 2 z 2"});
+  EXPECT_EQ(Messages(), Lines{L"Drukowanie zakończone: Liczba wydrukowanych pozycji: 1 z 1"});
+
+  // Over the whole run every source was printed once.
+  std::multiset<int64_t> printed;
+  for (const auto* r : {&first, &second})
+    for (const host::transfer::Transfer& t : r->given) printed.insert(t.amount.int64);
+  EXPECT_EQ(printed, (std::multiset<int64_t>{455000, 2000000, 10000000}));
+}
+
+// A run whose every mark fails writes no file and no printout.
+TEST_F(BankRun, EveryMarkFailingWritesNoFile) {
+  g_failEdit = {1, 2};
+  auto d = Dialog(L"(1,2)");
+  EXPECT_EQ(d->SavePositions(), E_FAIL);
+  EXPECT_EQ(host::transfer::recorded().prints, std::vector<LONG>{});
+  EXPECT_TRUE(host::transfer::recorded().files.empty());
+  EXPECT_EQ(Bits(), (std::vector<LONG>{0, 0, 0, 0, 0}));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find(L"Nie wydrukowano pozycji 1"), std::wstring::npos);
+  EXPECT_NE(Messages()[0].find(L"Nie wydrukowano pozycji 2"), std::wstring::npos);
+  EXPECT_NE(Messages()[0].find(L"Nie wydrukowano pozycji 3"), std::wstring::npos);
+  EXPECT_EQ(Messages()[0].find(L"Wydrukowano pozycje"), std::wstring::npos);
+  EXPECT_NE(Messages()[0].find(L"Liczba wydrukowanych pozycji: 0 z 3"), std::wstring::npos);
 }
 
 TEST_F(BankRun, TheFinalMessages) {

@@ -141,6 +141,13 @@ HRESULT CCoRachunekDoUmowyCPPQV::Recalculate(LONG stage) {
   return hr;
 }
 
+HRESULT CCoRachunekDoUmowyCPPQV::GetMonthlyLabourFundSums(LONG kind, CY* sum) {
+  if (!sum) return E_POINTER;
+  if (!calculator_.EarlierMonthSumsKnown() || (kind != 1 && kind != 2)) return E_FAIL;
+  sum->int64 = kind == 1 ? calculator_.EarlierMonthPensionBase() : calculator_.EarlierMonthFP();
+  return S_OK;
+}
+
 // ---- The contract ----
 
 HRESULT CCoRachunekDoUmowyCPPQV::GetContract(ICivilContractData** contract) {
@@ -853,6 +860,11 @@ LONG CCoRachunekDoUmowyCPPQV::Print(HWND parent) {
     com::throw_if_failed(texts->SetEmployeeId(employee));
     com::throw_if_failed(texts->SetTextId(text));
     com::throw_if_failed(print->SetTextComponent(texts.get()));
+    // The bill's comment (the cap's notes) goes with it.
+    Variant comment;
+    com::throw_if_failed(GetFieldVariant(L"ru_Komentarz", &comment));
+    if (comment.vt == VT_BSTR && SysStringLen(comment.bstrVal) > 0)
+      com::throw_if_failed(print->SetParameter(Bstr(L"Komentarz").get(), comment));
     return print->Run();
   });
   return SUCCEEDED(hr) ? 1 : 2;

@@ -125,6 +125,7 @@ class CCoRachunekDoUmowyCPPQV
   using CComPtxObject::Print;
   HRESULT GetSqlCalcPrefix(std::wstring& prefix, db::Command* command) override;
   std::wstring GetObjectText() const override;
+  const wchar_t* GetCommentColumn() const override { return L"ru_Komentarz"; }
 
   // ---- Creation (creation.cpp) ----
   // The creation argument of New: a parameter object (IParamTworzeniaRach),
@@ -208,6 +209,10 @@ class CCoRachunekDoUmowyCPPQV
   HRESULT Recalculate(LONG stage);
   LONG PendingStage() const { return pending_stage_; }
   CWyliczanieKwotRachunku& Calculator() { return calculator_; }
+  // Kind 1: the FP and FS contribution bases of the contractor's earlier
+  // payouts and bills of the month; kind 2: their FP and FS contributions.
+  // E_FAIL until the calculator summed them, and for another kind.
+  HRESULT GetMonthlyLabourFundSums(LONG kind, CY* sum);
   bool TaxFromPercent() const { return tax_from_percent_; }
   bool CostsFromPercent() const { return costs_from_percent_; }
   // Whether stage 5 derives the tax, and stage 4 the costs, from their

@@ -396,6 +396,18 @@ TEST_F(BillFields, ReadersOfTheRecord) {
   com::ComPtr<db::Recordset> rs;
   ASSERT_EQ(b->GetMainRecordset(rs), S_OK);
   EXPECT_EQ(ReadRecordsetLong(rs.get(), L"ru_IdUmowy"), 3);
+  // The Fields collections: the main data set's, and the custom fields' set.
+  com::ComPtr<db::Fields> fields;
+  ASSERT_EQ(b->GetMainFields(fields), S_OK);
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(Variant(fields->Item(L"ru_IdUmowy")->Value()).to_long(), 3);
+  EXPECT_EQ(fields->Count(), rs->Fields()->Count());
+  com::ComPtr<db::Fields> custom;
+  ASSERT_EQ(b->GetDataSetFields(1, custom), S_OK);
+  EXPECT_NE(custom.get(), fields.get());
+  com::ComPtr<db::Fields> none = fields;
+  EXPECT_TRUE(FAILED(b->GetDataSetFields(7, none)));
+  EXPECT_EQ(none.get(), fields.get()) << "left as it was";
 }
 
 TEST_F(BillFields, AmountsOfTheBill) {

@@ -175,6 +175,9 @@ class CRachunekPP_DoWyplaty : public CRachunekPP_Base {
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
   void OnGrossUpLink();
+  // Typing in the transfer field gives the transfer (splitMode 2), in the
+  // cash field the cash (1).
+  void OnSplitTyped(UINT control);
 
  protected:
   void BeforeAmountEdit(UINT control) override;
@@ -214,7 +217,8 @@ class CRachunekPP_Inne : public CRachunekPP_Base {
   static constexpr UINT kDialog = 16670, kPiecework = 2134, kCommission = 2135, kAbsence = 2136, kHours = 2140,
                         kHoursMonth = 2328, kKindLabel = 2379, kKind = 2003, kDoubleTax = 2002, kText = 2006,
                         kAddText = 5195, kPreview = 2327, kCategory = 2247, kTaxDate = 2138, kContributionsDate = 2137,
-                        kYearLabel = 2132, kYear = 2471, kYearSpin = 2472, kStateBudget = 2351;
+                        kYearLabel = 2132, kYear = 2471, kYearSpin = 2472, kStateBudget = 2351,
+                        kCommentLabel = 2473, kComment = 2474;
   static constexpr LONG kDoubleTaxRight = 158, kHoursMonthRight = 181;
   explicit CRachunekPP_Inne(CCoRachunekDoUmowyCPPQV& bill);
   void SubclassControls() override;

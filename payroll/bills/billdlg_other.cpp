@@ -52,7 +52,9 @@ DialogTemplate OtherTemplate() {
                 {Kind::Static, P::kYearLabel, L"Przychód należny za rok:"},
                 {Kind::Edit, P::kYear, L"", WS_TABSTOP},
                 {Kind::Spin, P::kYearSpin, L"", UDS_AUTOBUDDY | UDS_SETBUDDYINT},
-                {Kind::Hyperlink, P::kStateBudget, L"Składki płacone przez budżet państwa"}};
+                {Kind::Hyperlink, P::kStateBudget, L"Składki płacone przez budżet państwa"},
+                {Kind::Static, P::kCommentLabel, L"Komentarz:"},
+                {Kind::Edit, P::kComment, L"", ES_MULTILINE | ES_READONLY}};
   return t;
 }
 
@@ -172,6 +174,9 @@ void CRachunekPP_Inne::OnLoadData(CPtxDataExchange& dx) {
   DLV_MaxChars(dx, kYear, 4);
   DLX_Text(dx, kYear, fields, L"ru_RokPrzychodu");
   loadedYear_ = GetDlgItem(kYear)->GetWindowText();
+  // The bill's comment (the cap's notes): read only.
+  const Variant comment = fields.Get(L"ru_Komentarz");
+  GetDlgItem(kComment)->SetWindowText(comment.vt == VT_BSTR ? comment.to_wstring() : std::wstring());
   queue_.Apply(*this);
 }
 

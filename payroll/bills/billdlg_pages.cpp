@@ -291,6 +291,15 @@ CRachunekPP_DoWyplaty::CRachunekPP_DoWyplaty(CCoRachunekDoUmowyCPPQV& bill)
     : CRachunekPP_Base(bill, RegisteredBillWindowTemplate(kDialog, &PayTemplate)) {
   MapAmountFields(Fields());
   MapControl(kGrossUp, HLN_CLICKED, [this] { OnGrossUpLink(); });
+  // What the user types in one of the split fields is given; leaving it
+  // recalculates the other.
+  MapControl(kTransfer, EN_CHANGE, [this] { OnSplitTyped(kTransfer); });
+  MapControl(kCash, EN_CHANGE, [this] { OnSplitTyped(kCash); });
+}
+
+void CRachunekPP_DoWyplaty::OnSplitTyped(UINT control) {
+  if (!Editable() || !GetDlgItem(control)->HasFocus()) return;
+  Bill().Calculator().splitMode = control == kTransfer ? 2 : 1;
 }
 
 void CRachunekPP_DoWyplaty::BeforeAmountEdit(UINT control) {
@@ -378,13 +387,14 @@ void CRachunekPP_Zus::OnToolTipNeedText(::ui::CWnd* tool) {
     balloon_ = nullptr;
   }
   if (tool->GetDlgCtrlID() != static_cast<int>(kLabourFundLabel)) return;
-  const CWyliczanieKwotRachunku& c = Bill().Calculator();
-  if (!c.EarlierMonthSumsKnown()) return;
+  CY bases{0}, contributions{0};
+  if (FAILED(Bill().GetMonthlyLabourFundSums(1, &bases)) || FAILED(Bill().GetMonthlyLabourFundSums(2, &contributions)))
+    return;
   ShowBaloonWithInfo(tool, L"Fundusz Pracy i Fundusz Solidarnościowy",
                      L"suma podstaw wymiarów składek FP i FS z wcześniejszych wypłat z tego miesiąca: " +
-                         MoneyText(c.EarlierMonthPensionBase()) +
+                         MoneyText(bases.int64) +
                          L"\nsuma składek FP i FS z wcześniejszych wypłat z tego miesiąca: " +
-                         MoneyText(c.EarlierMonthFP()),
+                         MoneyText(contributions.int64),
                      IDI_ASTERISK);
   balloon_ = tool;
 }

@@ -166,6 +166,49 @@ TEST_F(BillWindowTest, AnEditReloadsWhatItsStageShowsAndAPageNotMadeYetReloadsOn
   EXPECT_EQ(b->ShowDialog(nullptr), IDCANCEL);
 }
 
+// What is typed in "w tym przelewem" or "w tym gotówką" is given, and
+// leaving the field recalculates the other; a field only visited changes
+// nothing.
+TEST_F(BillWindowTest, TheTypedSplitRecalculatesTheOtherFieldOnLeaving) {
+  auto b = edited(day(2025, 3, 31), 1000);
+  using P = CRachunekPP_DoWyplaty;
+  const int64_t receives = money(*b, L"ru_PracownikOtrzymuje");
+  ASSERT_EQ(receives, zl(70224).int64);
+  ScriptedUser user;
+  user.Do(L"the split typed", [&](CDialog& d) {
+        CRachunekDlg& w = W(d);
+        Turn(d, w.PayPage());
+        P& page = w.PayPage();
+        struct Case {
+          UINT typed;
+          const wchar_t* text;
+          int64_t transfer, cash;
+        };
+        const Case cases[] = {
+            {P::kTransfer, L"300,00", zl(30000).int64, receives - zl(30000).int64},
+            {P::kCash, L"100,00", receives - zl(10000).int64, zl(10000).int64},
+            // More than is received: all of it, the other nothing.
+            {P::kTransfer, L"800,00", receives, 0},
+        };
+        for (const Case& c : cases) {
+          SCOPED_TRACE(::ui::Utf8(c.text));
+          Enter(page, c.typed, c.text);
+          EXPECT_EQ(money(*b, L"ru_Przelew"), c.transfer);
+          EXPECT_EQ(money(*b, L"ru_DoReki"), c.cash);
+          EXPECT_EQ(page.GetDlgItemText(P::kTransfer), ::ui::CCurrencyEdit::Format(CY{c.transfer}, 2));
+          EXPECT_EQ(page.GetDlgItemText(P::kCash), ::ui::CCurrencyEdit::Format(CY{c.cash}, 2));
+          EXPECT_EQ(b->Calculator().splitMode, 0);
+        }
+        // Focus passing through without typing keeps both.
+        page.GetDlgItem(P::kCash)->SetFocus();
+        page.GetDlgItem(P::kCash)->NotifyParent(EN_KILLFOCUS);
+        EXPECT_EQ(money(*b, L"ru_Przelew"), receives);
+        EXPECT_EQ(money(*b, L"ru_DoReki"), 0);
+      })
+      .Cancel();
+  EXPECT_EQ(b->ShowDialog(nullptr), IDCANCEL);
+}
+
 // OK re-applies the field that first made a page modified, and only it:
 // typed text that never left its field still reaches the bill.
 TEST_F(BillWindowTest, TheSavePassAppliesTheFirstModifyingFieldOnly) {
@@ -801,6 +844,43 @@ TEST_F(BillWindowTest, ASessionFromCreationToTheSavedNumberedBill) {
   std::wstring number;
   stored->GetNumber(&number);
   EXPECT_FALSE(number.empty());
+}
+
+// The "ZUS" page's balloon at "FP i FS:" gives the month's earlier sums the
+// bill hands out (kind 1 the bases, kind 2 the contributions).
+TEST_F(BillWindowTest, TheLabourFundBalloonShowsTheBillsMonthlySums) {
+  auto earlier = edited(day(2025, 3, 10), 900);
+  ASSERT_EQ(earlier->GetItem()->Save(), S_OK) << earlier->Errors().Text();
+  const int64_t base = money(*earlier, L"ru_PodstUbEmerRent"), fp = money(*earlier, L"ru_FP");
+  ASSERT_GT(base, 0);
+  auto b = edited(day(2025, 3, 20), 500);
+  CY sum{-1};
+  EXPECT_EQ(b->GetMonthlyLabourFundSums(1, &sum), E_FAIL) << "not summed yet";
+  EXPECT_EQ(b->GetMonthlyLabourFundSums(1, nullptr), E_POINTER);
+  ScriptedUser user;
+  user.Do(L"the balloon", [&](CDialog& d) {
+        Turn(d, W(d).ZusPage());
+        CY bases{0}, contributions{0};
+        ASSERT_EQ(b->GetMonthlyLabourFundSums(1, &bases), S_OK);
+        ASSERT_EQ(b->GetMonthlyLabourFundSums(2, &contributions), S_OK);
+        EXPECT_EQ(bases.int64, base);
+        EXPECT_EQ(contributions.int64, fp);
+        EXPECT_EQ(b->GetMonthlyLabourFundSums(3, &sum), E_FAIL);
+        CRachunekPP_Zus& page = W(d).ZusPage();
+        page.OnToolTipNeedText(page.GetDlgItem(CRachunekPP_Zus::kLabourFundLabel));
+        bool shown = false;
+        for (const auto& e : d.ShownLog())
+          if (e.what == ::ui::ShownEntry::What::Balloon &&
+              e.text.find(L"z tego miesiąca: " + ::ui::CCurrencyEdit::Format(CY{base}, 2)) != std::wstring::npos)
+            shown = true;
+        for (const auto& e : page.ShownLog())
+          if (e.what == ::ui::ShownEntry::What::Balloon &&
+              e.text.find(L"z tego miesiąca: " + ::ui::CCurrencyEdit::Format(CY{base}, 2)) != std::wstring::npos)
+            shown = true;
+        EXPECT_TRUE(shown);
+      })
+      .Cancel();
+  EXPECT_EQ(b->ShowDialog(nullptr), IDCANCEL);
 }
 
 // Author-rights costs above their annual limit are capped, and the open

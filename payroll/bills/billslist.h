@@ -105,8 +105,24 @@ class CRachunkiQvSvcView : public payouts::CWyplatyRachunkiBase, public _Ox2Serv
   HRESULT OnCancelApproval() { return RunApproval(false); }
   HRESULT OnWorkingHours();
   HRESULT OnPrintBillTransfers();
+  // The row preview, kind 19: the current bill's number, dates, contractor,
+  // amounts and comment as an HTML text.
+  CGridHtmlPreviewCallback* GetHtmlPreviewCallback() override { return &preview_; }
+  static constexpr LONG kPreviewKind = 19;
+  BOOL GetRowPreview(VARIANT* document, VARIANT* kind);
 
  private:
+  class Preview final : public CGridHtmlPreviewCallback {
+   public:
+    explicit Preview(CRachunkiQvSvcView* view) : view_(view) {}
+    BOOL GetPreview(CBaseCnt*, VARIANT* document, VARIANT* kind) override {
+      return view_->GetRowPreview(document, kind);
+    }
+
+   private:
+    CRachunkiQvSvcView* view_;
+  };
+  Preview preview_{this};
   std::vector<LONG> ChosenBills() const;
   // The cap of a saved bill; a failure is shown.
   HRESULT CapBill(LONG id);

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "base/service/cmdhash.h"
+#include "base/service/formcfg.h"
 #include "host/dictionaries/dictwindow.h"
 #include "host/payroll/components.h"
 #include "host/texts/texts.h"
@@ -300,6 +302,64 @@ TEST_F(BillsWindow, ItsConfigurationMenusAndToolbar) {
   EXPECT_EQ(CallsOf(CLSID_HostEmployeeInformer), (std::vector<std::wstring>{L"4(7)", L"5(owner, instance)"}));
   EXPECT_TRUE(list->TranslateAccelerator('G', 2));
   EXPECT_EQ(CallsOf(CLSID_HostCivilWorkingHours).size(), 3u);
+}
+
+// The row preview answers kind 19 for every row, through the window's grid;
+// the associated modules come from the form configuration of the window's
+// ProgID.
+TEST_F(BillsWindow, ItsRowPreviewAndItsAssociatedModules) {
+  namespace fs = std::filesystem;
+  std::string appdata = (fs::temp_directory_path() / "bills-assoc-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(appdata.data()), nullptr);
+  ::setenv("PAVENTO_APPDATA", appdata.c_str(), 1);
+  {
+    std::ofstream f(FormConfigPath(L"Dazirizedaror.Rachunki.1"));
+    f << "<cfg><assoc><assoc_service progid=\"Pavento.Wyplaty.1\"><module text=\"Inny\" command=\"13501\"/>"
+         "</assoc_service><assoc_service progid=\"Dazirizedaror.Rachunki.1\">"
+         "<module text=\"Umowy cywilnoprawne\" command=\"13502\"/></assoc_service></assoc></cfg>";
+  }
+  const DWORD cookie =
+      com::register_class(CLSID_CoRachunkiPQVSvc, L"Dazirizedaror.Rachunki.1", L"Dazirizedaror.Rachunki",
+                          [](REFIID riid, void** ppv) { return RachunkiSvcFactory::create(nullptr, riid, ppv); });
+  struct Undo {
+    DWORD cookie;
+    std::string folder;
+    ~Undo() {
+      com::revoke_class(cookie);
+      ::unsetenv("PAVENTO_APPDATA");
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  } undo{cookie, appdata};
+  Open();
+  const ui::CMenu& assoc = list->GetAssocMenu();
+  ASSERT_EQ(assoc.GetMenuItemCount(), 1);
+  EXPECT_EQ(assoc.GetMenuItemID(0), 13502u);
+
+  CBaseCnt& grid = list->GetContainer();
+  ASSERT_EQ(grid.GetHtmlPreviewCallback(), list->GetHtmlPreviewCallback());
+  exec(L"UPDATE plb_RachunekDoUmowyCP SET ru_Komentarz = N'Ograniczono <kwotę>' WHERE ru_Id = " +
+       std::to_wstring(bills[1]));
+  for (LONG bill : bills) {
+    Choose({bill});
+    ASSERT_EQ(grid.UpdateHtmlPreview(), S_OK);
+    EXPECT_EQ(grid.GetHtmlPreviewKind().vt, VT_I4);
+    EXPECT_EQ(grid.GetHtmlPreviewKind().lVal, 19);
+    const std::wstring& html = grid.GetHtmlPreviewText();
+    EXPECT_NE(html.find(L"Rachunek " + text(L"SELECT ru_Numer FROM plb_RachunekDoUmowyCP WHERE ru_Id = " +
+                                           std::to_wstring(bill))),
+              std::wstring::npos);
+    EXPECT_NE(html.find(L"Do wypłaty"), std::wstring::npos);
+    EXPECT_EQ(html.find(L"Ograniczono &lt;kwotę&gt;") != std::wstring::npos, bill == bills[1]) << ::ui::Utf8(html);
+  }
+  ChooseNone();
+  EXPECT_EQ(grid.UpdateHtmlPreview(), S_FALSE) << "no row, no preview";
+  // A boolean asked is set true.
+  Choose({bills[0]});
+  Variant asked(false), document;
+  EXPECT_TRUE(list->GetHtmlPreviewCallback()->GetPreview(&grid, &document, &asked));
+  EXPECT_EQ(asked.vt, VT_BOOL);
+  EXPECT_NE(asked.boolVal, VARIANT_FALSE);
 }
 
 TEST_F(BillsWindow, TheParameterMenuOpensItsObjectsAndDictionaries) {

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 
 #include "base/object/rights.h"
@@ -13,6 +14,7 @@
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "varimo/dlg_tips.h"
 #include "varimo/errors.h"
@@ -171,6 +173,82 @@ std::vector<LONG> CRachunkiQvSvcView::ChosenBills() const {
 }
 
 void CRachunkiQvSvcView::Inform(const std::wstring& text) { TipMsgBox(this, text, kBillsCaption, MB_ICONINFORMATION); }
+
+// ---- the row preview ----
+
+namespace {
+
+std::wstring PreviewEscaped(std::wstring_view text) {
+  std::wstring out;
+  for (wchar_t c : text) {
+    switch (c) {
+      case L'&': out += L"&amp;"; break;
+      case L'<': out += L"&lt;"; break;
+      case L'>': out += L"&gt;"; break;
+      case L'"': out += L"&quot;"; break;
+      case L'\n': out += L"<br>"; break;
+      case L'\r': break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+BOOL CRachunkiQvSvcView::GetRowPreview(VARIANT* document, VARIANT* kind) {
+  if (!document || !kind) return FALSE;
+  const Variant id = GetCurrentId();
+  if (id.vt != VT_I4) return FALSE;
+  BOOL shown = FALSE;
+  com::guard([&]() -> HRESULT {
+    auto rs = GetConnection()->Execute(
+        L"SELECT ru_Numer, ru_DataWystawienia, ucp_Numer, pr_Imie, pr_Nazwisko, ru_KwotaRachunku, "
+        L"ru_ZaliczkaNaPodatek, ru_PracownikOtrzymuje, ru_Przelew, ru_DoReki, ru_Komentarz "
+        L"FROM plb_RachunekDoUmowyCP INNER JOIN plb_UmowaCP ON ucp_Id = ru_IdUmowy "
+        L"LEFT JOIN pr_Pracownik ON pr_Id = ucp_IdPracownika WHERE ru_Id = ?",
+        {id});
+    if (!rs || rs->EndOfFile()) return S_FALSE;
+    auto value = [&](const wchar_t* column) { return Variant(rs->Fields()->Item(column)->Value()); };
+    auto text = [&](const wchar_t* column) {
+      const Variant v = value(column);
+      return v.vt == VT_BSTR ? v.to_wstring() : std::wstring();
+    };
+    auto money = [&](const wchar_t* column) {
+      const Variant v = value(column);
+      return v.is_empty_or_null() ? std::wstring() : ::ui::CCurrencyEdit::Format(v.to_cy(), 2) + L" zł";
+    };
+    std::wstring date;
+    com::DateParts p{};
+    if (const Variant d = value(L"ru_DataWystawienia"); d.vt == VT_DATE && com::parts_from_date(d.date, &p)) {
+      wchar_t b[16];
+      std::swprintf(b, 16, L"%04d-%02d-%02d", p.year, p.month, p.day);
+      date = b;
+    }
+    std::wstring h = L"<html><body><h3>Rachunek " + PreviewEscaped(text(L"ru_Numer")) + L"</h3><table>";
+    auto row = [&](const wchar_t* label, const std::wstring& v) {
+      h += L"<tr><td>" + std::wstring(label) + L"</td><td>" + PreviewEscaped(v) + L"</td></tr>";
+    };
+    row(L"Data wystawienia", date);
+    row(L"Umowa", text(L"ucp_Numer"));
+    row(L"Zleceniobiorca", text(L"pr_Imie") + L" " + text(L"pr_Nazwisko"));
+    row(L"Kwota rachunku", money(L"ru_KwotaRachunku"));
+    row(L"Zaliczka na podatek", money(L"ru_ZaliczkaNaPodatek"));
+    row(L"Do wypłaty", money(L"ru_PracownikOtrzymuje"));
+    row(L"w tym przelewem", money(L"ru_Przelew"));
+    row(L"w tym gotówką", money(L"ru_DoReki"));
+    h += L"</table>";
+    if (const std::wstring note = text(L"ru_Komentarz"); !note.empty())
+      h += L"<p>" + PreviewEscaped(note) + L"</p>";
+    h += L"</body></html>";
+    VariantClear(document);
+    *document = Variant(h).detach();
+    CGridHtmlPreviewCallback::SetKind(kind, kPreviewKind);
+    shown = TRUE;
+    return S_OK;
+  });
+  return shown;
+}
 
 // ---- new and edit, with the cap ----
 

@@ -1,5 +1,7 @@
 #include "payroll/bills/calculator.h"
 
+#include "host/rates/law.h"
+
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
 #include "host/itf/item.h"
@@ -74,7 +76,7 @@ constexpr wchar_t kMinimumWage[] = L"Płaca minimalna";
 HRESULT read_rate(IStatutoryRates* rates, const wchar_t* name, DATE at, VARTYPE type, Variant* out) {
   HRESULT hr = rates->PutName(com::Bstr(name));
   if (FAILED(hr)) return hr;
-  if (FAILED(hr = rates->PutValueType(type == VT_CY ? 0 : 2))) return hr;
+  if (FAILED(hr = rates->PutValueType(type == VT_CY ? 0 : type == VT_BOOL ? 1 : 2))) return hr;
   hr = rates->GetValueAt(at, 0, out);
   if (hr != S_OK || out->vt != type) return E_FAIL;
   return S_OK;
@@ -220,6 +222,30 @@ HRESULT CWyliczanieKwotRachunku::LoadContext() {
       Variant v;
       *longs[i] = SUCCEEDED(read_rate(rates.get(), kLongRates[i], issue_date_, VT_I4, &v)) ? v.lVal : 0;
     }
+    // PIT act art. 41 sec. 1 as amended by the act of 9 June 2022 (from
+    // 2023): a contract taxed by the scale may carry the statement.
+    statement_relief_ = 0;
+    Variant inParts;
+    if (FAILED(read_rate(rates.get(), rates::law::kReliefInParts, issue_date_, VT_BOOL, &inParts))) {
+      last_error_ = L"Brak stawki ustawowej \"" + std::wstring(rates::law::kReliefInParts) + L"\" na dzień " +
+                    day_text(issue_date_) + L".";
+      com::throw_error(E_FAIL, last_error_);
+    }
+    if (inParts.boolVal != VARIANT_FALSE) {
+      Variant contractId;
+      com::throw_if_failed(bill_->GetFieldVariant(L"ru_IdUmowy", &contractId));
+      const LONG part = static_cast<LONG>(
+          Scalar(L"SELECT ucp_KwotaZmniejszajacaCzesc FROM plb_UmowaCP WHERE ucp_Id = " +
+                 num(contractId.is_empty_or_null() ? 0 : contractId.to_long())) / 10000);
+      if (const wchar_t* name = rates::law::ReliefPartRate(part)) {
+        Variant v;
+        if (FAILED(read_rate(rates.get(), name, issue_date_, VT_CY, &v))) {
+          last_error_ = L"Brak stawki ustawowej \"" + std::wstring(name) + L"\" na dzień " + day_text(issue_date_) + L".";
+          com::throw_error(E_FAIL, last_error_);
+        }
+        statement_relief_ = v.cyVal.int64;
+      }
+    }
     rates_loaded_ = true;
     HRESULT hr = DecideLabourFundContributions();
     if (FAILED(hr)) return hr;
@@ -299,6 +325,9 @@ HRESULT CWyliczanieKwotRachunku::DecideLabourFundContributions() {
 HRESULT CWyliczanieKwotRachunku::SumMonthlyLabourFundBase(bool earlierOnly) {
   if (earlierOnly ? month_sums_earlier_done_ : month_sums_done_) return S_OK;
   return com::guard([&]() -> HRESULT {
+    // A loaded bill not calculated yet has no context: its date, person and
+    // id are read first.
+    if (employee_id_ <= 0 || issue_date_ == 0) com::throw_if_failed(LoadContext());
     const DATE first = month_first(issue_date_), last = next_month_first(issue_date_) - 1;
     const std::wstring e = num(employee_id_);
     const std::wstring between = sqld(first) + L" AND " + sqld(last);
@@ -358,6 +387,12 @@ Money CWyliczanieKwotRachunku::SumMonthSicknessBase() {
                 L" AND ru_DataWystawienia < " + sqld(next_month_first(issue_date_)));
 }
 
+Money CWyliczanieKwotRachunku::SumMonthReliefOfOtherBills() {
+  return Scalar(L"SELECT ISNULL(SUM(ru_KwotaZmniejszajaca),0)" + person_bills(employee_id_) + L" AND ru_Id <> " +
+                num(bill_id_) + L" AND ru_DataWystawienia >= " + sqld(month_first(issue_date_)) +
+                L" AND ru_DataWystawienia < " + sqld(next_month_first(issue_date_)));
+}
+
 Money CWyliczanieKwotRachunku::SumOtherIncomes(bool monthOnly) {
   const auto p = parts(issue_date_);
   std::wstring sql = L"SELECT ISNULL(SUM(pid_Kwota),0) FROM pr_InneDochody WHERE pid_IdPracownika = " +
@@ -408,6 +443,7 @@ bool CWyliczanieKwotRachunku::ReachesMinimumWage() {
 HRESULT CWyliczanieKwotRachunku::Recalculate(LONG stage) {
   // A re-dated bill is a bill of its new date: its context is loaded anew
   // and it is calculated from the start.
+  bool redated = false;
   if (context_loaded_) {
     Variant d;
     if (SUCCEEDED(bill_->GetFieldVariant(L"ru_DataWystawienia", &d)) && d.vt == VT_DATE &&
@@ -415,11 +451,15 @@ HRESULT CWyliczanieKwotRachunku::Recalculate(LONG stage) {
       context_loaded_ = false;
       month_sums_done_ = month_sums_earlier_done_ = false;
       stage = 0;
+      redated = true;
     }
   }
   if (!context_loaded_) {
+    // Costs typed in this edit stay typed on the new date.
+    const bool typedCosts = redated && !costsFromPercent;
     const HRESULT hr = LoadContext();
     if (FAILED(hr)) return hr;
+    if (typedCosts) costsFromPercent = false;
   }
   if (!Flag(L"ru_Ryczalt", &flat_rate_)) return E_INVALIDARG;
   const Rates kept = r_;
@@ -735,7 +775,14 @@ HRESULT CWyliczanieKwotRachunku::StageTaxAdvance() {
       }
     }
   }
-  const Money advance = tax - Get(L"ru_UbezpZdrowotne");
+  Money advance = tax - Get(L"ru_UbezpZdrowotne");
+  // The statement's part lowers the month's advances of a bill taxed by the
+  // scale, never below 0; a flat-rate bill ignores it.
+  Money relief = 0;
+  if (statement_relief_ > 0 && !flat_rate_)
+    relief = std::min(Max0(statement_relief_ - SumMonthReliefOfOtherBills()), Max0(advance));
+  Put(L"ru_KwotaZmniejszajaca", relief);
+  advance -= relief;
   const Money rounded = Round(advance, r_.taxRounding);
   Put(L"ru_ZaliczkaNaPodatek", rounded);
   if (round_health_to_advance_) {

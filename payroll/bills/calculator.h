@@ -116,6 +116,7 @@ class CWyliczanieKwotRachunku {
   Money SumYearExemptIncome(int year);
   Money SumYearAuthorCosts();
   bool ReachesMinimumWage();
+  Money SumMonthReliefOfOtherBills();
   Money Scalar(const std::wstring& sql) const;
 
   bool YouthExemptionApplies();
@@ -164,6 +165,9 @@ class CWyliczanieKwotRachunku {
         exempt_disability_ = 0, exempt_sickness_ = 0, exempt_income_net_ = 0, exempt_income_health_ = 0;
   Money month_pension_base_ = 0, month_fp_ = 0, month_pension_base_earlier_ = 0, month_fp_earlier_ = 0;
   bool month_sums_done_ = false, month_sums_earlier_done_ = false;
+  // The month's part of the reducing amount the contractor's statement
+  // (PIT-2) asks for, 0 without one or before 2023.
+  Money statement_relief_ = 0;
   Near near_below_, near_above_;
 };
 

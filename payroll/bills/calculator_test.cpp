@@ -329,3 +329,70 @@ TEST_F(BillAmounts, TheGrossUpFindsTheAmountOrKeepsTheOneItStartedFrom) {
 
 }  // namespace
 }  // namespace payroll::bills::testing
+
+namespace payroll::bills::testing {
+namespace {
+
+// PIT act art. 41 sec. 1 with art. 31b and art. 32 sec. 3 as amended by the
+// act of 9 June 2022 (from 2023): a mandate taxed by the scale whose
+// contractor filed PIT-2 has the month's advances lowered by 1/12, 1/24 or
+// 1/36 of 3600.00 (300, 150, 100), never below 0; a flat-rate bill and a
+// bill before 2023 ignore it. Mandate as above: ZUS 13.71 %, 20 % costs,
+// 12 %, health 9 % not deducted.
+TEST_F(BillAmounts, TheContractorsStatementLowersTheMonthsAdvances) {
+  struct Case {
+    const char* what;
+    int part;
+    DATE date;
+    Money amount;
+    std::vector<Expect> expected;
+  };
+  const std::vector<Case> cases = {
+      // 1000.00 in 2023: 690 x 12 % = 82.80, less 300 would be below 0: no
+      // advance; received 862.90 - 77.66 = 785.24.
+      {"1/12 in 2023 below 0", 12, day(2023, 3, 31), 100000,
+       {{L"ru_Podatek", 8280}, {L"ru_KwotaZmniejszajaca", 8280}, {L"ru_ZaliczkaNaPodatek", 0},
+        {L"ru_PracownikOtrzymuje", 78524}}},
+      // 5000.00 in 2025: ZUS 488 + 75 + 122.50 = 685.50; 4314.50 - 862.90 ->
+      // 3452 x 12 % = 414.24 - 150 -> 264; health 388.31; received 4314.50 -
+      // 264 - 388.31 = 3662.19.
+      {"1/24 in 2025", 24, day(2025, 3, 31), 500000,
+       {{L"ru_Podatek", 41424}, {L"ru_KwotaZmniejszajaca", 15000}, {L"ru_ZaliczkaNaPodatek", 26400},
+        {L"ru_PracownikOtrzymuje", 366219}}},
+      // 414.24 - 100 -> 314.
+      {"1/36 in 2023", 36, day(2023, 3, 31), 500000,
+       {{L"ru_KwotaZmniejszajaca", 10000}, {L"ru_ZaliczkaNaPodatek", 31400}, {L"ru_PracownikOtrzymuje", 361219}}},
+      {"1/12 before 2023", 12, day(2022, 9, 30), 100000,
+       {{L"ru_KwotaZmniejszajaca", 0}, {L"ru_ZaliczkaNaPodatek", 8300}}},
+      {"no statement in 2023", 0, day(2023, 3, 31), 100000,
+       {{L"ru_KwotaZmniejszajaca", 0}, {L"ru_ZaliczkaNaPodatek", 8300}}},
+  };
+  for (const Case& c : cases) {
+    contract(L"ucp_KwotaZmniejszajacaCzesc = " + std::to_wstring(c.part));
+    auto b = calculated(c.date, c.amount);
+    for (const Expect& e : c.expected) EXPECT_EQ(get(*b, e.column), e.grosze) << c.what << ": " << com::to_utf8(e.column);
+  }
+}
+
+// The month's statement amount is taken once: a 1000.00 bill took 82.80 of
+// the 300.00, a 5000.00 bill of the same month takes the 217.20 left: 414.24
+// - 217.20 = 197.04 -> 197. A flat-rate bill of 200.00 ignores it: 21.
+TEST_F(BillAmounts, TheStatementIsTakenOnceAMonthAndNotByAFlatRateBill) {
+  contract(L"ucp_KwotaZmniejszajacaCzesc = 12");
+  auto first = calculated(day(2023, 5, 10), 100000);
+  ASSERT_EQ(first->GetItem()->Save(), S_OK) << first->Errors().Text();
+  auto second = calculated(day(2023, 5, 31), 500000);
+  expect(*second, {{L"ru_KwotaZmniejszajaca", 21720}, {L"ru_ZaliczkaNaPodatek", 19700}}, "second of the month");
+  auto june = calculated(day(2023, 6, 1), 500000);
+  expect(*june, {{L"ru_KwotaZmniejszajaca", 30000}, {L"ru_ZaliczkaNaPodatek", 11400}}, "next month");
+
+  contract(L"ucp_SkladkaUbezpChor = 0");
+  auto flat = new_bill(day(2025, 3, 31));
+  ASSERT_EQ(flat->SetFlatRate(VARIANT_TRUE), S_OK) << flat->Errors().Text();
+  ASSERT_EQ(flat->PutFieldCurrency(L"ru_KwotaRachunku", zl(20000)), S_OK);
+  ASSERT_EQ(flat->Recalculate(0), S_OK) << flat->Errors().Text();
+  expect(*flat, {{L"ru_KwotaZmniejszajaca", 0}, {L"ru_ZaliczkaNaPodatek", 2100}}, "flat rate");
+}
+
+}  // namespace
+}  // namespace payroll::bills::testing

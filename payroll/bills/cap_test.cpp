@@ -2,6 +2,7 @@
 // lowered amount, the schedule entry's silent cap with its comment, the
 // cases without a cap, and every failure told to the caller.
 #include "payroll/bills/bills_testing.h"
+#include "payroll/bills/billdlg.h"
 #include "payroll/bills/cap.h"
 #include "platform/ui/testing.h"
 
@@ -118,8 +119,33 @@ TEST_F(BillCap, AScheduleBillIsCappedWithoutAQuestionAndWithAComment) {
   ScriptedUser user;
   EXPECT_EQ(cap(id, true), S_OK);
   EXPECT_EQ(amount(id), 3000);
+  // The note is kept in the bill's comment, a second cap's after the first.
+  const std::wstring column = L"SELECT ru_Komentarz FROM plb_RachunekDoUmowyCP WHERE ru_Id = " + std::to_wstring(id);
+  EXPECT_EQ(text(column), L"Ograniczono kwotę rachunku z 4 000,00 do kwoty 3 000,00");
+  exec(L"UPDATE plb_RachunekDoUmowyCP SET ru_KwotaRachunku = 3500 WHERE ru_Id = " + std::to_wstring(id));
+  EXPECT_EQ(cap(id, true), S_OK);
+  EXPECT_EQ(text(column), L"Ograniczono kwotę rachunku z 4 000,00 do kwoty 3 000,00\r\n"
+                          L"Ograniczono kwotę rachunku z 3 500,00 do kwoty 3 000,00");
   ASSERT_TRUE(made);
-  EXPECT_EQ(made->m_strComment, L"\r\nOgraniczono kwotę rachunku z 4 000,00 do kwoty 3 000,00");
+  EXPECT_TRUE(made->m_strComment.empty()) << "stored with the save";
+  made.reset();
+
+  // The bill window shows it on the page "Inne", read only.
+  auto b = loaded(id);
+  ScriptedUser window;
+  window
+      .Do(L"the comment",
+          [&](CDialog& d) {
+            auto& w = dynamic_cast<CRachunekDlg&>(d);
+            CPtxPropertyTab& tab = w.GetPropertyTab();
+            ASSERT_TRUE(tab.SetActivePage(tab.GetPageIndex(&w.OtherPage())));
+            EXPECT_EQ(w.OtherPage().GetDlgItemText(CRachunekPP_Inne::kComment),
+                      L"Ograniczono kwotę rachunku z 4 000,00 do kwoty 3 000,00\r\n"
+                      L"Ograniczono kwotę rachunku z 3 500,00 do kwoty 3 000,00");
+            EXPECT_TRUE(w.OtherPage().GetDlgItem(CRachunekPP_Inne::kComment)->GetStyle() & ES_READONLY);
+          })
+      .Cancel();
+  EXPECT_EQ(b->ShowDialog(nullptr), IDCANCEL);
 }
 
 TEST_F(BillCap, ACapThatCannotBeDoneIsToldAndChangesNothing) {

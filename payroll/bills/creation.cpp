@@ -431,9 +431,15 @@ HRESULT CCoRachunekDoUmowyCPPQV::CheckSicknessContinuity(DATE* first, DATE last,
         }
         SafeArrayDestroy(raw);
       }
-      if (ids.empty()) break;
-      bool insured = false;
+      // An employment contract carries its sickness insurance on: its
+      // period counts towards this contract's waiting days.
+      DATE employedSince = 0;
+      if (FAILED(hr = titles->EmploymentInsuredSince(static_cast<DATE>(p), &employedSince))) return hr;
+      const bool employed = hr == S_OK;
+      if (ids.empty() && !employed) break;
+      bool insured = employed;
       const LONG day = p;
+      if (employed && whole_day(employedSince) < p) p = whole_day(employedSince);
       for (LONG id : ids) {
         ComPtr<IPtxItem> item;
         com::throw_if_failed(

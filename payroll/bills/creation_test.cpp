@@ -110,6 +110,19 @@ TEST_F(BillCreation, FreshParameterObjects) {
   // Edit needs the host instance.
   EXPECT_EQ(p->Edit(nullptr, 0), E_INVALIDARG);
   EXPECT_EQ(p->Edit(p.get(), 0), E_INVALIDARG);
+  // The dialog is owned by the window hParentWnd names; a handle that is no
+  // window gives none.
+  ::ui::CWnd owner;
+  ASSERT_TRUE(owner.Create(nullptr, 0, L"Okno", 0, RECT{0, 0, 100, 100}));
+  const LONG handle = static_cast<LONG>(reinterpret_cast<uintptr_t>(owner.GetSafeHwnd()));
+  for (const auto& [given, expected] : {std::pair{handle, &owner}, std::pair{LONG{0x7FFFFFF0}, (::ui::CWnd*)nullptr}}) {
+    ScriptedUser user;
+    ::ui::CWnd* parent = reinterpret_cast<::ui::CWnd*>(1);
+    user.Do(L"its parent", [&](CDialog& d) { parent = d.GetParent(); }).Cancel();
+    EXPECT_EQ(p->Edit(provider(), given), S_FALSE);
+    EXPECT_EQ(parent, expected);
+  }
+  owner.DestroyWindow();
 
   auto h = schedule();
   LONG row = 0;
@@ -617,6 +630,50 @@ TEST_F(BillBenefits, TheInsuranceContinuityChainDecidesTheFirstDayPaid) {
     asked += c.arguments + L":" + c.answer + L" ";
   EXPECT_EQ(asked, L"2024-01-19:5 2023-05-31: ");
   EXPECT_EQ(hp::calls(CLSID_HostInsuranceTitles, IID_IInsuranceTitles, 3).size(), 2u);
+}
+
+// A mandate right after an employment contract with sickness insurance
+// carries the insurance on: the employment's period counts towards the
+// mandate's 30 waiting days. Mandate from 20 January 2024: alone its first
+// day paid is 19 February (5 + 2 days at 80.00 and the occupational 100.00
+// = 660.00); after employment from 1 June 2023 every sick day is paid
+// (14 at 80.00 + 100.00 = 1220.00).
+TEST_F(BillBenefits, AnEmploymentContractBeforeTheMandateCarriesTheSicknessInsuranceOn) {
+  struct Case {
+    const char* what;
+    const wchar_t* employedTo;  // null: no employment contract
+    bool sickness;
+    const wchar_t* dissolved;  // null: not dissolved
+    int64_t paid;
+  };
+  const Case cases[] = {
+      {"no employment before", nullptr, true, nullptr, 66000},
+      {"employed up to the day before", L"2024-01-19", true, nullptr, 122000},
+      {"employment still in force", nullptr, true, L"", 122000},
+      {"a day's gap", L"2024-01-18", true, nullptr, 66000},
+      {"employment without sickness insurance", L"2024-01-19", false, nullptr, 66000},
+      {"dissolved two days before", L"2024-12-31", true, L"2024-01-17", 66000},
+  };
+  exec(L"UPDATE plb_UmowaCP SET ucp_DataOd = '20240120', ucp_DataDo = NULL, ucp_SkladkaUbezpChor = 1, "
+       L"ucp_SkladkaUbezpWyp = 1, ucp_DniOczekiwania = 30 WHERE ucp_Id = 3");
+  exec(L"UPDATE plb_UmowaCP SET ucp_DataOd = '20100101', ucp_DataDo = '20101231' WHERE ucp_Id = 5");
+  earlier(6, L"2024-01-15", 300000);
+  exec(L"UPDATE plb_UmowaCP SET ucp_SkladkaUbezpChor = 1 WHERE ucp_Id = 6");
+  absence(L"2024-02-12", L"2024-02-23", 0, L"331", 80);
+  absence(L"2024-02-26", L"2024-02-26", 0, L"331", 100, true);
+  absence(L"2024-02-28", L"2024-02-29", 0, L"331", 80);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec(L"DELETE FROM plb_Umowa");
+    if (c.employedTo || c.dissolved)
+      exec(L"INSERT INTO plb_Umowa (up_Id, up_IdPracownika, up_Numer, up_DataOd, up_DataDo, up_DataRozwiazania, "
+           L"up_CzyNaliczacChor) SELECT 70, ucp_IdPracownika, 'UP/70', '20230601', ?, ?, ? FROM plb_UmowaCP "
+           L"WHERE ucp_Id = 3",
+           {c.employedTo ? Variant(c.employedTo) : Variant::null(),
+            c.dissolved && *c.dissolved ? Variant(c.dissolved) : Variant::null(), Variant(c.sickness)});
+    auto b = made(unk(settling().get()));
+    EXPECT_EQ(money(*b, L"ru_ZasilekChorobowy"), c.paid);
+  }
 }
 
 TEST_F(BillBenefits, TheNewBillMarksItsMonthAndItsDeletionReleasesExactlyThat) {

@@ -56,13 +56,16 @@ class CCoParamTworzeniaRach
     p_.billDate = v;
     return S_OK;
   }
-  HRESULT Edit(IUnknown* pInstance, LONG) override {
+  HRESULT Edit(IUnknown* pInstance, LONG hParentWnd) override {
     if (!pInstance) return E_INVALIDARG;
     com::ComPtr<IPtxInstance> host;
     if (FAILED(pInstance->QueryInterface(iid_of<IPtxInstance>(), host.put_void())) || !host) return E_INVALIDARG;
     return com::guard([&]() -> HRESULT {
       CreationParams edited = p_;
-      CRachunek_ParamTworzeniaDlg dlg(pInstance, edited, nullptr);
+      // The parent is the window of hParentWnd when that is a window.
+      const HWND handle = reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<ULONG>(hParentWnd)));
+      ::ui::CWnd* parent = hParentWnd != 0 && ::IsWindow(handle) ? ::ui::CWnd::FromHandle(handle) : nullptr;
+      CRachunek_ParamTworzeniaDlg dlg(pInstance, edited, parent);
       if (dlg.DoModal() != IDOK) return S_FALSE;
       edited.forceEdit = p_.forceEdit;
       p_ = edited;

@@ -58,9 +58,22 @@ HRESULT CQVARachunekUCP::check_lock(const wchar_t* column) {
   return S_OK;
 }
 
+HRESULT CQVARachunekUCP::refuse_value(const Variant& value, bool date) {
+  if (date) {
+    com::DateParts p{};
+    const DATE d = value.vt == VT_DATE ? value.date : value.vt == VT_R8 ? value.dblVal : 0;
+    if (!com::parts_from_date(d, &p) || p.year < 1900 || p.year > 2100)
+      return com::set_error_info(E_INVALIDARG, L"Data musi być z lat 1900-2100.", qva_iid());
+  } else if (value.vt == VT_CY && value.cyVal.int64 < 0) {
+    return com::set_error_info(E_INVALIDARG, L"Kwota nie może być ujemna.", qva_iid());
+  }
+  return S_OK;
+}
+
 HRESULT CQVARachunekUCP::write(const wchar_t* column, const Variant& value, const Write& how) {
   return qva::entry(*this, [&]() -> HRESULT {
     CCoRachunekDoUmowyCPPQV& b = bill();
+    if (HRESULT refused = refuse_value(value, how.date); FAILED(refused)) return refused;
     if (how.guard == Guard::costs) {
       bool flat = false;
       HRESULT hr = b.GetFieldBool(L"ru_Ryczalt", &flat);
@@ -108,20 +121,42 @@ HRESULT CQVARachunekUCP::put_Numer(BSTR v) {
 HRESULT CQVARachunekUCP::put_DataWystawienia(DATE v) {
   return qva::entry(*this, [&]() -> HRESULT {
     CCoRachunekDoUmowyCPPQV& b = bill();
-    Variant before, year;
+    Variant before, year, percent, author;
     com::throw_if_failed(b.GetFieldVariant(L"ru_DataWystawienia", &before));
     com::throw_if_failed(b.GetFieldVariant(L"ru_RokPrzychodu", &year));
-    HRESULT hr = write(L"ru_DataWystawienia", Variant(v), {-1, Guard::none, Switch::none, false});
+    com::throw_if_failed(b.GetFieldVariant(L"ru_PodatekProcent", &percent));
+    com::throw_if_failed(b.GetFieldVariant(L"ru_KosztyAutorskie", &author));
+    HRESULT hr = write(L"ru_DataWystawienia", Variant(v), {-1, Guard::none, Switch::none, false, true});
     if (FAILED(hr)) return hr;
-    // A re-dated bill is a bill of its new date: the tax and costs of that
-    // date, its income year unless another was set, and the calculator's
-    // context loaded anew from the start.
-    if (FAILED(hr = b.ApplyTaxAndCostSettings())) return hr;
+    // A date the bill cannot be calculated at (no rates, say) is refused:
+    // the bill goes back to its former date with its error.
+    struct Restore {
+      CCoRachunekDoUmowyCPPQV& b;
+      std::vector<std::pair<const wchar_t*, Variant>> kept;
+      bool on = true;
+      ~Restore() {
+        if (!on) return;
+        const std::wstring text = com::take_error_description();
+        for (auto& [column, value] : kept) b.PutFieldVariant(column, value);
+        b.Recalculate(0);
+        com::set_error_info(E_FAIL, text);
+      }
+    } restore{b, {{L"ru_DataWystawienia", before}, {L"ru_RokPrzychodu", year}, {L"ru_PodatekProcent", percent},
+                  {L"ru_KosztyAutorskie", author}}};
+    // A re-dated bill is a bill of its new date: a tax percent that followed
+    // the contract takes the new date's, what was typed stays; its income
+    // year follows unless another was set, and the calculator's context is
+    // loaded anew from the start.
+    if (before.vt == VT_DATE && FAILED(hr = b.FollowTaxPercent(before.date))) return hr;
     com::DateParts old{}, now{};
     if (before.vt == VT_DATE && com::parts_from_date(before.date, &old) && com::parts_from_date(v, &now) &&
         !year.is_empty_or_null() && year.to_long() == old.year)
       com::throw_if_failed(b.PutFieldLong(L"ru_RokPrzychodu", now.year));
+    // Author-rights costs exist for bills from 2013 on.
+    if (com::parts_from_date(v, &now) && now.year < 2013)
+      com::throw_if_failed(b.PutFieldShort(L"ru_KosztyAutorskie", 0));
     if (FAILED(hr = b.Recalculate(0))) return hr;
+    restore.on = false;
     b.ReloadPages(0);
     return S_OK;
   });
@@ -139,6 +174,7 @@ HRESULT CQVARachunekUCP::put_Ryczalt(VARIANT_BOOL v) {
 
 HRESULT CQVARachunekUCP::put_DoWyplaty(CY target) {
   return qva::entry(*this, [&]() -> HRESULT {
+    if (HRESULT refused = refuse_value(Variant(target), false); FAILED(refused)) return refused;
     // The gross-up changes the bill amount: an edit and its lock as any write.
     HRESULT hr = begin_write();
     if (FAILED(hr)) return hr;
@@ -276,6 +312,43 @@ HRESULT CQVARachunekUCP::put_FlagComment(BSTR v) {
   });
 }
 
+HRESULT CQVARachunekUCP::put_PoleZakladki(BSTR name, VARIANT value) {
+  return qva::entry(*this, [&]() -> HRESULT {
+    const std::wstring field = com::Bstr(name).str();
+    CCustomTabData* tabs = bill().GetCustomTabData();
+    CFactoryObjectWithDef* record = nullptr;
+    IFactoryObjectField* f = nullptr;
+    for (size_t i = 0; tabs && i < tabs->GetRecordCount() && !f; ++i) {
+      record = dynamic_cast<CFactoryObjectWithDef*>(tabs->GetRecord(i));
+      if (record && record->GetData()) f = record->GetDefinition().FindFieldByName(field).get();
+    }
+    if (!f)
+      return com::set_error_info(RU_E_NOTABFIELD, L"Rachunek nie ma pola zakładki własnej \"" + field + L"\".",
+                                 qva_iid());
+    if (f->IsReadOnly())
+      return com::set_error_info(qva::QVA_E_FIELDLOCKED,
+                                 L"Pole zakładki własnej \"" + field + L"\" jest tylko do odczytu.", qva_iid());
+    Variant v;
+    HRESULT hr = VariantCopyInd(&v, &value);
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = f->CheckValue(v))) {
+      com::take_error_description();
+      return com::set_error_info(hr, L"Wartość nie jest dozwolona w polu zakładki własnej \"" + field + L"\".",
+                                 qva_iid());
+    }
+    if (FAILED(hr = begin_write())) return hr;
+    Variant before;
+    if (FAILED(hr = f->ReadValue(record->GetData(), &before))) return hr;
+    if (FAILED(hr = f->WriteValue(record->GetData(), v))) {
+      f->WriteValue(record->GetData(), before);
+      com::take_error_description();
+      return com::set_error_info(hr, L"Nie można zapisać tej wartości w polu zakładki własnej \"" + field + L"\".",
+                                 qva_iid());
+    }
+    return S_OK;
+  });
+}
+
 HRESULT CQVARachunekUCP::get_PoleZakladki(BSTR name, VARIANT* out) {
   if (!out) return E_POINTER;
   return qva::entry(*this, [&]() -> HRESULT {
@@ -349,6 +422,7 @@ const qva::Table<CQVARachunekUCP>& CQVARachunekUCP::dispatch_table(std::type_ide
        RU_GP(FlagComment, 116), RU_P(DoWyplaty, 118), RU_GP(IdTresciRachunku, 119),
        RU_P(KosztyAutorskie, 121), RU_G(KosztyAutorskie, 121), RU_G(PodstawaChorobowa, 123),
        RU_G(PodstUbWyp, 124), qva::member<T>(L"PoleZakladki", 125, qva::get, &I::get_PoleZakladki),
+       qva::member<T>(L"PoleZakladki", 125, qva::put, &I::put_PoleZakladki),
        qva::member<T>(L"ObiektPowiazany", 126, qva::method, &I::ObiektPowiazany)}};
 #undef RU_GP
 #undef RU_P

@@ -97,6 +97,8 @@ struct RachunekUCP : _Obiekt {
   virtual HRESULT get_PodstUbWyp(CY* out) = 0;                     // 124
   virtual HRESULT get_PoleZakladki(BSTR name, VARIANT* out) = 0;   // 125
   virtual HRESULT ObiektPowiazany(IUnknown** out) = 0;             // 126
+  // The put of 125: a custom-tab field written by name.
+  virtual HRESULT put_PoleZakladki(BSTR name, VARIANT value) = 0;
  protected:
   ~RachunekUCP() = default;
 };
@@ -154,6 +156,7 @@ class CQVARachunekUCP : public _Ox2ObiektImpl<CQVARachunekUCP, QVA::RachunekUCP,
     Guard guard = Guard::none;
     Switch sw = Switch::none;
     bool refresh = true;
+    bool date = false;  // a date of 1900-2100
   };
 
   HRESULT get_IdUmowy(LONG* out) override { return GetPropertyAsLong(0, L"ru_IdUmowy", out); }
@@ -231,9 +234,13 @@ class CQVARachunekUCP : public _Ox2ObiektImpl<CQVARachunekUCP, QVA::RachunekUCP,
   HRESULT get_IdKategorii(VARIANT* out) override { return get_variant(L"ru_IdKategorii", out); }
   HRESULT put_IdKategorii(VARIANT v) override { return put_nullable(L"ru_IdKategorii", v); }
   HRESULT get_DataZaliczek(DATE* out) override { return get_date(L"ru_DataZaliczek", out); }
-  HRESULT put_DataZaliczek(DATE v) override { return write(L"ru_DataZaliczek", com::Variant(v), {}); }
+  HRESULT put_DataZaliczek(DATE v) override {
+    return write(L"ru_DataZaliczek", com::Variant(v), {-1, Guard::none, Switch::none, true, true});
+  }
   HRESULT get_DataSkladek(DATE* out) override { return get_date(L"ru_DataSkladek", out); }
-  HRESULT put_DataSkladek(DATE v) override { return write(L"ru_DataSkladek", com::Variant(v), {}); }
+  HRESULT put_DataSkladek(DATE v) override {
+    return write(L"ru_DataSkladek", com::Variant(v), {-1, Guard::none, Switch::none, true, true});
+  }
   HRESULT GetCustomField(BSTR name, VARIANT* out) override;
   HRESULT SetCustomField(BSTR name, VARIANT v) override;
   HRESULT get_FlagName(BSTR* out) override;
@@ -250,6 +257,9 @@ class CQVARachunekUCP : public _Ox2ObiektImpl<CQVARachunekUCP, QVA::RachunekUCP,
   // definition that has a field of that name.
   HRESULT get_PoleZakladki(BSTR name, VARIANT* out) override;
   HRESULT ObiektPowiazany(IUnknown** out) override;
+  // The field's own check (its list, its table) and its column's type
+  // decide; a read-only field is refused; nothing changes on a refusal.
+  HRESULT put_PoleZakladki(BSTR name, VARIANT value) override;
 
   static const qva::Table<CQVARachunekUCP>& dispatch_table(std::type_identity<QVA::RachunekUCP>);
   static const qva::Table<CQVARachunekUCP>& dispatch_table(std::type_identity<QVA::Obiekt2>) {
@@ -264,6 +274,9 @@ class CQVARachunekUCP : public _Ox2ObiektImpl<CQVARachunekUCP, QVA::RachunekUCP,
   // The bill's property lock of the column.
   HRESULT check_lock(const wchar_t* column);
   HRESULT write(const wchar_t* column, const com::Variant& value, const Write& how);
+  // E_INVALIDARG with its text for a negative amount or a date outside
+  // 1900-2100; nothing is written.
+  HRESULT refuse_value(const com::Variant& value, bool date);
   HRESULT put_nullable(const wchar_t* column, const VARIANT& value);
   HRESULT get_date(const wchar_t* column, DATE* out);
   HRESULT get_variant(const wchar_t* column, VARIANT* out);

@@ -345,6 +345,66 @@ TEST_F(BillAutomation, ARedatedBillIsABillOfItsNewDate) {
 }
 
 
+// What a script typed in this edit stays through a re-dating; what follows
+// the contract moves with the date.
+TEST_F(BillAutomation, ARedatedBillKeepsWhatTheScriptTyped) {
+  // 1000.00 in March 2025 with 15 % and 100.00 of costs typed: contributions
+  // 137.10, base 1000 - 137.10 - 100 = 762.90 -> 763, 15 % = 114.45 -> 114.
+  auto face = create(day(2025, 3, 31));
+  ASSERT_EQ(face->put_KwotaRachunku(zl(100000)), S_OK);
+  ASSERT_EQ(face->put_PodatekProcent(zl(1500)), S_OK);
+  ASSERT_EQ(face->put_KosztUzysk(zl(10000)), S_OK);
+  EXPECT_EQ(amount(face.get(), &R::get_ZaliczkaNaPodatek), 11400);
+  ASSERT_EQ(face->put_DataWystawienia(day(2025, 4, 15)), S_OK) << com::to_utf8(error_text());
+  EXPECT_EQ(amount(face.get(), &R::get_PodatekProcent), 1500);
+  EXPECT_EQ(amount(face.get(), &R::get_KosztUzysk), 10000);
+  EXPECT_EQ(amount(face.get(), &R::get_PodstawaOpodatkowania), 76300);
+  EXPECT_EQ(amount(face.get(), &R::get_ZaliczkaNaPodatek), 11400);
+  face->Close();
+
+  // Across 1 July 2022 a percent nobody typed takes the new rate: 17 % -> 12 %;
+  // costs 20 % of 862.90 = 172.58, base 690.32 -> 690, 12 % = 82.80 -> 83.
+  auto plain = create(day(2022, 6, 30));
+  ASSERT_EQ(plain->put_KwotaRachunku(zl(100000)), S_OK);
+  EXPECT_EQ(amount(plain.get(), &R::get_PodatekProcent), 1700);
+  ASSERT_EQ(plain->put_DataWystawienia(day(2022, 7, 1)), S_OK) << com::to_utf8(error_text());
+  EXPECT_EQ(amount(plain.get(), &R::get_PodatekProcent), 1200);
+  EXPECT_EQ(amount(plain.get(), &R::get_KosztUzysk), 17258);
+  EXPECT_EQ(amount(plain.get(), &R::get_ZaliczkaNaPodatek), 8300);
+  // ... and a typed one stays across it.
+  ASSERT_EQ(plain->put_PodatekProcent(zl(1500)), S_OK);
+  ASSERT_EQ(plain->put_DataWystawienia(day(2022, 6, 30)), S_OK);
+  EXPECT_EQ(amount(plain.get(), &R::get_PodatekProcent), 1500);
+  plain->Close();
+}
+
+// A value the bill refuses comes back with the bill's text and changes
+// nothing of it.
+TEST_F(BillAutomation, RefusedValuesChangeNothing) {
+  auto face = create(day(2025, 3, 31));
+  ASSERT_EQ(face->put_KwotaRachunku(zl(100000)), S_OK);
+  const int64_t advance = amount(face.get(), &R::get_ZaliczkaNaPodatek);
+  EXPECT_TRUE(FAILED(face->put_KwotaRachunku(zl(-100))));
+  EXPECT_FALSE(error_text().empty());
+  EXPECT_EQ(amount(face.get(), &R::get_KwotaRachunku), 100000);
+  for (DATE outside : {day(1899, 12, 31), day(2101, 1, 1)}) {
+    EXPECT_TRUE(FAILED(face->put_DataWystawienia(outside)));
+    EXPECT_FALSE(error_text().empty());
+    DATE d = 0;
+    EXPECT_EQ(face->get_DataWystawienia(&d), S_OK);
+    EXPECT_EQ(d, day(2025, 3, 31));
+  }
+  // A date without the law's rates cannot be calculated: the bill goes back.
+  EXPECT_TRUE(FAILED(face->put_DataWystawienia(day(1950, 1, 31))));
+  EXPECT_NE(error_text().find(L"1950-01-31"), std::wstring::npos) << com::to_utf8(error_text());
+  DATE d = 0;
+  EXPECT_EQ(face->get_DataWystawienia(&d), S_OK);
+  EXPECT_EQ(d, day(2025, 3, 31));
+  EXPECT_EQ(amount(face.get(), &R::get_PodatekProcent), 1200);
+  EXPECT_EQ(amount(face.get(), &R::get_ZaliczkaNaPodatek), advance);
+  face->Close();
+}
+
 TEST_F(BillAutomation, CreateSettlesTheTimeRecordsOfTheMonthItsModeNames) {
   // February 2024 is locked: a bill of 15 March 2024 that settles it is made
   // without the records; an open month is settled.
@@ -757,7 +817,7 @@ TEST_F(BillAutomation, TheOpenWindowGivesScriptsItsHandleTabsAndReloads) {
   EXPECT_EQ(hr, E_UNEXPECTED);
 }
 
-TEST_F(BillAutomation, ScriptsReadTheFieldsOfTheBillsCustomTabs) {
+TEST_F(BillAutomation, ScriptsReadAndWriteTheFieldsOfTheBillsCustomTabs) {
   exec(L"CREATE TABLE fo_Dane1 (d_Id int PRIMARY KEY, fo_ObiektGlownyId int, fo_ObiektGlownyTyp int,"
        L" d_Opis nvarchar(100), d_Kwota money)");
   exec(L"INSERT INTO fo_ObiektDefinicja (fod_Id, fod_Identyfikator, fod_Tabela, fod_KolumnaId)"
@@ -795,6 +855,37 @@ TEST_F(BillAutomation, ScriptsReadTheFieldsOfTheBillsCustomTabs) {
   // A bill whose tab has no row yet: the field is empty.
   auto fresh = create(day(2025, 4, 30));
   EXPECT_EQ(call(fresh.get(), L"PoleZakladki", GET, {Variant(L"Opis")}).vt, VT_NULL);
+  fresh->Close();
+
+  // Written by name, saved with the bill.
+  exec(L"INSERT INTO fo_Pole (fop_Id, fop_IdZakladki, fop_Kolejnosc, fop_Typ, fop_Nazwa, fop_Kolumna,"
+       L" fop_WidocznoscZakladka, fop_TylkoDoOdczytu) VALUES (3, 10, 3, 0, N'Stały', N'd_Opis', 1, 1)");
+  face->Close();
+  auto edited = open(id);
+  d = edited.get();
+  call(d, L"PoleZakladki", PUT, {Variant(L"Opis"), Variant(L"Zlecenie kwietniowe")});
+  call(d, L"PoleZakladki", PUT, {Variant(L"Kwota"), Variant(CY{3000000})});
+  EXPECT_EQ(call(d, L"PoleZakladki", GET, {Variant(L"Opis")}).to_wstring(), L"Zlecenie kwietniowe");
+  // Refused: an unknown field, a read-only one, a value its column cannot hold.
+  struct Refusal {
+    const wchar_t* field;
+    Variant value;
+    HRESULT code;
+  };
+  const Refusal refusals[] = {{L"Termin", Variant(L"x"), RU_E_NOTABFIELD},
+                              {L"Stały", Variant(L"x"), qva::QVA_E_FIELDLOCKED},
+                              {L"Kwota", Variant(L"nie kwota"), E_FAIL}};
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(com::to_utf8(r.field));
+    auto [refused, text] = failure(d, L"PoleZakladki", PUT, {Variant(r.field), r.value});
+    if (r.code != E_FAIL) EXPECT_EQ(refused, r.code);
+    EXPECT_TRUE(FAILED(refused));
+    EXPECT_NE(text.find(r.field), std::wstring::npos) << com::to_utf8(text);
+  }
+  EXPECT_EQ(call(d, L"PoleZakladki", GET, {Variant(L"Kwota")}).to_cy().int64, 3000000);
+  EXPECT_EQ(edited->Save(), S_OK) << com::to_utf8(error_text());
+  EXPECT_EQ(text(L"SELECT d_Opis FROM fo_Dane1 WHERE d_Id = 1"), L"Zlecenie kwietniowe");
+  EXPECT_EQ(text(L"SELECT d_Kwota FROM fo_Dane1 WHERE d_Id = 1"), L"300");
 }
 
 

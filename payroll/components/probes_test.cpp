@@ -64,7 +64,7 @@ TEST_F(Probes, TheyAnswerFromASmallDatabaseAndReportWhatFails) {
   EXPECT_EQ(n, 50);
   EXPECT_EQ(name, L"Podwyższenie zasiłku macierzyńskiego");
   n = -1;
-  EXPECT_TRUE(FAILED(FindPayComponentOfType(c, 24, &n)));
+  EXPECT_TRUE(FAILED(FindPayComponentOfType(c, 7, &n)));  // no pension-scheme component
   EXPECT_EQ(n, -1);
   EXPECT_EQ(FindEcpPayoutOfContractInMonth(c, 100, day(2024, 2, 17)), PAY_E_ECPSETTLED);
   EXPECT_EQ(FindEcpPayoutOfContractInMonth(c, 100, day(2024, 3, 1)), S_OK);

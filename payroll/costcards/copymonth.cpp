@@ -1,5 +1,7 @@
 #include "payroll/costcards/copymonth.h"
 
+#include <cwchar>
+
 #include "host/itf/item.h"
 #include "payroll/costcards/faces.h"
 #include "platform/com/api.h"
@@ -64,7 +66,19 @@ std::vector<MonthCopy> CopyMonth(IUnknown* provider, db::Connection& connection,
           {Variant(int32_t{employee}), Variant::from_date(target)});
       if (made && !made->EndOfFile()) copy.made = made->Fields()->Item(LONG{0})->Value().to_long();
     } else if (hr != KKW_E_CARDEXISTS && stopOnFailure) {
-      com::throw_error(hr, why.empty() ? L"Karta " + std::to_wstring(id) + L" nie została powielona." : why);
+      // The card named by its employee and month, with the reason.
+      std::wstring who = L"pracownika " + std::to_wstring(employee);
+      auto name = connection.Execute(L"SELECT pr_Nazwisko, pr_Imie FROM pr_Pracownik WHERE pr_Id = ?",
+                                     {Variant(int32_t{employee})});
+      if (name && !name->EndOfFile())
+        who = name->Fields()->Item(LONG{0})->Value().to_wstring() + L" " +
+              name->Fields()->Item(LONG{1})->Value().to_wstring();
+      com::DateParts month;
+      com::parts_from_date(from, &month);
+      wchar_t period[16];
+      swprintf(period, 16, L"%04d-%02d", month.year, month.month);
+      com::throw_error(hr, L"Karta kosztów wynagrodzeń " + who + L" za " + period + L" nie została powielona" +
+                               (why.empty() ? std::wstring(L".") : L": " + why));
     }
     out.push_back(copy);
   }

@@ -222,6 +222,30 @@ TEST_F(Editor, DescriptionOfAPayoutWithoutCapitalPlan) {
             L"11. Podstawa opodatkowania (zaokrąglona do pełnych złotych) - (1-5-10+PPK pracodawcy) 0,00");
 }
 
+// January to June 2022 the description names the middle-class relief taken
+// from the income (PIT act art. 32 sec. 2b) and the rule that gave the
+// advance (the Minister of Finance's regulations of 7 and 19 January 2022):
+// 10000,00 of February 2022 as the stages calculate it.
+TEST_F(Editor, DescriptionNamesTheRulesOfTheFirstHalfOf2022) {
+  TaxScale();
+  const std::pair<const wchar_t*, CY> row[] = {
+      {L"wyp_BruttoDuze", Zl(10000)},   {L"wyp_ZUSPrac", Zl(1371)},          {L"wyp_ZUSPracOdl", Zl(1371)},
+      {L"wyp_KosztUzysk", Zl(250)},     {L"wyp_PodstawaOpodatkowania", Zl(7884)}, {L"wyp_Podatek", Zl(1340, 28)},
+      {L"wyp_Odliczenia", Zl(425)},     {L"wyp_ZaliczkaNaPodatek", Zl(712)}, {L"wyp_UbezpZdrowotne2", Zl(776, 61)},
+  };
+  for (auto [c, v] : row) Put(c, v);
+  stages::StageState& law = stages::State(payout());
+  law.middleClassRelief = Zl(494, 59).int64;
+  law.advanceRule = L"Zaliczka według zasad z 2021 r. (niższa niż według przepisów z 2022 r.)";
+  const auto lines = Lines(CalculationDescription(payout()));
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(lines[10], L"11. Podstawa opodatkowania (zaokrąglona do pełnych złotych) - "
+                       L"(1-5-10+PPK pracodawcy-ulga dla klasy średniej) 7884,00");
+  EXPECT_TRUE(lines[13].ends_with(L" 712,00")) << com::to_utf8(lines[13]);
+  EXPECT_EQ(lines[17], L"Ulga dla klasy średniej (odliczona od dochodu) - 494,59");
+  EXPECT_EQ(lines[18], law.advanceRule);
+}
+
 TEST_F(Editor, DescriptionAgreesWithAStoredCapitalPlanPayout) {
   TaxScale();
   // 5000,00 with the employer's 1,5 % and the employee's 2 % of the capital
@@ -268,8 +292,8 @@ TEST_F(Editor, HeaderAndSummaryColumn) {
     const wchar_t *number, *date, *month;
   };
   const Case cases[] = {
-      {"main payout", true, 1, L"1/2024", L"2024-05-31", L"Maj 2024 (główna)"},
-      {"other payout", false, 1, L"1/2024", L"2024-05-31", L"Maj 2024 "},
+      {"main payout", true, 1, L"1/2024", L"31.05.2024", L"Maj 2024 (główna)"},
+      {"other payout", false, 1, L"1/2024", L"31.05.2024", L"Maj 2024 "},
       {"missing list", false, 99, L"", L"", L""},
   };
   for (const Case& c : cases) {
@@ -473,6 +497,13 @@ TEST_F(GrossPage, AddOffersTaxableComponentsRefusesAHeldOneAndAsksTheNewOnesValu
 TEST_F(GrossPage, ChangeAndDeleteRecalculateAndRefreshTheSummary) {
   ScriptedUser user;
   user.Do(L"change Premia", [&](CDialog& d) {
+        // the page's labels, their signs included
+        std::vector<std::wstring> labels;
+        for (const ::ui::CWnd* c : Page(d).GetChildren())
+          if (c->GetDlgCtrlID() == IDC_STATIC) labels.push_back(c->GetWindowText());
+        EXPECT_EQ(labels, (std::vector<std::wstring>{L"Składniki dazirizedaror opodatkowane:",
+                                                     L"Kwota zwolniona z podatku (do 26 lat):", L"Brutto duże:",
+                                                     L"-  Składki ZUS pracownika:", L"= Brutto małe:"}));
         EXPECT_EQ(d.GetDlgItemText(2019), L"0,00");
         Select(d, premia);
         Notify(d, CWyplata2PP_Brutto::kChange);

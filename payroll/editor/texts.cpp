@@ -2,6 +2,7 @@
 
 #include "payroll/editor/support.h"
 #include "payroll/payout/wyplata.h"
+#include "payroll/stages/stages.h"
 #include "platform/com/error.h"
 #include "platform/com/api.h"
 #include "platform/db/ado.h"
@@ -42,7 +43,9 @@ std::wstring CalculationDescription(CCoWyplataPQV& w) {
   com::throw_if_failed(w.GetApplicableTaxRate(&taxRate));
 
   const CY base = Add(brutto, bruttoExempt);
-  CY taxBase = Add(Sub(Sub(brutto, zusDeducted), costs), employerPpk);
+  // The rules of the first half of 2022 the calculation applied.
+  const stages::StageState& law = stages::State(w);
+  CY taxBase = Sub(Add(Sub(Sub(brutto, zusDeducted), costs), employerPpk), CY{law.middleClassRelief});
   if (taxBase.int64 < 0) taxBase = CY{0};
   taxBase = Rounded(taxBase);
   const CY advance = Rounded(Field(w, L"wyp_ZaliczkaNaPodatek"));
@@ -63,13 +66,16 @@ std::wstring CalculationDescription(CCoWyplataPQV& w) {
        t(Sub(brutto, zusDeducted)) + L"\n";
   s += L"  9. Składka zdrowotna odliczana od podatku - (8 * " + t(rate38) + L"%) " + t(health1) + L"\n";
   s += L"10. Koszty uzyskania przychodu - " + t(costs) + L"\n";
-  s += L"11. Podstawa opodatkowania (zaokrąglona do pełnych złotych) - (1-5-10+PPK pracodawcy) " + t(taxBase) + L"\n";
+  s += L"11. Podstawa opodatkowania (zaokrąglona do pełnych złotych) - (1-5-10+PPK pracodawcy" +
+       std::wstring(law.middleClassRelief != 0 ? L"-ulga dla klasy średniej" : L"") + L") " + t(taxBase) + L"\n";
   s += L"12. Podatek naliczony - (11 * " + t(taxRate) + L"%) " + t(Field(w, L"wyp_Podatek")) + L"\n";
   s += L"13. Ulga podatkowa - " + t(Field(w, L"wyp_Odliczenia")) + L"\n";
   s += L"14. Zaliczka na podatek do pobrania (zaokrąglona do pełnych złotych) - (12-13-9) " + t(advance) + L"\n";
   s += L"15. Składka zdrowotna nieodliczana od podatku - (7-9) " + t(health2) + L"\n";
   s += L"16. Składniki nieopodatkowane - " + t(untaxed) + L"\n";
   s += L"17. Pracownik otrzymuje - (1+2-4-9-14-15-16-PPK pracownika) " + t(receives) + L"\n";
+  if (law.middleClassRelief != 0) s += L"Ulga dla klasy średniej (odliczona od dochodu) - " + t(CY{law.middleClassRelief}) + L"\n";
+  if (!law.advanceRule.empty()) s += law.advanceRule + L"\n";
   s += L"\n";
   s += L"Ewentualne rozbieżnosci w schemacie obliczeń mogą wynikać z występowania innych wypłat w bieżącym miesiącu.";
   return s;

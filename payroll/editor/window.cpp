@@ -31,16 +31,16 @@ DialogTemplate GrossTemplate() {
   using P = CWyplata2PP_Brutto;
   DialogTemplate t;
   t.caption = L"Brutto";
-  t.controls = {{Kind::Static, IDC_STATIC, L"Składniki brutto:"},
+  t.controls = {{Kind::Static, IDC_STATIC, L"Składniki dazirizedaror opodatkowane:"},
                 {Kind::Grid, P::kGrid},
                 {Kind::Hyperlink, P::kDescription, L"Opis obliczeń"},
-                {Kind::Static, IDC_STATIC, L"Przychód zwolniony z PIT:"},
+                {Kind::Static, IDC_STATIC, L"Kwota zwolniona z podatku (do 26 lat):"},
                 {Kind::CurrencyEdit, P::kExemptIncome, L"", ES_READONLY},
                 {Kind::Static, IDC_STATIC, L"Brutto duże:"},
                 {Kind::CurrencyEdit, P::kBigGross, L"", ES_READONLY},
-                {Kind::Static, IDC_STATIC, L"Składki ZUS pracownika:"},
+                {Kind::Static, IDC_STATIC, L"-  Składki ZUS pracownika:"},
                 {Kind::CurrencyEdit, P::kContributions, L"", ES_READONLY},
-                {Kind::Static, IDC_STATIC, L"Brutto małe:"},
+                {Kind::Static, IDC_STATIC, L"= Brutto małe:"},
                 {Kind::CurrencyEdit, P::kSmallGross, L"", ES_READONLY}};
   return t;
 }
@@ -487,7 +487,8 @@ void FillPayoutHeader(CPtxDialog& dialog, CCoWyplataPQV& payout) {
       dialog.GetDlgItem(D::kMonth)->SetWindowText(NazwaMiesiaca(month, 21) + L" " + std::to_wstring(year) + L" " +
                                         (isMain ? L"(główna)" : L""));
       Variant paid = rs->Fields()->Item(L"lp_DataWyplaty")->Value();
-      if (paid.vt == VT_DATE) dialog.GetDlgItem(D::kDate)->SetWindowText(CBroOleDateTime(paid).Format(L"%Y-%m-%d"));
+      // the user's (Polish) date form
+      if (paid.vt == VT_DATE) dialog.GetDlgItem(D::kDate)->SetWindowText(CBroOleDateTime(paid).Format(L"%d.%m.%Y"));
     }
   } catch (const com::com_error&) {
     // what was set stays

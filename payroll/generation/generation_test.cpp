@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/accounting/accounting.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
@@ -12,6 +13,7 @@
 #include "payroll/generation/install.h"
 #include "payroll/generation/paysetsource_testing.h"
 #include "payroll/generators/faces.h"
+#include "payroll/components/probes.h"
 #include "payroll/generators/generators.h"
 #include "payroll/payout/params.h"
 #include "platform/db/transaction.h"
@@ -314,6 +316,8 @@ TEST_F(Generation, APayoutIsMadeFromTheAutomationGeneratorsParameter) {
     if (!withMaker) {
       // No generator behind it allows the time records.
       EXPECT_EQ(hr, static_cast<HRESULT>(0x800412CD));
+      // its sentence ends with a line break: the report's link follows it
+      EXPECT_EQ(com::take_error_description(), L"Generator nie pozwala rozliczać ewidencji czasu pracy.\n");
       EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_Wyplata"), 0);
       continue;
     }
@@ -323,6 +327,36 @@ TEST_F(Generation, APayoutIsMadeFromTheAutomationGeneratorsParameter) {
                      L" AND wyp_IdZestawu = " + std::to_wstring(contract)),
               1);
   }
+}
+
+// A list deleted with its payouts deletes a real payout; a payout whose
+// guard cannot read the company's payroll period says so, and nothing goes.
+TEST_F(Generation, AListIsDeletedWithItsRealPayoutOnlyWhenThePeriodCanBeRead) {
+  const DWORD real = com::register_class(payout::CLSID_CoWyplataPQV, L"", L"", [](REFIID r, void** p) {
+    ComPtr<CCoWyplataPQV> made(new CPtxComObject<CCoWyplataPQV>());
+    return made->GetUnknown()->QueryInterface(r, p);
+  });
+  const DWORD accounting = host::accounting::register_accounting();
+  Exec(L"DELETE FROM host_OkresPlacowy");
+  const LONG list = List(2026, 3, 31);
+  {
+    ComPtr<CCoWyplataPQV> p;
+    ASSERT_EQ(Generate(PaySet(list, contract), p), S_OK) << LastError();
+  }
+  ASSERT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_Wyplata"), 1);
+  SetErrorInfo(0, nullptr);
+  EXPECT_TRUE(FAILED(payroll::DeletePayrollListById(provider(), list, true)));
+  EXPECT_NE(com::take_error_description().find(L"Okres płacowy firmy nie jest ustawiony"), std::wstring::npos);
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_Wyplata"), 1);
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_ListaPlac"), 1);
+  Exec(L"INSERT INTO host_OkresPlacowy (hop_Id, hop_Rok, hop_Miesiac, hop_PrzelacznikA, hop_PrzelacznikB) "
+       L"VALUES (1, 2026, 3, 1, 0)");
+  EXPECT_EQ(payroll::DeletePayrollListById(provider(), list, true), S_OK) << LastError();
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_Wyplata"), 0);
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_WyplataSkladnik"), 0);
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM plb_ListaPlac"), 0);
+  com::revoke_class(accounting);
+  com::revoke_class(real);
 }
 
 TEST_F(Generation, ARefusedCreationWritesNothing) {

@@ -289,6 +289,7 @@ HRESULT CCoGeneratorWyplat::UstawNazweINumer(LONG templateId, BSTR title, BSTR n
   if (HRESULT hr = CheckState(true, false); FAILED(hr)) return hr;
   return com::guard([&]() -> HRESULT {
     if (RsEmpty(*templates_)) return varimo::BRO_E_DB_NORECORD;
+    CBroRsPosKeeper keep(templates_.get(), 0);
     HRESULT hr = FindInRs(templates_.get(), L"Id", Variant(int32_t{templateId}));
     if (FAILED(hr)) return hr;
     templates_->Fields()->Item(L"NazwaLP")->Value(Variant(title ? title : L""));
@@ -473,6 +474,26 @@ const com::DispatchTable<CCoGeneratorWyplat>& CCoGeneratorWyplat::dispatch_table
       {L"Generuj", 10, DispKind::method, {VT_BOOL}, 1, VT_EMPTY,
        [](T& g, const DispArgs& a, Variant*) {
          return g.Generuj(a.missing(0) ? VARIANT_FALSE : a[0].boolVal);
+       }},
+      // The out-arguments by reference, as a script host passes them.
+      {L"PodajDostepneMiesiace", 11, DispKind::method, {com::kDispOut, com::kDispOut, com::kDispOut}, 0, VT_EMPTY,
+       [](T& g, const DispArgs& a, Variant*) -> HRESULT {
+         LONG y = 0, m = 0, n = 0;
+         HRESULT hr = g.PodajDostepneMiesiace(&y, &m, &n);
+         if (FAILED(hr)) return hr;
+         for (const auto& [i, v] : {std::pair<size_t, LONG>{0, y}, {1, m}, {2, n}})
+           if (FAILED(hr = com::set_out(a[i], Variant(int32_t{v})))) return hr;
+         return S_OK;
+       }},
+      {L"PodajKolejnyMiesiacUP", 12, DispKind::method, {com::kDispOut, com::kDispOut, com::kDispOut}, 0, VT_EMPTY,
+       [](T& g, const DispArgs& a, Variant*) -> HRESULT {
+         VARIANT_BOOL present = VARIANT_FALSE;
+         LONG y = 0, m = 0;
+         HRESULT hr = g.PodajKolejnyMiesiacUP(&present, &y, &m);
+         if (FAILED(hr)) return hr;
+         if (FAILED(hr = com::set_out(a[0], Variant(present != VARIANT_FALSE)))) return hr;
+         if (FAILED(hr = com::set_out(a[1], Variant(int32_t{y})))) return hr;
+         return com::set_out(a[2], Variant(int32_t{m}));
        }},
   };
   return table;

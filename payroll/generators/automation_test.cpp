@@ -216,3 +216,69 @@ TEST_F(AutomationGenerator, ItsMembersAnswerByName) {
 
 }  // namespace
 }  // namespace payroll::generators::testing
+
+namespace payroll::generators::testing {
+namespace {
+
+// A script calls the two month members by name, passing its variables by
+// reference (a typed long, a variant), and reads what they were given; a
+// value instead of a reference is refused.
+TEST_F(AutomationGenerator, TheMonthMembersAnswerAScriptThroughItsReferences) {
+  period(2025, 3, false, true);
+  exec(L"INSERT INTO host_OkresMiesiac (hom_Rok, hom_Miesiac, hom_Przelacznik, hom_Rok2, hom_Miesiac2) VALUES "
+       L"(2025, 3, 1, 2025, 6)");
+  g = Attached();
+  auto d = g.query<IDispatch>();
+  ASSERT_TRUE(d);
+  auto ref = [](auto* p, VARTYPE vt) {
+    Variant v;
+    v.vt = static_cast<VARTYPE>(VT_BYREF | vt);
+    v.byref = p;
+    return v;
+  };
+  LONG y = 0, m = 0;
+  VARIANT count;
+  VariantInit(&count);
+  ASSERT_EQ(com::invoke_by_name(d.get(), L"PodajDostepneMiesiace", DISPATCH_METHOD,
+                                {ref(&y, VT_I4), ref(&m, VT_I4), ref(&count, VT_VARIANT)}, nullptr),
+            S_OK);
+  EXPECT_EQ(y, 2025);
+  EXPECT_EQ(m, 3);
+  EXPECT_EQ(count.vt, VT_I4);
+  EXPECT_EQ(count.lVal, 2);
+  VARIANT_BOOL present = VARIANT_FALSE;
+  LONG y2 = 0;
+  VARIANT m2;
+  VariantInit(&m2);
+  ASSERT_EQ(com::invoke_by_name(d.get(), L"podajkolejnymiesiacup", DISPATCH_METHOD,
+                                {ref(&present, VT_BOOL), ref(&y2, VT_I4), ref(&m2, VT_VARIANT)}, nullptr),
+            S_OK);
+  EXPECT_EQ(present, VARIANT_TRUE);
+  EXPECT_EQ(y2, 2025);
+  EXPECT_EQ(m2.lVal, 6);
+  EXPECT_EQ(com::invoke_by_name(d.get(), L"PodajDostepneMiesiace", DISPATCH_METHOD,
+                                {Variant(int32_t{0}), ref(&m, VT_I4), ref(&count, VT_VARIANT)}, nullptr),
+            DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(com::invoke_by_name(d.get(), L"PodajDostepneMiesiace", DISPATCH_METHOD, {ref(&y, VT_I4)}, nullptr),
+            DISP_E_BADPARAMCOUNT);
+}
+
+// Naming a template's list keeps the data set's current row.
+TEST_F(AutomationGenerator, NamingATemplatesListKeepsTheCurrentRow) {
+  ASSERT_EQ(g->PobierzSzablony(VARIANT_FALSE), S_OK) << com::take_error_description();
+  auto t = Set(&IGeneratorWyplat::get_Szablony);
+  ASSERT_TRUE(t);
+  ASSERT_GE(t->RecordCount(), 2);
+  t->MoveFirst();
+  const LONG first = t->Fields()->Item(L"Id")->Value().to_long();
+  t->MoveLast();
+  const LONG last = t->Fields()->Item(L"Id")->Value().to_long();
+  ASSERT_NE(first, last);
+  ASSERT_EQ(g->UstawNazweINumer(first, com::Bstr(L"Tytuł").get(), com::Bstr(L"N/1").get()), S_OK);
+  EXPECT_EQ(t->Fields()->Item(L"Id")->Value().to_long(), last);
+  ASSERT_EQ(FindInRs(t.get(), L"Id", Variant(int32_t{first})), S_OK);
+  EXPECT_EQ(t->Fields()->Item(L"NumerLP")->Value().to_wstring(), L"N/1");
+}
+
+}  // namespace
+}  // namespace payroll::generators::testing

@@ -57,6 +57,7 @@ namespace payroll::generators {
 template <class Base>
 class ChosenSource : public Base {
  public:
+  ChosenSource() { this->scriptsWithoutDotNetCheck_ = true; }
   HRESULT get_Umowy(IUnknown** out) override { return GiveTable(out, &ChosenTables::contracts); }
   HRESULT get_Skladniki(IUnknown** out) override { return GiveTable(out, &ChosenTables::components); }
   HRESULT get_WybraneSkladniki(IUnknown** out) override { return GiveTable(out, &ChosenTables::values); }

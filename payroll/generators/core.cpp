@@ -40,7 +40,7 @@ DATE DefaultMonth(const PayrollPeriod& p) {
   return p.switchB ? NextMonthEnd(m) : m;
 }
 
-bool IsCurrentPayrollMonth(const PayrollPeriod& p, DATE date) {
+DATE PayrollMonth(const PayrollPeriod& p) {
   DATE reference = MonthOf(p.year, p.month);
   if (!p.switchA && p.switchB) {
     const DATE next = NextMonthEnd(reference);
@@ -51,8 +51,23 @@ bool IsCurrentPayrollMonth(const PayrollPeriod& p, DATE date) {
       if (FirstOfMonth(m2) >= FirstOfMonth(second)) reference = m2;
     }
   }
+  return reference;
+}
+
+bool IsCurrentPayrollMonth(const PayrollPeriod& p, DATE date) {
+  const DATE reference = PayrollMonth(p);
   if (date == 0 && reference == 0) return true;
   return MonthEnd(date) == reference;
+}
+
+std::wstring NotPayrollMonthText(const PayrollPeriod& p, DATE month) {
+  auto named = [](DATE d) {
+    com::DateParts parts;
+    if (d == 0 || !com::parts_from_date(d, &parts)) return std::wstring(L"?");
+    return NazwaMiesiaca(parts.month) + L" " + std::to_wstring(parts.year);
+  };
+  return L"Miesiąc " + named(month) + L" nie jest miesiącem płacowym firmy (" + named(PayrollMonth(p)) +
+         L"); miesiąc płacowy zmienia pavento company set --payroll-month.\n";
 }
 
 std::wstring ActiveContractCondition(DATE month) {
@@ -263,12 +278,14 @@ HRESULT GeneratorCore::QueryReport(IUnknown* argument, ComPtr<IWyplatyGenRaport>
 
 HRESULT GeneratorCore::PrepareScripts() {
   bool exist = false;
-  HRESULT hr = scripts::CheckScriptsRunnable(connection_.get(), &exist);
+  HRESULT hr = scriptsWithoutDotNetCheck_ ? scripts::QueryScriptDefinitionsExist(connection_.get(), &exist)
+                                          : scripts::CheckScriptsRunnable(connection_.get(), &exist);
   if (FAILED(hr)) return hr;
   if (!exist || runner_) return S_OK;
   com::ComPtr<IScriptManager_Run> runner;
   std::wstring path;
   hr = scripts::PrepareScriptRunner(instance_.get(), runner, path);
+  if (hr == S_FALSE && !runner) return S_OK;  // no .NET run time: no runner
   if (FAILED(hr) || !runner) {
     if (!path.empty()) scripts::FinishScriptRunner(runner.get(), path);
     return FAILED(hr) ? hr : scripts::SKR_E_ASSEMBLY;
@@ -281,6 +298,8 @@ HRESULT GeneratorCore::PrepareScripts() {
 
 HRESULT GeneratorCore::MakeList(const std::function<HRESULT(IUnknown* list)>& fill, bool strict) {
   listId_ = 0;
+  listNumber_.clear();
+  hasListNumber_ = false;
   ComPtr<IPtxItem> list;
   HRESULT hr = CoCreateInstance(lists::CLSID_CoListaPlacPQV, nullptr, CLSCTX_ALL, IID_IPtxItem, list.put_void());
   if (FAILED(hr)) return hr;
@@ -299,18 +318,27 @@ HRESULT GeneratorCore::MakeList(const std::function<HRESULT(IUnknown* list)>& fi
     if (SUCCEEDED(hr)) hr = list->Validate();
     if (SUCCEEDED(hr)) hr = list->Save();
   }
-  if (FAILED(hr)) return hr;
-  // the new list's id and number
-  ComPtr<IPtxData> data = list.query<IPtxData>();
-  Variant id;
-  if (data && SUCCEEDED(data->GetId(&id)) && !id.is_empty_or_null()) listId_ = id.to_long();
+  // The list's number, also of a list that failed when it got one (the
+  // failure's description kept for the report).
+  ComPtr<IErrorInfo> info;
+  if (FAILED(hr)) GetErrorInfo(0, info.put());
   ComPtr<IListaPlacDane> dane = list.query<IListaPlacDane>();
   BSTR number = nullptr;
   if (dane && SUCCEEDED(dane->get_Numer(&number))) {
     com::Bstr held = com::Bstr::attach(number);
-    listNumber_ = std::wstring(held.view());
-    hasListNumber_ = true;
+    if (SUCCEEDED(hr) || !held.view().empty()) {
+      listNumber_ = std::wstring(held.view());
+      hasListNumber_ = true;
+    }
   }
+  if (FAILED(hr)) {
+    SetErrorInfo(0, info.get());
+    return hr;
+  }
+  // the new list's id
+  ComPtr<IPtxData> data = list.query<IPtxData>();
+  Variant id;
+  if (data && SUCCEEDED(data->GetId(&id)) && !id.is_empty_or_null()) listId_ = id.to_long();
   return hr;
 }
 
@@ -341,6 +369,8 @@ HRESULT GeneratorCore::MakePayout(IUnknown* self, bool* saved, HRESULT* stop) {
       GetErrorInfo(0, info.put());
       own.Rollback();
       SetErrorInfo(0, info.get());
+      // A payout refused for its month: the reason is the month.
+      if (r == GEN_E_NOMAINPAYOUT && !currentMonth_) com::set_error_info(r, NotPayrollMonthText(period_, month_));
       return r;
     }
     own.Commit();

@@ -27,8 +27,13 @@ struct PayrollPeriod {
   LONG year2 = 0, month2 = 0;
 };
 
+// The last day of the month the period designates for generation.
+DATE PayrollMonth(const PayrollPeriod& period);
 // Whether the date falls in the month the period designates for generation.
 bool IsCurrentPayrollMonth(const PayrollPeriod& period, DATE date);
+// What a payout of a month other than the payroll month is told: both
+// months and how the payroll month is changed, ended by a line break.
+std::wstring NotPayrollMonthText(const PayrollPeriod& period, DATE month);
 // The month's last day of the period's month, or of the month after it when
 // switch B is on.
 DATE DefaultMonth(const PayrollPeriod& period);
@@ -97,9 +102,12 @@ class GeneratorCore {
   // The script check and, when scripts exist and no runner is held, the runner.
   HRESULT PrepareScripts();
   // A new list of the template in hand: created, own transaction off, New
-  // with the template id, filled, validated, saved; its id and number kept.
-  // The list's result code is returned; *made tells whether it was created.
-  HRESULT MakeList(const std::function<HRESULT(IUnknown* list)>& fill, bool newMustSucceed);
+  // with the template id, filled, validated, saved; its id and number kept
+  // (the number also of a list that failed, when it got one). With strict,
+  // fill runs even when New failed and only S_OK goes on (S_FALSE of Save
+  // fails); else each step only after the last succeeded. The list's result
+  // code is returned.
+  HRESULT MakeList(const std::function<HRESULT(IUnknown* list)>& fill, bool strict);
   // The payout of the source in hand under a savepoint; nothing of it stays
   // when New, Validate or Save fails. *stop is set with the code when the
   // payout object could not be made (the run stops).
@@ -124,6 +132,9 @@ class GeneratorCore {
   com::ComPtr<IScriptManager_Run> runner_;
   std::wstring runnerPath_;
   bool ownRunner_ = false;  // prepared here, not handed over
+  // The generators of chosen components check that scripts exist only, not
+  // the .NET run time; without it their payouts run no script.
+  bool scriptsWithoutDotNetCheck_ = false;
   LONG listId_ = 0;
   std::wstring listNumber_;
   bool hasListNumber_ = false;

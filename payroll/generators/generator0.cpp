@@ -200,6 +200,13 @@ HRESULT CCoGeneratorWyplat0::Run(IWyplatyGenRaport* report, db::Recordset& sets)
     progress.Step();
     const HRESULT listResult =
         MakeList([&](IUnknown* list) { return FillListFromTemplate(list, sets); }, false);
+    // A list that failed before the numbering gave it a number is named by
+    // its template.
+    if (FAILED(listResult) && (!hasListNumber_ || listNumber_ == L"(auto)")) {
+      const Variant name = f->Item(L"slp_Nazwa")->Value();
+      listNumber_ = name.is_empty_or_null() ? L"" : name.to_wstring();
+      hasListNumber_ = true;
+    }
     HRESULT hr = report->DodajLP(base, listResult);
     if (FAILED(hr)) return hr;
     LONG saved = 0;

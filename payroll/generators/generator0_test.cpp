@@ -198,6 +198,45 @@ TEST_F(MonthGenerator, AFailedPayoutIsReportedWithItsReason) {
   EXPECT_EQ(rows[0].second, kListNotSaved);
 }
 
+// A payout refused for a month that is not the payroll month says which
+// month is, and how it is changed; the link stays after a line break.
+TEST_F(MonthGenerator, APayoutOfAnotherMonthNamesThePayrollMonth) {
+  FakePayouts();
+  FakePayout::behaviours = {{adamski, {GEN_E_NOMAINPAYOUT}}, {borowski, {GEN_E_LOCKED}}};
+  period(2025, 2, true, false);
+  auto g = Attached();
+  ASSERT_EQ(g->UstawMiesiac(2025, 3), S_OK);
+  auto report = Report();
+  ASSERT_EQ(Generate(g.get(), report.get()), S_OK);
+  const ReportRows rows = Rows(*report);
+  ASSERT_GE(rows.size(), 3u) << Narrow(rows);
+  EXPECT_EQ(rows[1].second,
+            std::wstring(L"Miesiąc Marzec 2025 nie jest miesiącem płacowym firmy (Luty 2025); miesiąc płacowy "
+                         L"zmienia pavento company set --payroll-month.\n") +
+                kNoMainPayoutLink);
+  EXPECT_EQ(rows[2].second, L"Dane do wypłaty są zablokowane.");  // other codes keep theirs
+  EXPECT_EQ(NotPayrollMonthText(PayrollPeriod{2025, 3, false, true}, Day(2025, 3, 31)),
+            L"Miesiąc Marzec 2025 nie jest miesiącem płacowym firmy (Kwiecień 2025); miesiąc płacowy zmienia "
+            L"pavento company set --payroll-month.\n");
+}
+
+// A template whose list cannot be saved: its row names its own list (by
+// its template when it got no number), never the list before it.
+TEST_F(MonthGenerator, AFailedListsRowNamesItsOwnList) {
+  FakePayouts();
+  exec(L"UPDATE plb_SzablonLP SET slp_IdSzablonuNumeruLP = 999 WHERE slp_Id = 2");
+  auto g = Attached();
+  auto report = Report();
+  ASSERT_EQ(Generate(g.get(), report.get()), S_OK);
+  const ReportRows rows = Rows(*report);
+  ASSERT_EQ(rows.size(), 4u) << Narrow(rows);
+  EXPECT_EQ(rows[0].first, L"Lista płac:  LP/1/03/2025 (Marzec 2025)");
+  EXPECT_EQ(rows[0].second, L"OK");
+  EXPECT_EQ(rows[3].first, L"Lista płac:  Alfa (Marzec 2025)") << Narrow(rows);
+  EXPECT_EQ(rows[3].second.rfind(L"Błąd: ", 0), 0u) << Narrow(rows);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM plb_ListaPlac"), 1);
+}
+
 TEST_F(MonthGenerator, RunsStopBeforeAnyList) {
   FakePayouts();
   {
@@ -241,11 +280,12 @@ TEST_F(MonthGenerator, RunsStopBeforeAnyList) {
          L"(9001, 1, 1, 2, N'retValue = 1M;')");
     const char* dotnet = std::getenv("PAVENTO_DOTNET");
     const std::string kept = dotnet ? dotnet : "";
-    unsetenv("PAVENTO_DOTNET");
+    setenv("PAVENTO_DOTNET", "", 1);  // switched off
     auto g = Attached();
     auto report = Report();
     EXPECT_EQ(Generate(g.get(), report.get()), scripts::SKR_E_NODOTNET);
     if (dotnet) setenv("PAVENTO_DOTNET", kept.c_str(), 1);
+    else unsetenv("PAVENTO_DOTNET");
     exec(L"DELETE FROM plb_SkladnikDefinicja WHERE spd_Id = 9001");
   }
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM plb_ListaPlac"), 0);

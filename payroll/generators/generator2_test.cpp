@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "payroll/generators/generators_testing.h"
 
 namespace payroll::generators::testing {
@@ -122,6 +124,27 @@ TEST_F(NewListOfChosenComponents, GenerateMakesOneListWithAPayoutOfEveryContract
   EXPECT_NE(rows[2].second, L"OK");
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM plb_ListaPlac"), 1);
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM t_Wyplata"), 2);
+}
+
+// Scripts defined and no .NET run time: generator 2 asks only whether
+// scripts exist, and generates without a runner (generator 0 would refuse).
+TEST_F(NewListOfChosenComponents, ScriptsWithoutDotNetDoNotStopTheRun) {
+  FakePayouts();
+  exec(L"INSERT INTO plb_SkladnikDefinicja (spd_Id, spd_IdSkladnika, spd_TypObiektu, spd_Typ, spd_Skrypt) VALUES "
+       L"(9001, 1, 1, 2, N'retValue = 1M;')");
+  const char* dotnet = std::getenv("PAVENTO_DOTNET");
+  const std::string kept = dotnet ? dotnet : "";
+  unsetenv("PAVENTO_DOTNET");
+  ASSERT_EQ(g->put_IdDefinicjiLP(Variant(int32_t{1})), S_OK) << com::take_error_description();
+  ASSERT_EQ(sp->DodajUmowe(adamski), S_OK) << com::take_error_description();
+  ASSERT_EQ(sp->DodajSkladnik(3), S_OK);
+  auto report = Report();
+  const HRESULT hr = Generate(report.get());
+  if (dotnet) setenv("PAVENTO_DOTNET", kept.c_str(), 1);
+  ASSERT_EQ(hr, S_OK) << com::take_error_description();
+  ASSERT_EQ(FakePayout::made.size(), 1u);
+  EXPECT_FALSE(FakePayout::made[0].runner);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM plb_ListaPlac"), 1);
 }
 
 // The number of the list made for the month is the numbering's, each

@@ -17,8 +17,9 @@ class CCoGeneratorWyplat3 : public GeneratorBaseObject<IGeneratorWyplat3, IGener
  public:
   // IGeneratorWyplat_Base
   HRESULT putref_Instance(IUnknown* instance) override {
+    // The payroll period is read when the list is chosen.
     return com::guard([&]() -> HRESULT {
-      HRESULT hr = AttachHost(instance);
+      HRESULT hr = AttachConnection(instance);
       if (FAILED(hr)) return hr;
       paySets_.Prepare();
       return S_OK;

@@ -45,6 +45,15 @@ class ExistingListGenerator : public GeneratorFixture {
   ComPtr<IGeneratorWyplat_FromZP> zp;
 };
 
+// Attaching reads no payroll period: without one the generator attaches,
+// and choosing a list, which reads it, says so.
+TEST_F(ExistingListGenerator, AttachingReadsNoPayrollPeriod) {
+  exec(L"DELETE FROM host_OkresPlacowy");
+  auto fresh = Make<IGeneratorWyplat_Base>(CLSID_CoGeneratorWyplat3);
+  ASSERT_EQ(fresh->putref_Instance(provider()), S_OK) << com::take_error_description();
+  EXPECT_TRUE(FAILED(fresh->put_IdListyPlac(50)));
+}
+
 TEST_F(ExistingListGenerator, ChoosingTheListTakesItsDataAndLoadsItsFreePaySets) {
   ASSERT_EQ(g->put_IdListyPlac(50), S_OK) << com::take_error_description();
   // Borowski's pay set has a payout in March; Dudek's is not paid in March

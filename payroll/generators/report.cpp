@@ -9,7 +9,7 @@
 #include "base/object/rights.h"
 #include "host/itf/instance.h"
 #include "platform/com/datetime.h"
-#include "platform/settings/registry.h"
+#include "platform/settings/settings.h"
 #include "varimo/dates.h"
 #include "varimo/errors.h"
 #include "varimo/recordset.h"
@@ -46,16 +46,11 @@ constexpr LONG kTaxSwitchesFunction = 184;
 }  // namespace
 
 std::wstring HelpAddress() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Brontel\\Brontel Qv\\Pavento Qv", 0, KEY_READ, &key) !=
-      ERROR_SUCCESS)
+  try {
+    return settings::store().get_string(settings::Root::LocalMachine, kHelpAddressKey, kHelpAddressValue).value_or(L"");
+  } catch (const settings::error&) {
     return L"";
-  wchar_t text[1024] = {};
-  DWORD type = 0, size = sizeof text - sizeof(wchar_t);
-  const LSTATUS r = RegQueryValueExW(key, kHelpAddressValue, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
-  RegCloseKey(key);
-  if (r != ERROR_SUCCESS || type != REG_SZ) return L"";
-  return std::wstring(text);
+  }
 }
 
 void SetShellOpen(ShellOpen open) {

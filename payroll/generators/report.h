@@ -21,8 +21,9 @@ namespace payroll::generators {
 inline constexpr const wchar_t* kListNotSaved =
     L"Błąd: lista płac nie została zapisana, ponieważ nie naliczono żadnej wypłaty.";
 inline constexpr const wchar_t* kNoMainPayoutLink = L"Brak wypłaty głownej";
-// The settings value (HKCU, the module's key) with the address of the help
-// page of the link, and its text when the value is missing.
+// The machine setting with the address of the link's help page; empty when
+// it is not set (the link then opens nothing).
+inline constexpr const wchar_t* kHelpAddressKey = L"SOFTWARE\\Pavento\\Help";
 inline constexpr const wchar_t* kHelpAddressValue = L"AdresPomocyBrakWyplatyGlownej";
 std::wstring HelpAddress();
 

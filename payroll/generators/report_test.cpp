@@ -1,5 +1,5 @@
 #include "payroll/generators/generators_testing.h"
-#include "platform/settings/registry.h"
+#include "platform/settings/settings.h"
 
 namespace payroll::generators::testing {
 namespace {
@@ -146,26 +146,13 @@ TEST_F(GenerationReport, AListNotSavedIsNotOK) {
   EXPECT_EQ(LastResult(), L"Błąd: " + CGetErrorInfo(GEN_E_LOCKED).Description());
 }
 
-// The help address in the settings store, removed after.
+// The help address in the machine's settings, removed after.
 class HelpAddressSetting {
  public:
   explicit HelpAddressSetting(const wchar_t* address) {
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Brontel\\Brontel Qv\\Pavento Qv", 0, nullptr, 0, KEY_ALL_ACCESS,
-                    nullptr, &key, &disposition);
-    RegSetValueExW(key, kHelpAddressValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(address),
-                   static_cast<DWORD>((wcslen(address) + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    settings::store().set_string(settings::Root::LocalMachine, kHelpAddressKey, kHelpAddressValue, address);
   }
-  ~HelpAddressSetting() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Brontel\\Brontel Qv\\Pavento Qv", 0, KEY_ALL_ACCESS, &key) ==
-        ERROR_SUCCESS) {
-      RegDeleteValueW(key, kHelpAddressValue);
-      RegCloseKey(key);
-    }
-  }
+  ~HelpAddressSetting() { settings::store().delete_value(settings::Root::LocalMachine, kHelpAddressKey, kHelpAddressValue); }
 };
 
 TEST_F(GenerationReport, TheWindowShowsTheRowsAndItsLinkOpensTheHelpPage) {

@@ -215,11 +215,9 @@ void CWyplatyGen_DodajUpDlg::OnSaveData(CPtxDataExchange& dx) {
   if (departmentMode == 1 && department == kNoId) dx.AddError(ctl::kDepartment, L"Proszę wybrać dział.");
 }
 
-std::wstring AddContractsQuery(const std::wstring& d, LONG departmentMode, LONG department, LONG way,
-                               bool mainPayout) {
-  const std::wstring active = L"DateDiff(month,up_DataOd," + d + L")>=0 and (up_DataDo is null OR DateDiff(month,up_DataDo," +
-                              d + L")<=0) and (up_DataRozwiazania is null OR DateDiff(month,up_DataRozwiazania," + d +
-                              L")<=0)";
+std::wstring AddContractsQuery(DATE month, LONG departmentMode, LONG department, LONG way, bool mainPayout) {
+  const std::wstring d = SqlOkDateW(month);
+  const std::wstring active = ::payroll::generators::ActiveContractCondition(month);
   std::wstring q = departmentMode == 1
                        ? L"SELECT up_Id FROM vwPavUmowy WHERE " + active + L" AND  dzi_Id=" + std::to_wstring(department)
                        : L"SELECT up_Id FROM plb_Umowa WHERE " + active;
@@ -338,7 +336,7 @@ void CWyplatyGen_PpChosen::OnAddAll() {
     ComPtr<db::Connection> c = Connection();
     if (!c) return E_POINTER;
     auto rs = c->Execute(
-        AddContractsQuery(SqlOkDateW(month), dlg.departmentMode, dlg.department, dlg.way, dlg.mainPayout));
+        AddContractsQuery(month, dlg.departmentMode, dlg.department, dlg.way, dlg.mainPayout));
     std::vector<LONG> ids;
     for (; !rs->EndOfFile(); rs->MoveNext()) ids.push_back(rs->Fields()->Item(LONG{0})->Value().to_long());
     int added = 0, refused = 0;

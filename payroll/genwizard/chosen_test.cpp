@@ -85,7 +85,7 @@ class ChosenComponentsWizard : public payroll::generators::testing::GeneratorFix
   }
   std::set<LONG> Found(LONG departmentMode, LONG department, LONG way, bool main) {
     auto rs = connection->Execute(
-        AddContractsQuery(SqlOkDateW(Day(2025, 3, 31)), departmentMode, department, way, main));
+        AddContractsQuery(Day(2025, 3, 31), departmentMode, department, way, main));
     std::set<LONG> ids;
     for (; !rs->EndOfFile(); rs->MoveNext()) ids.insert(rs->Fields()->Item(LONG{0})->Value().to_long());
     return ids;
@@ -463,7 +463,7 @@ TEST_F(ChosenComponentsWizard, TheContractsOfTheMonthByDepartmentAndPayoutKind) 
   EXPECT_EQ(Found(0, kNoId, 1, true), (std::set<LONG>{borowski, cichy}));
   EXPECT_EQ(Found(0, kNoId, 1, false), (std::set<LONG>{adamski, borowski}));
   EXPECT_EQ(Found(1, sprzedaz, 1, false), (std::set<LONG>{borowski}));
-  const std::wstring d = SqlOkDateW(Day(2025, 3, 31));
+  const DATE d = Day(2025, 3, 31);
   EXPECT_NE(AddContractsQuery(d, 1, 7, 0, true).find(L") AND  dzi_Id=7"), std::wstring::npos);
   EXPECT_NE(AddContractsQuery(d, 0, kNoId, 1, false).find(L"wyp_RozliczaECP=0 )"), std::wstring::npos);
 

@@ -279,6 +279,27 @@ TEST_F(GenerationWizard, ARunThatFailsAfterSavingEndsAsFinishedOneThatSavedNothi
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM plb_Wyplata WHERE wyp_IdListyPlac = 50"), 1);
 }
 
+// Mode 9 stopped part-way: the first template's list is saved, then no
+// payout object can be made. The wizard ends as finished, so Finish cannot
+// make that template's list a second time.
+TEST_F(GenerationWizard, TheMonthRunThatStoppedAfterAListEndsTheWizard) {
+  static int made = 0;
+  made = 0;
+  own.push_back(com::register_class(payout::CLSID_CoWyplataPQV, L"", L"", [](REFIID r, void** p) {
+    if (++made > 2) return E_OUTOFMEMORY;
+    return com::create_instance<payroll::generators::testing::FakePayout>(nullptr, r, p);
+  }));
+  CWyplatyGenSheet sheet(9, host(), kNoId, kNoId, kNoId);
+  ASSERT_EQ(sheet.GetSetupResult(), S_OK);
+  ScriptedUser user;
+  user.Press(ID_WIZFINISH).Answer(IDOK);
+  EXPECT_EQ(sheet.DoModal(), kFinished);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM plb_ListaPlac WHERE lp_IdDefinicjiLP = 1"), 1);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM plb_ListaPlac WHERE lp_IdDefinicjiLP = 2"), 0);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM t_Wyplata"), 2);
+  EXPECT_FALSE(shown.empty()) << "the report of what was saved is shown";
+}
+
 TEST_F(GenerationWizard, AChoiceWithoutARowAddsNothingIntoAList) {
   List(50);
   own.push_back(com::register_class(payroll::lists::CLSID_CoUmowaZpLookup, L"", L"", [](REFIID r, void** p) {

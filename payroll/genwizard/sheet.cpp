@@ -2,6 +2,7 @@
 
 #include "base/object/connection.h"
 #include "base/object/errorlist.h"
+#include "payroll/components/probes.h"
 #include "payroll/print/listprint.h"
 #include "platform/com/api.h"
 #include "platform/com/classtable.h"
@@ -53,8 +54,16 @@ ComPtr<I> MakeGenerator(REFCLSID clsid) {
 
 LONG PayoutsOfList(IUnknown* instance, LONG list) {
   ComPtr<db::Connection> c = pavento::FactoryConnection(instance);
-  if (!c || list <= 0) return 0;
-  auto rs = c->Execute(L"SELECT COUNT(*) FROM plb_Wyplata WHERE wyp_IdListyPlac = ?", {Variant(int32_t{list})});
+  LONG count = 0;
+  if (!c || list <= 0 || FAILED(::payroll::CountPayoutsOfList(c.get(), list, &count))) return 0;
+  return count;
+}
+
+// Every payroll list of the company: a new list is kept only with payouts.
+LONG AllLists(IUnknown* instance) {
+  ComPtr<db::Connection> c = pavento::FactoryConnection(instance);
+  if (!c) return 0;
+  auto rs = c->Execute(L"SELECT COUNT(*) FROM plb_ListaPlac");
   return rs->EndOfFile() ? 0 : rs->Fields()->Item(LONG{0})->Value().to_long();
 }
 
@@ -163,17 +172,19 @@ BOOL CWyplatyGenSheet::Finish(CWyplatyGen_PpBase& page) {
     ReportErrorToHost(instance.get(), page.GetSafeHwnd(), FAILED(hr) ? hr : E_POINTER, nullptr, IID_NULL);
     return FALSE;
   }
-  // Payouts into an existing list are saved one by one: what a failed run
-  // saved stays.
+  // What a run that stopped part-way saved stays (payouts into an existing
+  // list one by one, each new list with its payouts): the wizard ends then,
+  // so that Finish cannot make them again.
   const bool intoList = mode_ == 1 || mode_ == 3;
-  const LONG before = intoList ? PayoutsOfList(instance.get(), listId_) : 0;
+  auto saved = [&] { return intoList ? PayoutsOfList(instance.get(), listId_) : AllLists(instance.get()); };
+  const LONG before = saved();
   hr = base->Generate(VARIANT_TRUE, report.get());
   if (SUCCEEDED(hr)) {
     report->Pokaz();
     return TRUE;
   }
   ReportErrorToHost(instance.get(), page.GetSafeHwnd(), hr, nullptr, IID_NULL);
-  if (intoList && PayoutsOfList(instance.get(), listId_) > before) {
+  if (saved() > before) {
     report->Pokaz();
     return TRUE;
   }

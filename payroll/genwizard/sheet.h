@@ -227,10 +227,9 @@ class CWyplatyGen_DodajUpDlg : public CPtxDialog {
   com::ComPtr<IUnknown> instance_;
 };
 
-// The query of "Dodaj zbiorczo": the contracts of the month (D the SQL date
-// text of the month), of one department, without a payout of the kind.
-std::wstring AddContractsQuery(const std::wstring& d, LONG departmentMode, LONG department, LONG way,
-                               bool mainPayout);
+// The query of "Dodaj zbiorczo": the contracts active in the month, of one
+// department, without a payout of the kind in it.
+std::wstring AddContractsQuery(DATE month, LONG departmentMode, LONG department, LONG way, bool mainPayout);
 
 // The grid pages of the chosen components: contracts and components, each
 // with add, remove, remove all and show; the contracts also with "Dodaj

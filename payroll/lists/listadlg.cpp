@@ -91,7 +91,7 @@ bool CListaPlacDlg::IncomeOfAnotherYear() {
 }
 
 void CListaPlacDlg::OnLoadData(CPtxDataExchange& dx) {
-  CB_FillKategoria(list_.GetDataConnection().get(), dx, listdlg::kCategory, 1, FALSE);
+  CB_FillKategoria(list_.GetDataConnection().get(), dx, listdlg::kCategory, 1, TRUE);
   CPtxFields f(list_.GetRecordset(0).get());
   DLX_Text(dx, listdlg::kName, f, L"lp_Tytul");
   DLX_Text(dx, listdlg::kNumber, f, L"lp_Numer");

@@ -206,6 +206,18 @@ TEST_F(ListWindow, ShowsTheListAndSavesTheOtherFieldsWithAnUnchangedPayDate) {
   EXPECT_EQ(::ui::CDateEdit::Format(column(L"lp_DataSkladek").to_date()), L"2024-08-15");
   EXPECT_EQ(::ui::CDateEdit::Format(column(L"lp_DataZaliczek").to_date()), L"2024-08-20");
   EXPECT_EQ(stored_pay_date(), L"2024-08-05");
+
+  // "(brak)" clears the chosen category: no category is NULL in a list.
+  l.reset();  // its edit lock goes with it
+  auto again = list();
+  ASSERT_EQ(again->GetItem()->Load(provider(), Variant(int32_t{id})), S_OK);
+  ASSERT_EQ(again->GetItem()->Edit(), S_OK);
+  ScriptedUser clearing;
+  clearing.Do(L"the category shown", [](CDialog& d) { EXPECT_EQ(d.GetDlgItemText(kCategory), L"Premie"); })
+      .Choose(kCategory, L"(brak)")
+      .Press(IDOK);
+  EXPECT_EQ(again->ShowDialog(nullptr), IDOK) << again->Errors().Text();
+  EXPECT_TRUE(column(L"lp_IdKategorii").is_empty_or_null());
 }
 
 // The income-year row: hidden without the flag, the controls below moved

@@ -23,9 +23,11 @@ namespace {
 constexpr UINT kTemplatesContextMenu = 2055, kPaySetsContextMenu = 2054;
 
 const TemplateListSpec kTemplatesSpec{L"Szablony list płac", L"Definicje list płac", CLSID_CoSzablonLP,
-                                      kTemplateFlagGroup, kTemplateObjectType, false, kTemplatesContextMenu};
+                                      kTemplateFlagGroup, kTemplateObjectType, false, kTemplatesContextMenu,
+                                      L"Pavento.SzablonyLP"};
 const TemplateListSpec kPaySetsSpec{L"Szablony zestawów płacowych", L"Zestawy płacowe", CLSID_CoSzablonZP,
-                                    kPaySetFlagGroup, kPaySetObjectType, true, kPaySetsContextMenu};
+                                    kPaySetFlagGroup, kPaySetObjectType, true, kPaySetsContextMenu,
+                                    L"Pavento.SzablonZestawyPlacowe"};
 
 // The row popup of a list: the window menu's (full) or the context menu's.
 ::ui::CMenu RowPopup(bool printable, bool context) {
@@ -150,6 +152,8 @@ CSzablonyListView::CSzablonyListView(const TemplateListSpec& spec, CComPtxServic
   RegisterMenus();
   const GridTables& grid = spec.printable ? ZestawyPlacoweGrid() : SzablonyLPGrid();
   SetGridConfig(grid.list, grid.columns, grid.columnCount, grid.tables, grid.tableCount, grid.configName);
+  SetViewConfigName(spec.viewConfigName);
+  SetViewMode(3);
   GetContainer().SetSummaryGrid(TRUE);
   SetContextMenu(spec.contextMenu, 0, ID_PTX_OBJECT_EDIT);
   SetObjectClass(0, spec.objectClass, Variant::null());

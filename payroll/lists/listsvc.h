@@ -83,6 +83,7 @@ struct TemplateListSpec {
   LONG objectType;
   bool printable;  // a print command and its menu entries
   UINT contextMenu;
+  const wchar_t* viewConfigName;  // where the filter state is kept
 };
 
 class CSzablonyListView : public CPtxGridView {

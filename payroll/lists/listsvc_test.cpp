@@ -210,6 +210,34 @@ TEST_F(TemplateLists, TheFlagChoiceFiltersOnTheListsOwnGroup) {
   }
 }
 
+// Each list keeps its filter under its own view-configuration name (not the
+// grid configuration's) and comes back with it; both in view mode 3.
+TEST_F(TemplateLists, TheFilterIsKeptUnderTheViewConfigurationName) {
+  exec(L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (2, 42, 1, N'Czerwona'), "
+       L"(4, 41, 1, N'Zestawowa')");
+  for (const bool paySets : {false, true}) {
+    SCOPED_TRACE(paySets);
+    const wchar_t* name = paySets ? L"Pavento.SzablonZestawyPlacowe" : L"Pavento.SzablonyLP";
+    const LONG flag = paySets ? 4 : 2;
+    ASSERT_EQ(Make(paySets), S_OK);
+    EXPECT_EQ(List()->GetConfigName(), name);
+    EXPECT_EQ(List()->GetViewMode(), 3);
+    List()->Filter()->Flag().SetValue(flag);
+    List()->Filter()->LoadData();
+    view->CloseView();
+    EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM vwcg_Konfiguracja WHERE vwcg_Section = N'" + std::wstring(name) + L"'")
+                  .to_long(),
+              1);
+    view.reset();
+    erp.reset();
+    ASSERT_EQ(Make(paySets), S_OK);
+    EXPECT_EQ(List()->Filter()->Flag().GetValue(), flag);
+    view->CloseView();
+    view.reset();
+    erp.reset();
+  }
+}
+
 TEST_F(TemplateLists, TheFlagChoiceIsRestoredOnlyFromStateVersionTwo) {
   for (LONG version : {1, 2}) {
     SCOPED_TRACE(version);

@@ -340,12 +340,13 @@ std::wstring component_split(long id, bool values) {
   s += L" " + from + L"LEFT JOIN kw_Pozycja ON kkwp_IdKarty=kkw_Id LEFT JOIN " + card_sums() +
        L" AS C ON kw_Pozycja.kkwp_IdKarty = C.kkwp_IdKarty, " + kTargets;
   s += format(L" WHERE (lp_Id=%ld) AND (sp_KWTyp=1) AND %ls", id, kOnPosition);
-  if (values) {
-    s += L" UNION ALL SELECT wyps_IdSkladnika, up_IdPracownika, NULL, NULL, wyps_WartoscFin " +
-         std::wstring(from).replace(from.find(L"LEFT JOIN kw__Karta"), 4, L"INNER") + L"INNER JOIN " + card_sums() +
-         L" AS C ON C.kkwp_IdKarty = kkw_Id";
-    s += format(L" WHERE (lp_Id=%ld) AND (sp_KWTyp=1) AND (", id) + sum_case + L"=0)";
-  }
+  // The whole value on no cost centre and no order where the card's
+  // coefficients add up to 0: its keys are grouping keys too.
+  s += std::wstring(L" UNION ALL SELECT wyps_IdSkladnika, up_IdPracownika, NULL, NULL") +
+       (values ? L", wyps_WartoscFin " : L" ") +
+       std::wstring(from).replace(from.find(L"LEFT JOIN kw__Karta"), 4, L"INNER") + L"INNER JOIN " + card_sums() +
+       L" AS C ON C.kkwp_IdKarty = kkw_Id";
+  s += format(L" WHERE (lp_Id=%ld) AND (sp_KWTyp=1) AND (", id) + sum_case + L"=0)";
   return s + L") AS D";
 }
 

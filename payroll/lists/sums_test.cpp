@@ -1,6 +1,7 @@
 // The payroll list's sums for the host: list sums, employees, component
 // sums, booking figures, and amounts split over cost centres and orders.
 #include <cinttypes>
+#include <set>
 #include <string>
 
 #include "payroll/lists/lists_testing.h"
@@ -305,7 +306,21 @@ TEST_F(SumsTest, ComponentSumsGroupedSplitEachComponentBySetting) {
   EXPECT_EQ(l->GetGroupingKeys(VARIANT_FALSE, VARIANT_FALSE, VARIANT_FALSE, rs.put()), E_INVALIDARG);
   ASSERT_EQ(l->GetGroupingKeys(VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE, rs.put()), S_OK);
   EXPECT_EQ(columns(rs.get()), "PRAC,MPK");
-  EXPECT_EQ(dump(rs.get()), "10|1; 10|2; 10|3; 20|1; 20|2");
+  // Every combination the grouped sums book, the zero-sum card's whole
+  // value on no cost centre (20|-) included.
+  EXPECT_EQ(dump(rs.get()), "10|1; 10|2; 10|3; 20|-; 20|1; 20|2");
+  std::set<std::string> booked;
+  std::string sums = grouped(true, true, false) + "; ";
+  for (size_t at = 0, end; (end = sums.find("; ", at)) != std::string::npos; at = end + 2) {
+    const std::string row = sums.substr(at, end - at);  // SKLADNIK|PRAC|MPK|SUMA
+    const size_t first = row.find('|'), last = row.rfind('|');
+    booked.insert(row.substr(first + 1, last - first - 1));
+  }
+  std::set<std::string> keys;
+  const std::string listed = dump(rs.get()) + "; ";
+  for (size_t at = 0, end; (end = listed.find("; ", at)) != std::string::npos; at = end + 2)
+    keys.insert(listed.substr(at, end - at));
+  EXPECT_EQ(keys, booked);
   EXPECT_EQ(static_cast<db::Recordset*>(rs.get())->ActiveConnection().get(), nullptr);
 }
 

@@ -100,7 +100,7 @@ BOOL CSzablonLPDlg::OnInitDialog() {
 void CSzablonLPDlg::OnLoadData(CPtxDataExchange& dx) {
   com::ComPtr<db::Connection> connection = templ_.GetDataConnection();
   static const LBEntry kAdvancesDays[] = {{sd::kAdvancesDayCode, sd::kAdvancesDayText}};
-  CB_FillKategoria(connection.get(), dx, sd::kCategory, 1, FALSE);
+  CB_FillKategoria(connection.get(), dx, sd::kCategory, 1, TRUE);
   CB_Fill(dx, sd::kAdvancesDay, kAdvancesDays, 1, TRUE, nullptr, 0);
   CB_Fill_DzienPrzekazaniaSkladekZUS(dx, sd::kContributionsDay);
   CB_Fill_DzienWyplaty(dx, sd::kPayDay);
@@ -125,7 +125,10 @@ void CSzablonLPDlg::OnSaveData(CPtxDataExchange& dx) {
   DSX_Text(dx, sd::kName, f, L"slp_Nazwa");
   DSX_Text(dx, sd::kDescription, f, L"slp_Opis");
   DSX_Text(dx, sd::kText, f, L"slp_Tekst");
-  DSX_CBIdent(dx, sd::kCategory, f, L"slp_IdKategorii");
+  // "(brak)" stored as the object stores no category.
+  com::Variant category;
+  if (DSX_CBIdent(dx, sd::kCategory, category))
+    templ_.put_IdKategorii(category.is_empty_or_null() ? com::Variant(int32_t{kNoCategory}) : category);
   DSX_CBIdent(dx, sd::kNameFormat, f, L"slp_IdSzablonuNazwyLP");
   DSX_CBIdent(dx, sd::kNumberFormat, f, L"slp_IdSzablonuNumeruLP");
   DSX_CBIdent(dx, sd::kPayDay, f, L"slp_DataWyplaty");

@@ -57,7 +57,10 @@ TEST_F(TemplateWindow, ANewTemplateShowsItsChoicesAndTheAddButtonsAreBound) {
             EXPECT_EQ(d.GetDlgItemAs<::ui::CComboBox>(sd::kAdvancesDay)->GetCurSel(), 0);
             // The formats of payroll lists only.
             EXPECT_EQ(ComboItems(d, sd::kNameFormat).size(), 5u);
-            EXPECT_EQ(ComboItems(d, sd::kCategory), (std::vector<std::pair<std::wstring, LONG>>{{L"Premie", 3}}));
+            EXPECT_EQ(ComboItems(d, sd::kCategory),
+                      (std::vector<std::pair<std::wstring, LONG>>{{L"(brak)", kNoCategory}, {L"Premie", 3}}));
+            // a new template has no category: "(brak)" chosen
+            EXPECT_EQ(d.GetDlgItemAs<::ui::CComboBox>(sd::kCategory)->GetCurSel(), 0);
             EXPECT_TRUE(d.GetDlgItem(sd::kNameExample)->IsReadOnly());
             EXPECT_TRUE(d.GetDlgItem(sd::kNumberExample)->IsReadOnly());
             struct Binding {
@@ -120,6 +123,20 @@ TEST_F(TemplateWindow, ExamplesFollowTheFormatsAndTheTextWhenItIsLeft) {
   EXPECT_EQ(scalar(L"SELECT slp_IdSzablonuNumeruLP FROM plb_SzablonLP").to_long(), 7);
   EXPECT_EQ(scalar(L"SELECT slp_IdKategorii FROM plb_SzablonLP").to_long(), 3);
   EXPECT_EQ(text(L"SELECT slp_FormatNumeru FROM plb_SzablonLP").rfind(L"PREMIA/", 0), 0u);
+
+  // "(brak)" clears the category, stored as the object stores none.
+  t.reset();  // its edit lock goes with it
+  const LONG stored = scalar(L"SELECT slp_Id FROM plb_SzablonLP").to_long();
+  auto again = edited(stored);
+  ScriptedUser clearing;
+  clearing.Choose(sd::kCategory, L"(brak)").Press(IDOK);
+  EXPECT_EQ(again->ShowDialog(nullptr), IDOK) << again->Errors().Text();
+  auto made = templ();
+  ASSERT_EQ(made->GetItem()->New(provider(), Variant()), S_OK);
+  Variant none;
+  ASSERT_EQ(made->get_IdKategorii(&none), S_OK);
+  EXPECT_EQ(scalar(L"SELECT slp_IdKategorii FROM plb_SzablonLP").to_long(), kNoCategory);
+  EXPECT_EQ(none.to_long(), kNoCategory);
 }
 
 TEST_F(TemplateWindow, AMissingNumberingComponentKeepsTheExamplesSilently) {

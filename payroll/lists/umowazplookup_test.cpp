@@ -6,6 +6,7 @@
 
 #include "host/payroll/components.h"
 #include "host/payroll/itf.h"
+#include "host/payroll/records.h"
 #include "payroll/lists/lists_testing.h"
 #include "platform/ui/testing.h"
 #include "varimo/dlg_period.h"
@@ -236,6 +237,63 @@ TEST_F(UmowaZpLookup, PeriodChoicesFilterTheGridACancelledDayIsRefusedAndTheFilt
       })
       .Cancel();
   EXPECT_EQ(view->ShowModal(nullptr, provider()), S_FALSE);
+}
+
+// Contracts made by the host with each kind: the window's kind choice
+// offers exactly the pay sets of that kind, "(dowolny)" all of them.
+TEST_F(UmowaZpLookup, EachContractKindFiltersThePaySetsOfThatKind) {
+  const auto& names = hp::contract_kind_names();
+  ASSERT_EQ(names.size(), 6u);
+  std::vector<LONG> sets;
+  for (LONG kind = 1; kind <= 6; ++kind) {
+    hp::ContractData k;
+    k.employee = 7;
+    k.number = L"U/K" + std::to_wstring(kind);
+    // one after another, each a year
+    k.from = hp::day_of(day(2010 + kind, 1, 1));
+    if (kind != 1) k.to = hp::day_of(day(2010 + kind, 12, 31));
+    k.kind = kind;
+    const LONG id = hp::add_contract(*connection, k);
+    exec(L"INSERT INTO plb_UmowaZestaw (upz_Id, upz_IdUmowy, upz_Nazwa) VALUES (?, ?, N'Zestaw')",
+         {Variant(int32_t{id}), Variant(int32_t{id})});
+    sets.push_back(id);
+  }
+  // Without a kind: open-ended without an end, else fixed-term.
+  hp::ContractData plain;
+  plain.employee = 7;
+  plain.number = L"U/P";
+  plain.from = hp::day_of(day(2020, 1, 1));
+  plain.to = hp::day_of(day(2020, 6, 30));
+  const LONG fixed = hp::add_contract(*connection, plain);
+  exec(L"INSERT INTO plb_UmowaZestaw (upz_Id, upz_IdUmowy, upz_Nazwa) VALUES (?, ?, N'Zestaw')",
+       {Variant(int32_t{fixed}), Variant(int32_t{fixed})});
+  EXPECT_EQ(hp::contract_kind_of(L"okres próbny"), 3);
+  EXPECT_EQ(hp::contract_kind_of(L"próbny"), 0);
+
+  ComPtr<IPtxLookup> list = lookup.query<IPtxLookup>();
+  ASSERT_EQ(list->Init(provider(), Variant::null()), S_OK);
+  ScriptedUser user;
+  for (LONG kind = 1; kind <= 6; ++kind) {
+    std::set<LONG> want{sets[static_cast<size_t>(kind - 1)]};
+    if (kind == 2) want.insert(fixed);
+    user.Choose(uz::kKind, names[static_cast<size_t>(kind - 1)])
+        .Do(L"kind " + std::to_wstring(kind), [&, want, kind](CDialog& d) {
+          EXPECT_EQ(Dlg(d).m_nRodzajUmowy, kind);
+          EXPECT_EQ(rows(d), want) << kind;
+        });
+  }
+  user.Choose(uz::kKind, L"(dowolny)")
+      .Do(L"any kind", [&](CDialog& d) { EXPECT_EQ(rows(d).size(), 7u); })
+      .Cancel();
+  EXPECT_EQ(lookup.query<IPtxView>()->ShowModal(nullptr, provider()), S_FALSE);
+  // An open-ended contract has no end; a kind is 1 to 6.
+  hp::ContractData bad = plain;
+  bad.from = hp::day_of(day(2030, 1, 1));
+  bad.to = hp::day_of(day(2030, 2, 1));
+  bad.kind = 1;
+  EXPECT_THROW(hp::add_contract(*connection, bad), com::com_error);
+  bad.kind = 7;
+  EXPECT_THROW(hp::add_contract(*connection, bad), com::com_error);
 }
 
 TEST_F(UmowaZpLookup, TheStoredRecordIsReadOnlyInItsVersionAndLength) {

@@ -549,6 +549,8 @@ class CQVADaneWdrozeniowe
     : public _ObiektImpl<CQVADaneWdrozeniowe, QVA::DaneWdrozeniowe, CCoDaneWdrozeniowePracownikaPQV> {
  public:
   static constexpr bool kAnswersObiekt = true;
+  // An employee's opening balances: the script names the record.
+  static constexpr LONG kDefaultRecordId = 0;
   HRESULT UstawChorobeWOstatnich3Miesiacach(VARIANT_BOOL illness, LONG month, CY base) override {
     return m_pObject->UstawChorobeWOstatnich3Miesiacach(illness, month, base);
   }

@@ -10,6 +10,7 @@
 #include "payroll/params/params.h"
 #include "payroll/params/params_testing.h"
 #include "platform/settings/settings.h"
+#include "varimo/rtinstance.h"
 
 namespace payroll::params::testing {
 namespace {
@@ -121,6 +122,86 @@ TEST_F(ParamsModule, FacesAreMadeByProgIdLoadedThroughTheirObjectAndLateBound) {
     EXPECT_EQ(CoCreateInstance(clsid, outer->unknown(), CLSCTX_ALL, IID_IUnknown, inner.put_void()),
               c.aggregates ? S_OK : CLASS_E_NOAGGREGATION);
   }
+}
+
+// What a script alone can do: the face by ProgID, its record loaded by the
+// face's own "Wczytaj" (the company's record by default, an employee's
+// opening balances by id) on the running program's instance, a value changed
+// and saved; an id naming nothing fails with the object's text; a business
+// object of the face's class given to "DolaczObiekt" is loaded.
+TEST_F(ParamsModule, AScriptLoadsChangesAndSavesEachFaceByItself) {
+  if (!rates) rates = host::register_rates_service();
+  CRtInstance::SetInstance(static_cast<IPtxInstance*>(instance.get()));
+  struct Reset {
+    ~Reset() { CRtInstance::SetInstance(nullptr); }
+  } reset;
+  auto by_progid = [](const wchar_t* progid) {
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
+    ComPtr<IDispatch> face;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, face.put_void()), S_OK);
+    return face;
+  };
+  struct Case {
+    const wchar_t* progid;
+    std::vector<Variant> load;
+    const wchar_t* member;
+    Variant value;
+    const wchar_t* check;  // the stored value, as SQL
+  };
+  const Case cases[] = {
+      {L"Dazirizedaror.QVAParametryPavento", {}, L"LiczbaUbezpieczonych", Variant(int32_t{17}),
+       L"SELECT gp_LiczbaUbezpieczonych FROM plb_Parametr"},
+      {L"Dazirizedaror.QVAParametryECP", {Variant(int32_t{1})}, L"NocneProcent", Variant(), nullptr},
+      {L"Dazirizedaror.QVADaneWdrozeniowe", {Variant(int32_t{2})}, L"PrzychodW", Variant(), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(c.progid)));
+    ComPtr<IDispatch> face = by_progid(c.progid);
+    ASSERT_TRUE(face);
+    Variant r;
+    EXCEPINFO ex{};
+    const HRESULT loaded = com::invoke_by_name(face.get(), L"Wczytaj", DISPATCH_METHOD, c.load, &r, &ex);
+    const std::wstring why = com::Bstr::attach(ex.bstrDescription).str();
+    SysFreeString(ex.bstrSource);
+    SysFreeString(ex.bstrHelpFile);
+    ASSERT_EQ(loaded, S_OK) << com::to_utf8(why);
+    Variant id;
+    ASSERT_EQ(com::invoke_by_name(face.get(), L"Id", DISPATCH_PROPERTYGET, {}, &id), S_OK);
+    EXPECT_EQ(id.to_long(), c.load.empty() ? 1 : c.load[0].to_long());
+    Variant v;
+    ASSERT_EQ(com::invoke_by_name(face.get(), c.member, DISPATCH_PROPERTYGET, {}, &v), S_OK);
+    if (!c.check) continue;
+    ASSERT_EQ(com::invoke_by_name(face.get(), c.member, DISPATCH_PROPERTYPUT, {c.value}, &r), S_OK);
+    ASSERT_EQ(com::invoke_by_name(face.get(), L"Zapisz", DISPATCH_METHOD, {}, &r), S_OK);
+    EXPECT_EQ(scalar(c.check), c.value.to_long());
+  }
+
+  // An id naming nothing: the object's failure with its text, nothing loaded.
+  ComPtr<IDispatch> balances = by_progid(L"Dazirizedaror.QVADaneWdrozeniowe");
+  Variant r;
+  EXCEPINFO ex{};
+  const HRESULT hr = com::invoke_by_name(balances.get(), L"Wczytaj", DISPATCH_METHOD, {Variant(int32_t{999})}, &r, &ex);
+  EXPECT_TRUE(FAILED(hr));
+  EXPECT_FALSE(com::Bstr::attach(ex.bstrDescription).str().empty());
+  SysFreeString(ex.bstrSource);
+  SysFreeString(ex.bstrHelpFile);
+  // The opening balances name their employee.
+  EXCEPINFO none{};
+  EXPECT_TRUE(FAILED(com::invoke_by_name(balances.get(), L"Wczytaj", DISPATCH_METHOD, {}, &r, &none)));
+  SysFreeString(none.bstrDescription);
+  SysFreeString(none.bstrSource);
+  SysFreeString(none.bstrHelpFile);
+
+  // A loaded object of the face's class, attached.
+  ComPtr<IPtxItem> company;
+  ASSERT_EQ(CoCreateInstance(CLSID_CoParametryPavento, nullptr, CLSCTX_ALL, IID_IPtxItem, company.put_void()), S_OK);
+  ASSERT_EQ(company->Load(provider(), Variant(int32_t{1})), S_OK);
+  ComPtr<IDispatch> attached = by_progid(L"Dazirizedaror.QVAParametryPavento");
+  ASSERT_EQ(com::invoke_by_name(attached.get(), L"DolaczObiekt", DISPATCH_METHOD, {Variant(company.get())}, &r), S_OK);
+  Variant insured;
+  ASSERT_EQ(com::invoke_by_name(attached.get(), L"LiczbaUbezpieczonych", DISPATCH_PROPERTYGET, {}, &insured), S_OK);
+  EXPECT_EQ(insured.to_long(), 17);
 }
 
 }  // namespace

@@ -87,6 +87,21 @@ void SettleCurrent(CCoWyplataPQV& w, CorrectionTime& time) {
   com::throw_if_failed(time.SetCorrectionMode(false, nullptr, nullptr));
 }
 
+// The taxable rows' final and nominal values by component.
+std::map<LONG, std::pair<CY, CY>> TaxableRowValues(CCoWyplataPQV& w) {
+  std::map<LONG, std::pair<CY, CY>> out;
+  com::ComPtr<db::Recordset> rs;
+  com::throw_if_failed(w.TryGetRecordset(kSetSkladnikiOpodatkowane, rs));
+  if (!rs || rs->State() == db::adStateClosed || (rs->BOF() && rs->EndOfFile())) return out;
+  CBroRsPosKeeper keep(rs.get(), 0);
+  for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
+    auto& v = out[ReadRecordsetLong(rs.get(), L"wyps_IdSkladnika")];
+    v.first.int64 += ReadRecordsetCurrency(rs.get(), L"wyps_WartoscFin").int64;
+    v.second.int64 += ReadRecordsetCurrency(rs.get(), L"wyps_WartoscNom").int64;
+  }
+  return out;
+}
+
 }  // namespace
 
 HRESULT PrepareComponentPass(CCoWyplataPQV& w) {
@@ -94,6 +109,14 @@ HRESULT PrepareComponentPass(CCoWyplataPQV& w) {
   const std::shared_ptr<CorrectionTime> time = w.Generation().correctionTime;
   if (!time) return com::set_error_info(E_POINTER, L"Wypłata nie ma danych czasu pracy do rozliczenia korekt.");
   GenerationState& g = w.Generation();
+  g.correctionShares.clear();
+  std::map<LONG, std::pair<CY, CY>> before;
+  if (HRESULT hr = com::guard([&]() -> HRESULT {
+        before = TaxableRowValues(w);
+        return S_OK;
+      });
+      FAILED(hr))
+    return hr;
   for (g.currentCorrected = 0; static_cast<size_t>(g.currentCorrected) < g.corrected.size(); ++g.currentCorrected) {
     const HRESULT hr = com::guard([&]() -> HRESULT {
       SettleCurrent(w, *time);
@@ -106,7 +129,15 @@ HRESULT PrepareComponentPass(CCoWyplataPQV& w) {
     }
   }
   g.currentCorrected = static_cast<LONG>(g.corrected.size()) - 1;
-  return S_OK;
+  return com::guard([&]() -> HRESULT {
+    for (const auto& [id, after] : TaxableRowValues(w)) {
+      const auto was = before.find(id);
+      const CY fin{after.first.int64 - (was == before.end() ? 0 : was->second.first.int64)};
+      const CY nom{after.second.int64 - (was == before.end() ? 0 : was->second.second.int64)};
+      if (fin.int64 != 0 || nom.int64 != 0) g.correctionShares[id] = {fin, nom};
+    }
+    return S_OK;
+  });
 }
 
 HRESULT CorrectComponent(CCoWyplataPQV& w, CorrectionTime& time, LONG id, db::Recordset* rows,

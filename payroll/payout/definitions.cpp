@@ -180,8 +180,9 @@ HRESULT CCoWyplataPQV::ScriptDefinitionValue(LONG definitionId, CY* value) {
     return S_OK;
   }
   if (!script_runner_)
-    return com::set_error_info(BroJestDotNet(kDotNetVersion4) ? WYP_E_SCRIPTNORUNNER : WYP_E_NODOTNET,
-                               L"Nie przygotowano uruchamiania skryptów składników.");
+    return BroJestDotNet(kDotNetVersion4)
+               ? com::set_error_info(WYP_E_SCRIPTNORUNNER, L"Nie przygotowano uruchamiania skryptów składników.")
+               : com::set_error_info(WYP_E_NODOTNET, BroDotNetMissingText(kDotNetVersion4));
   ComPtr<IScriptManager_Run> runner = script_runner_.query<IScriptManager_Run>();
   // A runner that cannot run scripts fails the definition as a failed script.
   if (!runner) return com::set_error_info(WYP_E_SCRIPT, L"Obiekt uruchamiający skrypty nie uruchamia skryptów.");

@@ -47,6 +47,9 @@ struct CalcStages {
   // Not a stage of the chain: the costs declared for the year into
   // wyp_KosztUzyskDeklRoczne, which the editor's tax page asks for.
   std::function<HRESULT()> CalcDeclaredAnnualCosts;
+  // Not a stage either: the author's-rights components' gross, small gross
+  // and the employee's contributions on them.
+  std::function<HRESULT(CY* gross, CY* small, CY* contributions)> CalcAuthorsRightsGross;
 
   // The special steps of the component passes, each S_OK, S_FALSE when its
   // switch is off, or a failure. Each is installed by its own module.

@@ -200,7 +200,7 @@ TEST_F(Evaluation, ScriptDefinitionsGoThroughTheRunner) {
   setSlot(slot::kCalendarDays, 30);
   CY v{};
   // Without a runner: by whether the run time is there.
-  unsetenv("PAVENTO_DOTNET");
+  setenv("PAVENTO_DOTNET", "", 1);  // switched off
   EXPECT_EQ(definitionValue(1, &v), WYP_E_NODOTNET);
   setenv("PAVENTO_DOTNET", "/tmp", 1);
   EXPECT_EQ(definitionValue(1, &v), WYP_E_SCRIPTNORUNNER);

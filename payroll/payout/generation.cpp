@@ -441,7 +441,7 @@ HRESULT CCoWyplataPQV::GenerateFromPaySet(const VARIANT& creation) {
       VARIANT_BOOL allowed = VARIANT_FALSE;
       hr = base->get_PozwolRozliczacECP(&allowed);
       if (FAILED(hr) || allowed != VARIANT_TRUE)
-        return com::set_error_info(WYP_E_TIMERECORDSREFUSED, L"Generator nie pozwala rozliczać ewidencji czasu pracy.");
+        return com::set_error_info(WYP_E_TIMERECORDSREFUSED, L"Generator nie pozwala rozliczać ewidencji czasu pracy.\n");
     }
     const LONG days = DayNumber(keys_.monthLast) - DayNumber(keys_.monthFirst) + 1;
     registers_.SetLong(190, days, kGenRegister);

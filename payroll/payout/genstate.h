@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,9 @@ struct GenerationState {
   // What the settlement of corrected payouts asks of the time-based
   // evaluation; empty: corrections cannot be settled.
   std::shared_ptr<CorrectionTime> correctionTime;
+  // What the settlement of corrected payouts added to the taxable rows, by
+  // component: final and nominal value. The rest is the month's own pay.
+  std::map<LONG, std::pair<CY, CY>> correctionShares;
   // The payroll calculator's "now"; 0 takes the clock.
   DATE calculatorNow = 0;
 };

@@ -58,6 +58,17 @@ void ForEachRow(CCoWyplataPQV& w, bool taxableSet, bool parameterSet, Visit visi
   for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) visit(rs, w.ComponentCache());
 }
 
+// What the settlement of corrected payouts put into the row's column.
+CY CorrectionShare(CCoWyplataPQV& w, db::Recordset* row, const wchar_t* column) {
+  const auto& shares = w.Generation().correctionShares;
+  const auto found = shares.find(ReadRecordsetLong(row, L"wyps_IdSkladnika"));
+  if (found == shares.end()) return CY{0};
+  const std::wstring_view c(column);
+  if (c == L"wyps_WartoscFin") return found->second.first;
+  if (c == L"wyps_WartoscNom") return found->second.second;
+  return CY{0};
+}
+
 void FindComponentOfRow(CCoWyplataPQV& w, db::Recordset* row) {
   com::throw_if_failed(w.FindCachedComponent(ReadRecordsetLong(row, L"wyps_IdSkladnika")));
 }
@@ -208,6 +219,8 @@ HRESULT SumMinimumWageComponents(CCoWyplataPQV& w, CY* sum, bool taxableSet, boo
       FindComponentOfRow(w, row);
       const LONG type = ReadRecordsetLong(cache, L"sp_Typ");
       CY value = ReadRecordsetCurrency(row, column);
+      // A correction of an earlier month belongs to that month.
+      if (taxableSet && !parameterSet) value = Sub(value, CorrectionShare(w, row, column));
       if (!(leaveRule == false && type == kTypePaidAbsence)) {
         if (IsSetFlag(cache, L"sp_NieUwzglDoMinimalnej")) return;
         if (leaveRule && (type == kTypeHolidayPay || type == kTypePaidAbsence)) {

@@ -35,7 +35,8 @@ HRESULT SumComponentColumn(CCoWyplataPQV& payout, CY* sum, bool taxableSet, bool
 // The sum of a column over the components that count towards the minimum
 // wage: without leaveRule paid absence (type 25) counts whatever its flags;
 // with it holiday pay (16) and paid absence (25) count only above their
-// offsets. Components marked sp_NieUwzglDoMinimalnej do not count.
+// offsets. Components marked sp_NieUwzglDoMinimalnej do not count, nor what
+// the settlement of corrected earlier payouts put into the taxable rows.
 HRESULT SumMinimumWageComponents(CCoWyplataPQV& payout, CY* sum, bool taxableSet, bool parameterSet, bool leaveRule,
                                  const wchar_t* column, CY holidayPayOffset, CY paidAbsenceOffset);
 

@@ -131,7 +131,7 @@ TEST_F(OtherPayers, TwoPayersShareOneMonthlyRelief) {
 // bailiff deductions (type 24).
 TEST_F(OtherPayers, TheMonthsOtherPayoutsCountWithoutTheirDeductions) {
   Exec(L"INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_NazwaNaWydruku, sp_Aktywny, sp_Typ, sp_Rodzaj, sp_Opodatkowany, "
-       L"sp_PlatnyPrzez) VALUES (60, N'Potrącenie komornicze', N'Potrącenie komornicze', 1, 24, 1, 0, 0)");
+       L"sp_PlatnyPrzez) VALUES (60, N'Zajęcie komornicze', N'Zajęcie komornicze', 1, 24, 1, 0, 0)");
   Exec(L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Tytul, lp_Miesiac, lp_DataWyplaty) VALUES (2, N'LP/2', "
        L"N'Premie', '2026-02-01 00:00:00', '2026-02-10 00:00:00')");
   Exec(L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy) VALUES (90, 2, " + std::to_wstring(contract) +
@@ -197,7 +197,7 @@ TEST_F(OtherPayers, AHalfTimeContractFreesTheNetPayOfHalfTheMinimumWage) {
 void OtherPayers::Bailiff() {
   Exec(L"INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_NazwaNaWydruku, sp_Aktywny, sp_Typ, sp_Rodzaj, sp_Opodatkowany, "
        L"sp_PlatnyPrzez, sp_DoPodstEmRe, sp_DoPodstChWy, sp_DoPodstZdr, sp_DoKwotyChor, sp_DoKwotyUrl) VALUES (60, "
-       L"N'Potrącenie komornicze', N'Potrącenie komornicze', 1, 24, 1, 0, 0, 0, 0, 0, 0, 0)");
+       L"N'Zajęcie komornicze', N'Zajęcie komornicze', 1, 24, 1, 0, 0, 0, 0, 0, 0, 0)");
   Exec(L"INSERT INTO kp_KomornikPozyczkaDefinicja (kp_Id, kp_IdPracownika, kp_Rodzaj, kp_IdSkladnika, "
        L"kp_PriorytetPotracenia, kp_Kwota, kp_KwotaRaty) SELECT 1, up_IdPracownika, 0, 60, 1, 5000, 0 FROM plb_Umowa");
   Exec(L"UPDATE plb_UmowaZestaw SET upz_RozliczacPotraceniaKomornicze = 1");

@@ -516,6 +516,15 @@ HRESULT CCoWyplataPQV::get_OstatniaWyplataPracownikaWMiesiacu(VARIANT_BOOL* pVal
   return S_OK;
 }
 
-HRESULT CCoWyplataPQV::WyliczBruttoMaleZPrawAutorskich(CY*, CY*, CY*) { return E_NOTIMPL; }
+HRESULT CCoWyplataPQV::WyliczBruttoMaleZPrawAutorskich(CY* pCyBDSum, CY* pCyBMSum, CY* pCySkladkiSum) {
+  for (CY* out : {pCyBDSum, pCyBMSum, pCySkladkiSum})
+    if (out) out->int64 = 0;
+  if (!pCyBDSum || !pCyBMSum || !pCySkladkiSum) return E_POINTER;
+  return com::guard([&]() -> HRESULT {
+    const CalcStages stages = hooks().stages ? hooks().stages(*this) : CalcStages{};
+    if (!stages.CalcAuthorsRightsGross) return E_NOTIMPL;
+    return stages.CalcAuthorsRightsGross(pCyBDSum, pCyBMSum, pCySkladkiSum);
+  });
+}
 
 }  // namespace payout

@@ -26,6 +26,10 @@
 #include "varimo/dates.h"
 #include "varimo/grid_preview.h"
 
+namespace payroll::print {
+struct SeriesOutcome;
+}  // namespace payroll::print
+
 namespace payroll::payouts {
 
 inline constexpr CLSID CLSID_CoWyplatyPQVSvc = make_guid("{B40C7B5F-6F5A-4AF2-AF5B-218FC5DE307E}");
@@ -195,12 +199,6 @@ class CWyplatyQvSvcTitle : public CPtxTitleWnd {
   explicit CWyplatyQvSvcTitle(ui::CWnd* parent);
   BOOL OnInitDialog() override;
 };
-
-}  // namespace payroll::payouts
-namespace payroll::print {
-struct SeriesOutcome;
-}  // namespace payroll::print
-namespace payroll::payouts {
 
 class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImpl<CWyplatyQvSvcView> {
  public:

@@ -1023,7 +1023,7 @@ TEST_F(PayoutsEmployeeCommands, TheTitleLinksDropDownTheirMenus) {
   EXPECT_EQ(bank[0].ids, L"(101,103)");
   ui::CMenu menu;
   ASSERT_TRUE(menu.LoadMenu(CWyplatyQvSvcTitle::kTitleMenu));
-  const std::vector<std::vector<UINT>> popups = {{13312, 13321, 13314}, {13313, 13315}, {16712, 16700, 16708, 16707}};
+  const std::vector<std::vector<UINT>> popups = {{13312, 13321, 13314}, {13313, 13315}, {16712, 16700, 16701, 16702, 16713, 0, 16708, 16707, 16853, 0, 16860}};
   for (int p = 0; p < 3; ++p) {
     ui::CMenu* popup = menu.GetSubMenu(p + 2);
     ASSERT_NE(popup, nullptr);

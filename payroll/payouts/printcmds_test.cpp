@@ -800,3 +800,145 @@ TEST_F(PayoutCommands, AfterAMultipleDeleteTheFailedRowsStayChosen) {
 
 }  // namespace
 }  // namespace payroll::payouts::commands_test
+
+namespace payroll::payouts::commands_test {
+namespace {
+
+// The command of the item reached through a menu's popups by their texts; 0
+// when the path leads nowhere.
+UINT MenuCommand(const ui::CMenu& menu, std::vector<std::wstring> path) {
+  const ui::CMenu* at = &menu;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const ui::CMenu::Item* found = nullptr;
+    for (const auto& item : at->Items())
+      if (item.text == path[i]) found = &item;
+    if (!found) return 0;
+    if (i + 1 == path.size()) return found->popup ? 0 : found->id;
+    if (!found->popup) return 0;
+    at = found->popup.get();
+  }
+  return 0;
+}
+
+// The list commands and the prints of lists and payouts, each reached as a
+// user reaches it: by its texts in the module menu, or from the drop-down
+// of the title's "Drukuj" link; each does its work.
+TEST_F(PayoutCommands, TheListAndPrintCommandsAreReachedFromTheMenusAndDoTheirWork) {
+  Open();
+  const ui::CMenu& menu = list->GetViewMenu();
+  struct Entry {
+    std::vector<std::wstring> path;
+    UINT command;
+  };
+  const Entry entries[] = {
+      {{L"&Lista płac", L"U&suń listę płac"}, 16705},
+      {{L"&Lista płac", L"Popra&w listę płac"}, 16513},
+      {{L"&Lista płac", L"Pokaż lis&tę płac"}, 16704},
+      {{L"&Lista płac", L"Zatwi&erdź listę płac"}, 16697},
+      {{L"&Lista płac", L"&Anuluj zatwierdzenie"}, 16698},
+      {{L"&Lista płac", L"Ewide&ncja list płac"}, 16699},
+      {{L"&Lista płac", L"&Dodaj listę płac", L"Wg definicji w umowie - &zbiorczo\tCtrl+M"}, 13321},
+      {{L"&Lista płac", L"&Dodaj listę płac", L"Wg definicji w &umowie\tCtrl+L"}, 13312},
+      {{L"&Lista płac", L"&Dodaj listę płac", L"&Dowolną\tCtrl+K"}, 13314},
+      {{L"&Lista płac", L"Dru&kuj", L"&Listę płac pełną\tCtrl+P"}, 16712},
+      {{L"&Lista płac", L"Dru&kuj", L"Listę płac &kasową"}, 16700},
+      {{L"&Lista płac", L"Dru&kuj", L"&Odcinki wypłat"}, 16701},
+      {{L"&Lista płac", L"Dru&kuj", L"&Przelewy z wypłat"}, 16702},
+      {{L"&Lista płac", L"Dru&kuj", L"&Zbiorcze zestawienie list płac"}, 16713},
+      {{L"Wypł&ata", L"&Dodaj wypłaty", L"Wg definicji w &umowie"}, 13313},
+      {{L"Wypł&ata", L"&Dodaj wypłaty", L"&Dowolne"}, 13315},
+      {{L"Wypł&ata", L"D&rukuj", L"&Odcinek z wypłaty"}, 16708},
+      {{L"Wypł&ata", L"D&rukuj", L"&Przelew do wypłaty"}, 16707},
+      {{L"Wypł&ata", L"D&rukuj", L"&Sumaryczne odcinki wypłat"}, 16853},
+      {{L"Wypł&ata", L"Wyś&lij pocztą elektroniczną odcinek z wypłaty"}, 16860},
+      {{L"Wypł&ata", L"Edytuj &wcześniejszą wypłatę"}, 16793},
+      {{L"Wypł&ata", L"Edytuj kwoty do cho&robowego i urlopowego"}, 16794},
+  };
+  for (const Entry& e : entries) EXPECT_EQ(MenuCommand(menu, e.path), e.command) << e.path.back();
+
+  // The title's "Drukuj" drop-down offers every print and the e-mail.
+  CPtxTitleWnd* title = list->GetTitlePane();
+  ASSERT_NE(title, nullptr);
+  auto* printLink = dynamic_cast<ui::CHyperlink*>(title->GetDlgItem(13360));
+  ASSERT_NE(printLink, nullptr);
+  std::set<UINT> offered;
+  {
+    ui::testing::MenuWatchingUser user;
+    user.ChooseMenuItem(0);
+    printLink->UserClick();
+    ASSERT_EQ(user.shown.size(), 1u);
+    for (const auto& [id, enabled] : user.shown[0]) offered.insert(id);
+  }
+  for (UINT id : {16712u, 16700u, 16701u, 16702u, 16713u, 16708u, 16707u, 16853u, 16860u})
+    EXPECT_TRUE(offered.count(id)) << id;
+  // The user's first step is the drop-down's item; the click opens it.
+  auto fromDropDown = [&] { printLink->UserClick(); };
+
+  // 16705 from the module menu: the list picked, the question answered, the list gone.
+  {
+    ui::testing::ScriptedUser user;
+    user.Choose(pick_ids::kListCombo, L"LP/06/2024 (LP/06/2024)").Press(IDOK).Answer(IDYES, L"Czy usunąć listę płac?");
+    EXPECT_TRUE(list->SendCommand(MenuCommand(menu, {L"&Lista płac", L"U&suń listę płac"})));
+    EXPECT_TRUE(user.Check());
+  }
+  EXPECT_EQ(scalar(L"SELECT COUNT(*) FROM plb_ListaPlac WHERE lp_Id = 11").to_long(), 0);
+  list->RefreshView();
+
+  // 16701: the payslips of the picked list (definition 516).
+  {
+    ui::testing::ScriptedUser user;
+    user.ChooseMenuItem(16701).Choose(pick_ids::kListCombo, L"LP/05/2024 (LP/05/2024)").Press(IDOK);
+    fromDropDown();
+    EXPECT_TRUE(user.Check());
+  }
+  ASSERT_EQ(Journal().size(), 1u);
+  EXPECT_EQ(Journal()[0].definition, 516);
+
+  // 16853 from the module menu: the summary payslips of a month (566) of
+  // the chosen rows.
+  Choose({100, 101});
+  {
+    ui::testing::ScriptedUser user;
+    user.ChooseIndex(pick_ids::kForMonth, 1).Press(IDOK);
+    EXPECT_TRUE(list->SendCommand(MenuCommand(menu, {L"Wypł&ata", L"D&rukuj", L"&Sumaryczne odcinki wypłat"})));
+    EXPECT_TRUE(user.Check());
+  }
+  ASSERT_EQ(Journal().size(), 2u);
+  EXPECT_EQ(Journal()[1].definition, 566);
+
+  // 16713: the summary statement of the chosen rows' lists (519).
+  {
+    ui::testing::ScriptedUser user;
+    user.ChooseMenuItem(16713);
+    fromDropDown();
+    EXPECT_TRUE(user.Check());
+  }
+  ASSERT_EQ(Journal().size(), 3u);
+  EXPECT_EQ(Journal()[2].definition, 519);
+
+  // 16702: the picked list's transfers handed to the bank entry.
+  ClearRecordedBankOperations();
+  {
+    ui::testing::ScriptedUser user;
+    user.ChooseMenuItem(16702).Choose(pick_ids::kListCombo, L"LP/05/2024 (LP/05/2024)").Press(IDOK);
+    fromDropDown();
+    EXPECT_TRUE(user.Check());
+  }
+  ASSERT_EQ(RecordedBankOperations().size(), 1u);
+  EXPECT_EQ(RecordedBankOperations()[0].ids, L"(100, 101)");
+
+  // 16860: the chosen payouts' payslips e-mailed to their employees.
+  {
+    ui::testing::ScriptedUser user;
+    user.ChooseMenuItem(16860).Press(IDOK);
+    fromDropDown();
+    EXPECT_TRUE(user.Check());
+  }
+  const auto j = Journal();
+  ASSERT_EQ(j.size(), 5u);
+  EXPECT_EQ(j[3].to, L"jan@firma.pl");
+  EXPECT_EQ(j[4].to, L"anna@firma.pl");
+}
+
+}  // namespace
+}  // namespace payroll::payouts::commands_test

@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "base/automation/common.h"
 #include "base/object/connection.h"
 #include "base/service/cmdhash.h"
@@ -64,6 +66,34 @@ ui::CMenu Popup(std::initializer_list<std::pair<UINT, const wchar_t*>> items) {
   return m;
 }
 
+// The print commands of a payroll list, and of the chosen payouts.
+constexpr std::pair<UINT, const wchar_t*> kListPrints[] = {{16712, L"&Listę płac pełną\tCtrl+P"},
+                                                           {16700, L"Listę płac &kasową"},
+                                                           {16701, L"&Odcinki wypłat"},
+                                                           {16702, L"&Przelewy z wypłat"},
+                                                           {16713, L"&Zbiorcze zestawienie list płac"}};
+constexpr std::pair<UINT, const wchar_t*> kPayoutPrints[] = {{16708, L"&Odcinek z wypłaty"},
+                                                             {16707, L"&Przelew do wypłaty"},
+                                                             {16853, L"&Sumaryczne odcinki wypłat"}};
+constexpr std::pair<UINT, const wchar_t*> kMailPayslips{16860, L"Wyś&lij pocztą elektroniczną odcinek z wypłaty"};
+
+void Append(ui::CMenu& m, const std::pair<UINT, const wchar_t*>* items, size_t n) {
+  for (size_t i = 0; i < n; ++i) m.AppendMenu(MF_STRING, items[i].first, items[i].second);
+}
+
+// Popup 4 of menu 2002, the drop-down of "Drukuj": every print and the e-mail.
+ui::CMenu PrintDropDown() {
+  ui::CMenu m;
+  m.CreatePopupMenu();
+  Append(m, kListPrints, std::size(kListPrints));
+  m.AppendMenu(MF_SEPARATOR);
+  m.AppendMenu(MF_STRING, 16708, L"Odcinek z &wypłaty");
+  Append(m, kPayoutPrints + 1, std::size(kPayoutPrints) - 1);
+  m.AppendMenu(MF_SEPARATOR);
+  m.AppendMenu(MF_STRING, kMailPayslips.first, kMailPayslips.second);
+  return m;
+}
+
 // Menu 2002: the grid's context menu (popup 0) and the drop-downs of the
 // toolbar and the title links (1 "Dodaj", 2 "DodajL", 3 "DodajW", 4 "Drukuj").
 void RegisterMenus() {
@@ -85,10 +115,7 @@ void RegisterMenus() {
                     L"DodajL");
     menu.AppendMenu(MF_POPUP, Popup({{13313, L"Dodaj wypłaty wg umowy &zbiorczo"}, {13315, L"Dodaj wypłaty &dowolne"}}),
                     L"DodajW");
-    menu.AppendMenu(MF_POPUP,
-                    Popup({{16712, L"Drukuj LP &pełną"}, {16700, L"Drukuj LP &kasową"},
-                           {16708, L"Drukuj &odcinek z wypłaty"}, {16707, L"&Przelew do wypłaty"}}),
-                    L"Drukuj");
+    menu.AppendMenu(MF_POPUP, PrintDropDown(), L"Drukuj");
     ui::RegisterMenuTemplate(2002, std::move(menu));
     return true;
   }();
@@ -108,32 +135,52 @@ std::unique_ptr<CPtxServiceView> CCoWyplatyPQVSvc::CreateViewObject(IUnknown* si
 
 bool CCoWyplatyPQVSvc::GetModuleMenu(ui::CMenu* menu) {
   menu->CreateMenu();
-  menu->AppendMenu(MF_POPUP,
-                   Popup({{13312, L"Dodaj LP wg &umowy\tCtrl+L"},
-                          {13321, L"Dodaj LP wg umowy &zbiorczo\tCtrl+M"},
-                          {13314, L"Dodaj LP &dowolną\tCtrl+K"},
-                          {0, nullptr},
-                          {16513, L"&Popraw listę płac"},
-                          {16704, L"Pokaż &listę płac"},
-                          {16697, L"&Zatwierdź listę płac"},
-                          {16698, L"&Anuluj zatwierdzenie listy płac"},
-                          {16699, L"&Ewidencja list płac"}}),
-                   L"&Lista płac");
-  menu->AppendMenu(MF_POPUP,
-                   Popup({{13313, L"Dodaj wypłaty wg umowy &zbiorczo\tCtrl+Alt+L"},
-                          {13315, L"Dodaj wypłaty &dowolne\tCtrl+Alt+K"},
-                          {0, nullptr},
-                          {13328, L"&Popraw wypłatę"},
-                          {13376, L"Po&każ wypłatę"},
-                          {13344, L"&Usuń wypłatę"},
-                          {0, nullptr},
-                          {16793, L"Edytuj &wcześniejszą wypłatę"},
-                          {16794, L"Edytuj kwoty do cho&robowego i urlopowego"}}),
-                   L"Wypł&ata");
+  ui::CMenu lists;
+  lists.CreatePopupMenu();
+  lists.AppendMenu(MF_POPUP,
+                   Popup({{13321, L"Wg definicji w umowie - &zbiorczo\tCtrl+M"},
+                          {13312, L"Wg definicji w &umowie\tCtrl+L"},
+                          {13314, L"&Dowolną\tCtrl+K"}}),
+                   L"&Dodaj listę płac");
+  lists.AppendMenu(MF_SEPARATOR);
+  lists.AppendMenu(MF_STRING, 16513, L"Popra&w listę płac");
+  lists.AppendMenu(MF_STRING, 16704, L"Pokaż lis&tę płac");
+  lists.AppendMenu(MF_STRING, 16705, L"U&suń listę płac");
+  lists.AppendMenu(MF_SEPARATOR);
+  lists.AppendMenu(MF_STRING, 16697, L"Zatwi&erdź listę płac");
+  lists.AppendMenu(MF_STRING, 16698, L"&Anuluj zatwierdzenie");
+  lists.AppendMenu(MF_SEPARATOR);
+  ui::CMenu listPrints;
+  listPrints.CreatePopupMenu();
+  Append(listPrints, kListPrints, std::size(kListPrints));
+  lists.AppendMenu(MF_POPUP, std::move(listPrints), L"Dru&kuj");
+  lists.AppendMenu(MF_SEPARATOR);
+  lists.AppendMenu(MF_STRING, 16699, L"Ewide&ncja list płac");
+  menu->AppendMenu(MF_POPUP, std::move(lists), L"&Lista płac");
+
+  ui::CMenu payouts;
+  payouts.CreatePopupMenu();
+  payouts.AppendMenu(MF_POPUP,
+                     Popup({{13313, L"Wg definicji w &umowie"}, {13315, L"&Dowolne"}}),
+                     L"&Dodaj wypłaty");
+  payouts.AppendMenu(MF_SEPARATOR);
+  payouts.AppendMenu(MF_STRING, 13328, L"&Popraw wypłatę\tEnter");
+  payouts.AppendMenu(MF_STRING, 13376, L"Po&każ wypłatę\tF3");
+  payouts.AppendMenu(MF_STRING, 13344, L"&Usuń wypłatę\tDelete");
+  payouts.AppendMenu(MF_SEPARATOR);
+  payouts.AppendMenu(MF_STRING, 16793, L"Edytuj &wcześniejszą wypłatę");
+  payouts.AppendMenu(MF_STRING, 16794, L"Edytuj kwoty do cho&robowego i urlopowego");
+  payouts.AppendMenu(MF_SEPARATOR);
+  ui::CMenu payoutPrints;
+  payoutPrints.CreatePopupMenu();
+  Append(payoutPrints, kPayoutPrints, std::size(kPayoutPrints));
+  payouts.AppendMenu(MF_POPUP, std::move(payoutPrints), L"D&rukuj");
+  payouts.AppendMenu(MF_STRING, kMailPayslips.first, kMailPayslips.second);
+  menu->AppendMenu(MF_POPUP, std::move(payouts), L"Wypł&ata");
+
   menu->AppendMenu(MF_POPUP,
                    Popup({{16802, L"Doda&j wypłatę z kasy"},
                           {16777, L"Dodaj operacje &bankowe"},
-                          {16707, L"&Przelew do wypłaty"},
                           {16820, L"P&rzelew do wypłaty (dla pracownika)"},
                           {16821, L"Prz&elew do wypłaty (dla instytucji)"},
                           {0, nullptr},

@@ -30,7 +30,7 @@ HRESULT create_by_progid(const wchar_t* progid, IUnknown* registration, ComPtr<T
   HRESULT hr = create(&found);
   if (SUCCEEDED(hr)) return S_OK;
   com::take_error_description();
-  if (!BroJestDotNet(kDotNetVersion4)) return com::set_error_info(SKR_E_NODOTNET, L"Brak Microsoft .NET Framework 4.");
+  if (!BroJestDotNet(kDotNetVersion4)) return com::set_error_info(SKR_E_NODOTNET, BroDotNetMissingText(kDotNetVersion4));
   RegisterScriptManagerAssembly(registration);
   hr = create(&found);
   return hr;
@@ -90,8 +90,22 @@ HRESULT QueryScriptDefinitionsExist(db::Connection* c, bool* exist) {
 HRESULT CheckScriptsRunnable(db::Connection* c, bool* exist) {
   HRESULT hr = QueryScriptDefinitionsExist(c, exist);
   if (FAILED(hr)) return hr;
-  if (*exist && !BroJestDotNet(kDotNetVersion4))
-    return com::set_error_info(SKR_E_NODOTNET, L"Brak Microsoft .NET Framework 4.");
+  if (!*exist || BroJestDotNet(kDotNetVersion4)) return S_OK;
+  // Without the run time only scripts a payout can reach stop the run: those
+  // on a contract or of a component on a contract's pay set or a pay-set
+  // template.
+  bool used = false;
+  hr = com::guard([&]() -> HRESULT {
+    auto rs = c->Execute(
+        L"SELECT COUNT(*) FROM plb_SkladnikDefinicja WHERE spd_Typ = 2 AND (spd_TypObiektu <> 0 OR spd_IdSkladnika IN "
+        L"(SELECT ups_IdSkladnika FROM plb_UmowaSkladnik) OR spd_IdSkladnika IN (SELECT szsk_IdSkladnika FROM "
+        L"plb_SzablonZPSkladnik))");
+    used = rs && !rs->EndOfFile() && com::Variant(rs->Fields()->Item(LONG{0})->Value()).to_long() > 0;
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
+  if (used) return com::set_error_info(SKR_E_NODOTNET, BroDotNetMissingText(kDotNetVersion4));
+  *exist = false;
   return S_OK;
 }
 

@@ -19,7 +19,9 @@ HRESULT CreateScriptRunManager(IUnknown* registration, com::ComPtr<IScriptManage
 
 // skrp_Binaria written to the path, replacing the file.
 HRESULT LoadScriptBinariesToFile(db::Connection* c, const std::wstring& path);
-// SKR_E_NODOTNET when script definitions exist and .NET is missing.
+// SKR_E_NODOTNET when script definitions a payout can reach (on a contract,
+// or of a component on a pay set or a pay-set template) exist and the run
+// time is missing; exist then false when only other scripts exist.
 HRESULT CheckScriptsRunnable(db::Connection* c, bool* exist);
 HRESULT QueryScriptDefinitionsExist(db::Connection* c, bool* exist);
 

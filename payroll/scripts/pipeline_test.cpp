@@ -161,11 +161,11 @@ TEST_F(ScriptPipeline, AnAssemblyStillUnusableAfterTheRecompile) {
 }
 
 TEST_F(ScriptPipeline, WithoutDotNet) {
-  unsetenv("PAVENTO_DOTNET");
+  setenv("PAVENTO_DOTNET", "", 1);
   auto settings = edit_settings();
   EXPECT_EQ(settings->GetItem()->Save(), SKR_E_NODOTNET);
   ASSERT_EQ(settings->GetErrorCount(), 1u);
-  EXPECT_EQ(settings->GetErrorText(0), L"Brak Microsoft .NET Framework 4.");
+  EXPECT_EQ(settings->GetErrorText(0), L"Skrypty składników są wyłączone: PAVENTO_DOTNET jest puste.");
   EXPECT_EQ(settings->KompilujSkrypty(provider()), SKR_E_NODOTNET);
 
   ComPtr<IScriptManager_Run> runner;
@@ -175,7 +175,11 @@ TEST_F(ScriptPipeline, WithoutDotNet) {
   bool exist = true;
   EXPECT_EQ(CheckScriptsRunnable(connection.get(), &exist), S_OK);  // nothing to run
   EXPECT_FALSE(exist);
+  // A script of a component no pay set holds stops nothing.
   define(17, L"retValue = 1M;");
+  EXPECT_EQ(CheckScriptsRunnable(connection.get(), &exist), S_OK);
+  EXPECT_FALSE(exist);
+  exec(L"INSERT INTO plb_UmowaSkladnik (ups_Id, ups_IdUmowy, ups_IdSkladnika) VALUES (1, 1, 3)");
   EXPECT_EQ(CheckScriptsRunnable(connection.get(), &exist), SKR_E_NODOTNET);
   EXPECT_EQ(QueryScriptDefinitionsExist(connection.get(), &exist), S_OK);
   EXPECT_TRUE(exist);

@@ -95,7 +95,7 @@ LONG CCoParametrySkrypty::ShowDialog(HWND parent) {
 }
 
 HRESULT CCoParametrySkrypty::Validate() {
-  if (!BroJestDotNet(kDotNetVersion4)) AddError(0, 0, L"Brak Microsoft .NET Framework 4.", SKR_E_NODOTNET);
+  if (!BroJestDotNet(kDotNetVersion4)) AddError(0, 0, BroDotNetMissingText(kDotNetVersion4), SKR_E_NODOTNET);
   return CComPtxObjectWith::Validate();
 }
 
@@ -189,7 +189,7 @@ HRESULT CCoParametrySkrypty::WriteBinariesToField(BSTR bstrDllPath) {
 }
 
 HRESULT CCoParametrySkrypty::KompilujSkrypty(IUnknown* dataFactory) {
-  if (!BroJestDotNet(kDotNetVersion4)) return com::set_error_info(SKR_E_NODOTNET, L"Brak Microsoft .NET Framework 4.");
+  if (!BroJestDotNet(kDotNetVersion4)) return com::set_error_info(SKR_E_NODOTNET, BroDotNetMissingText(kDotNetVersion4));
   return com::guard([&]() -> HRESULT {
     ComPtr<IPtxItem> item;
     HRESULT hr = CoCreateInstance(CLSID_CoParametrySkrypty, nullptr, CLSCTX_ALL, iid_of<IPtxItem>(), item.put_void());

@@ -9,6 +9,7 @@
 #include "payroll/payout/slots.h"
 #include "platform/com/error.h"
 #include "platform/db/stamped_cache.h"
+#include "varimo/dates.h"
 #include "varimo/recordset.h"
 #include "varimo/rs_sql.h"
 #include "varimo/sqltext.h"
@@ -482,6 +483,30 @@ bool Calc::ContractInForceInPaymentMonth() {
   return exists;
 }
 
+// The employee's contributions of an author's-rights row: the pension and
+// disability part scaled down when the yearly limit cut the base.
+Money Calc::AuthorRowContributions(const Row& r, bool cut, Money base, Money orig) {
+  if (!cut) return RowEmployeeContributions(r.emre, r.chwy, 2);
+  return Scale(RowEmployeeContributions(r.emre, 0, 2), base, orig) + RowEmployeeContributions(0, r.chwy, 2);
+}
+
+HRESULT Calc::CalcAuthorsRightsGross(CY* gross, CY* small, CY* contributions) {
+  const Money base = w_.Get(L"wyp_PodstUbEmerRent"), orig = w_.Get(L"wyp_PodstUbEmerRentOryg");
+  const bool cut = base != orig && base > 0;
+  Money bd = 0, bm = 0, zus = 0;
+  for (const Row& r : w_.Rows(payout::kSetSkladnikiOpodatkowane)) {
+    if (!w_.Definition(r.id).author) continue;
+    const Money c = AuthorRowContributions(r, cut, base, orig);
+    bd += r.fin;
+    zus += c;
+    bm += r.fin - c;
+  }
+  gross->int64 = bd;
+  small->int64 = bm;
+  contributions->int64 = zus;
+  return S_OK;
+}
+
 Money Calc::AuthorsRightsCosts() {
   const Money base = w_.Get(L"wyp_PodstUbEmerRent"), orig = w_.Get(L"wyp_PodstUbEmerRentOryg");
   const bool cut = base != orig && base > 0;
@@ -498,13 +523,7 @@ Money Calc::AuthorsRightsCosts() {
   Money granted = 0;
   for (const Row& r : w_.Rows(payout::kSetSkladnikiOpodatkowane)) {
     if (!w_.Definition(r.id).author) continue;
-    Money contributions;
-    if (cut) {
-      const Money pensionDisability = RowEmployeeContributions(r.emre, 0, 2);
-      contributions = Scale(pensionDisability, base, orig) + RowEmployeeContributions(0, r.chwy, 2);
-    } else {
-      contributions = RowEmployeeContributions(r.emre, r.chwy, 2);
-    }
+    const Money contributions = AuthorRowContributions(r, cut, base, orig);
     Money cost = DivRound(r.fin - contributions, 2 * kZl, 2);
     if (limited && yearSoFar + granted + cost + exemptYear + exemptHere > limit)
       cost = Max0(limit - yearSoFar - granted - exemptYear - exemptHere);
@@ -641,15 +660,114 @@ Money Calc::SumTaxBaseOfOtherPayouts() {
 
 Money Calc::MonthlyTax(Money income) {
   if (!w_.RB(slot::kCalculateTax)) return 0;
+  const Money t = MonthTaxBase(income, true);
+  if (t <= 0) return 0;
+  return TaxOfIncome(SumTaxBaseOfOtherPayouts(), t) - m(L"Podatek");
+}
+
+Money Calc::MonthTaxBase(Money income, bool middleClass) {
   Money t = income - w_.Get(L"wyp_KosztUzysk") - w_.Get(L"wyp_ZUSPracOdl") -
             w_.Get(L"wyp_PrzychodObjetyZwolnieniemZPIT") + w_.Get(L"wyp_ZusPracEmReZeZwolnionych") +
             w_.Get(L"wyp_ZusPracChWyZeZwolnionych");
   t += m(L"BruttoDuze") - m(L"KosztUzysk") - m(L"ZusPracOdl") - m(L"PrzychodObjetyZwolnieniemZPIT") +
        m(L"ZusPracEmReZeZwolnionych") + m(L"ZusPracChWyZeZwolnionych");
   t += EmployerPpkTaxablePart();
-  t = Round(t, w_.RL(slot::kIncomeRounding));
-  if (t <= 0) return 0;
-  return TaxOfIncome(SumTaxBaseOfOtherPayouts(), t) - m(L"Podatek");
+  // PIT act art. 26 sec. 1 item 2aa and art. 32 sec. 2b (January to June
+  // 2022): the middle-class relief lowers the month's income.
+  if (middleClass) t -= MiddleClassReliefOf(MonthRevenue(true));
+  return Round(t, w_.RL(slot::kIncomeRounding));
+}
+
+// ---- the law of 2022 and 2023 ----
+
+void Calc::ReadStatements() {
+  if (st_.statementsRead) return;
+  com::ComPtr<db::Recordset> rs = db::Recordset::Create();
+  com::throw_if_failed(OpenRS(w_.Connection(), rs.get(),
+                              Sql(L"SELECT up_KwotaZmniejszajacaCzesc, up_UlgaKlasySredniej, up_BezLimituZaliczki2021 "
+                                  L"FROM plb_Umowa WHERE up_Id = %ld",
+                                  w_.Keys().contractId)));
+  if (!rs->EndOfFile()) {
+    auto f = rs->Fields();
+    st_.reliefPart = Variant(f->Item(L"up_KwotaZmniejszajacaCzesc")->Value()).to_long();
+    st_.middleClassStatement = TrueValue(f->Item(L"up_UlgaKlasySredniej")->Value());
+    st_.noAdvanceLimit = TrueValue(f->Item(L"up_BezLimituZaliczki2021")->Value());
+  }
+  st_.statementsRead = true;
+}
+
+bool Calc::LawHolds(const wchar_t* rule) {
+  const auto& k = w_.Keys();
+  if (!k.paymentDateValid) return false;
+  bool on = false;
+  const HRESULT hr = env_->YesNoRate(rule, k.paymentDate, &on);
+  if (FAILED(hr))
+    com::throw_error(hr, L"brak stawki \"" + std::wstring(rule) + L"\" na dzień " +
+                             CBroOleDateTime(k.paymentDate).Format(L"%Y-%m-%d"));
+  return on;
+}
+
+Money Calc::LawRate(const wchar_t* name, DATE at) {
+  CY v{};
+  const HRESULT hr = env_->Rate(name, at, &v);
+  if (FAILED(hr))
+    com::throw_error(hr, L"brak stawki \"" + std::wstring(name) + L"\" na dzień " + CBroOleDateTime(at).Format(L"%Y-%m-%d"));
+  return v.int64;
+}
+
+Money Calc::MonthRevenue(bool withThis) {
+  Money a = m(L"BruttoDuze") - m(L"PrzychodObjetyZwolnieniemZPIT");
+  if (withThis) a += w_.Get(L"wyp_BruttoDuze") - w_.Get(L"wyp_PrzychodObjetyZwolnieniemZPIT");
+  return a;
+}
+
+Money Calc::MiddleClassReliefOf(Money revenue) {
+  if (!middleClassHolds_) {
+    bool holds = Scale2017() && w_.RB(slot::kCalculateTax) && LawHolds(rates::law::kMiddleClass);
+    if (holds) {
+      ReadStatements();
+      holds = st_.middleClassStatement;
+    }
+    middleClassHolds_ = holds;
+  }
+  if (!*middleClassHolds_) return 0;
+  if (!middleClass_) {
+    namespace law = rates::law;
+    const DATE at = w_.Keys().paymentDate;
+    middleClass_ = law::MiddleClass{LawRate(law::kMiddleClassFrom, at),    LawRate(law::kMiddleClassMiddle, at),
+                                    LawRate(law::kMiddleClassTo, at),      LawRate(law::kMiddleClassRate1, at),
+                                    LawRate(law::kMiddleClassAmount1, at), LawRate(law::kMiddleClassRate2, at),
+                                    LawRate(law::kMiddleClassAmount2, at), LawRate(law::kMiddleClassDivisor, at)};
+  }
+  return rates::law::MiddleClassRelief(*middleClass_, revenue);
+}
+
+// The regulations of the Minister of Finance of 7 and 19 January 2022: up to
+// the month's revenue limit the advance withheld is the lower of the
+// advance by the law of the date and that by the rules of 2021, unless the
+// employee asked otherwise.
+Money Calc::LimitedTo2021Rules(Money advance, Money relief) {
+  namespace law = rates::law;
+  st_.advanceRule.clear();
+  if (!Scale2017() || !w_.RB(slot::kCalculateTax) || !LawHolds(law::kAdvanceLimit)) return advance;
+  ReadStatements();
+  const DATE at = w_.Keys().paymentDate;
+  if (st_.noAdvanceLimit || MonthRevenue(true) > LawRate(law::kAdvanceLimitIncome, at)) return advance;
+  const DATE of2021 = Date(law::kRules2021Year, law::kRules2021Month, law::kRules2021Day);
+  const law::Rules2021 rules{LawRate(law::kThreshold2017, of2021), LawRate(law::kRate1_2017, of2021),
+                             LawRate(law::kRate2_2017, of2021), LawRate(law::kMonthlyRelief2017, of2021),
+                             LawRate(law::kDeductibleHealth, of2021)};
+  const Money healthBase = m(L"PodstUbZdrOdl") + w_.Get(L"wyp_PodstUbZdrOdl") - st_.youngZdr.int64 -
+                           m(L"PodstUbZdrZeZwolnionych");
+  const Money base = Max0(MonthTaxBase(w_.Get(L"wyp_BruttoDuze"), false));
+  const Money by2021 = law::Advance2021(rules, SumTaxBaseOfOtherPayouts(), base, relief > 0, healthBase,
+                                        w_.RL(slot::kTaxRounding));
+  if (by2021 < advance) {
+    st_.advanceRule = L"Zaliczka według zasad z 2021 r. (niższa niż według przepisów z 2022 r.)";
+    return by2021;
+  }
+  st_.advanceRule = L"Zaliczka według przepisów z 2022 r. (nie wyższa niż według zasad z 2021 r.)";
+  return advance;
 }
 
 Money Calc::ComparisonTax(bool healthBase) {
@@ -679,7 +797,8 @@ HRESULT Calc::CalcTaxDeductibleCosts() {
     w_.Put(L"wyp_KosztUzysk", w_.Get(L"wyp_KosztUzyskMc") + w_.Get(L"wyp_KosztUzysk50"));
   }
   com::throw_if_failed(env_->IsYoungExempt(w_.Keys().paymentDate, &st_.young));
-  const Money base = w_.Get(L"wyp_BruttoMale") - w_.Get(L"wyp_KosztUzysk") + EmployerPpkTaxablePart();
+  const Money base =
+      w_.Get(L"wyp_BruttoMale") - w_.Get(L"wyp_KosztUzysk") + EmployerPpkTaxablePart() - MiddleClassShare();
   w_.Put(L"wyp_PodstawaOpodatkowania", Round(base, w_.RL(slot::kIncomeRounding)));
   CheckNegative(L"wyp_PodstawaOpodatkowania");
   return S_OK;
@@ -713,7 +832,18 @@ HRESULT Calc::CalcTaxRelief() {
   const bool applies = allowed && w_.RB(slot::kDeductRelief) &&
                        (w_.RB(slot::kSettleTimeRecords) || !w_.RB(slot::kIncludeCostsAndRelief) ||
                         w_.object().PaidByOthers());
-  w_.Put(L"wyp_Odliczenia", applies ? Max0(w_.R(slot::kMonthlyTaxRelief) - m(L"Odliczenia")) : 0);
+  Money amount = w_.R(slot::kMonthlyTaxRelief);
+  // PIT act art. 31b and art. 32 sec. 3 as amended (from 2023): the part of
+  // the reducing amount the employee's statement asks for.
+  if (applies && Scale2017() && LawHolds(rates::law::kReliefInParts)) {
+    ReadStatements();
+    if (st_.reliefPart != 12) {
+      const wchar_t* rate = rates::law::ReliefPartRate(st_.reliefPart);
+      if (!rate) com::throw_error(E_INVALIDARG, L"nieznana część kwoty zmniejszającej podatek");
+      amount = LawRate(rate, w_.Keys().paymentDate);
+    }
+  }
+  w_.Put(L"wyp_Odliczenia", applies ? Max0(amount - m(L"Odliczenia")) : 0);
   return S_OK;
 }
 
@@ -790,7 +920,8 @@ HRESULT Calc::CalcHealthAndTax() {
     }
   }
   const Money a = tax + m(L"Podatek") - (relief + m(L"Odliczenia")) - (he + m(L"UbezpZdrowotne"));
-  const Money advance = Round(a, w_.RL(slot::kTaxRounding));
+  st_.middleClassRelief = MiddleClassReliefOf(MonthRevenue(true));
+  const Money advance = LimitedTo2021Rules(Round(a, w_.RL(slot::kTaxRounding)), relief0 + m(L"Odliczenia"));
   w_.Put(L"wyp_ZaliczkaNaPodatek", w_.RB(slot::kCalculateTaxAdvance) ? advance - m(L"ZaliczkaNaPodatek") : 0);
   w_.Put(L"wyp_ZaliczkaObliczona", advance - m(L"ZaliczkaObliczona"));
   const Money a2 = tax == comparison ? a : cap + m(L"Podatek") - m(L"Odliczenia") - (he + m(L"UbezpZdrowotne"));

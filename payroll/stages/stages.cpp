@@ -85,6 +85,11 @@ class HostEnv final : public StageEnv {
       return ReadStatutoryRate(w_.GetReadConnection().get(), name, at, value);
     });
   }
+  HRESULT YesNoRate(const wchar_t* name, DATE at, bool* value) override {
+    return com::guard([&]() -> HRESULT {
+      return ReadStatutoryYesNo(w_.GetReadConnection().get(), name, at, value);
+    });
+  }
 
  private:
   HRESULT Employee(REFIID iid, void** ppv) {
@@ -123,6 +128,26 @@ HRESULT ReadStatutoryRate(IUnknown* connection, const wchar_t* name, DATE at, CY
   });
 }
 
+HRESULT ReadStatutoryYesNo(IUnknown* connection, const wchar_t* name, DATE at, bool* value) {
+  if (!connection || !name || !value) return E_POINTER;
+  return com::guard([&]() -> HRESULT {
+    ComPtr<IStatutoryRates> rates;
+    HRESULT hr = CoCreateInstance(CLSID_StatutoryRates, nullptr, CLSCTX_ALL, iid_of<IStatutoryRates>(),
+                                  rates.put_void());
+    if (hr == E_NOINTERFACE) return E_POINTER;
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = rates->PutConnection(connection))) return hr;
+    if (FAILED(hr = rates->PutName(com::Bstr(name)))) return hr;
+    if (FAILED(hr = rates->PutValueType(1))) return hr;
+    Variant v;
+    hr = rates->GetValueAt(at, 0, &v);
+    if (FAILED(hr)) return hr;
+    if (hr != S_OK || v.vt != VT_BOOL) return E_FAIL;
+    *value = v.boolVal != VARIANT_FALSE;
+    return S_OK;
+  });
+}
+
 std::shared_ptr<StageEnv> MakeHostEnv(payout::CCoWyplataPQV& w) { return std::make_shared<HostEnv>(w); }
 
 void FillStages(payout::CCoWyplataPQV& w, payout::CalcStages& s, std::shared_ptr<StageEnv> env) {
@@ -144,6 +169,9 @@ void FillStages(payout::CCoWyplataPQV& w, payout::CalcStages& s, std::shared_ptr
   s.CalcEmployerCost = Step<&Calc::CalcEmployerCost>(c);
   s.CalcSickPayAmount = Step<&Calc::CalcSickPayAmount>(c);
   s.CalcDeclaredAnnualCosts = Step<&Calc::CalcDeclaredAnnualCosts>(c);
+  s.CalcAuthorsRightsGross = [c](CY* gross, CY* small, CY* contributions) {
+    return com::guard([&]() -> HRESULT { return c->CalcAuthorsRightsGross(gross, small, contributions); });
+  };
 }
 
 HRESULT GetCurrentTaxRate(payout::CCoWyplataPQV& w, std::shared_ptr<StageEnv> env, CY* rate) {

@@ -32,10 +32,13 @@ class StageEnv {
   // A statutory rate (value type 0) by its name at the date; E_FAIL when
   // the service holds none then.
   virtual HRESULT Rate(const wchar_t* name, DATE at, CY* value) = 0;
+  // A yes/no rate (value type 1) at the date; E_FAIL when there is none.
+  virtual HRESULT YesNoRate(const wchar_t* name, DATE at, bool* value) = 0;
 };
 
 // A statutory rate from the rates service on the connection.
 HRESULT ReadStatutoryRate(IUnknown* connection, const wchar_t* name, DATE at, CY* value);
+HRESULT ReadStatutoryYesNo(IUnknown* connection, const wchar_t* name, DATE at, bool* value);
 
 // The employee object the payout holds, the capital plan parameters object
 // by its class id and the host's operation switches.
@@ -60,6 +63,14 @@ struct StageState {
   // The year's PIT-exempt income as the gross stage lowered it.
   bool pitExemptSet = false;
   int64_t pitExempt = 0;
+  // The contract's statements of the law of 2022 and 2023, read once.
+  bool statementsRead = false;
+  int reliefPart = 12;
+  bool middleClassStatement = true, noAdvanceLimit = false;
+  // What the last calculation gave by those rules, for its description:
+  // the month's middle-class relief and the rule that gave the advance.
+  int64_t middleClassRelief = 0;
+  std::wstring advanceRule;
 };
 StageState& State(payout::CCoWyplataPQV& payout);
 

@@ -9,6 +9,7 @@
 #include "host/instance.h"
 #include "host/instance_testdb.h"
 #include "host/itf/rates.h"
+#include "host/rates/law_testing.h"
 #include "host/rates/seed.h"
 #include "host/rates_service.h"
 #include "platform/com/classtable.h"
@@ -57,6 +58,9 @@ class TestEnv final : public StageEnv {
   }
   HRESULT Rate(const wchar_t* name, DATE at, CY* value) override {
     return ReadStatutoryRate(connection, name, at, value);
+  }
+  HRESULT YesNoRate(const wchar_t* name, DATE at, bool* value) override {
+    return ReadStatutoryYesNo(connection, name, at, value);
   }
 
   db::Connection* connection;
@@ -661,6 +665,36 @@ TEST_F(Stages, YoungExemptionCaps) {
   }
 }
 
+// The author's-rights gross through the payout's interface, March 2024:
+// 4000.00 of salary and 4000.00 under author's rights. Its contributions
+// 9.76 % + 1.5 % + 2.45 % of 4000.00 = 390.40 + 60.00 + 98.00 = 548.40, the
+// small gross 4000.00 - 548.40 = 3451.60. With the yearly limit leaving a
+// pension base of 6000.00 of 8000.00, the pension and disability part is
+// scaled: 450.40 x 6000 / 8000 = 337.80, with sickness 435.80, small gross
+// 3564.20. The salary row stays out.
+TEST_F(Stages, AuthorsRightsGross) {
+  struct Case {
+    int64_t yearSoFar, gross, small, contributions;
+  };
+  const Case cases[] = {{0, Zl(4000), Zl(3451, 60), Zl(548, 40)},
+                        {Zl(234720) - Zl(6000), Zl(4000), Zl(3564, 20), Zl(435, 80)}};
+  for (const Case& c : cases) {
+    ComPtr<CCoWyplataPQV> p = Open(Payout(List(L"2024-03-29"), 70, {{1, Zl(4000)}, {902, Zl(4000)}}));
+    p->SetRegister(slot::kPensionBaseOfYear, Cy(c.yearSoFar), kGenRegister);
+    detail::Calc calc(*p, env);
+    ASSERT_EQ(calc.CalcGross(), S_OK);
+    IWyplataPQV* face = p.get();
+    CY bd = Cy(1), bm = Cy(1), zus = Cy(1);
+    ASSERT_EQ(face->WyliczBruttoMaleZPrawAutorskich(&bd, &bm, &zus), S_OK);
+    EXPECT_EQ(bd.int64, c.gross) << c.yearSoFar;
+    EXPECT_EQ(bm.int64, c.small) << c.yearSoFar;
+    EXPECT_EQ(zus.int64, c.contributions) << c.yearSoFar;
+    EXPECT_EQ(face->WyliczBruttoMaleZPrawAutorskich(&bd, nullptr, &zus), E_POINTER);
+    EXPECT_EQ(bd.int64, 0);
+    EXPECT_EQ(zus.int64, 0);
+  }
+}
+
 // The year's author's costs take the opening balance's (pr_BO) only in the
 // company's start year, read again when the start year changes: the young's
 // cap 120000 - 70000 - 46000 = 4000 with them, else the whole 6000.
@@ -962,6 +996,62 @@ TEST_F(Stages, AMaternityChargeAddsToTheStoredBudgetBase) {
   EXPECT_EQ(Amount(*p, L"wyp_BudzetMacPodstEmRe"), Zl(1300));
   EXPECT_EQ(Amount(*p, L"wyp_BudzetMacEmer"), Zl(253, 76));
   EXPECT_EQ(Amount(*p, L"wyp_BudzetMacRent"), Zl(104));
+}
+
+}  // namespace
+}  // namespace stages
+
+namespace stages {
+namespace {
+
+// The law of 2022 and 2023, one payout of contract 70 per case of the table
+// both payrolls' tests share (each case's hand calculation and article there).
+TEST_F(Stages, LawOf2022And2023) {
+  namespace law = rates::law::testing;
+  for (const law::PayoutCase& c : law::kPayoutCases) {
+    Exec(L"UPDATE plb_Umowa SET up_CzyOdliczacUlge = " + std::to_wstring(c.part ? 1 : 0) +
+         L", up_KwotaZmniejszajacaCzesc = " + std::to_wstring(c.part ? c.part : 12) +
+         L", up_UlgaKlasySredniej = " + std::to_wstring(c.middleClass ? 1 : 0) +
+         L", up_BezLimituZaliczki2021 = " + std::to_wstring(c.noLimit ? 1 : 0) + L" WHERE up_Id = 70");
+    wchar_t paid[16];
+    swprintf(paid, 16, L"%04d-%02d-%02d", c.year, c.month, c.day);
+    const LONG id = Payout(List(paid), 70, {{1, c.gross}});
+    auto p = Open(id);
+    if (!c.part) p->SetRegisterBool(slot::kDeductRelief, 0, kGenRegister);
+    ASSERT_EQ(p->Recalculate(2, FALSE), S_OK) << c.label;
+    ExpectColumns(*p,
+                  {{L"wyp_PodstawaOpodatkowania", c.base}, {L"wyp_Podatek", c.tax}, {L"wyp_Odliczenia", c.relief},
+                   {L"wyp_ZaliczkaNaPodatek", c.advance}, {L"wyp_ZaliczkaObliczona", c.advance},
+                   {L"wyp_PracownikOtrzymuje", c.receives}},
+                  c.label);
+    const std::wstring& rule = State(*p).advanceRule;
+    const std::wstring want = law::RuleText(c.rule);
+    EXPECT_EQ(rule.substr(0, want.size()), want) << c.label;
+    EXPECT_EQ(rule.empty(), want.empty()) << c.label;
+    Exec(L"DELETE FROM plb_WyplataSkladnik WHERE wyps_IdWyplaty = " + std::to_wstring(id));
+    Exec(L"DELETE FROM plb_Wyplata WHERE wyp_Id = " + std::to_wstring(id));
+  }
+}
+
+// Two payouts of a month in the first half of 2022 share the month's
+// middle-class relief and advance limit as one payout of their sum does:
+// 4000.00 then 3000.00 against 7000.00 (advance 472, relief 512.35).
+TEST_F(Stages, MiddleClassReliefOverTheMonthsPayouts) {
+  const LONG early = List(L"2022-04-10"), late = List(L"2022-04-29");
+  const LONG first = Payout(early, 70, {{1, Zl(4000)}});
+  auto p1 = Open(first);
+  ASSERT_EQ(p1->Recalculate(2, FALSE), S_OK);
+  Save(*p1);
+  // The first alone is below the relief: 3202 x 17 % = 544.34 - 425 -> 119.
+  EXPECT_EQ(Amount(*p1, L"wyp_ZaliczkaNaPodatek"), Zl(119));
+  const LONG second = Payout(late, 70, {{1, Zl(3000)}});
+  auto p2 = Open(second);
+  ASSERT_EQ(p2->Recalculate(2, FALSE), S_OK);
+  // The month: 7000.00, base 5278 (its share 5278 - 3202 = 2076), advance
+  // 472, of which 472 - 119 = 353 here.
+  EXPECT_EQ(Amount(*p2, L"wyp_PodstawaOpodatkowania"), Zl(2076));
+  EXPECT_EQ(Amount(*p2, L"wyp_ZaliczkaNaPodatek"), Zl(353));
+  EXPECT_EQ(State(*p2).middleClassRelief, Zl(512, 35));
 }
 
 }  // namespace

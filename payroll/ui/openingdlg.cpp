@@ -235,11 +235,10 @@ CDaneWdrozenioweDPWDlg::CDaneWdrozenioweDPWDlg(IUnknown* instance, ::ui::CWnd* p
 
 void CDaneWdrozenioweDPWDlg::OnLoadData(CPtxDataExchange&) {
   if (!BoFirstPayoutMonth(instance_.get(), &year_, &month_)) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    year_ = local.tm_year + 1900;
-    month_ = local.tm_mon + 1;
+    com::DateParts now;
+    com::parts_from_date(com::local_now(), &now);
+    year_ = now.year;
+    month_ = now.month;
   }
   for (UINT id : {kStartYear, kEndYear}) {
     auto* list = dynamic_cast<::ui::CItemListWnd*>(GetDlgItem(id));
@@ -329,8 +328,7 @@ void InstallOpeningDialogs() {
   params::CCoDaneWdrozeniowePQV::SetWindow([](IUnknown* instance) -> HRESULT {
     return com::guard([&]() -> HRESULT {
       CDaneWdrozenioweDlg dlg(instance, nullptr);
-      dlg.DoModal();
-      return S_OK;
+      return dlg.DoModal() == IDOK ? S_OK : S_FALSE;
     });
   });
 }

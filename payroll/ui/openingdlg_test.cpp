@@ -7,6 +7,7 @@
 #include "base/object/lock.h"
 #include "payroll/params/opening.h"
 #include "payroll/params/params_testing.h"
+#include "platform/com/datetime.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/dlg_period.h"
@@ -55,7 +56,10 @@ class OpeningWindows : public params::testing::OpeningFixture {
   void store(const wchar_t* month) {
     exec(std::wstring(L"UPDATE plb_Parametr SET gp_McPierwszejWyplaty = ") + month + L", gp_RokStartu = 2024");
   }
-  void show() { EXPECT_EQ(data()->Show(provider()), S_OK) << ::ui::Utf8(com::take_error_description()); }
+  // The window closes with "Zamknij": S_FALSE, as Show answers for any end but OK.
+  void show(HRESULT expect = S_FALSE) {
+    EXPECT_EQ(data()->Show(provider()), expect) << ::ui::Utf8(com::take_error_description());
+  }
   static std::wstring text(CDialog& d, UINT id) { return d.GetDlgItem(id)->GetWindowText(); }
   static Variant cell(CDialog& d, int row, const wchar_t* field) {
     Variant v;
@@ -129,16 +133,21 @@ TEST_F(OpeningWindows, PeriodDialogMovesOneEndWithTheOther) {
 
 TEST_F(OpeningWindows, PeriodDialogWithoutAMonthWorksFromToday) {
   store(L"NULL");
+  // Today is the process's clock, set here.
+  DATE today = 0;
+  com::date_from_parts(2031, 5, 10, 9, 0, 0, &today);
+  com::set_local_now(today);
+  struct Clock {
+    ~Clock() { com::clear_local_now(); }
+  } clock;
   ScriptedUser user;
   user.Press(List::kChange)
       .Do(L"years around today",
           [&](CDialog& d) {
             auto* years = dynamic_cast<::ui::CItemListWnd*>(d.GetDlgItem(Period::kEndYear));
             ASSERT_EQ(years->GetCount(), 11);
-            const std::time_t now = std::time(nullptr);
-            std::tm local{};
-            localtime_r(&now, &local);
-            EXPECT_EQ(years->GetLBText(5), std::to_wstring(local.tm_year + 1900));
+            EXPECT_EQ(years->GetLBText(5), L"2031");
+            EXPECT_EQ(years->GetLBText(0), L"2026");
           })
       .Press(IDCANCEL)
       .Press(IDCANCEL);

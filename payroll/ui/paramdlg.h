@@ -78,7 +78,7 @@ class CParamPqvDlg : public CParamTableDlg {
   static constexpr UINT kDialog = 16671, kStartYear = 2024, kMonth = 2344, kYear = 2025, kInsured = 2026,
                         kBankHidden = 2003, kPaidAbsences = 2007, kCostsMainOnly = 2008, kCoFinancing = 2214,
                         kStartYearSpin = 2120, kYearSpin = 2121, kInsuredSpin = 2122;
-  static constexpr LONG kFirstYear = 2005, kLastYear = 2100, kMaxInsured = 32767;
+  static constexpr LONG kFirstYear = 1900, kLastYear = 2100, kMaxInsured = 32767;
   CParamPqvDlg(params::CCoParametryPavento& object, ::ui::CWnd* parent);
   void SubclassControls() override;
   void OnLoadData(CPtxDataExchange& dx) override;

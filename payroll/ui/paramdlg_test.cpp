@@ -184,7 +184,7 @@ TEST_F(ParamWindows, ANullFirstPayoutMonthShowsNoMonthAndOkIsRefusedUntilOneIsCh
   EXPECT_EQ(value(L"SELECT gp_McPierwszejWyplaty FROM plb_Parametr").to_date(), params::testing::day(2026, 5));
 }
 
-TEST_F(ParamWindows, YearsAreTakenFrom2005To2100AndTheInsuredCountIsRequired) {
+TEST_F(ParamWindows, YearsAreTakenFrom1900To2100AndTheInsuredCountIsRequired) {
   exec(L"UPDATE plb_Parametr SET gp_McPierwszejWyplaty = '2024-03-01 00:00:00', gp_RokStartu = 2024, "
        L"gp_LiczbaUbezpieczonych = 5");
   struct Case {
@@ -193,10 +193,11 @@ TEST_F(ParamWindows, YearsAreTakenFrom2005To2100AndTheInsuredCountIsRequired) {
     UINT refusedAt;  // 0: saved
   };
   const Case cases[] = {
-      {L"2004", L"5", CParamPqvDlg::kStartYear},
+      {L"1899", L"5", CParamPqvDlg::kStartYear},
       {L"2101", L"5", CParamPqvDlg::kStartYear},
       {L"2030", L"", CParamPqvDlg::kInsured},
       {L"2030", L"7", 0},
+      {L"1900", L"7", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::ui::Utf8(c.year) + " " + ::ui::Utf8(c.insured));
@@ -206,7 +207,9 @@ TEST_F(ParamWindows, YearsAreTakenFrom2005To2100AndTheInsuredCountIsRequired) {
     if (c.refusedAt)
       user.Do(L"refused", [&](CDialog& d) { EXPECT_TRUE(has_error(d, c.refusedAt)) << ::ui::Utf8(errors(d)); }).Cancel();
     EXPECT_EQ(o->ShowDialog(nullptr), c.refusedAt ? IDCANCEL : IDOK);
-    EXPECT_EQ(scalar(L"SELECT gp_RokStartu FROM plb_Parametr"), c.refusedAt ? 2024 : 2030);
+    EXPECT_EQ(scalar(L"SELECT gp_RokStartu FROM plb_Parametr"),
+              c.refusedAt ? 2024 : std::stoi(std::wstring(c.year)));
+    if (!c.refusedAt) exec(L"UPDATE plb_Parametr SET gp_RokStartu = 2024");
   }
   EXPECT_EQ(scalar(L"SELECT gp_LiczbaUbezpieczonych FROM plb_Parametr"), 7);
 }
@@ -222,8 +225,8 @@ TEST_F(ParamWindows, TheCompanySpinsStepWithinTheirRanges) {
     UINT spin, buddy;
     int low, high;
   };
-  const Range ranges[] = {{P::kStartYearSpin, P::kStartYear, 2005, 2100},
-                          {P::kYearSpin, P::kYear, 2005, 2100},
+  const Range ranges[] = {{P::kStartYearSpin, P::kStartYear, 1900, 2100},
+                          {P::kYearSpin, P::kYear, 1900, 2100},
                           {P::kInsuredSpin, P::kInsured, 0, 32767}};
   auto o = open<params::CCoParametryPavento>();
   ScriptedUser user;
@@ -238,12 +241,12 @@ TEST_F(ParamWindows, TheCompanySpinsStepWithinTheirRanges) {
               EXPECT_EQ(std::pair(low, high), std::pair(r.low, r.high)) << r.spin;
             }
           })
-      .SpinDown(P::kStartYearSpin, 100)
+      .SpinDown(P::kStartYearSpin, 200)
       .SpinUp(P::kYearSpin, 200)
       .SpinDown(P::kInsuredSpin, 10)
       .Do(L"held at the ends",
           [&](CDialog& d) {
-            EXPECT_EQ(d.GetDlgItemText(P::kStartYear), L"2005");
+            EXPECT_EQ(d.GetDlgItemText(P::kStartYear), L"1900");
             EXPECT_EQ(d.GetDlgItemText(P::kYear), L"2100");
             EXPECT_EQ(d.GetDlgItemText(P::kInsured), L"0");
             EXPECT_TRUE(d.GetDlgItem(P::kStartYear)->GetInfoIcon().shown);
@@ -253,7 +256,7 @@ TEST_F(ParamWindows, TheCompanySpinsStepWithinTheirRanges) {
       .Do(L"held at 32767", [&](CDialog& d) { EXPECT_EQ(d.GetDlgItemText(P::kInsured), L"32767"); })
       .Press(IDOK);
   EXPECT_EQ(o->ShowDialog(nullptr), IDOK) << ::ui::Utf8(o->Errors().Text());
-  EXPECT_EQ(scalar(L"SELECT gp_RokStartu FROM plb_Parametr"), 2005);
+  EXPECT_EQ(scalar(L"SELECT gp_RokStartu FROM plb_Parametr"), 1900);
   EXPECT_EQ(value(L"SELECT gp_McPierwszejWyplaty FROM plb_Parametr").to_date(), params::testing::day(2026, 3));
   EXPECT_EQ(scalar(L"SELECT gp_LiczbaUbezpieczonych FROM plb_Parametr"), 32767);
   o = nullptr;

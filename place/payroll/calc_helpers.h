@@ -89,6 +89,11 @@ inline Money ReadCurrencyRate(IStatutoryRates* service, const wchar_t* name, DAT
   if (ReadRate(service, name, 0, at, &v) != S_OK || v.vt != VT_CY) com::throw_error(E_FAIL, MissingRate(name, at));
   return static_cast<const VARIANT&>(v).cyVal.int64;
 }
+inline bool ReadYesNoRate(IStatutoryRates* service, const wchar_t* name, DATE at) {
+  com::Variant v;
+  if (ReadRate(service, name, 1, at, &v) != S_OK || v.vt != VT_BOOL) com::throw_error(E_FAIL, MissingRate(name, at));
+  return static_cast<const VARIANT&>(v).boolVal != VARIANT_FALSE;
+}
 inline LONG ReadLongRate(IStatutoryRates* service, const wchar_t* name, DATE at) {
   com::Variant v;
   if (ReadRate(service, name, 2, at, &v) != S_OK || v.vt != VT_I4) com::throw_error(E_FAIL, MissingRate(name, at));

@@ -9,6 +9,7 @@
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
 #include "host/payroll/itf.h"
+#include "host/rates/law.h"
 #include "place/payroll/balances.h"
 #include "place/payroll/calc_context.h"
 #include "place/payroll/calc_helpers.h"
@@ -110,6 +111,12 @@ struct PayoutCalcState {
   // Kept from the last stage-2 run.
   Money uncappedPension = 0, emre = 0, chwy = 0, zdr = 0, exEmRe = 0, exChWy = 0, exZdr = 0;
   std::array<Money, 4> youngSums{};
+  // The law of 2022 and 2023 at the payment date.
+  bool middleClassRule = false, advanceLimitRule = false, reliefInParts = false;
+  rates::law::MiddleClass middleClass;
+  rates::law::Rules2021 rules2021;
+  Money advanceLimitIncome = 0, reliefPart24 = 0, reliefPart36 = 0;
+  LawOfTheDate last;
 };
 
 namespace {
@@ -160,6 +167,9 @@ class Calc : ColumnCalc<CCoWyplata> {
   Money YearTaxSums();
   Money TaxOfIncome(Money yearBefore, Money income);
   Money DeclaredTax();
+  Money Revenue() { return Get(L"wyp_BruttoDuze") - Get(L"wyp_PrzychodObjetyZwolnieniemZPIT"); }
+  Money MiddleClassRelief();
+  Money LimitedTo2021Rules(Money advance);
   const Template& TemplateOf(LONG id);
 
   CCoWyplata& w_;
@@ -401,10 +411,42 @@ void Calc::SumContributionsAndCosts() {
   Put(L"wyp_KosztUzyskDekl", Get(L"wyp_KosztUzysk"));
 }
 
+// PIT act art. 26 sec. 1 item 2aa, sec. 4a-4b and art. 32 sec. 2b (January
+// to June 2022): the relief by the month's revenue of the employment, unless
+// the employee's statement left it out.
+Money Calc::MiddleClassRelief() {
+  if (!s_.middleClassRule || !True(Contract(L"up_UlgaKlasySredniej")) || !True(Contract(L"up_CzyNaliczacPodatek")))
+    return 0;
+  return rates::law::MiddleClassRelief(s_.middleClass, Revenue());
+}
+
 void Calc::CalcTaxBase() {
   const Money b = Max0(Get(L"wyp_BruttoMale"));
   if (b < Get(L"wyp_KosztUzysk")) Put(L"wyp_KosztUzysk", b);
-  Put(L"wyp_PodstawaOpodatkowania", Round(b - Get(L"wyp_KosztUzysk"), s_.incomeDecimals));
+  s_.last.middleClassRelief = MiddleClassRelief();
+  Put(L"wyp_PodstawaOpodatkowania",
+      Max0(Round(b - Get(L"wyp_KosztUzysk") - s_.last.middleClassRelief, s_.incomeDecimals)));
+}
+
+// The Minister of Finance's regulations of 7 and 19 January 2022: up to the
+// revenue limit the advance is the lower of the law of the date's and that
+// of the rules of 2021, unless the employee asked otherwise.
+Money Calc::LimitedTo2021Rules(Money advance) {
+  s_.last.advanceRule.clear();
+  if (!s_.advanceLimitRule || True(Contract(L"up_BezLimituZaliczki2021")) || !True(Contract(L"up_CzyNaliczacPodatek")) ||
+      Revenue() > s_.advanceLimitIncome)
+    return advance;
+  const Money base = Round(Max0(Get(L"wyp_BruttoMale")) - Get(L"wyp_KosztUzysk"), s_.incomeDecimals);
+  const bool relief = w_.MainList() && True(Contract(L"up_CzyOdliczacUlge"));
+  const Money by2021 =
+      rates::law::Advance2021(s_.rules2021, YearTaxSums(), Max0(base), relief,
+                              Get(L"wyp_PodstUbZdr") - Get(L"wyp_PodstUbZdrZeZwolnionych"), s_.taxDecimals);
+  if (by2021 < advance) {
+    s_.last.advanceRule = L"Zaliczka według zasad z 2021 r. (niższa niż według przepisów z 2022 r.)";
+    return by2021;
+  }
+  s_.last.advanceRule = L"Zaliczka według przepisów z 2022 r. (nie wyższa niż według zasad z 2021 r.)";
+  return advance;
 }
 
 void Calc::CalcTax() {
@@ -420,7 +462,17 @@ void Calc::CalcHealthInsurance() {
   Put(L"wyp_Odliczenia", 0);
   if (!w_.MainList() || !True(Contract(L"up_CzyOdliczacUlge"))) return;
   const bool before2017 = w_.PayDate() < Day(2017, 1, 1);
-  if (before2017 || YearTaxSums() <= std::max(R(kThreshold1_2017), s_.reliefEnd)) Put(L"wyp_Odliczenia", s_.relief);
+  if (!before2017 && YearTaxSums() > std::max(R(kThreshold1_2017), s_.reliefEnd)) return;
+  Money relief = s_.relief;
+  // PIT act art. 31b and art. 32 sec. 3 as amended (from 2023): the part of
+  // the reducing amount the employee's statement asks for.
+  if (s_.reliefInParts) {
+    LONG part = 12;
+    Integer(Contract(L"up_KwotaZmniejszajacaCzesc"), &part);
+    if (part == 24) relief = s_.reliefPart24;
+    else if (part == 36) relief = s_.reliefPart36;
+  }
+  Put(L"wyp_Odliczenia", relief);
 }
 
 Money Calc::DeclaredTax() {
@@ -459,7 +511,7 @@ void Calc::CalcTaxAdvance() {
   if (deducted && Get(L"wyp_Podatek") - Get(L"wyp_Odliczenia") < Get(L"wyp_UbezpZdrowotne"))
     Put(L"wyp_UbezpZdrowotne", Get(L"wyp_Podatek") - Get(L"wyp_Odliczenia"));
   const Money advance = Get(L"wyp_Podatek") - Get(L"wyp_Odliczenia") - Get(L"wyp_UbezpZdrowotne");
-  Put(L"wyp_ZaliczkaNaPodatek", advance > 0 ? Round(advance, s_.taxDecimals) : 0);
+  Put(L"wyp_ZaliczkaNaPodatek", LimitedTo2021Rules(advance > 0 ? Round(advance, s_.taxDecimals) : 0));
 }
 
 void Calc::CalcNet() {
@@ -549,6 +601,28 @@ void LoadContext(CCoWyplata& w, PayoutCalcState& s) {
   s.incomeDecimals = ReadLongRate(rates.get(), L"Zaokrąglenie dochodu", pay);
   s.taxDecimals = ReadLongRate(rates.get(), L"Zaokrąglenie podatku", pay);
   s.scaleSteps = ReadLongRate(rates.get(), L"Liczba stopni skali podatkowej", pay);
+
+  // The law of 2022 and 2023, each rule by its yes/no rate at the date.
+  namespace law = rates::law;
+  auto rate = [&](const wchar_t* name, DATE at) { return ReadCurrencyRate(rates.get(), name, at); };
+  s.middleClassRule = s.scale2017 && ReadYesNoRate(rates.get(), law::kMiddleClass, pay);
+  if (s.middleClassRule)
+    s.middleClass = {rate(law::kMiddleClassFrom, pay),    rate(law::kMiddleClassMiddle, pay),
+                     rate(law::kMiddleClassTo, pay),      rate(law::kMiddleClassRate1, pay),
+                     rate(law::kMiddleClassAmount1, pay), rate(law::kMiddleClassRate2, pay),
+                     rate(law::kMiddleClassAmount2, pay), rate(law::kMiddleClassDivisor, pay)};
+  s.advanceLimitRule = s.scale2017 && ReadYesNoRate(rates.get(), law::kAdvanceLimit, pay);
+  if (s.advanceLimitRule) {
+    const DATE of2021 = Day(law::kRules2021Year, law::kRules2021Month, law::kRules2021Day);
+    s.advanceLimitIncome = rate(law::kAdvanceLimitIncome, pay);
+    s.rules2021 = {rate(law::kThreshold2017, of2021), rate(law::kRate1_2017, of2021), rate(law::kRate2_2017, of2021),
+                   rate(law::kMonthlyRelief2017, of2021), rate(law::kDeductibleHealth, of2021)};
+  }
+  s.reliefInParts = s.scale2017 && ReadYesNoRate(rates.get(), law::kReliefInParts, pay);
+  if (s.reliefInParts) {
+    s.reliefPart24 = rate(law::ReliefPartRate(24), pay);
+    s.reliefPart36 = rate(law::ReliefPartRate(36), pay);
+  }
 
   // The year of the implementation's first payout month.
   const int firstYear = FirstPayoutYear(provider);
@@ -670,5 +744,7 @@ PayoutCalculation& BasicCalculation() {
   static Basic calculation;
   return calculation;
 }
+
+LawOfTheDate LastLawOfTheDate(CCoWyplata& w) { return w.CalcState() ? w.CalcState()->last : LawOfTheDate{}; }
 
 }  // namespace vedor::payroll

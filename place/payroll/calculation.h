@@ -18,7 +18,12 @@
 // taxes the part above it at the higher rate; under 26 the income paid up to
 // and including the 26th birthday is exempt within the annual limit; the
 // labour funds stop from the month after the month the age limit is reached.
+// January to June 2022 the middle-class relief lowers the tax base and the
+// advance is at most that of the rules of 2021; from 2023 the relief is the
+// part of the reducing amount the contract's statement asks for.
 #pragma once
+
+#include <string>
 
 #include "place/payroll/payout.h"
 
@@ -26,5 +31,14 @@ namespace vedor::payroll {
 
 // The process's basic calculation (installed for every payout by default).
 PayoutCalculation& BasicCalculation();
+
+// What the payout's last calculation said of the law of 2022: the rule that
+// gave the advance (empty when only one rule held) and the middle-class
+// relief taken from the income.
+struct LawOfTheDate {
+  std::wstring advanceRule;
+  int64_t middleClassRelief = 0;
+};
+LawOfTheDate LastLawOfTheDate(CCoWyplata& payout);
 
 }  // namespace vedor::payroll

@@ -10,6 +10,7 @@
 
 #include "base/object/answers.h"
 #include "host/payroll/components.h"
+#include "host/rates/law_testing.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "place/payroll/calculation.h"
@@ -153,8 +154,11 @@ TEST_F(Calculation, PayoutsCountByTheLawOfTheirPaymentDates) {
        "3550.19"},
       {"October 2019: 17 %, costs 250, relief 43.76", day(2019, 10, 10), "5000", "313", "334.37", "53.94", "3613.19"},
       {"2021", day(2021, 6, 10), "4000", "233", "267.50", "43.14", "2907.96"},
-      {"January 2022: relief 425, the whole 9 % not deducted", day(2022, 1, 10), "6000", "413", "0", "465.97",
-       "4298.43"},
+      // The middle-class relief (PIT act art. 32 sec. 2b as of January 2022):
+      // (6000 x 6.68 % - 380.50) / 0.17 = 119.41; 5177.40 - 250 - 119.41 ->
+      // 4808 x 17 % = 817.36 - 425 -> 392 (by the rules of 2021 393).
+      {"January 2022: relief 425, the whole 9 % not deducted", day(2022, 1, 10), "6000", "392", "0", "465.97",
+       "4319.43"},
       {"September 2022: 12 %, relief 300", day(2022, 9, 10), "6000", "291", "0", "465.97", "4420.43"},
       {"minimum wage 2023", day(2023, 1, 10), "3490", "31", "0", "271.04", "2709.48"},
       {"minimum wage 2024", day(2024, 1, 10), "4242", "109", "0", "329.44", "3221.98"},
@@ -171,6 +175,32 @@ TEST_F(Calculation, PayoutsCountByTheLawOfTheirPaymentDates) {
     EXPECT_EQ(amount(item.get(), L"wyp_UbezpZdrowotne"), Zl(c.health));
     EXPECT_EQ(amount(item.get(), L"wyp_UbezpZdrowotne2"), Zl(c.health2));
     EXPECT_EQ(amount(item.get(), L"wyp_PracownikOtrzymuje"), Zl(c.receives));
+  }
+}
+
+// The law of 2022 and 2023 over the table the extended payroll's stages
+// share: the same contract statements and gross give the same amounts (each
+// case's hand calculation and article there).
+TEST_F(Calculation, TheLawOf2022And2023GivesTheExtendedPayrollsAmounts) {
+  namespace law = rates::law::testing;
+  LONG n = 0;
+  for (const law::PayoutCase& c : law::kPayoutCases) {
+    SCOPED_TRACE(c.label);
+    ++n;
+    staff(n, c.gross);
+    exec(L"UPDATE pl_UmowaOPrace SET up_CzyOdliczacUlge=" + std::to_wstring(c.part ? 1 : 0) +
+         L", up_KwotaZmniejszajacaCzesc=" + std::to_wstring(c.part ? c.part : 12) +
+         L", up_UlgaKlasySredniej=" + std::to_wstring(c.middleClass ? 1 : 0) +
+         L", up_BezLimituZaliczki2021=" + std::to_wstring(c.noLimit ? 1 : 0) + L" WHERE up_Id=" + std::to_wstring(n));
+    auto item = pay(n, n, day(c.year, c.month, c.day));
+    EXPECT_EQ(amount(item.get(), L"wyp_PodstawaOpodatkowania"), c.base);
+    EXPECT_EQ(amount(item.get(), L"wyp_Podatek"), c.tax);
+    EXPECT_EQ(amount(item.get(), L"wyp_Odliczenia"), c.relief);
+    EXPECT_EQ(amount(item.get(), L"wyp_ZaliczkaNaPodatek"), c.advance);
+    EXPECT_EQ(amount(item.get(), L"wyp_PracownikOtrzymuje"), c.receives);
+    const std::wstring rule = LastLawOfTheDate(object(item.get())).advanceRule, want = law::RuleText(c.rule);
+    EXPECT_EQ(rule.substr(0, want.size()), want);
+    EXPECT_EQ(rule.empty(), want.empty());
   }
 }
 

@@ -34,7 +34,8 @@ const PTX_TABLE_DESCRIPTOR kSets[] = {
      L"ru_ZUSEmer1Prac, ru_ZUSEmer2Prac, ru_ZUSRentPrac, ru_ZUSChorPrac, ru_ZUSEmer1Firma, ru_ZUSRentFirma, "
      L"ru_ZUSWypFirma, ru_FP, ru_FGSP, ru_ZUSPrac, ru_ZUSFirma, ru_ZUSRazem, ru_ZusPracZeZwolnionych, "
      L"ru_KwotaBrutto, ru_KosztUzysk, ru_PodstawaOpodatkowania, ru_Podatek, ru_PodstUbZdr, "
-     L"ru_PodstUbZdrZeZwolnionych, ru_UbezpZdrowotne, ru_UbezpZdrowotne2, ru_ZaliczkaNaPodatek, ru_KwotaNetto, "
+     L"ru_PodstUbZdrZeZwolnionych, ru_UbezpZdrowotne, ru_UbezpZdrowotne2, ru_ZaliczkaNaPodatek, ru_KwotaZmniejszajaca, "
+     L"ru_KwotaNetto, "
      L"ru_PracownikOtrzymuje, ru_Przelew, ru_ObciazeniePracodawcy",
      nullptr}};
 

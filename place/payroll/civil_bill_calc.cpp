@@ -17,6 +17,7 @@
 #include "base/automation/common.h"
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
+#include "host/rates/law.h"
 #include "place/payroll/balances.h"
 #include "place/payroll/calc_context.h"
 #include "place/payroll/calc_helpers.h"
@@ -69,6 +70,9 @@ struct BillCalcState {
   OpeningBalances balances;
   // The contribution parts on exempt income, set in stages 1 and 4.
   Money x = 0, xPillar2 = 0, xPension1 = 0, xDisability = 0, xSickness = 0, xHealth = 0;
+  // The month's part of the reducing amount of the contractor's statement
+  // (PIT-2), 0 without one or before 2023.
+  Money statementRelief = 0;
 };
 
 namespace civil_bill_calc {
@@ -104,6 +108,7 @@ class BillCalc : ColumnCalc<CCoRachunekDoUmowyCP> {
   Money YearZusBaseSum();
   Money YearExemptIncomeSum();
   Money MonthBillSum();
+  Money MonthReliefOfOtherBills();
 
   CCoRachunekDoUmowyCP& b_;
   BillCalcState& s_;
@@ -145,6 +150,16 @@ Money BillCalc::MonthBillSum() {
   const DATE start = Day(p.year, p.month, 1);
   const com::DateParts n = Parts(start + 31);
   return SumOf(Sql(L"SELECT SUM(ru_Kwota) AS SUMA FROM pl_RachunekDoUmowyCP INNER JOIN pl_UmowaCP ON "
+                   L"ru_IdUmowy=ucp_Id WHERE ucp_IdPracownika=%ld AND ru_Id<>%ld AND ru_DataWystawienia>=%ls AND "
+                   L"ru_DataWystawienia<%ls",
+                   b_.PersonId(), b_.OwnId(), SqlOkDateW(start), SqlOkDateW(Day(n.year, n.month, 1))));
+}
+
+Money BillCalc::MonthReliefOfOtherBills() {
+  const com::DateParts p = Parts(b_.IssueDate());
+  const DATE start = Day(p.year, p.month, 1);
+  const com::DateParts n = Parts(start + 31);
+  return SumOf(Sql(L"SELECT SUM(ru_KwotaZmniejszajaca) AS SUMA FROM pl_RachunekDoUmowyCP INNER JOIN pl_UmowaCP ON "
                    L"ru_IdUmowy=ucp_Id WHERE ucp_IdPracownika=%ld AND ru_Id<>%ld AND ru_DataWystawienia>=%ls AND "
                    L"ru_DataWystawienia<%ls",
                    b_.PersonId(), b_.OwnId(), SqlOkDateW(start), SqlOkDateW(Day(n.year, n.month, 1))));
@@ -274,7 +289,14 @@ void BillCalc::CalcTaxAdvance() {
       h = 0;
     }
   }
-  const Money advance = Flag(L"ru_PonizejLimituPIT8B") ? tax : tax - Get(L"ru_UbezpZdrowotne");
+  Money advance = Flag(L"ru_PonizejLimituPIT8B") ? tax : tax - Get(L"ru_UbezpZdrowotne");
+  // PIT act art. 41 sec. 1 as amended (from 2023): the statement's part
+  // lowers the month's advances of bills taxed by the scale, never below 0.
+  Money relief = 0;
+  if (s_.statementRelief > 0 && !Flag(L"ru_Ryczalt") && !Flag(L"ru_PonizejLimituPIT8B"))
+    relief = std::min(Max0(s_.statementRelief - MonthReliefOfOtherBills()), Max0(advance));
+  Put(L"ru_KwotaZmniejszajaca", relief);
+  advance -= relief;
   const Money rounded = Round(advance, s_.taxDecimals);
   Put(L"ru_ZaliczkaNaPodatek", rounded);
   if (limited) h -= advance - rounded;
@@ -368,6 +390,14 @@ void LoadContext(CCoRachunekDoUmowyCP& b, BillCalcState& s) {
   s.incomeDecimals = ReadLongRate(rates.get(), L"Zaokrąglenie dochodu", d);
   s.taxDecimals = ReadLongRate(rates.get(), L"Zaokrąglenie podatku", d);
   s.splitDisability = ::QueryOperationAllowed(provider, 37) >= 0;
+  s.statementRelief = 0;
+  if (ReadYesNoRate(rates.get(), rates::law::kReliefInParts, d)) {
+    Variant part;
+    com::throw_if_failed(qva::GetFieldValue(contract, 0, L"ucp_KwotaZmniejszajacaCzesc", &part));
+    LONG n = 0;
+    if (const wchar_t* name = Integer(part, &n) ? rates::law::ReliefPartRate(n) : nullptr)
+      s.statementRelief = ReadCurrencyRate(rates.get(), name, d);
+  }
 
   ComPtr<db::Recordset> params = db::Recordset::Create();
   com::throw_if_failed(OpenRS(c.get(), params.get(), L"SELECT pucp_RachKUP, pucp_RachPodatek FROM pl_parametrumowycp"));

@@ -163,7 +163,7 @@ TEST_F(Bill, TheWorkedBillToTheGroszOverEveryColumn) {
       {L"ru_PodstUbZdrZeZwolnionych", 0},
       {L"ru_UbezpZdrowotne", Zl("68.77")},
       {L"ru_UbezpZdrowotne2", Zl("11.10")},
-      {L"ru_ZaliczkaNaPodatek", Zl("52")},
+      {L"ru_ZaliczkaNaPodatek", Zl("52")}, {L"ru_KwotaZmniejszajaca", 0},
       {L"ru_KwotaNetto", Zl("766.63")},
       {L"ru_PracownikOtrzymuje", Zl("755.53")},
       {L"ru_Przelew", Zl("755.53")},
@@ -272,6 +272,55 @@ TEST_F(Bill, BillsUnderTheLawOfTheirIssueDates) {
     EXPECT_EQ(amount(item, L"ru_KwotaNetto"), Zl(c.net)) << at;
     EXPECT_EQ(amount(item, L"ru_PracownikOtrzymuje"), Zl(c.paid)) << at;
   }
+}
+
+// PIT act art. 41 sec. 1 with art. 31b and art. 32 sec. 3 as amended by the
+// act of 9 June 2022 (from 2023): the contractor's statement (PIT-2) lowers
+// the month's advances of bills taxed by the scale by 1/12, 1/24 or 1/36 of
+// 3600.00, never below 0; bills before 2023 and flat-rate bills ignore it.
+// Contract 5: ZUS 9.76 % + 1.5 %, 20 % costs, 12 %, health 9 % not deducted.
+TEST_F(Bill, TheContractorsStatementLowersTheMonthsAdvances) {
+  struct Case {
+    const char* what;
+    int part;
+    DATE issued;
+    const char *amount, *tax, *relief, *advance, *paid;
+  };
+  const Case cases[] = {
+      // 1000.00: 887.40 - 177.48 -> 710 x 12 % = 85.20, less 300 below 0: no
+      // advance; paid 887.40 - 79.87 = 807.53.
+      {"1/12 in 2023 below 0", 12, day(2023, 3, 15), "1000", "85.20", "85.20", "0", "807.53"},
+      // 5000.00: ZUS 488 + 75 = 563; 4437 - 887.40 -> 3550 x 12 % = 426.00 -
+      // 150 -> 276; health 399.33; paid 4437 - 276 - 399.33 = 3761.67.
+      {"1/24 in 2025", 24, day(2025, 3, 15), "5000", "426", "150", "276", "3761.67"},
+      // 426.00 - 100 -> 326; paid 3711.67.
+      {"1/36 in 2023", 36, day(2023, 3, 15), "5000", "426", "100", "326", "3711.67"},
+      {"1/12 before 2023", 12, day(2022, 9, 15), "1000", "85.20", "0", "85", "722.53"},
+  };
+  LONG n = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    civil(++n, 1);
+    exec(L"UPDATE pl_UmowaCP SET ucp_KwotaZmniejszajacaCzesc=" + std::to_wstring(c.part) + L" WHERE ucp_Id=" +
+         std::to_wstring(n));
+    auto item = bill(n, c.issued, Zl(c.amount));
+    EXPECT_EQ(amount(item, L"ru_Podatek"), Zl(c.tax));
+    EXPECT_EQ(amount(item, L"ru_KwotaZmniejszajaca"), Zl(c.relief));
+    EXPECT_EQ(amount(item, L"ru_ZaliczkaNaPodatek"), Zl(c.advance));
+    EXPECT_EQ(amount(item, L"ru_PracownikOtrzymuje"), Zl(c.paid));
+  }
+  // Once a month: a saved 1000.00 bill took 85.20, a 5000.00 bill of the
+  // same month the 214.80 left: 426.00 - 214.80 = 211.20 -> 211. A flat-rate
+  // bill ignores it: 100.00 at 12 % = 12.
+  exec(L"UPDATE pl_UmowaCP SET ucp_KwotaZmniejszajacaCzesc=12 WHERE ucp_Id=5");
+  auto first = bill(5, day(2023, 5, 10));
+  ASSERT_EQ(first->Save(), S_OK) << com::take_error_description();
+  auto second = bill(5, day(2023, 5, 31), Zl("5000"));
+  EXPECT_EQ(amount(second, L"ru_KwotaZmniejszajaca"), Zl("214.80"));
+  EXPECT_EQ(amount(second, L"ru_ZaliczkaNaPodatek"), Zl("211"));
+  auto flat = bill(5, day(2023, 6, 15), Zl("100"), true);
+  EXPECT_EQ(amount(flat, L"ru_KwotaZmniejszajaca"), 0);
+  EXPECT_EQ(amount(flat, L"ru_ZaliczkaNaPodatek"), Zl("12"));
 }
 
 TEST_F(Bill, TheHealthContributionIsCappedAtTheTaxOnlyTo2021) {

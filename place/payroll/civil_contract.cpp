@@ -119,6 +119,8 @@ HRESULT CCoUmowaCP::InitNew(const VARIANT&) {
     com::throw_if_failed(PutFieldString(L"ucp_TytulUbezp", L"0411"));
     for (const auto& [to, from] : cc::kSwitches) com::throw_if_failed(PutFieldVariant(to, f->Item(from)->Value()));
     com::throw_if_failed(PutFieldBool(L"ucp_Rozwiazana", FALSE));
+    // No statement (PIT-2) until the contractor files one.
+    com::throw_if_failed(PutFieldLong(L"ucp_KwotaZmniejszajacaCzesc", 0));
     return S_OK;
   HR_CATCH
 }

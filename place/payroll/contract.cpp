@@ -142,6 +142,10 @@ HRESULT CCoUmowaOPrace::InitNew(const VARIANT&) {
     for (const wchar_t* on : {L"up_CzyOdliczacUlge", L"up_CzyNaliczacPodatek", L"up_CzyNaliczacFP", L"up_CzyNaliczacFGSP"})
       com::throw_if_failed(PutFieldBool(on, TRUE));
     com::throw_if_failed(PutFieldBool(L"up_Rozwiazana", FALSE));
+    // The statements of the law of 2022 and 2023 as the law presumes them.
+    com::throw_if_failed(PutFieldLong(L"up_KwotaZmniejszajacaCzesc", 12));
+    com::throw_if_failed(PutFieldBool(L"up_UlgaKlasySredniej", TRUE));
+    com::throw_if_failed(PutFieldBool(L"up_BezLimituZaliczki2021", FALSE));
     com::throw_if_failed(PutFieldString(L"up_TytulUbezp", L"0110"));
     com::throw_if_failed(PutFieldLong(L"up_EtatLicznik", 1));
     com::throw_if_failed(PutFieldLong(L"up_EtatMianownik", 1));

@@ -90,6 +90,9 @@ ui::DialogTemplate other_template() {
   t.label(L"&Generuj raport:").add(Kind::ComboBox, upd::kReport, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
   t.label(L"Koszty &uzyskania przychodu:").add(Kind::ComboBox, upd::kCosts, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
   t.check(upd::kRelief, L"&Odliczaj ustawową ulgę podatkową").check(upd::kTax, L"Nalic&zaj podatek");
+  t.label(L"Część kwoty &zmniejszającej (PIT-2):").add(Kind::ComboBox, upd::kReliefPart, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
+  t.check(upd::kMiddleClass, L"Ulga dla klasy śre&dniej (I-VI 2022)")
+      .check(upd::kNoAdvanceLimit, L"Bez limitu zaliczki według zasad z 2021 r. (wniosek pracownika)");
   t.group(16807, L"Naliczaj składki na ubezpieczenie").check(upd::kFP, L"&FP i FS").check(upd::kFGSP, L"FGŚ&P");
   t.group(16808, L"Przelew wypłaty na konto")
       .radio(upd::kNoTransfer, L"&nie przelewaj", true)
@@ -419,10 +422,13 @@ CUmowaPracPP_Zus::CUmowaPracPP_Zus(IUnknown* contract) : CPtxObjectPropertyPage(
   SetCtrlIdsForModified({{upd::kTitle, CBN_SELCHANGE}, {upd::kReport, CBN_SELCHANGE}, {upd::kCosts, CBN_SELCHANGE},
                          {upd::kRelief, BN_CLICKED}, {upd::kTax, BN_CLICKED}, {upd::kNoTransfer, BN_CLICKED},
                          {upd::kTransferAll, BN_CLICKED}, {upd::kTransferAmount, BN_CLICKED}, {upd::kFP, BN_CLICKED},
-                         {upd::kFGSP, BN_CLICKED}, {upd::kTransferSum, EN_CHANGE}, {upd::kText, HLN_CLICKED}});
+                         {upd::kFGSP, BN_CLICKED}, {upd::kTransferSum, EN_CHANGE}, {upd::kText, HLN_CLICKED},
+                         {upd::kReliefPart, CBN_SELCHANGE}, {upd::kMiddleClass, BN_CLICKED},
+                         {upd::kNoAdvanceLimit, BN_CLICKED}});
   for (UINT id : {upd::kNoTransfer, upd::kTransferAll, upd::kTransferAmount})
     MapCommand(id, [this] { UpdateTransferSumEditEnabled(*this); });
   MapCommand(upd::kTax, [this] { ApplyTaxRule(); });
+  MapCommand(upd::kRelief, [this] { ApplyTaxRule(); });
   MapControl(upd::kText, HLN_CLICKED, [this] { ShowContractText(); });
 }
 
@@ -440,6 +446,11 @@ void CUmowaPracPP_Zus::OnLoadData(CPtxDataExchange& dx) {
   DLX_CBIdent(dx, upd::kReport, f, L"up_GenerowanyRaport");
   DLX_CBIdent(dx, upd::kCosts, f, L"up_KosztyUzyskania");
   DLX_Check(dx, upd::kRelief, f, L"up_CzyOdliczacUlge");
+  CB_ResetContent(dx, upd::kReliefPart);
+  for (LONG part : {12, 24, 36}) CB_Add(dx, upd::kReliefPart, L"1/" + std::to_wstring(part), part);
+  DLX_CBIdent(dx, upd::kReliefPart, f, L"up_KwotaZmniejszajacaCzesc");
+  DLX_Check(dx, upd::kMiddleClass, f, L"up_UlgaKlasySredniej");
+  DLX_Check(dx, upd::kNoAdvanceLimit, f, L"up_BezLimituZaliczki2021");
   DLX_Check(dx, upd::kTax, f, L"up_CzyNaliczacPodatek");
   DLX_Check(dx, upd::kFP, f, L"up_CzyNaliczacFP");
   DLX_Check(dx, upd::kFGSP, f, L"up_CzyNaliczacFGSP");
@@ -456,6 +467,9 @@ void CUmowaPracPP_Zus::OnSaveData(CPtxDataExchange& dx) {
   DSX_CBIdent(dx, upd::kReport, f, L"up_GenerowanyRaport", VT_I4);
   DSX_CBIdent(dx, upd::kCosts, f, L"up_KosztyUzyskania", VT_I4);
   DSX_Check(dx, upd::kRelief, f, L"up_CzyOdliczacUlge", VT_BOOL);
+  DSX_CBIdent(dx, upd::kReliefPart, f, L"up_KwotaZmniejszajacaCzesc", VT_I4);
+  DSX_Check(dx, upd::kMiddleClass, f, L"up_UlgaKlasySredniej", VT_BOOL);
+  DSX_Check(dx, upd::kNoAdvanceLimit, f, L"up_BezLimituZaliczki2021", VT_BOOL);
   DSX_Check(dx, upd::kTax, f, L"up_CzyNaliczacPodatek", VT_BOOL);
   DSX_Check(dx, upd::kFP, f, L"up_CzyNaliczacFP", VT_BOOL);
   DSX_Check(dx, upd::kFGSP, f, L"up_CzyNaliczacFGSP", VT_BOOL);
@@ -467,6 +481,8 @@ void CUmowaPracPP_Zus::ApplyTaxRule() {
   const bool tax = IsDlgButtonChecked(upd::kTax) == BST_CHECKED;
   if (!tax) CheckDlgButton(upd::kRelief, BST_UNCHECKED);
   cd::enable(*this, upd::kRelief, tax);
+  // "None" is the relief switch off: the part needs it on.
+  cd::enable(*this, upd::kReliefPart, tax && IsDlgButtonChecked(upd::kRelief) == BST_CHECKED);
 }
 
 void CUmowaPracPP_Zus::ShowContractText() {

@@ -43,6 +43,10 @@ inline constexpr int kGridAdd = 0x3400, kGridDelete = 0x3420;
 inline constexpr UINT kTitle = 16653, kTitleLabel = 16781, kReport = 16654, kCosts = 16664, kRelief = 16569,
                       kTax = 16571, kFP = 16661, kFGSP = 16662, kNoTransfer = 16735, kTransferAll = 16733,
                       kTransferAmount = 16734, kTransferSum = 16648, kText = 16766;
+// The employee's statements of the law of 2022 and 2023: the part of the
+// reducing amount (with the relief switch), the middle-class relief and the
+// request not to limit the advance to the rules of 2021.
+inline constexpr UINT kReliefPart = 16591, kMiddleClass = 16592, kNoAdvanceLimit = 16593;
 inline constexpr LONG kEditorKindEmployment = 0;
 inline constexpr wchar_t kHelpTopic[] = L"Okno_UMOWA_O_PRACE";
 inline constexpr wchar_t kProfileSection[] = L"CUmowaPracDlg";

@@ -189,6 +189,37 @@ TEST_F(ContractWindow, OtherPageTiesTheReliefToTheTaxAndSavesTheTransferAmountAl
   EXPECT_EQ(column(L"SELECT up_CzyOdliczacUlge FROM pl_UmowaOPrace").to_long(), 0);
 }
 
+// The statements of the law of 2022 and 2023 beside the relief switch: the
+// part of the reducing amount (PIT act art. 32 sec. 3, 1/12 presumed) only
+// with the relief on, the middle-class relief (on) and the request not to
+// limit the advance to the rules of 2021 (off).
+TEST_F(ContractWindow, OtherPageKeepsTheStatementsOfTheLawOf2022And2023) {
+  ComPtr<IPtxItem> item = stored();
+  EXPECT_EQ(column(L"SELECT up_KwotaZmniejszajacaCzesc FROM pl_UmowaOPrace").to_long(), 12);
+  ui::testing::ScriptedUser user;
+  user.Do(L"page Inne", turn(2))
+      .Do(L"as presumed",
+          [](CDialog& d) {
+            auto& other = window(d).Other();
+            EXPECT_EQ(other.GetDlgItem(upd::kReliefPart)->GetWindowText(), L"1/12");
+            EXPECT_TRUE(enabled(other, upd::kReliefPart));
+            EXPECT_EQ(other.IsDlgButtonChecked(upd::kMiddleClass), BST_CHECKED);
+            EXPECT_EQ(other.IsDlgButtonChecked(upd::kNoAdvanceLimit), BST_UNCHECKED);
+          })
+      .Untick(upd::kRelief)
+      .Do(L"no relief: no part", [](CDialog& d) { EXPECT_FALSE(enabled(window(d).Other(), upd::kReliefPart)); })
+      .Tick(upd::kRelief)
+      .Choose(upd::kReliefPart, L"1/36")
+      .Untick(upd::kMiddleClass)
+      .Tick(upd::kNoAdvanceLimit)
+      .Press(IDOK);
+  EXPECT_EQ(open(item), S_OK);
+  EXPECT_EQ(column(L"SELECT up_KwotaZmniejszajacaCzesc FROM pl_UmowaOPrace").to_long(), 36);
+  EXPECT_EQ(column(L"SELECT up_UlgaKlasySredniej FROM pl_UmowaOPrace").to_long(), 0);
+  EXPECT_NE(column(L"SELECT up_BezLimituZaliczki2021 FROM pl_UmowaOPrace").to_long(), 0);
+  EXPECT_NE(column(L"SELECT up_CzyOdliczacUlge FROM pl_UmowaOPrace").to_long(), 0);
+}
+
 TEST_F(ContractWindow, ComponentsAreAddedFromATemplateChangedAndRemovedThenSaved) {
   ComPtr<IPtxItem> item = stored();
   ui::testing::ScriptedUser user;

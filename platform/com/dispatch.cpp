@@ -114,6 +114,16 @@ HRESULT DispTable::invoke(void* self, DISPID id, REFIID riid, WORD flags, DISPPA
       slot = Variant::missing();
       continue;
     }
+    if (e->args[i] == kDispOut) {
+      // an out-argument: the caller's reference itself, written by set_out
+      if (!(src.vt & VT_BYREF) || !src.byref) {
+        if (argErr) *argErr = UINT(k);
+        return DISP_E_TYPEMISMATCH;
+      }
+      VARIANT& raw = slot;
+      raw = src;
+      continue;
+    }
     if (e->args[i] == VT_VARIANT) hr = VariantCopyInd(&slot, &src);
     else hr = VariantChangeType(&slot, &src, 0, e->args[i]);
     if (FAILED(hr)) {
@@ -144,6 +154,31 @@ HRESULT dispid_of(IDispatch* disp, std::wstring_view name, DISPID* id) {
   std::wstring text(name);
   LPOLESTR names[1] = {text.data()};
   return disp->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, id);
+}
+
+HRESULT set_out(const VARIANT& ref, const Variant& value) {
+  if (!(ref.vt & VT_BYREF) || !ref.byref) return DISP_E_TYPEMISMATCH;
+  const VARTYPE type = ref.vt & VT_TYPEMASK;
+  if (type == VT_VARIANT) {
+    VariantClear(ref.pvarVal);
+    return VariantCopy(ref.pvarVal, &value);
+  }
+  Variant converted;
+  HRESULT hr = VariantChangeType(&converted, &value, 0, type);
+  if (FAILED(hr)) return hr;
+  switch (type) {
+    case VT_I4: *ref.plVal = converted.lVal; return S_OK;
+    case VT_I2: *ref.piVal = converted.iVal; return S_OK;
+    case VT_BOOL: *ref.pboolVal = converted.boolVal; return S_OK;
+    case VT_R8: *ref.pdblVal = converted.dblVal; return S_OK;
+    case VT_DATE: *ref.pdate = converted.date; return S_OK;
+    case VT_BSTR:
+      SysFreeString(*ref.pbstrVal);
+      *ref.pbstrVal = converted.bstrVal;
+      converted.vt = VT_EMPTY;
+      return S_OK;
+    default: return DISP_E_TYPEMISMATCH;
+  }
 }
 
 HRESULT invoke_by_name(IDispatch* disp, std::wstring_view name, WORD flags, std::vector<Variant> args,

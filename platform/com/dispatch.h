@@ -75,6 +75,13 @@ class DispCall {
   Fn fn_;
 };
 
+// The declared type of an out-argument: the caller passes a reference
+// (VT_BYREF with its type, as a script host does), the member writes it
+// with set_out.
+constexpr VARTYPE kDispOut = VT_BYREF | VT_VARIANT;
+// Writes the value into an out-argument's reference, converted to its type.
+PAVENTO_API HRESULT set_out(const VARIANT& ref, const Variant& value);
+
 template <class T>
 struct DispMember {
   const wchar_t* name;

@@ -15,6 +15,7 @@
 
 #include "host/payroll/calendar.h"
 #include "host/payroll/sql.h"
+#include "host/rates/law.h"
 #include "place/payroll/calc_helpers.h"
 #include "place/payroll/civil_bill.h"
 #include "place/payroll/civil_contract.h"
@@ -38,7 +39,8 @@ using vedor::payroll::CCoUmowaCP;
 
 constexpr const char* kContractUsage =
     "(usage: basic-civil-contract add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --amount AMOUNT "
-    "--number TEXT [--kind N] [--contributions LIST|none] [--exempt] | basic-civil-contract print --db FILE "
+    "--number TEXT [--kind N] [--contributions LIST|none] [--exempt] [--relief 1/12|1/24|1/36|none] | "
+    "basic-civil-contract print --db FILE "
     "--contract ID [--out FILE])";
 constexpr const char* kBillUsage =
     "(usage: basic-bill add --db FILE --contract ID [--date YYYY-MM-DD] [--amount AMOUNT] [--flat-rate] "
@@ -90,8 +92,8 @@ class LimitAnswer : public ui::DefaultDriver {
 
 int add_contract(const pavento::Args& args) {
   auto o = pavento::parse_options(
-      args, {"--db", "--employee", "--from", "--to", "--amount", "--number", "--kind", "--contributions"}, {"--exempt"},
-      kContractUsage);
+      args, {"--db", "--employee", "--from", "--to", "--amount", "--number", "--kind", "--contributions", "--relief"},
+      {"--exempt"}, kContractUsage);
   require(o, {"--db", "--employee", "--from", "--amount", "--number"}, kContractUsage);
   const LONG employee = pavento::parse_whole(o["--employee"], "the employee");
   const std::wstring number = pavento::parse_text(o["--number"], "the number");
@@ -100,6 +102,10 @@ int add_contract(const pavento::Args& args) {
                                      : Variant::null();
   const int64_t amount = pavento::parse_amount(o["--amount"], "the amount");
   const LONG kind = o.count("--kind") ? pavento::parse_whole(o["--kind"], "the kind") : (o.count("--to") ? 2 : 1);
+  // The contractor's statement (PIT-2) of the reducing amount.
+  int part = 0;
+  if (o.count("--relief") && !rates::law::ParseReliefPart(com::from_utf8(o["--relief"]), &part))
+    throw pavento::usage_error("the relief is 1/12, 1/24, 1/36 or none, not " + pavento::shown(o["--relief"]));
   std::optional<std::set<std::string>> chosen;
   if (o.count("--contributions")) {
     chosen.emplace();
@@ -132,6 +138,7 @@ int add_contract(const pavento::Args& args) {
     c->PutFieldVariant(L"ucp_DataDo", to);
     c->PutFieldCurrency(L"ucp_Kwota", CY{amount});
     c->PutFieldBool(L"ucp_ZwolnienieZPodatku", o.count("--exempt") ? TRUE : FALSE);
+    c->PutFieldLong(L"ucp_KwotaZmniejszajacaCzesc", part);
     if (chosen)
       for (const auto& [name, column] : kContributions) c->PutFieldBool(column, chosen->count(name) ? TRUE : FALSE);
     if (FAILED(hr = c->GetItem()->Save())) refused(c->Errors(), "saving the contract", hr);
@@ -236,7 +243,8 @@ PAVENTO_HELP(cmd_basic_civil_contract, {.name = "basic-civil-contract",
 
 PAVENTO_COMMAND(cmd_basic_civil_contract, "basic-civil-contract",
                 "add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --amount AMOUNT --number TEXT "
-                "[--kind N] [--contributions LIST|none] [--exempt] | print --db FILE --contract ID [--out FILE]",
+                "[--kind N] [--contributions LIST|none] [--exempt] [--relief 1/12|1/24|1/36|none] | print --db FILE "
+                "--contract ID [--out FILE]",
                 "makes a civil-law contract of the basic payroll and prints \"basic-civil-contract ID\", or prints "
                 "one (printout 302) and prints \"print FILE\"") {
   return dispatch(args, kContractUsage, add_contract, [](const pavento::Args& rest) {

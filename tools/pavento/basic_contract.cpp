@@ -13,6 +13,7 @@
 #include "base/object/errorlist.h"
 #include "host/payroll/calendar.h"
 #include "host/payroll/sql.h"
+#include "host/rates/law.h"
 #include "place/payroll/contract.h"
 #include "place/vedor_ids.h"
 #include "platform/com/classtable.h"
@@ -31,7 +32,8 @@ namespace hp = host::payroll;
 
 constexpr const char* kUsage =
     "(usage: basic-contract add --db FILE --employee ID --number TEXT --from YYYY-MM-DD [--to YYYY-MM-DD] "
-    "[--kind N] [--fraction NUM/DEN] [--component TEMPLATE=AMOUNT]... | basic-contract print --db FILE "
+    "[--kind N] [--fraction NUM/DEN] [--component TEMPLATE=AMOUNT]... [--relief 1/12|1/24|1/36|none] | "
+    "basic-contract print --db FILE "
     "--contract ID [--out FILE] | basic-contract text --db FILE --contract ID [--out FILE])";
 
 // An amount with at most two decimals, "." as the separator.
@@ -99,8 +101,8 @@ int add(const pavento::Args& args) {
       rest.push_back(args[i]);
     }
   }
-  auto o = pavento::parse_options(rest, {"--db", "--employee", "--number", "--from", "--to", "--kind", "--fraction"},
-                                  {}, kUsage);
+  auto o = pavento::parse_options(
+      rest, {"--db", "--employee", "--number", "--from", "--to", "--kind", "--fraction", "--relief"}, {}, kUsage);
   for (const char* required : {"--db", "--employee", "--number", "--from"})
     if (!o.count(required)) throw pavento::usage_error(std::string("missing ") + required + " " + kUsage);
   const LONG employee = pavento::parse_whole(o["--employee"], "the employee");
@@ -121,6 +123,11 @@ int add(const pavento::Args& args) {
     numerator = pavento::parse_whole(f.substr(0, slash), "the fraction's numerator");
     denominator = pavento::parse_whole(f.substr(slash + 1), "the fraction's denominator");
   }
+
+  // The employee's statement of the reducing amount, 1/12 by default.
+  int reliefPart = 12;
+  if (o.count("--relief") && !rates::law::ParseReliefPart(com::from_utf8(o["--relief"]), &reliefPart))
+    throw pavento::usage_error("the relief is 1/12, 1/24, 1/36 or none, not " + pavento::shown(o["--relief"]));
 
   pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
   try {
@@ -153,6 +160,8 @@ int add(const pavento::Args& args) {
     put(*row, L"up_DataDo", to);
     put(*row, L"up_EtatLicznik", Variant(int32_t{numerator}));
     put(*row, L"up_EtatMianownik", Variant(int32_t{denominator}));
+    put(*row, L"up_CzyOdliczacUlge", Variant(reliefPart != 0));
+    put(*row, L"up_KwotaZmniejszajacaCzesc", Variant(int32_t{reliefPart ? reliefPart : 12}));
     for (const Component& part : parts) {
       if (FAILED(hr = sets->AddChildRow(1))) throw std::runtime_error(pavento::failure_text("adding a component", hr));
       ComPtr<db::Recordset> skl = data_set(*sets, 1);
@@ -249,8 +258,8 @@ PAVENTO_HELP(cmd_basic_contract, {.name = "basic-contract",
 
 PAVENTO_COMMAND(cmd_basic_contract, "basic-contract",
                 "add --db FILE --employee ID --number TEXT --from YYYY-MM-DD [--to YYYY-MM-DD] [--kind N] "
-                "[--fraction NUM/DEN] [--component TEMPLATE=AMOUNT]... | print --db FILE --contract ID [--out FILE] | "
-                "text --db FILE --contract ID [--out FILE]",
+                "[--fraction NUM/DEN] [--component TEMPLATE=AMOUNT]... [--relief 1/12|1/24|1/36|none] | print --db FILE "
+                "--contract ID [--out FILE] | text --db FILE --contract ID [--out FILE]",
                 "makes an employment contract of the basic payroll and prints \"basic-contract ID\", or prints "
                 "one (printout 301) and prints \"print FILE\", or writes its text (RTF) and prints \"text FILE\"") {
   if (args.empty()) throw pavento::usage_error(std::string("no action ") + kUsage);

@@ -289,6 +289,8 @@ PAVENTO_COMMAND(cmd_bill, "bill",
   auto row = hp::open_rows(session.connection(), L"SELECT * FROM plb_RachunekDoUmowyCP WHERE ru_Id = " + std::to_wstring(id));
   if (row->EndOfFile()) throw std::runtime_error("bill " + std::to_string(id) + " is not in the database");
   pavento::print_money_columns(*row);
+  if (const Variant note = hp::value(row, L"ru_Komentarz"); note.vt == VT_BSTR && !note.to_wstring().empty())
+    std::printf("comment %s\n", pavento::one_line(note.to_wstring()).c_str());
   session.commit();
   return 0;
 }

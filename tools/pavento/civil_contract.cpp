@@ -1,17 +1,22 @@
 // pavento civil-contract add --db FILE --employee ID --kind mandate|work
 // --from YYYY-MM-DD [--to YYYY-MM-DD] [--number TEXT] [--amount AMOUNT
 // [--limit]] [--insurance full|health|none] [--sickness] [--no-funds]
-// [--author-rights] [--tax PERCENT] [--transfer PERCENT]: a civil-law
+// [--author-rights] [--tax PERCENT] [--transfer PERCENT]
+// [--relief 1/12|1/24|1/36|none]: a civil-law
 // contract of the employee with the law's defaults. A mandate charges the
 // pension, disability, accident and health contributions (sickness only with
 // --sickness), the Labour Fund (from the minimum wage) and FGŚP unless
 // --no-funds, and admits the under-26 exemption; a specific work charges
 // none and admits no exemption. Costs are 20 %, 50 % with --author-rights;
 // the tax is the statutory rate at each bill's date unless --tax; all of
-// what the contractor receives goes by transfer unless --transfer.
+// what the contractor receives goes by transfer unless --transfer. --relief
+// is the contractor's statement (PIT-2) of the reducing amount, for a
+// contract taxed by the scale (not with --tax).
 #include <cstdio>
 
 #include "host/payroll/records.h"
+#include "host/payroll/sql.h"
+#include "host/rates/law.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 
@@ -20,7 +25,7 @@ namespace {
 constexpr const char* kUsage =
     "(usage: civil-contract add --db FILE --employee ID --kind mandate|work --from YYYY-MM-DD [--to YYYY-MM-DD] "
     "[--number TEXT] [--amount AMOUNT [--limit]] [--insurance full|health|none] [--sickness] [--no-funds] "
-    "[--author-rights] [--tax PERCENT] [--transfer PERCENT])";
+    "[--author-rights] [--tax PERCENT] [--transfer PERCENT] [--relief 1/12|1/24|1/36|none])";
 
 // A decimal with at most two decimals and "." as the separator, at most
 // `limit` whole units, in ten-thousandths; false when it is not one.
@@ -75,12 +80,12 @@ PAVENTO_HELP(cmd_civil_contract, {.name = "civil-contract",
 PAVENTO_COMMAND(cmd_civil_contract, "civil-contract",
                 "add --db FILE --employee ID --kind mandate|work --from YYYY-MM-DD [--to YYYY-MM-DD] [--number TEXT] "
                 "[--amount AMOUNT [--limit]] [--insurance full|health|none] [--sickness] [--no-funds] "
-                "[--author-rights] [--tax PERCENT] [--transfer PERCENT]",
+                "[--author-rights] [--tax PERCENT] [--transfer PERCENT] [--relief 1/12|1/24|1/36|none]",
                 "makes a civil-law contract and prints \"contract ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
   auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
                                   {"--db", "--employee", "--kind", "--from", "--to", "--number", "--amount",
-                                   "--insurance", "--tax", "--transfer"},
+                                   "--insurance", "--tax", "--transfer", "--relief"},
                                   {"--limit", "--sickness", "--no-funds", "--author-rights"}, kUsage);
   for (const char* required : {"--db", "--employee", "--kind", "--from"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
@@ -127,9 +132,24 @@ PAVENTO_COMMAND(cmd_civil_contract, "civil-contract",
   if (o.count("--transfer") && !decimal(o["--transfer"], 100, &k.transferPercent))
     throw pavento::usage_error("the transfer " + pavento::shown(o["--transfer"]) + " is not a percent from 0 to 100");
 
+  int part = 0;
+  if (o.count("--relief")) {
+    if (!rates::law::ParseReliefPart(com::from_utf8(o["--relief"]), &part))
+      throw pavento::usage_error("the relief is 1/12, 1/24, 1/36 or none, not " + pavento::shown(o["--relief"]));
+    if (part && k.tax)
+      throw pavento::usage_error("a statement of the reducing amount (--relief) needs a contract taxed by the scale, "
+                                 "not at the flat --tax");
+  }
+
   auto connection = pavento::open_database(o["--db"]);
   LONG id = 0;
-  pavento::write_records([&] { id = host::payroll::add_civil_contract(*connection, k); });
+  pavento::write_records([&] {
+    host::payroll::in_transaction(*connection, [&] {
+      id = host::payroll::add_civil_contract(*connection, k);
+      connection->Execute(L"UPDATE plb_UmowaCP SET ucp_KwotaZmniejszajacaCzesc = ? WHERE ucp_Id = ?",
+                          {com::Variant(int32_t{part}), com::Variant(int32_t{id})});
+    });
+  });
   std::printf("contract %d\n", static_cast<int>(id));
   return 0;
 }

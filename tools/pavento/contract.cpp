@@ -1,26 +1,37 @@
 // pavento contract add --db FILE --employee ID --from YYYY-MM-DD
-// [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN]
+// [--to YYYY-MM-DD] [--kind KIND] --salary AMOUNT [--fraction NUM/DEN]
 // [--costs standard|raised] [--no-relief] [--author-costs PERCENT]
-// [--template ID] [--transfer PERCENT]: an employment contract of the
+// [--template ID] [--transfer PERCENT] [--hourly] [--relief 1/12|1/24|1/36|none]
+// [--no-middle-class-relief] [--no-advance-limit]: an employment contract of the
 // employee with a pay set holding the base salary at that monthly amount from
 // the contract's start, paid on the lists of the payroll-list template given,
 // with --transfer that share of the net pay paid by transfer (the rest in
-// cash; without it, all in cash). Refused: a start before
+// cash; without it, all in cash); with --hourly the salary is an hourly rate
+// paid for the hours of the month. Refused: a start before
 // the employee's birth, a period meeting another contract of the employee.
+// KIND is the contract's kind as the pay-set selection list names it
+// ("nieokreślony", "określony", "okres próbny", "do dnia porodu", "na
+// zastępstwo", "na wykonanie zadania"); without it an open-ended contract
+// without --to, else a fixed-term one.
 #include <cstdio>
+#include <optional>
 
 #include "host/payroll/contractpay.h"
+#include "host/rates/law.h"
 #include "host/payroll/records.h"
 #include "host/payroll/sql.h"
+#include "tools/pavento/author_component.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
+#include "tools/pavento/payroll_lists.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "(usage: contract add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT "
+    "(usage: contract add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] [--kind KIND] "
+    "--salary AMOUNT "
     "[--fraction NUM/DEN] [--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] "
-    "[--transfer PERCENT])";
+    "[--transfer PERCENT] [--hourly] [--relief 1/12|1/24|1/36|none] [--no-middle-class-relief] [--no-advance-limit])";
 
 // Digits only, within what a LONG holds.
 bool whole_number(const std::string& t, long long limit, LONG* out) {
@@ -71,14 +82,28 @@ PAVENTO_HELP(cmd_contract, {.name = "contract",
                      "pavento contract add --db firma.db --employee 1 --from 2026-01-01 --salary 6500.00 --template 1 --transfer 100\n"});
 
 PAVENTO_COMMAND(cmd_contract, "contract",
-                "add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --salary AMOUNT [--fraction NUM/DEN] "
-                "[--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] [--transfer PERCENT]",
+                "add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] [--kind KIND] --salary AMOUNT "
+                "[--fraction NUM/DEN] [--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] "
+                "[--transfer PERCENT] [--hourly] [--relief 1/12|1/24|1/36|none] [--no-middle-class-relief] "
+                "[--no-advance-limit]",
                 "makes an employment contract with its pay set and prints \"contract ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);
-  auto o = pavento::parse_options(pavento::Args(args.begin() + 1, args.end()),
+  // --kind taken out before the other options are read.
+  pavento::Args rest(args.begin() + 1, args.end());
+  std::optional<std::string> kindText;
+  for (size_t i = 0; i < rest.size();) {
+    if (rest[i] != "--kind") {
+      ++i;
+      continue;
+    }
+    if (kindText || i + 1 == rest.size()) throw pavento::usage_error(std::string("--kind needs one value ") + kUsage);
+    kindText = rest[i + 1];
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i), rest.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+  }
+  auto o = pavento::parse_options(rest,
                                   {"--db", "--employee", "--from", "--to", "--salary", "--fraction", "--costs",
-                                   "--author-costs", "--template", "--transfer"},
-                                  {"--no-relief"}, kUsage);
+                                   "--author-costs", "--template", "--transfer", "--relief"},
+                                  {"--no-relief", "--hourly", "--no-middle-class-relief", "--no-advance-limit"}, kUsage);
   for (const char* required : {"--db", "--employee", "--from", "--salary"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
 
@@ -87,6 +112,15 @@ PAVENTO_COMMAND(cmd_contract, "contract",
     throw pavento::usage_error("the employee \"" + o["--employee"] + "\" is not an id");
   k.contract.from = pavento::parse_day(o["--from"], "the start");
   if (o.count("--to")) k.contract.to = pavento::parse_day(o["--to"], "the end");
+  if (kindText) {
+    k.contract.kind = host::payroll::contract_kind_of(pavento::parse_text(*kindText, "the kind"));
+    if (!k.contract.kind)
+      throw pavento::usage_error("the kind " + pavento::shown(*kindText) +
+                                 " is none of \"nieokreślony\", \"określony\", \"okres próbny\", \"do dnia "
+                                 "porodu\", \"na zastępstwo\", \"na wykonanie zadania\"");
+    if (k.contract.kind == 1 && k.contract.to)
+      throw pavento::usage_error("an open-ended contract (nieokreślony) has no --to");
+  }
   if (!amount(o["--salary"], &k.salary) || k.salary == 0)
     throw pavento::usage_error("the salary \"" + o["--salary"] + "\" is not an amount above zero (like 6000.00)");
   if (o.count("--fraction")) {
@@ -102,6 +136,18 @@ PAVENTO_COMMAND(cmd_contract, "contract",
     else throw pavento::usage_error("the costs are standard or raised, not \"" + o["--costs"] + "\"");
   }
   k.relief = !o.count("--no-relief");
+  k.hourly = o.count("--hourly") != 0;
+  // The employee's statement of the reducing amount (1/12 by default); the
+  // old --no-relief is "none".
+  int part = 12;
+  if (o.count("--relief")) {
+    if (!rates::law::ParseReliefPart(com::from_utf8(o["--relief"]), &part))
+      throw pavento::usage_error("the relief is 1/12, 1/24, 1/36 or none, not \"" + o["--relief"] + "\"");
+    if (o.count("--no-relief") && part != 0)
+      throw pavento::usage_error("--no-relief is --relief none, not --relief " + o["--relief"]);
+    k.relief = part != 0;
+  }
+  if (!k.relief) part = 12;
   if (o.count("--author-costs") &&
       (!whole_number(o["--author-costs"], 100, &k.author_percent) || k.author_percent == 0))
     throw pavento::usage_error("the share under author's costs \"" + o["--author-costs"] +
@@ -115,7 +161,9 @@ PAVENTO_COMMAND(cmd_contract, "contract",
   if (o.count("--transfer") && (!whole_number(o["--transfer"], 100, &transfer) || transfer == 0))
     throw pavento::usage_error("the transfer \"" + o["--transfer"] + "\" is not a percentage from 1 to 100");
 
-  auto connection = pavento::open_database(o["--db"]);
+  // One transaction, the author's component made through its object in it.
+  pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
+  db::Connection* connection = &session.connection();
   LONG id = 0;
   pavento::write_records([&] {
     // The check and the contract in one transaction: no other between them.
@@ -125,10 +173,15 @@ PAVENTO_COMMAND(cmd_contract, "contract",
                        ->EndOfFile())
         throw pavento::usage_error("no template " + o["--template"]);
       host::payroll::require_no_overlapping_contract(*connection, k.contract);
+      if (k.author_percent > 0) k.author_component = pavento::author_component(session.provider(), *connection);
       id = host::payroll::add_contract_with_pay(*connection, k);
       if (templ)
         connection->Execute(L"UPDATE plb_UmowaZestaw SET upz_IdSzablonuLP = ? WHERE upz_IdUmowy = ?",
                             {com::Variant(int32_t{templ}), com::Variant(int32_t{id})});
+      connection->Execute(L"UPDATE plb_Umowa SET up_KwotaZmniejszajacaCzesc = ?, up_UlgaKlasySredniej = ?, "
+                          L"up_BezLimituZaliczki2021 = ? WHERE up_Id = ?",
+                          {com::Variant(int32_t{part}), com::Variant(o.count("--no-middle-class-relief") == 0),
+                           com::Variant(o.count("--no-advance-limit") > 0), com::Variant(int32_t{id})});
       if (transfer > 0) {
         CY percent{};
         percent.int64 = int64_t{transfer} * 10000;
@@ -137,6 +190,7 @@ PAVENTO_COMMAND(cmd_contract, "contract",
       }
     });
   });
+  session.commit_without_user();
   std::printf("contract %d\n", static_cast<int>(id));
   return 0;
 }

@@ -28,8 +28,9 @@ constexpr const char* kUsage = "(usage: costcard copy-month --db FILE --from YYY
 
 DATE month_of(const std::string& text) {
   DATE first = 0;
-  if (text.size() != 7 || !rates::parse_iso_date(text + "-01", &first))
-    throw pavento::usage_error("the month \"" + text + "\" is not YYYY-MM");
+  if (text.size() != 7 || text.compare(0, 4, "1900") < 0 || text.compare(0, 4, "2100") > 0 ||
+      !rates::parse_iso_date(text + "-01", &first))
+    throw pavento::usage_error("the month \"" + text + "\" is not a month from 1900-01 to 2100-12 (YYYY-MM)");
   return first;
 }
 

@@ -10,7 +10,10 @@
 // Each list commits with its payouts on its own. Exit 0 when a payout was
 // saved, 1 when the run stopped or saved nothing (the lists saved before a
 // stop are named), 2 on bad input (nothing written).
+#include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string_view>
 
 #include "host/payroll/sql.h"
 #include "payroll/generators/faces.h"
@@ -99,7 +102,8 @@ PAVENTO_COMMAND(cmd_payroll, "payroll", "generate --db FILE --month YYYY-MM [--t
                       ->EndOfFile())
       throw pavento::usage_error("no list " + o["--list"]);
     if (hp::open_rows(*check, L"SELECT hop_Id FROM host_OkresPlacowy")->EndOfFile())
-      throw std::runtime_error("the company's payroll period is not set (host_OkresPlacowy)");
+      throw std::runtime_error(
+          "the company's payroll month is not set (company set --payroll-month YYYY-MM sets it)");
   }
   pavento::CompanySession session(o["--db"]);
   db::Connection& c = session.connection();
@@ -143,26 +147,43 @@ PAVENTO_COMMAND(cmd_payroll, "payroll", "generate --db FILE --month YYYY-MM [--t
   hr = generator->Generate(VARIANT_TRUE, static_cast<IWyplatyGenRaport*>(report.get()));
   const std::string why = FAILED(hr) ? pavento::failure_text("the generation stopped", hr) : "";
 
-  // The report's rows as far as the run came.
+  // The report's rows as far as the run came, one line each; the first
+  // payout that failed gives its reason (its text up to the link).
+  // The numbers of the lists the report calls saved: a run of the same month
+  // at once may have saved others.
+  std::string firstFailure;
+  std::set<std::wstring> savedNumbers;
+  constexpr std::wstring_view kListRow = L"Lista płac:  ";
   if (db::Recordset* rows = report->Rows(); rows && rows->State() != db::adStateClosed) {
     if (rows->RecordCount() > 0) rows->MoveFirst();
-    for (; !rows->EndOfFile(); rows->MoveNext())
-      std::printf("%s\t%s\n", com::to_utf8(rows->Fields()->Item(L"Opis")->Value().to_wstring()).c_str(),
-                  com::to_utf8(rows->Fields()->Item(L"Wynik")->Value().to_wstring()).c_str());
+    for (; !rows->EndOfFile(); rows->MoveNext()) {
+      const std::wstring opisW = rows->Fields()->Item(L"Opis")->Value().to_wstring();
+      const std::string opis = com::to_utf8(opisW);
+      std::string wynik = com::to_utf8(rows->Fields()->Item(L"Wynik")->Value().to_wstring());
+      if (opisW.rfind(kListRow, 0) == 0 && wynik.rfind("OK", 0) == 0) {
+        const size_t end = opisW.rfind(L" (");
+        savedNumbers.insert(opisW.substr(kListRow.size(), end == std::wstring::npos ? end : end - kListRow.size()));
+      }
+      if (firstFailure.empty() && opis.rfind("  - ", 0) == 0 && wynik.rfind("OK", 0) != 0)
+        firstFailure = wynik.substr(0, wynik.find('\n'));
+      std::replace(wynik.begin(), wynik.end(), '\n', ' ');
+      std::printf("%s\t%s\n", opis.c_str(), wynik.c_str());
+    }
   }
   std::vector<LONG> saved;
   if (toList && payouts_of(c, listId) > payoutsBefore) saved.push_back(listId);
-  for (auto rs = hp::open_rows(c, L"SELECT lp_Id FROM plb_ListaPlac WHERE lp_Id > ? ORDER BY lp_Id",
+  for (auto rs = hp::open_rows(c, L"SELECT lp_Id, lp_Numer FROM plb_ListaPlac WHERE lp_Id > ? ORDER BY lp_Id",
                                {Variant(int32_t{before})});
        !rs->EndOfFile(); rs->MoveNext())
-    saved.push_back(hp::integer(rs, L"lp_Id"));
+    if (savedNumbers.count(rs->Fields()->Item(L"lp_Numer")->Value().to_wstring()))
+      saved.push_back(hp::integer(rs, L"lp_Id"));
   for (LONG id : saved) std::printf("list %d\n", static_cast<int>(id));
   if (!why.empty()) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 1;
   }
   if (saved.empty()) {
-    std::fprintf(stderr, "no payout was saved\n");
+    std::fprintf(stderr, "no payout was saved%s%s\n", firstFailure.empty() ? "" : ": ", firstFailure.c_str());
     return 1;
   }
   return 0;

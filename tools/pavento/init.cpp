@@ -1,6 +1,8 @@
-// pavento init --db FILE [--force]: makes a company database from the schema.
+// pavento init --db FILE [--force]: makes a company database from the schema,
+// its payroll period the current month.
 #include <cstdio>
 
+#include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "schema/database.h"
 #include "tools/pavento/command.h"
@@ -20,7 +22,7 @@ PAVENTO_HELP(cmd_init, {.name = "init",
                      .notes = "The company can run its month at once: its payroll month is the current month (company set --payroll-month changes it)."});
 
 PAVENTO_COMMAND(cmd_init, "init", "--db FILE [--force]",
-                "makes a company database FILE from the schema (--force replaces an existing file)") {
+                "makes a company database FILE from the schema, its payroll period the current month (--force replaces an existing file)") {
   fs::path file;
   bool force = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -52,6 +54,12 @@ PAVENTO_COMMAND(cmd_init, "init", "--db FILE [--force]",
   pavento::make_database_file(file, force, [&](db::Connection& c) {
     schema::create_database(c, files);
     version = schema::recorded_version(c);
+    // The company can run its month at once; company set --payroll-month changes it.
+    com::DateParts today;
+    com::parts_from_date(com::local_now(), &today);
+    c.Execute(L"INSERT INTO host_OkresPlacowy (hop_Id, hop_Rok, hop_Miesiac, hop_PrzelacznikA, hop_PrzelacznikB) "
+              L"VALUES (1, ?, ?, 1, 0)",
+              {com::Variant(int32_t{today.year}), com::Variant(int32_t{today.month})}, nullptr, db::adExecuteNoRecords);
   });
   std::printf("made company database %s (schema version %d)\n", file.c_str(), static_cast<int>(version));
   return 0;

@@ -226,8 +226,9 @@ int list_standing(const std::string& action, const pavento::Args& args) {
       }
     }
     if (FAILED(hr)) {
-      std::string why = varimo::find_message_text(hr) ? com::to_utf8(varimo::message_text(hr))
-                                                      : com::to_utf8(com::take_error_description());
+      // The failing object's own reason first, else the message table's text of its code.
+      std::string why = com::to_utf8(com::take_error_description());
+      if (why.empty() && varimo::find_message_text(hr)) why = com::to_utf8(varimo::message_text(hr));
       std::replace(why.begin(), why.end(), '\n', ' ');
       if (why.empty()) why = pavento::failure_text(("the payroll list's " + action).c_str(), hr);
       throw std::runtime_error(why);

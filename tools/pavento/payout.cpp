@@ -1,10 +1,11 @@
 // pavento payout --db FILE --contract ID --month YYYY-MM
-// [--pay-date YYYY-MM-DD] [--calculator]: the contract's payout of the month
+// [--pay-date YYYY-MM-DD] [--additional] [--calculator]: the contract's payout of the month
 // generated, calculated and saved on the month's payroll list (made when
 // there is none), then its id and every money column of its row. The first
 // payout of the month settles the contract's pay set with its time records;
-// a later one is the month's next payout: the pay set's components at their
-// amounts, without the time records, settled against the earlier ones. With
+// a later one, which --additional must ask for, is the month's next payout:
+// the pay set's components at their amounts, without the time records,
+// settled against the earlier ones. With
 // --calculator: the payroll-calculator mode for that month, nothing stored.
 // The payouts are made by the module's generators: the pay set's into the
 // month's list, the chosen components' for a later payout, the calculator's;
@@ -35,7 +36,7 @@ using com::Variant;
 namespace hp = host::payroll;
 
 constexpr const char* kUsage =
-    "(usage: payout --db FILE --contract ID --month YYYY-MM [--pay-date YYYY-MM-DD] [--calculator])";
+    "(usage: payout --db FILE --contract ID --month YYYY-MM [--pay-date YYYY-MM-DD] [--additional] [--calculator])";
 
 class calculation_failed : public std::runtime_error {
  public:
@@ -80,13 +81,16 @@ PAVENTO_HELP(cmd_payout, {.name = "payout",
                      "--contract\tthe employment contract's id\n"
                      "--month\tthe payout's month\n"
                      "--pay-date\tthe pay day (default the month's last day)\n"
+                     "--additional\ton the month's additional list\n"
                      "--calculator\tthe payroll calculator: shows the amounts, saves nothing\n",
                      .example =
                      "pavento payout --db firma.db --contract 1 --month 2026-01 --calculator\n"});
 
-PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [--pay-date YYYY-MM-DD] [--calculator]",
+PAVENTO_COMMAND(cmd_payout, "payout",
+                "--db FILE --contract ID --month YYYY-MM [--pay-date YYYY-MM-DD] [--additional] [--calculator]",
                 "generates, calculates and saves a contract's payout of a month and prints its money columns") {
-  auto o = pavento::parse_options(args, {"--db", "--contract", "--month", "--pay-date"}, {"--calculator"}, kUsage);
+  auto o = pavento::parse_options(args, {"--db", "--contract", "--month", "--pay-date"},
+                                  {"--calculator", "--additional"}, kUsage);
   for (const char* required : {"--db", "--contract", "--month"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kUsage);
   const std::string& id_text = o["--contract"];
@@ -156,6 +160,9 @@ PAVENTO_COMMAND(cmd_payout, "payout", "--db FILE --contract ID --month YYYY-MM [
                                                            std::to_wstring(list))
                           : ComPtr<db::Recordset>();
       const bool later = earlier && hp::integer(earlier, L"n") > 0;
+      if (later && !o.count("--additional"))
+        throw pavento::usage_error("contract " + id_text + " has a payout of " + o["--month"] +
+                                   " already; --additional makes the month's next one");
       if (!list) {
         wchar_t number[32];
         swprintf(number, 32, L"LP/%04d/%02d", m.year, m.month);

@@ -162,7 +162,8 @@ LONG add_payroll_list(IUnknown* provider, const NewPayrollList& in) {
   com::Bstr name(in.name), number(in.number);
   for (HRESULT r : {list->put_Miesiac(in.month), list->put_DataWyplaty(pay), list->put_DataSkladek(contributions),
                     list->put_DataZaliczek(advances), list->put_Tytul(name.get()), list->put_Numer(number.get()),
-                    list->put_IdKategorii(in.category.is_empty() ? Variant::null() : in.category)})
+                    list->put_IdKategorii(in.category.is_empty() ? Variant::null() : in.category),
+                    list->put_Automatyczna(0)})  // typed by hand, not automatic
     if (FAILED(r)) throw std::runtime_error(failure_text("filling the payroll list", r));
   DATE from = 0, to = 0;
   if (face->CzyDataWyplatyWDozwolonymOkresie(&from, &to) == payroll::PAY_E_PAYDATEWINDOW)
