@@ -1,8 +1,6 @@
 # LeakSanitizer's walk of the dynamic TLS blocks of modules loaded with dlopen
 # crashes at exit (GCC 12 with glibc 2.36): TLS stays out of its root set.
-set(PAVENTO_LSAN_ENV "LSAN_OPTIONS=use_tls=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
-# Tests compare the HTML of printouts: no PDF beside them unless a test asks.
-set(PAVENTO_PDF_ENV "PAVENTO_PDF_CONVERTER=")
+set(PAVENTO_LSAN_ENV "LSAN_OPTIONS=use_tls=0:print_suppressions=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
 # Every test runs through cmake/test_env.sh: a folder of its own in the build
 # tree (under test-env/) holds its settings store, its temporary files, its
 # per-user configuration and its working folder, apart from the user's own
@@ -96,17 +94,17 @@ function(pavento_tests name)
       string(APPEND seen ":${filter}")
       add_test(NAME ${name}.${suite} COMMAND ${PAVENTO_TEST_LAUNCHER} $<TARGET_FILE:${name}> --gtest_filter=${filter})
       set_tests_properties(${name}.${suite} PROPERTIES
-        ENVIRONMENT "${env};${PAVENTO_LSAN_ENV};${PAVENTO_PDF_ENV}" TIMEOUT ${PAVENTO_TEST_TIMEOUT})
+        ENVIRONMENT "${env};${PAVENTO_LSAN_ENV}" TIMEOUT ${PAVENTO_TEST_TIMEOUT})
     endforeach()
     string(SUBSTRING "${seen}" 1 -1 seen)
     add_test(NAME ${name}.unlisted COMMAND ${PAVENTO_TEST_LAUNCHER} $<TARGET_FILE:${name}> --gtest_filter=-${seen})
     set_tests_properties(${name}.unlisted PROPERTIES
-      ENVIRONMENT "${env};${PAVENTO_LSAN_ENV};${PAVENTO_PDF_ENV}" TIMEOUT ${PAVENTO_TEST_TIMEOUT})
+      ENVIRONMENT "${env};${PAVENTO_LSAN_ENV}" TIMEOUT ${PAVENTO_TEST_TIMEOUT})
     return()
   endif()
   add_test(NAME ${name} COMMAND ${PAVENTO_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${env};${PAVENTO_LSAN_ENV};${PAVENTO_PDF_ENV}"
+    ENVIRONMENT "${env};${PAVENTO_LSAN_ENV}"
     TIMEOUT ${PAVENTO_TEST_TIMEOUT})
 endfunction()
 
@@ -116,7 +114,7 @@ endfunction()
 function(pavento_cli_test name script)
   add_test(NAME ${name} COMMAND ${PAVENTO_TEST_LAUNCHER} bash ${script} ${ARGN})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${PAVENTO_TEST_TIMEOUT}
-    ENVIRONMENT "${PAVENTO_LSAN_ENV};${PAVENTO_PDF_ENV};${PAVENTO_TEST_ENV}")
+    ENVIRONMENT "${PAVENTO_LSAN_ENV};${PAVENTO_TEST_ENV}")
 endfunction()
 
 # pavento_benchmarks(<name> LIBS <libs...>): every *_bench.cpp of the folder

@@ -13,8 +13,10 @@
 
 namespace host {
 
-// The part of an instance that answers the three interfaces, and its
-// context switch (IHostContextSwitch of host/payroll/itf.h).
+// The part of an instance that answers the three interfaces (the third, the
+// financial year of host/itf/periods.h, over host_RokObrotowy), its context
+// switch (IHostContextSwitch of host/payroll/itf.h) and its lock date
+// (host/itf/periods.h, host_DataBlokady).
 std::unique_ptr<InstancePart> make_provider_faces(HostInstance& instance);
 
 // The employees the instances of this process switched their context to.

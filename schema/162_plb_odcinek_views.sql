@@ -6,7 +6,9 @@ CREATE VIEW vwPavCRListaPlacSzczegolowyOdcinek AS
     pr.pr_PESEL AS PESEL, pr.pr_EMail AS pr_EMail, up.up_Numer AS NUMER_UMOWY, lp.lp_Id AS ID_LP,
     lp.lp_Numer AS lp_Numer, lp.lp_Tytul AS lp_Tytul, lp.lp_Miesiac AS MIESIAC, lp.lp_DataWyplaty AS DATA_WYPLATY,
     w.wyp_Status AS STATUS, w.wyp_BruttoDuze AS BRUTTO, w.wyp_Netto AS NETTO,
-    w.wyp_PracownikOtrzymuje AS DO_WYPLATY
+    w.wyp_PracownikOtrzymuje AS DO_WYPLATY,
+    (SELECT MIN(rb.rb_Numer) FROM rb__RachBankowy rb WHERE rb.rb_TypObiektu = 1 AND rb.rb_IdObiektu = pr.pr_Id
+       AND rb.rb_Podstawowy = 1 AND rb.rb_Status <> 'U') AS RACHUNEK
   FROM plb_Wyplata w
   INNER JOIN plb_ListaPlac lp ON lp.lp_Id = w.wyp_IdListyPlac
   INNER JOIN plb_Umowa up ON up.up_Id = w.wyp_IdUmowy

@@ -118,3 +118,21 @@ sms_settings() {
     "$(key 16)" "$(key 64)" >>"$settings"
   printf 'key "SOFTWARE" "Nimbex" "SMS"\nvalue "Namespace" string "urn:test:sms"\n' >>"$settings"
 }
+# pli_fields <line>: the fields of an Elixir-O order, one a line, the quotes
+# of the texts taken off (the bytes as they are, CP852)
+pli_fields() {
+  LC_ALL=C awk 'NR == 1 {
+    sub(/\r$/, ""); f = ""; q = 0
+    for (i = 1; i <= length($0); i++) {
+      c = substr($0, i, 1)
+      if (c == "\"") q = !q
+      else if (c == "," && !q) { print f; f = "" }
+      else f = f c
+    }
+    print f
+  }' <<<"$1"
+}
+# polish <amount>: 3510.92 as the printouts write it, "3 510,92"
+polish() { printf '%.2f' "$1" | sed -e 's/\./,/' -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\([ ,]\)/\1 \2\3/' -e 'ta'; }
+# grosze <amount>: 4300.00 as 430000
+grosze() { printf '%.2f' "$1" | tr -d '.' | sed 's/^0*\([0-9]\)/\1/'; }

@@ -144,7 +144,7 @@ void counters(benchmark::State& state, const char* name, const Run& r, int n) {
   state.counters[std::string(name) + "_cpu_ms"] = r.cpu * 1000.0 / n;
 }
 
-// Generation with its report, approval, payslips to HTML, the bank run.
+// Generation with its report, approval, payslips (HTML and PDF), the bank run.
 void Month(benchmark::State& state) {
   host::keep_freed_memory();
   const int n = static_cast<int>(state.range(0));
@@ -159,18 +159,16 @@ void Month(benchmark::State& state) {
     state.ResumeTiming();
     const Run generate = pavento({"payroll", "generate", "--db", company.file, "--month", "2026-02"});
     const Run approve = pavento({"list", "approve", "--db", company.file, "--list", "1"});
-    const Run html = pavento({"payslips", "--db", company.file, "--list", "1", "--out", (dir / "html").string()},
-                             {"PAVENTO_PDF_CONVERTER="});
+    const Run html = pavento({"payslips", "--db", company.file, "--list", "1", "--out", (dir / "html").string()});
     state.PauseTiming();
     company.read_payouts();
     fs::create_directories(dir / "przelewy");
     state.ResumeTiming();
     const Run bank = pavento({"bank", "run", "--db", company.file, "--mode", "transfers", "--payouts", company.ids,
-                              "--date", "2026-02-28", "--out", (dir / "przelewy").string()},
-                             {"PAVENTO_PDF_CONVERTER="});
+                              "--date", "2026-02-28", "--out", (dir / "przelewy").string()});
     state.PauseTiming();
     for (const auto& [name, r] : {std::pair{"generate", generate}, std::pair{"approve", approve},
-                                  std::pair{"payslips_html", html}, std::pair{"bank_run", bank}}) {
+                                  std::pair{"payslips", html}, std::pair{"bank_run", bank}}) {
       if (r.code != 0) {
         state.SkipWithError((std::string(name) + " failed").c_str());
         return;
@@ -186,8 +184,7 @@ void Month(benchmark::State& state) {
 }
 BENCHMARK(Month)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The payslips printed with their PDFs by the default converter (weasyprint
-// on the PATH), side by side.
+// The payslips printed alone: each its HTML and PDF, and the series' one PDF.
 void MonthPayslipsPdf(benchmark::State& state) {
   host::keep_freed_memory();
   const int n = static_cast<int>(state.range(0));
@@ -200,11 +197,10 @@ void MonthPayslipsPdf(benchmark::State& state) {
       return;
     }
     state.ResumeTiming();
-    const Run pdf = pavento({"payslips", "--db", company.file, "--list", "1", "--out", (dir / "pdf").string()},
-                            {"PAVENTO_PDF_CONVERTER"});
+    const Run pdf = pavento({"payslips", "--db", company.file, "--list", "1", "--out", (dir / "pdf").string()});
     state.PauseTiming();
     if (pdf.code != 0 || !fs::exists(dir / "pdf" / "wydruk-515-1.pdf")) {
-      state.SkipWithError("the payslips' PDFs were not made (is weasyprint on the PATH?)");
+      state.SkipWithError("the payslips' PDFs were not made");
       return;
     }
     counters(state, "payslips_pdf", pdf, n);

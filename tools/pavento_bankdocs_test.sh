@@ -57,7 +57,8 @@ run 0 "its row" sql "SELECT hdf_Numer, hdf_Rodzaj, hdf_IdRejestru, hdf_TypPodmio
   hdf_Wystawil, hdf_Przyjal, hdf_IdKategorii, hdf_Data FROM host_DokumentFinansowy"
 has out "KW/1	1	1	2	1	${cash}00	Administrator	"
 has out "	Nowak Jan	5	2025-04-10"
-grep -rq "98 Nowak Jan" "$work/kasa" || fail "the printout names no receiver"
+for pdf in "$work"/kasa/*.pdf; do pdftotext -layout "$pdf" -; done | grep "Otrzymał" | grep -q "Nowak Jan" ||
+  fail "the printout names no receiver"
 run 0 "the payout is marked" sql "SELECT wyp_BylKWPrzelewWydruk FROM plb_Wyplata WHERE wyp_Id = 1"
 has out "1"
 

@@ -62,19 +62,35 @@ payer="Firma Sp. z o.o. Rynek 1 31-001 Kraków"
 run 0 "the payout's transfer" "$pavento" bank run --db "$db" --mode transfers --payouts 1 --date 2025-04-10 \
   --out "$work/przelewy"
 has out "file $work/przelewy/przelewy.html"
-has out "file $work/przelewy/przelewy.txt"
+has out "file $work/przelewy/przelewy.pli"
 has out "Liczba wydrukowanych pozycji: 1 z 1"
-[ "$(cat "$work/przelewy/przelewy.txt")" = "$(printf 'Odbiorca\tRachunek odbiorcy\tRodzaj\tWaluta\tKwota\tRachunek zleceniodawcy\tZleceniodawca\tTytułem\tData\nJan Nowak, Polna 1, 00-001 Warszawa\t%s\tP\tPLN\t%s\t27114020040000300201355387\t%s\twynagrodzenie za 3/2025. LP-%s. UM-%s.\t2025-04-10' \
-  "$employee" "$transfer" "$payer" "$list" "$contract")" ] || fail "the payout's transfer file: $(cat "$work/przelewy/przelewy.txt")"
+pdftotext -layout "$work/przelewy/przelewy.pdf" - | grep -q "Jan Nowak" || fail "the printout's PDF lacks the payee"
+# The transfer file in Elixir-O: one order, CR LF, 16 fields, CP852.
+pli=$work/przelewy/przelewy.pli
+[ "$(tr -cd '\r' <"$pli" | wc -c)" = 1 ] && [ "$(tr -cd '\n' <"$pli" | wc -c)" = 1 ] || fail "not one CR LF line: $(cat -A "$pli")"
+mapfile -t f < <(pli_fields "$(cat "$pli")")
+[ "${#f[@]}" = 16 ] || fail "${#f[@]} fields: $(cat "$pli")"
+want=(110 20250410 "$(grosze "$transfer")" 11402004 0 27114020040000300201355387 "$employee" \
+  "$payer" "Jan Nowak, Polna 1, 00-001 Warszawa" 0 10901014 \
+  "wynagrodzenie za 3/2025. LP-$list. UM-$contract." "" "" 51 "")
+for i in "${!want[@]}"; do
+  text=$(iconv -f CP852 -t UTF-8 <<<"${f[$i]}")
+  # texts of several lines: at most 4 of 35 characters, broken between words
+  [ "$(tr '|' ' ' <<<"$text")" = "${want[$i]}" ] || fail "field $((i + 1)) is \"$text\", expected \"${want[$i]}\""
+  tr '|' '\n' <<<"${f[$i]}" | LC_ALL=C awk 'length($0) > 35 { bad = 1 } END { exit bad || NR > 4 }' || fail "field $((i + 1)) has lines too long: $text"
+done
 run 0 "the payout is marked printed" sql "SELECT wyp_BylKWPrzelewWydruk FROM plb_Wyplata WHERE wyp_Id = 1"
 has out "4"
 
 # The bill's from the second account.
 run 0 "the bill's transfer" "$pavento" bank run --db "$db" --mode transfers --bills 1 --date 2025-04-11 \
   --account "20 1020 5558 1111 1234 5678 9012" --out "$work/przelewy"
-has out "file $work/przelewy/przelewy-2.txt"
-[ "$(tail -n 1 "$work/przelewy/przelewy-2.txt")" = "$(printf 'Jan Nowak, Polna 1, 00-001 Warszawa\t%s\tP\tPLN\t%s\t%s\t%s\tRachunek %s do umowy %s\t2025-04-11' \
-  "$employee" "$bill" 20102055581111123456789012 "$payer" "$billno" "$civil")" ] || fail "the bill's transfer file: $(cat "$work/przelewy/przelewy-2.txt")"
+has out "file $work/przelewy/przelewy-2.pli"
+mapfile -t f < <(pli_fields "$(cat "$work/przelewy/przelewy-2.pli")")
+[ "${f[2]}" = "$(grosze "$bill")" ] && [ "${f[3]}" = 10205558 ] && [ "${f[5]}" = 20102055581111123456789012 ] &&
+  [ "${f[6]}" = "$employee" ] && [ "${f[1]}" = 20250411 ] || fail "the bill's transfer file: ${f[*]}"
+[ "$(iconv -f CP852 -t UTF-8 <<<"${f[11]}" | tr '|' ' ')" = "Rachunek $billno do umowy $civil" ] ||
+  fail "the bill's title: ${f[11]}"
 run 0 "the bill is marked printed" sql "SELECT ru_BylKWPrzelewWydruk FROM plb_RachunekDoUmowyCP WHERE ru_Id = 1"
 has out "4"
 
@@ -86,10 +102,21 @@ has err "Nie wybrano żadnej pozycji."
 run 1 "a rerun of the bill" "$pavento" bank run --db "$db" --mode transfers --bills 1 --date 2025-04-12 \
   --out "$work/przelewy"
 has err "Nie wybrano żadnej pozycji."
-[ ! -e "$work/przelewy/przelewy-3.txt" ] || fail "a rerun wrote a file"
+[ ! -e "$work/przelewy/przelewy-3.pli" ] || fail "a rerun wrote a file"
 [ "$(marks)" = "$after" ] || fail "a rerun changed the marks"
 # With the settled ones included the payout is printed again.
 run 0 "settled included" "$pavento" bank run --db "$db" --mode transfers --payouts 1 --date 2025-04-12 \
   --include-settled --out "$work/przelewy"
 has out "Liczba wydrukowanych pozycji: 1 z 1"
+
+# An account with wrong check digits is refused naming its owner: nothing written, nothing marked.
+run 0 "a wrong digit" sql "UPDATE rb__RachBankowy SET rb_Numer = '61109010140000071219812875' WHERE rb_TypObiektu = 1"
+ls "$work/przelewy" >"$work/files-before"
+before=$(marks)
+run 1 "a wrong account" "$pavento" bank run --db "$db" --mode transfers --payouts 1 --date 2025-04-13 \
+  --include-settled --out "$work/przelewy"
+has err "Jan Nowak"
+has err "61109010140000071219812875"
+ls "$work/przelewy" | cmp -s - "$work/files-before" || fail "a refused run wrote files: $(ls "$work/przelewy")"
+[ "$(marks)" = "$before" ] || fail "a refused run changed the marks"
 finish "pavento bank run: all checks passed"

@@ -17,7 +17,7 @@ run 0 "company address" sql "INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_T
     adr_NazwaPelna, adr_Ulica, adr_NrDomu, adr_Kod, adr_Miejscowosc, adr_Adres) VALUES (100, 1, 0, 8, 'Firma', \
     'Firma Wąs Sp. z o.o.', 'Długa', '1', '30-001', 'Kraków', 'ul. Długa 1')"
 run 0 "company account" sql "INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Podstawowy) \
-    VALUES (50, 1, 0, '11111100000000000000000001', 1)"
+    VALUES (50, 1, 0, '68111100000000000000000001', 1)"
 run 0 "contract" "$pavento" basic-civil-contract add --db "$db" --employee 1 --from 2024-01-01 --amount 1000 \
     --number UCP/1 --contributions pension,disability,accident,health
 run 0 "paid by transfer" sql "UPDATE pl_UmowaCP SET ucp_PrzelewNaKonto = 1"
@@ -39,7 +39,7 @@ for part in '{\rtf1\ansi\ansicpg1250' 'RACHUNEK nr UCP/1/1' 'Zleceniodawca: Firm
     'Zleceniobiorca: Jan Żak' 'Łąkowa 5' '90-001 Łódź' 'Rachunek do umowy nr UCP/1' \
     '1 000,00 PLN\par' '(słownie: tysiąc złotych zero groszy)' "Do wypłaty: ${received/./,} PLN" \
     'Składka na ubezpieczenie zdrowotne: 0,00 PLN odliczana od podatku, 79,87 PLN nieodliczana' \
-    'Przelewem na rachunek 61109010140000071219812874' 'Płatne z rachunku 11111100000000000000000001'; do
+    'Przelewem na rachunek 61109010140000071219812874' 'Płatne z rachunku 68111100000000000000000001'; do
   grep -qF -- "$part" "$work/rachunek.txt" || fail "the text lacks: $part"
 done
 grep -qF '<<' "$work/rachunek.txt" && fail "a tag was left in the text"
@@ -53,10 +53,18 @@ cmp -s "$work/rachunek.rtf" "$work/rachunek-1.rtf" || fail "the two texts differ
 # the transfer: a form a person can open
 run 0 "transfer" "$pavento" basic-bill transfer --db "$db" --bill 1 --out "$work/forms"
 out_is "transfer $work/forms/przelew.html"
-for part in 'Rachunek do umowy nr UCP/1.' '61109010140000071219812874' '11111100000000000000000001' '2024-03-15'; do
-  grep -qF -- "$part" "$work/forms/przelew.html" || fail "the form lacks: $part"
+pdftotext -layout "$work/forms/przelew.pdf" "$work/forms/przelew.txt" || fail "the form has no PDF"
+for part in 'Rachunek do umowy nr UCP/1.' '61 1090 1014 0000 0712 1981 2874' '68 1111 0000 0000 0000 0000 0001' '2024-03-15' \
+    'Jan Żak'; do
+  grep -qF -- "$part" "$work/forms/przelew.txt" || fail "the form lacks: $part"
 done
 grep -qiF '<html' "$work/forms/przelew.html" || fail "the form is no HTML page"
+# its transfer file: one Elixir-O order, CR LF, 16 fields
+[ "$(tr -cd '\r' <"$work/forms/przelew.pli" | wc -c)" = 1 ] || fail "the transfer file is not one CR LF line"
+IFS=, read -r -a f <"$work/forms/przelew.pli"
+[ "${f[0]}" = 110 ] && [ "${f[1]}" = 20240315 ] && [ "${f[5]}" = '"68111100000000000000000001"' ] &&
+  [ "${f[6]}" = '"61109010140000071219812874"' ] && [ "${f[3]}" = 11110000 ] && [ "${f[10]}" = 10901014 ] ||
+  fail "the transfer file's fields: ${f[*]}"
 
 # bad input: exit 2, nothing written
 while IFS='|' read -r bad message; do

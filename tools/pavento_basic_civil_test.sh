@@ -124,7 +124,11 @@ grep -qF "Nowak Jan" "$work/umowa.html" || fail "the contract printout lacks the
 run 0 "bill print" "$pavento" basic-bill print --db "$db" --bill 1 --out "$work/rachunek.html"
 out_is "print $work/rachunek.html"
 grep -qF "UCP/1/1" "$work/rachunek.html" || fail "the bill printout lacks its number"
-grep -qF "755.53" "$work/rachunek.html" || fail "the bill printout lacks the amount paid"
+pdftotext -layout "$work/rachunek.pdf" "$work/rachunek.txt" || fail "the bill printout has no PDF"
+grep "Do wypłaty" "$work/rachunek.txt" | grep -qF "755,53" || fail "the bill printout lacks the amount paid"
+grep -qF "Nowak Jan" "$work/rachunek.txt" || grep -qF "Jan Nowak" "$work/rachunek.txt" ||
+  fail "the bill printout lacks the contractor"
+grep -qF "ru_" "$work/rachunek.txt" && fail "the bill printout shows its columns' names"
 run 0 "printed once each" sql "SELECT bsz_TypObiektu, COUNT(*) AS n FROM bro_Szpieg WHERE bsz_Operacja = 4 \
     AND bsz_TypObiektu IN (102, 104) GROUP BY bsz_TypObiektu ORDER BY bsz_TypObiektu"
 out_is "bsz_TypObiektu\tn\n102\t1\n104\t1"

@@ -121,23 +121,47 @@ if [ "$part" = print ]; then
 run 0 "by transfer" sql "UPDATE pl_Wyplata SET wyp_Przelew = wyp_PracownikOtrzymuje WHERE wyp_IdListyPlac = 2"
 # the printouts
 state before
+# the lines of a printout's PDF, blanks squeezed
+pdf_lines() { pdftotext -layout "$1" - | tr -s ' '; }
 run 0 "full list" "$pavento" basic-list print --db "$db" --list 1 --kind full --out "$work/full.html"
 out_is "print $work/full.html"
-grep -qF "Wydruk 304" "$work/full.html" || fail "the full list is not printout 304"
-grep -qF "IdListyPlac" "$work/full.html" || fail "the full list lacks its list"
+pdf_lines "$work/full.pdf" >"$work/full.txt" || fail "the full list has no PDF"
+grep -qF "Lista płac" "$work/full.txt" || fail "the full list lacks its title"
+grep -qF "marzec 2025" "$work/full.txt" || fail "the full list lacks its month"
+# every payout's employee with its gross, net and amount paid, as the database has them
+sql "SELECT p.pr_Nazwisko || ' ' || p.pr_Imie, w.wyp_BruttoDuze, w.wyp_Netto, w.wyp_PracownikOtrzymuje, w.wyp_Przelew \
+     FROM pl_Wyplata w JOIN pl_UmowaOPrace u ON u.up_Id = w.wyp_IdUmowy JOIN pr_Pracownik p ON p.pr_Id = u.up_IdPracownika \
+     WHERE w.wyp_IdListyPlac = 1" | tail -n +2 >"$work/payouts"
+[ "$(wc -l <"$work/payouts")" = 2 ] || fail "two payouts expected: $(cat "$work/payouts")"
+while IFS=$'\t' read -r name gross net paid transfer; do
+  line=$(grep -F "$name" "$work/full.txt") || { fail "the full list lacks $name"; continue; }
+  for amount in "$gross" "$net" "$paid" "$transfer"; do
+    [[ "$line" == *"$(polish "$amount")"* ]] || fail "the full list's line of $name lacks $(polish "$amount"): $line"
+  done
+done <"$work/payouts"
+total=$(sql "SELECT SUM(wyp_PracownikOtrzymuje) FROM pl_Wyplata WHERE wyp_IdListyPlac = 1" | tail -1)
+grep "Razem" "$work/full.txt" | grep -qF "$(polish "$total")" || fail "the full list's total is not $(polish "$total")"
+for internal in IdListyPlac "Wydruk 304" "Źródło danych" "wyp_"; do
+  grep -qF "$internal" "$work/full.txt" && fail "the full list shows $internal"
+done
 run 0 "cash list" "$pavento" basic-list print --db "$db" --list 1 --kind cash --out "$work/cash.html"
 out_is "print $work/cash.html"
-grep -qF "Wydruk 303" "$work/cash.html" || fail "the cash list is not printout 303"
+pdf_lines "$work/cash.pdf" >"$work/cash.txt" || fail "the cash list has no PDF"
+grep -qF "Kasowa lista płac" "$work/cash.txt" || fail "the cash list lacks its title"
+cash=$(sql "SELECT wyp_PracownikOtrzymuje - wyp_Przelew FROM pl_Wyplata WHERE wyp_IdListyPlac = 1 AND \
+  wyp_PracownikOtrzymuje - wyp_Przelew > 0" | tail -n +2)
+[ "$(printf '%s\n' "$cash" | wc -l)" = 1 ] || fail "one payout in cash expected: $cash"
+grep "Lis Ewa" "$work/cash.txt" | grep -qF "$(polish "$cash")" || fail "the cash list lacks Ewa Lis with $(polish "$cash")"
+grep -qF "Nowak Jan" "$work/cash.txt" && fail "the cash list names an employee paid by transfer"
 # 3510.92 zł in cash: 17 × 200, 100, 10, 50 gr, 2 × 20 gr, 2 gr
-counts=$(sed 's/<[^>]*>/ /g' "$work/cash.html" | tr -s ' \n' ' ')
-for pair in "200 17" "100 1" "50 0" "10 1" "1 0" "050 1" "020 2" "002 1" "001 0"; do
-  [[ " $counts " == *" $pair "* ]] || fail "the cash list lacks the count $pair"
+for pair in "200 zł 17" "100 zł 1" "10 zł 1" "50 gr 1" "20 gr 2" "2 gr 1"; do
+  grep -qx " *$pair *" "$work/cash.txt" || fail "the cash list lacks the count $pair"
 done
+for none in "50 zł" "1 zł" "1 gr"; do grep -q "^ *$none [0-9]" "$work/cash.txt" && fail "the cash list counts $none"; done
 run 0 "cash list paid by transfer" "$pavento" basic-list print --db "$db" --list 2 --kind cash --out "$work/none.html"
-counts=$(sed 's/<[^>]*>/ /g' "$work/none.html" | tr -s ' \n' ' ')
-for name in 200 100 50 20 10 5 2 1 050 020 010 005 002 001; do
-  [[ " $counts " == *" $name 0 "* ]] || fail "the list paid by transfer counts $name"
-done
+pdf_lines "$work/none.pdf" >"$work/none.txt"
+grep -qF "Lista nie ma wypłat gotówką." "$work/none.txt" || fail "the list paid by transfer does not say it pays no cash"
+grep -qF "Nominały" "$work/none.txt" && fail "the list paid by transfer counts notes"
 run 0 "default file" "$pavento" basic-list print --db "$db" --list 1 --kind full
 has out "print $PAVENTO_HOME"
 file=$(sed 's/^print //' "$work/out")
@@ -148,7 +172,7 @@ run 0 "right 4125 refused" sql "INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Nume
 state before
 run 1 "print refused" "$pavento" basic-list print --db "$db" --list 1 --kind full --out "$work/refused.html"
 has err "Brak prawa do wydruku."
-[ ! -e "$work/refused.html" ] || fail "a refused print wrote its file"
+[ ! -e "$work/refused.html" ] && [ ! -e "$work/refused.pdf" ] || fail "a refused print wrote its file"
 unchanged "a refused print"
 run 0 "right 4125 given" sql "DELETE FROM host_Uprawnienie"
 run 2 "a folder that cannot be made" "$pavento" basic-list print --db "$db" --list 1 --kind cash --out /proc/no/such.html

@@ -28,8 +28,8 @@ run 0 "company address" sql "INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_T
     adr_NazwaPelna, adr_Kod, adr_Miejscowosc, adr_Adres) VALUES (100, 1, 0, 8, 'Firma', 'Firma Sp. z o.o.', '30-001', \
     'Kraków', 'ul. Długa 1')"
 run 0 "accounts" sql "INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Podstawowy) VALUES \
-    (1, 1, 0, '11 1111 0000 0000 0000 0000 0001', 1), (2, 1, 1, '22 2222 0000 0000 0000 0000 0001', 1), \
-    (3, 2, 1, '33 3333 0000 0000 0000 0000 0002', 1)"
+    (1, 1, 0, '68 1111 0000 0000 0000 0000 0001', 1), (2, 1, 1, '62 2222 0000 0000 0000 0000 0001', 1), \
+    (3, 2, 1, '29 3333 0000 0000 0000 0000 0002', 1)"
 
 basic_counts() {
   sql "SELECT (SELECT COUNT(*) FROM pl_ListaPlac) AS l, (SELECT COUNT(*) FROM pl_Wyplata) AS w, \
@@ -115,10 +115,21 @@ basic_counts >"$work/before"
 run 0 "list transfers" "$pavento" basic-list transfers --db "$db" --list 1 --out "$work/forms"
 out_is "transfer $work/forms/przelew.html\ntransfer $work/forms/przelew-2.html\nprinted 2 of 2"
 grep -qF "Wynagrodzenie za marzec 2025." "$work/forms/przelew.html" || fail "the form lacks its title"
-grep -qF "22 2222 0000 0000 0000 0000 0001" "$work/forms/przelew.html" || fail "the form lacks the payee's account"
+grep -qF "62 2222 0000 0000 0000 0000 0001" "$work/forms/przelew.html" || fail "the form lacks the payee's account"
 grep -qF "Firma Sp. z o.o." "$work/forms/przelew-2.html" || fail "the form lacks the payer"
 grep -qF "Lis Ewa" "$work/forms/przelew-2.html" || grep -qF "Ewa Lis" "$work/forms/przelew-2.html" ||
   fail "the second form is not the second employee's"
+# each form's transfer file in Elixir-O: its amount in grosze, the accounts and their settlement numbers
+sum=0
+for form in przelew przelew-2; do
+  [ -f "$work/forms/$form.pdf" ] || fail "no PDF of $form"
+  mapfile -t f < <(pli_fields "$(cat "$work/forms/$form.pli")")
+  [ "${#f[@]}" = 16 ] && [ "${f[0]}" = 110 ] && [ "${f[5]}" = 68111100000000000000000001 ] && [ "${f[3]}" = 11110000 ] &&
+    [ "${f[10]}" = "${f[6]:2:8}" ] && [ "${f[14]}" = 51 ] || fail "$form.pli: ${f[*]}"
+  sum=$((sum + f[2]))
+done
+want=$(sql "SELECT CAST(ROUND(SUM(wyp_Przelew) * 100, 0) AS INTEGER) FROM pl_Wyplata WHERE wyp_IdListyPlac = 1" | tail -1)
+[ "$sum" = "$want" ] || fail "the transfer files pay $sum grosze, the payouts' transfers $want"
 run 0 "nothing due on the additional list" "$pavento" basic-list transfers --db "$db" --list 2 --out "$work/none"
 out_is "printed 0 of 0"
 run 0 "one payout's transfer" "$pavento" basic-payout transfer --db "$db" --payout 7 --out "$work/one"
@@ -127,6 +138,14 @@ grep -qF "Wynagrodzenie za kwiecień 2025." "$work/one/przelew.html" || fail "th
 run 1 "a cash payout" "$pavento" basic-payout transfer --db "$db" --payout 3 --out "$work/cash"
 has err "Brak kwoty do przelewu."
 [ ! -e "$work/cash/przelew.html" ] || fail "a cash payout wrote a form"
+# a wrong check digit: refused naming the employee, nothing written
+run 0 "a wrong digit" sql "UPDATE rb__RachBankowy SET rb_Numer = '62 2222 0000 0000 0000 0000 0002' WHERE rb_Id = 2"
+owner=$(sql "SELECT adr_Nazwa FROM adr__Ewid WHERE adr_TypAdresu = 3 AND adr_IdObiektu = 1" | tail -1)
+run 1 "a wrong account" "$pavento" basic-payout transfer --db "$db" --payout 1 --out "$work/wrong"
+has err "$owner"
+has err "62 2222 0000 0000 0000 0000 0002"
+[ -z "$(ls "$work/wrong" 2>/dev/null)" ] || fail "a refused transfer wrote $(ls "$work/wrong")"
+run 0 "the digit put back" sql "UPDATE rb__RachBankowy SET rb_Numer = '62 2222 0000 0000 0000 0000 0001' WHERE rb_Id = 2"
 # the second employee's account removed: not one primary account
 run 0 "account removed" sql "UPDATE rb__RachBankowy SET rb_Status = 'U' WHERE rb_Id = 3"
 run 1 "no primary account" "$pavento" basic-payout transfer --db "$db" --payout 2 --out "$work/bad"

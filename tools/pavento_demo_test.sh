@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # pavento demo: a demonstration company's month as its payroll clerk runs it.
-# month: June 2024 end to end with PDF payslips (weasyprint, pdftotext) and
+# month: June 2024 end to end with PDF payslips (read with pdftotext) and
 # text messages through the gateway it starts; days: the law of 2019 and of
-# 2026 (no PDF); input: bad input refused, a failing step named.
+# 2026; input: bad input refused.
 # usage: pavento_demo_test.sh <pavento> month|days|input
 set -u
 pavento=$1
@@ -20,11 +20,10 @@ payout() {
 cents() { printf '%s' "$1" | sed 's/\.\([0-9][0-9]\)[0-9]*$/.\1/'; }
 
 if [ "$part" = month ]; then
-if ! command -v weasyprint >/dev/null || ! command -v pdftotext >/dev/null; then
-  echo "FAIL: weasyprint and pdftotext are needed (tools/install-deps)"
+if ! command -v pdftotext >/dev/null; then
+  echo "FAIL: pdftotext is needed (tools/install-deps)"
   exit 1
 fi
-unset PAVENTO_PDF_CONVERTER
 # the making of a process that ended is cleared away
 touch "$work/firma.db.new-999999999"
 run 0 "demo on a day" "$pavento" demo --db "$db" --date 2024-06-01
@@ -102,25 +101,34 @@ for name in "${!surname[@]}"; do
     fail "$name: the summary's net is not the payout's $net"
   pdf=$docs/odcinki/wydruk-515-$id.pdf
   [ -f "$pdf" ] || { fail "$name: no PDF payslip $pdf"; continue; }
-  text=$(pdftotext "$pdf" -)
+  text=$(pdftotext -layout "$pdf" -)
   grep -qF "$name" <<<"$text" || fail "$name: the PDF payslip does not name the employee"
-  grep -qF "${net/./,}" <<<"$text" || fail "$name: the PDF payslip lacks the net ${net/./,}"
+  grep "Do wypłaty" <<<"$text" | grep -qF "$(polish "$net")" || fail "$name: the PDF payslip lacks the net $(polish "$net")"
   mail=$docs/odcinki/outbox/wydruk-515-$id.eml
   grep -q "^To: ${email[$name]}@firma.example.$" "$mail" || fail "$name: no message to ${email[$name]}"
-  grep -qF "filename=\"wydruk-515-$id.html\"" "$mail" || fail "$name: the message lacks the payslip"
+  grep -qF "filename=\"wydruk-515-$id.pdf\"" "$mail" || fail "$name: the message lacks the payslip"
 done
 [ "$(ls "$docs/odcinki/outbox" | grep -c '\.eml$')" = 5 ] || fail "one message per employee with an address"
-[ "$(ls "$docs/odcinki" | grep -c '\.pdf$')" = 5 ] || fail "five PDF payslips"
-# the transfer file: a line per payout paid by transfer, summing to the list's
-txt=$docs/przelewy/przelewy.txt
-[ -f "$txt" ] && [ -f "$docs/przelewy/przelewy.pdf" ] || fail "no transfer file and its printout's PDF"
-want=$(sql "SELECT COUNT(*) AS n, printf('%.2f', SUM(wyp_Przelew)) AS s FROM plb_Wyplata WHERE wyp_IdListyPlac = 1 AND \
-  wyp_Przelew > 0" | tail -n 1)
-got=$(awk -F'\t' 'NR > 1 { n++; s += $5 } END { printf "%d\t%.2f", n, s }' "$txt")
-[ "$got" = "$want" ] || fail "the transfer file's lines ($got) are not the list's transfers ($want)"
-grep -qF "Tomasz Lewandowski, Wielicka 44, 30-552 Kraków" "$txt" || fail "the transfer file lacks a payee's address"
-[ "$(sed -n 2p "$txt" | cut -f6)" = "$(sql "SELECT rb_Numer FROM rb__RachBankowy WHERE rb_TypObiektu = 0 AND \
-  rb_Podstawowy = 1" | tail -n 1)" ] || fail "the transfers are not from the company's primary account"
+# five payslips, and the five as one PDF of the series
+[ "$(ls "$docs/odcinki" | grep -c '^wydruk-515-[0-9]*\.pdf$')" = 5 ] || fail "five PDF payslips"
+series=$(pdftotext -layout "$docs/odcinki/wydruk-515-seria.pdf" - 2>/dev/null)
+[ "$(grep -c "Odcinek z wypłaty" <<<"$series")" = 5 ] || fail "the series' PDF is not the five payslips"
+# the transfer file in Elixir-O: an order per payout paid by transfer, summing to the list's
+pli=$docs/przelewy/przelewy.pli
+[ -f "$pli" ] && [ -f "$docs/przelewy/przelewy.pdf" ] || fail "no transfer file and its printout's PDF"
+want=$(sql "SELECT COUNT(*) AS n, CAST(ROUND(SUM(wyp_Przelew) * 100, 0) AS INTEGER) AS s FROM plb_Wyplata WHERE \
+  wyp_IdListyPlac = 1 AND wyp_Przelew > 0" | tail -n 1)
+primary=$(sql "SELECT rb_Numer FROM rb__RachBankowy WHERE rb_TypObiektu = 0 AND rb_Podstawowy = 1" | tail -n 1)
+n=0 sum=0 payees=""
+while IFS= read -r -d $'\n' line; do
+  mapfile -t f < <(pli_fields "${line%$'\r'}")
+  [ "${#f[@]}" = 16 ] || fail "an order of ${#f[@]} fields: $line"
+  [ "${f[5]}" = "$(tr -cd 0-9 <<<"$primary")" ] || fail "an order not from the company's primary account: ${f[5]}"
+  n=$((n + 1)) sum=$((sum + f[2]))
+  payees+=$(iconv -f CP852 -t UTF-8 <<<"${f[8]}" | tr '|' ' ')$'\n'
+done <"$pli"
+[ "$n	$sum" = "$want" ] || fail "the transfer file's orders ($n, $sum grosze) are not the list's transfers ($want)"
+grep -qF "Tomasz Lewandowski, Wielicka 44, 30-552 Kraków" <<<"$payees" || fail "the transfer file lacks a payee's address"
 # The bills: a mandate of 3000.00 (13.71 % = 411.30 from the contractor;
 # 17.93 % + FGŚP 0.1 % = 540.90, no FP below the minimum wage; health 9 % of
 # 2588.70 = 232.98; costs 517.74, base 2071, tax 248.52 -> 249) and a specific
@@ -161,7 +169,7 @@ has demo "bramka SMS zatrzymana"
 # the machine's SMS address is put back: none before, none after
 grep -q '"Address"' "$PAVENTO_HOME/machine.settings" && fail "the gateway's address is left in the settings"
 # last, every file it made
-for f in odcinki/wydruk-515-1.pdf odcinki/outbox/wydruk-515-5.eml przelewy/przelewy.txt rachunki/rachunek-2.pdf \
+for f in odcinki/wydruk-515-1.pdf odcinki/outbox/wydruk-515-5.eml przelewy/przelewy.pli rachunki/rachunek-2.pdf \
          bramka-sms/state.xml; do
   grep -qx "  $f" "$work/demo" || fail "the list of files lacks $f"
 done
@@ -179,7 +187,6 @@ fi
 
 if [ "$part" = days ]; then
 # the month of the day given, by the law of that month
-export PAVENTO_PDF_CONVERTER=
 run 0 "2019" "$pavento" demo --db "$work/stara.db" --date 2019-06-15
 grep -qE "Próg podatku dochodowego - 1 +85528.00 zł" "$work/out" || fail "the threshold of 2019"
 has out "== Lista płac 2019-06 (wypłata 2019-06-30)"
@@ -193,7 +200,7 @@ has out "== Lista płac 2026-01 (wypłata 2026-01-31)"
 has out "składki, podatek i netto zgodne"
 # January: no opening balances of the year before
 lacks out "bilans otwarcia"
-[ ! -e "$work/stara-dokumenty/odcinki/wydruk-515-1.pdf" ] || fail "a PDF made with the converter off"
+pdftotext "$work/stara-dokumenty/odcinki/wydruk-515-1.pdf" - | grep -qF "czerwiec 2019" || fail "no payslip of June 2019"
 fi
 
 if [ "$part" = input ]; then
@@ -214,16 +221,6 @@ echo "CREATE TABLE x (" >"$work/bad-schema/000_version.sql"
 PAVENTO_SCHEMA_DIR=$work/bad-schema run 1 "a bad schema" "$pavento" demo --db "$work/bad.db"
 has err "cannot make $work/bad.db"
 [ -z "$(ls "$work" | grep -F bad.db)" ] || fail "files of a failed making are left: $(ls "$work")"
-# a converter that fails: the payslips' step stops the demonstration, named
-# with its message and what it made so far
-PAVENTO_PDF_CONVERTER=false run 1 "a failing converter" "$pavento" demo --db "$db" --date 2024-06-01
-has err "pavento demo: the step \"the payslips\" failed: pavento payslips --db $db --list 1"
-has err "no PDF was made of wydruk-515-1.html"
-has err "made so far: the company $db and the files in $docs"
-has out "== Pliki zrobione do chwili błędu: $docs"
-lacks out "== Przelewy"
-lacks out "== SMS"
-[ -z "$(find "$docs/odcinki" -name '*.html' 2>/dev/null)" ] || fail "payslips kept after their PDF failed"
 fi
 
 finish "pavento demo $part: all checks passed"

@@ -23,7 +23,7 @@ sql "SELECT wyp_IdListyPlac FROM plb_Wyplata" >"$work/out"
 out_is "wyp_IdListyPlac\n1"
 run 0 "print" "$pavento" list print --db "$db" --list 1 --file "$work/lista.html"
 out_is "print $work/lista.html"
-grep -q "<tr><td>1</td>" "$work/lista.html" || fail "the print names not the list's payout"
+grep -q "Jan Nowak" "$work/lista.html" || fail "the print names not the list's payout"
 grep -q "LP/1/2026" "$work/lista.html" || fail "the print names not the list"
 run 0 "print the cash list" "$pavento" list print --db "$db" --list 1 --file "$work/kasa.html" --kind 514
 [ -s "$work/kasa.html" ] || fail "no cash list document"

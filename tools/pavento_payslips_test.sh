@@ -32,7 +32,7 @@ run 0 "print" "$pavento" payslips --db "$db" --list 1 --out "$work/slips"
 while IFS=$'\t' read -r payout file; do
   [ -f "$file" ] || fail "no file $file"
   contract=$(sql "SELECT wyp_IdUmowy FROM plb_Wyplata WHERE wyp_Id = $payout" | tail -1)
-  case $contract in 1) who="Jan Nowak" pay="6000,00" ;; 2) who="Anna Kowal" pay="7000,00" ;; *) who="Ewa Mazur" pay="5000,00" ;; esac
+  case $contract in 1) who="Jan Nowak" pay="6 000,00" ;; 2) who="Anna Kowal" pay="7 000,00" ;; *) who="Ewa Mazur" pay="5 000,00" ;; esac
   grep -qF "$who" "$file" || fail "$file lacks $who"
   grep -qF "$pay" "$file" || fail "$file lacks $pay"
   grep -qF "LP/1/03/2026" "$file" || fail "$file lacks the list number"

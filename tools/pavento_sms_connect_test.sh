@@ -51,14 +51,39 @@ has out "$(printf 'Taryfa:\tPRO')"
 has out "$(printf 'Stan pakietu SMS:\t6')"
 has out "$(printf 'Nazwa nadawcy:\t(niedostępne)')"
 
+# The balance used up: the service's 1004 answer stores its balance, 0.
+sql "INSERT INTO sms_Messages (smsm_Id, smsm_CurrentStatus, smsm_Content, smsm_ClientPhoneNo, smsm_CreatorId, \
+     smsm_Created, smsm_Characters, smsm_Parts) VALUES (101, 2, 'a', '600100201', 1, '2026-01-01 10:00:00', 1, 1), \
+     (102, 2, 'b', '600100202', 1, '2026-01-01 10:00:00', 1, 1), (103, 2, 'c', '600100203', 1, '2026-01-01 10:00:00', 1, 1), \
+     (104, 2, 'd', '600100204', 1, '2026-01-01 10:00:00', 1, 1), (105, 2, 'e', '600100205', 1, '2026-01-01 10:00:00', 1, 1), \
+     (106, 2, 'f', '600100206', 1, '2026-01-01 10:00:00', 1, 1)" >/dev/null
+run 0 "the rest of the balance" "$pavento" sms round send --db "$db"
+[ "$(sql "SELECT sms_CurrentBalance FROM sms_Params" | tail -n 1)" = 0 ] || fail "the balance after the sends"
+sql "UPDATE sms_Params SET sms_CurrentBalance = 6" >/dev/null
+run 1 "send on a used-up account" "$pavento" sms send --db "$db" --to 600100200 --text "Za dużo"
+has err "the SMS message was not sent"
+[ "$(sql "SELECT sms_CurrentBalance FROM sms_Params" | tail -n 1)" = 0 ] || fail "1004 did not store the balance"
+run 0 "account used up" "$pavento" sms account --db "$db"
+has out "$(printf 'Stan pakietu SMS:\t(wyczerpany)')"
+
 # The gateway gone: the message waits with the reason, its UID kept.
 kill -TERM "$gw_pid"
 wait "$gw_pid"
 run 1 "send without the gateway" "$pavento" sms send --db "$db" --to 600100200 --text "Druga"
-out_is "sms 2\nstatus 2 Oczekuje na wysyłkę"
+id=$(sed -n 's/^sms //p' "$work/out")
+has out "status 2 Oczekuje na wysyłkę"
 has err "the SMS message was not sent"
 got=$(sql "SELECT smsm_CurrentStatus, smsm_Resend, length(smsm_Guid), smsm_LastError IS NOT NULL FROM sms_Messages \
-  WHERE smsm_Id = 2" | tail -n 1)
+  WHERE smsm_Id = $id" | tail -n 1)
 [ "$got" = "$(printf '2\t1\t36\t1')" ] || fail "the waiting row: $got"
+# The reason is the connection's, in the row and the status.
+reason="Błąd połączenia z usługą SMS (connect): Connection refused."
+has err "$reason"
+lacks err "Wystąpił nieoczekiwany błąd"
+[ "$(sql "SELECT smsm_LastError FROM sms_Messages WHERE smsm_Id = $id" | tail -n 1)" = "$reason" ] ||
+  fail "the stored reason: $(sql "SELECT smsm_LastError FROM sms_Messages WHERE smsm_Id = $id" | tail -n 1)"
+run 0 "its status" "$pavento" sms status --db "$db" "$id"
+has out "$reason"
 run 1 "account without the gateway" "$pavento" sms account --db "$db"
+has err "Connection refused"
 finish "pavento sms connect, send and account: every check passed"

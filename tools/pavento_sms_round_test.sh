@@ -73,6 +73,14 @@ has err "is not a whole number"
 run 2 "no such message" "$pavento" sms status --db "$db" 1 999
 has err "there is no SMS message 999"
 run 2 "no id" "$pavento" sms status --db "$db"
+# Sent a moment ago: too recent to check, which is not "not sent".
+run 0 "status too recent" "$pavento" sms status --db "$db" 1 2
+has out "Wiadomość 1 wysłano lub sprawdzono mniej niż 5 minut temu; jej status można sprawdzić od "
+has out "Wiadomość 2 wysłano lub sprawdzono mniej niż 5 minut temu"
+has out "Uaktualniono 0 z 2 wiadomości."
+lacks out "Odświeżanie statusu jest dostępne tylko dla wiadomości wysłanych."
+run 0 "one too recent" "$pavento" sms status --db "$db" 3
+has out "Wiadomość 3 wysłano lub sprawdzono mniej niż 5 minut temu"
 sql "UPDATE sms_Messages SET smsm_Sent = '2020-01-01 10:00:00'" >/dev/null
 run 0 "status of one" "$pavento" sms status --db "$db" 1
 has out "$(printf '1\t')"
@@ -80,7 +88,9 @@ has out "$(printf '1\t')"
   fail "the message was not checked"
 run 0 "status of several" "$pavento" sms status --db "$db" 1 2 3
 has out "Uaktualniono 2 z 3 wiadomości."
-has out "Odświeżanie statusu jest dostępne tylko dla wiadomości wysłanych."
+has out "Wiadomość 1 wysłano lub sprawdzono mniej niż 5 minut temu"
+lacks out "Wiadomość 2 wysłano"
+lacks out "Odświeżanie statusu jest dostępne tylko dla wiadomości wysłanych."
 [ "$(sql "SELECT COUNT(*) FROM sms_Messages WHERE smsm_CheckStatusCount = 1" | tail -n 1)" = 3 ] ||
   fail "the chosen messages were not checked once each"
 

@@ -8,6 +8,7 @@ pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 sql "INSERT INTO sl_KategorieSMS VALUES (3, N'Przypomnienia', 1)" >/dev/null
+sql "INSERT INTO sl_KategorieSMS VALUES (4, N'Stara', 0)" >/dev/null
 rows() { sql "SELECT (SELECT COUNT(*) FROM sms_Messages) AS m, (SELECT COUNT(*) FROM host_Uzytkownik) AS u" | tail -n 1; }
 before=$(rows)
 
@@ -28,6 +29,7 @@ a text over the tariff|Maksymalna długość wiadomości w aktualnej taryfie to 
 a character outside the code page|nie można wysłać: „ж”|--to 600100200 --text "ж"
 diacritics on a plain tariff|wyłącznie w ramach taryfy PRO|--to 600100200 --text x --diacritics
 an unknown category|Nie ma kategorii SMS 9.|--to 600100200 --text x --category 9
+an inactive category|Kategoria SMS 4 jest nieaktywna.|--to 600100200 --text x --category 4
 a category that is no id|is not an id|--to 600100200 --text x --category x
 EOT
 # A tariff that allows no text refuses any.

@@ -55,4 +55,8 @@ run 0 "the list for clients" "$pavento" sms template list --db "$db" --type 1
 out_is "1\tKlient\tPowitanie\ttak\tPrzypomnienia\tDzień dobry [Adresat::Imie]\n2\tDowolny\tOgólny\ttak\tPrzypomnienia\tTekst"
 run 0 "the whole list" "$pavento" sms template list --db "$db"
 [ "$(wc -l <"$work/out")" = 3 ] || fail "the whole list"
+# An empty value is an empty cell.
+sql "UPDATE sl_KategorieSMS SET slks_CategoryName = '' WHERE slks_Id = 4" >/dev/null
+run 0 "an empty category name" "$pavento" sms template list --db "$db" --type 5
+has out "$(printf '3\tNależność\tZaległość\ttak\t\tZapłać')"
 finish "pavento sms template: every check passed"

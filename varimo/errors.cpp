@@ -9,19 +9,19 @@
 
 CGetErrorInfo::CGetErrorInfo(HRESULT hr, IUnknown* object, REFIID iid) : hr_(hr) {
   if (SUCCEEDED(hr)) return;
-  if (object) {
-    com::ComPtr<ISupportErrorInfo> support;
-    if (SUCCEEDED(object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(support.put()))) &&
-        support && support->InterfaceSupportsErrorInfo(iid) == S_OK) {
-      com::ComPtr<IErrorInfo> info;
-      com::Bstr text;
-      if (GetErrorInfo(0, info.put()) == S_OK && info && SUCCEEDED(info->GetDescription(text.put())) &&
-          !text.empty()) {
-        description_ = text.str();
-        from_error_info_ = true;
-        return;
-      }
-    }
+  std::wstring text;
+  com::ComPtr<ISupportErrorInfo> support;
+  if (object && SUCCEEDED(object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(support.put()))) &&
+      support && support->InterfaceSupportsErrorInfo(iid) == S_OK) {
+    text = com::take_error_description();
+  } else {
+    // Information set for this very failure is its reason, whoever set it.
+    text = com::take_error_description_of(hr);
+  }
+  if (!text.empty()) {
+    description_ = std::move(text);
+    from_error_info_ = true;
+    return;
   }
   description_ = varimo::message_text(hr);
 }

@@ -12,9 +12,11 @@
 // The description of an HRESULT: the error information that the object left
 // for the interface (the object answers ISupportErrorInfo with S_OK for iid;
 // the thread's error information is then taken, as GetErrorInfo does), else
-// the text of the code in the shared message table (message_text). Without an
-// object the thread's error information is not looked at: it could belong to
-// another failure. A success code has an empty description.
+// the thread's error information that was set for this very code (without an
+// object, or from an object that does not say: a host component), else the
+// text of the code in the shared message table (message_text). Information
+// set for another code is left alone: it belongs to another failure. A
+// success code has an empty description.
 class PAVENTO_API CGetErrorInfo {
  public:
   explicit CGetErrorInfo(HRESULT hr, IUnknown* object = nullptr, REFIID iid = IID_NULL);

@@ -58,33 +58,60 @@ TEST_F(ErrorInfoTest, FallsBackToTheTableText) {
   // The object supports error information but left none.
   EXPECT_EQ(CGetErrorInfo(PAVENTO_HR(0x800412C7), reporting->unknown(), iid_of<IPersist>()).Description(), kTableText);
 
-  // Error information is present but the object does not stand behind it:
-  // no ISupportErrorInfo, another interface, or no object at all. It stays
-  // on the thread for whoever it belongs to.
+  // Error information set for another code belongs to another failure,
+  // whoever asks: it stays on the thread for its owner.
   reporting->GetClassID(&clsid);
+  const HRESULT other = PAVENTO_HR(0x800412C8);
   auto silent = com::make<Silent>();
-  const HRESULT hr = silent->GetClassID(&clsid);
   struct Case {
     IUnknown* object;
     IID iid;
   } cases[] = {{silent->unknown(), iid_of<IPersist>()}, {reporting->unknown(), kOtherIid}, {reporting->unknown(), IID_NULL},
                {nullptr, iid_of<IPersist>()}, {nullptr, IID_NULL}};
   for (const auto& c : cases) {
-    CGetErrorInfo info(hr, c.object, c.iid);
+    CGetErrorInfo info(other, c.object, c.iid);
     EXPECT_FALSE(info.FromErrorInfo());
-    EXPECT_EQ(info.Description(), kTableText);
+    EXPECT_EQ(info.Description(), varimo::message_text(other));
   }
   EXPECT_EQ(com::take_error_description(), L"opis obiektu");
 
   // An empty description counts as none.
   auto empty = com::make<Reporting>(L"");
-  empty->GetClassID(&clsid);
+  const HRESULT hr = empty->GetClassID(&clsid);
   EXPECT_EQ(CGetErrorInfo(hr, empty->unknown(), iid_of<IPersist>()).Description(), kTableText);
 
   // Codes outside the table, and success.
   EXPECT_EQ(CGetErrorInfo(PAVENTO_HR(0x80041999)).Description(), L"Wystąpił nieoczekiwany błąd (kod 0x80041999).");
   EXPECT_EQ(CGetErrorInfo(S_OK, reporting->unknown(), iid_of<IPersist>()).Description(), L"");
   EXPECT_EQ(std::wstring(CGetErrorInfo(E_FAIL)), L"Operacja nie powiodła się.");
+}
+
+// A component that sets its failure's reason without ISupportErrorInfo (the
+// host's components), or a caller that names no object: the information set
+// for the very code it failed with is its reason.
+TEST_F(ErrorInfoTest, TheReasonSetForTheCodeTravelsWithIt) {
+  const HRESULT hr = PAVENTO_HR(0x800412C7);
+  auto silent = com::make<Silent>();
+  for (IUnknown* object : {static_cast<IUnknown*>(nullptr), silent->unknown()}) {
+    com::set_error_info(hr, L"Błąd połączenia z usługą SMS (connect): Connection refused.");
+    CGetErrorInfo info(hr, object, iid_of<IPersist>());
+    EXPECT_TRUE(info.FromErrorInfo());
+    EXPECT_EQ(info.Description(), L"Błąd połączenia z usługą SMS (connect): Connection refused.");
+    EXPECT_EQ(com::take_error_description(), L"") << "taken";
+  }
+  // Information made by hand does not say its code: it is taken as well.
+  com::ComPtr<ICreateErrorInfo> create;
+  ASSERT_EQ(CreateErrorInfo(create.put()), S_OK);
+  std::wstring text = L"ręcznie";
+  create->SetDescription(text.data());
+  SetErrorInfo(0, create.query<IErrorInfo>().get());
+  EXPECT_EQ(CGetErrorInfo(hr).Description(), L"ręcznie");
+  // The code of the information is kept for the one that asks.
+  com::set_error_info(hr, L"x");
+  com::ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
+  EXPECT_EQ(com::error_info_code(info.get()), hr);
+  EXPECT_EQ(com::take_error_description_of(E_FAIL), L"");
 }
 
 TEST(DataErrors, MapToTheSystemsCodes) {

@@ -84,6 +84,18 @@ struct IStateChangeObservable : IUnknown {
 };
 PAVENTO_IID(IStateChangeObservable, "{4AB3CC2D-75C9-4F4B-8B00-A10A13968E1E}");
 
+// An object that wants to know the list service whose window made or opened
+// it: the row operations of a list window (base/service/commop.h) hand the
+// service over before the object is made new, loaded or copied. A null
+// service clears it.
+struct IPtxSourceService : IUnknown {
+  virtual HRESULT SetSourceService(IUnknown* service) = 0;
+
+ protected:
+  ~IPtxSourceService() = default;
+};
+PAVENTO_IID(IPtxSourceService, "{0E7C64B2-3D1F-4A8B-9E52-6C1B7F0A2D94}");
+
 // Texts the object leaves as error information.
 inline constexpr wchar_t kReadErrorText[] = L"Błąd odczytu z bazy danych.";
 inline constexpr wchar_t kWriteErrorText[] = L"Błąd zapisu do bazy danych.";

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/object/object.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 #include "varimo/errors.h"
@@ -49,6 +50,11 @@ HRESULT CPtxGridViewCommOpHelper::CreateObject(UINT classIndex, com::ComPtr<IPtx
   HRESULT hr = CoCreateInstance(c->clsid, nullptr, CLSCTX_ALL, IID_IUnknown, obj.put_void());
   if (FAILED(hr)) return hr;
   if (FAILED(hr = OleRun(obj.get()))) return hr;
+  if (IUnknown* service = OpService()) {
+    com::ComPtr<IPtxSourceService> wants;
+    if (SUCCEEDED(obj->QueryInterface(iid_of<IPtxSourceService>(), wants.put_void())) && wants)
+      wants->SetSourceService(service);
+  }
   return obj->QueryInterface(IID_IPtxItem, item->put_void());
 }
 

@@ -6,8 +6,9 @@
 // it by the row's id or makes it new, and runs the view operation of its
 // IPtxItemView; failures are shown through the host instance.
 //
-// The window that mixes it in gives the owner window, the host instance
-// and the grid; the helper keeps the grid in step with what the operations
+// The window that mixes it in gives the owner window, the host instance,
+// the grid and its list service, which an object that asks is told of
+// before it is made new, loaded or copied; the helper keeps the grid in step with what the operations
 // and the host's change notifications report.
 #pragma once
 
@@ -99,6 +100,9 @@ class CPtxGridViewCommOpHelper {
   virtual HRESULT OpRefreshAll() = 0;
   // After an operation that may change the rows.
   virtual void OpRowsChanged() {}
+  // The list service the window belongs to, handed to the objects it makes
+  // that ask for it (IPtxSourceService); none by default.
+  virtual IUnknown* OpService() { return nullptr; }
 
   // The business object of a class, made and started.
   HRESULT CreateObject(UINT classIndex, com::ComPtr<IPtxItem>* item);

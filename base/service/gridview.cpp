@@ -170,6 +170,11 @@ HRESULT CPtxGridView::OnObjectNotify(REFCLSID objectClass, LONG kind, const VARI
   return hr;
 }
 
+IUnknown* CPtxGridView::OpService() {
+  CComPtxService* service = GetService();
+  return service ? static_cast<IPtxService*>(service) : nullptr;
+}
+
 com::Variant CPtxGridView::GetCurrentId() const {
   com::Variant id;
   if (CBaseGrid* g = GetGrid()) g->GetID(&id);

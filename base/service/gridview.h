@@ -134,6 +134,7 @@ class CPtxGridView : public CPtxServiceView,
   CBaseGrid* OpGrid() override { return GetGrid(); }
   HRESULT OpRefreshAll() override { return RefreshView(); }
   void OpRowsChanged() override { UpdateRowInfo(); }
+  IUnknown* OpService() override;
   // IListCntFilter
   std::wstring BuildFilter(std::wstring_view proposed) override;
   // Context menu on the grid: the chosen command is sent to the window.

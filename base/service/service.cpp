@@ -55,6 +55,12 @@ CComPtxService::~CComPtxService() {
   view_.reset();
 }
 
+HRESULT CComPtxService::GetClassID(CLSID* clsid) {
+  if (!clsid) return E_POINTER;
+  *clsid = GetServiceClassId();
+  return S_OK;
+}
+
 HRESULT CComPtxService::QueryInterface(REFIID riid, void** ppv) {
   if (ppv && (riid == iid_of<IPtxWnd>() || riid == iid_of<IOleWindow>())) {
     *ppv = static_cast<IPtxServiceView*>(this);

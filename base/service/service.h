@@ -107,7 +107,7 @@ struct PtxObjectChange {
 
 class CComPtxService
     : public com::Object<IPtxService, IPtxServiceView, IPtxText, IPtxRefresh, IPtxServiceCtx, IErpService,
-                         IErpQueryNotImplemented, IErpViewInfo, IQVAListSupport,
+                         IErpQueryNotImplemented, IErpViewInfo, IQVAListSupport, IPersist,
                          com::SupportErrorInfo<IPtxService, IPtxServiceView, IErpService, IPtxRefresh>>,
       public ox2::AutomationPart {
  public:
@@ -116,6 +116,9 @@ class CComPtxService
   ~CComPtxService() override;
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  // IPersist: the service's class id, by which the objects its window opens
+  // know which list they came from.
+  HRESULT GetClassID(CLSID* clsid) override;
 
   // IPtxService
   HRESULT Init(IUnknown* site, VARIANT parameter) override;

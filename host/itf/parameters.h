@@ -4,6 +4,7 @@
 // kind of company it serves.
 #pragma once
 
+#include "host/itf/periods.h"
 #include "host/itf/constants.h"
 
 // The download of current statutory parameters.
@@ -30,7 +31,7 @@ inline constexpr IID IID_IHostParametersUpdate = iid_of<IHostParametersUpdate>()
 inline constexpr CLSID CLSID_HostInstitution = make_guid("{0115BE63-1084-439A-9938-A31DF11D8B70}");
 inline constexpr LONG HOST_INSTITUTION_PPK = 4;  // an employee capital plan institution
 
-// Interfaces a host data provider may answer; they have no methods. The
+// Interfaces a host data provider may answer; the first two have no methods. The
 // contribution parameters hide the FEP row for the first and apply host
 // switch 117 to the transfer day for each of them.
 struct IHostProviderFep : IUnknown {
@@ -47,9 +48,7 @@ struct IHostProviderTransferA : IUnknown {
 PAVENTO_IID(IHostProviderTransferA, "{CC3C63A5-B3BF-4F93-9353-A9AA9EDB7A14}");
 inline constexpr IID IID_IHostProviderTransferA = iid_of<IHostProviderTransferA>();
 
-struct IHostProviderTransferB : IUnknown {
- protected:
-  ~IHostProviderTransferB() = default;
-};
-PAVENTO_IID(IHostProviderTransferB, "{D92C144A-CCFC-44F6-84ED-A6705DDAAF88}");
-inline constexpr IID IID_IHostProviderTransferB = iid_of<IHostProviderTransferB>();
+// The third is the financial year of a provider that keeps financial years
+// (host/itf/periods.h).
+using IHostProviderTransferB = IHostFinancialYear;
+inline constexpr IID IID_IHostProviderTransferB = iid_of<IHostFinancialYear>();

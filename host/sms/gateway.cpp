@@ -409,6 +409,7 @@ struct SmsGateway::Impl {
         m.reason = r.reason;
       } else {
         account.balance -= m.parts;
+        accountChanged = true;  // the answer reports the new balance
         m.status = r.outcome == SentWithUnknownResult ? SentWithUnknownResult : Sent;
         if (r.outcome == Undelivered) m.reason = r.reason;
         refresh(m);

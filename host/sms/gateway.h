@@ -18,8 +18,9 @@
 // Error codes: a send while the account is not active answers its state's
 // code (1000, 1001 or 1002), expired or with no balance 1004; automatic
 // calls answer 1003 while that is switched on; a forced code answers every
-// call. The first answer after the account changed carries
-// UpdateTariffInfo -1 with the balance, tariff and sender name.
+// call. The first answer after the account changed (a send taken from the
+// balance too) carries UpdateTariffInfo -1 with the balance, tariff and
+// sender name.
 //
 // A sign-in (POST .../SignIn, signed, without a token) is answered
 // <SignIn token=".." company="N"/> with the account's token, made when it

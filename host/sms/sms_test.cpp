@@ -241,7 +241,7 @@ TEST_F(SmsServiceTest, ErrorCodesOfTheAccount) {
   }
 }
 
-TEST_F(SmsServiceTest, UpdateTariffInfoOnlyOnTheFirstAnswerAfterAChange) {
+TEST_F(SmsServiceTest, UpdateTariffInfoOnTheFirstAnswerAfterEachChangeOfTheAccount) {
   auto s = service();
   GatewayAccount a;
   a.tariff.name = L"PRO";
@@ -254,8 +254,28 @@ TEST_F(SmsServiceTest, UpdateTariffInfoOnlyOnTheFirstAnswerAfterAChange) {
   EXPECT_EQ(text(r1.Tariff.TariffName), L"PRO");
   EXPECT_EQ(text(r1.UsedSenderName), L"FIRMA");
   EXPECT_EQ(r1.Balance.CurrentBalance, 99);
+  // A send taken from the balance changes the account; a check does not.
   ASSERT_EQ(send_one(s.get(), L"{D0000000-0000-0000-0000-000000000002}", L"+48500000001", &r2), S_OK);
-  EXPECT_EQ(r2.UpdateTariffInfo, VARIANT_FALSE);
+  EXPECT_EQ(r2.UpdateTariffInfo, VARIANT_TRUE);
+  EXPECT_EQ(r2.Balance.CurrentBalance, 98);
+  Rec<TextMessageStatusResponse> checked;
+  ASSERT_EQ(s->CheckSingleStatus(com::Bstr(L"{D0000000-0000-0000-0000-000000000002}"), 0, &checked), S_OK);
+  EXPECT_EQ(checked.UpdateTariffInfo, VARIANT_FALSE);
+  EXPECT_EQ(checked.Balance.CurrentBalance, 98);
+  // A refused send changes nothing.
+  gateway->SetAccount([&] {
+    GatewayAccount empty = gateway->Account();
+    empty.balance = 0;
+    return empty;
+  }());
+  Rec<TextMessagesResponse> first, refused;
+  ASSERT_EQ(send_one(s.get(), L"{D0000000-0000-0000-0000-000000000003}", L"+48500000001", &first), S_OK);
+  EXPECT_EQ(first.ErrorCode, LicExpired);
+  EXPECT_EQ(first.UpdateTariffInfo, VARIANT_TRUE);  // the account was set
+  ASSERT_EQ(send_one(s.get(), L"{D0000000-0000-0000-0000-000000000004}", L"+48500000001", &refused), S_OK);
+  EXPECT_EQ(refused.ErrorCode, LicExpired);
+  EXPECT_EQ(refused.UpdateTariffInfo, VARIANT_FALSE);
+  EXPECT_EQ(refused.Balance.CurrentBalance, 0);
 }
 
 TEST_F(SmsServiceTest, SenderNames) {

@@ -212,7 +212,7 @@ class Company : public TableObject<Company> {
   static const wchar_t* table() { return L"pd__Podmiot"; }
   static const wchar_t* key() { return L"pd_Id"; }
   static std::span<const AddressSet> addresses() {
-    static constexpr AddressSet a[] = {{1, 0}};
+    static constexpr AddressSet a[] = {{1, 8}};  // the company's address as the host keeps it
     return a;
   }
 };

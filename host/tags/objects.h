@@ -11,7 +11,7 @@
 //   institution: 0 is__Instytucja, 1 address (type 5), 2 its phone numbers;
 //   partner: 0 pd_Wspolnik, 1 address (type 6), 2 its phone numbers;
 //   CRM task: 0 crm_Zadanie; transaction: 0 tr__Transakcja; due: 0 nz__Finanse;
-//   company: 0 pd__Podmiot, 1 address (type 0);
+//   company: 0 pd__Podmiot, 1 address (type 8);
 //   voivodeship, country: 0 sl_Wojewodztwo, sl_Panstwo.
 // The contractor and the employee are the host's objects of host/sync and
 // host/payroll; documents come from the document factory of host/sync.

@@ -1,9 +1,12 @@
 #include "host/transfer/transfer.h"
 
+#include <fstream>
 #include <map>
 #include <mutex>
 
-#include "host/htmlfile.h"
+#include "host/document.h"
+#include "host/itf/instance.h"
+#include "host/transfer/elixir.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
@@ -38,9 +41,51 @@ HRESULT failure(int slot) {
 
 std::wstring Text(BSTR b) { return b ? std::wstring(b) : std::wstring(); }
 
-void WriteForm(const fs::path& file, const Transfer& t) {
-  write_html_file(file, FormHtml(t), L"przelewu");
-  convert_to_pdf(file);
+// The file at its name, written whole under a temporary one first.
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  fs::path temp = file;
+  temp += ".tmp";
+  const std::wstring failed = L"Nie można zapisać pliku przelewów " + file.wstring() + L".";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) com::throw_error(E_FAIL, failed);
+    out << bytes;
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(temp, ec);
+      com::throw_error(E_FAIL, failed);
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, file, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    com::throw_error(E_FAIL, failed);
+  }
+}
+
+fs::path Beside(const fs::path& html, const char* extension) {
+  fs::path p = html;
+  return p.replace_extension(extension);
+}
+
+// The first free name of stem[-N].html in the folder, its PDF and transfer
+// file free too.
+fs::path FreeName(const fs::path& folder, const std::string& stem) {
+  fs::path html = folder / (stem + ".html");
+  for (int n = 2; fs::exists(html) || fs::exists(Beside(html, ".pdf")) || fs::exists(Beside(html, ".pli")); ++n)
+    html = folder / (stem + "-" + std::to_string(n) + ".html");
+  return html;
+}
+
+// Tells the user through the host what the transfer file changed.
+void Tell(IUnknown* provider, const std::vector<std::wstring>& notes) {
+  if (notes.empty() || !provider) return;
+  std::wstring text;
+  for (const auto& n : notes) text += (text.empty() ? L"" : L"\n") + n;
+  if (auto host = com::ComPtr<IUnknown>(provider).query<IPtxInstance>())
+    host->ShowMessage(com::Bstr(L"Przelewy").get(), com::Bstr(text).get(), nullptr);
 }
 
 class BankTransfer final : public com::Object<IHostBankTransfer> {
@@ -70,20 +115,29 @@ class BankTransfer final : public com::Object<IHostBankTransfer> {
     if (HRESULT hr = failure(9); hr != S_OK) return hr;
     return com::guard([&]() -> HRESULT {
       if (pending_.empty()) com::throw_error(E_UNEXPECTED, L"Nie przekazano przelewu.");
+      // The accounts are checked before anything is written.
+      std::vector<std::wstring> notes;
+      const std::string file = elixir_file(pending_, &notes);
       const fs::path folder = Folder();
-      fs::path html = folder / "przelewy.html";
-      for (int n = 2; fs::exists(html); ++n) html = folder / ("przelewy-" + std::to_string(n) + ".html");
-      fs::path file = html;
-      file.replace_extension(".txt");
-      write_html_file(html, PrintoutHtml(pending_), L"przelewów");
-      convert_to_pdf(html);
-      write_html_file(file, TransferFileText(pending_), L"przelewów");
+      const fs::path html = FreeName(folder, "przelewy");
+      const fs::path pli = Beside(html, ".pli");
+      doc::write_document(html, PrintoutDocument(pending_), L"przelewów");
+      try {
+        WriteBytes(pli, file);
+      } catch (...) {
+        std::error_code ec;
+        fs::remove(html, ec);
+        fs::remove(Beside(html, ".pdf"), ec);
+        throw;
+      }
       pending_.clear();
+      Tell(provider_.get(), notes);
       Shared& s = shared();
       std::lock_guard g(s.m);
       s.record.prints.push_back(9);
       s.record.files.push_back(html);
-      s.record.files.push_back(file);
+      s.record.files.push_back(pli);
+      s.record.notes.insert(s.record.notes.end(), notes.begin(), notes.end());
       return S_OK;
     });
   }
@@ -100,19 +154,24 @@ class BankTransfer final : public com::Object<IHostBankTransfer> {
     return com::guard([&]() -> HRESULT {
       if (!provider_) com::throw_error(E_UNEXPECTED, L"Nie przekazano dostawcy danych.");
       if (pending_.empty()) com::throw_error(E_UNEXPECTED, L"Nie przekazano przelewu.");
+      std::vector<std::wstring> notes;
+      std::vector<std::string> files;
+      for (const Transfer& t : pending_) files.push_back(elixir_file({t}, &notes));
       const fs::path folder = Folder();
       std::vector<fs::path> written;
-      for (const Transfer& t : pending_) {
-        fs::path file = folder / "przelew.html";
-        for (int n = 2; fs::exists(file); ++n) file = folder / ("przelew-" + std::to_string(n) + ".html");
-        WriteForm(file, t);
+      for (size_t i = 0; i < pending_.size(); ++i) {
+        const fs::path file = FreeName(folder, "przelew");
+        doc::write_document(file, FormDocument(pending_[i]), L"przelewu");
+        WriteBytes(Beside(file, ".pli"), files[i]);
         written.push_back(file);
       }
       pending_.clear();
+      Tell(provider_.get(), notes);
       Shared& s = shared();
       std::lock_guard g(s.m);
       s.record.prints.push_back(slot);
       s.record.files.insert(s.record.files.end(), written.begin(), written.end());
+      s.record.notes.insert(s.record.notes.end(), notes.begin(), notes.end());
       return S_OK;
     });
   }
@@ -137,76 +196,67 @@ class BankTransfer final : public com::Object<IHostBankTransfer> {
 
 }  // namespace
 
-std::wstring FormHtml(const Transfer& t) {
-  const std::wstring amount = CLocaleInfo::GetTheLocaleInfo().CurrencyToDispText(t.amount, 2, L"", 0);
-  std::wstring h = L"<!DOCTYPE html>\n<html lang=\"pl\">\n<head><meta charset=\"utf-8\"><title>Polecenie przelewu"
-                   L"</title></head>\n<body>\n<h1>Polecenie przelewu</h1>\n<table>\n";
-  auto line = [&](const wchar_t* label, const std::wstring& value) {
-    h += L"<tr><th>" + std::wstring(label) + L"</th><td>" + html_escaped(value) + L"</td></tr>\n";
-  };
-  line(L"Nazwa odbiorcy", t.payee);
-  line(L"Rachunek odbiorcy", t.payeeAccount);
-  line(L"Waluta", t.currency);
-  line(L"Kwota", amount);
-  line(L"Kwota słownie", KwotaSlownie(t.amount));
-  line(L"Rachunek zleceniodawcy", t.payerAccount);
-  line(L"Nazwa zleceniodawcy", t.payer);
-  line(L"Tytułem", t.title);
-  line(L"Data", CBroOleDateTime(t.date).Format(L"%Y-%m-%d"));
-  line(L"Rodzaj", t.kind);
-  h += L"</table>\n</body>\n</html>\n";
-  return h;
-}
-
 namespace {
 
-std::wstring Amount(CY amount) {
-  const int64_t c = amount.int64 < 0 ? -amount.int64 : amount.int64;
-  const int64_t grosze = (c + 50) / 100;
-  wchar_t buf[40];
-  swprintf(buf, 40, L"%ls%lld.%02lld", amount.int64 < 0 ? L"-" : L"", static_cast<long long>(grosze / 100),
-           static_cast<long long>(grosze % 100));
-  return buf;
+// An account in groups as banks print it ("12 3456 7890 ..."); as given when
+// it is no account.
+std::wstring AccountText(const std::wstring& account) {
+  const std::string digits = nrb_digits(account);
+  if (digits.empty()) return account;
+  std::wstring t(digits.begin(), digits.begin() + 2);
+  for (size_t at = 2; at < digits.size(); at += 4) t += L" " + std::wstring(digits.begin() + at, digits.begin() + at + 4);
+  return t;
 }
 
-std::wstring Field(std::wstring text) {
-  for (wchar_t& ch : text)
-    if (ch == L'\t' || ch == L'\n' || ch == L'\r') ch = L' ';
-  return text;
-}
+std::wstring Day(DATE d) { return std::wstring(CBroOleDateTime(d).Format(L"%Y-%m-%d")); }
 
 }  // namespace
 
-std::wstring PrintoutHtml(const std::vector<Transfer>& transfers) {
-  std::wstring h = L"<!DOCTYPE html>\n<html lang=\"pl\">\n<head><meta charset=\"utf-8\"><title>Polecenia przelewu"
-                   L"</title></head>\n<body>\n<h1>Polecenia przelewu</h1>\n<table>\n<tr><th>Nazwa odbiorcy</th>"
-                   L"<th>Rachunek odbiorcy</th><th>Kwota</th><th>Waluta</th><th>Rachunek zleceniodawcy</th>"
-                   L"<th>Nazwa zleceniodawcy</th><th>Tytułem</th><th>Data</th></tr>\n";
-  CY sum{};
-  for (const Transfer& t : transfers) {
-    sum.int64 += t.amount.int64;
-    h += L"<tr>";
-    for (const std::wstring& v : {t.payee, t.payeeAccount, Amount(t.amount), t.currency, t.payerAccount, t.payer, t.title,
-                                  std::wstring(CBroOleDateTime(t.date).Format(L"%Y-%m-%d"))})
-      h += L"<td>" + html_escaped(v) + L"</td>";
-    h += L"</tr>\n";
-  }
-  h += L"</table>\n<p>Liczba przelewów: " + std::to_wstring(transfers.size()) + L", razem: " + Amount(sum) +
-       L"</p>\n</body>\n</html>\n";
-  return h;
+doc::Document FormDocument(const Transfer& t) {
+  doc::Document d;
+  d.title = L"Polecenie przelewu";
+  d.subtitle = L"Data wykonania: " + Day(t.date);
+  d.Add(doc::Parties{{{L"Zleceniodawca", t.payer}, {L"Odbiorca", t.payee}}});
+  d.Add(doc::Fields{L"",
+                    {{L"Rachunek zleceniodawcy", AccountText(t.payerAccount)},
+                     {L"Rachunek odbiorcy", AccountText(t.payeeAccount)},
+                     {L"Kwota", doc::money(t.amount) + L" " + t.currency, doc::Kind::Money},
+                     {L"Kwota słownie", KwotaSlownie(t.amount)},
+                     {L"Tytułem", t.title}}});
+  d.Add(doc::Signatures{{L"Podpis zleceniodawcy"}});
+  return d;
 }
 
-std::wstring TransferFileText(const std::vector<Transfer>& transfers) {
-  std::wstring text = L"Odbiorca\tRachunek odbiorcy\tRodzaj\tWaluta\tKwota\tRachunek zleceniodawcy\tZleceniodawca\t"
-                      L"Tytułem\tData\n";
-  for (const Transfer& t : transfers) {
-    const std::wstring fields[] = {t.payee,        t.payeeAccount, t.kind,  t.currency,
-                                   Amount(t.amount), t.payerAccount, t.payer, t.title,
-                                   std::wstring(CBroOleDateTime(t.date).Format(L"%Y-%m-%d"))};
-    for (size_t i = 0; i < std::size(fields); ++i) text += (i ? L"\t" : L"") + Field(fields[i]);
-    text += L"\n";
+doc::Document PrintoutDocument(const std::vector<Transfer>& transfers) {
+  doc::Document d;
+  d.title = L"Polecenia przelewu";
+  DATE first = transfers.empty() ? 0 : transfers.front().date;
+  d.subtitle = L"Data wykonania: " + Day(first);
+  if (!transfers.empty())
+    d.Add(doc::Parties{{{L"Zleceniodawca", transfers.front().payer + L"\nRachunek: " +
+                                              AccountText(transfers.front().payerAccount)}}});
+  doc::Table table;
+  table.columns = {{L"Lp.", doc::Kind::Number},
+                   {L"Odbiorca", doc::Kind::Text},
+                   {L"Rachunek odbiorcy", doc::Kind::Code},
+                   {L"Tytułem", doc::Kind::Text},
+                   {L"Kwota", doc::Kind::Money}};
+  CY sum{};
+  std::wstring currency = transfers.empty() ? L"PLN" : transfers.front().currency;
+  for (size_t i = 0; i < transfers.size(); ++i) {
+    const Transfer& t = transfers[i];
+    sum.int64 += t.amount.int64;
+    std::wstring payee = t.payee;
+    for (wchar_t& ch : payee)
+      if (ch == L'\n') ch = L' ';
+    table.rows.push_back({std::to_wstring(i + 1), payee, AccountText(t.payeeAccount), t.title,
+                          doc::money(t.amount) + (t.currency == currency ? L"" : L" " + t.currency)});
   }
-  return text;
+  table.totals = {L"", L"Razem: " + std::to_wstring(transfers.size()) + L" przelewów", L"", L"",
+                  doc::money(sum) + L" " + currency};
+  d.Add(std::move(table));
+  d.Add(doc::Signatures{{L"Sporządził", L"Zatwierdził"}});
+  return d;
 }
 
 DWORD register_bank_transfer() {

@@ -1,15 +1,18 @@
 // The host stand-in of the bank-transfer component (itf.h). It keeps every
-// transfer handed to it and, when told to print, writes each as an HTML
-// transfer form into its folder (a PDF beside it when PAVENTO_PDF_CONVERTER
-// names a converter taking the HTML and PDF paths). Slot 9 writes one HTML
-// printout of all the transfers given and a transfer file beside it
-// (TransferFileText). A slot can be told to fail.
+// transfer handed to it and, when told to print, writes each as a transfer
+// form into its folder (HTML with its PDF) with its transfer file in
+// Elixir-O beside ("przelew.pli"). Slot 9 writes one printout of all the
+// transfers given with their transfer file ("przelewy.pli"). An account with
+// wrong check digits fails the print before anything is written; a title cut
+// to fit the file is told through the host's message and kept in the
+// record. A slot can be told to fail.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/document.h"
 #include "host/transfer/itf.h"
 #include "platform/com/variant.h"
 
@@ -32,7 +35,8 @@ struct Record {
   std::vector<Transfer> given;     // slot 5
   std::vector<LONG> prints;        // 3, 4 or 9, per print call
   LONG starts = 0;                 // slot 8 calls
-  std::vector<std::filesystem::path> files;  // forms written
+  std::vector<std::filesystem::path> files;  // forms, printouts and transfer files written
+  std::vector<std::wstring> notes;           // what the transfer files changed (titles cut)
 };
 Record recorded();
 void clear_record();
@@ -44,14 +48,9 @@ void clear_failures();
 // The folder the forms go to; empty: the settings folder's "przelewy".
 void set_folder(std::filesystem::path folder);
 
-// The HTML form of one transfer.
-std::wstring FormHtml(const Transfer& t);
-// The printout of many transfers: one table row each.
-std::wstring PrintoutHtml(const std::vector<Transfer>& transfers);
-// The transfer file: a header line, then one tab-separated line per
-// transfer: payee, payee account, kind, currency, amount (two decimals,
-// "."), payer account, payer, title, date (YYYY-MM-DD). Tabs and line
-// breaks inside a field become blanks.
-std::wstring TransferFileText(const std::vector<Transfer>& transfers);
+// The form of one transfer; the printout of many: one table row each, with
+// the count and the total.
+doc::Document FormDocument(const Transfer& t);
+doc::Document PrintoutDocument(const std::vector<Transfer>& transfers);
 
 }  // namespace host::transfer

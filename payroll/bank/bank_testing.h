@@ -179,8 +179,8 @@ class BankRun : public ::testing::Test {
          L"adrh_Kod, adrh_Miejscowosc) VALUES (2, 1, '20200101', 'Jan Nowak', 'Polna', '1', '00-001', 'Warszawa'), "
          L"(6, 5, '20200101', 'ZUS', 'Szamocka', '3', '01-748', 'Warszawa')");
     exec(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Podstawowy, rb_Status) VALUES "
-         L"(11, 1, 1, 'A11', 1, 'N'), (12, 1, 1, 'A12', 0, 'N'), (51, 50, 3, 'I51', 1, 'N'), "
-         L"(90, 0, 0, 'PL90', 1, 'N')");
+         L"(11, 1, 1, '61109010140000071219812874', 1, 'N'), (12, 1, 1, '27114020040000300201355387', 0, 'N'), "
+         L"(51, 50, 3, '83101010230000261395100000', 1, 'N'), (90, 0, 0, '20102055581111123456789012', 1, 'N')");
     exec(L"INSERT INTO rb_RachBankowyHistoria (rbh_Id, rbh_IdRachunku) VALUES (101, 11), (121, 12), (511, 51)");
     exec(L"INSERT INTO is__Instytucja (is_Id, is_Symbol) VALUES (50, 'ZUS')");
     exec(L"INSERT INTO plb_Skladnik (sp_Id, sp_Nazwa, sp_IdInstytucji) VALUES (900, 'Wpłata do funduszu', 50)");

@@ -108,7 +108,7 @@ TEST_F(BankDialog, TemplatesAndTextsPerMode) {
 // links, and "Drukuj" printing the chosen transfers.
 TEST_F(BankDialog, TransfersThroughTheWindow) {
   exec(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Podstawowy, rb_Status) VALUES "
-       L"(91, 0, 0, 'PL91', 0, 'N'), (92, 0, 0, 'PL92', 0, 'U')");
+       L"(91, 0, 0, '90102055581111123456789013', 0, 'N'), (92, 0, 0, '63102055581111123456789014', 0, 'U')");
   CDopisywanieOperBankDlg d(kModeTransfers, host(), L"(1,2,3)", nullptr, 0, false, false);
   ScriptedUser user;
   user.Do(L"opened",
@@ -116,7 +116,7 @@ TEST_F(BankDialog, TransfersThroughTheWindow) {
             EXPECT_EQ(Text(dlg, IDOK), L"Drukuj");
             auto* accounts = dlg.GetDlgItemAs<::ui::CComboBox>(kAccount);
             ASSERT_EQ(accounts->GetCount(), 2);  // the closed account is not offered
-            EXPECT_EQ(Text(dlg, kAccount), L"PL90");
+            EXPECT_EQ(Text(dlg, kAccount), L"20102055581111123456789012");
             EXPECT_EQ(Text(dlg, kIssuedBy), L"Administrator");
             EXPECT_EQ(Text(dlg, kCategory), L"(brak)");
             EXPECT_EQ(Rows(dlg), (Lines{L"1 1000 1", L"2 200 1", L"3 30 1", L"4 45 1"}));
@@ -148,7 +148,7 @@ TEST_F(BankDialog, TransfersThroughTheWindow) {
             EXPECT_EQ(total.left, 0);
             EXPECT_EQ(total.top, 100);
           })
-      .Choose(kAccount, L"PL91")
+      .Choose(kAccount, L"90102055581111123456789013")
       .Choose(kCategory, L"Wynagrodzenia")
       .Press(IDOK)
       .Answer(IDOK, L"Liczba wydrukowanych pozycji: 1 z 1");
@@ -156,7 +156,7 @@ TEST_F(BankDialog, TransfersThroughTheWindow) {
   const host::transfer::Record r = host::transfer::recorded();
   ASSERT_EQ(r.given.size(), 1u);
   EXPECT_EQ(r.given[0].amount.int64, 2000000);
-  EXPECT_EQ(r.given[0].payerAccount, L"PL91");
+  EXPECT_EQ(r.given[0].payerAccount, L"90102055581111123456789013");
   EXPECT_EQ(Bits(), (std::vector<LONG>{0, 4, 0, 0, 0}));
 }
 

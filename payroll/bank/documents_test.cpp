@@ -4,6 +4,7 @@
 
 #include "host/cashdoc.h"
 #include "host/itf/cashregister.h"
+#include "host/pdftext_testing.h"
 #include "host/sync/objects.h"
 #include "payroll/bank/bank_testing.h"
 #include "payroll/print/hostprint.h"
@@ -112,9 +113,12 @@ TEST_F(BankDocuments, CashDocumentsAreSavedMarkedAndPrinted) {
     EXPECT_TRUE(doc.inSeries);
     EXPECT_TRUE(doc.attachedObject);
   }
-  const std::string html = Read(journal[1].file);
-  EXPECT_NE(html.find("Load 2 KW/2"), std::string::npos) << html;
-  EXPECT_NE(html.find("98 Nowak Jan"), std::string::npos) << html;
+  // The second as its reader sees it.
+  fs::path pdf = journal[1].file;
+  const std::string text = host::testing::pdf_text(pdf.replace_extension(".pdf"));
+  for (const char* part : {"Dowód wypłaty z kasy KW/2", "100,00 zł", "sto złotych", "Nowak Jan", "Administrator",
+                           "wynagrodzenie za 3/2024.", "Jan Nowak", "Firma Sp. z o.o."})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 }
 
 TEST_F(BankDocuments, TheReceiverTypedGoesOnEveryDocument) {

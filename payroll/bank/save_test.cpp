@@ -19,15 +19,15 @@ TEST_F(BankRun, TransfersArePrintedOnceThenTheirSourcesMarked) {
   ASSERT_EQ(r.given.size(), 4u);
   const host::transfer::Transfer& t = r.given[0];
   EXPECT_EQ(t.payee, L"Jan Nowak, Polna 1, 00-001 Warszawa");
-  EXPECT_EQ(t.payeeAccount, L"A11");
+  EXPECT_EQ(t.payeeAccount, L"61109010140000071219812874");
   EXPECT_EQ(t.kind, L"P");
   EXPECT_EQ(t.currency, L"PLN");
   EXPECT_EQ(t.amount.int64, 10000000);
-  EXPECT_EQ(t.payerAccount, L"PL90");
+  EXPECT_EQ(t.payerAccount, L"20102055581111123456789012");
   EXPECT_EQ(t.payer, L"Firma Sp. z o.o. Rynek 1 31-001 Kraków");
   EXPECT_EQ(t.date, RunDay(2024, 4, 10));
   EXPECT_EQ(r.given[3].payee, L"ZUS, Szamocka 3, 01-748 Warszawa");
-  EXPECT_EQ(r.given[3].payeeAccount, L"I51");
+  EXPECT_EQ(r.given[3].payeeAccount, L"83101010230000261395100000");
   // Each row in its own transaction of the caller; the institution's row
   // marks the component row through its payout.
   EXPECT_EQ(g_calls, (Lines{L"payout Own 0", L"payout Load 1", L"payout Mark 4 -1", L"payout Keep -1", L"payout Edit",
@@ -40,19 +40,23 @@ TEST_F(BankRun, TransfersArePrintedOnceThenTheirSourcesMarked) {
   EXPECT_EQ(Bits(), (std::vector<LONG>{4, 4, 4, 4, 0}));
   EXPECT_EQ(Messages(), Lines{L"Drukowanie zakończone: Liczba wydrukowanych pozycji: 4 z 4"});
   EXPECT_EQ(d->LastRun().done, 4);
-  // The printout and its transfer file, field by field.
+  // The printout and its transfer file in Elixir-O, CP852, CR LF.
   ASSERT_EQ(r.files.size(), 2u);
   EXPECT_EQ(r.files[0].extension(), ".html");
-  EXPECT_EQ(Read(r.files[1]),
-            "Odbiorca\tRachunek odbiorcy\tRodzaj\tWaluta\tKwota\tRachunek zleceniodawcy\tZleceniodawca\tTytułem\tData\n"
-            "Jan Nowak, Polna 1, 00-001 Warszawa\tA11\tP\tPLN\t1000.00\tPL90\tFirma Sp. z o.o. Rynek 1 31-001 Kraków\t"
-            "wynagrodzenie za 3/2024. LP-12/2024. UM-7.\t2024-04-10\n"
-            "Jan Nowak, Polna 1, 00-001 Warszawa\tA11\tP\tPLN\t200.00\tPL90\tFirma Sp. z o.o. Rynek 1 31-001 Kraków\t"
-            "wynagrodzenie za 3/2024. LP-12/2024. UM-7.\t2024-04-10\n"
-            "Jan Nowak, Polna 1, 00-001 Warszawa\tA11\tP\tPLN\t30.50\tPL90\tFirma Sp. z o.o. Rynek 1 31-001 Kraków\t"
-            "wynagrodzenie za 3/2024. LP-12/2024. UM-7.\t2024-04-10\n"
-            "ZUS, Szamocka 3, 01-748 Warszawa\tI51\tP\tPLN\t45.50\tPL90\tFirma Sp. z o.o. Rynek 1 31-001 Kraków\t"
-            "Wpłata do funduszu - Jan Nowak\t2024-04-10\n");
+  EXPECT_EQ(r.files[1].extension(), ".pli");
+  const std::string payer = "\"Firma Sp. z o.o. Rynek 1 31-001|Krak\xA2w\"";
+  const std::string jan = "\"Jan Nowak, Polna 1, 00-001 Warszawa\"";
+  const std::string title = "\"wynagrodzenie za 3/2024.|LP-12/2024. UM-7.\"";
+  auto order = [&](const char* grosze, const char* account, const std::string& payee, const char* bank,
+                   const std::string& text) {
+    return std::string("110,20240410,") + grosze + ",10205558,0,\"20102055581111123456789012\",\"" + account + "\"," + payer +
+           "," + payee + ",0," + bank + "," + text + ",\"\",\"\",\"51\",\"\"\r\n";
+  };
+  EXPECT_EQ(Read(r.files[1]), order("100000", "61109010140000071219812874", jan, "10901014", title) +
+                                  order("20000", "61109010140000071219812874", jan, "10901014", title) +
+                                  order("3050", "61109010140000071219812874", jan, "10901014", title) +
+                                  order("4550", "83101010230000261395100000", "\"ZUS, Szamocka 3, 01-748 Warszawa\"", "10101023",
+                                        "\"Wp\x88" "ata do funduszu - Jan Nowak\""));
   // The done rows are deselected and flagged printed.
   db::Recordset* w = d->Working();
   for (w->MoveFirst(); !w->EndOfFile(); w->MoveNext()) {

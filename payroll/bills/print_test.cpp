@@ -1,11 +1,13 @@
 // Printing a bill: its text filled by the host's text component and the
 // print written by the host's print stand-in.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "host/pdftext_testing.h"
 #include "host/texts/texts.h"
 #include "payroll/bills/bills_testing.h"
 #include "payroll/print/hostprint.h"
@@ -23,9 +25,6 @@ class BillPrint : public BillFixture {
     ASSERT_NE(::mkdtemp(templ.data()), nullptr);
     dir = templ;
     ::setenv("PAVENTO_HOME", dir.c_str(), 1);
-    // Only the HTML print is looked for: no PDF converter from the PATH.
-    if (const char* c = std::getenv("PAVENTO_PDF_CONVERTER")) converter = c;
-    ::setenv("PAVENTO_PDF_CONVERTER", "", 1);
     settings::reset_store();
     extra = {payroll::print::InstallHostPrint(), host::texts::register_text_component()};
     BillFixture::SetUp();
@@ -35,10 +34,6 @@ class BillPrint : public BillFixture {
     for (DWORD c : extra) com::revoke_class(c);
     settings::reset_store();
     ::unsetenv("PAVENTO_HOME");
-    if (converter)
-      ::setenv("PAVENTO_PDF_CONVERTER", converter->c_str(), 1);
-    else
-      ::unsetenv("PAVENTO_PDF_CONVERTER");
     fs::remove_all(dir);
   }
   std::vector<fs::path> prints() {
@@ -49,7 +44,6 @@ class BillPrint : public BillFixture {
   }
 
   fs::path dir;
-  std::optional<std::string> converter;
   std::vector<DWORD> extra;
 };
 
@@ -58,17 +52,24 @@ TEST_F(BillPrint, ASavedBillIsPrintedWithItsText) {
   exec(L"UPDATE plb_RachunekDoUmowyCP SET ru_KwotaRachunku = 1234.5, ru_PracownikOtrzymuje = 1000");
   auto b = loaded(id);
   EXPECT_EQ(b->Print(nullptr), 1);
-  const auto files = prints();
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].filename(), "wydruk-530-" + std::to_string(id) + ".html");
-  std::ifstream in(files[0]);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string html = text.str();
-  for (const char* part : {"Rachunek do umowy cywilnoprawnej", "Rachunek nr RACH/1/02/2024 z dnia 2024-02-12 do umowy UZ/1/2024",
-                           "kwoty 1234,50 zł brutto, do wypłaty 1000,00 zł", "<th>Pracownik</th><td>7</td>",
-                           "<th>Słownik treści</th><td>1051</td>"})
-    EXPECT_NE(html.find(part), std::string::npos) << part << "\n" << html;
+  auto files = prints();
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 2u);
+  const std::string base = "wydruk-530-" + std::to_string(id);
+  EXPECT_EQ(files[0].filename(), base + ".html");
+  EXPECT_EQ(files[1].filename(), base + ".pdf");
+  // What the contractor reads: the bill, its text, the amounts, no slot values.
+  std::string text = host::testing::pdf_text(files[1]);
+  // A sentence may run over lines.
+  for (char& ch : text)
+    if (ch == '\n') ch = ' ';
+  text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }), text.end());
+  for (const char* part : {"Rachunek do umowy cywilnoprawnej nr RACH/1/02/2024", "Jan Kowalski", "UZ/1/2024",
+                           "Rachunek nr RACH/1/02/2024 z dnia 2024-02-12 do umowy UZ/1/2024",
+                           "kwoty 1234,50 zł brutto, do wypłaty 1000,00 zł", "1 234,50", "1 000,00", "Podpis wykonawcy"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  for (const char* internal : {"1051", "Słownik", "Opcja", "Identyfikator", "Rodzaj wydruku"})
+    EXPECT_EQ(text.find(internal), std::string::npos) << internal << "\n" << text;
   std::wstring slots;
   for (const hp::Call& c : hp::calls(CLSID_HostTextComponent)) slots += std::to_wstring(c.slot) + L" ";
   EXPECT_EQ(slots, L"51 15 3 17 4 ");

@@ -16,6 +16,7 @@
 #include "host/instance.h"
 #include "host/instance_testdb.h"
 #include "host/mail.h"
+#include "host/pdftext_testing.h"
 #include "host/numbering/numbering.h"
 #include "payroll/components/probes.h"
 #include "payroll/lists/register.h"
@@ -53,6 +54,16 @@ std::string Read(const fs::path& file) {
 }
 std::wstring ReadW(const fs::path& file) { return com::from_utf8(Read(file)); }
 bool Has(const std::wstring& text, std::wstring_view part) { return text.find(part) != std::wstring::npos; }
+
+// The text of a message's attached PDF, as its recipient reads it.
+std::wstring AttachedText(const host::MailMessage& m) {
+  if (m.attachments.empty()) return L"";
+  const fs::path pdf = fs::temp_directory_path() / ("printcmds-" + std::to_string(::getpid()) + ".pdf");
+  std::ofstream(pdf, std::ios::binary) << m.attachments[0].bytes;
+  const std::string text = host::testing::pdf_text(pdf);
+  fs::remove(pdf);
+  return com::from_utf8(text);
+}
 
 // The payout as the window's commands use it: its row, its comment in
 // wyp_Opis with flag 2 in wyp_Flagi, its edit mode and month facts.
@@ -332,8 +343,8 @@ TEST_F(PayoutCommands, OnePayslipCarriesItsSourcesPersonAndOwnLines) {
   EXPECT_EQ(d.Source(L"SkladnikiPlacoweOpodatkowane")->rows.size(), 2u);
   EXPECT_EQ(d.Source(L"SkladnikiPlacoweNieopodatkowane")->rows.size(), 1u);
   const std::wstring html = ReadW(d.file);
-  for (const wchar_t* part : {L"Jan Kowalski", L"LP/05/2024", L"Wynagrodzenie zasadnicze", L"4800,00",
-                              L"Premia uznaniowa", L"200,00", L"Ekwiwalent za pranie", L"35,00", L"3000,00", L"600,00"})
+  for (const wchar_t* part : {L"Jan Kowalski", L"LP/05/2024", L"Wynagrodzenie zasadnicze", L"4 800,00",
+                              L"Premia uznaniowa", L"200,00", L"Ekwiwalent za pranie", L"35,00", L"3 000,00", L"600,00"})
     EXPECT_TRUE(Has(html, part)) << ::ui::Utf8(part);
   EXPECT_FALSE(Has(html, L"Dieta"));
 }
@@ -423,10 +434,11 @@ TEST_F(PayoutCommands, MailingThreeWithOneWithoutAddressSendsTwoOwnMessages) {
     EXPECT_EQ(m.subject, d.subject);
     EXPECT_EQ(m.body, L"W załączeniu odcinek.");
     ASSERT_EQ(m.attachments.size(), 1u);
-    EXPECT_TRUE(Has(com::from_utf8(m.attachments[0].bytes), L"Wynagrodzenie zasadnicze"));
+    EXPECT_EQ(m.attachments[0].content_type, "application/pdf");
+    EXPECT_TRUE(Has(AttachedText(m), L"Wynagrodzenie zasadnicze"));
   }
-  EXPECT_TRUE(Has(com::from_utf8(host::parse_mail(Read(j[0].mail)).attachments[0].bytes), L"Premia uznaniowa"));
-  EXPECT_FALSE(Has(com::from_utf8(host::parse_mail(Read(j[1].mail)).attachments[0].bytes), L"Premia uznaniowa"));
+  EXPECT_TRUE(Has(AttachedText(host::parse_mail(Read(j[0].mail))), L"Premia uznaniowa"));
+  EXPECT_FALSE(Has(AttachedText(host::parse_mail(Read(j[1].mail))), L"Premia uznaniowa"));
 }
 
 TEST_F(PayoutCommands, MailOptionsDraftsAndFailures) {
@@ -545,7 +557,7 @@ TEST_F(PayoutCommands, ListsSummaryGetsTheRangesOfTheChosenRows) {
   EXPECT_EQ(j[0].lastYear, 2024);
   // The stand-in lists the payouts of the range with their amounts.
   const std::wstring html = ReadW(j[0].file);
-  EXPECT_TRUE(Has(html, L"LP/06/2024") && Has(html, L"Anna Nowak") && Has(html, L"4200,00"));
+  EXPECT_TRUE(Has(html, L"LP/06/2024") && Has(html, L"Anna Nowak") && Has(html, L"4 200,00"));
 }
 
 TEST_F(PayoutCommands, ListTransfersHandTheListsTransferPayoutsOver) {
@@ -583,8 +595,8 @@ TEST_F(PayoutCommands, CashPayoutPrintsOneCashDocumentPerCashPayout) {
     EXPECT_EQ(d.definition, 132);
     EXPECT_TRUE(d.inSeries && d.attachedObject);
     const std::wstring html = ReadW(d.file);
-    EXPECT_TRUE(Has(html, L"New 1") && Has(html, L"12 2") && Has(html, L"14 1"));
-    amounts.push_back(Has(html, L"18 600,00") ? L"600" : Has(html, L"18 2700,00") ? L"2700" : L"?");
+    EXPECT_TRUE(Has(html, L"Dowód wypłaty z kasy") && Has(html, L"Kwotę otrzymałem")) << ::ui::Utf8(html);
+    amounts.push_back(Has(html, L">600,00 zł<") ? L"600" : Has(html, L">2 700,00 zł<") ? L"2700" : L"?");
   }
   EXPECT_EQ(amounts, (std::vector<std::wstring>{L"600", L"2700"}));
   // Of a list without cash payouts: nothing printed.

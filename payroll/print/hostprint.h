@@ -1,21 +1,20 @@
 // The print component of the host stand-in. The host has no printer: a
-// print goes to an HTML document a person can open (the file named for a
-// print to a file, else one in the "wydruki" folder of the configuration
-// folder), with the print's kind, definition, date, parameters and, for a
-// payroll list, its payouts, for a bill its filled text. When PAVENTO_PDF_CONVERTER names a command it is
-// run as `command document.html document.pdf` and its PDF lies beside.
-// Printout 301 is an employment contract of the basic payroll (parameter
-// "IdUmowy"): its data, its pay components and its text as plain text.
-// Printout 515 is the detailed payslip of a payout, rendered from the data
-// sources the caller hands in; 519 and 566 (summaries of lists and of
-// payslips) read their payouts themselves from the parameters; 132 is the
-// cash document attached (45). Every document printed or e-mailed is kept
-// in a journal of what was handed in for it. A series (15, then 12 per
-// document) is one job; e-mail (14) writes an .eml with the rendered
-// document attached to the outbox (its "drafts" folder when not sent
-// automatically), to the employee's pr_EMail of the document's payout.
-// Printout 302 is a civil-law contract of the basic payroll (the same
-// parameter), printout 306 a bill of one (the printed object): their data.
+// print is laid out once as a document (host/document.h) for its reader and
+// written as HTML a person can open with its PDF beside (the file named for
+// a print to a file, else one in the "wydruki" folder of the configuration
+// folder), written whole or not at all. Each printout kind is laid out from
+// what the caller hands in: its data sources, parameters and printed object,
+// and for the kinds whose definitions read the report views (the lists 513,
+// 514, 516, the summaries 519 and 566, the bills' report 528) those views.
+// 515 is the detailed payslip, 301 and 302 Vedor's contracts ("IdUmowy"),
+// 303 and 304 Vedor's cash and full lists (their four sources), 306 Vedor's
+// bill and 530 the extended bill (the printed object, with its filled text),
+// 132 the cash document attached (45). A series (15, then 12 per document)
+// is one job: each document its own file, and all of them one PDF beside
+// ("wydruk-KIND-seria.pdf") when the series is finished. E-mail (14) writes an .eml
+// with the document's PDF attached to the outbox (its "drafts" folder when
+// not sent automatically), to the employee's pr_EMail of the document's
+// payout. Every document printed or e-mailed is kept in a journal.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/document.h"
 #include "payroll/components/faces.h"
 #include "platform/com/com.h"
 #include "platform/com/object.h"
@@ -108,22 +108,37 @@ class CHostPrintStandIn final
 
   // Where Run writes (empty: a new file in the "wydruki" folder).
   void SetOutput(std::filesystem::path file) { output_ = std::move(file); }
-  // The document of what was handed in so far.
+  // The document of what was handed in so far, laid out, and its HTML.
+  std::vector<host::doc::Document> Model() const;
   std::wstring Document() const;
+  // Ends a series: its one PDF moved into place (also when the component
+  // goes); the file, empty when there was no series.
+  std::filesystem::path FinishSeries();
+  ~CHostPrintStandIn() override;
   // The last document written (empty before any).
   const std::filesystem::path& Written() const { return written_; }
 
  private:
   void Write(const std::filesystem::path& file);
-  std::wstring ContractSection() const;
-  std::wstring PayslipSection() const;
-  std::wstring SummarySection() const;
-  std::wstring CashSection() const;
   std::filesystem::path Folder() const;
   // The current document into the journal, its sources cleared.
   PrintedDocument& Record(bool series);
-  std::wstring CivilContractSection() const;
-  std::wstring CivilBillSection() const;
+  // The layouts of the kinds (hostprint_layouts.cpp).
+  host::doc::Document Payslip(const PrintedDocument& d) const;
+  host::doc::Document ContractModel() const;
+  host::doc::Document CivilContractModel() const;
+  host::doc::Document BasicListModel(bool cash) const;
+  host::doc::Document BasicBillModel() const;
+  host::doc::Document BillModel() const;
+  host::doc::Document ListModel() const;
+  std::vector<host::doc::Document> ListPayslips() const;
+  host::doc::Document SummaryModel() const;
+  host::doc::Document CashModel() const;
+  host::doc::Document BillsReportModel() const;
+  host::doc::Document GenericModel() const;
+  std::wstring FilledText() const;
+  std::wstring Company() const;
+  const com::Variant* Param(std::wstring_view name) const;
 
   LONG kind_ = 0;
   LONG definition_ = 0;
@@ -143,6 +158,8 @@ class CHostPrintStandIn final
   HostPrintOptions options_;
   bool series_ = false;
   int sends_ = 0;
+  std::unique_ptr<host::doc::PdfWriter> seriesPdf_;
+  std::filesystem::path seriesFile_;
 };
 
 // Registers the stand-in in this process under the host's print class id;

@@ -12,6 +12,7 @@
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
+#include "host/pdftext_testing.h"
 #include "payroll/print/hostprint.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
@@ -113,6 +114,9 @@ class PayrollListPrint : public ::testing::Test {
              L"VALUES (1, N'1/03/2024', N'Lista płac za marzec', '2024-03-01 00:00:00', '2024-04-10 00:00:00')",
              L"INSERT INTO plb_ListaPlac (lp_Id, lp_Numer, lp_Tytul, lp_Miesiac, lp_DataWyplaty) "
              L"VALUES (2, N'2/03/2024', N'Premie', '2024-03-01 00:00:00', '2024-04-15 00:00:00')",
+             L"INSERT INTO pr_Pracownik (pr_Id, pr_Imie, pr_Nazwisko) VALUES (1, N'Jan', N'Nowak'), (2, N'Żaneta', N'Łęcka')",
+             L"INSERT INTO plb_Umowa (up_Id, up_IdPracownika, up_Numer, up_DataOd) VALUES (100, 1, N'U/1', '2020-01-01'), "
+             L"(101, 2, N'U/2', '2020-01-01')",
              L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_Status, wyp_Netto) "
              L"VALUES (10, 1, 100, 0, 4321.5)",
              L"INSERT INTO plb_Wyplata (wyp_Id, wyp_IdListyPlac, wyp_IdUmowy, wyp_Status) VALUES (11, 1, 101, 0)",
@@ -326,38 +330,33 @@ TEST_F(PayrollListPrint, TheListPrintedToAFileIsADocumentWithItsHeaderAndPayouts
   ASSERT_NE(::mkdtemp(templ.data()), nullptr);
   const fs::path dir = templ;
   cookies.push_back(InstallHostPrint());
-  ::setenv("PAVENTO_PDF_CONVERTER", "", 1);
   const fs::path file = dir / "lista.html";
   ASSERT_EQ(PrintPayrollListToFile(host(), Params(kPrintPayrollList), Variant(int32_t{1}),
                                    com::Bstr(file.wstring()).get()),
             S_OK);
   ASSERT_TRUE(fs::exists(file));
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string html = text.str();
-  for (const char* piece : {"<h1>Lista płac</h1>", "Lista płac za marzec", "1/03/2024", "2024-04-10",
-                            "2024-04-30", "<td>10</td>", "<td>11</td>", "4321"})
-    EXPECT_NE(html.find(piece), std::string::npos) << piece;
-  EXPECT_EQ(html.find("<td>20</td>"), std::string::npos) << "a payout of another list";
-  EXPECT_FALSE(fs::exists(dir / "lista.pdf"));
-
-  // A converter, when named, leaves its PDF beside; one that fails is a failure.
-  const fs::path converter = dir / "convert.sh";
-  {
-    std::ofstream sh(converter);
-    sh << "#!/bin/sh\ncp \"$1\" \"$2\"\n";
-  }
-  fs::permissions(converter, fs::perms::owner_all);
-  ::setenv("PAVENTO_PDF_CONVERTER", converter.c_str(), 1);
-  EXPECT_EQ(PrintPayrollListToFile(host(), Params(kPrintPayrollList), Variant(int32_t{1}),
-                                   com::Bstr(file.wstring()).get()),
+  // What a person reads: the PDF beside.
+  const std::string text = host::testing::pdf_text(dir / "lista.pdf");
+  for (const char* piece : {"Lista płac 1/03/2024", "Lista płac za marzec", "marzec 2024", "data wypłaty 2024-04-10",
+                            "Jan Nowak", "Żaneta Łęcka", "4 321,50", "Razem", "Zatwierdził"})
+    EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+  EXPECT_EQ(text.find("Jan Nowak", text.find("Jan Nowak") + 1), std::string::npos) << "a payout of another list";
+  for (const char* internal : {"Rodzaj wydruku", "Identyfikator", "Źródło danych"})
+    EXPECT_EQ(text.find(internal), std::string::npos) << internal;
+  // The cash list: only who is paid in cash, unless those paid nothing are asked for too.
+  exec(L"UPDATE plb_Wyplata SET wyp_DoReki = 1234.56 WHERE wyp_Id = 11");
+  const fs::path cash = dir / "kasa.html";
+  ASSERT_EQ(PrintPayrollListToFile(host(), Params(kPrintCashPayrollList), Variant(int32_t{1}),
+                                   com::Bstr(cash.wstring()).get()),
             S_OK);
-  EXPECT_TRUE(fs::exists(dir / "lista.pdf"));
-  ::setenv("PAVENTO_PDF_CONVERTER", "false", 1);
-  EXPECT_TRUE(FAILED(PrintPayrollListToFile(host(), Params(kPrintPayrollList), Variant(int32_t{1}),
-                                            com::Bstr((dir / "druga.html").wstring()).get())));
-  ::setenv("PAVENTO_PDF_CONVERTER", "", 1);
+  const std::string paid = host::testing::pdf_text(dir / "kasa.pdf");
+  for (const char* piece : {"Kasowa lista płac 1/03/2024", "Żaneta Łęcka", "1 234,56", "Podpis pracownika", "Razem"})
+    EXPECT_NE(paid.find(piece), std::string::npos) << piece << "\n" << paid;
+  EXPECT_EQ(paid.find("Jan Nowak"), std::string::npos) << "a payout without cash on the cash list";
+  ListaPlacWydrParams all = Params(kPrintCashPayrollList);
+  all.vbDrukujPracZeroKwota = VARIANT_TRUE;
+  ASSERT_EQ(PrintPayrollListToFile(host(), all, Variant(int32_t{1}), com::Bstr(cash.wstring()).get()), S_OK);
+  EXPECT_NE(host::testing::pdf_text(dir / "kasa.pdf").find("Jan Nowak"), std::string::npos);
   // A file that cannot be written fails.
   EXPECT_TRUE(FAILED(PrintPayrollListToFile(host(), Params(kPrintPayrollList), Variant(int32_t{1}),
                                             com::Bstr((dir / "brak" / "x.html").wstring()).get())));

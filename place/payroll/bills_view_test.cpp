@@ -322,9 +322,9 @@ TEST_F(BillsWindow, TheTransferOfTheCurrentBill) {
   EXPECT_TRUE(host::transfer::recorded().given.empty());
 
   exec(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Podstawowy, rb_Status) "
-       L"VALUES (1, 1, 1, N'22222222222222222222222222', 1, N'N')");
+       L"VALUES (1, 1, 1, N'45222222222222222222222222', 1, N'N')");
   exec(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Podstawowy, rb_Status) "
-       L"VALUES (2, 0, 0, N'10100000000000000000000000', 1, N'N')");
+       L"VALUES (2, 0, 0, N'25101000000000000000000000', 1, N'N')");
   exec(L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_TypAdresu, adr_Nazwa, adr_Kod, "
        L"adr_Miejscowosc, adr_Adres, adr_Ulica, adr_NrDomu) VALUES (1, 1, 1, 3, N'Jan Żak', N'00-001', N'Łódź', "
        L"N'ul. Prosta 1', N'Prosta', N'1')");

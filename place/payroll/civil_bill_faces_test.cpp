@@ -47,7 +47,7 @@ class BillFaces : public testing::CalculatedPayrollFixture {
     exec(L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_TypAdresu, adr_Nazwa, adr_NazwaPelna, "
          L"adr_Kod, adr_Miejscowosc, adr_Adres, adr_Ulica, adr_NrDomu) VALUES (900, 0, 0, 8, N'Firma', N'Firma Łąka "
          L"Sp. z o.o.', N'30-001', N'Kraków', N'Rynek 1', N'Rynek', N'1')");
-    account(900, kAccountOfCompany, 0, L"10100000000000000000000000");
+    account(900, kAccountOfCompany, 0, L"25101000000000000000000000");
     employee(1, L"Żak", L"Jan");
     exec(L"UPDATE pr_Pracownik SET pr_PESEL = N'90010112345' WHERE pr_Id = 1");
     exec(L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_TypAdresu, adr_Nazwa, adr_Kod, "
@@ -55,7 +55,7 @@ class BillFaces : public testing::CalculatedPayrollFixture {
          L"N'ul. Prosta 1', N'Prosta', N'1')");
     // A removed primary account and the one in use.
     account(1, kAccountOfEmployee, 1, L"11111111111111111111111111", L"U");
-    account(2, kAccountOfEmployee, 1, L"22222222222222222222222222");
+    account(2, kAccountOfEmployee, 1, L"45222222222222222222222222");
     exec(L"INSERT INTO pl_UmowaCP (ucp_Id, ucp_IdPracownika, ucp_Numer, ucp_Kwota, ucp_Rodzaj, ucp_DataOd) VALUES "
          L"(1, 1, N'UCP/7/2024', 1000, 1, '2024-01-01')");
     connection->Execute(
@@ -228,8 +228,8 @@ TEST_F(BillFaces, TheTextIsAOneRowRecordsetFilledFromTheBillsRecords) {
                               L"na kwotę 1 000,00 PLN\\par\r\n(słownie: tysiąc złotych zero groszy)",
                               L"Do wypłaty: 745,96 PLN\\par\r\n(słownie: siedemset czterdzieści pięć złotych "
                               L"dziewięćdziesiąt sześć groszy)",
-                              L"Przelewem na rachunek 22222222222222222222222222: 700,00 PLN",
-                              L"Płatne z rachunku 10100000000000000000000000"})
+                              L"Przelewem na rachunek 45222222222222222222222222: 700,00 PLN",
+                              L"Płatne z rachunku 25101000000000000000000000"})
     EXPECT_NE(t.find(com::to_cp1250(part)), std::string::npos) << com::to_utf8(part);
   EXPECT_EQ(t.find("<<"), std::string::npos) << t;
 
@@ -261,8 +261,8 @@ TEST_F(BillFaces, TheTransferPaysTheBankPartToTheAccountTheTextNames) {
   EXPECT_EQ(t.title, L"Rachunek do umowy nr UCP/7/2024.");
   EXPECT_EQ(t.amount.int64, Zl("700"));
   EXPECT_EQ(t.date, day(2024, 3, 15));
-  EXPECT_EQ(t.payeeAccount, L"22222222222222222222222222");
-  EXPECT_EQ(t.payerAccount, L"10100000000000000000000000");
+  EXPECT_EQ(t.payeeAccount, L"45222222222222222222222222");
+  EXPECT_EQ(t.payerAccount, L"25101000000000000000000000");
   EXPECT_EQ(r.prints, std::vector<LONG>{3});
   ASSERT_EQ(r.files.size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(r.files[0]));

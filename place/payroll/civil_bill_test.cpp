@@ -685,9 +685,10 @@ TEST_F(Bill, Printout306ShowsTheBillAndAFailureIsTold) {
   ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
   ASSERT_EQ(view->Print(nullptr, provider()), S_OK);
   const std::string html = testing::file_text(file);
-  for (const char* part : {"Rachunek do umowy cywilnoprawnej", "306", "R/&lt;1&gt;", "UCP/5", "Nowak Jan",
-                           "ru_PracownikOtrzymuje", "755.53", "2020-03-15"})
+  for (const char* part : {"Rachunek do umowy cywilnoprawnej nr R/&lt;1&gt;", "UCP/5", "Nowak Jan", "Do wypłaty",
+                           "755,53", "2020-03-15", "Podpis wykonawcy"})
     EXPECT_NE(html.find(part), std::string::npos) << part;
+  for (const char* internal : {"306", "ru_", "ucp_"}) EXPECT_EQ(html.find(internal), std::string::npos) << internal;
   EXPECT_EQ(html.find("<h2>Wypłaty</h2>"), std::string::npos);
   std::filesystem::remove_all(folder);
   const std::wstring audited = L"SELECT COUNT(*) FROM bro_Szpieg WHERE bsz_TypObiektu = 104 AND bsz_Operacja = 4";

@@ -234,9 +234,10 @@ TEST_F(CivilContractPrint, Printout302ShowsTheContractAndAFailureIsTold) {
   ComPtr<IPtxItemView> view = item.query<IPtxItemView>();
   ASSERT_EQ(view->Print(nullptr, provider()), S_OK);
   const std::string html = testing::file_text(file);
-  for (const char* part : {"Umowa cywilnoprawna", "302", "UCP/&lt;3&gt;", "Nowak Anna", "Projekt strony", "1500.50",
-                           "2024-01-01", "0411"})
+  for (const char* part : {"Umowa cywilnoprawna", "UCP/&lt;3&gt;", "Nowak Anna", "Projekt strony", "1 500,50",
+                           "2024-01-01", "0411", "Zleceniobiorca"})
     EXPECT_NE(html.find(part), std::string::npos) << part;
+  for (const char* internal : {"IdUmowy", "302", "ucp_"}) EXPECT_EQ(html.find(internal), std::string::npos) << internal;
   std::filesystem::remove_all(folder);
   const std::wstring audited = L"SELECT COUNT(*) FROM bro_Szpieg WHERE bsz_TypObiektu = 102 AND bsz_Operacja = 4";
   EXPECT_EQ(count(audited), 1);

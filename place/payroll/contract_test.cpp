@@ -597,9 +597,10 @@ TEST_F(ContractPrint, Printout301ShowsTheContractInAFile) {
   std::stringstream s;
   s << in.rdbuf();
   const std::string html = s.str();
-  for (const char* part : {"Umowa o pracę", "IdUmowy", "UP/&lt;7&gt;", "Nowak Anna", "2024-01-01", "1/1", "0110",
+  for (const char* part : {"Umowa o pracę", "UP/&lt;7&gt;", "Nowak Anna", "2024-01-01", "1/1", "0110",
                            "Wynagrodzenie zasadnicze", "Pracodawca zatrudnia Pracownika.", "Koniec"})
     EXPECT_NE(html.find(part), std::string::npos) << part;
+  for (const char* internal : {"IdUmowy", "301", "up_"}) EXPECT_EQ(html.find(internal), std::string::npos) << internal;
   EXPECT_EQ(html.find("\\rtf1"), std::string::npos);
   std::filesystem::remove_all(folder);
   // Printed: one audit entry.

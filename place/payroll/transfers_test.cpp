@@ -49,7 +49,7 @@ class Transfers : public CalculatedPayrollFixture {
     exec(L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_TypAdresu, adr_Nazwa, adr_NazwaPelna, "
          L"adr_Kod, adr_Miejscowosc, adr_Adres) VALUES (900, 0, 0, 8, N'Firma', N'Firma Sp. z o.o.', N'30-001', "
          L"N'Kraków', N'Rynek 1')");
-    account(900, kAccountOfCompany, 0, L"10 1000 0000 0000 0000 0000 0000");
+    account(900, kAccountOfCompany, 0, L"44 1000 0000 0000 0000 0000 0000");
     list(1, day(2023, 12, 1), true, false, day(2023, 12, 28));
     person(1, L"Nowak", 123456);
   }
@@ -60,6 +60,16 @@ class Transfers : public CalculatedPayrollFixture {
     CalculatedPayrollFixture::TearDown();
   }
 
+  // An account of the employee with valid check digits: 2000 0000 ... id.
+  static std::wstring Nrb(LONG id) {
+    std::string body = std::to_string(id);
+    body = "2000" + std::string(20 - body.size(), '0') + body;
+    int rest = 0;
+    for (char d : body + "252100") rest = (rest * 10 + (d - '0')) % 97;
+    const int check = 98 - rest;
+    const std::string all = (check < 10 ? "0" : "") + std::to_string(check) + body;
+    return std::wstring(all.begin(), all.end());
+  }
   void account(LONG id, LONG kind, LONG owner, const wchar_t* number, const wchar_t* status = L"N") {
     connection->Execute(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Podstawowy, "
                         L"rb_Status) VALUES (?, ?, ?, ?, 1, ?)",
@@ -74,7 +84,7 @@ class Transfers : public CalculatedPayrollFixture {
                         L"adr_Kod, adr_Miejscowosc, adr_Adres) VALUES (?, ?, 1, 3, ?, N'00-001', N'Warszawa', "
                         L"N'ul. Prosta 1')",
                         {Variant(int32_t{id}), Variant(int32_t{id}), Variant(std::wstring(L"Jan ") + surname)});
-    if (withAccount) account(id, kAccountOfEmployee, id, (L"20 2000 " + std::to_wstring(id)).c_str());
+    if (withAccount) account(id, kAccountOfEmployee, id, Nrb(id).c_str());
     contract(id, id, day(2019, 1, 1));
     payout(id, 1, id);
     connection->Execute(L"UPDATE pl_Wyplata SET wyp_Przelew=? WHERE wyp_Id=?",
@@ -103,11 +113,11 @@ TEST_F(Transfers, APayoutHandsTheTenValuesAndPrintsTheForm) {
   ASSERT_EQ(r.given.size(), 1u);
   const host::transfer::Transfer& t = r.given[0];
   EXPECT_EQ(t.payee, L"Jan Nowak\nul. Prosta 1\n00-001 Warszawa");
-  EXPECT_EQ(t.payeeAccount, L"20 2000 1");
+  EXPECT_EQ(t.payeeAccount, Nrb(1));
   EXPECT_EQ(t.kind, L"P");
   EXPECT_EQ(t.currency, L"PLN");
   EXPECT_EQ(t.amount.int64, 123456 * 100);
-  EXPECT_EQ(t.payerAccount, L"10 1000 0000 0000 0000 0000 0000");
+  EXPECT_EQ(t.payerAccount, L"44 1000 0000 0000 0000 0000 0000");
   EXPECT_EQ(t.payer, L"Firma Sp. z o.o.\nRynek 1\n30-001 Kraków");
   EXPECT_EQ(t.title, L"Wynagrodzenie za grudzień 2023.");
   EXPECT_EQ(t.date, day(2023, 12, 28));

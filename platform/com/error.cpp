@@ -6,11 +6,29 @@
 #include "platform/com/object.h"
 #include "platform/com/variant.h"
 
+// The failure code an error-info object of this layer was set for.
+struct IErrorInfoCode : IUnknown {
+  virtual HRESULT GetCode(HRESULT* code) = 0;
+
+ protected:
+  ~IErrorInfoCode() = default;
+};
+PAVENTO_IID(IErrorInfoCode, "{5B0C2F61-7A43-4E0E-9C1D-2E6B8D9A4F17}");
+
 namespace com {
 namespace {
 
-class ErrorInfo final : public Object<IErrorInfo, ICreateErrorInfo> {
+class ErrorInfo final : public Object<IErrorInfo, ICreateErrorInfo, IErrorInfoCode> {
  public:
+  // The failure the information was set for; S_OK when it was made through
+  // CreateErrorInfo alone.
+  HRESULT code = S_OK;
+  HRESULT GetCode(HRESULT* out) override {
+    if (!out) return E_POINTER;
+    *out = code;
+    return S_OK;
+  }
+
   HRESULT GetGUID(GUID* guid) override {
     if (!guid) return E_INVALIDARG;
     *guid = guid_;
@@ -91,9 +109,26 @@ HRESULT set_error_info(HRESULT hr, std::wstring_view description, REFIID iid, st
   create->SetDescription(d.data());
   create->SetSource(s.data());
   create->SetGUID(iid);
+  if (ComPtr<IErrorInfoCode> own = create.query<IErrorInfoCode>()) static_cast<ErrorInfo*>(own.get())->code = hr;
   ComPtr<IErrorInfo> info = create.query<IErrorInfo>();
   SetErrorInfo(0, info.get());
   return hr;
+}
+
+HRESULT error_info_code(IErrorInfo* info) {
+  if (!info) return S_OK;
+  ComPtr<IErrorInfoCode> own;
+  HRESULT code = S_OK;
+  if (SUCCEEDED(info->QueryInterface(iid_of<IErrorInfoCode>(), own.put_void())) && own) own->GetCode(&code);
+  return code;
+}
+
+std::wstring take_error_description_of(HRESULT hr) {
+  ComPtr<IErrorInfo>& slot = error_slot();
+  if (!slot || !FAILED(hr)) return {};
+  const HRESULT code = error_info_code(slot.get());
+  if (code != hr && code != S_OK) return {};
+  return take_error_description();
 }
 
 std::wstring take_error_description() {

@@ -33,6 +33,12 @@ PAVENTO_API HRESULT set_error_info(HRESULT hr, std::wstring_view description,
                                    REFIID iid = IID_NULL, std::wstring_view source = {});
 // The description of the thread's error information, taken (cleared) from it.
 PAVENTO_API std::wstring take_error_description();
+// The failure code the error information was set for (set_error_info); S_OK
+// for information that does not say.
+PAVENTO_API HRESULT error_info_code(IErrorInfo* info);
+// The thread's description when it was set for hr (or does not say for
+// which code), taken; otherwise empty and the information is left alone.
+PAVENTO_API std::wstring take_error_description_of(HRESULT hr);
 
 // Runs fn(), returning its HRESULT; a com_error or other exception inside is
 // caught and turned into an HRESULT with the error information set.

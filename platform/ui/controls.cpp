@@ -118,7 +118,35 @@ BOOL CEdit::SetReadOnly(BOOL readOnly) {
   return CWnd::SetReadOnly(readOnly);
 }
 
-void CEdit::ReplaceSel(std::wstring_view text, BOOL) { SetWindowText(GetWindowText() + std::wstring(text)); }
+void CEdit::SetSel(int start, int end, BOOL) {
+  const size_t size = GetWindowText().size();
+  auto at = [&](int i) { return i < 0 || static_cast<size_t>(i) >= size ? std::wstring::npos : static_cast<size_t>(i); };
+  selStart_ = at(start);
+  selEnd_ = at(end);
+  if (selStart_ != std::wstring::npos && selEnd_ != std::wstring::npos && selEnd_ < selStart_)
+    std::swap(selStart_, selEnd_);
+}
+
+void CEdit::GetSel(int& start, int& end) const {
+  const size_t size = GetWindowText().size();
+  start = static_cast<int>(std::min(selStart_, size));
+  end = static_cast<int>(std::min(selEnd_, size));
+}
+
+void CEdit::ReplaceSel(std::wstring_view text, BOOL) {
+  std::wstring all = GetWindowText();
+  int start = 0, end = 0;
+  GetSel(start, end);
+  all.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
+  SetWindowText(all);
+  const int caret = start + static_cast<int>(text.size());
+  SetSel(caret, caret);
+}
+
+void CEdit::SetWindowText(std::wstring_view text) {
+  CWnd::SetWindowText(text);
+  selStart_ = selEnd_ = std::wstring::npos;
+}
 
 LRESULT CEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {

@@ -52,8 +52,14 @@ class PAVENTO_API CEdit : public CWnd, public UserTarget {
   void LimitText(UINT max = 0) { limit_ = max; }
   UINT GetLimitText() const { return limit_; }
   BOOL SetReadOnly(BOOL readOnly = TRUE) override;
-  // Puts text in place of the selection; the caret stands at the end.
+  // The selection from start to end (equal: the caret) in characters; -1
+  // (or past the text) is the text's end. A new text puts the caret at its end.
+  void SetSel(int start, int end, BOOL noScroll = FALSE);
+  void GetSel(int& start, int& end) const;
+  // Puts text in place of the selection (at the caret when there is none);
+  // the caret stands after it.
   void ReplaceSel(std::wstring_view text, BOOL canUndo = FALSE);
+  void SetWindowText(std::wstring_view text) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   std::wstring UserType(std::wstring_view text) override;
 
@@ -65,6 +71,8 @@ class PAVENTO_API CEdit : public CWnd, public UserTarget {
 
  private:
   UINT limit_ = 0;
+  // The selection; npos: the text's end.
+  size_t selStart_ = std::wstring::npos, selEnd_ = std::wstring::npos;
 };
 
 // A date edit: a date (whole days) or empty. Text "YYYY-MM-DD"; typed text

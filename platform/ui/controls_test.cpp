@@ -31,6 +31,28 @@ TEST(DateEdit, ParsesAndFormatsWholeDays) {
   EXPECT_EQ(CDateEdit::Format(-1.5), L"1899-12-29");
 }
 
+TEST(Edit, ReplacesItsSelectionOrInsertsAtTheCaret) {
+  CEdit e;
+  e.SetWindowText(L"Dla X!");
+  int start = -1, end = -1;
+  e.GetSel(start, end);
+  EXPECT_EQ(start, 6) << "a new text puts the caret at its end";
+  EXPECT_EQ(end, 6);
+  e.ReplaceSel(L" Ok");
+  EXPECT_EQ(e.GetWindowText(), L"Dla X! Ok");
+  e.SetSel(5, 4);  // either way round
+  e.ReplaceSel(L"Anny");
+  EXPECT_EQ(e.GetWindowText(), L"Dla Anny! Ok");
+  e.GetSel(start, end);
+  EXPECT_EQ(start, 8);
+  EXPECT_EQ(end, 8);
+  e.ReplaceSel(L" Nowak");
+  EXPECT_EQ(e.GetWindowText(), L"Dla Anny Nowak! Ok");
+  e.SetSel(0, -1);
+  e.ReplaceSel(L"");
+  EXPECT_EQ(e.GetWindowText(), L"");
+}
+
 TEST(CurrencyEdit, ParsesExactlyAndFormatsRoundedHalfAwayFromZero) {
   EXPECT_EQ(CCurrencyEdit::Parse(L"1 234,56")->int64, 12345600);
   EXPECT_EQ(CCurrencyEdit::Parse(L"-0.5")->int64, -5000);

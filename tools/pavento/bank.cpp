@@ -325,6 +325,7 @@ int run_positions(const pavento::Args& args) {
   if (!out.empty()) host::transfer::set_folder(out);
   const LONG firstDocument = next_document(c);
   const size_t filesBefore = host::transfer::recorded().files.size();
+  const size_t notesBefore = host::transfer::recorded().notes.size();
   const HRESULT hr = dialog.SavePositions();
   const pb::SaveRunResult& run = dialog.LastRun();
   const std::vector<std::filesystem::path> all = host::transfer::recorded().files;
@@ -348,6 +349,9 @@ int run_positions(const pavento::Args& args) {
   for (LONG id : documents) std::printf("document %ld\n", static_cast<long>(id));
   for (const auto& f : files) std::printf("file %s\n", f.string().c_str());
   std::printf("%s\n", pavento::one_line(run.message).c_str());
+  // What the transfer file had to change (a title cut to its lines).
+  const std::vector<std::wstring> notes = host::transfer::recorded().notes;
+  for (size_t i = notesBefore; i < notes.size(); ++i) std::printf("%s\n", pavento::one_line(notes[i]).c_str());
   return 0;
 }
 

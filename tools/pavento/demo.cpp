@@ -336,12 +336,8 @@ PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
   m.last = rates::make_date(m.year, m.month, com::days_in_month(m.year, m.month));
   try {
     fs::create_directories(folder);
-    // The PDFs of the transfers' and the bills' printouts are made side by side.
-    host::PdfBatch pdfs;
     const demo::MonthPayroll payroll = demo::run_demo_month(m);
     demo::run_demo_bills(m);
-    if (const auto failed = pdfs.Wait(); !failed.empty())
-      throw demo::StepFailed("the printouts' PDF", "no PDF was made of " + failed[0].string());
     demo::run_demo_basic(m, payroll);
     demo::run_demo_sms(m);
   } catch (const std::exception& e) {

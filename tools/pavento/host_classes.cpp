@@ -15,6 +15,8 @@
 #include "host/rates_service.h"
 #include "host/sms/client.h"
 #include "host/sync/objects.h"
+#include "host/tags/objects.h"
+#include "host/tags/recipients.h"
 #include "host/transfer/transfer.h"
 #include "payroll/print/hostprint.h"
 #include "host/texts/texts.h"
@@ -22,6 +24,10 @@
 namespace {
 
 [[maybe_unused]] const bool registered = [] {
+  // The objects the SMS tags read and the SMS window's recipient components;
+  // a host component of the same class registered below is the one served.
+  host::tags::register_recipient_components();
+  host::tags::register_tag_objects();
   host::register_rates_service();
   host::params::register_parameters_update();
   host::params::register_institution();

@@ -18,6 +18,7 @@
 #include "payroll/print/payslips.h"
 #include "platform/com/api.h"
 #include "platform/com/classtable.h"
+#include "platform/com/error.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
 
@@ -97,8 +98,6 @@ PAVENTO_COMMAND(cmd_payslips, "payslips", PAVENTO_PAYSLIPS_ARGS,
   if (ids.empty()) throw pavento::usage_error("the payroll list " + o["--list"] + " has no payouts");
 
   Staging staging(o["--out"]);
-  // The payslips' PDFs are made side by side, all before the files move in.
-  host::PdfBatch pdfs;
   std::vector<ComPtr<pp::CHostPrintStandIn>> made;
   const DWORD cookie = pp::InstallHostPrintWith({staging.path(), false, 0}, &made);
   com::ClassRevoker revoke{cookie};
@@ -130,10 +129,14 @@ PAVENTO_COMMAND(cmd_payslips, "payslips", PAVENTO_PAYSLIPS_ARGS,
   }
   std::vector<pp::PrintedDocument> journal;
   for (const auto& p : made) journal.insert(journal.end(), p->Journal().begin(), p->Journal().end());
-  if (const auto failed = pdfs.Wait(); !failed.empty()) {
-    std::fprintf(stderr, "pavento payslips: no PDF was made of %s%s\n", staging.Final(failed[0]).filename().c_str(),
-                 failed.size() > 1 ? (" and " + std::to_string(failed.size() - 1) + " more").c_str() : "");
-    return 1;
+  // The series' one PDF is whole before the files move in.
+  for (const auto& p : made) {
+    try {
+      p->FinishSeries();
+    } catch (const com::com_error& e) {
+      std::fprintf(stderr, "pavento payslips: %s\n", u8(e.description()).c_str());
+      return 1;
+    }
   }
   staging.Keep();
   if (mail) {

@@ -122,10 +122,13 @@ int send(const pavento::Args& args) {
   limits.SetDiacritics(diacritics);
   if (nimbex::GetSmsTextLength(narrow) > limits.MaxLength())
     throw refuse(L"Maksymalna długość wiadomości w aktualnej taryfie to " + std::to_wstring(limits.MaxLength()) + L".");
-  if (hasCategory &&
-      connection->Execute(L"SELECT slks_Id FROM sl_KategorieSMS WHERE slks_Id = ?", {Variant(int32_t{category})})
-          ->EndOfFile())
-    throw refuse(L"Nie ma kategorii SMS " + std::to_wstring(category) + L".");
+  if (hasCategory) {
+    auto c = connection->Execute(L"SELECT slks_Active FROM sl_KategorieSMS WHERE slks_Id = ?",
+                                 {Variant(int32_t{category})});
+    if (c->EndOfFile()) throw refuse(L"Nie ma kategorii SMS " + std::to_wstring(category) + L".");
+    if (!Variant(c->Fields()->Item(LONG{0})->Value()).to_bool())
+      throw refuse(L"Kategoria SMS " + std::to_wstring(category) + L" jest nieaktywna.");
+  }
   if (!draft && !nimbex::HasClientAccountCompany()) {
     CRtInstance::SetInstance(nullptr);
     session.undo_user();
@@ -461,9 +464,14 @@ int template_list(const pavento::Args& args) {
   auto rs = nimbex::OpenSmsTemplateRows(connection, hasType ? type : -1);
   while (!rs->EndOfFile()) {
     auto f = rs->Fields();
+    // A value on one line of its cell; an empty value stays empty.
     auto text = [&](const wchar_t* column) {
       Variant v(f->Item(column)->Value());
-      return v.vt == VT_BSTR ? pavento::one_line(v.to_wstring()) : std::string();
+      if (v.vt != VT_BSTR) return std::string();
+      std::wstring cell = v.to_wstring();
+      for (wchar_t& c : cell)
+        if (c == L'\t' || c == L'\r' || c == L'\n') c = L' ';
+      return utf8(cell);
     };
     std::printf("%ld\t%s\t%s\t%s\t%s\t%s\n", static_cast<long>(Variant(f->Item(L"smstt_Id")->Value()).to_long()),
                 utf8(nimbex::GetSmsTemplateTypeName(Variant(f->Item(L"smstt_Type")->Value()).to_long())).c_str(),

@@ -10,6 +10,7 @@
 
 #include "nimbex/sms/manager/manager.h"
 #include "nimbex/sms/messages/codes.h"
+#include "nimbex/sms/messages/limits.h"
 #include "nimbex/sms/messages/sms.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
@@ -39,14 +40,10 @@ struct CurrentInstance {
 std::string cell(const Variant& v) {
   if (v.is_empty_or_null()) return "";
   if (v.vt == VT_DATE) return utf8(com::date_to_iso(v.date));
-  return one_line(v.to_wstring());
-}
-
-// A failed round or check: exit code 1 with its message.
-int failed(HRESULT hr, const std::wstring& description) {
-  std::fprintf(stderr, "pavento: %s\n",
-               reason_text(description, hr).c_str());
-  return 1;
+  std::wstring text = v.to_wstring();
+  for (wchar_t& c : text)
+    if (c == L'\t' || c == L'\r' || c == L'\n') c = L' ';
+  return utf8(text);
 }
 
 std::vector<std::vector<Variant>> message_rows(db::Connection& connection, const std::vector<LONG>& ids,
@@ -61,6 +58,27 @@ std::vector<std::vector<Variant>> message_rows(db::Connection& connection, const
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+// The chosen messages that are sent but were sent or checked less than five
+// minutes ago, with the time their status may be checked.
+std::vector<std::pair<LONG, DATE>> too_recent(db::Connection& connection, const std::vector<LONG>& ids) {
+  constexpr double kFiveMinutes = 5.0 / 1440.0;
+  const DATE now = nimbex::SmsNow();
+  std::vector<std::pair<LONG, DATE>> out;
+  for (const auto& row : message_rows(connection, ids, L"smsm_Id, smsm_CurrentStatus, smsm_LastCheckStatus, smsm_Sent")) {
+    if (row.size() < 4 || row[1].to_long() != sms::Sent) continue;
+    const Variant& last = row[2].vt == VT_DATE ? row[2] : row[3];
+    if (last.vt == VT_DATE && !(last.date + kFiveMinutes < now)) out.emplace_back(row[0].to_long(), last.date + kFiveMinutes);
+  }
+  return out;
+}
+
+// A failed round or check: exit code 1 with its message.
+int failed(HRESULT hr, const std::wstring& description) {
+  std::fprintf(stderr, "pavento: %s\n",
+               reason_text(description, hr).c_str());
+  return 1;
 }
 
 ComPtr<ISMSManager> make_manager() {
@@ -133,6 +151,8 @@ int sms_status(const Args& args) {
       session.undo_user();
       throw usage_error("there is no SMS message " + std::to_string(id));
     }
+  // Read before the check, which stamps the ones it checks.
+  const auto early = too_recent(session.instance_connection(), ids);
   HRESULT hr = S_OK;
   std::wstring description;
   if (ids.size() == 1) {
@@ -151,9 +171,24 @@ int sms_status(const Args& args) {
     if (FAILED(hr)) description = com::take_error_description();
     com::Bstr message;
     if (hr != nimbex::SMS_E_NOACCOUNT_STATUS && SUCCEEDED(manager->get_LastCollectiveActionResultMessage(message.put())) &&
-        !message.empty())
-      std::printf("%s\n", utf8(message.str()).c_str());
+        !message.empty()) {
+      std::wstring text = message.str();
+      // Every chosen message waits for its status: the ones skipped were too recent, not unsent.
+      const std::wstring unsent = L"\nOdświeżanie statusu jest dostępne tylko dla wiadomości wysłanych.";
+      bool allSent = true;
+      for (const auto& row : message_rows(session.instance_connection(), ids, L"smsm_CurrentStatus"))
+        if (row.empty() || row[0].to_long() != sms::Sent) allSent = false;
+      if (allSent)
+        if (size_t at = text.find(unsent); at != std::wstring::npos) text.erase(at, unsent.size());
+      std::printf("%s\n", utf8(text).c_str());
+    }
   }
+  if (hr != nimbex::SMS_E_NOACCOUNT_STATUS)
+    for (const auto& [id, from] : early)
+      std::printf("%s\n", utf8(L"Wiadomość " + std::to_wstring(id) +
+                                L" wysłano lub sprawdzono mniej niż 5 minut temu; jej status można sprawdzić od " +
+                                com::date_to_iso(from) + L".")
+                               .c_str());
   for (const auto& row : message_rows(session.instance_connection(), ids,
                                       L"smsm_Id, smsm_CurrentStatus, smsm_ClientPhoneNo, smsm_Sent, smsm_Delivered, "
                                       L"smsm_CheckStatusCount, smsm_LastError")) {

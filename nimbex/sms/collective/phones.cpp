@@ -6,7 +6,9 @@
 #include "nimbex/sms/manager/listcmd.h"
 #include "platform/com/error.h"
 #include "platform/ui/ui.h"
+#include "nimbex/sms/ui/listparts.h"
 #include "varimo/dlg_tips.h"
+#include "varimo/grid_format.h"
 #include "varimo/messages.h"
 #include "varimo/rtinstance.h"
 
@@ -30,11 +32,56 @@ ui::DialogTemplate PhonesTemplate() {
                 {Kind::Hyperlink, ids::kPhoneAdd, L"Dodaj"},
                 {Kind::Hyperlink, ids::kPhoneEdit, L"Popraw"},
                 {Kind::Hyperlink, ids::kPhoneDelete, L"Usuń"},
-                {Kind::ListBox, ids::kPhones, L"", LBS_MULTIPLESEL},
+                {Kind::Grid, ids::kPhones},
                 {Kind::Button, IDOK, L"OK", BS_DEFPUSHBUTTON},
                 {Kind::Button, IDCANCEL, L"Anuluj"},
                 {Kind::Button, IDHELP, L"Pomoc"}};
   return t;
+}
+
+constexpr COLORREF kGridColour = 0xFF000000;
+constexpr wchar_t kStatusCell[] = L"cx=15\ncy=15\nval=0\n1";
+
+CBroColInfo PhoneColumn(LONG id, const wchar_t* field, const wchar_t* caption, const wchar_t* header, LONG kind,
+                        LONG width, bool shown, const wchar_t* format = nullptr, LONG style = 0) {
+  CBroColInfo c{};
+  c.bAvailable = shown ? 1 : 0;
+  c.bReadOnly = 1;
+  c.nKind = kind;
+  c.lpszExpression = field;
+  c.lpszCaption = caption;
+  c.lpszHeader = header ? header : caption;
+  c.nWidth = width;
+  c.lpszFormat = format;
+  if (style) {
+    c.lpszControl = kStatusCell;
+    c.nControlId = style;
+    c.nAlign = c.nAlign2 = 1;
+  }
+  c.bShown = shown ? 1 : 0;
+  c.nColumnId = id;
+  for (auto& clr : c.clrColors) clr = kGridColour;
+  return c;
+}
+
+// The status texts live in the dialog library; the records are made once.
+const std::vector<CBroColInfo>& PhoneColumns() {
+  static const std::vector<CBroColInfo> columns{
+      PhoneColumn(1, L"tel_Id", L"tel_Id", nullptr, bftText, 0, false),
+      PhoneColumn(2, L"tel_IdAdresu", L"tel_IdAdresu", nullptr, bftText, 0, false),
+      PhoneColumn(3, L"tel_Faks", L"rodzaj", L"R", bftStatus, 15, true, brel_lpszStatusTelFax, 59),
+      PhoneColumn(4, L"tel_Rodzaj", L"Rodzaj", nullptr, bftEnum, 50, true, L"E1\tsłużbowy\n2\tdomowy\n3\tkomórkowy\n"),
+      PhoneColumn(5, L"tel_Nazwa", L"Nazwa", nullptr, bftText, 100, true),
+      PhoneColumn(6, L"tel_Numer", L"Numer", nullptr, bftText, 50, true),
+      PhoneColumn(7, L"tel_Podstawowy", L"Podstawowy", L"P", bftStatus, 15, true, brel_lpszStatusPodstawowy, 46),
+      PhoneColumn(8, L"tel_SMS", L"SMS", L"S", bftStatus, 15, true, brel_lpszStatusBoolNieTak, 46),
+  };
+  return columns;
+}
+
+const CBroListInfo& PhonesList() {
+  static const CBroListInfo list = PlainListInfo(L"Telefony i faksy");
+  return list;
 }
 
 ComPtr<IHostPhoneEditor> PhoneEditor() {
@@ -66,6 +113,12 @@ CSMSPhoneNumbersDlg::CSMSPhoneNumbersDlg(SmsRecipientData& recipient, ui::CWnd* 
   MapControl(ids::kPhoneAdd, HLN_CLICKED, [this] { OnAdd(); });
   MapControl(ids::kPhoneEdit, HLN_CLICKED, [this] { OnEdit(); });
   MapControl(ids::kPhoneDelete, HLN_CLICKED, [this] { OnDelete(); });
+  ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+  const auto& columns = PhoneColumns();
+  com::throw_if_failed(cnt_.SetConfig(&PhonesList(), columns.data(), static_cast<int>(columns.size()), nullptr, 0,
+                                      instance.get(), L"SMS.Collectively.PhoneNumbers"));
+  cnt_.SetTitle(L"Telefony i faksy");
+  cnt_.SetViewAppendMenu(0, 0, ids::kPhoneEdit);
   try {
     CreateRecipientObject(recipient.RecipientType.to_long(), std::addressof(owner_), &firstSet_, &phoneSet_);
     if (!owner_) com::throw_error(E_NOINTERFACE, L"Nieznany rodzaj odbiorcy.");
@@ -89,37 +142,37 @@ CSMSPhoneNumbersDlg::~CSMSPhoneNumbersDlg() {
 ComPtr<db::Recordset> CSMSPhoneNumbersDlg::PhoneRows() const { return DataSetOf(owner_.get(), phoneSet_); }
 
 void CSMSPhoneNumbersDlg::Fill(const std::vector<LONG>& ticked) {
-  auto* list = GetDlgItemAs<ui::CListBox>(ids::kPhones);
-  list->ResetContent();
   auto rs = PhoneRows();
-  if (!rs || rs->RecordCount() == 0) return;
-  for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext()) {
-    const LONG id = Variant(rs->Fields()->Item(L"tel_Id")->Value()).to_long();
-    const int item = list->AddString(TextOf(Variant(rs->Fields()->Item(L"tel_Numer")->Value())));
-    list->SetItemData(item, static_cast<DWORD_PTR>(static_cast<ULONG>(id)));
-    for (LONG t : ticked)
-      if (t == id) list->SetSel(item, TRUE);
+  if (!rs) return;
+  if (cnt_.GetMainRecordset() == rs.get()) {
+    com::throw_if_failed(cnt_.Refresh());
+  } else {
+    com::throw_if_failed(cnt_.SetMainRecordset(rs.get()));
+  }
+  if (Grid()) {
+    Grid()->CheckAll(false);
+    cnt_.SelectRowsFromIDs(ticked);
   }
 }
 
 std::vector<LONG> CSMSPhoneNumbersDlg::TickedIds() const {
   std::vector<LONG> out;
-  auto* list = GetDlgItemAs<ui::CListBox>(ids::kPhones);
-  for (int i = 0; list && i < list->GetCount(); ++i)
-    if (list->GetSel(i) > 0) out.push_back(static_cast<LONG>(static_cast<ULONG>(list->GetItemData(i))));
+  cnt_.GetSelectedRowIDs(out);
   return out;
 }
 
 bool CSMSPhoneNumbersDlg::CurrentId(LONG* id) const {
-  auto* list = GetDlgItemAs<ui::CListBox>(ids::kPhones);
-  const int cur = list ? list->GetCurSel() : -1;
-  if (cur < 0 || cur >= list->GetCount()) return false;
-  *id = static_cast<LONG>(static_cast<ULONG>(list->GetItemData(cur)));
+  CChoiceGrid* grid = Grid();
+  Variant v;
+  if (!grid || grid->GetCurrentRow() < 0 || !grid->GetIdFromRow(grid->GetCurrentRow(), &v) || v.is_empty_or_null())
+    return false;
+  *id = v.to_long();
   return true;
 }
 
 BOOL CSMSPhoneNumbersDlg::OnInitDialog() {
   BOOL r = CDialog::OnInitDialog();
+  cnt_.Init(GetDlgItem(ids::kPhones));
   if (!InEdit())
     for (UINT id : {ids::kPhoneAdd, ids::kPhoneEdit, ids::kPhoneDelete}) GetDlgItem(id)->EnableWindow(FALSE);
   std::vector<LONG> ticked;
@@ -189,10 +242,13 @@ void CSMSPhoneNumbersDlg::OnDelete() {
 
 void CSMSPhoneNumbersDlg::OnOK() {
   std::vector<std::pair<LONG, std::wstring>> ticked;
-  auto* list = GetDlgItemAs<ui::CListBox>(ids::kPhones);
-  for (int i = 0; i < list->GetCount(); ++i)
-    if (list->GetSel(i) > 0)
-      ticked.push_back({static_cast<LONG>(static_cast<ULONG>(list->GetItemData(i))), list->GetText(i)});
+  if (CChoiceGrid* grid = Grid())
+    for (int row : grid->GetCheckedRows()) {
+      Variant id, number;
+      grid->GetIdFromRow(row, &id);
+      grid->GetValueFromRow(row, L"tel_Numer", &number);
+      ticked.push_back({id.to_long(), TextOf(number)});
+    }
   if (InEdit()) {
     const HRESULT hr = owner_->Save();
     if (FAILED(hr)) {

@@ -2,10 +2,12 @@
 #include "nimbex/sms/collective/wizard.h"
 
 #include "base/object/rights.h"
+#include "host/itf/dictionaries.h"
 #include "nimbex/sms/manager/manager.h"
 #include "nimbex/sms/messages/limits.h"
 #include "nimbex/sms/messages/sms.h"
 #include "nimbex/sms/templates/choices.h"
+#include "nimbex/sms/ui/listparts.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/ui/ui.h"
@@ -35,19 +37,7 @@ ui::DialogTemplate Page(UINT id, std::vector<DialogItem> controls) {
   return t;
 }
 
-const wchar_t* RecipientKindName(LONG type) {
-  static const wchar_t* names[] = {L"Nieznany", L"Kontrahent", L"Pracownik", L"Instytucja",
-                                   L"Wspólnik", L"Pracownik kontrahenta", L"Personel"};
-  return type >= 0 && type <= 6 ? names[type] : names[0];
-}
-
 std::wstring TextOf(const Variant& v) { return v.is_empty_or_null() ? std::wstring() : v.to_wstring(); }
-
-// A recipient's line on the page: name, kind, phone numbers.
-std::wstring RecipientLine(const SmsRecipientData& r) {
-  return TextOf(r.RecipientName) + L"\t" + RecipientKindName(r.RecipientType.to_long()) + L"\t" +
-         JoinPhoneNumbers(r.Phones);
-}
 
 ComPtr<db::Recordset> FirstDataSet(IUnknown* object) {
   ComPtr<IPtxDataSet> data;
@@ -107,68 +97,141 @@ void CSMSCollectivelyPage::Tell(const std::wstring& text, ui::CWnd* owner) const
 
 // ---- recipients -----------------------------------------------------------------
 
+namespace {
+
+constexpr COLORREF kGridColour = 0xFF000000;
+constexpr wchar_t kRecipientTypeTexts[] =
+    L"E0\tNieznany\n1\tKontrahent\n2\tPracownik\n3\tInstytucja\n4\tWspólnik\n5\tPracownik kontrahenta\n6\tPersonel\n";
+
+CBroColInfo GridColumn(LONG id, const wchar_t* field, const wchar_t* caption, LONG kind, LONG width, bool shown,
+                       const wchar_t* format = nullptr) {
+  CBroColInfo c{};
+  c.bAvailable = shown ? 1 : 0;
+  c.bReadOnly = 1;
+  c.nKind = kind;
+  c.lpszExpression = field;
+  c.lpszCaption = caption;
+  c.lpszHeader = caption;
+  c.nWidth = width;
+  c.lpszFormat = format;
+  c.bShown = shown ? 1 : 0;
+  c.nColumnId = id;
+  for (auto& clr : c.clrColors) clr = kGridColour;
+  return c;
+}
+
+const CBroColInfo kRecipientColumns[] = {
+    GridColumn(1, L"ObjectId", L"ObjectId", bftText, 0, false),
+    GridColumn(2, L"RecipientId", L"RecipientId", bftText, 0, false),
+    GridColumn(3, L"RecipientAddressId", L"RecipientAddressId", bftText, 0, false),
+    GridColumn(4, L"RecipientName", L"Odbiorca", bftText, 30, true),
+    GridColumn(5, L"RecipientType", L"Typ odbiorcy", bftEnum, 20, true, kRecipientTypeTexts),
+    GridColumn(6, L"PhoneNumbers", L"Numery telefonów", bftText, 50, true),
+};
+
+const CBroListInfo& RecipientsList() {
+  static const CBroListInfo list = PlainListInfo(L"Odbiorcy SMS");
+  return list;
+}
+
+}  // namespace
+
 CSMSRecipientsPage::CSMSRecipientsPage()
     : CSMSCollectivelyPage(Page(ids::kRecipientsPage,
                                 {{Kind::Hyperlink, ids::kChangePhones, L"Wybierz numery telefonów"},
-                                 {Kind::ListBox, ids::kRecipients, L"", LBS_MULTIPLESEL},
+                                 {Kind::Grid, ids::kRecipients},
                                  {Kind::Hyperlink, ids::kSelection, L"Zaznaczenie"}}),
                            L"Wybór odbiorców wiadomości SMS",
                            L"Zaznacz odbiorców, do których chcesz wysłać wiadomości SMS oraz wybierz numery "
                            L"telefonów do wysyłki.") {
+  ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+  com::throw_if_failed(cnt_.SetConfig(&RecipientsList(), kRecipientColumns, static_cast<int>(std::size(kRecipientColumns)),
+                                      nullptr, 0, instance.get(), L"SMS.Collectively.Recipients"));
+  cnt_.SetTitle(L"Odbiorcy SMS");
+  cnt_.SetViewAppendMenu(ids::kRecipientsMenu, 0, ids::kChangePhones);
   MapControl(ids::kSelection, HLN_CLICKED, [this] { OnSelectionMenu(); });
-  MapControl(ids::kRecipients, LBN_SELCHANGE, [this] { ApplyTicks(); });
-  MapControl(ids::kChangePhones, HLN_CLICKED, [this] {
-    if (auto* list = GetDlgItemAs<ui::CListBox>(ids::kRecipients)) ChangePhoneNumbers(list->GetCurSel());
+  // The selection menu's choices come back from the menu itself (1 to 3).
+  MapUpdateUIRange(ids::kTickAll, ids::kInvert,
+                   [this](ui::CCmdUI& cmd) { cmd.Enable(Grid() && Grid()->GetDataRowCount() > 0); });
+  MapControl(ids::kChangePhones, HLN_CLICKED, [this] { ChangePhoneNumbers(); });
+  // The grid's context-menu command.
+  MapCommand(ids::kChangePhones, [this] { ChangePhoneNumbers(); });
+  MapUpdateUI(ids::kChangePhones, [this](ui::CCmdUI& cmd) { cmd.Enable(Grid() && Grid()->GetCurrentRow() >= 0); });
+  MapMessage(WM_CONTEXTMENU, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (!cnt_.GetGrid() || !cnt_.GetGrid()->Contains(reinterpret_cast<HWND>(wParam)))
+      return DefWindowProc(WM_CONTEXTMENU, wParam, lParam);
+    ShowGridMenu();
+    return 0;
   });
 }
 
-void CSMSRecipientsPage::ChangePhoneNumbers(int row) {
-  auto* list = GetDlgItemAs<ui::CListBox>(ids::kRecipients);
-  if (!list || row < 0 || row >= list->GetCount() || !Data().source) return;
-  auto& recipients = Data().source->Recipients();
-  const auto index = static_cast<size_t>(list->GetItemData(row));
-  if (index >= recipients.size()) return;
-  SmsRecipientData& r = recipients[index];
-  CSMSPhoneNumbersDlg dlg(r, this);
+CSMSRecipientsPage::~CSMSRecipientsPage() {
+  if (Grid()) Grid()->SetEvents(nullptr);
+}
+
+void CSMSRecipientsPage::ShowGridMenu() {
+  ui::CMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenu(MF_STRING, ids::kChangePhones, L"&Zmień numery telefonów");
+  const UINT id = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, this));
+  if (id) SendCommand(id);
+}
+
+void CSMSRecipientsPage::Select(const VARIANT& id, bool selected) {
+  if (!Data().source) return;
+  const Variant v(id);
+  for (auto& r : Data().source->Recipients())
+    if (r.ObjectId.to_long() == v.to_long()) {
+      r.Selected = selected;
+      return;
+    }
+}
+
+void CSMSRecipientsPage::ChangePhoneNumbers() {
+  CChoiceGrid* grid = Grid();
+  db::Recordset* rs = Data().source ? Data().source->List() : nullptr;
+  if (!grid || !rs || grid->GetCurrentRow() < 0) return;
+  Variant objectId, recipientId;
+  grid->GetValueFromRow(grid->GetCurrentRow(), L"ObjectId", &objectId);
+  grid->GetValueFromRow(grid->GetCurrentRow(), L"RecipientId", &recipientId);
+  SmsRecipientData* r = nullptr;
+  for (auto& c : Data().source->Recipients())
+    if (c.ObjectId.to_long() == objectId.to_long() && c.RecipientId.to_long() == recipientId.to_long()) {
+      r = &c;
+      break;
+    }
+  if (!r) return;
+  CSMSPhoneNumbersDlg dlg(*r, this);
   if (dlg.DoModal() != IDOK) return;
-  // The list record set's row and the page's line.
-  if (auto* rs = Data().source->List(); rs && rs->RecordCount() > 0)
+  // The list record set's row, then the grid from it, the ticks as they were.
+  if (rs->RecordCount() > 0)
     for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext())
-      if (Variant(rs->Fields()->Item(L"ObjectId")->Value()).to_long() == r.ObjectId.to_long()) {
-        rs->Fields()->Item(L"PhoneNumbers")->Value(Variant(JoinPhoneNumbers(r.Phones)));
+      if (Variant(rs->Fields()->Item(L"ObjectId")->Value()).to_long() == objectId.to_long() &&
+          Variant(rs->Fields()->Item(L"RecipientId")->Value()).to_long() == recipientId.to_long()) {
+        rs->Fields()->Item(L"PhoneNumbers")->Value(Variant(JoinPhoneNumbers(r->Phones)));
         rs->Update();
         break;
       }
-  const bool ticked = list->GetSel(row) > 0;
-  list->DeleteString(row);
-  const int again = list->InsertString(row, RecipientLine(r));
-  list->SetItemData(again, static_cast<DWORD_PTR>(index));
-  list->SetSel(again, ticked ? TRUE : FALSE);
+  std::vector<LONG> ticked;
+  cnt_.GetSelectedRowIDs(ticked);
+  grid->SetEvents(nullptr);
+  cnt_.Refresh();
+  cnt_.SelectRowsFromIDs(ticked);
+  grid->SetEvents(this);
+  CheckRecipients(true);
 }
 
 BOOL CSMSRecipientsPage::OnInitDialog() {
   BOOL r = CSMSCollectivelyPage::OnInitDialog();
-  auto* list = GetDlgItemAs<ui::CListBox>(ids::kRecipients);
-  if (list && Data().source) {
-    const auto& recipients = Data().source->Recipients();
-    for (size_t i = 0; i < recipients.size(); ++i) {
-      const auto& rc = recipients[i];
-      const int item = list->AddString(RecipientLine(rc));
-      list->SetItemData(item, static_cast<DWORD_PTR>(i));
-      list->SetSel(item, rc.Selected ? TRUE : FALSE);
+  if (Data().source && Data().source->List()) {
+    com::throw_if_failed(cnt_.SetMainRecordset(Data().source->List()));
+    cnt_.Init(GetDlgItem(ids::kRecipients));
+    if (CChoiceGrid* grid = Grid()) {
+      grid->SetEvents(this);
+      cnt_.SelectAll();
     }
   }
   return r;
-}
-
-void CSMSRecipientsPage::ApplyTicks() {
-  auto* list = GetDlgItemAs<ui::CListBox>(ids::kRecipients);
-  if (!list || !Data().source) return;
-  auto& recipients = Data().source->Recipients();
-  for (int i = 0; i < list->GetCount(); ++i) {
-    const auto index = static_cast<size_t>(list->GetItemData(i));
-    if (index < recipients.size()) recipients[index].Selected = list->GetSel(i) > 0;
-  }
 }
 
 void CSMSRecipientsPage::OnSelectionMenu() {
@@ -180,15 +243,13 @@ void CSMSRecipientsPage::OnSelectionMenu() {
   RECT rect{};
   if (ui::CWnd* link = GetDlgItem(ids::kSelection)) link->GetWindowRect(&rect);
   const UINT chosen = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, rect.right, rect.top, this));
-  auto* list = GetDlgItemAs<ui::CListBox>(ids::kRecipients);
-  if (!list || !chosen) return;
-  for (int i = 0; i < list->GetCount(); ++i)
-    list->SetSel(i, chosen == ids::kTickAll ? TRUE : chosen == ids::kClearAll ? FALSE : list->GetSel(i) > 0 ? FALSE : TRUE);
-  ApplyTicks();
+  CChoiceGrid* grid = Grid();
+  if (!grid || !chosen) return;
+  for (int i = 0; i < grid->GetDataRowCount(); ++i)
+    grid->SetCheck(i, chosen == ids::kTickAll ? true : chosen == ids::kClearAll ? false : !grid->GetCheck(i));
 }
 
 bool CSMSRecipientsPage::CheckRecipients(bool loading) {
-  ApplyTicks();
   auto& data = Data();
   data.total = 0;
   bool missing = false;
@@ -239,6 +300,7 @@ CSMSPreviewPage::CSMSPreviewPage()
                 {Kind::Static, ids::kCounter, L""},
                 {Kind::Static, IDC_STATIC, L"Kategoria:"},
                 {Kind::ComboBox, ids::kCategory, L"", CBS_DROPDOWNLIST},
+                {Kind::Button, ids::kAddCategory, L"", WS_TABSTOP},
                 {Kind::Static, IDC_STATIC, L"Uwagi:"},
                 {Kind::Edit, ids::kRemarks, L"", ES_MULTILINE},
                 {Kind::Button, ids::kScheduled, L"Określ termin wysyłki", BS_AUTOCHECKBOX},
@@ -252,8 +314,11 @@ CSMSPreviewPage::CSMSPreviewPage()
   MapControl(ids::kTagTree, TVN_SELCHANGED, [this] { PlaceTag(); });
   MapControl(ids::kAutotexts, BN_CLICKED, [this] {
     treeShown_ = !treeShown_;
-    tree_.ShowWindow(treeShown_ ? SW_SHOW : SW_HIDE);
-    GetDlgItem(ids::kText)->SetFocus();
+    LayOut();
+    if (auto* text = GetDlgItemAs<ui::CEdit>(ids::kText)) {
+      text->SetFocus();
+      text->SetSel(-1, -1);
+    }
   });
   MapControl(ids::kText, EN_CHANGE, [this] { UpdateCounter(); });
   MapControl(ids::kDiacritics, BN_CLICKED, [this] { UpdateCounter(); });
@@ -268,6 +333,14 @@ BOOL CSMSPreviewPage::OnInitDialog() {
   BOOL r = CSMSCollectivelyPage::OnInitDialog();
   tree_.SubclassDlgItem(ids::kTagTree, this);
   tree_.FillTree(1, Data().Kind());
+  // The add button makes a category in the host's dictionary and offers it.
+  addCategory_.SubclassDlgItem(ids::kAddCategory, this);
+  BRO_ADDBTN_INFO info;
+  info.hwndCombo = GetDlgItem(ids::kCategory)->GetSafeHwnd();
+  info.clsid = CLSID_HostSmsCategories;
+  ComPtr<IUnknown> factory = CRtInstance::GetDataFactory();
+  info.provider = factory.get();
+  addCategory_.SendMessage(BRO_ADDBTN_BIND, 0, reinterpret_cast<LPARAM>(&info));
   CPtxDataExchange dx(this, false);
   FillSmsCategoryCombo(dx, ids::kCategory);
   FillSmsTemplateCombo(dx, ids::kTemplate, Data().Kind());
@@ -302,6 +375,32 @@ void CSMSPreviewPage::PlaceTag() {
   text->ReplaceSel(com::from_utf8(CCrmTags::Tag2FullString(node->GetTag())), TRUE);
   UpdateCounter();
   text->SetFocus();
+}
+
+BOOL CSMSPreviewPage::PreTranslateMessage(MSG* msg) {
+  if (msg && msg->message == WM_KEYDOWN && msg->wParam == 'Q' && ui::GetKeyState(VK_CONTROL) < 0) {
+    if (auto* text = GetDlgItemAs<ui::CEdit>(ids::kText)) {
+      text->SetFocus();
+      text->SetSel(-1, -1);
+    }
+    return TRUE;
+  }
+  return CSMSCollectivelyPage::PreTranslateMessage(msg);
+}
+
+void CSMSPreviewPage::LayOut() {
+  ui::CWnd* text = GetDlgItem(ids::kText);
+  if (!text) return;
+  RECT client{}, edit{};
+  GetClientRect(&client);
+  text->GetWindowRect(&edit);
+  tree_.ShowWindow(treeShown_ ? SW_SHOW : SW_HIDE);
+  if (treeShown_) {
+    tree_.MoveWindow(96, edit.top, treeWidth_, edit.Height());
+    text->MoveWindow(96 + treeWidth_, edit.top, client.Width() - treeWidth_ - 107, edit.Height());
+  } else {
+    text->MoveWindow(96, edit.top, client.Width() - 107, edit.Height());
+  }
 }
 
 void CSMSPreviewPage::UpdateCounter() {
@@ -402,6 +501,7 @@ void CSMSPreviewPage::StoreContent() {
 
 BOOL CSMSPreviewPage::OnSetActive() {
   GetSheet()->GetDlgItem(ID_WIZNEXT)->SetWindowText(L"Dalej >");
+  LayOut();
   UpdateCounter();
   return CSMSCollectivelyPage::OnSetActive();
 }

@@ -14,15 +14,19 @@
 #include "nimbex/sms/collective/collective.h"
 #include "platform/ui/sheet.h"
 #include "varimo/crmtags.h"
+#include "varimo/dlg_addbutton.h"
+#include "varimo/grid_cnt.h"
 
 namespace nimbex {
 
 namespace wizard_ids {
 inline constexpr UINT kRecipientsPage = 30135, kChangePhones = 13125, kRecipients = 13126, kSelection = 13127;
 inline constexpr UINT kTickAll = 1, kClearAll = 2, kInvert = 3;
+// The recipients grid's context menu (its one command is kChangePhones).
+inline constexpr UINT kRecipientsMenu = 3108;
 inline constexpr UINT kPreviewPage = 30136, kTemplate = 3068, kText = 3009, kFlash = 13060, kDiacritics = 3046,
                       kCounter = 3047, kCategory = 229, kRemarks = 3010, kScheduled = 3049, kDate = 1295,
-                      kTime = 1296, kAutotexts = 1044, kTagTree = 1664;
+                      kTime = 1296, kAutotexts = 1044, kTagTree = 1664, kAddCategory = 813;
 inline constexpr UINT kSummaryPage = 30134, kToDrafts = 3072, kToOutbox = 3071, kGroupLabel = 3075,
                       kDontSave = 3077, kSaveNew = 3074, kNewName = 3064, kOverwrite = 3076;
 inline constexpr UINT kGeneratePage = 30138, kReport = 3077, kProgress = 3070, kOpenList = 3073;
@@ -50,20 +54,32 @@ class CSMSCollectivelyPage : public ui::CPropertyPage {
   std::wstring title_;
 };
 
-class CSMSRecipientsPage : public CSMSCollectivelyPage {
+// The recipients in a choice grid over the source's list record set
+// ("Odbiorcy SMS"): a tick is the recipient's Selected; the context menu
+// and the hyperlink change the current row's phone numbers.
+class CSMSRecipientsPage : public CSMSCollectivelyPage, private IChoiceGridEvents {
  public:
   CSMSRecipientsPage();
+  ~CSMSRecipientsPage() override;
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   LRESULT OnWizardNext() override;
-  // The ticks of the list into the recipients' Selected.
-  void ApplyTicks();
   void OnSelectionMenu();
   // Checks the ticks; loading shows the warning for a ticked recipient
   // without a phone. False when no ticked recipient has a phone.
   bool CheckRecipients(bool loading);
-  // The phone dialog for the recipient of the list's row.
-  void ChangePhoneNumbers(int row);
+  // The phone dialog for the recipient of the grid's current row.
+  void ChangePhoneNumbers();
+  CChoiceCnt& Container() { return cnt_; }
+  CChoiceGrid* Grid() const { return cnt_.GetChoiceGrid(); }
+
+ private:
+  void OnRowChecked(const VARIANT& id) override { Select(id, true); }
+  void OnRowUnchecked(const VARIANT& id) override { Select(id, false); }
+  void Select(const VARIANT& id, bool selected);
+  void ShowGridMenu();
+
+  CChoiceCnt cnt_;
 };
 
 // The phone numbers of one recipient: ticked ones are sent to; numbers are
@@ -83,6 +99,8 @@ class CSMSPhoneNumbersDlg : public ui::CDialog {
   void OnEdit();
   void OnDelete();
   bool InEdit() const { return SUCCEEDED(editResult_); }
+  CChoiceCnt& Container() { return cnt_; }
+  CChoiceGrid* Grid() const { return cnt_.GetChoiceGrid(); }
 
  private:
   struct Added {
@@ -92,7 +110,7 @@ class CSMSPhoneNumbersDlg : public ui::CDialog {
   com::ComPtr<db::Recordset> PhoneRows() const;
   void Fill(const std::vector<LONG>& ticked);
   std::vector<LONG> TickedIds() const;
-  // The row id of the list's current item; false without one.
+  // The phone id of the grid's current row; false without one.
   bool CurrentId(LONG* id) const;
 
   SmsRecipientData& recipient_;
@@ -101,6 +119,7 @@ class CSMSPhoneNumbersDlg : public ui::CDialog {
   std::wstring error_;
   com::ComPtr<IPtxItem> owner_;
   LONG firstSet_ = 0, phoneSet_ = 0;
+  CChoiceCnt cnt_;
 };
 
 class CSMSPreviewPage : public CSMSCollectivelyPage {
@@ -115,10 +134,20 @@ class CSMSPreviewPage : public CSMSCollectivelyPage {
   void UpdateCounter();
   // The chosen tag's full text in place of the text's selection.
   void PlaceTag();
+  // Ctrl+Q: the text, its caret at the end.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // The tag tree at x = 96 with its width and the text's top and height,
+  // the text right of it (or at 96 without it) to 107 pixels before the
+  // client's right edge.
+  void LayOut();
+  bool TreeShown() const { return treeShown_; }
+  LONG TreeWidth() const { return treeWidth_; }
 
  private:
   CCrmTagsTreeCtrl tree_;
+  CBroAddButton addCategory_;
   bool treeShown_ = true;
+  LONG treeWidth_ = 142;
 };
 
 class CSMSSummaryPage : public CSMSCollectivelyPage {

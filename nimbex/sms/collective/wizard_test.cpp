@@ -1,12 +1,14 @@
 // The collective-sending wizard run by the manager's collective slots.
 #include "nimbex/sms/collective/wizard.h"
 
+#include "host/dictionaries/dictionaries.h"
 #include "host/payroll/calls.h"
 #include "host/sync/objects.h"
 #include "host/tags/recipients.h"
 #include "nimbex/sms/collective/collective_testing.h"
 #include "nimbex/sms/manager/manager.h"
 #include <functional>
+#include <map>
 
 #include "platform/ui/testing.h"
 #include "platform/ui/ui.h"
@@ -35,6 +37,7 @@ class SmsWizardTest : public testing::CollectiveTest {
     phone(1007, 102, L"600100207", true, false, false);
     for (DWORD c : host::tags::register_recipient_components()) cookies.push_back(c);
     for (DWORD c : host::sync::register_objects()) cookies.push_back(c);
+    for (DWORD c : host::dictionaries::register_dictionaries()) cookies.push_back(c);
     ASSERT_EQ(CoCreateInstance(CLSID_CoSMSManager, nullptr, CLSCTX_ALL, iid_of<ISMSManager>(), manager.put_void()),
               S_OK);
   }
@@ -67,6 +70,18 @@ class SmsWizardTest : public testing::CollectiveTest {
     return w ? w->GetWindowText() : L"";
   }
   static CSMSSendCollectivelySheet& sheet_of(ui::CDialog& d) { return dynamic_cast<CSMSSendCollectivelySheet&>(d); }
+  static CChoiceGrid& recipients(ui::CDialog& d) { return *sheet_of(d).RecipientsPage().Grid(); }
+  static CChoiceGrid& phones(ui::CDialog& d) { return *dynamic_cast<CSMSPhoneNumbersDlg&>(d).Grid(); }
+  static std::wstring cell(CBaseGrid& g, int row, const wchar_t* field) {
+    Variant v;
+    g.GetValueFromRow(row, field, &v);
+    return v.is_empty_or_null() ? L"" : v.to_wstring();
+  }
+  // The phone dialog of the recipients grid's row.
+  static void change_phones(ui::CDialog& d, int row) {
+    recipients(d).SetCurrentRow(row);
+    sheet_of(d).RecipientsPage().ChangePhoneNumbers();
+  }
   ComPtr<ISMSManager> manager;
 };
 
@@ -76,13 +91,13 @@ TEST_F(SmsWizardTest, FromTheRecipientsToTheOutboxOpenedAfterFinish) {
   ui::testing::ScriptedUser user;
   user.Do(L"the recipients: a warning for Jan, Ewa unticked",
           [](ui::CDialog& d) {
-            auto& page = sheet_of(d).RecipientsPage();
-            auto* list = page.GetDlgItemAs<ui::CListBox>(ids::kRecipients);
-            ASSERT_EQ(list->GetCount(), 3);
-            EXPECT_EQ(list->GetText(0), L"Anna Kowalska\tKontrahent\t600100201, 600100202");
-            EXPECT_EQ(GetInfoIconTitle(list), L"Informacja");
-            list->SetSel(2, FALSE);
-            page.ApplyTicks();
+            CChoiceGrid& grid = recipients(d);
+            ASSERT_EQ(grid.GetDataRowCount(), 3);
+            EXPECT_EQ(cell(grid, 0, L"RecipientName"), L"Anna Kowalska");
+            EXPECT_EQ(cell(grid, 0, L"PhoneNumbers"), L"600100201, 600100202");
+            EXPECT_EQ(grid.GetCheckedRows(), (std::vector<int>{0, 1, 2}));
+            EXPECT_EQ(GetInfoIconTitle(ctl(d, ids::kRecipients)), L"Informacja");
+            grid.SetCheck(2, false);
             EXPECT_FALSE(sheet_of(d).Data().source->Recipients()[2].Selected);
             EXPECT_FALSE(ui::user::CanPress(d, ID_WIZBACK));
           })
@@ -145,9 +160,7 @@ TEST_F(SmsWizardTest, NothingToSendKeepsTheFirstPageAndCancelGeneratesNothing) {
   ui::testing::ScriptedUser user;
   user.Do(L"untick all",
           [](ui::CDialog& d) {
-            auto& page = sheet_of(d).RecipientsPage();
-            page.GetDlgItemAs<ui::CListBox>(ids::kRecipients)->SetSel(-1, FALSE);
-            page.ApplyTicks();
+            recipients(d).CheckAll(false);
           })
       .Press(ID_WIZNEXT)
       .Do(L"still the first page",
@@ -322,20 +335,141 @@ TEST_F(SmsWizardTest, RefusedRightsStopTheSlotOrKeepTheDrafts) {
   com::take_error_description();
 }
 
+TEST_F(SmsWizardTest, TheContentPageLaysOutItsTreeTakesCtrlQAndAddsACategory) {
+  ui::testing::ScriptedUser user;
+  user.Press(ID_WIZNEXT)
+      .Do(L"the tree beside the text",
+          [](ui::CDialog& d) {
+            auto& page = dynamic_cast<CSMSPreviewPage&>(*sheet_of(d).GetActivePage());
+            RECT tree{}, text{}, client{};
+            page.GetDlgItem(ids::kTagTree)->GetWindowRect(&tree);
+            page.GetDlgItem(ids::kText)->GetWindowRect(&text);
+            page.GetClientRect(&client);
+            EXPECT_TRUE(page.GetDlgItem(ids::kTagTree)->IsShown());
+            EXPECT_EQ(tree.left, 96);
+            EXPECT_EQ(tree.Width(), 142);
+            EXPECT_EQ(tree.top, text.top);
+            EXPECT_EQ(tree.Height(), text.Height());
+            EXPECT_EQ(text.left, 96 + 142);
+            EXPECT_EQ(text.Width(), client.Width() - 142 - 107);
+          })
+      .Press(ids::kAutotexts)
+      .Do(L"without the tree the text takes its place",
+          [](ui::CDialog& d) {
+            auto& page = *sheet_of(d).GetActivePage();
+            RECT text{}, client{};
+            page.GetDlgItem(ids::kText)->GetWindowRect(&text);
+            page.GetClientRect(&client);
+            EXPECT_FALSE(page.GetDlgItem(ids::kTagTree)->IsShown());
+            EXPECT_EQ(text.left, 96);
+            EXPECT_EQ(text.Width(), client.Width() - 107);
+            EXPECT_TRUE(ui::CWnd::GetFocus() == page.GetDlgItem(ids::kText));
+          })
+      .Press(ids::kAutotexts)
+      .Type(ids::kText, L"Dzień dobry!")
+      .Do(L"the caret before the mark",
+          [](ui::CDialog& d) { dynamic_cast<ui::CEdit*>(ctl(d, ids::kText))->SetSel(11, 11); })
+      .Choose(ids::kTagTree, L"Imie")
+      .Do(L"the tag at the caret, the caret after it",
+          [](ui::CDialog& d) {
+            auto* text = dynamic_cast<ui::CEdit*>(ctl(d, ids::kText));
+            EXPECT_EQ(text->GetWindowText(), L"Dzień dobry[Adresat::Imie]!");
+            int start = 0, end = 0;
+            text->GetSel(start, end);
+            EXPECT_EQ(start, 26);
+          })
+      .Key(ids::kRemarks, 'Q', MOD_CONTROL)
+      .Do(L"Ctrl+Q: the text's end",
+          [](ui::CDialog& d) {
+            auto* text = dynamic_cast<ui::CEdit*>(ctl(d, ids::kText));
+            EXPECT_TRUE(ui::CWnd::GetFocus() == text);
+            int start = 0, end = 0;
+            text->GetSel(start, end);
+            EXPECT_EQ(start, 27);
+            EXPECT_EQ(end, 27);
+          })
+      .Press(ids::kAddCategory)
+      .Type(host::dictionaries::kNameCtrl, L"Windykacja")
+      .Press(IDOK)
+      .Do(L"the new category chosen", [](ui::CDialog& d) { EXPECT_EQ(text(d, ids::kCategory), L"Windykacja"); })
+      .Cancel();
+  EXPECT_EQ(for_recipients({100}), S_FALSE);
+  EXPECT_EQ(count(L"SELECT COUNT(*) FROM sl_KategorieSMS WHERE slks_CategoryName = N'Windykacja' AND slks_Active = 1"),
+            1);
+}
+
+// The shown columns' captions of a grid container.
+std::vector<std::wstring> shown_captions(const CBaseCnt& cnt) {
+  std::vector<std::wstring> out;
+  for (int i : cnt.ShownColumns()) out.push_back(cnt.Columns()[static_cast<size_t>(i)].caption);
+  return out;
+}
+
+TEST_F(SmsWizardTest, TheRecipientsAndTheirPhonesAreChoiceGridsWithTheirColumnsAndMenu) {
+  ui::testing::MenuWatchingUser user;
+  user.Do(L"the recipients' grid",
+          [](ui::CDialog& d) {
+            CChoiceCnt& cnt = sheet_of(d).RecipientsPage().Container();
+            EXPECT_EQ(cnt.GetTitle(), L"Odbiorcy SMS");
+            EXPECT_EQ(cnt.GetConfigName(), L"SMS.Collectively.Recipients");
+            EXPECT_EQ(shown_captions(cnt), (std::vector<std::wstring>{L"Odbiorca", L"Typ odbiorcy", L"Numery telefonów"}));
+            EXPECT_EQ(cell(recipients(d), 1, L"RecipientName"), L"Jan Nowak");
+            EXPECT_EQ(cell(recipients(d), 1, L"RecipientType"), L"1");
+          })
+      .RightClick(ids::kRecipients, 0)
+      .ChooseMenuItem(ids::kChangePhones)
+      .Do(L"Anna's phones in their grid, her numbers ticked",
+          [](ui::CDialog& d) {
+            CChoiceCnt& cnt = dynamic_cast<CSMSPhoneNumbersDlg&>(d).Container();
+            EXPECT_EQ(cnt.GetTitle(), L"Telefony i faksy");
+            EXPECT_EQ(cnt.GetConfigName(), L"SMS.Collectively.PhoneNumbers");
+            EXPECT_EQ(shown_captions(cnt),
+                      (std::vector<std::wstring>{L"rodzaj", L"Rodzaj", L"Nazwa", L"Numer", L"Podstawowy", L"SMS"}));
+            CChoiceGrid& grid = phones(d);
+            ASSERT_EQ(grid.GetDataRowCount(), 2);
+            std::vector<std::wstring> ticked;
+            for (int row : grid.GetCheckedRows()) ticked.push_back(cell(grid, row, L"tel_Numer"));
+            EXPECT_EQ(ticked, (std::vector<std::wstring>{L"600100201", L"600100202"}));
+          })
+      .Press(IDCANCEL)
+      // "Odwróć zaznaczenie" twice gives back the ticks and the flags.
+      .Do(L"Ewa unticked", [](ui::CDialog& d) { recipients(d).SetCheck(2, false); })
+      .Press(ids::kSelection)
+      .ChooseMenuItem(ids::kInvert)
+      .Do(L"inverted",
+          [](ui::CDialog& d) {
+            EXPECT_EQ(recipients(d).GetCheckedRows(), std::vector<int>{2});
+            const auto& r = sheet_of(d).Data().source->Recipients();
+            EXPECT_FALSE(r[0].Selected);
+            EXPECT_TRUE(r[2].Selected);
+          })
+      .Press(ids::kSelection)
+      .ChooseMenuItem(ids::kInvert)
+      .Do(L"as before",
+          [](ui::CDialog& d) {
+            EXPECT_EQ(recipients(d).GetCheckedRows(), (std::vector<int>{0, 1}));
+            EXPECT_FALSE(sheet_of(d).Data().source->Recipients()[2].Selected);
+          })
+      .Cancel();
+  EXPECT_EQ(for_recipients({100, 101, 102}), S_FALSE);
+  ASSERT_FALSE(user.shown.empty());
+  EXPECT_EQ(user.shown[0], (std::map<UINT, bool>{{ids::kChangePhones, true}}));
+}
+
 TEST_F(SmsWizardTest, ThePhoneDialogChoosesAddsAndOnCancelDeletesWhatItAdded) {
   ui::testing::ScriptedUser user;
-  user.Do(L"Anna's phones", [](ui::CDialog& d) { sheet_of(d).RecipientsPage().ChangePhoneNumbers(0); })
+  user.Do(L"Anna's phones", [](ui::CDialog& d) { change_phones(d, 0); })
       .Press(ids::kPhoneAdd)
       .Type(host::tags::kPhoneNumberEdit, L"600777888")
       .Press(IDOK)
       .Do(L"the new number ticked, the first unticked",
           [](ui::CDialog& d) {
-            auto* list = d.GetDlgItemAs<ui::CListBox>(ids::kPhones);
-            ASSERT_EQ(list->GetCount(), 3);
-            EXPECT_EQ(list->GetText(2), L"600777888");
-            EXPECT_GT(list->GetSel(2), 0);
-            EXPECT_GT(list->GetSel(0), 0);
-            list->SetSel(0, FALSE);
+            CChoiceGrid& grid = phones(d);
+            ASSERT_EQ(grid.GetDataRowCount(), 3);
+            EXPECT_EQ(cell(grid, 2, L"tel_Numer"), L"600777888");
+            EXPECT_TRUE(grid.GetCheck(2));
+            EXPECT_TRUE(grid.GetCheck(0));
+            grid.SetCheck(0, false);
           })
       .Press(IDOK)
       .Do(L"the recipient's phones and line",
@@ -345,25 +479,24 @@ TEST_F(SmsWizardTest, ThePhoneDialogChoosesAddsAndOnCancelDeletesWhatItAdded) {
             EXPECT_EQ(r.Phones[0].PhoneNumber.to_wstring(), L"600100202");
             EXPECT_EQ(r.Phones[1].PhoneNumber.to_wstring(), L"600777888");
             EXPECT_GT(r.Phones[1].PhoneId.to_long(), 0);
-            EXPECT_EQ(sheet_of(d).RecipientsPage().GetDlgItemAs<ui::CListBox>(ids::kRecipients)->GetText(0),
-                      L"Anna Kowalska\tKontrahent\t600100202, 600777888");
+            EXPECT_EQ(cell(recipients(d), 0, L"PhoneNumbers"), L"600100202, 600777888");
+            EXPECT_TRUE(recipients(d).GetCheck(0));
           })
       // Untick everything of Ewa: no phones, an empty line end.
-      .Do(L"Ewa's phones", [](ui::CDialog& d) { sheet_of(d).RecipientsPage().ChangePhoneNumbers(2); })
-      .Do(L"untick", [](ui::CDialog& d) { d.GetDlgItemAs<ui::CListBox>(ids::kPhones)->SetSel(-1, FALSE); })
+      .Do(L"Ewa's phones", [](ui::CDialog& d) { change_phones(d, 2); })
+      .Do(L"untick", [](ui::CDialog& d) { phones(d).CheckAll(false); })
       .Press(IDOK)
       .Do(L"Ewa without phones",
           [](ui::CDialog& d) {
             EXPECT_TRUE(sheet_of(d).Data().source->Recipients()[2].Phones.empty());
-            EXPECT_EQ(sheet_of(d).RecipientsPage().GetDlgItemAs<ui::CListBox>(ids::kRecipients)->GetText(2),
-                      L"Ewa Zła\tKontrahent\t");
+            EXPECT_EQ(cell(recipients(d), 2, L"PhoneNumbers"), L"");
           })
       // A number added and the dialog cancelled: deleted again; a deletion
       // that keeps failing is tried a bounded number of times and named.
       .Do(L"Anna again", [](ui::CDialog& d) {
         host::payroll::clear_calls();
         host::payroll::fail_call(host::tags::CLSID_HostPhoneEditor, iid_of<IHostPhoneEditor>(), 5, E_FAIL, -1);
-        sheet_of(d).RecipientsPage().ChangePhoneNumbers(0);
+        change_phones(d, 0);
       })
       .Press(ids::kPhoneAdd)
       .Type(host::tags::kPhoneNumberEdit, L"600555444")
@@ -385,10 +518,10 @@ TEST_F(SmsWizardTest, APhoneAddedAndDeletedIsNotDeletedAgainARefusedDeletionIsTo
   user.Do(L"Anna's phones",
           [](ui::CDialog& d) {
             host::payroll::clear_calls();
-            sheet_of(d).RecipientsPage().ChangePhoneNumbers(0);
+            change_phones(d, 0);
           })
       // The phone editor refuses the first deletion (its answer is not 0).
-      .Do(L"the first row", [](ui::CDialog& d) { d.GetDlgItemAs<ui::CListBox>(ids::kPhones)->SetCurSel(0); })
+      .Do(L"the first row", [](ui::CDialog& d) { phones(d).SetCurrentRow(0); })
       .Press(ids::kPhoneDelete)
       .Answer(IDOK, L"Nie można usunąć numeru telefonu.")
       .Press(ids::kPhoneAdd)
@@ -396,7 +529,7 @@ TEST_F(SmsWizardTest, APhoneAddedAndDeletedIsNotDeletedAgainARefusedDeletionIsTo
       .Press(IDOK)
       .Do(L"the new row; its deletion accepted",
           [](ui::CDialog& d) {
-            d.GetDlgItemAs<ui::CListBox>(ids::kPhones)->SetCurSel(2);
+            phones(d).SetCurrentRow(2);
             host::payroll::fail_call(host::tags::CLSID_HostPhoneEditor, iid_of<IHostPhoneEditor>(), 5, S_OK, 1);
           })
       .Press(ids::kPhoneDelete)

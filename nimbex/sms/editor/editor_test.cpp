@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "host/itf/constants.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
 #include "host/payroll/itf.h"
@@ -12,6 +13,7 @@
 #include "host/tags/objects.h"
 #include "host/tags/recipients.h"
 #include "nimbex/sms/editor/smsdlg.h"
+#include "nimbex/sms/lists/lists.h"
 #include "nimbex/sms/manager/manager.h"
 #include "nimbex/sms/messages/message_testing.h"
 #include "nimbex/sms/messages/sms.h"
@@ -32,7 +34,6 @@ using com::Variant;
 namespace d = smsdlg;
 
 using testing::Msg;
-using Source = testing::ListServiceStub;
 
 class SmsEditorTest : public testing::SmsGatewayTest {
  protected:
@@ -42,6 +43,7 @@ class SmsEditorTest : public testing::SmsGatewayTest {
     UseSmsTemplates();
     UseSmsTemplateLookup();
     UseSmsEditor();
+    UseSmsLists();
     SmsGatewayTest::SetUp();
     for (DWORD c : register_classes_in_process()) cookies.push_back(c);
     for (DWORD c : host::tags::register_tag_objects()) cookies.push_back(c);
@@ -50,12 +52,14 @@ class SmsEditorTest : public testing::SmsGatewayTest {
     for (DWORD c : host::payroll::register_payroll_classes()) cookies.push_back(c);
     for (DWORD c : host::sync::register_objects()) cookies.push_back(c);
     host::payroll::clear_calls();
+    exec(L"INSERT INTO ui_Modul (uim_Id, uim_IdWzorca, uim_Nazwa, uim_ProgId) VALUES (1, NULL, N'SMS', N'Nimbex.X.1')");
     auto a = gateway->Account();
     a.balance = 100000;
     gateway->SetAccount(a);
     Parties();
   }
   void TearDown() override {
+    close_list();
     SetSmsWindowRunner(nullptr);
     for (DWORD c : cookies) com::revoke_class(c);
     SmsGatewayTest::TearDown();
@@ -106,28 +110,61 @@ class SmsEditorTest : public testing::SmsGatewayTest {
          L"', N'600100002', 0, 0, 0, 0, 0, 1, 11, 1, 1, '2026-12-18 09:00:00', 10, 1, 1, 1002)");
     return id;
   }
-  // Opens the message's window through its view, from a list (GUID_NULL:
-  // none), with the script; the view's answer.
-  HRESULT open(Msg& m, const CLSID& list, ui::ScriptDriver& script) {
-    ComPtr<Source> source;
-    if (list != GUID_NULL) {
-      source = com::make<Source>(list);
-      m.o->SetSourceService(source.get());
-    }
+  // Opens the message's window through its view, outside any list, with
+  // the script; the view's answer.
+  HRESULT open(Msg& m, ui::ScriptDriver& script) {
     ComPtr<IPtxItemView> view;
     EXPECT_EQ(m.item()->QueryInterface(IID_IPtxItemView, view.put_void()), S_OK);
     ComPtr<IUnknown> instance = CRtInstance::GetInstance();
     ui::DriverScope scope(script);
     HRESULT hr = view->OpenView(nullptr, instance.get());
-    auto failures = script.TakeFailures();
-    EXPECT_TRUE(failures.empty()) << com::to_utf8(failures.empty() ? L"" : failures[0]);
-    m.o->SetSourceService(nullptr);
+    expect_no_failures(script);
     return hr;
   }
+  static void expect_no_failures(ui::ScriptDriver& script) {
+    auto failures = script.TakeFailures();
+    EXPECT_TRUE(failures.empty()) << com::to_utf8(failures.empty() ? L"" : failures[0]);
+  }
+  // Opens a list's window as the host opens its module.
+  CSmsListView& open_list(const CLSID& list) {
+    close_list();
+    EXPECT_EQ(CoCreateInstance(list, nullptr, CLSCTX_ALL, IID_IErpService, list_.put_void()), S_OK);
+    EXPECT_EQ(list_->SetModuleId(1), S_OK);
+    IUnknown* provider = static_cast<IPtxInstance*>(instance.get());
+    EXPECT_EQ(list_.query<IPtxService>()->Init(provider, Variant()), S_OK);
+    EXPECT_EQ(list_.query<IPtxServiceView>()->CreateView(static_cast<IPtxWnd*>(&instance->window()), provider), S_OK)
+        << com::to_utf8(com::take_error_description());
+    auto* w = dynamic_cast<CSmsListView*>(dynamic_cast<CSmsListService*>(list_.get())->GetView());
+    EXPECT_NE(w, nullptr);
+    EXPECT_EQ(w->RefreshView(), S_OK);
+    return *w;
+  }
+  void close_list() {
+    if (list_) list_.query<IPtxServiceView>()->CloseView();
+    list_.reset();
+  }
+  // Runs a row command (edit, show or duplicate) of the list's window on
+  // the message's row with the script; the command's answer.
+  HRESULT from_list(const CLSID& list, LONG id, UINT command, ui::ScriptDriver& script) {
+    CSmsListView& w = open_list(list);
+    CBaseGrid* grid = w.GetGrid();
+    const int row = grid->FindRow(Variant(int32_t{id}));
+    EXPECT_GE(row, 0) << "message " << id << " is not in the list";
+    grid->SetCurrentRow(row);
+    HRESULT hr;
+    {
+      ui::DriverScope scope(script);
+      hr = w.RunRowCommand(command);
+    }
+    expect_no_failures(script);
+    return hr;
+  }
+  // Edits a stored message: from a list's window, or alone (GUID_NULL).
   HRESULT open_stored(LONG id, const CLSID& list, ui::ScriptDriver& script) {
+    if (list != GUID_NULL) return from_list(list, id, ID_PTX_OBJECT_EDIT, script);
     Msg m;
     EXPECT_EQ(m.item()->Load(factory(), Variant(int32_t{id})), S_OK) << com::to_utf8(com::take_error_description());
-    return open(m, list, script);
+    return open(m, script);
   }
   std::wstring column(LONG id, const wchar_t* name) {
     auto rs = conn()->Execute(std::wstring(L"SELECT ") + name + L" FROM sms_Messages WHERE smsm_Id = " +
@@ -147,7 +184,13 @@ class SmsEditorTest : public testing::SmsGatewayTest {
 
   std::vector<DWORD> cookies;
   ComPtr<IUnknown> factory_;
+  ComPtr<IErpService> list_;
 };
+
+// The suites run as tests of their own: the window opened from the lists,
+// its text, and its recipients.
+class SmsEditorListsTest : public SmsEditorTest {};
+class SmsEditorTextTest : public SmsEditorTest {};
 
 TEST_F(SmsEditorTest, EachRecipientKindWritesItsColumnsAndTheFirstNumberOfItsOrder) {
   struct Case {
@@ -177,7 +220,7 @@ TEST_F(SmsEditorTest, EachRecipientKindWritesItsColumnsAndTheFirstNumberOfItsOrd
         EXPECT_EQ(items(dlg, d::kPhone), (std::vector<std::wstring>{L"600100002", L"600100003", L"600100001"}));
       });
     script.Press(IDOK);
-    ASSERT_EQ(open(m, GUID_NULL, script), S_OK) << com::to_utf8(com::take_error_description());
+    ASSERT_EQ(open(m, script), S_OK) << com::to_utf8(com::take_error_description());
     const LONG id = last_id();
     EXPECT_EQ(column(id, L"smsm_ClientId"), c.clientId);
     EXPECT_EQ(column(id, L"smsm_ClientType"), c.type);
@@ -193,7 +236,7 @@ TEST_F(SmsEditorTest, EachRecipientKindWritesItsColumnsAndTheFirstNumberOfItsOrd
   ASSERT_EQ(typed.item()->New(factory(), Variant()), S_OK);
   ui::ScriptDriver script;
   script.Type(d::kRecipient, L"KOWAL").Type(d::kPhone, L"600 999 888").Type(d::kText, L"Tekst").Press(IDOK);
-  ASSERT_EQ(open(typed, GUID_NULL, script), S_OK);
+  ASSERT_EQ(open(typed, script), S_OK);
   EXPECT_EQ(column(last_id(), L"smsm_ClientId"), L"10");
   EXPECT_EQ(column(last_id(), L"smsm_ClientPhoneId"), L"<null>");
   EXPECT_EQ(column(last_id(), L"smsm_ClientPhoneNo"), L"600999888");
@@ -201,12 +244,12 @@ TEST_F(SmsEditorTest, EachRecipientKindWritesItsColumnsAndTheFirstNumberOfItsOrd
   ASSERT_EQ(none.item()->New(factory(), Variant()), S_OK);
   ui::ScriptDriver nobody;
   nobody.Type(d::kPhone, L"600999777").Type(d::kText, L"Tekst").Press(IDOK);
-  ASSERT_EQ(open(none, GUID_NULL, nobody), S_OK);
+  ASSERT_EQ(open(none, nobody), S_OK);
   for (const wchar_t* c : {L"smsm_ClientId", L"smsm_ClientType", L"smsm_ClientAddressId", L"smsm_ClientPhoneId"})
     EXPECT_EQ(column(last_id(), c), L"<null>") << com::to_utf8(c);
 }
 
-TEST_F(SmsEditorTest, TheListAMessageComesFromDecidesWhatSavingDoes) {
+TEST_F(SmsEditorListsTest, TheListAMessageComesFromDecidesWhatSavingDoes) {
   // The outbox: "Zapisz" withdraws to the drafts, "Wyślij" keeps it waiting.
   const LONG saved = stored(sms::PendingSend), sent = stored(sms::PendingSend);
   {
@@ -220,6 +263,9 @@ TEST_F(SmsEditorTest, TheListAMessageComesFromDecidesWhatSavingDoes) {
   }
   EXPECT_EQ(column(saved, L"smsm_CurrentStatus"), L"1");
   EXPECT_EQ(column(saved, L"smsm_Remarks"), L"uwaga");
+  // The withdrawal stamps who changed it and when.
+  EXPECT_NE(column(saved, L"smsm_ModifierId"), L"<null>");
+  EXPECT_NE(column(saved, L"smsm_Modified"), L"<null>");
   {
     ui::ScriptDriver script;
     script.Press(d::kSend);
@@ -243,22 +289,30 @@ TEST_F(SmsEditorTest, TheListAMessageComesFromDecidesWhatSavingDoes) {
   EXPECT_EQ(column(delivered, L"smsm_CurrentStatus"), L"4");
   EXPECT_EQ(column(delivered, L"smsm_Remarks"), L"po wysyłce");
   {
-    Msg copy;
-    ASSERT_EQ(copy.item()->CopyAsNew(factory(), Variant(int32_t{delivered})), S_OK)
-        << com::to_utf8(com::take_error_description());
     ui::ScriptDriver script;
     script.Do(L"the copy keeps the number of the original", [](ui::CDialog& dlg) {
+      EXPECT_EQ(window(dlg).ListKind(), kSmsFromSent);
       EXPECT_EQ(dlg.GetDlgItemText(d::kPhone), L"600100002");
     });
     script.Press(IDOK);
-    ASSERT_EQ(open(copy, CLSID_CoSMSSentSvc, script), S_OK) << com::to_utf8(com::take_error_description());
-    Variant copied;
-    ComPtr<IPtxData> data;
-    ASSERT_EQ(copy.item()->QueryInterface(IID_IPtxData, data.put_void()), S_OK);
-    ASSERT_EQ(data->GetId(&copied), S_OK);
-    ASSERT_NE(copied.to_long(), delivered);
-    EXPECT_EQ(column(copied.to_long(), L"smsm_CurrentStatus"), L"1");
-    EXPECT_EQ(column(copied.to_long(), L"smsm_ClientPhoneId"), L"1002");
+    ASSERT_EQ(from_list(CLSID_CoSMSSentSvc, delivered, ID_PTX_OBJECT_DUPLICATE, script), S_OK)
+        << com::to_utf8(com::take_error_description());
+    ASSERT_EQ(scalar(L"SELECT COUNT(*) FROM sms_Messages"), 4);
+    const LONG copied = scalar(L"SELECT smsm_Id FROM sms_Messages WHERE smsm_Id NOT IN (" + std::to_wstring(saved) +
+                               L", " + std::to_wstring(sent) + L", " + std::to_wstring(delivered) + L")");
+    EXPECT_EQ(column(copied, L"smsm_CurrentStatus"), L"1");
+    EXPECT_EQ(column(copied, L"smsm_ClientPhoneId"), L"1002");
+    EXPECT_EQ(column(delivered, L"smsm_CurrentStatus"), L"4");
+  }
+  // Shown from the sent list: nothing to change, nothing to send.
+  {
+    ui::ScriptDriver script;
+    script.Do(L"viewing", [](ui::CDialog& dlg) {
+      EXPECT_EQ(window(dlg).ListKind(), kSmsFromSent);
+      EXPECT_FALSE(dlg.GetDlgItem(d::kSend)->IsShown());
+    });
+    script.Press(IDCANCEL);
+    EXPECT_EQ(from_list(CLSID_CoSMSSentSvc, delivered, ID_PTX_OBJECT_SHOW, script), S_FALSE);
   }
   // No list: a draft stays a draft.
   const LONG draft = stored(sms::Draft);
@@ -268,7 +322,90 @@ TEST_F(SmsEditorTest, TheListAMessageComesFromDecidesWhatSavingDoes) {
   EXPECT_EQ(column(draft, L"smsm_CurrentStatus"), L"1");
 }
 
-TEST_F(SmsEditorTest, ATooLongTextIsCutOnOkAndKeptOnCancelAndPolishLettersFlattened) {
+// A service that can no longer say which it is.
+class GoneService final : public com::Object<IPersist> {
+ public:
+  HRESULT GetClassID(CLSID*) override { return E_UNEXPECTED; }
+};
+
+TEST_F(SmsEditorListsTest, AMessageOfAListWhoseServiceIsGoneOpensAsFromNoList) {
+  const LONG id = stored(sms::PendingSend);
+  Msg m;
+  ASSERT_EQ(m.item()->Load(factory(), Variant(int32_t{id})), S_OK);
+  ComPtr<IPtxSourceService> wants;
+  ASSERT_EQ(m.item()->QueryInterface(iid_of<IPtxSourceService>(), wants.put_void()), S_OK);
+  ASSERT_EQ(wants->SetSourceService(com::make<GoneService>().get()), S_OK);
+  ui::ScriptDriver script;
+  script.Do(L"no list", [](ui::CDialog& dlg) {
+    EXPECT_EQ(window(dlg).ListKind(), kSmsFromNone);
+    EXPECT_EQ(dlg.GetDefID(), IDOK);
+  });
+  script.Press(IDOK);
+  ASSERT_EQ(open(m, script), S_OK) << com::to_utf8(com::take_error_description());
+  // Not withdrawn: the outbox's rule needs the outbox.
+  EXPECT_EQ(column(id, L"smsm_CurrentStatus"), L"2");
+}
+
+TEST_F(SmsEditorListsTest, AMessageOfAnEarlierTariffOrSenderIsToldSo) {
+  const LONG same = stored(sms::Draft);
+  {
+    ui::ScriptDriver script;
+    script.Do(L"the current tariff: nothing told", [](ui::CDialog& dlg) {
+      EXPECT_EQ(dlg.GetDlgItem(d::kBackground)->GetBalloon().text, L"");
+    });
+    script.Press(IDCANCEL);
+    EXPECT_EQ(open_stored(same, CLSID_CoSMSDraftsSvc, script), S_FALSE);
+  }
+  // A new sender name makes a new tariff row.
+  exec(L"INSERT INTO sms_TariffHist VALUES (2, N'STANDARD', N'FIRMA', 0, 160, 6, 70, 3)");
+  ui::ScriptDriver script;
+  script.Do(L"told at the window's panel", [](ui::CDialog& dlg) {
+    const auto& b = dlg.GetDlgItem(d::kBackground)->GetBalloon();
+    EXPECT_EQ(b.title, L"Informacja");
+    EXPECT_EQ(b.text, L"Zmieniono rodzaj taryfy wiadomości i\\lub nazwę nadawcy.");
+  });
+  script.Press(IDOK);
+  ASSERT_EQ(open_stored(same, CLSID_CoSMSDraftsSvc, script), S_OK) << com::to_utf8(com::take_error_description());
+  EXPECT_EQ(column(same, L"smsm_TariffId"), L"2");
+}
+
+TEST_F(SmsEditorTextTest, AnAutotextGoesInAtTheCaretOrOverTheSelectionAndCtrlQGoesToTheEnd) {
+  const LONG id = stored(sms::Draft, L"Dla X, pozdrawiam");
+  ui::ScriptDriver script;
+  script.Press(d::kAutotexts);
+  script.Do(L"the X chosen", [](ui::CDialog& dlg) {
+    dynamic_cast<ui::CEdit*>(dlg.GetDlgItem(d::kText))->SetSel(4, 5);
+  });
+  script.Choose(d::kTree, L"Nazwa");
+  script.Do(L"the name in place of the X, the caret after it", [](ui::CDialog& dlg) {
+    auto* text = dynamic_cast<ui::CEdit*>(dlg.GetDlgItem(d::kText));
+    EXPECT_EQ(text->GetWindowText(), L"Dla Kowal, pozdrawiam");
+    int start = 0, end = 0;
+    text->GetSel(start, end);
+    EXPECT_EQ(start, 9);
+    EXPECT_EQ(end, 9);
+    EXPECT_EQ(window(dlg).CounterText(), L"21/160 [1/6]");
+    text->SetSel(0, 0);
+  });
+  script.Choose(d::kTree, L"Nazwa");
+  script.Do(L"at the caret", [](ui::CDialog& dlg) {
+    EXPECT_EQ(dlg.GetDlgItemText(d::kText), L"KowalDla Kowal, pozdrawiam");
+  });
+  script.Key(d::kRemarks, 'Q', MOD_CONTROL);
+  script.Do(L"Ctrl+Q: the text, its end", [](ui::CDialog& dlg) {
+    auto* text = dynamic_cast<ui::CEdit*>(dlg.GetDlgItem(d::kText));
+    EXPECT_TRUE(ui::CWnd::GetFocus() == text);
+    int start = 0, end = 0;
+    text->GetSel(start, end);
+    EXPECT_EQ(start, 26);
+    EXPECT_EQ(end, 26);
+  });
+  script.Press(IDOK);
+  ASSERT_EQ(open_stored(id, GUID_NULL, script), S_OK) << com::to_utf8(com::take_error_description());
+  EXPECT_EQ(column(id, L"smsm_Content"), L"KowalDla Kowal, pozdrawiam");
+}
+
+TEST_F(SmsEditorTextTest, ATooLongTextIsCutOnOkAndKeptOnCancelAndPolishLettersFlattened) {
   exec(L"INSERT INTO sms_TariffHist VALUES (2, N'MINI', N'', 0, 10, 5, 1, 1)");
   const LONG id = stored(sms::Draft, L"Krótko");
   exec(L"UPDATE sms_Messages SET smsm_TariffId = 2 WHERE smsm_Id = " + std::to_wstring(id));
@@ -300,7 +437,7 @@ TEST_F(SmsEditorTest, ATooLongTextIsCutOnOkAndKeptOnCancelAndPolishLettersFlatte
   EXPECT_EQ(column(id, L"smsm_Content"), L"Zazolc ges");
 }
 
-TEST_F(SmsEditorTest, AVanishedPhoneTakesTheFirstAndAClearedScheduleIsRemoved) {
+TEST_F(SmsEditorTextTest, AVanishedPhoneTakesTheFirstAndAClearedScheduleIsRemoved) {
   const LONG id = stored(sms::Draft);
   exec(L"UPDATE sms_Messages SET smsm_ClientPhoneId = 999, smsm_ClientPhoneNo = N'600000000', "
        L"smsm_ScheduledSend = '2026-12-20 14:30:00' WHERE smsm_Id = " + std::to_wstring(id));
@@ -359,7 +496,7 @@ TEST_F(SmsEditorTest, StaffIsOfferedWithTheCrmOrWhenViewingAndCommandsNeedARecor
   script.Choose(d::kKind, L"Wspólnik");
   script.Press(d::kRecipientLink).ChooseMenuItem(kRecipientShow).Answer(IDOK, L"Nie wybrano wspólnika.");
   script.Press(IDCANCEL);
-  EXPECT_EQ(open(m, GUID_NULL, script), S_FALSE);
+  EXPECT_EQ(open(m, script), S_FALSE);
   EXPECT_TRUE(host::payroll::calls(host::tags::CLSID_HostPartner).empty());
 
   exec(L"INSERT INTO host_Uprawnienie VALUES (2, 16, 1, NULL)");
@@ -368,7 +505,7 @@ TEST_F(SmsEditorTest, StaffIsOfferedWithTheCrmOrWhenViewingAndCommandsNeedARecor
   ui::ScriptDriver crm;
   crm.Do(L"staff with the CRM", [](ui::CDialog& dlg) { EXPECT_EQ(items(dlg, d::kKind).back(), L"Personel"); });
   crm.Press(IDCANCEL);
-  EXPECT_EQ(open(n, GUID_NULL, crm), S_FALSE);
+  EXPECT_EQ(open(n, crm), S_FALSE);
 }
 
 TEST_F(SmsEditorTest, TheInformatorShowsTheChosenContractorAfterItsRight) {
@@ -411,7 +548,7 @@ TEST_F(SmsEditorTest, AddingAPhoneKeepsItOnlyWhenTheRecipientsNumbersGrew) {
   EXPECT_EQ(locks(), 0);
 }
 
-TEST_F(SmsEditorTest, AnOutboxMessageWhoseAnswerWasLostIsDeliveredOnceAfterItsRemarksChanged) {
+TEST_F(SmsEditorListsTest, AnOutboxMessageWhoseAnswerWasLostIsDeliveredOnceAfterItsRemarksChanged) {
   const LONG id = stored(sms::PendingSend);
   {
     sms::GatewayFaults lost;
@@ -459,7 +596,7 @@ TEST_F(SmsEditorTest, AnOutboxMessageWhoseAnswerWasLostIsDeliveredOnceAfterItsRe
   EXPECT_EQ(column(other, L"smsm_Guid"), L"<null>");
 }
 
-TEST_F(SmsEditorTest, HandingOverNeedsItsRight) {
+TEST_F(SmsEditorListsTest, HandingOverNeedsItsRight) {
   exec(L"INSERT INTO host_Uprawnienie VALUES (0, 9814, 0, N'Brak prawa do przekazania.')");
   const LONG id = stored(sms::Draft);
   ui::ScriptDriver script;
@@ -469,7 +606,7 @@ TEST_F(SmsEditorTest, HandingOverNeedsItsRight) {
   EXPECT_EQ(column(id, L"smsm_CurrentStatus"), L"1");
 }
 
-TEST_F(SmsEditorTest, AutotextsComeFromTheRecipientAndTheirPanelIsRemembered) {
+TEST_F(SmsEditorTextTest, AutotextsComeFromTheRecipientAndTheirPanelIsRemembered) {
   const LONG id = stored(sms::Draft, L"Dla ");
   ui::ScriptDriver script;
   script.Do(L"the panel starts hidden", [](ui::CDialog& dlg) {
@@ -630,7 +767,7 @@ TEST_F(SmsEditorTest, TheManagerStartsAMessageForAnAddressADueOrADocumentInItsWi
   EXPECT_EQ(locks(), 0);
 }
 
-TEST_F(SmsEditorTest, ATemplateFromTheListReplacesTheTextWithItsTagsFilledAndItsSettings) {
+TEST_F(SmsEditorListsTest, ATemplateFromTheListReplacesTheTextWithItsTagsFilledAndItsSettings) {
   exec(L"INSERT INTO sl_KategorieSMS VALUES (6, N'Stara', 0)");
   exec(L"INSERT INTO sms_Templates VALUES (801, N'Ogólny', 0, N'Dzień dobry', 0, 0, NULL, NULL)");
   exec(L"INSERT INTO sms_Templates VALUES (802, N'Klienta', 1, N'Witaj [Adresat::Nazwa]', 1, 0, 6, N'z szablonu')");
@@ -696,7 +833,7 @@ TEST_F(SmsEditorTest, ATemplateFromTheListReplacesTheTextWithItsTagsFilledAndIts
   general.PickRow(smslookup::kGrid, 0).Press(IDOK);
   general.Do(L"taken as it is", [](ui::CDialog& dlg) { EXPECT_EQ(dlg.GetDlgItemText(d::kText), L"Dzień dobry"); });
   general.Press(IDCANCEL);
-  EXPECT_EQ(open(none, GUID_NULL, general), S_FALSE);
+  EXPECT_EQ(open(none, general), S_FALSE);
 }
 
 }  // namespace

@@ -644,6 +644,9 @@ void CSMSDlg::OnFirstShow() {
     focus = &recipients_.Edit();
   }
   if (focus) focus->SetFocus();
+  if (message_.TariffChanged())
+    if (::ui::CWnd* panel = GetDlgItem(d::kBackground))
+      panel->ShowBalloon(L"Informacja", L"Zmieniono rodzaj taryfy wiadomości i\\lub nazwę nadawcy.");
   ApplyDiacritics(false);
 }
 
@@ -655,6 +658,7 @@ BOOL CSMSDlg::PreTranslateMessage(MSG* msg) {
     ::ui::CWnd* focus = ::ui::CWnd::GetFocus();
     if (ctrl && key == 'Q') {
       text_.SetFocus();
+      text_.SetSel(-1, -1);
       return TRUE;
     }
     if (key == kF3) {

@@ -261,14 +261,20 @@ void UseSmsAccountHooks() {
 
 HRESULT UpdateAccountFromSendResponse(const sms::TextMessagesResponse& r, LONG* tariffId) {
   if (!tariffId) return E_POINTER;
-  if (r.UpdateTariffInfo != VARIANT_TRUE) return S_FALSE;
-  return update_account(r.Balance, r.Tariff, r.UsedSenderName, true, tariffId);
+  // A refusal for an expired or used-up account reports the account as it is.
+  const bool usedUp = r.ErrorCode == sms::LicExpired;
+  if (r.UpdateTariffInfo != VARIANT_TRUE && !usedUp) return S_FALSE;
+  HRESULT hr = update_account(r.Balance, r.Tariff, r.UsedSenderName, true, tariffId);
+  if (SUCCEEDED(hr)) StartSMSTimers();
+  return hr;
 }
 
 HRESULT UpdateAccountFromStatusResponse(const sms::TextMessageStatusResponse& r, LONG* tariffId) {
   if (!tariffId) return E_POINTER;
   if (r.UpdateTariffInfo != VARIANT_TRUE) return S_FALSE;
-  return update_account(r.Balance, r.Tariff, nullptr, false, tariffId);
+  HRESULT hr = update_account(r.Balance, r.Tariff, nullptr, false, tariffId);
+  if (SUCCEEDED(hr)) StartSMSTimers();
+  return hr;
 }
 
 }  // namespace nimbex

@@ -13,9 +13,12 @@
 // failed step are not written.
 //
 // The UpdateAccountFrom... helpers store the account state a send or status
-// answer carries when its UpdateTariffInfo is -1 (else S_FALSE, nothing
-// done), the rest taken from the stored row (read through the host's record
-// of kind 296); a failed save is returned and leaves the tariff id as it was.
+// answer carries when its UpdateTariffInfo is -1, or when a send was refused
+// for an expired or used-up account (1004) (else S_FALSE, nothing done), the
+// rest taken from the stored row (read through the host's record of kind
+// 296), and then switch the timers as the stored account says
+// (StartSMSTimers); a failed save is returned and leaves the tariff id as it
+// was.
 #pragma once
 
 #include "host/sms/itf.h"

@@ -88,6 +88,11 @@ HRESULT CCoSMS::QueryExtraInterface(REFIID riid, void** ppv) {
     AddRef();
     return S_OK;
   }
+  if (riid == iid_of<IPtxSourceService>()) {
+    *ppv = static_cast<IPtxSourceService*>(this);
+    AddRef();
+    return S_OK;
+  }
   return CComPtxObjectWith::QueryExtraInterface(riid, ppv);
 }
 
@@ -133,7 +138,8 @@ HRESULT CCoSMS::ReadData() {
     if (status >= sms::Sent && status <= sms::SentWithUnknownResult) return S_OK;
     com::throw_if_failed(GetFieldLong(L"smsm_TariffId", &tariff));
     const LONG current = GetCurrentTariffId(GetDataConnection());
-    if (tariff != current) com::throw_if_failed(PutFieldLong(L"smsm_TariffId", current));
+    tariff_changed_ = tariff != current;
+    if (tariff_changed_) com::throw_if_failed(PutFieldLong(L"smsm_TariffId", current));
     return S_OK;
   });
 }
@@ -157,7 +163,8 @@ HRESULT CCoSMS::CopyDataFrom(IPtxDataSet*) {
     LONG tariff = 0;
     com::throw_if_failed(GetFieldLong(L"smsm_TariffId", &tariff));
     const LONG current = GetCurrentTariffId(connection);
-    if (tariff != current) {
+    tariff_changed_ = tariff != current;
+    if (tariff_changed_) {
       com::throw_if_failed(PutFieldLong(L"smsm_TariffId", current));
       SmsLimits limits(connection);
       limits.LoadAccountState();

@@ -86,19 +86,26 @@ enum SmsSourceKind : LONG { kSmsFromNone = 0, kSmsFromDrafts = 1, kSmsFromOutbox
 // The whole text matches "^(\+48)?[0-9]{9}$".
 bool IsValidSmsPhoneNumber(const std::wstring& text);
 
-class CCoSMS : public CComPtxObjectWith<CComPtxObject, ISMS> {
+class CCoSMS : public CComPtxObjectWith<CComPtxObject, ISMS, IPtxSourceService> {
  public:
   CCoSMS();
   ~CCoSMS() override;
   HRESULT GetClassId(CLSID* clsid) override;
 
-  // The list service the message was opened from (its IPersist class id
-  // tells which); none clears it.
-  void SetSourceService(IUnknown* service) { source_ = service; }
+  // IPtxSourceService: the list service the message was opened from (its
+  // IPersist class id tells which); none clears it.
+  HRESULT SetSourceService(IUnknown* service) override {
+    source_ = service;
+    return S_OK;
+  }
   LONG GetSmsSourceKind() const;
 
   // Whether the object is a copy of another message (copy-as-new).
   bool IsCopy() const { return copied_; }
+  // Whether the message was written under another tariff or sender name
+  // than the current one and took the current tariff when it was loaded or
+  // copied.
+  bool TariffChanged() const { return tariff_changed_; }
   // The stamp switch: on at construction; the editor turns it off while it saves.
   bool StampSwitch() const { return stamp_; }
   void SetStampSwitch(bool on) { stamp_ = on; }
@@ -181,6 +188,7 @@ class CCoSMS : public CComPtxObjectWith<CComPtxObject, ISMS> {
   com::ComPtr<IUnknown> source_;
   bool stamp_ = true;
   bool copied_ = false;
+  bool tariff_changed_ = false;
   bool remembered_flag_ = false;
   com::Variant remembered_[3];
 };

@@ -406,6 +406,33 @@ TEST_F(SmsSendTest, ServiceErrorCodesFailTheSendAndLeaveTheMessageWaiting) {
   EXPECT_EQ(locks(), 0);
 }
 
+TEST_F(SmsSendTest, AUsedUpAccountStoresTheBalanceTheServiceReportsAndStopsTheTimers) {
+  // The service took the last message; the stored row still counts five.
+  auto a = gateway->Account();
+  a.balance = 1;
+  gateway->SetAccount(a);
+  exec(L"UPDATE sms_Params SET sms_Active = 1, sms_ExpirationDate = '2099-01-01 00:00:00', sms_SendIntervalSec = 60");
+  auto balance = [&] { return scalar(L"SELECT sms_CurrentBalance FROM sms_Params"); };
+  const LONG first = submitted();
+  {
+    Msg m;
+    load(m, first);
+    ASSERT_EQ(m.sms()->SendMessage(), S_OK) << com::to_utf8(com::take_error_description());
+  }
+  EXPECT_EQ(balance(), 0) << "a send reports the balance it took";
+  exec(L"UPDATE sms_Params SET sms_CurrentBalance = 5");
+  const size_t switches = instance->window().sms_timer_switches().size();
+  const LONG second = submitted();
+  Msg m;
+  load(m, second);
+  EXPECT_EQ(m.sms()->SendMessage(), SMS_E_EXPIRED);
+  com::take_error_description();
+  EXPECT_EQ(balance(), 0);
+  const auto& after = instance->window().sms_timer_switches();
+  ASSERT_EQ(after.size(), switches + 1);
+  EXPECT_EQ(after.back(), std::make_pair(VARIANT_FALSE, VARIANT_FALSE));
+}
+
 TEST_F(SmsSendTest, TheStatusIsCheckedFiveMinutesAfterTheSendOrTheLastCheck) {
   const LONG id = submitted();
   Msg m;

@@ -56,7 +56,17 @@ bool CBroEdit::Undo() {
 }
 
 void CBroEdit::ReplaceSelection(std::wstring_view text) {
-  Change((selectedAll_ ? std::wstring() : GetWindowText()) + std::wstring(text));
+  if (selectedAll_) {
+    Change(std::wstring(text));
+    return;
+  }
+  std::wstring all = GetWindowText();
+  int start = 0, end = 0;
+  GetSel(start, end);
+  all.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
+  Change(all);
+  const int caret = start + static_cast<int>(text.size());
+  SetSel(caret, caret);
 }
 
 void CBroEdit::SelectAll() { selectedAll_ = !GetWindowText().empty(); }

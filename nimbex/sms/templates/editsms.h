@@ -57,7 +57,7 @@ class CBroEdit : public ui::CEdit {
   bool Undo();
   bool CanUndo() const { return hasUndo_; }
   // Puts text in place of the selection (the whole text when it is wholly
-  // selected), else at the caret, the end of the text.
+  // selected) or at the caret; the caret stands after it.
   void ReplaceSelection(std::wstring_view text);
   // Ctrl+A.
   void SelectAll();

@@ -288,18 +288,23 @@ HRESULT CSMSTagFiller::GetTagValue(CrmTag tag, std::wstring& value) {
   });
 }
 
+// Each object on its own: one that fails to load stays missing, so that only
+// its own tags fail (and vanish), never the others of the text.
 HRESULT CSMSTagFiller::LoadObjects() {
   if (loaded_) return S_FALSE;
   loaded_ = true;
-  return com::guard([&]() -> HRESULT {
-    HRESULT hr = S_OK;
-    if (transaction_id_ > 0 && FAILED(hr = LoadTransaction(transaction_id_))) return hr;
-    if (party_id_ > 0 && FAILED(hr = LoadParty(party_type_, party_id_))) return hr;
-    if (task_id_ > 0 && FAILED(hr = LoadCrmTask(task_id_))) return hr;
-    if (due_id_ > 0 && FAILED(hr = LoadDue())) return hr;
-    if (document_id_ > 0 && FAILED(hr = LoadDocument())) return hr;
-    return S_OK;
-  });
+  auto load = [](com::ComPtr<IPtxItem>& object, auto&& run) {
+    if (FAILED(com::guard(run))) {
+      object = nullptr;
+      com::take_error_description();
+    }
+  };
+  if (transaction_id_ > 0) load(transaction_, [&] { return LoadTransaction(transaction_id_); });
+  if (party_id_ > 0) load(party_, [&] { return LoadParty(party_type_, party_id_); });
+  if (task_id_ > 0) load(task_, [&] { return LoadCrmTask(task_id_); });
+  if (due_id_ > 0) load(due_, [&] { return LoadDue(); });
+  if (document_id_ > 0) load(document_, [&] { return LoadDocument(); });
+  return S_OK;
 }
 
 HRESULT CSMSTagFiller::EnsureObject(LONG kind) {

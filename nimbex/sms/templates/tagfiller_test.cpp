@@ -146,8 +146,8 @@ class TagFillerTest : public ::testing::Test {
     exec(L"INSERT INTO dok_Pozycja VALUES (2, 70, 7, 2, N'1 szt.', NULL, NULL, 23, 1234.5, 1518.44)");
     // The company.
     exec(L"UPDATE pd__Podmiot SET pd_Regon = N'140000000', pd_FormaPrawna = 5 WHERE pd_Id = 1");
-    address(10000, 1, 0, L", adr_Nazwa, adr_Gmina, adr_IdWojewodztwo, adr_IdPanstwo",
-            L", N'Firma Testowa', N'Wola', 1, 1");
+    address(10000, 1, 8, L", adr_Nazwa, adr_Gmina, adr_IdWojewodztwo, adr_IdPanstwo",
+            L", N'Firma Testowa', N'Wola', 1, 1", 0);
     // CRM tasks: 80 from a Wednesday to a Thursday with two clients, one of
     // them unknown; 81 without dates, of kind 4, without subtype.
     exec(L"INSERT INTO crm_Zadanie (zd_Id, zd_Rodzaj, zd_IdPodtypu, zd_Start, zd_Koniec, zd_Temat, zd_IdOsobyAdres, "
@@ -372,16 +372,19 @@ INSTANTIATE_TEST_SUITE_P(
         // A value holding a tag's full text keeps it literally.
         Case{L"[Adresat::Nazwa]!", {kTagNamed}, L"[Firma::Nazwa] Sp. j.!", false},
         Case{L"[Adresat::Ulica]", {kTagNamed}, L"ul.Polna 7", false},
-        // A client kind outside 1, 2, 3, 4, 8: no party; the first catalogue tag
-        // of the text (whatever its group), the party's and the due's fail.
+        // A client kind outside 1, 2, 3, 4, 8: no party; only the party's tags
+        // fail, the due's and the others of the text are filled.
         Case{L"[Teraz::Godzina]|[Adresat::Nazwa]|[Naleznosc::Numer]|[Teraz::Data]",
              {{kTagClientAddress, 120}, {kTagDue, 60}},
-             L"14:05|||04-06-2025",
+             L"14:05||FS 1/2025|04-06-2025",
              true},
         Case{L"[Naleznosc::Numer]|[Teraz::Godzina]|[Teraz::Data]",
              {{kTagClientAddress, 120}, {kTagDue, 60}},
-             L"|14:05|",
-             true}));
+             L"FS 1/2025|14:05|04-06-2025",
+             false},
+        // A due that is gone: its tags are empty, the party's are filled.
+        Case{L"[Adresat::Ulica]|[Naleznosc::Numer]|[Teraz::Godzina]", {kTagNamed, {kTagDue, 99}},
+             L"ul.Polna 7||14:05", true}));
 
 TEST_F(TagFillerTest, TheResultIsFilledOncePerText) {
   CSMSTagFiller f;

@@ -15,8 +15,8 @@
 // have been read already).
 //
 // Kinds 2 and 1024 need the host's financial year and lock date
-// (IHostFinancialYear, IHostLockDate): without them kind 2 gives no condition
-// and kind 1024 today to today.
+// (IHostFinancialYear, IHostLockDate of host/itf/periods.h): without them
+// kind 2 gives no condition and kind 1024 today to today.
 #pragma once
 
 #include <functional>
@@ -24,39 +24,10 @@
 #include <string_view>
 
 #include "host/itf/itf.h"
+#include "host/itf/periods.h"
 #include "platform/com/ptr.h"
 #include "platform/ui/wnd.h"
 #include "varimo/dates.h"
-
-// The host interfaces of kinds 2 and 1024.
-// The host's financial year: slot 6 (with 0 and 0) the end of the locked
-// period as a date VARIANT; slot 10 the first and last day of the current
-// financial year.
-struct IHostFinancialYear : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT GetLockedPeriodEnd(LONG a, LONG b, VARIANT* end) = 0;
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT GetFinancialYear(DATE* first, DATE* last) = 0;
-
- protected:
-  ~IHostFinancialYear() = default;
-};
-PAVENTO_IID(IHostFinancialYear, "{D92C144A-CCFC-44F6-84ED-A6705DDAAF88}");
-
-// The host's lock date: slot 5, empty or NULL when there is none.
-struct IHostLockDate : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT GetLockDate(VARIANT* date) = 0;
-
- protected:
-  ~IHostLockDate() = default;
-};
-PAVENTO_IID(IHostLockDate, "{B7F7EEAD-A12F-4736-91DF-6D5485C896B8}");
 
 namespace nimbex {
 

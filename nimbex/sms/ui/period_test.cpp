@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "base/service/filterpanel.h"
+#include "host/instance.h"
+#include "host/instance_testdb.h"
 #include "platform/com/api.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/dlg_period.h"
+#include "varimo/rtinstance.h"
 
 namespace nimbex {
 namespace {
@@ -90,6 +93,56 @@ TEST_F(PeriodTest, ConditionsOnAColumn) {
   EXPECT_EQ(f.GetCondition(L"x", L"'2026-01-01'"), L"x>'2026-01-01'");
   f.SetKind(period::kDay);
   EXPECT_EQ(f.GetCondition(L"x", L"ignored"), L"x= '2026-12-14 00:00:00'");
+}
+
+// The host's financial year and lock date, through the running instance.
+class PeriodHostTest : public PeriodTest {
+ protected:
+  void SetUp() override {
+    exec(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (1, N'admin', N'Administrator')");
+    instance = host::HostInstance::Open(db.path(), 1);
+    ASSERT_TRUE(instance);
+    CRtInstance::SetInstance(instance.get());
+  }
+  void TearDown() override {
+    CRtInstance::SetInstance(nullptr);
+    instance.reset();
+    PeriodTest::TearDown();
+  }
+  void exec(const std::wstring& sql) { db.connect()->Execute(sql); }
+  std::wstring condition(LONG kind) {
+    CFilterOkresImpl f(1, ~0);
+    f.SetKind(kind);
+    return f.Apply(L"d");
+  }
+
+  host::testing::TestDatabase db;
+  com::ComPtr<host::HostInstance> instance;
+};
+
+TEST_F(PeriodHostTest, TheFinancialYearAndTheUnlockedPeriodComeFromTheHost) {
+  today(2026, 12, 14);
+  // None kept: the year is today, nothing is unlocked.
+  EXPECT_EQ(bounds(period::kFinancialYear), L"2026-12-14..2026-12-14");
+  EXPECT_EQ(condition(period::kUnlocked), L"");
+  // A provider that keeps financial years: the latest year begun, its locked
+  // part left out of the unlocked period.
+  exec(L"INSERT INTO pd_ProduktProfil VALUES (N'{D92C144A-CCFC-44F6-84ED-A6705DDAAF88}')");
+  EXPECT_EQ(condition(period::kUnlocked), L"") << "no year kept";
+  exec(L"INSERT INTO host_RokObrotowy VALUES (1, '2020-04-01', '2021-03-31', NULL)");
+  exec(L"INSERT INTO host_RokObrotowy VALUES (2, '2021-04-01', '2022-03-31', '2021-06-30')");
+  exec(L"INSERT INTO host_RokObrotowy VALUES (3, '2099-04-01', '2100-03-31', NULL)");
+  EXPECT_EQ(bounds(period::kFinancialYear), L"2021-04-01..2022-03-31");
+  EXPECT_EQ(condition(period::kFinancialYear), L"d>='2021-04-01 00:00:00' AND d<='2022-03-31 00:00:00'");
+  EXPECT_EQ(condition(period::kUnlocked), L"d>'2021-06-30 00:00:00' AND d<='2022-03-31 00:00:00'");
+  exec(L"UPDATE host_RokObrotowy SET hro_ZablokowanyDo = NULL WHERE hro_Id = 2");
+  EXPECT_EQ(condition(period::kUnlocked), L"d>'2021-04-01 00:00:00' AND d<='2022-03-31 00:00:00'");
+  // A host that keeps module windows goes by its lock date: none, nothing.
+  instance->offer_rights_bypass(true);
+  EXPECT_EQ(condition(period::kUnlocked), L"");
+  exec(L"UPDATE host_DataBlokady SET hdb_Data = '2026-11-30 13:00:00'");
+  EXPECT_EQ(condition(period::kUnlocked), L"d>'2026-11-30 00:00:00'");
+  EXPECT_EQ(bounds(period::kUnlocked), L"2026-11-30..2026-12-14");
 }
 
 TEST_F(PeriodTest, StateKeepsTheChosenDaysOnlyForTheKindsWithDays) {
