@@ -180,8 +180,8 @@ tail -n 7 "$work/demo" >"$work/last"
 has last "== Gdzie jest firma i co otworzyć najpierw"
 has last "firma:            $db"
 has last "odcinek wypłaty:  $docs/odcinki/wydruk-515-1.pdf"
-has last "plik przelewów:   $docs/przelewy/przelewy.txt"
-[ -s "$docs/odcinki/wydruk-515-1.pdf" ] && [ -s "$docs/przelewy/przelewy.txt" ] || fail "what to open first is not there"
+has last "plik przelewów:   $docs/przelewy/przelewy.pli"
+[ -s "$docs/odcinki/wydruk-515-1.pdf" ] && [ -s "$docs/przelewy/przelewy.pli" ] || fail "what to open first is not there"
 run 2 "an existing file" "$pavento" demo --db "$db"
 fi
 

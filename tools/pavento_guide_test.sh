@@ -135,7 +135,7 @@ if [ "$part" = folders ]; then
   [ -n "$(ls "$work/x/y"/*.html 2>/dev/null)" ] || fail "payslips --out x/y made no payslip there"
   run 0 "a bank run into new folders" "$pavento" bank run --db "$db" --mode transfers --payouts 1 --date 2026-03-31 \
     --out a/b/c
-  [ -s "$work/a/b/c/przelewy.txt" ] || fail "bank run --out a/b/c made no transfer file there"
+  [ -s "$work/a/b/c/przelewy.pli" ] || fail "bank run --out a/b/c made no transfer file there"
   run 0 "a list printed into a new folder" "$pavento" list print --db "$db" --list 1 --file p/q/lista.html
   [ -s "$work/p/q/lista.html" ] || fail "list print --file p/q/lista.html"
   # A command that fails leaves no folder it made.

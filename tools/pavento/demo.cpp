@@ -211,7 +211,7 @@ void print_where(const fs::path& file, const fs::path& folder) {
   std::printf("  jej dokumenty:    %s\n", folder.c_str());
   if (const fs::path slip = first_file(folder / "odcinki", {".pdf", ".html"}); !slip.empty())
     std::printf("  odcinek wypłaty:  %s\n", slip.c_str());
-  if (const fs::path transfers = first_file(folder / "przelewy", {".txt"}); !transfers.empty())
+  if (const fs::path transfers = first_file(folder / "przelewy", {".pli", ".txt"}); !transfers.empty())
     std::printf("  plik przelewów:   %s\n", transfers.c_str());
   std::printf("  dalej:            pavento list show --db %s\n", file.c_str());
   std::printf("                    pavento --help\n");
