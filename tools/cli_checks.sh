@@ -69,6 +69,11 @@ new_company_with_contract() {
   run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
   run 0 "contract" "$pavento" contract add --db "$db" --employee 1 --from 2025-01-01 --salary 6000
 }
+# helps COMMAND...: pavento help of each command, one after the other
+helps() {
+  local c
+  for c in "$@"; do "$pavento" help "$c" || return; done
+}
 # sql TEXT [--param VALUE]...: pavento sql on the script's database ($db)
 sql() { "$pavento" sql --db "$db" "$@"; }
 # counts: the payroll rows a failed command must leave as they were

@@ -11,9 +11,9 @@ people() { sql "SELECT (SELECT COUNT(*) FROM pr_Pracownik) AS p, (SELECT COUNT(*
   (SELECT COUNT(*) FROM adr__Ewid) AS a, (SELECT COUNT(*) FROM adr_Historia) AS h" | tail -n 1; }
 header="IdPozycji\tIdGrupy\tWybrany\tTyp\tPracownik\tKwota\tTytulem\trb_Numer\tStatus\tScalone"
 
-run 0 "help" "$pavento" --help
+run 0 "help" helps bank company
 has out "bank positions --db FILE --mode cash|bank|transfers"
-has out "[--street TEXT] [--postcode NN-NNN] [--town TEXT] [--account NUMBER]"
+has out "pavento company set --db FILE --name TEXT [--street TEXT]"
 
 # Bad account numbers and postcodes are refused; nothing is written.
 before=$(people)

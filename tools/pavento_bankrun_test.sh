@@ -10,7 +10,7 @@ new_company
 marks() { sql "SELECT (SELECT group_concat(wyp_BylKWPrzelewWydruk) FROM plb_Wyplata) AS w, \
   (SELECT group_concat(COALESCE(ru_BylKWPrzelewWydruk, 0)) FROM plb_RachunekDoUmowyCP) AS r" | tail -n 1; }
 
-run 0 "help" "$pavento" --help
+run 0 "help" helps company bank
 has out "company set --db FILE --name TEXT"
 has out "bank positions --db FILE --mode cash|bank|transfers"
 
@@ -50,8 +50,10 @@ has err "is not the company's"
 run 2 "a register outside mode cash" "$pavento" bank run --db "$db" --mode transfers --payouts 1 --date 2025-04-10 \
   --register 1
 run 2 "no such payout" "$pavento" bank run --db "$db" --mode transfers --payouts 9 --date 2025-04-10
-run 2 "no such folder" "$pavento" bank run --db "$db" --mode transfers --payouts 1 --date 2025-04-10 \
-  --out "$work/nowhere"
+touch "$work/plain"
+run 2 "a folder that cannot be made" "$pavento" bank run --db "$db" --mode transfers --payouts 1 --date 2025-04-10 \
+  --out "$work/plain/przelewy"
+has err "cannot make the folder"
 [ "$(marks)" = "$before" ] || fail "a refused run wrote marks"
 [ -z "$(ls "$work/przelewy")" ] || fail "a refused run wrote files"
 

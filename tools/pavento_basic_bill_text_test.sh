@@ -8,7 +8,7 @@ pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 
-run 0 "help" "$pavento" --help
+run 0 "help" helps basic-bill
 has out "text --db FILE --bill ID [--out FILE]"
 run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Żak" --born 1985-05-10 --street "Łąkowa 5" \
     --postcode 90-001 --town "Łódź" --account "61 1090 1014 0000 0712 1981 2874"

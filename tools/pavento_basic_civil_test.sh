@@ -9,7 +9,7 @@ pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 
-run 0 "help" "$pavento" --help
+run 0 "help" helps basic-civil-contract basic-bill
 has out "basic-civil-contract add --db FILE --employee ID --from YYYY-MM-DD"
 has out "basic-bill add --db FILE --contract ID"
 run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
@@ -135,7 +135,9 @@ out_is "bsz_TypObiektu\tn\n102\t1\n104\t1"
 run 2 "print of no bill" "$pavento" basic-bill print --db "$db" --bill 99
 has err "no basic-payroll bill 99"
 run 2 "print of no contract" "$pavento" basic-civil-contract print --db "$db" --contract 99
-run 1 "print into no folder" "$pavento" basic-bill print --db "$db" --bill 1 --out "$work/none/rachunek.html"
+touch "$work/plain"
+run 2 "print into a folder that cannot be made" "$pavento" basic-bill print --db "$db" --bill 1 --out "$work/plain/r.html"
+has err "cannot make the folder"
 run 2 "no action" "$pavento" basic-bill
 run 2 "an unknown action" "$pavento" basic-civil-contract remove --db "$db"
 

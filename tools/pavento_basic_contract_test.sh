@@ -8,7 +8,7 @@ pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 
-run 0 "help" "$pavento" --help
+run 0 "help" helps basic-contract
 has out "basic-contract add --db FILE --employee ID --number TEXT"
 run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
 run 0 "second employee" "$pavento" employee add --db "$db" --name "Ewa Lis" --born 1990-02-01
@@ -101,7 +101,10 @@ grep -qF "Premia uznaniowa" "$work/umowa.html" || fail "the printout lacks a com
 run 0 "printed once" sql "SELECT COUNT(*) AS n FROM bro_Szpieg WHERE bsz_TypObiektu = 103 AND bsz_Operacja = 4"
 has out "$(printf 'n\n1')"
 run 2 "print of no contract" "$pavento" basic-contract print --db "$db" --contract 9
-run 1 "print into no folder" "$pavento" basic-contract print --db "$db" --contract 1 --out "$work/none/umowa.html"
+touch "$work/plain"
+run 2 "print into a folder that cannot be made" "$pavento" basic-contract print --db "$db" --contract 1 \
+  --out "$work/plain/umowa.html"
+has err "cannot make the folder"
 run 0 "still printed once" sql "SELECT COUNT(*) AS n FROM bro_Szpieg WHERE bsz_TypObiektu = 103 AND bsz_Operacja = 4"
 has out "$(printf 'n\n1')"
 # the contract's text, from the template of its kind a new company has

@@ -38,7 +38,7 @@ approved() {
 }
 
 if [ "$part" = approval ]; then
-run 0 "help" "$pavento" --help
+run 0 "help" helps basic-list
 has out "approve|unapprove --db FILE --list ID"
 has out "print --db FILE --list ID --kind full|cash [--out FILE]"
 # approval, then the window's refusal of a second one
@@ -175,7 +175,8 @@ has err "Brak prawa do wydruku."
 [ ! -e "$work/refused.html" ] && [ ! -e "$work/refused.pdf" ] || fail "a refused print wrote its file"
 unchanged "a refused print"
 run 0 "right 4125 given" sql "DELETE FROM host_Uprawnienie"
-run 1 "an unwritable file" "$pavento" basic-list print --db "$db" --list 1 --kind cash --out /proc/no/such.html
+run 2 "a folder that cannot be made" "$pavento" basic-list print --db "$db" --list 1 --kind cash --out /proc/no/such.html
+has err "cannot make the folder /proc/no"
 unchanged "a failed print"
 
 # bad input

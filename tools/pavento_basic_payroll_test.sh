@@ -10,7 +10,7 @@ part=$2
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 
-run 0 "help" "$pavento" --help
+run 0 "help" helps basic-list basic-payout
 has out "basic-list add --db FILE --month YYYY-MM"
 has out "basic-payout add --db FILE --contract ID --month YYYY-MM"
 run 0 "employee 1" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10

@@ -8,7 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 bills() { sql "SELECT COUNT(*) FROM plb_RachunekDoUmowyCP" | tail -n 1; }
 
-run 0 "help" "$pavento" --help
+run 0 "help" helps bill
 has out "bill add --db FILE --contract ID --date YYYY-MM-DD --amount AMOUNT"
 run 0 "aged 30" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1995-01-10
 run 0 "aged 24" "$pavento" employee add --db "$db" --name "Ewa Lis" --born 2001-01-10

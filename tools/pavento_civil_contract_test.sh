@@ -7,7 +7,7 @@ pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 
-run 0 "help" "$pavento" --help
+run 0 "help" helps civil-contract
 has out "civil-contract add --db FILE --employee ID --kind mandate|work"
 run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
 

@@ -7,7 +7,7 @@ pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 new_company
 
-run 0 "help" "$pavento" --help
+run 0 "help" helps contract payout
 has out "contract add --db FILE"; has out "payout --db FILE --contract ID --month YYYY-MM"
 run 0 "employee" "$pavento" employee add --db "$db" --name "Jan Nowak" --born 1985-05-10
 

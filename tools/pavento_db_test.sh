@@ -15,9 +15,9 @@ cd "$work" || exit 1
 db=$work/firma.db
 if [ "$part" = init ]; then
 run 0 "help" "$pavento" --help
-has out "init --db FILE"; has out "sql --db FILE TEXT"; has out "NULL empty"; has out "PAVENTO_SCHEMA_DIR"
+has out "  init "; has out "  sql "; has out "PAVENTO_SCHEMA_DIR"
 run 0 "sql help" "$pavento" sql --help
-has out "NULL is an empty field"; has out "pN=value"
+has out "pavento sql --db FILE TEXT"; has out "NULL is an empty field"; has out "pN=value"
 
 # init: from the built-in schema, in any folder.
 run 2 "init without --db" "$pavento" init
@@ -159,8 +159,29 @@ run 2 "a duplicate key" sql "INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Num
 run 2 "too few values" sql "SELECT * FROM fl__Flagi WHERE flg_Id = ?"
 has err "1 --param"
 run 2 "too many values" sql "SELECT 1 AS a" --param 5
-run 2 "several statements" sql "SELECT 1 AS a; SELECT 2 AS b"
-has err "the text holds 2 statements"
+# A batch: one connection, each result set under its header, a blank line between.
+run 0 "two result sets" sql "SELECT 1 AS a; SELECT 2 AS b"
+out_is "a\n1\n\nb\n2"
+run 0 "a batch's variable" sql "DECLARE @UmowaId INT; SET @UmowaId = ?; SELECT @UmowaId AS u; SELECT @UmowaId + 1 AS v" \
+  --param 41
+out_is "u\n41\n\nv\n42"
+run 0 "a batch's temporary table" sql "CREATE TABLE #t (a INT, b NVARCHAR(10)); INSERT INTO #t (a, b) VALUES (1, N'x');
+  INSERT INTO #t (a, b) SELECT a + 1, N'y' FROM #t; SELECT a, b FROM #t ORDER BY a"
+out_is "1 row affected\n\n1 row affected\n\na\tb\n1\tx\n2\ty"
+run 0 "the inputs of a batch in order, its output named by place" sql \
+  "DECLARE @d INT; SET @d = ?; SELECT ? + @d AS s; SELECT ?=@d * 2" --param 10 --param 5
+out_is "s\n15\n\np3=20"
+# A failing statement names its place and keeps nothing of the batch.
+before=$(sql "SELECT COUNT(*) AS n FROM fl__Flagi" | tail -n 1)
+run 2 "a failing statement" sql "INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (990, 3, 1, 'x');
+  SELECT * FROM nie_ma_takiej; SELECT 1 AS a"
+has err "statement 2 of 3: no such table: nie_ma_takiej"; lacks err "SELECT"; out_is "1 row affected"
+[ "$(sql "SELECT COUNT(*) AS n FROM fl__Flagi" | tail -n 1)" = "$before" ] || fail "a failed batch kept its insert"
+# A syntax error anywhere runs nothing.
+run 2 "a batch with a syntax error" sql "INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text) VALUES (991, 3, 1, 'x');
+  SELEC 1"
+has err "SELEC"; [ -s "$work/out" ] && fail "a batch with a syntax error printed something"
+[ "$(sql "SELECT COUNT(*) AS n FROM fl__Flagi" | tail -n 1)" = "$before" ] || fail "a batch with a syntax error ran"
 run 0 "one statement and its variables" sql "DECLARE @v int; SET @v = ?; SELECT @v AS v;" --param 5
 out_is "v\n5"
 run 2 "an argument shown escaped" "$pavento" sql --db "$db" "SELECT 1 AS a" "$(printf 'x\ny')"

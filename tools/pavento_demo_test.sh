@@ -173,8 +173,15 @@ for f in odcinki/wydruk-515-1.pdf odcinki/outbox/wydruk-515-5.eml przelewy/przel
          bramka-sms/state.xml; do
   grep -qx "  $f" "$work/demo" || fail "the list of files lacks $f"
 done
-[ "$(sed -n '/^== Pliki demonstracji/,$p' "$work/demo" | tail -n +2 | wc -l)" = "$(find "$docs" -type f | wc -l)" ] ||
+[ "$(sed -n '/^== Pliki demonstracji/,/^$/p' "$work/demo" | grep -c '^  ')" = "$(find "$docs" -type f | wc -l)" ] ||
   fail "the list of files is not every file made"
+# its last lines: where the company is and what to open first
+tail -n 7 "$work/demo" >"$work/last"
+has last "== Gdzie jest firma i co otworzyć najpierw"
+has last "firma:            $db"
+has last "odcinek wypłaty:  $docs/odcinki/wydruk-515-1.pdf"
+has last "plik przelewów:   $docs/przelewy/przelewy.pli"
+[ -s "$docs/odcinki/wydruk-515-1.pdf" ] && [ -s "$docs/przelewy/przelewy.pli" ] || fail "what to open first is not there"
 run 2 "an existing file" "$pavento" demo --db "$db"
 fi
 

@@ -14,7 +14,7 @@ db=$work/firma.db
 run 0 "init" "$pavento" init --db "$db"
 
 if [ "$part" = employee ]; then
-run 0 "help" "$pavento" --help
+run 0 "help" helps employee absence
 has out "employee add --db FILE"; has out "absence add --db FILE"
 
 run 0 "employee" "$pavento" employee add --db "$db" --name "Anna Maria Nowak" --born 1990-03-15 --woman

@@ -71,7 +71,7 @@ run 2 "bad list" "$pavento" payslips --db "$db" --list x --out "$work/none"
 [ -z "$(ls -A "$work/none" 2>/dev/null)" ] || fail "a refused run left files"
 touch "$work/plain"
 run 2 "folder that is a file" "$pavento" payslips --db "$db" --list 1 --out "$work/plain/sub"
-has err "cannot be written"
+has err "cannot make the folder"
 
 # A send that fails: exit 1 naming the payout, nothing left.
 bad=$(sql "SELECT wyp_Id FROM plb_Wyplata WHERE wyp_IdUmowy = 2" | tail -1)

@@ -7,7 +7,7 @@ pavento=$1
 source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 cd "$work" || exit 1
 
-run 2 "no folder" "$pavento" sms-gateway
+run 2 "no folder" "$pavento" sms-gateway --port 0
 has err "--dir DIR is required"
 run 2 "bad port" "$pavento" sms-gateway --dir "$work/gw" --port 70000
 has err "--port takes a number"

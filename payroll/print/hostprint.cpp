@@ -145,7 +145,15 @@ const PrintedSource* PrintedDocument::Source(std::wstring_view name) const {
 }
 
 fs::path CHostPrintStandIn::Folder() const {
-  return options_.folder.empty() ? settings::default_folder() / "wydruki" : options_.folder;
+  if (!options_.folder.empty()) return options_.folder;
+  // The installation's print folder (pavento settings set print.folder).
+  try {
+    if (auto f = settings::store().get_string(settings::Root::LocalMachine, L"SOFTWARE\\Pavento\\Print", L"Folder");
+        f && !f->empty())
+      return fs::path(*f);
+  } catch (const settings::error&) {
+  }
+  return settings::default_folder() / "wydruki";
 }
 
 PrintedDocument& CHostPrintStandIn::Record(bool series) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cwctype>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -673,6 +674,37 @@ class Translator {
     tree_ = build_tree(tokens_);
     for (Seq st : split_statements(tree_)) statement(st);
     return std::move(tr_);
+  }
+  // The statements of a text with where each begins and ends (in
+  // characters) and its parameters.
+  std::vector<BatchPart> parts(std::string_view text, std::wstring_view wide) {
+    tokens_ = tokenize(text);
+    tree_ = build_tree(tokens_);
+    std::vector<BatchPart> out;
+    const std::vector<Seq> statements = split_statements(tree_);
+    for (size_t k = 0; k < statements.size(); ++k) {
+      BatchPart p;
+      const Seq st = statements[k];
+      p.declaration = is_kw(st[0], "DECLARE") || is_kw(st[0], "SET");
+      const size_t from = st[0].tok.pos;
+      // It ends at the next ";" or where the next statement begins (no ";"
+      // stands inside parentheses).
+      size_t to = k + 1 < statements.size() ? statements[k + 1][0].tok.pos : wide.size();
+      for (const Token& t : tokens_)
+        if (t.pos > from && t.pos < to && t.kind == Tk::Op && t.text == ";") to = t.pos;
+      p.text = std::wstring(wide.substr(from, to - from));
+      while (!p.text.empty() && std::iswspace(static_cast<wint_t>(p.text.back()))) p.text.pop_back();
+      p.first_param = -1;
+      int before = 0;
+      for (const Token& t : tokens_) {
+        if (t.kind != Tk::Param) continue;
+        if (t.pos < from) ++before;
+        else if (t.pos < to) ++p.param_count;
+      }
+      p.first_param = before;
+      out.push_back(std::move(p));
+    }
+    return out;
   }
   // The statements of a text other than DECLARE and SET.
   size_t count(std::string_view text) {
@@ -2722,6 +2754,8 @@ std::string view_column_type(std::string_view from, std::string_view column, con
 }
 
 size_t statement_count(std::wstring_view tsql) { return Translator().count(com::to_utf8(tsql)); }
+
+std::vector<BatchPart> split_batch(std::wstring_view tsql) { return Translator().parts(com::to_utf8(tsql), tsql); }
 
 ProbeFn probe_on(sqlite3* db) {
   return [db](const std::string& text, std::string* decl) {

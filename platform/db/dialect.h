@@ -131,6 +131,19 @@ PAVENTO_API std::shared_ptr<const Translation> translate_shared(std::wstring_vie
 // cannot read.
 PAVENTO_API size_t statement_count(std::wstring_view tsql);
 
+// One statement of a batch as a text of its own, for a caller that runs a
+// batch a statement at a time (a DECLARE or SET is carried into the texts
+// of the statements after it, which read its variables).
+struct BatchPart {
+  std::wstring text;        // without its ";"
+  bool declaration = false; // DECLARE or SET
+  int first_param = 0;      // the batch's index of its first "?"
+  int param_count = 0;      // its "?"s
+};
+// The statements of a text in order; throws as translate does for a text it
+// cannot read.
+PAVENTO_API std::vector<BatchPart> split_batch(std::wstring_view tsql);
+
 // A text whose integer literals standing after a comparison ("= 12", "<> -1") are taken out as
 // parameters, so that texts differing only in them share one translation and one prepared
 // statement. A lifted text is used only when its translation, with the literals put back,

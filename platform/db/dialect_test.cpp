@@ -842,5 +842,37 @@ TEST(DialectCache, SameTextGivesTheCachedTranslation) {
   EXPECT_EQ(seen[0]->statements.at(0).binds, std::vector<int>{0});
 }
 
+// A batch cut into its statements: each text as written (comments, strings
+// and parentheses holding what looks like a separator kept inside), its
+// declarations marked, its "?"s counted from the batch's.
+TEST(DialectBatch, SplitsABatchIntoItsStatements) {
+  const std::wstring batch =
+      L"DECLARE @UmowaId INT; SET @UmowaId = ?\n"
+      L"SELECT ';' AS s, (SELECT COUNT(*) FROM t WHERE a = ?) AS n FROM u WHERE b = @UmowaId; -- the rows\n"
+      L"CREATE TABLE #t (a INT);INSERT INTO #t (a) VALUES (?)  ;  SELECT a FROM #t";
+  const auto parts = split_batch(batch);
+  ASSERT_EQ(parts.size(), 6u);
+  const struct {
+    const wchar_t* text;
+    bool declaration;
+    int first, count;
+  } want[] = {
+      {L"DECLARE @UmowaId INT", true, 0, 0},
+      {L"SET @UmowaId = ?", true, 0, 1},
+      {L"SELECT ';' AS s, (SELECT COUNT(*) FROM t WHERE a = ?) AS n FROM u WHERE b = @UmowaId", false, 1, 1},
+      {L"CREATE TABLE #t (a INT)", false, 2, 0},
+      {L"INSERT INTO #t (a) VALUES (?)", false, 2, 1},
+      {L"SELECT a FROM #t", false, 3, 0},
+  };
+  for (size_t i = 0; i < parts.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(parts[i].text, want[i].text);
+    EXPECT_EQ(parts[i].declaration, want[i].declaration);
+    EXPECT_EQ(parts[i].first_param, want[i].first);
+    EXPECT_EQ(parts[i].param_count, want[i].count);
+  }
+  EXPECT_THROW(split_batch(L"SELECT 1; SELECT 'unterminated"), com::com_error);
+}
+
 }  // namespace
 }  // namespace db::dialect

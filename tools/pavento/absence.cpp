@@ -23,6 +23,19 @@ std::string kind_list() {
 
 }  // namespace
 
+PAVENTO_HELP(cmd_absence, {.name = "absence",
+                     .group = ::pavento::Group::Company,
+                     .line = "records an employee's absence",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--employee\tthe employee's id (employee add prints it)\n"
+                     "--from\tthe first day\n"
+                     "--to\tthe last day\n"
+                     "--kind\tsickness, holiday, maternity, childcare, unpaid or care\n"
+                     "--correction\tan absence in a month already paid: the next payout corrects it\n",
+                     .example =
+                     "pavento absence add --db firma.db --employee 1 --from 2026-01-12 --to 2026-01-16 --kind sickness\n"});
+
 PAVENTO_COMMAND(cmd_absence, "absence",
                 "add --db FILE --employee ID --from YYYY-MM-DD --to YYYY-MM-DD --kind KIND [--correction]",
                 "records an absence and prints \"absence ID\"") {

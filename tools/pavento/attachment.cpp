@@ -16,6 +16,19 @@ constexpr const char* kUsage =
 
 }  // namespace
 
+PAVENTO_HELP(cmd_attachment, {.name = "attachment",
+                              .group = ::pavento::Group::Company,
+                              .line = "records a bailiff's attachment or a loan to deduct",
+                              .options = "--db\tthe company database (pavento init makes one)\n"
+                                         "--contract\tthe employment contract whose pay it is deducted from\n"
+                                         "--kind\tbailiff (an attachment) or loan\n"
+                                         "--amount\tthe whole amount to deduct\n"
+                                         "--instalment\tthe amount a month\n"
+                                         "--priority\tthe order among the employee's deductions\n"
+                                         "--description\tits text\n",
+                              .example = "pavento attachment add --db firma.db --contract 1 --kind loan --amount 1200.00 "
+                                         "--instalment 200.00\n"});
+
 PAVENTO_COMMAND(cmd_attachment, "attachment",
                 "add --db FILE --contract ID --kind bailiff|loan --amount AMOUNT [--instalment AMOUNT] [--priority N] "
                 "[--description TEXT]",

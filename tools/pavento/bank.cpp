@@ -155,8 +155,7 @@ bool load(pb::CDopisywanieOperBankDlg& dialog, const Source& src) {
   if (SUCCEEDED(hr) && src.merge) hr = dialog.MergePositions();
   if (FAILED(hr)) {
     const std::wstring why = com::take_error_description();
-    std::fprintf(stderr, "the positions are not loaded: %s\n",
-                 why.empty() ? pavento::hr_text(hr).c_str() : pavento::one_line(why).c_str());
+    std::fprintf(stderr, "the positions are not loaded: %s\n", pavento::reason_text(why, hr).c_str());
     return false;
   }
   return true;
@@ -279,8 +278,7 @@ int run_positions(const pavento::Args& args) {
   std::filesystem::path out;
   if (o.count("--out")) {
     out = pavento::parse_text(o["--out"], "the folder");
-    std::error_code ec;
-    if (!std::filesystem::is_directory(out, ec)) throw pavento::usage_error("no folder " + pavento::shown(o["--out"]));
+    pavento::out_folder(out);
   }
 
   pavento::CompanySession session(o["--db"], pavento::CompanySession::Whole);
@@ -343,8 +341,7 @@ int run_positions(const pavento::Args& args) {
       std::filesystem::path pdf = f;
       std::filesystem::remove(pdf.replace_extension(".pdf"), ec);
     }
-    const std::string message = pavento::one_line(run.message);
-    std::fprintf(stderr, "%s\n", message.empty() ? pavento::hr_text(hr).c_str() : message.c_str());
+    std::fprintf(stderr, "%s\n", pavento::reason_text(run.message, hr).c_str());
     return 1;
   }
   const std::vector<LONG> documents = documents_from(c, firstDocument);
@@ -359,6 +356,32 @@ int run_positions(const pavento::Args& args) {
 }
 
 }  // namespace
+
+PAVENTO_HELP(cmd_bank, {.name = "bank",
+                     .group = ::pavento::Group::Bank,
+                     .line = "shows payment positions; makes transfers, cash documents, bank operations",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--mode\tcash (cash documents), bank (bank operations) or transfers\n"
+                     "--payouts\tpayouts' ids, comma-separated\n"
+                     "--bills\tbills' ids, comma-separated\n"
+                     "--from\tthe first day of a period (mode bank)\n"
+                     "--to\tits last day\n"
+                     "--only\tpayouts or bills of the period\n"
+                     "--employees-only\tonly the employees' transfers\n"
+                     "--institutions-only\tonly the institutions' transfers\n"
+                     "--merge\tone position per payee and account\n"
+                     "--include-settled\talso the positions settled already\n"
+                     "--date\tthe documents' or transfers' date\n"
+                     "--account\tthe company's account they go from (default the primary one)\n"
+                     "--register\tthe cash register (mode cash)\n"
+                     "--issued-by\twho issued the documents (default the operator)\n"
+                     "--received-by\twho received the cash (mode cash)\n"
+                     "--category\tthe documents' category\n"
+                     "--out\tthe folder of the printouts and the transfer file (made when missing)\n",
+                     .example =
+                     "pavento bank positions --db firma.db --mode transfers --payouts 1,2,3\n"
+                     "pavento bank run --db firma.db --mode transfers --payouts 1,2,3 --date 2026-01-31 --out przelewy\n"});
 
 PAVENTO_COMMAND(cmd_bank, "bank", PAVENTO_BANK_ARGS,
                 "prints the positions of payouts or bills for cash documents, bank operations or transfers, "

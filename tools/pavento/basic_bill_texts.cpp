@@ -39,9 +39,9 @@ int basic_bill_text(const Args& args, const char* usage) {
   auto o = parse_options(args, {"--db", "--bill", "--out"}, {}, usage);
   require_options(o, {"--db", "--bill"}, usage);
   const LONG id = parse_whole(o["--bill"], "the bill");
-  const std::filesystem::path out =
+  const std::filesystem::path out = out_file(
       std::filesystem::absolute(o.count("--out") ? std::filesystem::path(o["--out"])
-                                                 : std::filesystem::path("rachunek-" + std::to_string(id) + ".rtf"));
+                                                 : std::filesystem::path("rachunek-" + std::to_string(id) + ".rtf")));
   CompanySession session(o["--db"], CompanySession::Reading);
   try {
     ComPtr<IRachunekDoUmowyCP> bill = load_bill(session, o["--bill"], id);
@@ -87,7 +87,7 @@ int basic_bill_transfer(const Args& args, const char* usage) {
   CompanySession session(o["--db"], CompanySession::Reading);
   struct Folder {
     explicit Folder(const std::map<std::string, std::string>& o) {
-      if (o.count("--out")) host::transfer::set_folder(o.at("--out"));
+      if (o.count("--out")) host::transfer::set_folder(out_folder(o.at("--out")));
     }
     ~Folder() { host::transfer::set_folder({}); }
   } folder(o);

@@ -223,6 +223,24 @@ int dispatch(const pavento::Args& args, const char* usage, int (*add)(const pave
 
 }  // namespace
 
+PAVENTO_HELP(cmd_basic_civil_contract, {.name = "basic-civil-contract",
+                     .group = ::pavento::Group::Vedor,
+                     .line = "adds or prints a Vedor civil-law contract",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--employee\tthe contractor's id\n"
+                     "--from\tthe first day\n"
+                     "--to\tthe last day\n"
+                     "--amount\tthe contract's amount\n"
+                     "--number\tthe contract's number\n"
+                     "--kind\tthe contract's kind (1 by default, 2 with --to)\n"
+                     "--contributions\tpension, disability, sickness, accident, health, fp, fgsp (comma-separated) or none\n"
+                     "--exempt\tthe under-26 exemption\n"
+                     "--contract\tthe contract's id\n"
+                     "--out\tthe file of the printout (its folder made when missing)\n",
+                     .example =
+                     "pavento basic-civil-contract add --db firma.db --employee 2 --from 2026-01-01 --amount 2000.00 --number UZ/1/2026\n"});
+
 PAVENTO_COMMAND(cmd_basic_civil_contract, "basic-civil-contract",
                 "add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] --amount AMOUNT --number TEXT "
                 "[--kind N] [--contributions LIST|none] [--exempt] [--relief 1/12|1/24|1/36|none] | print --db FILE "
@@ -234,6 +252,22 @@ PAVENTO_COMMAND(cmd_basic_civil_contract, "basic-civil-contract",
                  "civil-law contract", kContractUsage);
   });
 }
+
+PAVENTO_HELP(cmd_basic_bill, {.name = "basic-bill",
+                     .group = ::pavento::Group::Vedor,
+                     .line = "makes, prints and pays Vedor bills",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--contract\tthe Vedor civil-law contract's id\n"
+                     "--date\tthe issue date (default today)\n"
+                     "--amount\tthe amount (default the contract's)\n"
+                     "--flat-rate\ttaxed at the flat rate\n"
+                     "--number\tthe bill's number\n"
+                     "--over-limit\tyes to a flat-rate amount over its limit\n"
+                     "--bill\tthe bill's id\n"
+                     "--out\tthe file of the printout or text, or the folder of the transfer (made when missing)\n",
+                     .example =
+                     "pavento basic-bill add --db firma.db --contract 1 --date 2026-01-31\n"});
 
 PAVENTO_COMMAND(cmd_basic_bill, "basic-bill",
                 "add --db FILE --contract ID [--date YYYY-MM-DD] [--amount AMOUNT] [--flat-rate] [--number TEXT] "

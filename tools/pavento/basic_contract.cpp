@@ -196,9 +196,9 @@ int text(const pavento::Args& args) {
   auto o = pavento::parse_options(args, {"--db", "--contract", "--out"}, {}, kUsage);
   pavento::require_options(o, {"--db", "--contract"}, kUsage);
   const LONG id = pavento::parse_whole(o["--contract"], "the contract");
-  const std::filesystem::path out =
+  const std::filesystem::path out = pavento::out_file(
       std::filesystem::absolute(o.count("--out") ? std::filesystem::path(o["--out"])
-                                                 : std::filesystem::path("umowa-" + std::to_string(id) + ".rtf"));
+                                                 : std::filesystem::path("umowa-" + std::to_string(id) + ".rtf")));
   pavento::CompanySession session(o["--db"], pavento::CompanySession::Reading);
   if (!pavento::row_exists(session.connection(), L"SELECT up_Id FROM pl_UmowaOPrace WHERE up_Id = ?", id))
     throw pavento::usage_error("no basic-payroll employment contract " + o["--contract"]);
@@ -238,6 +238,23 @@ int text(const pavento::Args& args) {
 }
 
 }  // namespace
+
+PAVENTO_HELP(cmd_basic_contract, {.name = "basic-contract",
+                     .group = ::pavento::Group::Vedor,
+                     .line = "adds a Vedor employment contract, prints it or writes its text",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--employee\tthe employee's id\n"
+                     "--number\tthe contract's number\n"
+                     "--from\tthe first day\n"
+                     "--to\tthe last day\n"
+                     "--kind\t1 open-ended, 2 fixed-term\n"
+                     "--fraction\tthe working time, like 1/2\n"
+                     "--component\ta pay-component template's id and its amount\n"
+                     "--contract\tthe contract's id\n"
+                     "--out\tthe file of the printout or the text (its folder made when missing)\n",
+                     .example =
+                     "pavento basic-contract add --db firma.db --employee 1 --number UP/1/2026 --from 2026-01-01 --component 1=6500.00\n"});
 
 PAVENTO_COMMAND(cmd_basic_contract, "basic-contract",
                 "add --db FILE --employee ID --number TEXT --from YYYY-MM-DD [--to YYYY-MM-DD] [--kind N] "

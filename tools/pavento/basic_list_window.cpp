@@ -118,7 +118,7 @@ int print(const Args& args) {
   const LONG id = parse_whole(o["--list"], "the list");
   const std::string kind = o["--kind"];
   if (kind != "full" && kind != "cash") throw usage_error("the kind " + shown(kind) + " is neither full nor cash");
-  const std::filesystem::path out = o.count("--out") ? std::filesystem::absolute(o["--out"]) : std::filesystem::path();
+  const std::filesystem::path out = o.count("--out") ? out_file(std::filesystem::absolute(o["--out"])) : std::filesystem::path();
   CompanySession session(o["--db"], CompanySession::Reading);
   ComPtr<payroll::print::CHostPrintStandIn> made;
   com::ClassRevoker installed{payroll::print::InstallHostPrintTo(out, std::addressof(made))};

@@ -245,7 +245,7 @@ int payout_add(const pavento::Args& args) {
 // written, then "printed N of M"; 1 when one failed.
 int transfers(pavento::CompanySession& session, const std::map<std::string, std::string>& o,
               const std::function<void(LONG* printed, LONG* failed)>& print) {
-  if (o.count("--out")) host::transfer::set_folder(o.at("--out"));
+  if (o.count("--out")) host::transfer::set_folder(pavento::out_folder(o.at("--out")));
   const size_t before = host::transfer::recorded().files.size();
   LONG printed = 0, failed = 0;
   try {
@@ -318,6 +318,21 @@ int dispatch(const pavento::Args& args, const char* usage, const char* second, i
 
 }  // namespace
 
+PAVENTO_HELP(cmd_basic_list, {.name = "basic-list",
+                     .group = ::pavento::Group::Vedor,
+                     .line = "makes, approves and prints Vedor payroll lists",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--month\tthe list's month\n"
+                     "--additional\tan additional list (default the main one)\n"
+                     "--number\tthe list's number\n"
+                     "--list\tthe list's id\n"
+                     "--out\tthe folder of the transfers, or the file of the printout (made when missing)\n"
+                     "--kind\tfull or cash\n",
+                     .example =
+                     "pavento basic-list add --db firma.db --month 2026-01\n"
+                     "pavento basic-list print --db firma.db --list 1 --kind full --out lista.html\n"});
+
 PAVENTO_COMMAND(cmd_basic_list, "basic-list",
                 "add --db FILE --month YYYY-MM [--additional] [--number TEXT] | transfers --db FILE --list ID "
                 "[--out DIR] | approve|unapprove --db FILE --list ID | print --db FILE --list ID --kind full|cash "
@@ -328,6 +343,19 @@ PAVENTO_COMMAND(cmd_basic_list, "basic-list",
   if (pavento::is_basic_list_window_action(args)) return pavento::basic_list_window(args);
   return dispatch(args, kListUsage, "transfers", list_add, list_transfers);
 }
+
+PAVENTO_HELP(cmd_basic_payout, {.name = "basic-payout",
+                     .group = ::pavento::Group::Vedor,
+                     .line = "calculates a Vedor payout; prints its transfer",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--contract\tthe Vedor contract's id\n"
+                     "--month\tthe payout's month\n"
+                     "--additional\ton the month's additional list\n"
+                     "--payout\tthe payout's id\n"
+                     "--out\tthe folder of the transfer (made when missing)\n",
+                     .example =
+                     "pavento basic-payout add --db firma.db --contract 1 --month 2026-01\n"});
 
 PAVENTO_COMMAND(cmd_basic_payout, "basic-payout",
                 "add --db FILE --contract ID --month YYYY-MM [--additional] | transfer --db FILE --payout ID "

@@ -21,7 +21,7 @@ int print_basic_object(const Args& args, const char* idOption, REFCLSID clsid, c
   for (const char* required : {"--db", idOption})
     if (!o.count(required)) throw usage_error(std::string("missing ") + required + " " + usage);
   const LONG id = parse_whole(o[idOption], what);
-  const std::filesystem::path out = o.count("--out") ? std::filesystem::absolute(o["--out"]) : std::filesystem::path();
+  const std::filesystem::path out = o.count("--out") ? out_file(std::filesystem::absolute(o["--out"])) : std::filesystem::path();
   CompanySession session(o["--db"], CompanySession::Whole);
   ComPtr<payroll::print::CHostPrintStandIn> made;
   com::ClassRevoker installed{payroll::print::InstallHostPrintTo(out, std::addressof(made))};

@@ -75,6 +75,33 @@ std::string errors_of(CCoRachunekDoUmowyCPPQV& b, const char* what, HRESULT hr) 
 
 }  // namespace
 
+PAVENTO_HELP(cmd_bill, {.name = "bill",
+                     .group = ::pavento::Group::Bills,
+                     .line = "makes, prints and lists civil-law contracts' bills",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--contract\tthe civil-law contract's id (civil-contract add)\n"
+                     "--date\tthe bill's issue date\n"
+                     "--amount\tthe bill's gross amount\n"
+                     "--gross-up\t--amount is what the contractor is to receive\n"
+                     "--flat-rate\ttaxed at the flat rate\n"
+                     "--number\tthe bill's number (default the next one)\n"
+                     "--cap\tlowered to what the contract's amount leaves\n"
+                     "--settle\tsettles piece-work, commission, time records or hours\n"
+                     "--months-back\tthe month of the hours or time records settled, 0 to 2 months back\n"
+                     "--schedule\ta row of the contract's payment schedule\n"
+                     "--bill\tthe bill's id\n"
+                     "--out\tthe file the printout is written to (its folder made when missing)\n"
+                     "--month\tthe bills of a month\n"
+                     "--from\tthe first day of the bills listed\n"
+                     "--to\tthe last day of the bills listed\n"
+                     "--kind\tmandate, work or management\n"
+                     "--category\ta category's id, or none\n",
+                     .example =
+                     "pavento bill add --db firma.db --contract 1 --date 2026-01-31 --amount 3000.00\n"
+                     "pavento bill print --db firma.db --bill 1 --out rachunki/rachunek-1.html\n"
+                     "pavento bill list --db firma.db --month 2026-01\n"});
+
 PAVENTO_COMMAND(cmd_bill, "bill",
                 "add --db FILE --contract ID --date YYYY-MM-DD --amount AMOUNT [--gross-up] [--flat-rate] "
                 "[--number TEXT] [--cap] [--settle piecework,commission,time-records,hours] [--months-back 0|1|2] | "

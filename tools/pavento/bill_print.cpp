@@ -25,7 +25,7 @@ int bill_print(const Args& args) {
   for (const char* required : {"--db", "--bill"})
     if (!o.count(required)) throw usage_error(std::string("no ") + required + " given " + kUsage);
   const LONG id = parse_whole(o["--bill"], "the bill");
-  const std::filesystem::path out = o.count("--out") ? std::filesystem::absolute(o["--out"]) : std::filesystem::path();
+  const std::filesystem::path out = o.count("--out") ? out_file(std::filesystem::absolute(o["--out"])) : std::filesystem::path();
   CompanySession session(o["--db"], CompanySession::Whole);
   ComPtr<payroll::print::CHostPrintStandIn> made;
   com::ClassRevoker installed{payroll::print::InstallHostPrintTo(out, std::addressof(made))};

@@ -56,6 +56,27 @@ LONG positive_id(const std::string& t) {
 
 }  // namespace
 
+PAVENTO_HELP(cmd_civil_contract, {.name = "civil-contract",
+                     .group = ::pavento::Group::Bills,
+                     .line = "adds a civil-law contract (mandate or specific work)",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--employee\tthe contractor's id (employee add)\n"
+                     "--kind\tmandate or work (specific work)\n"
+                     "--from\tthe first day\n"
+                     "--to\tthe last day\n"
+                     "--number\tthe contract's number\n"
+                     "--amount\tthe contract's amount\n"
+                     "--limit\tthe bills may not pass --amount in total\n"
+                     "--insurance\tfull, health or none (a mandate's contributions)\n"
+                     "--sickness\tthe voluntary sickness insurance\n"
+                     "--no-funds\tno Labour Fund and FGŚP\n"
+                     "--author-rights\t50 % costs (author's rights)\n"
+                     "--tax\ta fixed tax percent (default: the statutory rate at each bill's date)\n"
+                     "--transfer\tthe share paid by transfer (default all)\n",
+                     .example =
+                     "pavento civil-contract add --db firma.db --employee 6 --kind mandate --from 2026-01-01 --to 2026-12-31\n"});
+
 PAVENTO_COMMAND(cmd_civil_contract, "civil-contract",
                 "add --db FILE --employee ID --kind mandate|work --from YYYY-MM-DD [--to YYYY-MM-DD] [--number TEXT] "
                 "[--amount AMOUNT [--limit]] [--insurance full|health|none] [--sickness] [--no-funds] "

@@ -29,6 +29,14 @@ std::optional<Row> read_class(settings::Store& s, const std::wstring& clsid) {
 
 }  // namespace
 
+PAVENTO_HELP(cmd_classes, {.name = "classes",
+                     .group = ::pavento::Group::Tools,
+                     .line = "lists the registered classes",
+                     .options =
+                     "ProgID\tonly the class of this ProgID\n",
+                     .example =
+                     "pavento classes Vedor.ParametryPPK\n"});
+
 PAVENTO_COMMAND(cmd_classes, "classes", "[ProgID]",
                 "lists the registered classes: CLSID, ProgID, version-independent ProgID, module, threading model") {
   if (args.size() > 1) throw pavento::usage_error("takes at most one ProgID");

@@ -35,6 +35,21 @@ void exec(db::Connection& c, const std::wstring& sql, const std::vector<Variant>
 
 }  // namespace
 
+PAVENTO_HELP(cmd_company, {.name = "company",
+                     .group = ::pavento::Group::Company,
+                     .line = "sets the company's name, address, bank accounts, payroll month",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--name\tthe company's name\n"
+                     "--street\tits street and number\n"
+                     "--postcode\tits postcode, NN-NNN\n"
+                     "--town\tits town\n"
+                     "--account\ta bank account of 26 digits (repeatable; the first is the primary one)\n"
+                     "--payroll-month\tthe first open payroll month\n",
+                     .example =
+                     "pavento company set --db firma.db --name \"Firma Sp. z o.o.\" --street \"Długa 1\" --postcode 00-001 \\\n"
+                     "    --town Warszawa --account 61109010140000071219812874 --payroll-month 2026-01\n"});
+
 PAVENTO_COMMAND(cmd_company, "company", PAVENTO_COMPANY_ARGS,
                 "writes the company's name, address and bank accounts, printing \"account ID\" for each") {
   if (args.empty() || args[0] != "set") throw pavento::usage_error(std::string("no such action ") + kUsage);

@@ -63,6 +63,29 @@ bool amount(const std::string& t, int64_t* out) {
 
 }  // namespace
 
+PAVENTO_HELP(cmd_contract, {.name = "contract",
+                     .group = ::pavento::Group::Company,
+                     .line = "adds an employment contract with its pay set",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--employee\tthe employee's id\n"
+                     "--from\tthe first day of the contract\n"
+                     "--to\tits last day (none: open-ended)\n"
+                     "--kind\tthe contract's kind as the pay-set selection list names it\n"
+                     "--salary\tthe monthly base salary, like 6500.00\n"
+                     "--fraction\tthe working time, like 1/2 (default 1/1)\n"
+                     "--costs\tstandard or raised costs of earning income\n"
+                     "--no-relief\tno monthly tax relief\n"
+                     "--author-costs\tthe share of the salary with author's-rights costs (50 %)\n"
+                     "--template\tthe payroll-list template whose lists pay it (template add)\n"
+                     "--transfer\tthe share of the net pay paid by transfer, 1 to 100 (default: all in cash)\n"
+                     "--hourly\tthe salary is an hourly rate\n"
+                     "--relief\tthe part of the annual reducing amount a month: 1/12 (default), 1/24, 1/36, none\n"
+                     "--no-middle-class-relief\tthe employee's statement not to apply the middle-class relief (2022)\n"
+                     "--no-advance-limit\tthe employee asks not to cap the advance at the law of 2021 (2022)\n",
+                     .example =
+                     "pavento contract add --db firma.db --employee 1 --from 2026-01-01 --salary 6500.00 --template 1 --transfer 100\n"});
+
 PAVENTO_COMMAND(cmd_contract, "contract",
                 "add --db FILE --employee ID --from YYYY-MM-DD [--to YYYY-MM-DD] [--kind KIND] --salary AMOUNT "
                 "[--fraction NUM/DEN] [--costs standard|raised] [--no-relief] [--author-costs PERCENT] [--template ID] "

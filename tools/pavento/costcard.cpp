@@ -35,8 +35,7 @@ DATE month_of(const std::string& text) {
 }
 
 std::string failure(const char* what, HRESULT hr) {
-  std::string why = pavento::one_line(com::take_error_description());
-  return std::string(what) + ": " + (why.empty() ? pavento::hr_text(hr) : why);
+  return std::string(what) + ": " + pavento::reason_text(com::take_error_description(), hr);
 }
 
 // The card class; the modules are registered when it is not.
@@ -52,6 +51,16 @@ void ensure_card_class() {
 }
 
 }  // namespace
+
+PAVENTO_HELP(cmd_costcard, {.name = "costcard",
+                     .group = ::pavento::Group::Month,
+                     .line = "copies a month's salary cost cards to another month",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--from\tthe month copied\n"
+                     "--to\tthe month the cards go to\n",
+                     .example =
+                     "pavento costcard copy-month --db firma.db --from 2026-01 --to 2026-02\n"});
 
 PAVENTO_COMMAND(cmd_costcard, "costcard", "copy-month --db FILE --from YYYY-MM --to YYYY-MM",
                 "copies a month's salary cost cards to another month for the employees without a card there") {
@@ -93,8 +102,7 @@ PAVENTO_COMMAND(cmd_costcard, "costcard", "copy-month --db FILE --from YYYY-MM -
     copies = cc::CopyMonth(static_cast<IPtxInstance*>(instance.get()), c, from, to, true);
     c.CommitTrans();
   } catch (const com::com_error& e) {
-    message = "the cards are not copied: " + pavento::one_line(e.description().empty() ? L"" : e.description());
-    if (e.description().empty()) message += pavento::hr_text(e.hr());
+    message = "the cards are not copied: " + pavento::reason_text(e.description(), e.hr());
     if (c.InTransaction()) c.RollbackTrans();
   }
   instance.reset();

@@ -9,6 +9,7 @@
 
 #include "platform/com/error.h"
 #include "platform/db/errors.h"
+#include "varimo/messages.h"
 #include "schema/procedures.h"
 #include "platform/settings/utf8.h"
 #include "tools/pavento/command.h"
@@ -79,7 +80,7 @@ com::ComPtr<db::Connection> open_database(const std::filesystem::path& file, Acc
   try {
     c->Open(read_only ? read_only_string(file) : connection_string(file));
   } catch (const com::com_error& e) {
-    throw usage_error(one_line(e.description()));
+    throw usage_error(reason_text(e.description(), e.hr()));
   }
   return c;
 }
@@ -122,7 +123,7 @@ void make_database_file(const fs::path& file, bool force, const std::function<vo
     c->Close();
   } catch (const com::com_error& e) {
     remove_database(made);
-    throw std::runtime_error("cannot make " + file.string() + ": " + one_line(e.description()));
+    throw std::runtime_error("cannot make " + file.string() + ": " + reason_text(e.description(), e.hr()));
   } catch (const usage_error&) {
     remove_database(made);
     throw;
@@ -157,7 +158,17 @@ std::string one_line(const std::wstring& message) {
   for (char& ch : s)
     if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
   while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s.empty() ? "the data layer gave no message" : s;
+  return s;
+}
+
+std::string reason_text(const std::wstring& description, HRESULT hr) {
+  std::string s = one_line(description);
+  // The data layer quotes the statement that failed: the user is not shown SQL.
+  if (const size_t at = s.find(" Statement: "); at != std::string::npos) s.erase(at);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  if (!s.empty()) return s;
+  if (const wchar_t* text = varimo::find_message_text(hr)) return one_line(text);
+  return hr_text(hr);
 }
 
 }  // namespace pavento

@@ -33,7 +33,12 @@ com::ComPtr<db::Connection> open_database(const std::filesystem::path& file, Acc
 void make_database_file(const std::filesystem::path& file, bool force,
                         const std::function<void(db::Connection&)>& fill);
 
-// The description of a data-layer error on one line.
+// A text on one line (line breaks and tabs as spaces); empty stays empty.
 std::string one_line(const std::wstring& message);
+
+// Why something failed, for the user: the failed object's description on one
+// line without any statement it quotes, else the code's text of the system's
+// message table, else the code in hexadecimal.
+std::string reason_text(const std::wstring& description, HRESULT hr);
 
 }  // namespace pavento

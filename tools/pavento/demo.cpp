@@ -10,8 +10,9 @@
 // e-mailed, the bank run of the list's transfers, two contractors' bills,
 // one employee of Vedor's basic payroll beside the extended payroll's, and a
 // text message to each employee with a phone through the SMS gateway
-// stand-in it starts on 127.0.0.1 and stops; last, every file it made, in
-// the folder "NAME-dokumenty" beside the database NAME.db. A step that fails
+// stand-in it starts on 127.0.0.1 and stops; then every file it made, in
+// the folder "NAME-dokumenty" beside the database NAME.db, and last where the
+// company is and what to open first (a payslip, the transfer file). A step that fails
 // ends it with exit 1, the step and its message, and what it made so far.
 #include <unistd.h>
 
@@ -189,7 +190,43 @@ void print_files(const fs::path& folder) {
   for (const std::string& f : files) std::printf("  %s\n", f.c_str());
 }
 
+// The first file of a folder (sorted by name) whose extension is one of
+// wanted, in their order; empty when there is none.
+fs::path first_file(const fs::path& folder, std::initializer_list<const char*> wanted) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const char* ext : wanted)
+    for (const fs::path& f : files)
+      if (f.extension() == ext) return f;
+  return {};
+}
+
+// Where the company and its files are, and what to open first.
+void print_where(const fs::path& file, const fs::path& folder) {
+  std::printf("\n== Gdzie jest firma i co otworzyć najpierw\n");
+  std::printf("  firma:            %s\n", file.c_str());
+  std::printf("  jej dokumenty:    %s\n", folder.c_str());
+  if (const fs::path slip = first_file(folder / "odcinki", {".pdf", ".html"}); !slip.empty())
+    std::printf("  odcinek wypłaty:  %s\n", slip.c_str());
+  if (const fs::path transfers = first_file(folder / "przelewy", {".pli", ".txt"}); !transfers.empty())
+    std::printf("  plik przelewów:   %s\n", transfers.c_str());
+  std::printf("  dalej:            pavento list show --db %s\n", file.c_str());
+  std::printf("                    pavento --help\n");
+}
+
 }  // namespace
+
+PAVENTO_HELP(cmd_demo, {.name = "demo",
+                     .group = ::pavento::Group::Tools,
+                     .line = "runs a demonstration company's whole month",
+                     .options =
+                     "--db\tthe demonstration company's database (default firma.db in a new folder)\n"
+                     "--date\tthe day of the month it runs (2019 to 2026; default today)\n",
+                     .example =
+                     "pavento demo --db out/demo/firma.db\n"});
 
 PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
                 "makes a demonstration company, registers the modules, shows the Vedor parameters and runs the "
@@ -199,7 +236,7 @@ PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--db" && i + 1 < args.size() && file.empty()) file = args[++i];
     else if (args[i] == "--date" && i + 1 < args.size() && date.empty()) date = args[++i];
-    else throw pavento::usage_error("unexpected argument \"" + args[i] + "\" " + kUsage);
+    else throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db", "--date"}) + " " + kUsage);
   }
   DATE day = today();
   if (!date.empty() && !rates::parse_iso_date(date, &day))
@@ -316,5 +353,6 @@ PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
   }
   std::printf("\n== Pliki demonstracji: %s (firma: %s)\n", folder.c_str(), file.c_str());
   print_files(folder);
+  print_where(file, folder);
   return read == changed ? 0 : 1;
 }

@@ -31,6 +31,26 @@ constexpr const char* kUsage = "(usage: employee " PAVENTO_EMPLOYEE_ARGS ")";
 
 }  // namespace
 
+PAVENTO_HELP(cmd_employee, {.name = "employee",
+                     .group = ::pavento::Group::Company,
+                     .line = "adds an employee",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--name\tfirst name and surname (the last word is the surname)\n"
+                     "--born\tthe day of birth\n"
+                     "--woman\tthe employee is a woman\n"
+                     "--ppk\tthe employee saves in the employee capital plan (PPK)\n"
+                     "--ppk-from\tthe day the PPK saving starts (default today)\n"
+                     "--email\tthe address payslips go to\n"
+                     "--street\tthe street of the employee's address\n"
+                     "--postcode\tits postcode, NN-NNN\n"
+                     "--town\tits town\n"
+                     "--account\tthe employee's bank account (26 digits)\n"
+                     "--phone\ta mobile phone for SMS\n",
+                     .example =
+                     "pavento employee add --db firma.db --name \"Anna Nowak\" --born 1990-04-12 --woman \\\n"
+                     "    --email anna@example.com --account 27114020040000300201355387 --phone 600100200\n"});
+
 PAVENTO_COMMAND(cmd_employee, "employee", PAVENTO_EMPLOYEE_ARGS,
                 "makes an employee and prints \"employee ID\"") {
   if (args.empty() || args[0] != "add") throw pavento::usage_error(std::string("no such action ") + kUsage);

@@ -56,6 +56,17 @@ LONG last_list(db::Connection& c) {
 
 }  // namespace
 
+PAVENTO_HELP(cmd_payroll, {.name = "payroll",
+                     .group = ::pavento::Group::Month,
+                     .line = "generates the month's payroll lists and payouts",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--month\tthe month to generate\n"
+                     "--template\tonly the lists of this template\n"
+                     "--list\tadds the due payouts to this list\n",
+                     .example =
+                     "pavento payroll generate --db firma.db --month 2026-01\n"});
+
 PAVENTO_COMMAND(cmd_payroll, "payroll", "generate --db FILE --month YYYY-MM [--template ID] | --db FILE --list ID",
                 "generates the month's payroll lists and payouts from the list templates, or adds payouts to an "
                 "existing list, prints the report and \"list ID\" per list saved") {

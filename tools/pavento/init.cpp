@@ -11,6 +11,16 @@
 
 namespace fs = std::filesystem;
 
+PAVENTO_HELP(cmd_init, {.name = "init",
+                     .group = ::pavento::Group::Company,
+                     .line = "makes a new company database",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--force\treplaces an existing file\n",
+                     .example =
+                     "pavento init --db firma.db\n",
+                     .notes = "The company can run its month at once: its payroll month is the current month (company set --payroll-month changes it)."});
+
 PAVENTO_COMMAND(cmd_init, "init", "--db FILE [--force]",
                 "makes a company database FILE from the schema, its payroll period the current month (--force replaces an existing file)") {
   fs::path file;
@@ -21,7 +31,7 @@ PAVENTO_COMMAND(cmd_init, "init", "--db FILE [--force]",
     } else if (args[i] == "--force") {
       force = true;
     } else {
-      throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]) +
+      throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db", "--force"}) +
                                  " (usage: init --db FILE [--force])");
     }
   }
@@ -37,7 +47,7 @@ PAVENTO_COMMAND(cmd_init, "init", "--db FILE [--force]",
   try {
     files = schema::files();
   } catch (const com::com_error& e) {
-    throw pavento::usage_error(pavento::one_line(e.description()));
+    throw pavento::usage_error(pavento::reason_text(e.description(), e.hr()));
   }
 
   LONG version = 0;

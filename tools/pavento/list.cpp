@@ -217,7 +217,7 @@ int list_standing(const std::string& action, const pavento::Args& args) {
       params.lWzorzecTyp = kind;
       params.dtDataWydruku = CBroOleDateTime::GetCurrentDate();
       params.vbDrukujPracZeroKwota = VARIANT_TRUE;
-      const std::filesystem::path file = std::filesystem::absolute(o["--file"]);
+      const std::filesystem::path file = pavento::out_file(std::filesystem::absolute(o["--file"]));
       hr = list->DrukujDoPliku(Variant(int32_t{id}), com::Bstr(file.wstring()).get(), params);
       if (SUCCEEDED(hr)) {
         session.commit_without_user();
@@ -244,6 +244,28 @@ int list_standing(const std::string& action, const pavento::Args& args) {
 
 }  // namespace
 
+PAVENTO_HELP(cmd_list, {.name = "list",
+                     .group = ::pavento::Group::Month,
+                     .line = "adds, shows, approves, prints and deletes payroll lists",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--month\tthe list's month\n"
+                     "--name\tthe list's name\n"
+                     "--number\tthe list's number\n"
+                     "--pay-date\tthe pay day (default the month's last day)\n"
+                     "--category\ta category's id\n"
+                     "--list\tthe list's id (payroll generate and list add print it)\n"
+                     "--file\tthe file the printout is written to (its folder made when missing)\n"
+                     "--kind\t513 the list, 514 its cash variant\n"
+                     "--part\twages, contributions or advances\n"
+                     "--set\tthe part's accounting status\n"
+                     "--code\tone amount of the list's sums (51 gross, 54 net, ...)\n"
+                     "--by\tthe sums per employee, cost centre or order\n",
+                     .example =
+                     "pavento list show --db firma.db\n"
+                     "pavento list approve --db firma.db --list 1\n"
+                     "pavento list print --db firma.db --list 1 --file wydruki/lista-1.html\n"});
+
 PAVENTO_COMMAND(cmd_list, "list",
                 "add --db FILE --month YYYY-MM --name TEXT --number TEXT [--pay-date YYYY-MM-DD] [--category ID] | "
                 "show --db FILE [--list ID] | approve|unapprove|delete --db FILE --list ID | "
@@ -264,6 +286,21 @@ PAVENTO_COMMAND(cmd_list, "list",
     return list_standing(args[0], rest);
   throw pavento::usage_error(std::string("no such action ") + kListUsage);
 }
+
+PAVENTO_HELP(cmd_template, {.name = "template",
+                     .group = ::pavento::Group::Month,
+                     .line = "adds a payroll-list template",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--name\tthe template's name\n"
+                     "--text\tthe text the numbering formats put in\n"
+                     "--name-format\tthe lists' name format (default 6)\n"
+                     "--number-format\tthe lists' number format (default 5)\n"
+                     "--category\ta category's id\n"
+                     "--pay-day\tthe pay-day code (0 to 32, 101 to 131)\n"
+                     "--contributions-day\tthe contributions' day code (105, 110, 115, 120)\n",
+                     .example =
+                     "pavento template add --db firma.db --name \"Lista płac\"\n"});
 
 PAVENTO_COMMAND(cmd_template, "template",
                 "add --db FILE --name TEXT [--text T] [--name-format ID] [--number-format ID] [--category ID] "

@@ -8,7 +8,11 @@
 
 #include "host/memory.h"
 #include "platform/settings/settings.h"
+#include "platform/com/error.h"
+#include "schema/database.h"
+#include "tools/pavento/database.h"
 #include "tools/pavento/command.h"
+#include "tools/pavento/payroll_input.h"
 
 namespace pavento {
 
@@ -18,23 +22,59 @@ std::vector<Command>& table() {
   return t;
 }
 
-void print_help(FILE* out) {
-  std::fprintf(out, "usage: pavento <command> [arguments]\n\ncommands:\n");
-  auto sorted = commands();
-  std::sort(sorted.begin(), sorted.end(),
-            [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
-  for (const Command& c : sorted) {
-    std::string head = std::string(c.name) + (*c.usage ? std::string(" ") + c.usage : "");
-    std::fprintf(out, "  %-24s %s\n", head.c_str(), c.summary);
+bool asks_help(const Args& args) {
+  // "pavento bill --help" and "pavento bill add --help".
+  for (size_t i = 0; i < args.size() && i < 2; ++i) {
+    if (args[i] == "--help" || args[i] == "-h") return true;
+    if (args[i].rfind("-", 0) == 0) break;
   }
-  std::fprintf(out, "  %-24s %s\n", "--help", "shows this help");
-  std::fprintf(out,
-               "\nenvironment:\n"
-               "  PAVENTO_HOME        folder of the settings files (default $XDG_CONFIG_HOME/pavento\n"
-               "                      or ~/.config/pavento)\n"
-               "  PAVENTO_MODULE_DIR  folder of the modules (default <bindir>/../modules)\n"
-               "  PAVENTO_SCHEMA_DIR  folder of the area files init makes a database from (default\n"
-               "                      the files built into the program)\n");
+  return false;
+}
+
+int run(const Command& c, const Args& args) {
+  try {
+    return c.run(args);
+  } catch (const usage_error& e) {
+    // An action the command does not have: named, with the nearest it has.
+    const auto actions = actions_of_command(c);
+    if (!args.empty() && !actions.empty() && args[0].rfind("-", 0) != 0 &&
+        std::find(actions.begin(), actions.end(), args[0]) == actions.end()) {
+      const std::string near = nearest_of(args[0], actions);
+      std::fprintf(stderr, "pavento %s: no such action %s%s; the actions are", c.name, shown(args[0]).c_str(),
+                   near.empty() ? "" : (" (did you mean " + near + "?)").c_str());
+      for (size_t i = 0; i < actions.size(); ++i) std::fprintf(stderr, "%s %s", i ? "," : "", actions[i].c_str());
+      std::fprintf(stderr, "\n");
+      return 2;
+    }
+    std::fprintf(stderr, "pavento %s: %s\n", c.name, e.what());
+    return 2;
+  } catch (const settings::error& e) {
+    std::fprintf(stderr, "pavento %s: %s\n", c.name, e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    // A table the database lacks: a database of another schema version.
+    const std::string what = e.what();
+    const std::string missing = "no such table: ";
+    if (const size_t at = what.find(missing); at != std::string::npos) {
+      const size_t from = at + missing.size();
+      const std::string table = what.substr(from, what.find_first_of(" \t\n", from) - from);
+      std::fprintf(stderr, "pavento %s: the database is of another schema version: it has no table %s\n", c.name,
+                   table.c_str());
+      return 1;
+    }
+    // The reason, never the statement the data layer quotes.
+    const auto* failed = dynamic_cast<const com::com_error*>(&e);
+    std::string why = failed ? reason_text(failed->description(), failed->hr()) : what;
+    if (const size_t at = why.find(" Statement: "); at != std::string::npos) why.erase(at);
+    std::fprintf(stderr, "pavento %s: %s\n", c.name, why.c_str());
+    return 1;
+  }
+}
+
+std::string unknown_command_text(const std::string& name) {
+  const std::string near = nearest_command(name);
+  return "unknown command " + shown(name) + (near.empty() ? "" : " (did you mean " + near + "?)") +
+         "; pavento --help lists them";
 }
 }  // namespace
 
@@ -101,9 +141,24 @@ int main(int argc, char** argv) {
   using namespace pavento;
   host::keep_freed_memory();
   std::string name = argc > 1 ? argv[1] : "";
-  if (name == "--help" || name == "-h" || name == "help") {
+  const Args args(argc > 2 ? argv + 2 : argv + argc, argv + argc);
+  if (name == "--help" || name == "-h" || (name == "help" && args.empty())) {
     print_help(stdout);
     return 0;
+  }
+  if (name == "--version") {
+    std::printf("pavento %s (company database schema version %d)\n", PAVENTO_VERSION, static_cast<int>(schema::kVersion));
+    return 0;
+  }
+  if (name == "help") {
+    if (args.size() == 1 && args[0] == "help") {
+      print_help(stdout);
+      return 0;
+    }
+    if (args.size() == 1 && print_command_help(args[0], stdout)) return 0;
+    std::fprintf(stderr, "pavento help: %s\n",
+                 args.size() == 1 ? unknown_command_text(args[0]).c_str() : "takes one command's name");
+    return 2;
   }
   if (name.empty()) {
     std::fprintf(stderr, "pavento: no command given (pavento --help lists them)\n");
@@ -111,29 +166,14 @@ int main(int argc, char** argv) {
   }
   for (const Command& c : commands()) {
     if (name != c.name) continue;
-    try {
-      return c.run(Args(argv + 2, argv + argc));
-    } catch (const usage_error& e) {
-      std::fprintf(stderr, "pavento %s: %s\n", c.name, e.what());
-      return 2;
-    } catch (const settings::error& e) {
-      std::fprintf(stderr, "pavento %s: %s\n", c.name, e.what());
-      return 2;
-    } catch (const std::exception& e) {
-      // A table the database lacks: a database of another schema version.
-      const std::string what = e.what();
-      const std::string missing = "no such table: ";
-      if (const size_t at = what.find(missing); at != std::string::npos) {
-        const size_t from = at + missing.size();
-        const std::string table = what.substr(from, what.find_first_of(" \t\n", from) - from);
-        std::fprintf(stderr, "pavento %s: the database is of another schema version: it has no table %s\n", c.name,
-                     table.c_str());
-        return 1;
-      }
-      std::fprintf(stderr, "pavento %s: %s\n", c.name, e.what());
-      return 1;
+    if (asks_help(args)) {
+      print_command_help(c.name, stdout);
+      return 0;
     }
+    const int rc = run(c, args);
+    if (rc != 0) remove_made_folders();
+    return rc;
   }
-  std::fprintf(stderr, "pavento: unknown command \"%s\" (pavento --help lists them)\n", name.c_str());
+  std::fprintf(stderr, "pavento: %s\n", unknown_command_text(name).c_str());
   return 2;
 }

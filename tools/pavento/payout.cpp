@@ -73,6 +73,19 @@ std::wstring sql_day(DATE d) {
 
 }  // namespace
 
+PAVENTO_HELP(cmd_payout, {.name = "payout",
+                     .group = ::pavento::Group::Month,
+                     .line = "calculates and saves one contract's payout of a month",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--contract\tthe employment contract's id\n"
+                     "--month\tthe payout's month\n"
+                     "--pay-date\tthe pay day (default the month's last day)\n"
+                     "--additional\ton the month's additional list\n"
+                     "--calculator\tthe payroll calculator: shows the amounts, saves nothing\n",
+                     .example =
+                     "pavento payout --db firma.db --contract 1 --month 2026-01 --calculator\n"});
+
 PAVENTO_COMMAND(cmd_payout, "payout",
                 "--db FILE --contract ID --month YYYY-MM [--pay-date YYYY-MM-DD] [--additional] [--calculator]",
                 "generates, calculates and saves a contract's payout of a month and prints its money columns") {

@@ -17,7 +17,16 @@ std::map<std::string, std::string> parse_options(const Args& args, const std::se
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool takes_value = valued.count(a) > 0;
-    if (!takes_value && !flags.count(a)) throw usage_error("unexpected argument " + shown(a) + " " + usage);
+    if (!takes_value && !flags.count(a)) {
+      if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+        std::vector<std::string> names(valued.begin(), valued.end());
+        names.insert(names.end(), flags.begin(), flags.end());
+        const std::string near = nearest_of(a, names);
+        throw usage_error("unknown option " + shown(a) + (near.empty() ? "" : " (did you mean " + near + "?)") + " " +
+                          usage);
+      }
+      throw usage_error("unexpected argument " + shown(a) + " " + usage);
+    }
     if (out.count(a)) throw usage_error(a + " given twice " + usage);
     if (takes_value) {
       if (i + 1 >= args.size()) throw usage_error(a + " needs a value " + usage);
@@ -130,8 +139,8 @@ void write_records(const std::function<void()>& work) {
   try {
     work();
   } catch (const com::com_error& e) {
-    if (e.hr() == E_INVALIDARG) throw usage_error(one_line(e.description()));
-    throw std::runtime_error(one_line(e.description().empty() ? com::from_utf8(hr_text(e.hr())) : e.description()));
+    if (e.hr() == E_INVALIDARG) throw usage_error(reason_text(e.description(), e.hr()));
+    throw std::runtime_error(reason_text(e.description(), e.hr()));
   }
 }
 

@@ -109,8 +109,7 @@ void CompanySession::commit() {
 }
 
 std::string failure_text(const char* what, HRESULT hr) {
-  std::string why = one_line(com::take_error_description());
-  return std::string(what) + ": " + (why.empty() ? hr_text(hr) : why);
+  return std::string(what) + ": " + reason_text(com::take_error_description(), hr);
 }
 
 ComPtr<IUnknown> make_module_object(REFCLSID clsid, REFIID iid, const char* what) {

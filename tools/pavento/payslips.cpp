@@ -38,10 +38,9 @@ std::string u8(const std::wstring& t) { return com::to_utf8(t); }
 class Staging {
  public:
   explicit Staging(const fs::path& dir) : dir_(dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    pavento::out_folder(dir);
     std::string t = (dir / ".payslips-XXXXXX").string();
-    if (ec || !fs::is_directory(dir) || !::mkdtemp(t.data()))
+    if (!::mkdtemp(t.data()))
       throw pavento::usage_error("the folder " + dir.string() + " cannot be written");
     path_ = t;
   }
@@ -66,6 +65,17 @@ class Staging {
 };
 
 }  // namespace
+
+PAVENTO_HELP(cmd_payslips, {.name = "payslips",
+                     .group = ::pavento::Group::Month,
+                     .line = "prints or e-mails a payroll list's payslips",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--list\tthe payroll list's id\n"
+                     "--out\tthe folder the payslips go to (made when missing)\n"
+                     "--email\te-mails each payslip to its employee (an .eml in DIR/outbox)\n",
+                     .example =
+                     "pavento payslips --db firma.db --list 1 --out odcinki\n"});
 
 PAVENTO_COMMAND(cmd_payslips, "payslips", PAVENTO_PAYSLIPS_ARGS,
                 "prints the detailed payslips of a payroll list's payouts into DIR (\"PAYOUT_ID<TAB>FILE\"), or "

@@ -111,7 +111,7 @@ int update(const pavento::Args& args) {
     if (args[i] == "--db" && i + 1 < args.size() && file.empty()) {
       file = args[++i];
     } else {
-      throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]) + " " + kUsage);
+      throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db"}) + " " + kUsage);
     }
   }
   if (file.empty()) throw pavento::usage_error(std::string("no database file given ") + kUsage);
@@ -120,7 +120,7 @@ int update(const pavento::Args& args) {
   const HRESULT hr = host::params::update_rates(connection.get(), &added);
   if (FAILED(hr)) {
     const std::wstring why = com::take_error_description();
-    std::fprintf(stderr, "pavento rates update: %s (%s)\n", pavento::one_line(why).c_str(), pavento::hr_text(hr).c_str());
+    std::fprintf(stderr, "pavento rates update: %s\n", pavento::reason_text(why, hr).c_str());
     return 1;
   }
   std::printf("%s\n", com::to_utf8(host::params::update_summary(added)).c_str());
@@ -128,6 +128,20 @@ int update(const pavento::Args& args) {
 }
 
 }  // namespace
+
+PAVENTO_HELP(cmd_rates, {.name = "rates",
+                     .group = ::pavento::Group::Tools,
+                     .line = "shows the statutory rates of a day; adds missing ones; sets the company's own",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--date\tthe day\n"
+                     "NAME\tone rate's name (default every rate)\n"
+                     "--from\tthe first day of the company's own value (set)\n"
+                     "VALUE\tthe rate's value from that day (set)\n",
+                     .example =
+                     "pavento rates --db firma.db --date 2026-01-31 \"Płaca minimalna\"\n"
+                     "pavento rates update --db firma.db\n"
+                     "pavento rates set \"Płaca minimalna\" --from 2026-01-01 4806.00 --db firma.db\n"});
 
 PAVENTO_COMMAND(cmd_rates, "rates",
                 "--db FILE --date YYYY-MM-DD [NAME] | update --db FILE | set NAME --from YYYY-MM-DD VALUE --db FILE",
@@ -146,7 +160,7 @@ PAVENTO_COMMAND(cmd_rates, "rates",
       name = args[i];
       have_name = true;
     } else {
-      throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]) + " " + kUsage);
+      throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db", "--date"}) + " " + kUsage);
     }
   }
   if (file.empty()) throw pavento::usage_error(std::string("no database file given ") + kUsage);
@@ -163,7 +177,7 @@ PAVENTO_COMMAND(cmd_rates, "rates",
   try {
     readings = host::read_rates_at(*connection, day, rate);
   } catch (const com::com_error& e) {
-    throw std::runtime_error(pavento::one_line(e.description()));
+    throw std::runtime_error(pavento::reason_text(e.description(), e.hr()));
   }
   if (rate) {
     const host::RateReading& r = readings.front();

@@ -27,9 +27,24 @@ int run(const pavento::Args& args, bool unregister) {
 
 }  // namespace
 
+PAVENTO_HELP(cmd_register, {.name = "register",
+                     .group = ::pavento::Group::Tools,
+                     .line = "registers the modules of the module folder",
+                     .options = "",
+                     .example =
+                     "pavento register\n",
+                     .notes = "Commands register the modules themselves when they need them."});
+
 PAVENTO_COMMAND(cmd_register, "register", "", "registers every module of the module folder") {
   return run(args, false);
 }
+
+PAVENTO_HELP(cmd_unregister, {.name = "unregister",
+                     .group = ::pavento::Group::Tools,
+                     .line = "removes the modules' registration",
+                     .options = "",
+                     .example =
+                     "pavento unregister\n"});
 
 PAVENTO_COMMAND(cmd_unregister, "unregister", "", "removes the registration of every module of the module folder") {
   return run(args, true);

@@ -184,7 +184,7 @@ int send(const pavento::Args& args) {
   std::printf("status %ld %s\n", static_cast<long>(status), utf8(nimbex::GetSmsStatusName(status)).c_str());
   if (FAILED(sent)) {
     std::fprintf(stderr, "pavento: the SMS message was not sent: %s\n",
-                 pavento::one_line(reason.empty() ? varimo::message_text(sent) : reason).c_str());
+                 pavento::reason_text(reason, sent).c_str());
     return 1;
   }
   return 0;
@@ -286,7 +286,7 @@ int connect(const pavento::Args& args) {
   HRESULT hr = sms::http::post(address, address.path + "SignIn",
                                {{sms::wire::kSignatureHeader, com::to_utf8(signature.view())}}, body,
                                std::chrono::milliseconds(10000), &reply, &error);
-  if (FAILED(hr)) return fail("the SMS gateway cannot be reached: " + pavento::one_line(error));
+  if (FAILED(hr)) return fail("the SMS gateway cannot be reached: " + pavento::reason_text(error, hr));
   if (reply.status != 200)
     return fail("the SMS gateway refused the sign-in (HTTP " + std::to_string(reply.status) +
                 "): " + pavento::one_line(sms::wire::read_fault(reply.body)));
@@ -370,7 +370,8 @@ int account(const pavento::Args& args) {
   CRtInstance::SetInstance(nullptr);
   session.undo_user();
   if (!printer.shown) {
-    std::fprintf(stderr, "pavento: %s\n", pavento::one_line(printer.failure).c_str());
+    std::fprintf(stderr, "pavento: %s\n",
+                 printer.failure.empty() ? "the SMS account window was not shown" : pavento::one_line(printer.failure).c_str());
     return 1;
   }
   return 0;
@@ -559,6 +560,39 @@ int template_command(const pavento::Args& args) {
 }
 
 }  // namespace
+
+PAVENTO_HELP(cmd_sms, {.name = "sms",
+                     .group = ::pavento::Group::Sms,
+                     .line = "sends SMS messages, runs their rounds, shows the SMS account and lists",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--to\tthe phone number: nine digits, +48 optional\n"
+                     "--text\tthe message's text\n"
+                     "--flash\ta flash message (yes or no for params)\n"
+                     "--diacritics\twith Polish letters (yes or no for params)\n"
+                     "--category\ta category's id (none for params)\n"
+                     "--draft\tsaves it without sending\n"
+                     "--gateway\tthe SMS gateway's address, http://127.0.0.1:PORT/ (sms-gateway prints it)\n"
+                     "ID...\tthe messages' ids\n"
+                     "--interval\tthe minutes between send rounds, or off\n"
+                     "--name\tthe template's name\n"
+                     "--type\tthe object type of the template, 0 to 6\n"
+                     "--search\ta text the messages' content holds\n"
+                     "--created-from\tthe first day of creation\n"
+                     "--created-to\tthe last day of creation\n"
+                     "--template\tthe template's id\n"
+                     "--addresses\taddresses' ids, comma-separated\n"
+                     "--kind\tthe recipients' kind, 1 to 4\n"
+                     "--dues\tdues' ids\n"
+                     "--documents\tdocuments' ids\n"
+                     "--outbox\tinto the outbox (default the drafts)\n"
+                     "--at\tthe send time\n"
+                     "--send\tsends them at once (with --outbox)\n",
+                     .example =
+                     "pavento sms connect --db firma.db --gateway http://127.0.0.1:8765/\n"
+                     "pavento sms send --db firma.db --to 600100200 --text \"Wypłata jest na koncie.\"\n"
+                     "pavento sms list --db firma.db sent\n",
+                     .notes = "Before sms connect an installation sets the machine settings pavento sms-gateway prints."});
 
 PAVENTO_COMMAND(cmd_sms, "sms",
                 "send --db FILE --to PHONE --text TEXT [--flash] [--diacritics] [--category ID] [--draft] | "

@@ -210,7 +210,7 @@ int sms_collective(const Args& args) {
   CRtInstance::SetInstance(nullptr);
   session.close();
   if (FAILED(hr)) {
-    std::fprintf(stderr, "pavento: %s\n", one_line(description.empty() ? varimo::message_text(hr) : description).c_str());
+    std::fprintf(stderr, "pavento: %s\n", reason_text(description, hr).c_str());
     return 1;
   }
   return 0;

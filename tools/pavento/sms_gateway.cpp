@@ -14,8 +14,47 @@
 #include "platform/settings/settings.h"
 #include "tools/pavento/command.h"
 
+namespace {
+
+// What an installation sets, once per machine, to use the gateway: the
+// commands to run, with what they would find already set.
+int print_settings() {
+  pavento::check_settings();
+  const std::wstring ns =
+      settings::store().get_string(settings::Root::LocalMachine, sms::kSmsSettingsKey, L"Namespace").value_or(L"");
+  std::printf(
+      "To use the SMS gateway stand-in, an installation sets once per machine (pavento settings list\n"
+      "shows what is set):\n"
+      "  head -c 32 /dev/urandom | pavento settings set store.client-account\n"
+      "  pavento settings set sms.namespace %s\n"
+      "  head -c 32 /dev/urandom | pavento settings set sms.signing-key\n"
+      "then starts the gateway, which prints its address, and connects each company to it:\n"
+      "  pavento sms-gateway --dir FOLDER &\n"
+      "  pavento sms connect --db FILE --gateway http://127.0.0.1:PORT/\n"
+      "The gateway checks the requests against the signing key of the namespace on this machine;\n"
+      "sms connect records the gateway's address as sms.address.\n",
+      ns.empty() ? "urn:pavento:sms" : com::to_utf8(ns).c_str());
+  return 0;
+}
+
+}  // namespace
+
+PAVENTO_HELP(cmd_sms_gateway, {.name = "sms-gateway",
+                     .group = ::pavento::Group::Sms,
+                     .line = "the SMS service's stand-in; alone, the settings that use it",
+                     .options =
+                     "--dir\tthe folder of its account, messages and call log\n"
+                     "--port\tthe port on 127.0.0.1 (default a free one)\n"
+                     "--account\tan XML account to start from\n"
+                     "--latency\tmilliseconds each answer waits\n",
+                     .example =
+                     "pavento sms-gateway\n"
+                     "pavento sms-gateway --dir bramka-sms --port 8765\n",
+                     .notes = "Without options it prints the machine settings an installation sets to use it. With --dir it serves until SIGTERM or SIGINT and prints \"sms-gateway http://127.0.0.1:PORT/\"; exit 1 when it cannot listen or use DIR."});
+
 PAVENTO_COMMAND(cmd_sms_gateway, "sms-gateway", "--dir DIR [--port N] [--account FILE] [--latency MS]",
                 "serves the SMS service's stand-in on 127.0.0.1 until SIGTERM; each answer after MS milliseconds") {
+  if (args.empty()) return print_settings();
   std::filesystem::path dir, account_file;
   long port = 0, latency = 0;
   bool has_port = false, has_latency = false;
@@ -39,7 +78,7 @@ PAVENTO_COMMAND(cmd_sms_gateway, "sms-gateway", "--dir DIR [--port N] [--account
         throw pavento::usage_error("--latency takes milliseconds from 0 to 60000");
       has_latency = true;
     } else {
-      throw pavento::usage_error("unexpected argument \"" + args[i] + "\"");
+      throw pavento::usage_error(pavento::unexpected_text(args[i], {"--dir", "--port", "--account", "--latency"}));
     }
   }
   if (dir.empty()) throw pavento::usage_error("--dir DIR is required");

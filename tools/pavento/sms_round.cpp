@@ -77,7 +77,7 @@ std::vector<std::pair<LONG, DATE>> too_recent(db::Connection& connection, const 
 // A failed round or check: exit code 1 with its message.
 int failed(HRESULT hr, const std::wstring& description) {
   std::fprintf(stderr, "pavento: %s\n",
-               one_line(description.empty() ? varimo::message_text(hr) : description).c_str());
+               reason_text(description, hr).c_str());
   return 1;
 }
 

@@ -1,7 +1,11 @@
-// pavento sql --db FILE TEXT [--param VALUE]...: runs one SQL text through the
-// data layer and prints what it gives.
+// pavento sql --db FILE TEXT [--param VALUE]...: runs an SQL statement, or a
+// batch of them on one connection, through the data layer and prints what
+// each gives.
 #include <charconv>
 #include <cstdio>
+#include <algorithm>
+#include <cwctype>
+#include <memory>
 #include <set>
 
 #include "platform/com/datetime.h"
@@ -12,26 +16,6 @@
 #include "tools/pavento/payroll_input.h"
 
 namespace {
-
-const char kFormats[] =
-    "usage: pavento sql --db FILE TEXT [--param VALUE]...\n"
-    "\n"
-    "Runs TEXT, one SQL text of the system's dialect (SQL Server's), on the company\n"
-    "database FILE. Each --param gives the next input \"?\" of the text, in order: a\n"
-    "whole number (-2147483648..2147483647, no leading zeros) binds as an integer,\n"
-    "YYYY-MM-DD or YYYY-MM-DD HH:MM:SS as a date, anything else as text.\n"
-    "\n"
-    "Rows print tab-separated after a header line of the column names. Output\n"
-    "parameters (\"SELECT ?=expr\") print as pN=value lines, N the position of the\n"
-    "\"?\" among the text's \"?\"s. A text without rows or outputs prints the number\n"
-    "of rows it changed.\n"
-    "\n"
-    "Values: NULL is an empty field; money has four decimals (12.5000); dates are\n"
-    "YYYY-MM-DD HH:MM:SS; yes/no is 1 or 0; binary is 0x and hex digits; in text a\n"
-    "tab, line feed, carriage return and backslash print as \\t, \\n, \\r and \\\\.\n"
-    "\n"
-    "Exit codes: 0 done, 2 bad arguments or a failing text (the data layer's message\n"
-    "on standard error).\n";
 
 bool parse_int(const std::string& s, int32_t* out) {
   std::string_view v(s);
@@ -118,29 +102,114 @@ std::string field_text(const com::Variant& v) {
   }
 }
 
-void print_rows(db::Recordset& rs) {
+std::string rows_text(db::Recordset& rs) {
   auto fields = rs.Fields();
   const LONG n = fields->Count();
-  std::string line;
-  for (LONG i = 0; i < n; ++i) line += (i ? "\t" : "") + escaped(fields->Item(i)->Name());
-  std::printf("%s\n", line.c_str());
-  if (rs.RecordCount() == 0) return;
+  std::string out;
+  for (LONG i = 0; i < n; ++i) out += (i ? "\t" : "") + escaped(fields->Item(i)->Name());
+  out += "\n";
+  if (rs.RecordCount() == 0) return out;
   for (rs.MoveFirst(); !rs.EndOfFile(); rs.MoveNext()) {
-    line.clear();
-    for (LONG i = 0; i < n; ++i) line += (i ? "\t" : "") + field_text(fields->Item(i)->Value());
-    std::printf("%s\n", line.c_str());
+    for (LONG i = 0; i < n; ++i) out += (i ? "\t" : "") + field_text(fields->Item(i)->Value());
+    out += "\n";
   }
+  return out;
+}
+
+// The text run for a statement of a batch: the declarations before it, then
+// it; and the batch's "?" each of its "?"s takes.
+struct Step {
+  std::wstring text;
+  std::vector<int> params;
+  std::shared_ptr<const db::dialect::Translation> translation;
+  bool changes_rows = false;  // INSERT, UPDATE or DELETE: prints how many
+};
+
+std::vector<Step> steps_of(const std::vector<db::dialect::BatchPart>& parts) {
+  std::vector<Step> steps;
+  std::wstring declared;
+  std::vector<int> declared_params;
+  auto params_of = [](const db::dialect::BatchPart& p) {
+    std::vector<int> out;
+    for (int i = 0; i < p.param_count; ++i) out.push_back(p.first_param + i);
+    return out;
+  };
+  for (const auto& part : parts) {
+    if (part.declaration) {
+      declared += part.text + L";\n";
+      for (int i : params_of(part)) declared_params.push_back(i);
+      continue;
+    }
+    Step step;
+    step.text = declared + part.text;
+    step.params = declared_params;
+    for (int i : params_of(part)) step.params.push_back(i);
+    std::wstring first = part.text.substr(0, part.text.find_first_of(L" \t\r\n("));
+    for (auto& ch : first) ch = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(ch)));
+    step.changes_rows = first == L"INSERT" || first == L"UPDATE" || first == L"DELETE";
+    steps.push_back(std::move(step));
+  }
+  return steps;
+}
+
+// Runs one step; what it prints: its rows, its outputs or the rows it changed.
+std::string run_step(db::Connection& conn, const Step& step, const std::vector<std::string>& values,
+                     const std::set<int>& outs, bool single) {
+  std::string out;
+  const auto& tr = *step.translation;
+  auto cmd = db::Command::Create();
+  cmd->ActiveConnection(&conn);
+  cmd->CommandText(step.text);
+  auto params = cmd->Parameters();
+  for (int i = 0; i < tr.param_count; ++i) {
+    const int batch_index = step.params[static_cast<size_t>(i)];
+    const std::wstring name = L"p" + std::to_wstring(batch_index + 1);
+    if (outs.count(batch_index))
+      params->Append(cmd->CreateParameter(name, db::adEmpty, db::adParamOutput));
+    else
+      params->Append(
+          cmd->CreateParameter(name, db::adEmpty, db::adParamInput, 0, input_value(values[static_cast<size_t>(batch_index)])));
+  }
+  LONG affected = 0;
+  auto rs = cmd->Execute(&affected);
+  const bool rows = rs && rs->State() == db::adStateOpen;
+  if (rows) out += rows_text(*rs);
+  bool outputs = false;
+  for (int i = 0; i < tr.param_count; ++i)
+    if (outs.count(step.params[static_cast<size_t>(i)])) {
+      auto p = params->Item(i);
+      out += com::to_utf8(p->Name()) + "=" + field_text(p->Value()) + "\n";
+      outputs = true;
+    }
+  if (!rows && !outputs && (single || step.changes_rows))
+    out += std::to_string(affected) + (affected == 1 ? " row" : " rows") + " affected\n";
+  return out;
+}
+
+// A data-layer message without the statement it quotes.
+std::string reason(const com::com_error& e) {
+  std::string why = pavento::reason_text(e.description(), e.hr());
+  if (const size_t at = why.find(" Statement: "); at != std::string::npos) why.erase(at);
+  return why;
 }
 
 }  // namespace
 
+PAVENTO_HELP(cmd_sql, {.name = "sql",
+                     .group = ::pavento::Group::Tools,
+                     .line = "runs SQL statements on the company database",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "TEXT\tone statement or a batch of statements separated by \";\"\n"
+                     "--param\tthe value of the next \"?\" of TEXT, in order\n",
+                     .example =
+                     "pavento sql --db firma.db \"SELECT pr_Id, pr_Imie, pr_Nazwisko FROM pr_Pracownik\"\n"
+                     "pavento sql --db firma.db \"DECLARE @Id INT; SET @Id = ?; SELECT lp_Numer, lp_Tytul FROM plb_ListaPlac WHERE lp_Id = @Id\" --param 1\n",
+                     .notes = "TEXT is of the system's dialect (SQL Server's). A batch runs on one connection in one transaction: its variables and temporary tables (#t) live through it; a failing statement is named by its position and nothing of the batch is kept. A --param that is a whole number binds as an integer, YYYY-MM-DD or YYYY-MM-DD HH:MM:SS as a date, anything else as text. Rows print tab-separated under a header of the column names, a blank line between two result sets; output parameters (\"SELECT ?=expr\") as pN=value, N the position of the \"?\"; a statement that changes rows prints how many. Values: NULL is an empty field; money has four decimals (12.5000); dates are YYYY-MM-DD HH:MM:SS; yes/no is 1 or 0; binary is 0x and hex digits; a tab, line feed, carriage return and backslash in text print as \\t, \\n, \\r and \\\\. A failing statement is bad input (exit 2)."});
+
 PAVENTO_COMMAND(cmd_sql, "sql", "--db FILE TEXT [--param VALUE]...",
-                "runs one SQL text; prints rows tab-separated under a header (NULL empty, money with four "
-                "decimals, dates YYYY-MM-DD HH:MM:SS) or outputs as pN=value; pavento sql --help tells more") {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kFormats, stdout);
-    return 0;
-  }
+                "runs one SQL statement, or a batch of them on one connection, on the company database and prints "
+                "each one's rows under a header, its output parameters or the rows it changed") {
   std::filesystem::path file;
   std::string text;
   bool have_text = false;
@@ -154,7 +223,7 @@ PAVENTO_COMMAND(cmd_sql, "sql", "--db FILE TEXT [--param VALUE]...",
       text = args[i];
       have_text = true;
     } else {
-      throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]) + " (pavento sql --help)");
+      throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db", "--param"}) + " (pavento sql --help)");
     }
   }
   if (file.empty()) throw pavento::usage_error("no database file given (usage: sql --db FILE TEXT [--param VALUE]...)");
@@ -163,41 +232,64 @@ PAVENTO_COMMAND(cmd_sql, "sql", "--db FILE TEXT [--param VALUE]...",
   auto conn = pavento::open_database(file, pavento::Access::Read);
   const bool read_only = !pavento::writable(file);
   const std::wstring sql = com::from_utf8(text);
+  std::vector<Step> steps;
+  std::set<int> outs;
+  int param_count = 0;
+  // Every statement is translated before any runs: a batch with a syntax error runs nothing.
   try {
-    if (const size_t n = db::dialect::statement_count(sql); n > 1)
-      throw pavento::usage_error("the text holds " + std::to_string(n) + " statements; give one at a time");
-    auto tr = db::dialect::translate_shared(sql);
-    const std::set<int> outs(tr->out_params.begin(), tr->out_params.end());
-    const size_t wanted = static_cast<size_t>(tr->param_count) - outs.size();
-    if (inputs.size() != wanted)
-      throw pavento::usage_error("the text takes " + std::to_string(wanted) + " --param value(s), " +
-                                 std::to_string(inputs.size()) + " given");
-    auto cmd = db::Command::Create();
-    cmd->ActiveConnection(conn);
-    cmd->CommandText(sql);
-    auto params = cmd->Parameters();
-    size_t next = 0;
-    for (int i = 0; i < tr->param_count; ++i) {
-      const std::wstring name = L"p" + std::to_wstring(i + 1);
-      if (outs.count(i))
-        params->Append(cmd->CreateParameter(name, db::adEmpty, db::adParamOutput));
-      else
-        params->Append(cmd->CreateParameter(name, db::adEmpty, db::adParamInput, 0, input_value(inputs[next++])));
-    }
-    LONG affected = 0;
-    auto rs = cmd->Execute(&affected);
-    if (rs && rs->State() == db::adStateOpen) print_rows(*rs);
-    for (int i = 0; i < tr->param_count; ++i)
-      if (outs.count(i)) {
-        auto p = params->Item(i);
-        std::printf("%s=%s\n", com::to_utf8(p->Name()).c_str(), field_text(p->Value()).c_str());
+    db::dialect::translate_shared(sql);  // refuses what it cannot read, at its place in TEXT
+    const auto parts = db::dialect::split_batch(sql);
+    if (parts.empty()) throw pavento::usage_error("the SQL text holds no statement");
+    for (const auto& p : parts) param_count = std::max(param_count, p.first_param + p.param_count);
+    steps = steps_of(parts);
+    if (steps.empty()) throw pavento::usage_error("the SQL text holds only DECLARE and SET");
+    for (size_t k = 0; k < steps.size(); ++k) {
+      try {
+        steps[k].translation = db::dialect::translate_shared(steps[k].text);
+      } catch (const com::com_error& e) {
+        throw pavento::usage_error(steps.size() > 1 ? "statement " + std::to_string(k + 1) + " of " +
+                                                          std::to_string(steps.size()) + ": " + reason(e)
+                                                    : reason(e));
       }
-    if (!(rs && rs->State() == db::adStateOpen) && outs.empty())
-      std::printf("%d row%s affected\n", static_cast<int>(affected), affected == 1 ? "" : "s");
+      for (int o : steps[k].translation->out_params) outs.insert(steps[k].params[static_cast<size_t>(o)]);
+    }
   } catch (const com::com_error& e) {
+    throw pavento::usage_error(reason(e));
+  }
+  const size_t wanted = static_cast<size_t>(param_count) - outs.size();
+  if (inputs.size() != wanted)
+    throw pavento::usage_error("the text takes " + std::to_string(wanted) + " --param value(s), " +
+                               std::to_string(inputs.size()) + " given");
+  // The batch's "?"s: the inputs in order, the outputs left out.
+  std::vector<std::string> values(static_cast<size_t>(param_count));
+  for (int i = 0, next = 0; i < param_count; ++i)
+    if (!outs.count(i)) values[static_cast<size_t>(i)] = inputs[static_cast<size_t>(next++)];
+
+  const bool single = steps.size() == 1;
+  size_t k = 0;
+  try {
+    // A batch runs in one transaction: kept when every statement ran.
+    if (!single) conn->BeginTrans();
+    bool printed = false;
+    for (; k < steps.size(); ++k) {
+      const std::string out = run_step(*conn, steps[k], values, outs, single);
+      if (out.empty()) continue;
+      std::printf("%s%s", printed ? "\n" : "", out.c_str());
+      printed = true;
+    }
+    if (!single) conn->CommitTrans();
+  } catch (const com::com_error& e) {
+    std::fflush(stdout);
+    if (!single) {
+      try {
+        conn->RollbackTrans();
+      } catch (const com::com_error&) {
+      }
+    }
+    const std::string at = single ? "" : "statement " + std::to_string(k + 1) + " of " + std::to_string(steps.size()) + ": ";
     if (read_only && e.hr() == E_ACCESSDENIED)
-      throw pavento::usage_error(file.string() + " is read-only: the statement writes to the database");
-    throw pavento::usage_error(pavento::one_line(e.description().empty() ? com::from_utf8(e.what()) : e.description()));
+      throw pavento::usage_error(at + file.string() + " is read-only: the statement writes to the database");
+    throw pavento::usage_error(at + reason(e) + (single ? "" : " (nothing of the batch was kept)"));
   }
   return 0;
 }

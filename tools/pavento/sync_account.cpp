@@ -10,6 +10,15 @@
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 
+PAVENTO_HELP(cmd_sync_account, {.name = "sync-account",
+                     .group = ::pavento::Group::Sync,
+                     .line = "sets the company's Sync account id",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--account\tthe account id a branch sends and reads under\n",
+                     .example =
+                     "pavento sync-account --db firma.db --account 7\n"});
+
 PAVENTO_COMMAND(cmd_sync_account, "sync-account", "--db FILE --account N",
                 "sets the Sync account id of the company's customer-account session") {
   std::filesystem::path file;
@@ -17,7 +26,7 @@ PAVENTO_COMMAND(cmd_sync_account, "sync-account", "--db FILE --account N",
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--db" && i + 1 < args.size() && file.empty()) file = args[++i];
     else if (args[i] == "--account" && i + 1 < args.size() && account.empty()) account = args[++i];
-    else throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]));
+    else throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db", "--account"}));
   }
   if (file.empty()) throw pavento::usage_error("--db FILE is required");
   LONG id = 0;

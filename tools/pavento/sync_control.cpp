@@ -20,6 +20,18 @@ namespace fs = std::filesystem;
 
 }  // namespace
 
+PAVENTO_HELP(cmd_sync_control, {.name = "sync-control",
+                     .group = ::pavento::Group::Sync,
+                     .line = "installs, starts and stops a database's synchronisation",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "NAME\tthe database's file name without its extension\n",
+                     .example =
+                     "pavento sync-control start-file --db firma.db\n"
+                     "pavento sync-control -install firma\n"
+                     "pavento sync-control start firma\n",
+                     .notes = "Its own exit codes: 0 done, 1 no rights or no such service, 2 failed, 56 already running, 60 not installed, 62 not running."});
+
 PAVENTO_COMMAND(cmd_sync_control, "sync-control", "start-file --db FILE | -install|-remove|start|stop|state NAME",
                 "controls the synchronisation service of the database NAME") {
   if (args.size() == 3 && args[0] == "start-file" && args[1] == "--db") {

@@ -78,6 +78,17 @@ void check_log_writable(const fs::path& log) {
 
 }  // namespace
 
+PAVENTO_HELP(cmd_sync_service, {.name = "sync-service",
+                     .group = ::pavento::Group::Sync,
+                     .line = "runs one task of the synchronisation service",
+                     .options =
+                     "--db\tthe company database (pavento init makes one)\n"
+                     "--task\tdata (processing), read or commands\n"
+                     "--once\tone round, then ends\n"
+                     "--log\tthe task's log file (default beside the database)\n",
+                     .example =
+                     "pavento sync-service --db firma.db --task data --once\n"});
+
 PAVENTO_COMMAND(cmd_sync_service, "sync-service", "--db FILE --task data|read|commands [--once] [--log FILE]",
                 "runs one task of the synchronisation service on the database until SIGTERM (or one round)") {
   StopSignals signals;
@@ -89,7 +100,7 @@ PAVENTO_COMMAND(cmd_sync_service, "sync-service", "--db FILE --task data|read|co
     else if (args[i] == "--task" && i + 1 < args.size() && task.empty()) task = args[++i];
     else if (args[i] == "--log" && i + 1 < args.size() && log.empty()) log = args[++i];
     else if (args[i] == "--once" && !once) once = true;
-    else throw pavento::usage_error("unexpected argument " + pavento::shown(args[i]));
+    else throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db", "--task", "--log", "--once"}));
   }
   if (file.empty()) throw pavento::usage_error("--db FILE is required");
   CloudSyncServiceTask kind;

@@ -27,6 +27,17 @@ LONG parse_hours(const std::string& text, const char* what) {
 
 }  // namespace
 
+PAVENTO_HELP(cmd_time, {.name = "time",
+                        .group = ::pavento::Group::Company,
+                        .line = "records a day's hours, overtime and night hours",
+                        .options = "--db\tthe company database (pavento init makes one)\n"
+                                   "--contract\tthe employment contract's id\n"
+                                   "--day\tthe day worked\n"
+                                   "--hours\tthe hours of the day, like 8 or 7:30\n"
+                                   "--overtime\tthe paid overtime beyond them\n"
+                                   "--night\thow much of both was at night\n",
+                        .example = "pavento time add --db firma.db --contract 1 --day 2026-01-12 --hours 8 --overtime 2\n"});
+
 PAVENTO_COMMAND(cmd_time, "time",
                 "add --db FILE --contract ID --day YYYY-MM-DD --hours H[:MM] [--overtime H[:MM]] [--night H[:MM]]",
                 "records a day's hours worked, overtime and night hours and prints \"time ID\"") {

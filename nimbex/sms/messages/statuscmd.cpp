@@ -101,7 +101,7 @@ HRESULT CCoSMSStatusCmd::Run(LONG, IUnknown* window, VARIANT) {
   try {
     SmsServiceHandle service;
     hr = service->AccountInfo(VARIANT_TRUE, &info);
-    if (FAILED(hr)) why = CGetErrorInfo(hr).Description();
+    if (FAILED(hr)) why = CGetErrorInfo(hr, service.get(), iid_of<ISMSService>()).Description();
   } catch (const com::com_error& e) {
     hr = e.hr();
     why = e.description().empty() ? varimo::message_text(hr) : e.description();
