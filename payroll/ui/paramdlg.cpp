@@ -17,6 +17,7 @@ namespace payroll::ui {
 
 using ::ui::DialogTemplate;
 using ::ui::Kind;
+using com::Variant;
 
 namespace {
 
