@@ -27,19 +27,16 @@
 #include "platform/com/ptr.h"
 #include "platform/ui/wnd.h"
 #include "varimo/dates.h"
+#include "platform/com/slots.h"
 
 // The host interfaces of kinds 2 and 1024.
 // The host's financial year: slot 6 (with 0 and 0) the end of the locked
 // period as a date VARIANT; slot 10 the first and last day of the current
 // financial year.
 struct IHostFinancialYear : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 5)
   virtual HRESULT GetLockedPeriodEnd(LONG a, LONG b, VARIANT* end) = 0;
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(7, 9)
   virtual HRESULT GetFinancialYear(DATE* first, DATE* last) = 0;
 
  protected:
@@ -49,8 +46,7 @@ PAVENTO_IID(IHostFinancialYear, "{D92C144A-CCFC-44F6-84ED-A6705DDAAF88}");
 
 // The host's lock date: slot 5, empty or NULL when there is none.
 struct IHostLockDate : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 4)
   virtual HRESULT GetLockDate(VARIANT* date) = 0;
 
  protected:
@@ -84,7 +80,7 @@ inline constexpr UINT kMsgFilled = 0x8029;
 }  // namespace period
 
 // The host's module interface: a host that has it keeps a lock date.
-inline constexpr IID IID_IHostModuleWindows = make_guid("{ED22CEFF-C8F2-4714-9AB0-21B8BC1A397A}");
+inline constexpr IID IID_IHostModuleWindows = iid_of<IHostRightsBypass>();
 
 // Today for every period filter of the process; tests set their own day
 // (an empty function goes back to the local date).
