@@ -15,31 +15,26 @@
 #include "host/itf/item.h"
 #include "platform/com/com.h"
 #include "platform/com/variant.h"
+#include "platform/com/slots.h"
 
 inline constexpr CLSID CLSID_HostCashDocument = make_guid("{F1E0F24E-1E67-4C3A-B94A-DDF2A5826585}");
 inline constexpr CLSID CLSID_HostBankOperation = make_guid("{6240097E-184F-4D9D-AB0E-2A7F6805CA1A}");
 
 // The financial document: what both kinds are given.
 struct IHostFinancialDocument : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 4)
   // 5: the document date.
   virtual HRESULT SetDate(DATE date) = 0;
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(6, 9)
   // 10: the category (VT_I4).
   virtual HRESULT SetCategory(VARIANT category) = 0;
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(11, 11)
   // 12: the payee's kind (2 employee, 3 institution).
   virtual HRESULT SetKind(LONG kind) = 0;
-  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(13, 13)
   // 14: the payee.
   virtual HRESULT SetDirection(LONG payee) = 0;
-  virtual HRESULT Slot15Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(15, 17)
   // 18: the amount.
   virtual HRESULT SetAmount(CY amount) = 0;
 #define PAVENTO_FIN_RESERVED(n) \

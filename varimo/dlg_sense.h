@@ -10,6 +10,7 @@
 
 #include "platform/com/ptr.h"
 #include "platform/com/variant.h"
+#include "platform/db/ado.h"
 #include "platform/ui/controls.h"
 
 namespace db {

@@ -18,6 +18,7 @@
 
 #include "platform/com/ptr.h"
 #include "platform/com/variant.h"
+#include "platform/db/ado.h"
 
 namespace db {
 class Connection;

@@ -9,6 +9,7 @@
 #include "base/service/qve.h"
 #include "host/itf/constants.h"
 #include "platform/com/object.h"
+#include "platform/com/slots.h"
 
 // The outside automation type library the interfaces belong to (version 1.0).
 inline constexpr GUID LIBID_QVA = make_guid("{F1E91071-83CC-4766-90BA-E038B005ACE5}");
@@ -164,9 +165,7 @@ struct IScriptConnectionInfo2 : IScriptConnectionInfo {
 // The object-show component: slot 3 takes the query connection, slot 7 the id.
 struct IObjectShow : IUnknown {
   virtual HRESULT SetConnection(IUnknown* connection) = 0;  // 3
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(4, 6)
   virtual HRESULT SetId(LONG id) = 0;                       // 7
  protected:
   ~IObjectShow() = default;

@@ -7,6 +7,7 @@
 
 #include "base/customtabs/customtabs_testing.h"
 #include "base/customtabs/definition.h"
+#include "base/customtabs/editors.h"
 #include "base/customtabs/grideditors.h"
 #include "base/customtabs/userdate.h"
 #include "host/customtabs/record.h"

@@ -25,6 +25,7 @@
 #include "platform/com/com.h"
 #include "host/itf/wnd.h"
 #include "platform/db/ado.h"
+#include "platform/com/slots.h"
 
 // Kinds of ox2r_Rodzaj.
 constexpr SHORT OX2_KIND_SCRIPT = 1;
@@ -186,7 +187,7 @@ HRESULT RunModuleOperation(db::Connection& connection, IUnknown* instance, LONG 
 // factory's slot 35; it receives the service's extension object.
 struct IOx2ExtensionContext : IUnknown {
   // 3: not used.
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 3)
   // 4: the service's extension object.
   virtual HRESULT SetExtensionObject(IUnknown* object) = 0;
  protected:

@@ -3,6 +3,7 @@
 // calls for the host's window, instance and application climb the owner chain.
 #pragma once
 
+#include "platform/com/slots.h"
 #include "platform/com/unknown.h"
 
 namespace QVE {
@@ -18,7 +19,7 @@ struct IObject : IUnknown {
   virtual HRESULT GetOwnerObject(IObject** out) = 0;            // 10
   virtual HRESULT GetObjectUnknown(IUnknown** out) = 0;         // 11
   virtual HRESULT GetObjectId(VARIANT* out) = 0;                // 12
-  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }                         // 13
+  PAVENTO_RESERVED_SLOTS(13, 13)                                // 13
 
  protected:
   // Slot 14 (GCC gives the destructor two entries, 14 and 15).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/com/com.h"
+#include "platform/com/slots.h"
 
 namespace db {
 class Connection;
@@ -11,10 +12,7 @@ class Connection;
 inline constexpr CLSID CLSID_HostCashRegister = make_guid("{307C7B54-C021-4FF2-BCE8-AC3A2B0AC7DE}");
 
 struct IHostDefaultCashRegister : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 6)
   // 7: the operator's default register on the connection; S_FALSE and 0
   // when the operator has none.
   virtual HRESULT GetDefaultRegister(db::Connection* connection, LONG userId, LONG* registerId) = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/itf/item.h"
+#include "platform/com/slots.h"
 
 // The definition object: IPtxItem (SetLoadOption 1, then Load with the
 // definition's fod_Id as VT_I4), IPtxDataSet::GetRecordset 1 the tab rows
@@ -37,8 +38,7 @@ struct IFactoryObjectDefinitionInfo : IUnknown {
   virtual HRESULT GetNumbers(LONG* n2, LONG* n3, LONG* n5, LONG* n4, LONG* n6) = 0;
   // 17: number 12
   virtual HRESULT GetNumber12(LONG* value) = 0;
-  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(18, 19)
   // 20: text 4 (the definition's part of grid configuration keys)
   virtual HRESULT GetText4(BSTR* value) = 0;
   // 21: number 13
@@ -56,8 +56,7 @@ inline constexpr CLSID CLSID_FactoryObjectData = make_guid("{7A5356DE-CB8D-4A7C-
 
 // The record's data interface, as the fields and the definition call it.
 struct IFactoryObjectData : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 4)
   // 5: the business object the record belongs to (its id and object type).
   virtual HRESULT SetMainObject(LONG mainId, LONG mainType) = 0;
   // 6: a child automation object of the record (argument, parent, out).
@@ -83,28 +82,26 @@ struct IFactoryObjectData : IUnknown {
   virtual HRESULT SetGridRecordset(BSTR, IUnknown*) { return E_NOTIMPL; }
   // 13: VARIANT_TRUE until a value was written.
   virtual HRESULT IsUntouched(VARIANT_BOOL* untouched) = 0;
-  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(14, 14)
   // 15: the parent record's data (null when none).
   virtual HRESULT GetParentData(IFactoryObjectData** parent) = 0;
-  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(16, 17)
   // 18: VARIANT_FALSE while the record's own window is open, VARIANT_TRUE
   // after.
   virtual HRESULT SetWindowClosed(VARIANT_BOOL) { return E_NOTIMPL; }
-  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(19, 19)
   // 20: the data of a 0-based row of the named sub-type grid (null when none).
   virtual HRESULT GetSubtypeRowData(BSTR gridName, LONG row, IFactoryObjectData** rowData) = 0;
   // 21: the named field's value as an SQL literal.
   virtual HRESULT GetFieldValueAsSql(BSTR fieldName, BSTR* sql) = 0;
-  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(22, 23)
   // 24: a field of the record changed its value.
   virtual HRESULT FieldChanged(BSTR fieldName) = 0;
   // 25: a column of the owning business object changed.
   virtual HRESULT MainObjectFieldChanged(BSTR table, BSTR column) = 0;
   // 26: a computed value changed.
   virtual HRESULT ComputedValueChanged(BSTR fieldName) = 0;
-  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(27, 27)
   // 28: whether a change of the named field concerns the record's sub-type
   // grids.
   virtual HRESULT IsSubtypeAffected(BSTR fieldName, VARIANT_BOOL* affected) = 0;
@@ -112,7 +109,7 @@ struct IFactoryObjectData : IUnknown {
   virtual HRESULT PrepareFieldChange() = 0;
   // 30: the window of a field's editor on the record's tab page.
   virtual HRESULT SetFieldWindow(BSTR, HWND) { return E_NOTIMPL; }
-  virtual HRESULT Slot31Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(31, 31)
   // 32: forgets the record's state.
   virtual HRESULT Reset() = 0;
 
@@ -206,7 +203,7 @@ inline constexpr CLSID CLSID_DictionaryService = make_guid("{26DE5043-4284-43D7-
 struct IDictionaryService : IUnknown {
   // 3: opens the dictionary (E_INVALIDARG for one the host does not have).
   virtual HRESULT OpenDictionary(LONG dictionary) = 0;
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(4, 4)
   // 5: the class of the dictionary's entries and the creation value of a
   // new one.
   virtual HRESULT GetEntryClass(LONG dictionary, IUnknown* instance, CLSID* entryClass, VARIANT* creation) = 0;
@@ -219,7 +216,7 @@ inline constexpr IID IID_IDictionaryService = iid_of<IDictionaryService>();
 
 // An entry of a dictionary.
 struct IDictionaryEntry : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 3)
   // 4: the dictionary the entry belongs to.
   virtual HRESULT SetDictionary(LONG dictionary) = 0;
 
@@ -231,7 +228,7 @@ inline constexpr IID IID_IDictionaryEntry = iid_of<IDictionaryEntry>();
 
 // Which definition the record's data object holds a row of.
 struct IFactoryObjectDataDefinition : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 3)
   // 4: the definition (fod_Id): its data table, id column and fields.
   virtual HRESULT SetDefinitionId(LONG id) = 0;
 
@@ -258,33 +255,26 @@ static_assert(sizeof(CustomGridDefinitionKey) == 16);
 struct ICustomGridDefinition : IUnknown {
   // 3: adds a named filter.
   virtual HRESULT AddNamedFilter(BSTR name, BSTR value) = 0;
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(4, 5)
   // 6: the named filter of that name: S_OK with its id and value; S_FALSE
   // when there is none (id and value left as they were).
   virtual HRESULT FindNamedFilter(BSTR name, LONG* id, BSTR* value) = 0;
   // 7: deletes the named filter of the id (S_FALSE when there is none).
   virtual HRESULT DeleteNamedFilter(LONG id) = 0;
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(8, 10)
   // 11: the named filters, a recordset with grf_Id and grf_Nazwa (and
   // grf_Wartosc), in id order.
   virtual HRESULT GetNamedFilters(IUnknown** recordset) = 0;
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot15Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(12, 16)
   // 17: the definition's key.
   virtual HRESULT SetKey(BSTR key) = 0;
-  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(18, 18)
   // 19: the definition's 32-bit property.
   virtual HRESULT SetProperty(LONG value) = 0;
-  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(20, 20)
   // 21: the definition's caption.
   virtual HRESULT SetCaption(BSTR caption) = 0;
-  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(22, 22)
   // 23: the definition's group name.
   virtual HRESULT SetGroupName(BSTR group) = 0;
 

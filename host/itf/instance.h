@@ -3,11 +3,11 @@
 #pragma once
 
 #include "host/itf/constants.h"
+#include "platform/com/slots.h"
 
 // The running host instance.
 struct IPtxInstance : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 4)
   // 5: objects of a class changed (PTX_CHANGE_...); list windows showing the
   // class refresh. GUID_NULL, kind 0 and a null id refresh every list.
   virtual HRESULT NotifyObjectsChanged(REFCLSID objectClass, LONG kind, VARIANT id) = 0;
@@ -16,10 +16,7 @@ struct IPtxInstance : IUnknown {
   virtual HRESULT GetDataObject(LONG kind, IUnknown** object) = 0;
   // 7: the current record of the parameter object of a kind, as a recordset.
   virtual HRESULT GetParameterRecord(LONG kind, IUnknown** record) = 0;
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(8, 11)
   // 12: may the user run the host operation: S_OK or the refusing HRESULT,
   // with the refusal text when asked (null: no text); no message.
   virtual HRESULT QueryRight(LONG operation, BSTR* refusal) = 0;
@@ -28,28 +25,16 @@ struct IPtxInstance : IUnknown {
   // 14: is the host function or switch on: 0 or more on, negative off, with
   // the refusal text when asked (null: no text); no message.
   virtual HRESULT QueryFunction(LONG function, BSTR* refusal) = 0;
-  virtual HRESULT Slot15Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(15, 15)
   // 16: tells the user that the function is refused.
   virtual HRESULT ReportRefusedFunction(LONG function, HWND owner) = 0;
-  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot21Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(17, 21)
   // 22: the id of the issuing person, the signed-in user.
   virtual HRESULT GetIssuerId(LONG* id) = 0;
-  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(23, 23)
   // 24: shows a message to the user.
   virtual HRESULT ShowMessage(BSTR title, BSTR text, HWND owner) = 0;
-  virtual HRESULT Slot25Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot26Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot28Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot29Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot30Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot31Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot32Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot33Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(25, 33)
   // 34: the host's window object for the module windows (IPtxWnd; also the
   // operation runner and the SMS timer).
   virtual HRESULT GetHostObject(IUnknown** object) = 0;
@@ -73,51 +58,13 @@ inline constexpr IID IID_IHostKeyRouting = iid_of<IHostKeyRouting>();
 
 // The signed-in user and session, on the host instance and its data provider.
 struct IHostUserInfo : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot15Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 17)
   // 18: the name of the company database.
   virtual HRESULT GetDatabaseName(BSTR* name) = 0;
-  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot21Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(19, 21)
   // 22: the signed-in user's id.
   virtual HRESULT GetUserId(LONG* id) = 0;
-  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot24Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot25Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot26Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot28Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot29Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot30Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot31Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot32Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot33Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot34Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot35Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot36Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot37Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot38Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot39Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot40Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot41Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot42Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot43Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot44Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot45Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(23, 45)
   // 46: succeeds when the host offers the feature (16: the CRM).
   virtual HRESULT QueryFeature(LONG feature) = 0;
  protected:
@@ -129,41 +76,15 @@ inline constexpr IID IID_IHostUserInfo = iid_of<IHostUserInfo>();
 // The host data provider: the connections and new record ids. It is the
 // same object as the host instance.
 struct IPtxDataFactory : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 10)
   // 11: the database connection.
   virtual HRESULT GetConnection(IUnknown** connection) = 0;
   // 12: the query (read) connection.
   virtual HRESULT GetQueryConnection(IUnknown** connection) = 0;
-  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(13, 14)
   // 15: reserves count consecutive new ids of a table; gives the first.
   virtual HRESULT ReserveIds(BSTR table, LONG count, LONG* firstId) = 0;
-  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot21Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot24Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot25Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot26Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot28Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot29Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot30Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot31Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot32Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot33Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot34Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(16, 34)
   // 35: the host object that is the context of extensions and leads to the
   // host's main window.
   virtual HRESULT GetHostObject(IUnknown** object) = 0;
@@ -209,7 +130,7 @@ inline constexpr IID IID_IPtxProgress = iid_of<IPtxProgress>();
 
 // The host's payroll period.
 struct IPtxPayrollPeriod : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 3)
   // 4: the first open payroll month and the period's two switches.
   virtual HRESULT GetFirstOpenMonth(LONG* year, LONG* month, VARIANT_BOOL* switchA,
                                     VARIANT_BOOL* switchB) = 0;
@@ -235,13 +156,7 @@ inline constexpr IID IID_IPtxPayrollPeriod = iid_of<IPtxPayrollPeriod>();
 // Offered by a host instance whose list windows need no opening right; it
 // also makes window objects of list services.
 struct IHostRightsBypass : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 9)
   // 10: a window object for the list service of that class.
   virtual HRESULT CreateWindowObject(REFCLSID serviceClass, IUnknown** window) = 0;
  protected:

@@ -4,11 +4,12 @@
 
 #include "host/itf/constants.h"
 #include "host/itf/project_iids.h"
+#include "platform/com/slots.h"
 
 // Life cycle of a business object. The provider argument is the host data
 // provider (the host instance or its data factory).
 struct IPtxItem : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 3)
   // 4: makes the object new (state 1) with a creation value passed on to the
   // object unchanged; any result but S_OK leaves it in state 0.
   virtual HRESULT New(IUnknown* provider, VARIANT creation) = 0;
@@ -27,8 +28,7 @@ struct IPtxItem : IUnknown {
   virtual HRESULT Validate() = 0;
   // 11: deletes the object with that id, after its delete guard.
   virtual HRESULT Delete(IUnknown* provider, VARIANT id) = 0;
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(12, 13)
   // 14: may the object be opened for editing: S_OK yes; S_FALSE or 1 view
   // only (1: locked by another user).
   virtual HRESULT CanEdit() = 0;
@@ -37,22 +37,16 @@ struct IPtxItem : IUnknown {
   // 16: own transaction on (1, the default) or off (0: Save and Delete run
   // inside the caller's transaction).
   virtual HRESULT SetOwnTransaction(LONG on) = 0;
-  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(17, 17)
   // 18: follow-up updates of related objects on (1) or off (0).
   virtual HRESULT SetFollowUpUpdates(LONG on) = 0;
-  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(19, 19)
   // 20: an option read by Load (1: load without the user-extension events).
   virtual HRESULT SetLoadOption(LONG value) = 0;
-  virtual HRESULT Slot21Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot24Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot25Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot26Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(21, 27)
   // 28: the object's state (PTX_STATE_...).
   virtual HRESULT GetState(LONG* state) = 0;
-  virtual HRESULT Slot29Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(29, 29)
   // 30: a copy of the text the object keeps; null when it keeps none.
   virtual HRESULT GetKeptText(BSTR* text) = 0;
  protected:
@@ -64,8 +58,7 @@ inline constexpr IID IID_IPtxItem = iid_of<IPtxItem>();
 // Windows of a business object. The owner is a window object (IPtxWnd) or
 // null.
 struct IPtxItemView : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 4)
   // 5: shows the object's window modally; read-only unless new or in edit.
   virtual HRESULT ShowModalView(IUnknown* owner, IUnknown* instance) = 0;
   // 6: opens the edit window: S_OK saved, S_FALSE closed, 0x80041355 for
@@ -85,8 +78,7 @@ inline constexpr IID IID_IPtxItemView = iid_of<IPtxItemView>();
 struct IPtxData : IUnknown {
   // 3: a copy of the id: VT_I4 once stored, VT_EMPTY before.
   virtual HRESULT GetId(VARIANT* id) = 0;
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(4, 5)
   // 6: non-zero when the object holds its edit lock.
   virtual HRESULT IsLocked(LONG* locked) = 0;
   // 7: the object's own recordset of data set n (0 the main row), opened
@@ -110,7 +102,7 @@ struct IPtxDataSet : IPtxData {
   virtual HRESULT AddRow(LONG dataSet, VARIANT parentKey) = 0;
   // 11: the same, giving the new row's key.
   virtual HRESULT AddRowWithKey(LONG dataSet, VARIANT parentKey, VARIANT* key) = 0;
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(12, 12)
   // 13: deletes the row with that key and the rows linked to it; E_FAIL when
   // no row has the key.
   virtual HRESULT DeleteRow(LONG dataSet, VARIANT key) = 0;
@@ -122,16 +114,10 @@ inline constexpr IID IID_IPtxDataSet = iid_of<IPtxDataSet>();
 
 // What the data provider reads from the object to open and write its data.
 struct IPtxDataSetup : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 7)
   // 8: the table descriptor of data set n; the object owns it.
   virtual HRESULT GetDescriptor(LONG dataSet, PTX_TABLE_DESCRIPTOR** descriptor) = 0;
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(9, 11)
   // 12: the recordset of data set n while the provider writes its row.
   virtual HRESULT GetWriteRecordset(LONG dataSet, IUnknown** recordset) = 0;
   // 13 (own position): the id a new record is to get instead of a fresh one.
@@ -144,10 +130,7 @@ struct IPtxDataSetup : IUnknown {
 
 // Events the data provider raises on the object while it saves or deletes.
 struct IPtxDataCallback : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 6)
   // 7: a provider event that objects answer with S_OK.
   virtual HRESULT DataEvent7() = 0;
   // 8: before the data sets are written; a failure stops the save.
@@ -158,7 +141,7 @@ struct IPtxDataCallback : IUnknown {
   virtual HRESULT OnAfterWrite() = 0;
   // 11: after the save transaction was committed.
   virtual HRESULT OnAfterCommit() = 0;
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(12, 12)
   // 13: the object's rows are being deleted.
   virtual HRESULT OnDataDeleted() = 0;
   // 14: after the object's rows were deleted.
@@ -180,10 +163,7 @@ struct IPtxText : IUnknown {
 
 // Properties of a business object.
 struct IPtxObjProperties : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 6)
   // 7: replaces the host operation ids of new, edit, delete, show and the
   // fifth action (0: no check).
   virtual HRESULT SetOperationIds(LONG newId, LONG editId, LONG deleteId, LONG showId,
@@ -224,12 +204,7 @@ struct IPtxPolaWlasne : IUnknown {
   virtual HRESULT GetCustomField(BSTR name, VARIANT* value) = 0;
   // 4: sets the named custom field.
   virtual HRESULT SetCustomField(BSTR name, VARIANT value) = 0;
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(5, 10)
   // 11: the text with each "{table.column}" tag replaced by that column's
   // value as SQL text ("NULL" for none); S_OK.
   virtual HRESULT ExpandTags(BSTR text, BSTR* result) = 0;
@@ -248,7 +223,7 @@ struct IPtxParameterItem : IUnknown {
   // 3: the parameter-register id; the record is then the one whose register
   // column holds it.
   virtual HRESULT PutRegisterId(VARIANT id) = 0;
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(4, 4)
   // 5: the name of the register entry.
   virtual HRESULT GetRegisterName(BSTR* name) = 0;
   // 6: the integer value of a column in the row with that key; S_FALSE

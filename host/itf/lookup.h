@@ -3,6 +3,7 @@
 
 #include "host/itf/constants.h"
 #include "host/itf/wnd.h"
+#include "platform/com/slots.h"
 
 // The chosen rows of a list.
 struct IPtxList : IUnknown {
@@ -16,11 +17,11 @@ inline constexpr IID IID_IPtxList = iid_of<IPtxList>();
 
 // A selection list.
 struct IPtxLookup : IPtxList {
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(4, 4)
   // 5: initialises the list with the host instance or data factory and a
   // parameter; E_INVALIDARG without an instance.
   virtual HRESULT Init(IUnknown* instance, VARIANT parameter) = 0;
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(6, 6)
   // 7: an outside SQL condition added to the list's own query.
   virtual HRESULT SetFilter(BSTR condition) = 0;
  protected:

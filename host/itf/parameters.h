@@ -6,15 +6,13 @@
 
 #include "host/itf/periods.h"
 #include "host/itf/constants.h"
+#include "platform/com/slots.h"
 
 // The download of current statutory parameters.
 inline constexpr CLSID CLSID_HostParametersUpdate = make_guid("{D1B1DF8E-45F7-4FCB-9848-0C057E7496FF}");
 
 struct IHostParametersUpdate : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 6)
   // 7: brings the statutory rates of the provider's company up to the
   // program's catalogue: 0 done, 1 not finished (the update is still
   // running), 0x80040F19 running at another workstation; any other code a

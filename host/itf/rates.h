@@ -4,52 +4,50 @@
 
 #include "host/itf/constants.h"
 #include "host/itf/project_iids.h"
+#include "platform/com/slots.h"
 
 inline constexpr CLSID CLSID_StatutoryRates = make_guid("{E063E481-44A7-4E68-AE92-7AE0E8648AB3}");
 
 // The rates interface. A reading puts the name (6), then asks the value at
 // a date (23); the editor is shown through the service's IPtxView.
 struct IStatutoryRates : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 3)
   // 4: the company database connection; first call.
   virtual HRESULT PutConnection(IUnknown* connection) = 0;
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(5, 5)
   // 6: the rate's display name; later calls refer to that rate.
   virtual HRESULT PutName(BSTR name) = 0;
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(7, 7)
   // 8: the caption shown by the editor.
   virtual HRESULT PutCaption(BSTR caption) = 0;
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(9, 9)
   // 10: a yes/no flag.
   virtual HRESULT PutFlag(BYTE flag) = 0;
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(11, 11)
   // 12: the unit ("zł", "%", a label or empty).
   virtual HRESULT PutUnit(BSTR unit) = 0;
-  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(13, 13)
   // 14: the value type: 0 amount or percent (VT_CY), 1 yes/no (VT_BOOL),
   // 2 integer or choice (VT_I4), 4 text (VT_BSTR).
   virtual HRESULT PutValueType(LONG type) = 0;
-  virtual HRESULT Slot15Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(15, 15)
   // 16: the choice list: a BSTR of lines "value TAB text LF", or empty.
   virtual HRESULT PutChoiceList(VARIANT list) = 0;
-  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(17, 20)
   // 21: stores the changes made through the editor or the value lists (1).
   virtual HRESULT Commit(LONG flag) = 0;
-  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(22, 22)
   // 23: the rate's value valid on the date, in the value type's VARIANT type.
   virtual HRESULT GetValueAt(DATE date, LONG unused, VARIANT* value) = 0;
-  virtual HRESULT Slot24Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(24, 24)
   // 25: an object holding the rate's dated values.
   virtual HRESULT GetValueList(IUnknown** list) = 0;
   // 26: replaces the rate's dated values.
   virtual HRESULT PutValueList(IUnknown* list) = 0;
-  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(27, 27)
   // 28: the number of decimals shown.
   virtual HRESULT PutDecimals(LONG decimals) = 0;
-  virtual HRESULT Slot29Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(29, 29)
   // 30: the period flag (an extra integer).
   virtual HRESULT PutPeriodFlag(LONG flag) = 0;
  protected:

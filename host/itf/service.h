@@ -5,6 +5,7 @@
 #include "host/itf/constants.h"
 #include "host/itf/project_iids.h"
 #include "host/itf/wnd.h"
+#include "platform/com/slots.h"
 
 // A list service as the host creates it.
 struct IPtxService : IUnknown {
@@ -22,10 +23,7 @@ struct IPtxServiceView : IPtxWnd {
   virtual HRESULT CreateView(IUnknown* site, IUnknown* context) = 0;
   // 6: closes and destroys the list window.
   virtual HRESULT CloseView() = 0;
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(7, 10)
   // 11: the window becomes active; its menu and toolbar join the host's.
   virtual HRESULT Activate() = 0;
   // 12: the window is no longer active.
@@ -42,7 +40,7 @@ struct IPtxServiceCtx : IUnknown {
 
 // Change notifications to list services and selection lists.
 struct IPtxRefresh : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 3)
   // 4: FALSE queues change notifications; TRUE replays the queued ones.
   virtual HRESULT SetAutoRefresh(BOOL on) = 0;
   // 5 (own position): objects of a class changed (PTX_CHANGE_...); GUID_NULL and a null id
@@ -60,15 +58,7 @@ struct IErpService : IUnknown {
   virtual HRESULT SetModuleId(LONG id) = 0;
   // 4: the module id set by the host.
   virtual HRESULT GetModuleId(LONG* id) = 0;
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(5, 13)
   // 14: the fixed number of the open list window; E_FAIL without one.
   virtual HRESULT GetWindowNumber(LONG* number) = 0;
   // 15: the module's title.

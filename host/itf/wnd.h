@@ -5,6 +5,7 @@
 #include "host/itf/constants.h"
 #include "host/itf/project_iids.h"
 #include "platform/com/object.h"
+#include "platform/com/slots.h"
 
 // An object that has a window.
 struct IOleWindow : IUnknown {
@@ -28,13 +29,7 @@ PAVENTO_INTERFACE_PARENT(IPtxWnd, IOleWindow);
 
 // The host's window object; leads to the object that owns the window.
 struct IHostWindow : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 9)
   // 10: the object that owns the window (a list service answers IPtxRefresh);
   // the top owner of automation objects.
   virtual HRESULT GetOwnerObject(IUnknown** owner) = 0;
@@ -63,14 +58,7 @@ struct IHostFrame : IUnknown {
 // The host's SMS timers (the send and the status round), which the host's
 // window object offers; the modules only switch them.
 struct IHostSmsTimers : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 10)
   // 11: -1 switches a timer on, 0 off.
   virtual HRESULT SwitchTimers(VARIANT_BOOL send, VARIANT_BOOL status) = 0;
  protected:
@@ -88,14 +76,11 @@ struct ITodayWindow : IUnknown {
 // The host's operation runner, reached through the host instance's slot 34
 // (the host's window object answers it).
 struct IOx2OperationRunner : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 6)
   // 7: runs the operation of that kind, id and text key; the last argument
   // is 0.
   virtual HRESULT RunOperation(LONG kind, LONG id, BSTR key, LONG reserved) = 0;
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(8, 8)
   // 9: opens the module window of a list service with its argument.
   virtual HRESULT OpenModuleWindow(REFCLSID /*serviceClass*/, VARIANT /*argument*/) { return E_NOTIMPL; }
  protected:

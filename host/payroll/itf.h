@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/itf/itf.h"
+#include "platform/com/slots.h"
 
 inline constexpr CLSID CLSID_HostEmployee = make_guid("{2481C238-368A-4D5A-82A7-224E72EFC341}");
 inline constexpr CLSID CLSID_HostEmploymentContract = make_guid("{89AB8BF5-C796-4F1A-908D-521D27AF6446}");
@@ -53,61 +54,36 @@ inline constexpr CLSID CLSID_HostCivilContractSelection = make_guid("{7E3B5A3C-4
 struct ICivilContractData : IUnknown {
   // 3: the contractor's employee id
   virtual HRESULT GetEmployeeId(LONG* employee) = 0;
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(4, 4)
   // 5: the numbering format of its bills' numbers (-1 for none)
   virtual HRESULT GetNumberingDefinition(LONG* format) = 0;
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(6, 6)
   // 7: the bill text (VT_I4 td_Id, or VT_NULL)
   virtual HRESULT GetBillText(VARIANT* text) = 0;
   // 8: the income kind (VT_I4, or VT_NULL)
   virtual HRESULT GetIncomeKind(VARIANT* kind) = 0;
   // 9: the contract date (its start)
   virtual HRESULT GetContractDate(DATE* date) = 0;
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(10, 10)
   // 11: its end date (0.0 for none)
   virtual HRESULT GetEndDate(DATE* date) = 0;
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(12, 14)
   // 15: the text of its bills' numbers (a new BSTR, empty for none)
   virtual HRESULT GetNumberingText(BSTR* text) = 0;
-  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot21Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot24Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(16, 24)
   // 25: the contract amount
   virtual HRESULT GetAmount(CY* amount) = 0;
-  virtual HRESULT Slot26Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot28Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot29Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot30Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(26, 30)
   // 31: the income costs: kind 1 a percent, 2 a fixed amount; the amount,
   // the percent and whether they are author-rights costs
   virtual HRESULT GetCostSettings(LONG* kind, CY* amount, CY* percent, VARIANT_BOOL* authorRights) = 0;
   // 32: the tax percent; S_FALSE and the statutory rate at the day given
   // when the contract follows the law's rate
   virtual HRESULT GetTaxPercent(DATE at, CY* percent) = 0;
-  virtual HRESULT Slot33Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(33, 33)
   // 34: the text of the bridging-pension fund (VT_BSTR, or VT_NULL)
   virtual HRESULT GetBridgingFundText(VARIANT* text) = 0;
-  virtual HRESULT Slot35Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot36Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot37Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot38Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot39Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot40Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot41Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot42Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot43Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot44Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot45Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot46Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(35, 46)
   // 47: the switches: pension, disability, sickness, accident, health, FP,
   // FGŚP, FEP, no monthly cap of the sickness base, health cap on the
   // deductible part, health not deductible, a twelfth, FP only from the
@@ -117,20 +93,16 @@ struct ICivilContractData : IUnknown {
                               VARIANT_BOOL* fep, VARIANT_BOOL* noSicknessCap, VARIANT_BOOL* healthCapDeductible,
                               VARIANT_BOOL* healthNotDeductible, VARIANT_BOOL* twelfth,
                               VARIANT_BOOL* fpFromMinimumWage) = 0;
-  virtual HRESULT Slot48Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot49Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot50Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot51Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot52Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(48, 52)
   // 53: how what the contractor receives is split: mode 0 the percent of
   // it plus the amount by transfer, the rest in cash
   virtual HRESULT GetTransferSettings(LONG* mode, CY* amount, CY* percent) = 0;
   // 54: the category (VT_I4, or VT_NULL)
   virtual HRESULT GetCategory(VARIANT* category) = 0;
-  virtual HRESULT Slot55Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(55, 55)
   // 56: the waiting days of sickness cover
   virtual HRESULT GetWaitingDays(LONG* days) = 0;
-  virtual HRESULT Slot57Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(57, 57)
   // 58: the double-taxation avoidance value
   virtual HRESULT GetDoubleTaxation(SHORT* value) = 0;
   // 59: non-zero when the under-26 exemption is admitted
@@ -171,49 +143,7 @@ inline constexpr IID IID_IEmployeeYoungExemption = iid_of<IEmployeeYoungExemptio
 
 // The employee's data as the bill calculator asks for it.
 struct IEmployeeData : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot15Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot21Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot24Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot25Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot26Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot28Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot29Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot30Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot31Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot32Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot33Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot34Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot35Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot36Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot37Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot38Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot39Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot40Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot41Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot42Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot43Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot44Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot45Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 45)
   // 46: non-zero when the income-tax exemption of the young applies on the day
   virtual HRESULT IsYoungExemptAt(DATE at, LONG* exempt) = 0;
 
@@ -267,36 +197,7 @@ struct IWorkCalendar : IUnknown {
   virtual HRESULT NormOfRange(DATE first, DATE last, LONG* workingDays, LONG* minutes) = 0;
   // 16: 1 when a settling document (ecp_Blokada) covers the day
   virtual HRESULT DayFlag(DATE day, LONG* flag) = 0;
-  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot21Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot24Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot25Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot26Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot28Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot29Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot30Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot31Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot32Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot33Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot34Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot35Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot36Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot37Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot38Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot39Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot40Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot41Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot42Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot43Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot44Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot45Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot46Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(17, 46)
   // 47: a holiday-leave day (kinds 1, 14) in the period
   virtual HRESULT NeedsHolidayBases1(DATE first, DATE last, LONG a, LONG b, LONG c, VARIANT_BOOL* found) = 0;
   // 48: a paid absence other than holiday (kinds 5, 6, 7, 10, 11)
@@ -305,15 +206,11 @@ struct IWorkCalendar : IUnknown {
   virtual HRESULT NeedsHolidayBases2(DATE first, DATE last, VARIANT_BOOL* found) = 0;
   // 50: slot 49 of the reversal pass
   virtual HRESULT NeedsHolidayBases2Reversal(DATE first, DATE last, VARIANT_BOOL* found) = 0;
-  virtual HRESULT Slot51Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot52Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot53Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot54Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(51, 54)
   // 55: the days of the absence covering the day, counted from its first day
   // up to the day (0 without one); other: its kind
   virtual HRESULT CoveringAbsenceLength(DATE day, LONG* days, LONG* other) = 0;
-  virtual HRESULT Slot56Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot57Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(56, 57)
   // 58: the day's absence: result 0 when there is one (1 when not), its code,
   // three texts (the kind's name, the record's dates, empty), percentage,
   // occupational, rehabilitation flag, benefit percentage and maternity
@@ -321,8 +218,7 @@ struct IWorkCalendar : IUnknown {
   virtual HRESULT AbsenceDetails(DATE day, LONG* result, BSTR* code, BSTR* text1, BSTR* text2, BSTR* text3,
                                  CY* percentage, VARIANT_BOOL* occupational, VARIANT_BOOL* flag, CY* amount,
                                  VARIANT_BOOL* maternity) = 0;
-  virtual HRESULT Slot59Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot60Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(59, 60)
   // 61: whether the period of slot 3 holds any absence
   virtual HRESULT AnyAbsenceInPeriod(VARIANT_BOOL* found) = 0;
   // 62: the day's benefit: the absence's kind (-1 without one), its percent
@@ -341,13 +237,10 @@ struct IWorkCalendar : IUnknown {
   // 66: the norm minutes and working days of the period, under the calendar
   // and fraction of the contract in force on the reference date
   virtual HRESULT NormBetween(DATE first, DATE last, DATE contractDate, LONG* minutes, LONG* workingDays) = 0;
-  virtual HRESULT Slot67Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(67, 67)
   // 68: the days of continuous absence from the first day up to the day
   virtual HRESULT ContinuousAbsenceDays(DATE from, DATE day, LONG* days, LONG* other) = 0;
-  virtual HRESULT Slot69Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot70Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot71Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot72Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(69, 72)
   // 73: slot 47 of the reversal pass
   virtual HRESULT NeedsHolidayBases1Reversal(DATE first, DATE last, LONG a, LONG b, LONG c, VARIANT_BOOL* found) = 0;
   // 74: slot 48 of the reversal pass
@@ -383,17 +276,14 @@ inline constexpr IID IID_ITimeRecordsSettlement = iid_of<ITimeRecordsSettlement>
 
 // An employee's contracts over time.
 struct IEmployeeTime : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 6)
   // 7: the source (the data provider, the host instance or a db::Connection)
   // and the employee
   virtual HRESULT Open(IUnknown* source, LONG employee) = 0;
   // 8: the register code of the day: the work calendar (kal_Id) of the
   // contract in force (VT_I4), VT_NULL without one
   virtual HRESULT RegisterCode(DATE day, VARIANT* code) = 0;
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(9, 9)
   // 10: the working-time fraction n / m of the contract in force (1 / 1 without
   // one)
   virtual HRESULT NightPayFraction(DATE day, LONG* n, LONG* m) = 0;
@@ -410,14 +300,7 @@ struct IEmployeeTime : IUnknown {
   virtual HRESULT ContractIdList(DATE day, BSTR* list, VARIANT* unused) = 0;
   // 15: whether the day is a day off given for a holiday on a free day
   virtual HRESULT ExtraBaseDay(DATE day, VARIANT_BOOL* extra, VARIANT* out1, VARIANT* out2, VARIANT* out3) = 0;
-  virtual HRESULT Slot16Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot21Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(16, 23)
   // 24: from a contract's first day to the end of its month: the working days
   // and the calendar days
   virtual HRESULT ContractStartDays(DATE start, LONG* workingDays, LONG* days) = 0;
@@ -429,18 +312,7 @@ inline constexpr IID IID_IEmployeeTime = iid_of<IEmployeeTime>();
 
 // A loaded work calendar (kal_Kalendarz, with Poland's holidays) by day.
 struct IWorkCalendarDays : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot14Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 14)
   // 15: the working days from first to last
   virtual HRESULT CountWorkingDays(DATE first, DATE last, LONG* count) = 0;
   // 16: 0 for a working day, 1 for a free day, 2 for a Sunday or holiday
@@ -465,7 +337,7 @@ struct ISettlementRecords : IUnknown {
                                     CY net0, CY net0Again, CY free, CY net1, CY gross1, CY fraction) = 0;
   // 5: the prepared records are settled by the payout
   virtual HRESULT AfterAdd(LONG payout) = 0;
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(6, 6)
   // 7: the records settled by the payout are open again
   virtual HRESULT AfterDelete(IUnknown* provider, LONG kind, LONG payout) = 0;
   // 8: the piece-work amount prepared
@@ -540,15 +412,7 @@ inline constexpr IID IID_ISettlementPositionData = iid_of<ISettlementPositionDat
 struct ISeniority : IUnknown {
   // 3: the host instance (or a db::Connection) and the employee
   virtual HRESULT Init(IUnknown* instance, LONG employee) = 0;
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot12Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(4, 12)
   // 13: whole years up to the day: in this company (VARIANT_TRUE) or overall
   virtual HRESULT GetYears(DATE at, VARIANT_BOOL inCompany, LONG* years) = 0;
  protected:
@@ -561,7 +425,7 @@ inline constexpr IID IID_ISeniority = iid_of<ISeniority>();
 // employee. Slot 4 names the employee; its IPtxView (slot 5) shows it.
 inline constexpr CLSID CLSID_HostEmployeeInformer = make_guid("{AE489E30-5318-4BC0-BA0C-A47EEABB89A8}");
 struct IHostEmployeeInformer : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 3)
   // 4: the employee (pr_Id)
   virtual HRESULT SetEmployee(LONG employee) = 0;
  protected:
@@ -593,11 +457,7 @@ PAVENTO_IID(IHostAuthorCostsRegister, "{4E8076BE-251E-43BA-8722-FFFBEDB0FB4E}");
 // The running instance's switch of its context (the record the host's
 // windows show) to an employee: slot 8 with the employee's pr_Id.
 struct IHostContextSwitch : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 7)
   // 8: the employee
   virtual HRESULT SwitchToEmployee(LONG employee) = 0;
  protected:
@@ -660,8 +520,7 @@ PAVENTO_IID(IHostHolidayEquivalents, "{51605B5A-BCB6-45F2-A78C-7948E2FBB258}");
 inline constexpr CLSID CLSID_HostCivilWorkingHours = make_guid("{47CA3E05-3415-4C43-9126-ABE82A833EA4}");
 struct IHostCivilWorkingHours : IUnknown {
   virtual HRESULT Init(IUnknown* instance, VARIANT employeeId) = 0;
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(4, 5)
   virtual HRESULT SetContract(VARIANT contractId) = 0;
   virtual HRESULT Show(IUnknown* parent) = 0;
  protected:
@@ -672,8 +531,7 @@ PAVENTO_IID(IHostCivilWorkingHours, "{5E453CDC-DA92-4D15-87CF-DB03EE2BE8B4}");
 // The generator of the bills of the civil-law contracts' payment schedules.
 inline constexpr CLSID CLSID_HostScheduleBillsGenerator = make_guid("{31CBE2D6-F719-46CD-B288-CC4074F78368}");
 struct IHostScheduleBillsGenerator : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot4Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 4)
   // 5: makes the bills of the schedule rows that are due: the bills made,
   // the flat-rate bills not made because their amount passed the limit,
   // whether the bills made take a contract's flat-rate bills of a month past

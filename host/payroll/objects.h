@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "host/itf/item.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/sql.h"
 #include "platform/com/object.h"

@@ -4,6 +4,8 @@
 #include "host/payroll/itf.h"
 #include "host/payroll/objects.h"
 
+#include <string>
+
 namespace host::payroll {
 
 namespace {
@@ -13,10 +15,10 @@ class PayTemplate : public ReadOnlyObject<PayTemplate> {
   static const CLSID& clsid() { return CLSID_HostPayTemplate; }
   static const wchar_t* what() { return L"pay-component template"; }
   static std::wstring exists_sql(LONG id) {
-    return L"SELECT wsp_Id FROM sl_WzorzecSkladnikaPlacowego WHERE wsp_Id = " + id_text(id);
+    return L"SELECT wsp_Id FROM sl_WzorzecSkladnikaPlacowego WHERE wsp_Id = " + std::to_wstring(id);
   }
   static std::wstring data_set_sql(LONG set, LONG id) {
-    return set == 0 ? L"SELECT * FROM sl_WzorzecSkladnikaPlacowego WHERE wsp_Id = " + id_text(id) : L"";
+    return set == 0 ? L"SELECT * FROM sl_WzorzecSkladnikaPlacowego WHERE wsp_Id = " + std::to_wstring(id) : L"";
   }
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/itf/itf.h"
+#include "platform/com/slots.h"
 
 namespace host::sync {
 
@@ -25,8 +26,7 @@ struct IHostDocumentFactory : IUnknown {
   virtual HRESULT GetDocument(VARIANT id, IUnknown** document) = 0;
   // 4: the data factory the documents are made over.
   virtual HRESULT SetDataFactory(IUnknown* dataFactory) = 0;
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(5, 6)
   // 7: a new document of the kind (dok_Typ) and subtype, both VT_I4.
   virtual HRESULT NewDocument(VARIANT kind, VARIANT subtype, IUnknown** document) = 0;
  protected:
@@ -52,7 +52,7 @@ struct ISyncObjectData : IUnknown {
   virtual HRESULT ReadInitNewContext(IXMLDOMNode* element, VARIANT* creation) = 0;
   virtual HRESULT WriteData(IXMLDOMNode* element) = 0;
   virtual HRESULT ReadData(IXMLDOMNode* element) = 0;
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(11, 11)
   // S_FALSE: the package need not be applied.
   virtual HRESULT CheckPackage(IXMLDOMDocument* document) = 0;
  protected:

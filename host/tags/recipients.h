@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/itf/itf.h"
+#include "platform/com/slots.h"
 
 namespace host::tags {
 
@@ -50,7 +51,7 @@ PAVENTO_IID(IHostContractorInformator, "{66488213-71EB-4C60-B520-0619C99D001F}")
 
 // The employee's information window: the employee to show (slot 4).
 struct IHostEmployeeInformator : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 3)
   virtual HRESULT SetEmployeeId(LONG id) = 0;
 
  protected:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host/itf/itf.h"
+#include "platform/com/slots.h"
 
 inline constexpr CLSID CLSID_HostBankTransfer = make_guid("{416E9863-157D-4058-A5AB-3FDD152CA2E7}");
 
@@ -19,15 +20,13 @@ struct IHostBankTransfer : IUnknown {
   // payment date, flag (0).
   virtual HRESULT AddTransfer(BSTR payee, BSTR payeeAccount, const wchar_t* kind, const wchar_t* currency, CY amount,
                               BSTR payerAccount, BSTR payer, BSTR title, DATE date, LONG flag) = 0;
-  virtual HRESULT Slot6Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(6, 7)
   // 8: starts a printout: the transfers given before are dropped.
   virtual HRESULT StartPrintout() = 0;
   // 9: prints the transfers given since slot 8 as one printout and writes
   // their transfer file.
   virtual HRESULT PrintAll() = 0;
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(10, 11)
   // 12: the caller's data provider (the factory its object was loaded with).
   virtual HRESULT PutDataProvider(IUnknown* provider) = 0;
 

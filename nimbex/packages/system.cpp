@@ -6,6 +6,7 @@
 #include "host/sync/itf.h"
 #include "nimbex/packages/kinds.h"
 #include "nimbex/sync/context.h"
+#include "nimbex/sync/params.h"
 #include "nimbex/sync/seekers.h"
 #include "nimbex/sync/tools.h"
 #include "platform/com/error.h"

@@ -8,6 +8,7 @@
 #include "nimbex/sync/context.h"
 #include "platform/com/error.h"
 #include "platform/db/transaction.h"
+#include "varimo/rtinstance.h"
 
 namespace nimbex {
 

@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include "host/itf/constants.h"
 #include "platform/com/module.h"
 
 namespace nimbex {

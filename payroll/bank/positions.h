@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/itf/instance.h"
 #include "platform/com/com.h"
 #include "platform/db/ado.h"
 #include "payroll/bank/flex.h"
@@ -109,7 +110,7 @@ inline constexpr const wchar_t* kNotMergedMessage = L"Dany obiekt nie ma pozycji
 }  // namespace bankdlg
 
 // The host interface whose presence picks the second template of a pair.
-inline constexpr IID IID_HostEditableCombos = make_guid("{ED22CEFF-C8F2-4714-9AB0-21B8BC1A397A}");
+inline constexpr IID IID_HostEditableCombos = iid_of<IHostRightsBypass>();
 
 struct PositionField {
   const wchar_t* name;

@@ -17,6 +17,7 @@ namespace payroll::bills {
 using ::ui::DialogTemplate;
 using ::ui::Kind;
 using com::Bstr;
+using com::ComPtr;
 using com::Variant;
 
 namespace {

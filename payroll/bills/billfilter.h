@@ -25,6 +25,7 @@
 #include "base/service/filterpanel.h"
 #include "base/service/titlewnd.h"
 #include "platform/com/ptr.h"
+#include "platform/db/ado.h"
 #include "varimo/dates.h"
 
 namespace db {

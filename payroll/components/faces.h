@@ -6,6 +6,7 @@
 
 #include "host/itf/itf.h"
 #include "platform/com/com.h"
+#include "platform/com/slots.h"
 
 namespace payroll::components {
 
@@ -189,88 +190,53 @@ PAVENTO_IID(IParametrySkrypty, "{03B0077D-E15C-439B-9346-7FF8401EA166}");
 // 54 and 56 are month and year of a range's first month, 55 and 57 of its
 // last, 82 and 83 its first and last pay date.
 struct IHostPrintComponent : IUnknown {
-  virtual HRESULT Slot3Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(3, 3)
   virtual HRESULT SelectDefinition(LONG definition) = 0;
-  virtual HRESULT Slot5Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(5, 5)
   virtual HRESULT SelectDefinitionForKind(LONG /*kind*/, LONG /*definition*/) { return E_NOTIMPL; }
-  virtual HRESULT Slot7Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot8Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot9Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot10Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot11Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(7, 11)
   virtual HRESULT PrintInSeries() { return E_NOTIMPL; }
-  virtual HRESULT Slot13Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(13, 13)
   virtual HRESULT SendByEmail(VARIANT_BOOL /*automatically*/, VARIANT /*text*/, VARIANT /*subject*/,
                               VARIANT /*message*/) {
     return E_NOTIMPL;
   }
   virtual HRESULT StartSeries() { return E_NOTIMPL; }
   virtual HRESULT PrintToFile(BSTR /*file*/) { return E_NOTIMPL; }
-  virtual HRESULT Slot17Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot18Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot19Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot20Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(17, 20)
   virtual HRESULT ChooseDefinition(LONG /*definition*/) { return E_NOTIMPL; }
-  virtual HRESULT Slot22Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot23Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(22, 23)
   virtual HRESULT SetPrintOption(LONG /*option*/) { return E_NOTIMPL; }
-  virtual HRESULT Slot25Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(25, 25)
   virtual HRESULT SetTextDictionary(LONG /*dictionary*/) { return E_NOTIMPL; }
-  virtual HRESULT Slot27Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot28Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(27, 28)
   virtual HRESULT AddDataSource(IUnknown* recordset, BSTR name, BSTR subReport) = 0;
-  virtual HRESULT Slot30Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot31Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(30, 31)
   virtual HRESULT SetTextParameter(BSTR /*name*/, VARIANT /*value*/) { return E_NOTIMPL; }
-  virtual HRESULT Slot33Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot34Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(33, 34)
   virtual HRESULT SetParameter(BSTR /*name*/, VARIANT /*value*/) { return E_NOTIMPL; }
-  virtual HRESULT Slot36Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot37Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot38Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(36, 38)
   virtual HRESULT SetDataFactory(IUnknown* dataFactory) = 0;
   virtual HRESULT Run() = 0;
-  virtual HRESULT Slot41Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot42Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(41, 42)
   virtual HRESULT SetDateParameter(BSTR /*name*/, DATE /*value*/) { return E_NOTIMPL; }
-  virtual HRESULT Slot44Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(44, 44)
   virtual HRESULT SetPrintedItem(IUnknown* /*item*/) { return E_NOTIMPL; }
-  virtual HRESULT Slot46Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot47Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot48Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot49Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot50Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot51Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot52Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot53Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(46, 53)
   virtual HRESULT SetFirstMonth(LONG /*month*/) { return E_NOTIMPL; }
   virtual HRESULT SetLastMonth(LONG /*month*/) { return E_NOTIMPL; }
   virtual HRESULT SetFirstYear(LONG /*year*/) { return E_NOTIMPL; }
   virtual HRESULT SetLastYear(LONG /*year*/) { return E_NOTIMPL; }
-  virtual HRESULT Slot58Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(58, 58)
   virtual HRESULT SetTextComponent(IUnknown* /*texts*/) { return E_NOTIMPL; }
   virtual HRESULT SetEmployeeId(LONG /*employee*/) { return E_NOTIMPL; }
-  virtual HRESULT Slot61Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(61, 61)
   virtual HRESULT SetObjectId(LONG /*id*/) { return E_NOTIMPL; }
   virtual HRESULT SetDocumentId(LONG /*id*/) { return E_NOTIMPL; }
-  virtual HRESULT Slot64Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(64, 64)
   virtual HRESULT SetPrintDate(DATE /*date*/) { return E_NOTIMPL; }
   virtual HRESULT IsPayComponentUsed(LONG componentId, VARIANT_BOOL* used) = 0;
-  virtual HRESULT Slot67Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot68Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot69Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot70Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot71Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot72Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot73Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot74Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot75Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot76Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot77Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot78Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot79Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot80Reserved() { return E_NOTIMPL; }
-  virtual HRESULT Slot81Reserved() { return E_NOTIMPL; }
+  PAVENTO_RESERVED_SLOTS(67, 81)
   virtual HRESULT SetFirstPayDate(DATE /*date*/) { return E_NOTIMPL; }
   virtual HRESULT SetLastPayDate(DATE /*date*/) { return E_NOTIMPL; }
 

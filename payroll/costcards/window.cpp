@@ -19,7 +19,7 @@ using ::ui::Kind;
 namespace {
 
 // The host instance's interface whose presence lets an order be typed.
-constexpr IID IID_HostOrdersTyped = make_guid("{ED22CEFF-C8F2-4714-9AB0-21B8BC1A397A}");
+constexpr IID IID_HostOrdersTyped = iid_of<IHostRightsBypass>();
 // The employee search and the host's employee classes of the selection edit.
 constexpr CLSID CLSID_EmployeeSearch = make_guid("{90106696-C275-4332-A8A5-243CE86EA5BB}");
 constexpr CLSID CLSID_EmployeeClass = make_guid("{2481C238-368A-4D5A-82A7-224E72EFC341}");

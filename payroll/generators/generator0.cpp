@@ -5,6 +5,7 @@
 #include "payroll/lists/faces.h"
 #include "platform/com/datetime.h"
 #include "platform/db/transaction.h"
+#include "varimo/dates.h"
 #include "varimo/messages.h"
 #include "varimo/recordset.h"
 #include "varimo/sqltext.h"

@@ -4,6 +4,7 @@
 #include "payroll/generators/core.h"
 #include "payroll/generators/faces.h"
 #include "platform/com/datetime.h"
+#include "varimo/dates.h"
 #include "varimo/messages.h"
 #include "varimo/recordset.h"
 #include "varimo/sqltext.h"

@@ -10,6 +10,7 @@
 #include "payroll/components/probes.h"
 #include "payroll/lists/faces.h"
 #include "payroll/lists/grids.h"
+#include "payroll/lists/lista.h"
 #include "payroll/print/listprint.h"
 #include "platform/com/api.h"
 #include "platform/com/error.h"

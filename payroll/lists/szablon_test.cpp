@@ -1,6 +1,7 @@
 // The payroll-list template: its defaults, validation, delete guard, copy
 // name and the examples made before each write.
 #include "payroll/lists/lists_testing.h"
+#include "varimo/dates.h"
 
 namespace payroll::lists::testing {
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/object/lock.h"
+#include "base/object/sqlhelpers.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/itf.h"
 #include "payroll/payout/rows_testing.h"

@@ -8,6 +8,7 @@
 #include "host/payroll/components.h"
 #include "payroll/lists/register.h"
 #include "platform/com/classtable.h"
+#include "platform/com/datetime.h"
 
 namespace payout {
 namespace {

@@ -23,6 +23,7 @@ namespace payroll::payouts {
 using com::Bstr;
 using com::ComPtr;
 using com::Variant;
+using namespace ids;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "payroll/components/probes.h"
 #include "payroll/time/daycalc.h"
 #include "payroll/time/internal.h"
+#include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "varimo/money.h"
 #include "varimo/recordset.h"

@@ -3,6 +3,7 @@
 #include "base/object/errorlist.h"
 #include "payroll/components/wyrazenie.h"
 #include "payroll/ui/lookup.h"
+#include "host/itf/instance.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
 #include "platform/ui/controls.h"
@@ -19,8 +20,8 @@ const wchar_t* const kInvalidExpression = L"Niepoprawne wyrażenie";
 
 namespace {
 
-constexpr GUID IID_HostFeature1 = make_guid("{ED22CEFF-C8F2-4714-9AB0-21B8BC1A397A}");
-constexpr GUID IID_HostFeature2 = make_guid("{761C717A-5104-4A80-9937-FA9673FA234C}");
+constexpr GUID IID_HostFeature1 = iid_of<IHostRightsBypass>();
+constexpr GUID IID_HostFeature2 = iid_of<IHostKeyRouting>();
 const wchar_t* const kRemoveQuestion = L"Czy usunąć wybraną definicję?";
 const wchar_t* const kVariableGroups[] = {L"&Kalendarz", L"&ECP", L"&Parametry", L"&Wypłata", L"P&racownik", L"&Inne"};
 

@@ -17,6 +17,7 @@
 namespace payroll::ui {
 namespace {
 
+using com::ComPtr;
 using com::Variant;
 using params::CCoDaneWdrozeniowePracownikaPQV;
 using params::testing::day;

@@ -4,6 +4,7 @@
 #include "base/object/app.h"
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
+#include "host/itf/instance.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/db/transaction.h"
@@ -17,6 +18,7 @@ namespace payroll::ui {
 
 using ::ui::DialogTemplate;
 using ::ui::Kind;
+using com::Variant;
 
 namespace {
 
@@ -245,8 +247,8 @@ const ParamBinding kPqvRows[] = {
      &fill_negative_payout, 0},
 };
 
-constexpr IID IID_HostFeatureA = make_guid("{761C717A-5104-4A80-9937-FA9673FA234C}");
-constexpr IID IID_HostFeatureB = make_guid("{ED22CEFF-C8F2-4714-9AB0-21B8BC1A397A}");
+constexpr IID IID_HostFeatureA = iid_of<IHostKeyRouting>();
+constexpr IID IID_HostFeatureB = iid_of<IHostRightsBypass>();
 
 const wchar_t kRebaseText[] = L"Dane wdrożeniowe zostaną uaktualnione według nowych dat.";
 const wchar_t kNoMonthText[] = L"Należy wybrać miesiąc pierwszej wypłaty.";

@@ -6,6 +6,7 @@
 #include "payroll/params/params_testing.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
+#include "varimo/dates.h"
 #include "varimo/dialog.h"
 
 namespace payroll::ui {

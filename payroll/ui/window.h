@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "base/object/custom.h"
+#include "host/itf/instance.h"
 #include "base/service/propsheet.h"
 #include "payroll/components/skladnik.h"
 #include "payroll/ui/defpage.h"
@@ -78,8 +79,8 @@ inline constexpr CLSID CLSID_HostCostCoefficients = make_guid("{00E5BB3E-9080-4D
 
 // The host's feature interfaces: the first switches the costs page and the
 // hour-attribute check box on; either shows the grade-rate switch.
-inline constexpr IID IID_HostFeatureCosts = make_guid("{ED22CEFF-C8F2-4714-9AB0-21B8BC1A397A}");
-inline constexpr IID IID_HostFeatureGrade = make_guid("{761C717A-5104-4A80-9937-FA9673FA234C}");
+inline constexpr IID IID_HostFeatureCosts = iid_of<IHostRightsBypass>();
+inline constexpr IID IID_HostFeatureGrade = iid_of<IHostKeyRouting>();
 // The component's host instance: the one it was given, else its provider.
 com::ComPtr<IUnknown> HostOf(CCoSkladnikPlacowyPQV& object);
 // Whether the component's host instance answers the interface.

@@ -15,6 +15,7 @@ namespace {
 
 using com::ComPtr;
 using com::Variant;
+using testing::day;
 using ui::testing::ScriptedUser;
 
 class ComponentDialog : public testing::PayrollFixture {

@@ -21,6 +21,7 @@ namespace {
 
 using com::ComPtr;
 using com::Variant;
+using testing::day;
 using ui::testing::ScriptedUser;
 
 class ContractLookup : public testing::PayrollFixture {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/com/com.h"
+#include "platform/com/object.h"
 
 struct IWyplataNowaParam : IUnknown {
   virtual HRESULT get_IdLP(LONG* pVal) = 0;      // 3

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "nimbex/account/account_testing.h"
+#include "nimbex/sms/messages/limits.h"
 #include "platform/com/error.h"
 
 namespace nimbex {

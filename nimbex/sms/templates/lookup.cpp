@@ -1,6 +1,7 @@
 #include "nimbex/sms/templates/lookup.h"
 
 #include "base/object/rights.h"
+#include "nimbex/sms/templates/choices.h"
 #include "nimbex/sms/templates/template.h"
 #include "nimbex/sync/classes.h"
 #include "platform/com/error.h"

@@ -28,6 +28,7 @@
 #include "platform/com/ptr.h"
 #include "platform/ui/wnd.h"
 #include "varimo/dates.h"
+#include "platform/com/slots.h"
 
 namespace nimbex {
 
@@ -55,7 +56,7 @@ inline constexpr UINT kMsgFilled = 0x8029;
 }  // namespace period
 
 // The host's module interface: a host that has it keeps a lock date.
-inline constexpr IID IID_IHostModuleWindows = make_guid("{ED22CEFF-C8F2-4714-9AB0-21B8BC1A397A}");
+inline constexpr IID IID_IHostModuleWindows = iid_of<IHostRightsBypass>();
 
 // Today for every period filter of the process; tests set their own day
 // (an empty function goes back to the local date).
