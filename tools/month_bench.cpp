@@ -1,4 +1,5 @@
-// A company's month of 1,000 employees as its payroll clerk runs it with the
+// A company's month of 1,000 employees (--employees=N[,N...] for others, e.g.
+// --employees=1000,10000) as its payroll clerk runs it with the
 // pavento program, each step one run of its command: the month generated
 // with its report, the list approved, the payslips printed as HTML, the bank
 // run of the transfers; apart, the payslips printed with their PDFs. Each
@@ -15,6 +16,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -182,7 +185,7 @@ void Month(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(Month)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 
 // The payslips printed alone: each its HTML and PDF, and the series' one PDF.
 void MonthPayslipsPdf(benchmark::State& state) {
@@ -207,6 +210,38 @@ void MonthPayslipsPdf(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(MonthPayslipsPdf)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 }  // namespace
+
+// --employees=N[,N...] (1000 unless given) is taken out of the arguments; the
+// rest are the benchmark library's own.
+int main(int argc, char** argv) {
+  std::vector<long> sizes;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strncmp(argv[i], "--employees=", 12) == 0) {
+      for (const char* p = argv[i] + 12; *p;) {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p || n <= 0 || (*end != ',' && *end != 0)) {
+          std::fprintf(stderr, "--employees takes counts above 0 separated by commas: %s\n", argv[i]);
+          return 2;
+        }
+        sizes.push_back(n);
+        p = *end ? end + 1 : end;
+      }
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (sizes.empty()) sizes.push_back(1000);
+  for (const auto& [name, fn] : {std::pair{"Month", &Month}, std::pair{"MonthPayslipsPdf", &MonthPayslipsPdf}})
+    for (const long n : sizes)
+      benchmark::RegisterBenchmark(name, fn)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+  int count = static_cast<int>(rest.size());
+  rest.push_back(nullptr);
+  benchmark::Initialize(&count, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

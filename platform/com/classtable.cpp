@@ -75,6 +75,7 @@ std::recursive_mutex g_mu;
 std::vector<LocalClass> g_local;  // later registrations last
 DWORD g_next_cookie = 1;
 std::map<std::string, LoadedModule> g_modules;  // by canonical path
+std::map<std::string, std::string> g_canonical;  // a module path as given: its canonical path
 
 const LocalClass* local_by_clsid(REFCLSID clsid) {
   for (auto it = g_local.rbegin(); it != g_local.rend(); ++it)
@@ -96,8 +97,16 @@ HRESULT load_module(const std::string& bytes, const std::wstring& file, LoadedMo
   std::filesystem::path p(bytes);
   if (bytes.empty() || !std::filesystem::is_regular_file(p, ec))
     return fail(CO_E_DLLNOTFOUND, L"module file " + file + L" not found");
-  auto canonical = std::filesystem::canonical(p, ec);
-  std::string key = ec ? bytes : canonical.string();
+  // A class's module is asked for at each instance: its path resolved once.
+  auto known = g_canonical.find(bytes);
+  std::string key;
+  if (known != g_canonical.end()) {
+    key = known->second;
+  } else {
+    auto canonical = std::filesystem::canonical(p, ec);
+    key = ec ? bytes : canonical.string();
+    if (!ec) g_canonical.emplace(bytes, key);
+  }
   auto it = g_modules.find(key);
   if (it == g_modules.end()) {
     dlerror();
