@@ -13,6 +13,7 @@
 
 #include "host/document.h"
 #include "host/pdf/backend.h"
+#include "platform/com/api.h"
 #include "platform/com/error.h"
 
 namespace host::doc {
@@ -30,8 +31,8 @@ constexpr double kTableSizes[] = {9, 8, 7, 6, 5};
 // Text as UTF-8 that pango takes: code points outside Unicode and
 // surrogates and noncharacters become U+FFFD, control characters but the line break blanks.
 std::string Utf8(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
+  std::wstring shown;
+  shown.reserve(text.size());
   for (wchar_t w : text) {
     uint32_t c = static_cast<uint32_t>(w);
     if (c == L'\r') continue;
@@ -39,23 +40,9 @@ std::string Utf8(std::wstring_view text) {
     // Surrogates and noncharacters, which cairo refuses, too.
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || (c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF))
       c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    shown += static_cast<wchar_t>(c);
   }
-  return out;
+  return com::to_utf8(shown);
 }
 
 bool Fixed(Kind k) { return k != Kind::Text; }

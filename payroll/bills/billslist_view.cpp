@@ -4,6 +4,7 @@
 
 #include "base/object/rights.h"
 #include "base/service/stateguard.h"
+#include "host/htmlfile.h"
 #include "host/payroll/itf.h"
 #include "payroll/bills/bill.h"
 #include "payroll/bills/billfilter.h"
@@ -176,26 +177,6 @@ void CRachunkiQvSvcView::Inform(const std::wstring& text) { TipMsgBox(this, text
 
 // ---- the row preview ----
 
-namespace {
-
-std::wstring PreviewEscaped(std::wstring_view text) {
-  std::wstring out;
-  for (wchar_t c : text) {
-    switch (c) {
-      case L'&': out += L"&amp;"; break;
-      case L'<': out += L"&lt;"; break;
-      case L'>': out += L"&gt;"; break;
-      case L'"': out += L"&quot;"; break;
-      case L'\n': out += L"<br>"; break;
-      case L'\r': break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 BOOL CRachunkiQvSvcView::GetRowPreview(VARIANT* document, VARIANT* kind) {
   if (!document || !kind) return FALSE;
   const Variant id = GetCurrentId();
@@ -225,9 +206,9 @@ BOOL CRachunkiQvSvcView::GetRowPreview(VARIANT* document, VARIANT* kind) {
       std::swprintf(b, 16, L"%04d-%02d-%02d", p.year, p.month, p.day);
       date = b;
     }
-    std::wstring h = L"<html><body><h3>Rachunek " + PreviewEscaped(text(L"ru_Numer")) + L"</h3><table>";
+    std::wstring h = L"<html><body><h3>Rachunek " + host::html_escaped(text(L"ru_Numer")) + L"</h3><table>";
     auto row = [&](const wchar_t* label, const std::wstring& v) {
-      h += L"<tr><td>" + std::wstring(label) + L"</td><td>" + PreviewEscaped(v) + L"</td></tr>";
+      h += L"<tr><td>" + std::wstring(label) + L"</td><td>" + host::html_escaped(v) + L"</td></tr>";
     };
     row(L"Data wystawienia", date);
     row(L"Umowa", text(L"ucp_Numer"));
@@ -239,7 +220,7 @@ BOOL CRachunkiQvSvcView::GetRowPreview(VARIANT* document, VARIANT* kind) {
     row(L"w tym gotówką", money(L"ru_DoReki"));
     h += L"</table>";
     if (const std::wstring note = text(L"ru_Komentarz"); !note.empty())
-      h += L"<p>" + PreviewEscaped(note) + L"</p>";
+      h += L"<p>" + host::html_escaped(note) + L"</p>";
     h += L"</body></html>";
     VariantClear(document);
     *document = Variant(h).detach();

@@ -108,43 +108,44 @@ std::function<HRESULT()> Step(const std::shared_ptr<Calc>& c) {
 
 }  // namespace
 
+namespace {
+
+// The rates service's value of name at the date, of the value type (0 an
+// amount, 1 yes/no); E_FAIL when it gives none of that VARIANT type.
+HRESULT ReadStatutoryValue(IUnknown* connection, const wchar_t* name, DATE at, LONG valueType, VARTYPE vt,
+                           Variant* out) {
+  ComPtr<IStatutoryRates> rates;
+  HRESULT hr = CoCreateInstance(CLSID_StatutoryRates, nullptr, CLSCTX_ALL, iid_of<IStatutoryRates>(),
+                                rates.put_void());
+  if (hr == E_NOINTERFACE) return E_POINTER;
+  if (FAILED(hr)) return hr;
+  if (FAILED(hr = rates->PutConnection(connection))) return hr;
+  if (FAILED(hr = rates->PutName(com::Bstr(name)))) return hr;
+  if (FAILED(hr = rates->PutValueType(valueType))) return hr;
+  hr = rates->GetValueAt(at, 0, out);
+  if (FAILED(hr)) return hr;
+  return hr != S_OK || out->vt != vt ? E_FAIL : S_OK;
+}
+
+}  // namespace
+
 HRESULT ReadStatutoryRate(IUnknown* connection, const wchar_t* name, DATE at, CY* value) {
   if (!connection || !name || !value) return E_POINTER;
   return com::guard([&]() -> HRESULT {
-    ComPtr<IStatutoryRates> rates;
-    HRESULT hr = CoCreateInstance(CLSID_StatutoryRates, nullptr, CLSCTX_ALL, iid_of<IStatutoryRates>(),
-                                  rates.put_void());
-    if (hr == E_NOINTERFACE) return E_POINTER;
-    if (FAILED(hr)) return hr;
-    if (FAILED(hr = rates->PutConnection(connection))) return hr;
-    if (FAILED(hr = rates->PutName(com::Bstr(name)))) return hr;
-    if (FAILED(hr = rates->PutValueType(0))) return hr;
     Variant v;
-    hr = rates->GetValueAt(at, 0, &v);
-    if (FAILED(hr)) return hr;
-    if (hr != S_OK || v.vt != VT_CY) return E_FAIL;
-    *value = v.cyVal;
-    return S_OK;
+    const HRESULT hr = ReadStatutoryValue(connection, name, at, 0, VT_CY, &v);
+    if (hr == S_OK) *value = v.cyVal;
+    return hr;
   });
 }
 
 HRESULT ReadStatutoryYesNo(IUnknown* connection, const wchar_t* name, DATE at, bool* value) {
   if (!connection || !name || !value) return E_POINTER;
   return com::guard([&]() -> HRESULT {
-    ComPtr<IStatutoryRates> rates;
-    HRESULT hr = CoCreateInstance(CLSID_StatutoryRates, nullptr, CLSCTX_ALL, iid_of<IStatutoryRates>(),
-                                  rates.put_void());
-    if (hr == E_NOINTERFACE) return E_POINTER;
-    if (FAILED(hr)) return hr;
-    if (FAILED(hr = rates->PutConnection(connection))) return hr;
-    if (FAILED(hr = rates->PutName(com::Bstr(name)))) return hr;
-    if (FAILED(hr = rates->PutValueType(1))) return hr;
     Variant v;
-    hr = rates->GetValueAt(at, 0, &v);
-    if (FAILED(hr)) return hr;
-    if (hr != S_OK || v.vt != VT_BOOL) return E_FAIL;
-    *value = v.boolVal != VARIANT_FALSE;
-    return S_OK;
+    const HRESULT hr = ReadStatutoryValue(connection, name, at, 1, VT_BOOL, &v);
+    if (hr == S_OK) *value = v.boolVal != VARIANT_FALSE;
+    return hr;
   });
 }
 
