@@ -20,6 +20,7 @@
 #include "platform/com/error.h"
 #include "varimo/rs_stream.h"
 #include "tools/pavento/basic_print.h"
+#include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
@@ -224,7 +225,7 @@ int text(const pavento::Args& args) {
   for (ULONG got = 0; SUCCEEDED(stream->Read(buffer, sizeof buffer, &got)) && got > 0;) bytes.append(buffer, got);
   // Written whole under a temporary name, then moved into place.
   std::error_code ec;
-  std::filesystem::create_directories(out.parent_path(), ec);
+  pavento::out_file(out);
   const std::filesystem::path part = out.string() + ".part";
   {
     std::ofstream file(part, std::ios::binary | std::ios::trunc);
