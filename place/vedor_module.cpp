@@ -3,10 +3,6 @@
 #include "base/customtabs/dataset.h"
 #include "base/service/svcapp.h"
 #include "place/classes.h"
-#include "place/payroll/civil_contract_dlg.h"
-#include "place/payroll/contract.h"
-#include "place/payroll/contract_text_dlg.h"
-#include "place/payroll/tag_filler.h"
 
 namespace {
 
@@ -14,8 +10,6 @@ class ZIzuvaVer final : public CPtxSvcApp {
  public:
   ZIzuvaVer() : CPtxSvcApp(L"Vedor") {
     InstallCustomTabs();
-    vedor::payroll::SetContractTextFiller(&vedor::payroll::FillEmploymentContractText);
-    vedor::payroll::SetContractTextEditor(&vedor::payroll::RunEdytorUmowyDlg);
   }
 };
 

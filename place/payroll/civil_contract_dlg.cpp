@@ -1,12 +1,11 @@
 #include "place/payroll/civil_contract_dlg.h"
 
-#include <mutex>
-
 #include "base/object/app.h"
 #include "base/object/connection.h"
 #include "base/object/sqlhelpers.h"
 #include "host/itf/item.h"
 #include "place/dialogs.h"
+#include "place/payroll/contract_text_dlg.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
 #include "platform/ui/controls.h"
@@ -23,15 +22,6 @@ using ui::Kind;
 // Named apart: the basic payroll's sources are built as one unit.
 namespace civil_contract_dlg {
 namespace {
-
-std::mutex& editor_mutex() {
-  static std::mutex m;
-  return m;
-}
-ContractTextEditor& editor() {
-  static ContractTextEditor e;
-  return e;
-}
 
 struct Tmpl {
   ui::DialogTemplate t;
@@ -131,11 +121,6 @@ void enable(ui::CWnd& page, UINT id, bool on) {
 }  // namespace civil_contract_dlg
 
 namespace ccd = civil_contract_dlg;
-
-void SetContractTextEditor(ContractTextEditor e) {
-  std::lock_guard lock(ccd::editor_mutex());
-  ccd::editor() = std::move(e);
-}
 
 // ---- "Podstawowe" ----
 
@@ -278,21 +263,12 @@ void CUmowaCP_PP_Zus::OnSaveData(CPtxDataExchange& dx) {
 }
 
 void CUmowaCP_PP_Zus::ShowContractText() {
-  ContractTextEditor run;
-  {
-    std::lock_guard lock(ccd::editor_mutex());
-    run = ccd::editor();
-  }
-  if (!run) {
-    ui::ShowMessageBox(this, ucpd::kNoEditor, L"Umowa cywilnoprawna", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
   const HRESULT hr = com::guard([&]() -> HRESULT {
     auto rs = ccd::record_of(GetObject());
     db::Field* text = rs->Fields()->Item(L"ucp_Tresc");
     const Variant person = rs->Fields()->Item(L"ucp_IdPracownika")->Value();
     const LONG employee = person.is_empty_or_null() ? ucpd::kNoEmployee : person.to_long();
-    run(GetObject(), text, ucpd::kEditorKindCivil, employee, this);
+    RunEdytorUmowyDlg(GetObject(), text, ucpd::kEditorKindCivil, employee, this);
     return S_OK;
   });
   if (FAILED(hr)) ui::ShowMessageBox(this, com::take_error_description(), L"Umowa cywilnoprawna", MB_OK | MB_ICONERROR);

@@ -16,11 +16,9 @@
 //
 // "Pokaż treść umowy" hands the contract's ucp_Tresc field, kind 1 and the
 // contract's employee (0x80000000 when it has none) to the contract text
-// editor, which the program sets (SetContractTextEditor); without one the
-// user is told that it is not available.
+// editor (CEdytorUmowyDlg).
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "base/service/propsheet.h"
@@ -46,14 +44,7 @@ inline constexpr LONG kUnder26Switch = 237;
 inline constexpr LONG kEditorKindCivil = 1;
 inline constexpr LONG kNoEmployee = static_cast<LONG>(0x80000000u);
 inline constexpr wchar_t kHelpTopic[] = L"Okno_UMOWA_CYWILNOPRAWNA";
-inline constexpr wchar_t kNoEditor[] = L"Edytor treści umowy nie jest dostępny.";
 }  // namespace ucp_dlg
-
-// The contract text editor: the contract, its text field, the kind, the
-// employee and the owner window; the window's answer.
-using ContractTextEditor = std::function<INT_PTR(IUnknown* contract, db::Field* text, LONG kind, LONG employee,
-                                                 ui::CWnd* parent)>;
-void SetContractTextEditor(ContractTextEditor editor);
 
 class CUmowaCP_PP_Podstawowe : public CPtxObjectPropertyPage {
  public:

@@ -14,6 +14,7 @@
 #include "place/payroll/civil_contract.h"
 #include "place/payroll/civil_contract_dlg.h"
 #include "place/payroll/contract.h"
+#include "place/payroll/contract_text_dlg.h"
 #include "place/payroll/payroll_testing.h"
 #include "platform/com/error.h"
 #include "platform/ui/controls.h"
@@ -344,10 +345,6 @@ TEST_F(CivilContract, TheSelectionListShowsTheContractsValidOnItsDay) {
 
 class CivilContractWindow : public CivilContract {
  protected:
-  void TearDown() override {
-    SetContractTextEditor({});
-    CivilContract::TearDown();
-  }
   // A stored contract of kind 2 to 2024-12-31, loaded again.
   ComPtr<IPtxItem> stored(LONG kind = 2) {
     ComPtr<IPtxItem> item = fresh(L"UCP/W");
@@ -474,16 +471,17 @@ TEST_F(CivilContractWindow, TheContractTextOpensTheEditorForTheContract) {
     bool page;
   };
   std::vector<Call> calls;
-  SetContractTextEditor([&](IUnknown* contract, db::Field* text, LONG kind, LONG employee, ui::CWnd* parent) {
-    EXPECT_NE(contract, nullptr);
-    calls.push_back({text ? text->Name() : L"", kind, employee, dynamic_cast<CUmowaCP_PP_Zus*>(parent) != nullptr});
-    return INT_PTR{IDOK};
-  });
+  auto editor = [&](ui::CDialog& d) {
+    auto* dlg = dynamic_cast<CEdytorUmowyDlg*>(&d);
+    ASSERT_NE(dlg, nullptr) << "the contract text editor did not open";
+    calls.push_back({dlg->GetWindowText(), dlg->GetContractKind(), dlg->GetEmployee(),
+                     dynamic_cast<CUmowaCP_PP_Zus*>(dlg->GetParent()) != nullptr});
+  };
   ComPtr<IPtxItem> item = stored(1);
   object(item).PutFieldLong(L"ucp_IdPracownika", 2);
   {
     ui::testing::ScriptedUser user;
-    user.Do(L"page Inne", turn(1)).Press(ucp_dlg::kText).Press(IDCANCEL);
+    user.Do(L"page Inne", turn(1)).Press(ucp_dlg::kText).Do(L"the editor", editor).Cancel().Press(IDCANCEL);
     open(item);
   }
   // A new contract without an employee.
@@ -491,22 +489,15 @@ TEST_F(CivilContractWindow, TheContractTextOpensTheEditorForTheContract) {
   ASSERT_EQ(fresh_one->New(provider(), Variant()), S_OK);
   {
     ui::testing::ScriptedUser user;
-    user.Do(L"page Inne", turn(1)).Press(ucp_dlg::kText).Press(IDCANCEL);
+    user.Do(L"page Inne", turn(1)).Press(ucp_dlg::kText).Do(L"the editor", editor).Cancel().Press(IDCANCEL);
     open(fresh_one);
   }
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].field, L"ucp_Tresc");
+  EXPECT_EQ(calls[0].field, L"Edycja umowy");
   EXPECT_EQ(calls[0].kind, 1);
   EXPECT_EQ(calls[0].employee, 2);
   EXPECT_TRUE(calls[0].page);
   EXPECT_EQ(calls[1].employee, static_cast<LONG>(0x80000000u));
-  // Without an editor the user is told.
-  SetContractTextEditor({});
-  {
-    ui::testing::ScriptedUser user;
-    user.Do(L"page Inne", turn(1)).Press(ucp_dlg::kText).Answer(IDOK, ucp_dlg::kNoEditor).Press(IDCANCEL);
-    open(fresh_one);
-  }
 }
 
 }  // namespace

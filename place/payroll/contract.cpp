@@ -1,6 +1,5 @@
 #include "place/payroll/contract.h"
 
-#include <atomic>
 #include <mutex>
 
 #include "base/object/answers.h"
@@ -9,6 +8,7 @@
 #include "payroll/components/faces.h"
 #include "place/payroll/contract_dlg.h"
 #include "place/payroll/printing.h"
+#include "place/payroll/tag_filler.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
 #include "platform/db/errors.h"
@@ -27,8 +27,6 @@ namespace {
 const PTX_TABLE_DESCRIPTOR kContractSets[] = {
     {0, PTX_DATASET_MAIN, -1, L"Umowa", L"pl_UmowaOPrace", L"up_id", nullptr, L"*", nullptr},
     {1, PTX_DATASET_CHILD, 0, L"Skl", L"pl_UmowaOPraceSkladnik", L"ups_Id", L"ups_IdUmowy", L"*", nullptr}};
-
-std::atomic<ContractTextFiller> g_filler{nullptr};
 
 void register_contract_messages() {
   static std::once_flag once;
@@ -91,8 +89,6 @@ class ContractProcedureCall {
 };
 
 }  // namespace
-
-void SetContractTextFiller(ContractTextFiller filler) { g_filler = filler; }
 
 CCoUmowaOPrace::CCoUmowaOPrace() {
   register_contract_messages();
@@ -285,10 +281,8 @@ HRESULT CCoUmowaOPrace::FillContractText() {
     ComPtr<IStream> text;
     hr = StreamFromRs(templ.get(), L"sup_Tekst", text.put());
     if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;  // no template text
-    const ContractTextFiller filler = g_filler.load();
-    if (!filler) return E_NOTIMPL;
     ComPtr<db::Recordset> contract = GetRecordset(0), components = GetRecordset(1);
-    hr = filler(GetInstanceUnknown().get(), contract_whole(employee) ? employee.to_long() : 0, contract.get(),
+    hr = FillEmploymentContractText(GetInstanceUnknown().get(), contract_whole(employee) ? employee.to_long() : 0, contract.get(),
                 components.get(), text.get());
     if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
     return StreamToRs(contract.get(), L"up_Tresc", text.get());

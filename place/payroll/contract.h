@@ -10,8 +10,8 @@
 // contract's payouts and the employee's other contracts through the
 // spWzt_* procedures, and checks every component's dates (one entry for
 // the first wrong row). It then fills the contract text once, while
-// up_Tresc is NULL, from the template of the kind, through the contract
-// text filler (none set: the text stays NULL and is tried again). A
+// up_Tresc is NULL, from the template of the kind, through the tag filler
+// (a filler that fails leaves the text NULL, tried again next time). A
 // contract with a payout cannot be deleted. Printout 301 of the host's
 // print component shows it, given "IdUmowy". The host is asked for the
 // rights 4142 (add), 4143 (edit), 4144 (delete), 1 (show), 4145.
@@ -63,14 +63,6 @@ inline constexpr struct {
     {16676, L"Należy podać wymiar czasu pracy."},
     {16677, L"Umowa na czas nieokreślony nie ma daty końca."},
 };
-
-// Fills the tags of a contract's template text (a stream of its RTF bytes,
-// filled in place) for the host instance, the employee, the contract row
-// (data set 0) and its component rows (data set 1); S_OK when filled.
-using ContractTextFiller = HRESULT (*)(IUnknown* instance, LONG employeeId, db::Recordset* contract,
-                                       db::Recordset* components, IStream* text);
-// The filler the contracts use; null (the default): none, texts stay NULL.
-void SetContractTextFiller(ContractTextFiller filler);
 
 class CCoUmowaOPrace : public CComPtxObjectWith<CComPtxObject, IUmowaOPrace> {
  public:

@@ -354,6 +354,9 @@ TEST_F(ContractWindow, TheContractTextOpensTheEditorOfItsKind) {
   exec(L"INSERT INTO sl_SzablonUmowyOPrace (sup_Id, sup_Nazwa, sup_Rodzaj, sup_Tekst) VALUES "
        L"(1, N'Na okres', 2, N'{\\rtf1 Umowa <<numer umowy o prace>> zawarta w Łodzi}'), (2, N'Bez końca', 1, N'x')");
   ComPtr<IPtxItem> item = stored();
+  // Its first save gave it the text of its kind.
+  EXPECT_EQ(ui::CRichEditCtrl::PlainText(column(L"SELECT up_Tresc FROM pl_UmowaOPrace").to_wstring()),
+            L"Umowa UP/1 zawarta w Łodzi");
   ui::testing::ScriptedUser user;
   user.Do(L"page Inne", turn(2))
       .Press(upd::kText)
@@ -372,7 +375,7 @@ TEST_F(ContractWindow, TheContractTextOpensTheEditorOfItsKind) {
       .Press(IDOK);
   EXPECT_EQ(open(item), S_OK);
   EXPECT_EQ(ui::CRichEditCtrl::PlainText(column(L"SELECT up_Tresc FROM pl_UmowaOPrace").to_wstring()),
-            L"Umowa UP/1 zawarta w Łodzi");
+            L"Umowa UP/1 zawarta w Łodzi\r\nUmowa UP/1 zawarta w Łodzi");
 
   ComPtr<IPtxItem> fresh = create();
   ASSERT_EQ(fresh->New(provider(), Variant()), S_OK);

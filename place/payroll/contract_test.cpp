@@ -465,50 +465,38 @@ TEST_F(Contract, ASavedContractIsLoadedWithItsComponentsAndItsNumberStaysUnique)
   EXPECT_EQ(count(L"SELECT COUNT(*) FROM pl_UmowaOPrace"), 1);
 }
 
-// A filler that appends the employee's id to the template text.
-HRESULT AppendingFiller(IUnknown*, LONG employeeId, db::Recordset* contract, db::Recordset* components, IStream* text) {
-  if (!contract || !components) return E_POINTER;
-  const std::string tail = " pracownik " + std::to_string(employeeId);
-  text->Seek(0, STREAM_SEEK_END, nullptr);
-  return text->Write(tail.data(), static_cast<ULONG>(tail.size()), nullptr);
-}
-HRESULT FailingFiller(IUnknown*, LONG, db::Recordset*, db::Recordset*, IStream*) { return E_FAIL; }
-
 TEST_F(Contract, TheTextIsFilledOnceFromTheTemplateOfTheKind) {
-  struct FillerReset {
-    ~FillerReset() { SetContractTextFiller(nullptr); }
-  } reset;
   auto text_of = [&](LONG id) {
     Variant v = scalar(L"SELECT up_Tresc FROM pl_UmowaOPrace WHERE up_Id = " + std::to_wstring(id));
     return v.is_empty_or_null() ? std::wstring(L"NULL") : v.to_wstring();
   };
   exec(L"DELETE FROM sl_SzablonUmowyOPrace");  // this case's own templates
   exec(L"INSERT INTO sl_SzablonUmowyOPrace (sup_Id, sup_Rodzaj, sup_Tekst) VALUES (1, 1, N'{\\rtf1 Umowa na czas "
-       L"nieokreślony}'), (2, 2, N'{\\rtf1 Umowa na okres próbny}')");
-  // No filler: the text stays NULL.
+       L"nieokreślony: <<imie>> <<nazwisko>>}'), (2, 2, N'{\\rtf1 Umowa na okres próbny}')");
+  exec(L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_TypAdresu, adr_Nazwa) "
+       L"VALUES (1, 1, 1, 3, N'Anna Nowak')");  // the filler reads the employee with an address
+  // A tag row naming a column its source lacks: the filler fails, the
+  // contract is saved without a text, and the text is tried again at the
+  // next validation.
+  exec(L"INSERT INTO pl_Tag (tag_Id, tag_Tekst, tag_Grupa, tag_Ekstra, tag_Pole) VALUES "
+       L"(-1, N'<<imie>>', 1, 0, N'pr_NieMaTakiej')");
   ComPtr<IPtxItem> item = fresh(L"UP/T");
   ASSERT_EQ(item->Save(), S_OK);
   const LONG id = object(item).GetObjectIdLong();
   EXPECT_EQ(text_of(id), L"NULL");
-  // A failing filler: still NULL, tried again at the next validation.
-  SetContractTextFiller(&FailingFiller);
+  exec(L"DELETE FROM pl_Tag WHERE tag_Id = -1");
+  // The contract's own code fills it: the template of the kind with the employee's tags.
   ComPtr<IPtxItem> edited = loaded(id);
   ASSERT_EQ(edited->Edit(), S_OK);
   ASSERT_EQ(edited->Save(), S_OK);
-  EXPECT_EQ(text_of(id), L"NULL");
-  // With a filler: the template of the kind, filled.
-  SetContractTextFiller(&AppendingFiller);
-  edited = loaded(id);
-  ASSERT_EQ(edited->Edit(), S_OK);
-  ASSERT_EQ(edited->Save(), S_OK);
-  EXPECT_EQ(text_of(id), L"{\\rtf1 Umowa na czas nieokreślony} pracownik 1");
+  EXPECT_EQ(text_of(id), L"{\\rtf1 Umowa na czas nieokreślony: Anna Nowak}");
   // A change of kind later does not refresh it.
   edited = loaded(id);
   ASSERT_EQ(edited->Edit(), S_OK);
   object(edited).PutFieldLong(L"up_Rodzaj", 2);
   object(edited).PutFieldVariant(L"up_DataDo", Variant::from_date(day(2024, 3, 31)));
   ASSERT_EQ(edited->Save(), S_OK);
-  EXPECT_EQ(text_of(id), L"{\\rtf1 Umowa na czas nieokreślony} pracownik 1");
+  EXPECT_EQ(text_of(id), L"{\\rtf1 Umowa na czas nieokreślony: Anna Nowak}");
   // No template of the kind: stays without text.
   ComPtr<IPtxItem> other = fresh(L"UP/T3");
   object(other).PutFieldLong(L"up_Rodzaj", 3);

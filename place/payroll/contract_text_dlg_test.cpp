@@ -39,10 +39,6 @@ class ContractTextEditor : public testing::PayrollFixture {
          L"(5, N'Zlecenie', N'{\\rtf1 Zlecenie <<numer umowy>> w Łodzi dla <<imie>> <<nazwisko>>}'), "
          L"(6, N'Dzieło', N'{\\rtf1 Dzieło}')");
   }
-  void TearDown() override {
-    SetContractTextEditor({});
-    PayrollFixture::TearDown();
-  }
 
   // An employment contract of kind 2 of employee 1 with one component, not saved.
   ComPtr<IPtxItem> employment(LONG kind = 2) {
@@ -205,10 +201,9 @@ TEST_F(ContractTextEditor, ATemplateThatCannotBeReadAddsNothingAndSaysNothing) {
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
-// The civil-law contract window's "Pokaż treść umowy" opens this editor once
-// installed; the text chosen there goes with the contract's OK.
+// The civil-law contract window's "Pokaż treść umowy" opens this editor;
+// the text chosen there goes with the contract's OK.
 TEST_F(ContractTextEditor, TheCivilContractWindowEditsItsTextHere) {
-  SetContractTextEditor(&RunEdytorUmowyDlg);
   ComPtr<IPtxItem> saved = civil();
   ComPtr<IPtxItem> ucp;
   ASSERT_EQ(CoCreateInstance(CLSID_CoUmowaCP, nullptr, CLSCTX_ALL, IID_IPtxItem, ucp.put_void()), S_OK);

@@ -78,7 +78,7 @@ std::wstring CurrencyTagText(CY value);
 HRESULT TextToStream(const com::Variant& text, IStream** stream);
 HRESULT StreamToText(IStream* stream, std::wstring* text);
 
-// The employment contract's text filler (SetContractTextFiller): the
+// The employment contract's text filler (the contract's validation): the
 // template's bytes come as the UTF-8 of its column and go back so, filled
 // in the code page with the contract as group 2 item 0 and its pay
 // components as item 1.
