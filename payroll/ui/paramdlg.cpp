@@ -360,11 +360,14 @@ void CParamPqvDlg::OnSaveData(CPtxDataExchange& dx) {
     dx.AddError(kMonth, kNoMonthText);
     return;
   }
-  DATE first = 0;
-  com::date_from_parts(year, month, 1, 0, 0, 0, &first);
+  const std::optional<DATE> first = com::first_of_month(year, month, kFirstYear, kLastYear);
+  if (!first) {
+    dx.AddError(kMonth, kNoMonthText);
+    return;
+  }
   Variant v;
   v.vt = VT_R8;
-  v.dblVal = first;
+  v.dblVal = *first;
   const HRESULT hr = object_.PutFieldVariant(L"gp_McPierwszejWyplaty", v);
   if (FAILED(hr)) dx.AddError(kMonth, CGetErrorInfo(hr, object_.GetUnknown(), iid_of<IParametryPavento>()).Description(), hr);
 }
