@@ -602,6 +602,18 @@ void CBaseCnt::SetActiveFilter(std::wstring_view name, std::wstring_view conditi
   activeSql_ = name.empty() ? std::wstring() : std::wstring(condition);
 }
 
+com::ComPtr<db::Recordset> CBaseCnt::FilteredClone() const {
+  auto rs = recordset_->Clone();
+  if (!activeSql_.empty()) {
+    try {
+      rs->Filter(com::Variant(activeSql_));
+    } catch (const com::com_error&) {
+      rs->Filter(com::Variant(L""));  // a condition the rows cannot take: all of them
+    }
+  }
+  return rs;
+}
+
 std::vector<std::wstring> CBaseCnt::Conditions() const {
   if (activeSql_.empty()) return {userWhere_};
   return {userWhere_, activeSql_};
@@ -737,7 +749,7 @@ void CBaseCnt::Load() {
   std::vector<GridRow> rows;
   if (recordset_) {
     sql_.clear();
-    auto rs = recordset_->Clone();
+    auto rs = FilteredClone();
     ReadRecordset(rs.get(), &rows, true);
   } else {
     varimo::GridQuery q(columns_, tables_);
@@ -785,7 +797,7 @@ HRESULT CBaseCnt::SetMainRecordset(db::Recordset* recordset) {
 bool CBaseCnt::FetchRow(const VARIANT& id, GridRow* row) {
   std::vector<GridRow> rows;
   if (recordset_) {
-    auto rs = recordset_->Clone();
+    auto rs = FilteredClone();
     const std::wstring key = varimo::id_key(id);
     auto field = rs->Fields()->Item(columns_[key_].FieldName());
     if (rs->BOF() && rs->EndOfFile()) return false;

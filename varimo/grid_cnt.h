@@ -293,7 +293,10 @@ class PAVENTO_API CBaseCnt {
   const std::wstring& GetUserWhere() const { return userWhere_; }
   // The user's active saved filter: its name and condition, ANDed into the
   // query after the outside condition (empty: none). The condition is the
-  // host's text of the user's saved filter.
+  // host's text of the user's saved filter. A grid fed from a main
+  // recordset takes the condition as the recordset's filter criteria
+  // (columns of the recordset compared with literal values, no SQL); a
+  // condition the recordset cannot use leaves every row shown.
   void SetActiveFilter(std::wstring_view name, std::wstring_view condition);
   const std::wstring& GetActiveFilterName() const { return activeName_; }
   const std::wstring& GetActiveFilterSql() const { return activeSql_; }
@@ -405,6 +408,8 @@ class PAVENTO_API CBaseCnt {
   friend class CEditGrid;
   // The conditions of the WHERE after the records' own.
   virtual std::vector<std::wstring> Conditions() const;
+  // A clone of the main recordset with the active filter's criteria.
+  com::ComPtr<db::Recordset> FilteredClone() const;
   virtual std::unique_ptr<CBaseGrid> MakeGrid() const;
   // After the current row changed / after the rows were sorted by the user
   // or the code.

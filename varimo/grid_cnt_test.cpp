@@ -831,6 +831,41 @@ TEST_F(GridDb, ActiveFilterNarrowsTheRowsAndTheirPosts) {
   EXPECT_EQ(cnt.GetConfigName(), L"Ewidencja_list_plac");
 }
 
+// A grid fed from a recordset takes the active filter as the recordset's
+// criteria; one the recordset cannot use shows every row and the recordset
+// keeps no filter of the grid's.
+TEST_F(GridDb, ActiveFilterNarrowsTheRowsOfAMainRecordset) {
+  auto rs = db::Recordset::Create();
+  rs->CursorLocation(db::adUseClient);
+  rs->Open(L"SELECT lp_Id, lp_Kwota FROM plb_ListaPlac ORDER BY lp_Id", con.get(), db::adOpenStatic,
+           db::adLockReadOnly);
+  std::vector<CBroColInfo> c = {Col(1, L"lp_Id", L"Id", bftText, 0, false),
+                                Col(2, L"lp_Kwota", L"Kwota", bftCurrency, 60, true, szFormatCy2Dec)};
+  const CBroTableInfo t = {0, 0, 0, L"LP", L"LP", L"lp_Id", nullptr, nullptr, 0, 0, nullptr};
+  CListCnt cnt;
+  ASSERT_EQ(cnt.SetConfig(&kList, c.data(), 2, &t, 1, nullptr, nullptr), S_OK);
+  ASSERT_EQ(cnt.SetMainRecordset(rs.get()), S_OK);
+  ASSERT_EQ(ids(*cnt.GetGrid()), (std::vector<LONG>{1, 2, 3, 4, 5}));
+  const struct {
+    const wchar_t* condition;
+    std::vector<LONG> rows;
+  } cases[] = {
+      {L"lp_Kwota > 500", {1, 2}},
+      {L"lp_Kwota = NULL OR lp_Id = 5", {4, 5}},
+      {L"lp_Brak > 1", {1, 2, 3, 4, 5}},                        // a column the rows do not have
+      {L"lp_Id > 0; DELETE FROM plb_ListaPlac", {1, 2, 3, 4, 5}},  // no criteria
+      {L"", {1, 2, 3, 4, 5}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(::testing::Message() << std::string(k.condition, k.condition + wcslen(k.condition)));
+    cnt.SetActiveFilter(L"Filtr", k.condition);
+    ASSERT_EQ(cnt.Refresh(), S_OK);
+    EXPECT_EQ(ids(*cnt.GetGrid()), k.rows);
+    EXPECT_EQ(rs->RecordCount(), 5);
+  }
+  EXPECT_EQ(con->Execute(L"SELECT COUNT(*) FROM plb_ListaPlac")->Fields()->Item(LONG{0})->Value().to_long(), 5);
+}
+
 namespace {
 
 // A list of a combo-box cell held in memory: "(brak)" (INT_MIN) and two records.

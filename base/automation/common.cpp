@@ -85,13 +85,14 @@ HRESULT BeginEdit(IUnknown* object, REFIID iid, EditCheck check) {
   if (obj.state() != PTX_STATE_LOADED) return S_OK;
   AutomationCall mark(obj.support);
   HRESULT hr = obj.item->CanEdit();
-  // Edit also when the object still holds its lock (kept after a save until
+  if (FAILED(hr)) return hr;
+  // Only 1 means another user's lock; any other success may edit. Edit
+  // also when the object still holds its lock (kept after a save until
   // CancelEdit): the object must enter editing again, and a held lock is
   // not taken twice.
-  if (hr == S_OK) return obj.item->Edit();
-  if (FAILED(hr)) return hr;
-  // A refusal (1: locked by another user) is a failure of the write, also
-  // for dataset items, never a success code.
+  if (hr != S_FALSE) return obj.item->Edit();
+  // The refusal is a failure of the write, also for dataset items, never a
+  // success code.
   com::Bstr holder;
   if (obj.support) obj.support->GetLockHolderText(holder.put());
   return ReportErrorWith(iid, QVA_E_LOCKED, holder.str());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -191,6 +192,7 @@ class CCoFixture : public com::Object<IPtxItem, IPtxItemView, IPtxDataSet, IQVAO
   HRESULT CanEdit() override {
     LONG id = id_.vt == VT_I4 ? id_.lVal : 0;
     automation_call_seen.push_back(automation_call_);
+    if (can_edit_answer) return *can_edit_answer;
     return others_locks().count(id) ? S_FALSE : S_OK;
   }
   HRESULT CanDelete() override { return S_OK; }
@@ -283,6 +285,8 @@ class CCoFixture : public com::Object<IPtxItem, IPtxItemView, IPtxDataSet, IQVAO
   bool confirm_delete = true;
   bool lock_ilosc = false;
   LONG edit_operation = 0;
+  // What CanEdit answers, when set (else by others_locks).
+  std::optional<HRESULT> can_edit_answer;
   int edits = 0, cancels = 0, views = 0;
   std::vector<LONG> transaction_switches, transaction_on_save;
   std::vector<BOOL> automation_call_seen;

@@ -244,6 +244,28 @@ TEST_F(StaticFace, PutUnderAnotherUsersLockIsRefused) {
   EXPECT_EQ(static_cast<Face*>(face.get())->object()->edits, 0);
 }
 
+// Only the answer 1 of "can edit" is another user's lock; any other success
+// lets the write take the edit lock, a failure is the write's.
+TEST_F(StaticFace, OnlyTheLockAnswerOfCanEditIsALockConflict) {
+  const struct {
+    HRESULT answer, put;
+    int edits;
+  } cases[] = {
+      {S_OK, S_OK, 1},
+      {S_FALSE, qva::QVA_E_LOCKED, 0},
+      {HRESULT{2}, S_OK, 1},
+      {E_ACCESSDENIED, E_ACCESSDENIED, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "answer " << c.answer);
+    ComPtr<QVA::IFxStatic> face = loaded();
+    auto* object = static_cast<Face*>(face.get())->object();
+    object->can_edit_answer = c.answer;
+    EXPECT_EQ(face->put_Ilosc(42), c.put);
+    EXPECT_EQ(object->edits, c.edits);
+  }
+}
+
 TEST(DispatchTable, ANameWithTwoIdsIsRefused) {
   struct Thing {
     HRESULT a(LONG* out) { *out = 1; return S_OK; }

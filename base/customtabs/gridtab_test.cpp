@@ -7,6 +7,7 @@
 #include "base/customtabs/gridbase.h"
 #include "base/customtabs/gridtab_testing.h"
 #include "base/service/propsheet.h"
+#include "host/customtabs/griddef.h"
 #include "host/payroll/calls.h"
 #include "platform/ui/testing.h"
 
@@ -384,6 +385,118 @@ TEST_F(GridTabTest, ATabAddedThroughTheWindowsAutomationFaceShowsItsGrid) {
   EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM vwcg_Konfiguracja WHERE vwcg_Section = 'Zakladka.faktury' AND vwcg_User = 1"),
             1)
       << "its filter state kept when the page closed";
+}
+
+// The host's filter panel offers the tab's named filters; the one chosen
+// narrows the rows, is kept when the page closes and narrows them again
+// when the tab is opened next; a name that names nothing and a condition
+// the rows cannot take are refused with all rows shown.
+TEST_F(GridTabTest, AFilterChosenInTheHostsPanelNarrowsTheRowsAndIsRestored) {
+  exec(L"INSERT INTO host_FiltrZapisany VALUES (N'faktury', 1, N'Moje', N'tf_Opis = ''b''')");
+  exec(L"INSERT INTO host_FiltrZapisany VALUES (N'faktury', 2, N'Cudze', N'tf_Id = 1')");
+  const Filters named = {{L"Duże", L"tf_Kwota > 15"},
+                         {L"Opis a", L"tf_Opis = 'a'"},
+                         {L"Bez kolumny", L"tf_Brak > 1"},
+                         {L"Dopisek", L"tf_Kwota > 0; DELETE FROM tst_Faktura"},
+                         {L"Nawias", L"tf_Kwota > 0) OR (1 = 1"}};
+  // Opens the object's window with the tab as a script adds it; body runs on
+  // its page, the steps of the windows it opens are added by more.
+  auto open = [&](const std::function<void(CCustomGridObjectPropPage&)>& body, ui::testing::ScriptedUser& user,
+                  const std::function<void()>& more = [] {}) {
+    CPtxObjectPropertyDlg sheet(nullptr, ui::testing::SheetTemplate(L"Obiekt"), nullptr);
+    sheet.SetHostInstance(static_cast<IPtxInstance*>(instance.get()));
+    Array filters(NamedFilters(named));
+    user.Do(L"the script adds the tab",
+            [&](ui::CDialog&) {
+              CCustomGridObjectPropPage* page = nullptr;
+              ASSERT_EQ(sheet.GetTabHandler()->AddGridTab(
+                            com::Bstr(L"Faktury").get(),
+                            com::Bstr(L"SELECT tf_Id, tf_Numer, tf_Kwota, tf_Opis FROM tst_Faktura ORDER BY tf_Id").get(),
+                            filters.get(), com::Bstr(L"faktury").get(), &page),
+                        S_OK);
+              ASSERT_EQ(sheet.GetTabHandler()->SetActivePage(0), S_OK);
+              ASSERT_NE(page->GetContainer().GetGrid(), nullptr);
+              body(*page);
+            });
+    more();
+    user.Cancel();
+    sheet.DoModal();
+  };
+  auto rows = [](CCustomGridObjectPropPage& page) { return page.GetContainer().GetGrid()->GetDataRowCount(); };
+
+  std::vector<std::wstring> offered;
+  {
+    ui::testing::ScriptedUser user;
+    open(
+        [&](CCustomGridObjectPropPage& page) {
+          EXPECT_EQ(rows(page), 3);
+          ui::user::Press(page, CCustomGridObjectPropPage::kFilterButton);
+          EXPECT_EQ(page.GetActiveFilter(), L"Duże");
+          EXPECT_EQ(rows(page), 1) << "only the amount above 15";
+        },
+        user, [&] {
+          user.Do(L"the host's panel",
+                  [&](ui::CDialog& panel) {
+                    EXPECT_EQ(panel.GetWindowText(), L"Filtry");
+                    auto* list = panel.GetDlgItemAs<ui::CListBox>(host::customtabs::kFilterPanelList);
+                    ASSERT_NE(list, nullptr);
+                    for (int i = 0; i < list->GetCount(); ++i) offered.push_back(list->GetText(i));
+                  })
+              .Choose(host::customtabs::kFilterPanelList, L"Duże")
+              .Press(IDOK);
+        });
+  }
+  EXPECT_EQ(offered, (std::vector<std::wstring>{L"(wszystkie wiersze)", L"Duże", L"Opis a", L"Bez kolumny", L"Dopisek",
+                                                L"Nawias"}));
+
+  // Opened again: the kept choice narrows the rows; other choices by name.
+  const struct {
+    const wchar_t* name;
+    HRESULT hr;
+    int rows;
+    const wchar_t* why;  // part of the refusal's text
+  } cases[] = {
+      {L"Opis a", S_OK, 1, nullptr},
+      {L"Moje", S_OK, 1, nullptr},  // the user's own saved filter of the key
+      {L"", S_OK, 3, nullptr},
+      {L"Nieznany", E_INVALIDARG, 3, L"nie ma filtra „Nieznany”"},
+      {L"Cudze", E_INVALIDARG, 3, L"nie ma filtra"},  // another user's
+      {L"Bez kolumny", E_INVALIDARG, 3, L"nie odpowiada kolumnom zakładki"},
+      {L"Dopisek", E_INVALIDARG, 3, L"nie odpowiada kolumnom zakładki"},
+      {L"Nawias", E_INVALIDARG, 3, L"nie odpowiada kolumnom zakładki"},
+  };
+  {
+    ui::testing::ScriptedUser user;
+    open(
+        [&](CCustomGridObjectPropPage& page) {
+          EXPECT_EQ(page.GetActiveFilter(), L"Duże");
+          EXPECT_EQ(rows(page), 1);
+          for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "filter #" << (&c - cases));
+            ASSERT_EQ(page.SetActiveFilter(L"Duże"), S_OK);
+            EXPECT_EQ(page.SetActiveFilter(c.name), c.hr);
+            const std::wstring why = com::take_error_description();
+            if (c.why) EXPECT_NE(why.find(c.why), std::wstring::npos);
+            EXPECT_EQ(rows(page), c.rows);
+            EXPECT_EQ(page.GetActiveFilter(), c.hr == S_OK ? std::wstring(c.name) : std::wstring());
+          }
+          ASSERT_EQ(page.SetActiveFilter(L"Opis a"), S_OK);
+        },
+        user);
+  }
+  EXPECT_EQ(Scalar(L"SELECT COUNT(*) FROM tst_Faktura"), 3);
+
+  // A kept choice whose condition no longer fits the rows is dropped.
+  exec(L"UPDATE fo_SiatkaFiltr SET grf_Wartosc = N'tf_Brak = 1' WHERE grf_Nazwa = N'Opis a'");
+  {
+    ui::testing::ScriptedUser user;
+    open(
+        [&](CCustomGridObjectPropPage& page) {
+          EXPECT_EQ(page.GetActiveFilter(), L"");
+          EXPECT_EQ(rows(page), 3);
+        },
+        user);
+  }
 }
 
 }  // namespace

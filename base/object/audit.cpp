@@ -284,8 +284,10 @@ void WriteAuditTablesXml(xml::TextWriter& writer, db::Recordset* recordset, std:
   if (!recordset) com::throw_error(E_POINTER);
   const std::wstring tableName = encode_name(table), rowName = encode_name(row);
   check(writer.start(tableName));
-  // A clone walks the rows: the caller's position and filter stay.
+  // A clone walks the rows the caller's filter lets through; the caller's
+  // position stays.
   com::ComPtr<db::Recordset> rs = recordset->Clone();
+  rs->Filter(recordset->Filter());
   com::ComPtr<db::Fields> fields = rs->Fields();
   const LONG count = fields->Count();
   // The columns' encoded names one after another, and where each ends.

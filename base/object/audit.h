@@ -18,8 +18,8 @@
 #include "platform/xml/textwriter.h"
 
 // Appends one table to the writer: an element named by the table with one
-// row element per row of the recordset, from the first; the recordset's
-// position is kept. Failures are raised as com::com_error.
+// row element per row of the recordset that its filter lets through, from
+// the first; the recordset's position is kept. Failures are raised as com::com_error.
 void WriteAuditTablesXml(xml::TextWriter& writer, db::Recordset* recordset, std::wstring_view table,
                          std::wstring_view row = L"wiersz");
 
@@ -31,7 +31,8 @@ constexpr LONG kSnapshotVersion = 1;
 std::wstring encode_name(std::wstring_view name);
 std::wstring decode_name(std::wstring_view name);
 
-// The snapshot of tables (name, recordset); tables without rows are left out.
+// The snapshot of tables (name, recordset); tables without rows (as their
+// filters leave them) are left out.
 std::wstring snapshot(LONG objectType, LONG objectId,
                       const std::vector<std::pair<std::wstring, db::Recordset*>>& tables);
 // The same text, kept so that write_entry binds it without a copy.

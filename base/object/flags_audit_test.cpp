@@ -195,6 +195,37 @@ TEST_F(ObjectData, SnapshotTextIsExact) {
             L"<wiersz><id>3</id><v/><k>0</k><d/></wiersz></t></obiekt>");
 }
 
+// A filtered recordset gives only the rows its filter lets through; one it
+// leaves empty gives no table. The recordset keeps its filter and position.
+TEST_F(ObjectData, SnapshotHonoursTheRecordsetsFilter) {
+  c()->Execute(L"CREATE TABLE t (id int PRIMARY KEY, v nvarchar(20))", nullptr, db::adExecuteNoRecords);
+  c()->Execute(L"INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')", nullptr, db::adExecuteNoRecords);
+  auto rs = db::Recordset::Create();
+  rs->CursorLocation(db::adUseClient);
+  rs->Open(L"SELECT * FROM t ORDER BY id", c(), db::adOpenStatic, db::adLockReadOnly);
+  const struct {
+    const wchar_t* filter;
+    const wchar_t* tables;
+  } cases[] = {
+      {L"", L"<t><wiersz><id>1</id><v>a</v></wiersz><wiersz><id>2</id><v>b</v></wiersz>"
+            L"<wiersz><id>3</id><v>c</v></wiersz></t>"},
+      {L"id <> 2", L"<t><wiersz><id>1</id><v>a</v></wiersz><wiersz><id>3</id><v>c</v></wiersz></t>"},
+      {L"v = 'b'", L"<t><wiersz><id>2</id><v>b</v></wiersz></t>"},
+      {L"id > 5", nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "filter #" << (&k - cases));
+    rs->Filter(com::Variant(k.filter));
+    if (!rs->EndOfFile()) rs->MoveLast();
+    const LONG at = rs->AbsolutePosition();
+    const std::wstring head = L"<obiekt typ=\"5\" id=\"6\" wersja=\"1\"";
+    EXPECT_EQ(audit::snapshot(5, 6, {{L"t", rs.get()}}),
+              k.tables ? head + L">" + k.tables + L"</obiekt>" : head + L"/>");
+    EXPECT_EQ(rs->Filter().to_wstring(), k.filter);
+    EXPECT_EQ(rs->AbsolutePosition(), at);
+  }
+}
+
 // Each kind of column's text as stored, and several tables in their order.
 TEST_F(ObjectData, SnapshotTextOfEachColumnKind) {
   c()->Execute(L"CREATE TABLE k (id int PRIMARY KEY, b bit, s smallint, g bigint, f float, m money, "

@@ -5,8 +5,13 @@
 #include "base/object/connection.h"
 #include "base/service/commop.h"
 #include "base/service/filterpanel.h"
+#include "base/service/view.h"
+#include "host/itf/savedfilters.h"
 #include "platform/com/dispatch.h"
 #include "platform/db/ado.h"
+#include "platform/ui/dialog.h"
+#include "varimo/messages.h"
+#include "varimo/rtinstance.h"
 
 // ---------------------------------------------------------------- pages
 
@@ -328,6 +333,7 @@ namespace {
 ui::DialogTemplate grid_template(std::wstring_view caption) {
   ui::DialogTemplate t;
   t.caption = std::wstring(caption);
+  t.controls.emplace_back(ui::Kind::Button, CCustomGridObjectPropPage::kFilterButton, L"&Filtr...");
   t.controls.emplace_back(ui::Kind::Static, CCustomGridObjectPropPage::kGridControl);
   return t;
 }
@@ -339,6 +345,7 @@ CCustomGridObjectPropPage::CCustomGridObjectPropPage(IUnknown* object, BSTR capt
       CPtxObjectPropertyPage(object, grid_template(CCustomGridBase::GetCaption())),
       helper_(*this) {
   SetCaption(CCustomGridBase::GetCaption());
+  MapControl(kFilterButton, BN_CLICKED, [this] { ChooseFilter(); });
 }
 
 CCustomGridObjectPropPage::~CCustomGridObjectPropPage() = default;
@@ -346,6 +353,12 @@ CCustomGridObjectPropPage::~CCustomGridObjectPropPage() = default;
 BOOL CCustomGridObjectPropPage::OnInitDialog() {
   CPtxObjectPropertyPage::OnInitDialog();
   CreateGrid(GetDlgItem(kGridControl));
+  // A restored filter the rows cannot take is dropped.
+  CListCnt& cnt = GetContainer();
+  if (!cnt.GetActiveFilterName().empty() && cnt.GetMainRecordset() && !Fits(cnt.GetActiveFilterSql())) {
+    cnt.SetActiveFilter({}, {});
+    cnt.Refresh();
+  }
   return TRUE;
 }
 
@@ -360,25 +373,73 @@ void CCustomGridObjectPropPage::LoadFilters(IStream* stream) {
 
 void CCustomGridObjectPropPage::SaveFilters(IStream* stream) { com::throw_if_failed(helper_.SaveActiveFilters(stream)); }
 
-HRESULT CCustomGridObjectPropPage::SetActiveFilter(std::wstring_view name) {
-  const std::wstring* condition = nullptr;
+std::optional<std::wstring> CCustomGridObjectPropPage::FilterCondition(std::wstring_view name) {
   for (const auto& f : GetNamedFilters())
-    if (f.first == name) condition = &f.second;
-  if (!name.empty() && !condition) return E_INVALIDARG;
+    if (f.first == name) return f.second;
+  com::ComPtr<IHostSavedFilters> saved;
+  IUnknown* instance = GetHostInstance();
+  if (!instance || FAILED(instance->QueryInterface(IID_IHostSavedFilters, saved.put_void())) || !saved)
+    return std::nullopt;
+  com::Bstr sql;
+  if (saved->GetSavedFilter(com::Bstr(GetKey()).get(), com::Bstr(name).get(), sql.put()) != S_OK) return std::nullopt;
+  return sql.str();
+}
+
+bool CCustomGridObjectPropPage::Fits(const std::wstring& condition) {
+  try {
+    GetContainer().GetMainRecordset()->Clone()->Filter(com::Variant(condition));
+    return true;
+  } catch (const com::com_error&) {
+    return false;
+  }
+}
+
+HRESULT CCustomGridObjectPropPage::SetActiveFilter(std::wstring_view name) {
   return com::guard([&]() -> HRESULT {
-    if (IsWindow() && GetContainer().GetMainRecordset()) {
-      auto c = Connection();
-      if (!c) return com::set_error_info(E_FAIL, L"Brak połączenia z bazą danych.");
-      std::wstring sql = GetSql();
-      if (condition && !condition->empty()) sql = L"SELECT * FROM (" + sql + L") AS t WHERE (" + *condition + L")";
-      auto rs = db::Recordset::Create();
-      rs->CursorLocation(db::adUseClient);
-      rs->Open(sql, c.get(), db::adOpenStatic, db::adLockReadOnly);
-      com::throw_if_failed(GetContainer().SetMainRecordset(rs.get()));
+    CListCnt& cnt = GetContainer();
+    const bool shown = IsWindow() && cnt.GetMainRecordset();
+    auto all_rows = [&](HRESULT refusal, const std::wstring& why) {
+      cnt.SetActiveFilter({}, {});
+      if (shown) cnt.Refresh();
+      return com::set_error_info(refusal, why);
+    };
+    if (name.empty()) {
+      cnt.SetActiveFilter({}, {});
+      return shown ? cnt.Refresh() : S_OK;
     }
-    active_ = std::wstring(name);
-    return S_OK;
+    const std::wstring quoted = L"\u201E" + std::wstring(name) + L"\u201D";
+    std::optional<std::wstring> condition = FilterCondition(name);
+    if (!condition) return all_rows(E_INVALIDARG, L"Zakładka nie ma filtra " + quoted + L".");
+    if (shown && !Fits(*condition))
+      return all_rows(E_INVALIDARG, L"Filtra " + quoted + L" nie można zastosować: jego warunek \u201E" + *condition +
+                                        L"\u201D nie odpowiada kolumnom zakładki.");
+    cnt.SetActiveFilter(name, *condition);
+    return shown ? cnt.Refresh() : S_OK;
   });
+}
+
+void CCustomGridObjectPropPage::ChooseFilter() {
+  HRESULT hr = com::guard([&]() -> HRESULT {
+    com::ComPtr<ICustomGridFilterPanel> panel;
+    HRESULT r = CoCreateInstance(CLSID_CustomGridFilterPanel, nullptr, CLSCTX_ALL, IID_ICustomGridFilterPanel,
+                                 panel.put_void());
+    if (FAILED(r) || !panel) return com::set_error_info(FAILED(r) ? r : E_NOINTERFACE, L"Panel filtrów jest niedostępny.");
+    com::ComPtr<IPtxDataFactory> factory;
+    if (IUnknown* instance = GetHostInstance())
+      instance->QueryInterface(iid_of<IPtxDataFactory>(), factory.put_void());
+    if (!factory) factory = CRtInstance::GetDataFactory();
+    com::ComPtr<IUnknown> window = MakeWindowObject(this);
+    com::Bstr chosen;
+    r = panel->ChooseFilter(factory.get(), com::Bstr(GetKey()).get(), com::Bstr(GetActiveFilter()).get(), window.get(),
+                            chosen.put());
+    if (r != S_OK) return r;
+    return SetActiveFilter(chosen.view());
+  });
+  if (FAILED(hr)) {
+    std::wstring why = com::take_error_description();
+    if (why.empty()) why = varimo::message_text(hr);
+    ui::ShowMessageBox(this, why, CCustomGridBase::GetCaption(), MB_OK | MB_ICONEXCLAMATION);
+  }
 }
 
 // ---------------------------------------------------------------- tab handler

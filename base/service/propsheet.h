@@ -26,6 +26,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -228,23 +229,31 @@ class CPtxControlPage : public CPtxObjectPropertyPage {
 };
 
 // A grid page of an object window (template "IDD_INF_ZAKLADKA", grid in place
-// of control 3077) over CCustomGridBase: the rows of a script's SQL text.
-// The grid's filter state is the user's active saved filter, restored and
-// saved by the page's single-grid helper. One of the tab's named filters may
-// be chosen (SetActiveFilter): the rows are then those of the SQL text that
-// meet its condition. The SQL text and the conditions are user-written SQL
-// of automation extensions, run as written.
+// of control 3077) over CCustomGridBase: the rows of a script's SQL text,
+// which runs as written (user-written SQL of automation extensions).
+// The grid's filter state is its active filter, restored and saved by the
+// page's single-grid helper. A filter is chosen (SetActiveFilter, or the
+// host's filter panel that button 3078 opens) among the tab's named
+// filters and the user's saved filters of the key; its condition is
+// criteria over the grid's own columns with literal values ("tf_Kwota > 15
+// AND tf_Opis LIKE 'a*'"), applied to the rows read, never put into SQL.
+// A name that names nothing, or a condition naming a column the grid does
+// not have or that is no such criteria, is refused with its reason and
+// every row is shown; a restored one is dropped the same way, silently.
 class CCustomGridObjectPropPage : public CCustomGridBase, public CPtxObjectPropertyPage {
  public:
-  static constexpr UINT kGridControl = 3077;
+  static constexpr UINT kGridControl = 3077, kFilterButton = 3078;
   CCustomGridObjectPropPage(IUnknown* object, BSTR caption, BSTR sql, SAFEARRAY* filters, BSTR key,
                             IUnknown* instance);
   ~CCustomGridObjectPropPage() override;
 
   const std::vector<std::pair<std::wstring, std::wstring>>& GetFilters() const { return GetNamedFilters(); }
-  // Chooses the named filter by name (empty: none) and reads the rows again.
+  // Chooses the filter by name (empty: none) and reads the rows again.
   HRESULT SetActiveFilter(std::wstring_view name);
-  const std::wstring& GetActiveFilter() const { return active_; }
+  const std::wstring& GetActiveFilter() { return GetContainer().GetActiveFilterName(); }
+  // Opens the host's filter panel and takes the filter chosen there; a
+  // refusal is shown.
+  void ChooseFilter();
   CErpSingleGridHelper& GetGridHelper() { return helper_; }
 
   BOOL OnInitDialog() override;
@@ -261,8 +270,13 @@ class CCustomGridObjectPropPage : public CCustomGridBase, public CPtxObjectPrope
    private:
     CCustomGridObjectPropPage& page_;
   };
+  // The condition of the tab's named filter or the user's saved filter of
+  // the name; nothing when neither has it.
+  std::optional<std::wstring> FilterCondition(std::wstring_view name);
+  // Whether the rows read can take the condition.
+  bool Fits(const std::wstring& condition);
+
   Helper helper_;
-  std::wstring active_;
 };
 
 constexpr HRESULT PTX_E_TAB_CAPTION_TOO_LONG = PAVENTO_HR(0x8004152B);

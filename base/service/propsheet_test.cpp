@@ -221,7 +221,7 @@ TEST_F(PropertySheetTest, TabsAddedByAutomation) {
               EXPECT_EQ(tabs->AddPage(0, com::Bstr(L"Nie.Ma.Takiej"), com::Bstr(L"X"), -1, com::Variant(), &control), E_FAIL);
               EXPECT_EQ(tabs->SetActivePage(5), E_INVALIDARG);
               EXPECT_EQ(tabs->RemovePage(7), S_OK);
-              SAFEARRAY* filters = gridtab::testing::NamedFilters({{L"Z kwotą", L"tp_Kwota IS NOT NULL"}});
+              SAFEARRAY* filters = gridtab::testing::NamedFilters({{L"Z kwotą", L"tp_Kwota <> NULL"}});
               CCustomGridObjectPropPage* page = nullptr;
               EXPECT_EQ(tabs->AddGridTab(com::Bstr(L"Lista"), com::Bstr(L"SELECT tp_Id, tp_Nazwa, tp_Kwota FROM tst_Pozycja"),
                                          filters, com::Bstr(L"pozycje"), &page),

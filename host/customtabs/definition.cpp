@@ -158,7 +158,10 @@ std::vector<DWORD> register_customtab_classes() {
           com::register_class(CLSID_FactoryObjectData, L"Pavento.HostObiektZakladki.1", L"Pavento.HostObiektZakladki",
                               [](REFIID riid, void** ppv) { return create_record_object(riid, ppv); }),
           com::register_class(CLSID_CustomGridDefinition, L"Pavento.HostDefinicjaSiatki.1", L"Pavento.HostDefinicjaSiatki",
-                              [](REFIID riid, void** ppv) { return create_grid_definition(riid, ppv); })})
+                              [](REFIID riid, void** ppv) { return create_grid_definition(riid, ppv); }),
+          com::register_class(CLSID_CustomGridFilterPanel, L"Pavento.HostPanelFiltrowSiatki.1",
+                              L"Pavento.HostPanelFiltrowSiatki",
+                              [](REFIID riid, void** ppv) { return create_grid_filter_panel(riid, ppv); })})
     cookies.push_back(c);
   return cookies;
 }

@@ -16,8 +16,9 @@ namespace host::customtabs {
 
 HRESULT create_definition_object(REFIID riid, void** ppv);
 // Registers the host's custom-tab classes (the definition object and the
-// record's data object, record.h, the grid-tab definition, griddef.h, and
-// the record searches, search.h) in the process's class table.
+// record's data object, record.h, the grid-tab definition and its filter
+// panel, griddef.h, and the record searches, search.h) in the process's
+// class table.
 std::vector<DWORD> register_customtab_classes();
 
 }  // namespace host::customtabs

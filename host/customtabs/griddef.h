@@ -20,4 +20,11 @@ namespace host::customtabs {
 
 HRESULT create_grid_definition(REFIID riid, void** ppv);
 
+// The filter panel of grid tabs (CLSID_CustomGridFilterPanel): a window
+// "Filtry" whose list offers "(wszystkie wiersze)" and then the named
+// filters of the definition with the tab's key, in the order they were
+// added; OK gives the chosen one, "Zamknij" no choice.
+inline constexpr UINT kFilterPanelList = 2101;
+HRESULT create_grid_filter_panel(REFIID riid, void** ppv);
+
 }  // namespace host::customtabs

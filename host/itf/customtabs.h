@@ -284,6 +284,22 @@ struct ICustomGridDefinition : IUnknown {
 PAVENTO_IID(ICustomGridDefinition, "{6F2A8D46-D1B4-4150-AA71-A9AB15142349}");
 inline constexpr IID IID_ICustomGridDefinition = iid_of<ICustomGridDefinition>();
 
+// The host's filter panel of script-added grid tabs: it offers the named
+// filters that a tab registered under its key with the grid definition.
+inline constexpr CLSID CLSID_CustomGridFilterPanel = make_guid("{71330B03-8E6E-4FC8-9B90-B2F419D4742B}");
+
+struct ICustomGridFilterPanel : IUnknown {
+  // 3: shows the panel of the tab's key over the window (null: none), the
+  // current choice marked: S_OK with the chosen name (empty: every row),
+  // S_FALSE when it is closed without a choice.
+  virtual HRESULT ChooseFilter(IUnknown* provider, BSTR key, BSTR current, IUnknown* window, BSTR* chosen) = 0;
+
+ protected:
+  ~ICustomGridFilterPanel() = default;
+};
+PAVENTO_IID(ICustomGridFilterPanel, "{A972090F-1E86-4DF1-B4AB-1BF0A34AFA1F}");
+inline constexpr IID IID_ICustomGridFilterPanel = iid_of<ICustomGridFilterPanel>();
+
 // The host's searches of the selection edits of record-choosing custom
 // fields (IPtxSenseSearch, host/itf/lookup.h), and the lookups handed to
 // them; the employee classes are host/payroll/itf.h's.

@@ -6,8 +6,9 @@
 
 struct IHostSavedFilters : IUnknown {
   // 3: the condition of the signed-in user's saved filter of that name for
-  // the grid configuration; S_FALSE (and a null text) when the user has none
-  // of that name.
+  // the grid configuration, else of the named filter of that name that a
+  // script's grid tab with that key registered; S_FALSE (and a null text)
+  // when there is neither.
   virtual HRESULT GetSavedFilter(BSTR section, BSTR name, BSTR* condition) = 0;
  protected:
   ~IHostSavedFilters() = default;

@@ -166,14 +166,10 @@ DATE make_date(int year, int month, int day) {
 }
 
 bool parse_iso_date(std::string_view s, DATE* out) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
-  std::string_view ys = s.substr(0, 4), ms = s.substr(5, 2), ds = s.substr(8, 2);
-  if (!all_digits(ys) || !all_digits(ms) || !all_digits(ds)) return false;
-  int y = (ys[0] - '0') * 1000 + (ys[1] - '0') * 100 + (ys[2] - '0') * 10 + (ys[3] - '0');
-  int m = (ms[0] - '0') * 10 + (ms[1] - '0');
-  int d = (ds[0] - '0') * 10 + (ds[1] - '0');
-  if (y < 1900 || m < 1 || m > 12 || d < 1 || d > com::days_in_month(y, m)) return false;
-  return com::date_from_parts(y, m, d, 0, 0, 0, out);
+  const std::optional<DATE> d = com::day_from_text(s);
+  if (!d || !out) return false;
+  *out = *d;
+  return true;
 }
 
 std::vector<SeedRow> parse_seed(std::string_view text, std::wstring_view source) {

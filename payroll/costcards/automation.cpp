@@ -138,9 +138,9 @@ HRESULT CQVAKartyKosztowWynagrodzenManager::Create(LONG employee, LONG month, LO
   if (!out) return E_POINTER;
   *out = nullptr;
   return qva::entry(*this, [&]() -> HRESULT {
-    if (month < 1 || month > 12 || year < 1900 || year > 2100) return E_INVALIDARG;
-    DATE first = 0;
-    if (!com::date_from_parts(year, month, 1, 0, 0, 0, &first)) return E_INVALIDARG;
+    const std::optional<DATE> chosen = com::first_of_month(year, month, 1900, 2100);
+    if (!chosen) return E_INVALIDARG;
+    const DATE first = *chosen;
     // A creation value that is not NULL: the new-card dialog is not shown.
     ComPtr<QVE::IObject> face;
     com::throw_if_failed(CreateObject(iid_of<QVE::IObject>(), Variant(static_cast<int32_t>(0)), face.put_void()));

@@ -97,9 +97,9 @@ HRESULT CCoKartaKosztowWynagrodzen::InitNew(const VARIANT& creation) {
   return com::guard([&]() -> HRESULT {
     CKartaKosztowWynagrodzenParamDlg dlg(*this, nullptr);
     if (dlg.DoModal() != IDOK) return S_FALSE;
-    DATE month = 0;
-    if (!com::date_from_parts(dlg.Year(), dlg.Month(), 1, 0, 0, 0, &month))
-      return com::set_error_info(E_INVALIDARG, kBadMonthText);
+    const std::optional<DATE> chosen = com::first_of_month(dlg.Year(), dlg.Month());
+    if (!chosen) return com::set_error_info(E_INVALIDARG, kBadMonthText);
+    const DATE month = *chosen;
     HRESULT hr = PutFieldLong(L"kkw_IdPracownika", dlg.EmployeeId());
     if (SUCCEEDED(hr)) hr = PutFieldVariant(L"kkw_Miesiac", Variant::from_date(month));
     return FAILED(hr) ? hr : S_OK;

@@ -78,15 +78,17 @@ void CKartyKosztowWynagrodzenPowielMiesiacParamDlg::OnSaveData(CPtxDataExchange&
   if (!DSX_CBIdent(dx, kSourceMonth, sm) || !DSX_Text(dx, kSourceYear, sy) || !DSX_CBIdent(dx, kTargetMonth, tm) ||
       !DSX_Text(dx, kTargetYear, ty))
     return;
-  DATE source = 0, target = 0;
-  if (sy < kMinYear || sy > kMaxYear || !com::date_from_parts(sy, sm, 1, 0, 0, 0, &source)) {
+  const std::optional<DATE> sourceMonth = com::first_of_month(sy, sm, kMinYear, kMaxYear);
+  if (!sourceMonth) {
     dx.AddError(kSourceYear, kBadMonthText);
     return;
   }
-  if (ty < kMinYear || ty > kMaxYear || !com::date_from_parts(ty, tm, 1, 0, 0, 0, &target)) {
+  const std::optional<DATE> targetMonth = com::first_of_month(ty, tm, kMinYear, kMaxYear);
+  if (!targetMonth) {
     dx.AddError(kTargetYear, kBadMonthText);
     return;
   }
+  const DATE source = *sourceMonth, target = *targetMonth;
   if (sm == tm && sy == ty) {
     dx.AddError(kTargetMonth, kEqualMonths);
     return;

@@ -372,11 +372,12 @@ void CKartaKosztowWynagrodzenParamDlg::OnSaveData(CPtxDataExchange& dx) {
   }
   LONG month = 0, year = 0;
   if (!DSX_CBIdent(dx, kMonth, month) || !DSX_Text(dx, kYear, year)) return;
-  DATE first = 0;
-  if (year < kMinYear || year > kMaxYear || !com::date_from_parts(year, month, 1, 0, 0, 0, &first)) {
+  const std::optional<DATE> chosenMonth = com::first_of_month(year, month, kMinYear, kMaxYear);
+  if (!chosenMonth) {
     dx.AddError(kYear, kBadMonthText);
     return;
   }
+  const DATE first = *chosenMonth;
   ComPtr<db::Connection> c = card_.GetDataConnection();
   if (!c) com::throw_error(E_UNEXPECTED, L"Karta nie ma połączenia z bazą danych.");
   if (CardExists(*c, chosen.lVal, first)) {

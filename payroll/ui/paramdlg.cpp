@@ -360,11 +360,14 @@ void CParamPqvDlg::OnSaveData(CPtxDataExchange& dx) {
     dx.AddError(kMonth, kNoMonthText);
     return;
   }
-  DATE first = 0;
-  com::date_from_parts(year, month, 1, 0, 0, 0, &first);
+  const std::optional<DATE> first = com::first_of_month(year, month, kFirstYear, kLastYear);
+  if (!first) {
+    dx.AddError(kMonth, kNoMonthText);
+    return;
+  }
   Variant v;
   v.vt = VT_R8;
-  v.dblVal = first;
+  v.dblVal = *first;
   const HRESULT hr = object_.PutFieldVariant(L"gp_McPierwszejWyplaty", v);
   if (FAILED(hr)) dx.AddError(kMonth, CGetErrorInfo(hr, object_.GetUnknown(), iid_of<IParametryPavento>()).Description(), hr);
 }
@@ -395,19 +398,19 @@ int fill_rounding(CPtxDataExchange& dx, UINT id) {
 const ParamBinding kCzasPracyRows[] = {
     {2394, Kind::Edit, L"&Dodatek za pierwsze ... &godzin:", L"ecpp_NadliczboweGodziny", VT_I4, nullptr, 62,
      CParamCzasPracyDlg::kFirstHoursSpin},
-    {2278, Kind::CurrencyEdit, L"%", L"ecpp_NadliczbowePierwszeProcent", VT_CY, nullptr, 62},
-    {2275, Kind::CurrencyEdit, L", za kole&jne: (%)", L"ecpp_NadliczboweProcent", VT_CY, nullptr, 0},
-    {2276, Kind::CurrencyEdit, L"Doda&tek za godziny nocne: (%)", L"ecpp_NadliczboweNocneProcent", VT_CY, nullptr, 0},
-    {2277, Kind::CurrencyEdit, L"Dodatek w dni &wolne: (%)", L"ecpp_NadliczboweWolneProcent", VT_CY, nullptr, 0},
+    {2278, Kind::CurrencyEdit, L"", L"ecpp_NadliczbowePierwszeProcent", VT_CY, nullptr, 62},
+    {2275, Kind::CurrencyEdit, L", za kole&jne:", L"ecpp_NadliczboweProcent", VT_CY, nullptr, 0},
+    {2276, Kind::CurrencyEdit, L"Doda&tek za godziny nocne:", L"ecpp_NadliczboweNocneProcent", VT_CY, nullptr, 0},
+    {2277, Kind::CurrencyEdit, L"Dodatek w dni &wolne:", L"ecpp_NadliczboweWolneProcent", VT_CY, nullptr, 0},
     {2039, Kind::ComboBox, L"n&aliczany:", L"ecpp_NadliczboweWolneJak", VT_I4, &CB_FillNadliczboweWolneJak, 0},
-    {2243, Kind::CurrencyEdit, L"Dodat&ek w dni świąteczne: (%)", L"ecpp_NadliczboweSwiateczneProcent", VT_CY, nullptr,
+    {2243, Kind::CurrencyEdit, L"Dodat&ek w dni świąteczne:", L"ecpp_NadliczboweSwiateczneProcent", VT_CY, nullptr,
      0},
     {2040, Kind::ComboBox, L"na&liczany:", L"ecpp_NadliczboweSwiateczneJak", VT_I4, &CB_FillNadliczboweSwiateczneJak,
      0},
     {2119, Kind::ComboBox, L"&Składnik \"dodatek za nadgodziny\" obejmuje:", L"ecpp_NadliczboweSkladnik", VT_I4,
      &CB_FillNadliczboweSkladnik, 0},
     {2003, Kind::Button, L"Godziny ponadwy&miarowe", L"ecpp_GodzinyPonadwymiarowe", VT_BOOL, nullptr, 122},
-    {2118, Kind::CurrencyEdit, L"Procent &naliczania: (%)", L"ecpp_NocneProcent", VT_CY, nullptr, 0},
+    {2118, Kind::CurrencyEdit, L"Procent &naliczania:", L"ecpp_NocneProcent", VT_CY, nullptr, 0},
     {2014, Kind::ComboBox, L"Licz na p&odstawie:", L"ecpp_NocneJak", VT_I4, &CB_FillNocneJak, 0},
     {2002, Kind::Button, L"Uwzględniaj przepracowane dni wolne w danych do &urlopowego", L"ecpp_DniWolneDoUrlopowego",
      VT_BOOL, nullptr, 0},
@@ -458,6 +461,12 @@ void CParamCzasPracyDlg::NightBasisChosen() {
 }
 
 void CParamCzasPracyDlg::OnLoadData(CPtxDataExchange& dx) {
+  // The percentage edits: two decimals and "%".
+  for (const ParamBinding& b : kCzasPracyRows)
+    if (auto* edit = b.kind == Kind::CurrencyEdit ? GetDlgItemAs<::ui::CCurrencyEdit>(b.id) : nullptr) {
+      edit->SetDecimals(2);
+      edit->SetSuffix(L"%");
+    }
   CParamTableDlg::OnLoadData(dx);
   SetSpinRange(*this, kFirstHoursSpin, 0, kMaxFirstHours);
 }

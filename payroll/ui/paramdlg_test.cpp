@@ -329,9 +329,23 @@ TEST_F(ParamWindows, WorkingTimeValuesGoBackAsTheirColumnsTypes) {
       .Press(IDOK)
       .Do(L"hours of a day", [&](CDialog& d) { EXPECT_TRUE(has_error(d, CParamCzasPracyDlg::kFirstHours)); })
       .Type(CParamCzasPracyDlg::kFirstHours, L"2")
-      .Type(2278, L"60,00").Choose(2016, L"zaokrąglać do 0,1").Type(2334, L"14").Tick(2003).Press(IDOK);
+      .Type(2278, L"60,00")
+      .Type(2275, L"50,5 %")
+      .Do(L"the six percentage edits",
+          [&](CDialog& d) {
+            for (UINT id : {2278u, 2275u, 2276u, 2277u, 2243u, 2118u}) {
+              auto* edit = d.GetDlgItemAs<::ui::CCurrencyEdit>(id);
+              ASSERT_NE(edit, nullptr) << id;
+              EXPECT_EQ(edit->GetSuffix(), L"%") << id;
+              EXPECT_EQ(edit->GetDecimals(), 2) << id;
+            }
+            EXPECT_EQ(d.GetDlgItemText(2278), L"60,00 %");
+            EXPECT_EQ(d.GetDlgItemText(2275), L"50,50 %");
+          })
+      .Choose(2016, L"zaokrąglać do 0,1").Type(2334, L"14").Tick(2003).Press(IDOK);
   EXPECT_EQ(o->ShowDialog(nullptr), IDOK) << ::ui::Utf8(o->Errors().Text());
   EXPECT_EQ(value(L"SELECT ecpp_NadliczbowePierwszeProcent FROM plb_EcpParametr"), Variant(CY{60 * CY_SCALE}));
+  EXPECT_EQ(value(L"SELECT ecpp_NadliczboweProcent FROM plb_EcpParametr"), Variant(CY{505000}));
   EXPECT_EQ(scalar(L"SELECT ecpp_ZaokrZasilkow FROM plb_EcpParametr"), 1);
   EXPECT_EQ(scalar(L"SELECT ecpp_LiczbaDniWynChor FROM plb_EcpParametr"), 14);
   EXPECT_EQ(scalar(L"SELECT ecpp_NadliczboweGodziny FROM plb_EcpParametr"), 2);

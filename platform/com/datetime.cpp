@@ -131,6 +131,44 @@ std::wstring date_to_iso(DATE date) {
   return std::wstring(text, 19);
 }
 
+std::optional<DATE> first_of_month(int year, int month, int firstYear, int lastYear) {
+  DATE d = 0;
+  if (year < firstYear || year > lastYear || !date_from_parts(year, month, 1, 0, 0, 0, &d)) return std::nullopt;
+  return d;
+}
+
+namespace {
+
+// The number of n digits at pos of an ASCII text; false when they are not all digits.
+bool ascii_digits(std::string_view s, size_t pos, size_t n, int* out) {
+  if (s.size() < pos + n) return false;
+  int v = 0;
+  for (size_t i = pos; i < pos + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+std::optional<DATE> day_from_text(std::string_view s, int firstYear, int lastYear) {
+  int y = 0, m = 0, d = 0;
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !ascii_digits(s, 0, 4, &y) || !ascii_digits(s, 5, 2, &m) ||
+      !ascii_digits(s, 8, 2, &d) || y < firstYear || y > lastYear)
+    return std::nullopt;
+  DATE out = 0;
+  if (!date_from_parts(y, m, d, 0, 0, 0, &out)) return std::nullopt;
+  return out;
+}
+
+std::optional<DATE> month_from_text(std::string_view s, int firstYear, int lastYear) {
+  int y = 0, m = 0;
+  if (s.size() != 7 || s[4] != '-' || !ascii_digits(s, 0, 4, &y) || !ascii_digits(s, 5, 2, &m)) return std::nullopt;
+  return first_of_month(y, m, firstYear, lastYear);
+}
+
 bool date_from_iso(std::wstring_view s, DATE* out) {
   DateParts p;
   if (!digits(s, 0, 4, &p.year) || s.size() < 10 || s[4] != L'-' || !digits(s, 5, 2, &p.month) || s[7] != L'-' ||

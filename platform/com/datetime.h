@@ -4,6 +4,7 @@
 // Valid dates run from 0100-01-01 to 9999-12-31.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,15 @@ PAVENTO_API std::wstring date_to_iso(DATE date);
 // Reads "YYYY-MM-DD HH:MM:SS" (a 'T' may stand for the space; the time may be
 // left out). False on any other text or an impossible date.
 PAVENTO_API bool date_from_iso(std::wstring_view text, DATE* out);
+
+// The first day of a month of a year from firstYear to lastYear; nothing for
+// a month outside 1 to 12 or a year outside the range.
+PAVENTO_API std::optional<DATE> first_of_month(int year, int month, int firstYear = 1900, int lastYear = 9999);
+// A day written "YYYY-MM-DD" and a month written "YYYY-MM" (its first day),
+// exactly so: a four-digit year, a two-digit month and day; nothing for any
+// other text, an impossible date or a year outside firstYear to lastYear.
+PAVENTO_API std::optional<DATE> day_from_text(std::string_view text, int firstYear = 1900, int lastYear = 9999);
+PAVENTO_API std::optional<DATE> month_from_text(std::string_view text, int firstYear = 1900, int lastYear = 9999);
 
 // The local date and time now, to the second: the one clock that today and
 // now are read from. A test may set it for the whole process

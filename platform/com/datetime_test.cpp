@@ -118,3 +118,47 @@ TEST(DateTime, LeapYearsAndMonthLengths) {
 }
 
 }  // namespace
+
+namespace {
+
+// Days "YYYY-MM-DD", months "YYYY-MM" and months of a year and a month number,
+// each within the year range its caller gives.
+TEST(DateTime, DaysAndMonthsFromTextAndParts) {
+  auto iso = [](std::optional<DATE> d) { return d ? com::date_to_iso(*d).substr(0, 10) : std::wstring(L"-"); };
+  const struct {
+    const char* text;
+    int first, last;
+    const wchar_t* day;    // day_from_text
+    const wchar_t* month;  // month_from_text of the text's first seven characters
+  } cases[] = {
+      {"2024-02-29", 1900, 9999, L"2024-02-29", L"2024-02-01"},
+      {"2023-02-29", 1900, 9999, L"-", L"2023-02-01"},
+      {"2024-13-01", 1900, 9999, L"-", L"-"},
+      {"2024-00-10", 1900, 9999, L"-", L"-"},
+      {"1899-12-31", 1900, 9999, L"-", L"-"},
+      {"1899-12-31", 100, 9999, L"1899-12-31", L"1899-12-01"},
+      {"2101-01-01", 1900, 2100, L"-", L"-"},
+      {"2100-12-31", 1900, 2100, L"2100-12-31", L"2100-12-01"},
+      {"0999-05-05", 1000, 9999, L"-", L"-"},
+      {"2024-3-01x", 1900, 9999, L"-", L"-"},
+      {"2024/03/01", 1900, 9999, L"-", L"-"},
+      {"+024-03-01", 1900, 9999, L"-", L"-"},
+      {"2024-03-1 ", 1900, 9999, L"-", L"2024-03-01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(iso(com::day_from_text(c.text, c.first, c.last)), c.day);
+    EXPECT_EQ(iso(com::month_from_text(std::string_view(c.text).substr(0, 7), c.first, c.last)), c.month);
+  }
+  for (const char* bad : {"", "2024-3", "2024-031", "2024-03-01", " 2024-03"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(com::month_from_text(bad));
+  }
+  EXPECT_FALSE(com::day_from_text("2024-03-01 00:00:00")) << "a day alone";
+  EXPECT_EQ(iso(com::first_of_month(2024, 12)), L"2024-12-01");
+  EXPECT_FALSE(com::first_of_month(2024, 0));
+  EXPECT_FALSE(com::first_of_month(1899, 12));
+  EXPECT_FALSE(com::first_of_month(2101, 1, 1900, 2100));
+}
+
+}  // namespace

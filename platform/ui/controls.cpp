@@ -309,9 +309,19 @@ BOOL CCurrencyEdit::GetAmount(CY& out) const {
   return TRUE;
 }
 
-void CCurrencyEdit::SetWindowText(std::wstring_view text) { amount_ = Parse(text); }
+std::wstring_view CCurrencyEdit::Unsuffixed(std::wstring_view text) const {
+  if (suffix_.empty()) return text;
+  while (!text.empty() && (text.back() == L' ' || text.back() == 0xA0)) text.remove_suffix(1);
+  if (text.ends_with(suffix_)) text.remove_suffix(suffix_.size());
+  return text;
+}
 
-std::wstring CCurrencyEdit::GetWindowText() const { return amount_ ? Format(*amount_, decimals_) : std::wstring(); }
+void CCurrencyEdit::SetWindowText(std::wstring_view text) { amount_ = Parse(Unsuffixed(text)); }
+
+std::wstring CCurrencyEdit::GetWindowText() const {
+  if (!amount_) return {};
+  return suffix_.empty() ? Format(*amount_, decimals_) : Format(*amount_, decimals_) + L" " + suffix_;
+}
 
 com::Variant CCurrencyEdit::GetValue() const { return amount_ ? com::Variant(*amount_) : com::Variant::null(); }
 
@@ -324,7 +334,8 @@ bool CCurrencyEdit::SetValue(const VARIANT& v) {
 std::wstring CCurrencyEdit::CheckTyped(std::wstring_view text) const {
   std::wstring why = CEdit::CheckTyped(text);
   if (!why.empty()) return why;
-  if (!Trim(text).empty() && !Parse(text, decimals_))
+  const std::wstring_view bare = Unsuffixed(text);
+  if (!Trim(bare).empty() && !Parse(bare, decimals_))
     return Quote(text) + L" is not an amount with at most " + std::to_wstring(decimals_) + L" decimals";
   return {};
 }

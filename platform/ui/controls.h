@@ -100,7 +100,9 @@ class PAVENTO_API CDateEdit : public CEdit {
 };
 
 // A currency edit: an amount (CY) or empty; text with a decimal comma and the
-// set number of decimals; typed text may use a comma or a point and spaces.
+// set number of decimals, then a space and the suffix when one is set ("%");
+// typed text may use a comma or a point and spaces, with or without the
+// suffix.
 class PAVENTO_API CCurrencyEdit : public CEdit {
  public:
   Kind GetKind() const override { return Kind::CurrencyEdit; }
@@ -111,6 +113,8 @@ class PAVENTO_API CCurrencyEdit : public CEdit {
   BOOL GetAmount(CY& out) const;
   void SetDecimals(int decimals);
   int GetDecimals() const { return decimals_; }
+  void SetSuffix(std::wstring_view suffix) { suffix_ = suffix; }
+  const std::wstring& GetSuffix() const { return suffix_; }
   void SetWindowText(std::wstring_view text) override;
   std::wstring GetWindowText() const override;
   com::Variant GetValue() const override;
@@ -123,8 +127,12 @@ class PAVENTO_API CCurrencyEdit : public CEdit {
   std::wstring CheckTyped(std::wstring_view text) const override;
 
  private:
+  // The text without a trailing suffix.
+  std::wstring_view Unsuffixed(std::wstring_view text) const;
+
   std::optional<CY> amount_;
   int decimals_ = 2;
+  std::wstring suffix_;
 };
 
 // A time edit: hours and minutes (a duration, hours not limited to 24) or empty; text "H:MM".

@@ -74,6 +74,34 @@ TEST(CurrencyEdit, ParsesExactlyAndFormatsRoundedHalfAwayFromZero) {
   EXPECT_EQ(kept.int64, 12345678);  // the display rounds, the value stays exact
 }
 
+// With a suffix the text carries it; typed text may have it or not.
+TEST(CurrencyEdit, ASuffixIsShownAndTakenWhenTyped) {
+  CCurrencyEdit edit;
+  edit.Create(nullptr, 1, {}, 0);
+  edit.SetSuffix(L"%");
+  edit.SetAmount(CY{125000});
+  EXPECT_EQ(edit.GetWindowText(), L"12,50 %");
+  const struct {
+    const wchar_t* typed;
+    bool taken;
+    const wchar_t* shown;
+  } cases[] = {
+      {L"7,5 %", true, L"7,50 %"}, {L"7,5%", true, L"7,50 %"}, {L"7,5", true, L"7,50 %"},
+      {L" 1 000 % ", true, L"1000,00 %"}, {L"", true, L""}, {L"%", true, L""},
+      {L"7,555 %", false, nullptr}, {L"7 %%", false, nullptr}, {L"% 7", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.typed));
+    edit.SetAmount(CY{10000});
+    EXPECT_EQ(edit.UserType(c.typed).empty(), c.taken);
+    EXPECT_EQ(edit.GetWindowText(), c.taken ? c.shown : L"1,00 %");
+  }
+  edit.SetSuffix(L"");
+  edit.SetAmount(CY{125000});
+  EXPECT_EQ(edit.GetWindowText(), L"12,50");
+  EXPECT_FALSE(edit.UserType(L"7 %").empty()) << "no suffix, no percent sign";
+}
+
 TEST(TimeEdit, HoursAndMinutes) {
   EXPECT_EQ(*CTimeEdit::Parse(L"7:30"), 450);
   EXPECT_EQ(*CTimeEdit::Parse(L"100:05"), 6005);

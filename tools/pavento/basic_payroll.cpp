@@ -52,11 +52,9 @@ constexpr const char* kPayoutUsage =
 
 // The first day of YYYY-MM.
 DATE month_of(const std::string& text) {
-  const bool shaped = text.size() == 7 && text[4] == '-' &&
-                      std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
-  if (!shaped || text[0] == '0' || text.substr(5, 2) < "01" || text.substr(5, 2) > "12")
-    throw pavento::usage_error("the month " + pavento::shown(text) + " is not a month like 2025-03");
-  return hp::date_of(pavento::parse_day(text + "-01", "the month"));
+  const std::optional<DATE> first = com::month_from_text(text);
+  if (!first) throw pavento::usage_error("the month " + pavento::shown(text) + " is not a month like 2025-03");
+  return *first;
 }
 
 // The object's error entries, one a line; empty when it gave none.

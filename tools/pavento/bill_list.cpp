@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "host/payroll/calendar.h"
-#include "host/rates/seed.h"
 #include "payroll/bills/billfilter.h"
 #include "payroll/bills/listdata.h"
 #include "platform/com/datetime.h"
@@ -60,9 +59,9 @@ void choose(bills::CRachDoUCPFiltrWnd& filter, std::map<std::string, std::string
   if (month && (from || to)) throw usage_error("give --month or --from and --to, not both " + std::string(kListUsage));
   if (from != to) throw usage_error("give --from and --to together " + std::string(kListUsage));
   if (month) {
-    DATE first = 0;
-    if (o["--month"].size() != 7 || !rates::parse_iso_date(o["--month"] + "-01", &first))
-      throw usage_error("the month " + shown(o["--month"]) + " is not YYYY-MM");
+    const std::optional<DATE> month = com::month_from_text(o["--month"]);
+    if (!month) throw usage_error("the month " + shown(o["--month"]) + " is not YYYY-MM");
+    const DATE first = *month;
     com::DateParts p;
     com::parts_from_date(first, &p);
     s.period = bills::kPeriodAnyMonth;

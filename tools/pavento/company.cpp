@@ -11,7 +11,6 @@
 
 #include "host/payroll/records.h"
 #include "host/payroll/sql.h"
-#include "host/rates/seed.h"
 #include "platform/com/datetime.h"
 #include "schema/ids.h"
 #include "tools/pavento/command.h"
@@ -88,9 +87,9 @@ PAVENTO_COMMAND(cmd_company, "company", PAVENTO_COMPANY_ARGS,
   LONG periodYear = 0, periodMonth = 0;
   if (o.count("--payroll-month")) {
     const std::string& m = o["--payroll-month"];
-    DATE first = 0;
+    const std::optional<DATE> first = com::month_from_text(m);
     com::DateParts p;
-    if (m.size() != 7 || !rates::parse_iso_date(m + "-01", &first) || !com::parts_from_date(first, &p))
+    if (!first || !com::parts_from_date(*first, &p))
       throw pavento::usage_error("the payroll month " + pavento::shown(m) + " is not YYYY-MM");
     periodYear = p.year;
     periodMonth = p.month;

@@ -9,7 +9,6 @@
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/payroll/sql.h"
-#include "host/rates/seed.h"
 #include "payroll/costcards/copymonth.h"
 #include "payroll/costcards/faces.h"
 #include "platform/com/classtable.h"
@@ -27,11 +26,10 @@ namespace hp = host::payroll;
 constexpr const char* kUsage = "(usage: costcard copy-month --db FILE --from YYYY-MM --to YYYY-MM)";
 
 DATE month_of(const std::string& text) {
-  DATE first = 0;
-  if (text.size() != 7 || text.compare(0, 4, "1900") < 0 || text.compare(0, 4, "2100") > 0 ||
-      !rates::parse_iso_date(text + "-01", &first))
+  const std::optional<DATE> first = com::month_from_text(text, 1900, 2100);
+  if (!first)
     throw pavento::usage_error("the month \"" + text + "\" is not a month from 1900-01 to 2100-12 (YYYY-MM)");
-  return first;
+  return *first;
 }
 
 std::string failure(const char* what, HRESULT hr) {

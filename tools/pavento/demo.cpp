@@ -239,8 +239,11 @@ PAVENTO_COMMAND(cmd_demo, "demo", "[--db FILE] [--date YYYY-MM-DD]",
     else throw pavento::usage_error(pavento::unexpected_text(args[i], {"--db", "--date"}) + " " + kUsage);
   }
   DATE day = today();
-  if (!date.empty() && !rates::parse_iso_date(date, &day))
-    throw pavento::usage_error("\"" + date + "\" is not a day (YYYY-MM-DD)");
+  if (!date.empty()) {
+    const std::optional<DATE> given = com::day_from_text(date);
+    if (!given) throw pavento::usage_error("\"" + date + "\" is not a day (YYYY-MM-DD)");
+    day = *given;
+  }
   if (!date.empty()) {
     // The years of the program's statutory rates.
     int first = 0, last = 0;

@@ -21,7 +21,6 @@
 #include "payroll/lists/faces.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
-#include "host/rates/seed.h"
 #include "tools/pavento/database.h"
 #include "tools/pavento/payroll_input.h"
 #include "tools/pavento/payroll_lists.h"
@@ -83,10 +82,9 @@ PAVENTO_COMMAND(cmd_payroll, "payroll", "generate --db FILE --month YYYY-MM [--t
     throw pavento::usage_error("the list \"" + o["--list"] + "\" is not an id");
   com::DateParts m;
   if (!toList) {
-    DATE first = 0;
-    if (o["--month"].size() != 7 || !rates::parse_iso_date(o["--month"] + "-01", &first))
-      throw pavento::usage_error("the month \"" + o["--month"] + "\" is not YYYY-MM");
-    com::parts_from_date(first, &m);
+    const std::optional<DATE> first = com::month_from_text(o["--month"]);
+    if (!first) throw pavento::usage_error("the month \"" + o["--month"] + "\" is not YYYY-MM");
+    com::parts_from_date(*first, &m);
   }
   LONG templ = 0;
   if (o.count("--template") && !(templ = parse_id(o["--template"])))

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "host/payroll/sql.h"
-#include "host/rates/seed.h"
 #include "host/accounting/itf.h"
 #include "payroll/components/probes.h"
 #include "payroll/lists/faces.h"
@@ -68,8 +67,9 @@ int list_add(const pavento::Args& args) {
   for (const char* required : {"--db", "--month", "--name", "--number"})
     if (!o.count(required)) throw pavento::usage_error(std::string("no ") + required + " given " + kListUsage);
   pavento::NewPayrollList l;
-  if (o["--month"].size() != 7 || !rates::parse_iso_date(o["--month"] + "-01", &l.month))
-    throw pavento::usage_error("the month \"" + o["--month"] + "\" is not YYYY-MM");
+  const std::optional<DATE> month = com::month_from_text(o["--month"]);
+  if (!month) throw pavento::usage_error("the month \"" + o["--month"] + "\" is not YYYY-MM");
+  l.month = *month;
   l.name = com::from_utf8(o["--name"]);
   l.number = com::from_utf8(o["--number"]);
   if (o.count("--pay-date")) l.pay = hp::date_of(pavento::parse_day(o["--pay-date"], "the pay date"));

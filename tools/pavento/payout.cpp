@@ -17,7 +17,6 @@
 #include <optional>
 
 #include "host/payroll/sql.h"
-#include "host/rates/seed.h"
 #include "payroll/generators/faces.h"
 #include "payroll/payout/faces.h"
 #include "platform/com/classtable.h"
@@ -97,9 +96,9 @@ PAVENTO_COMMAND(cmd_payout, "payout",
   if (id_text.empty() || id_text.size() > 9 || id_text.find_first_not_of("0123456789") != std::string::npos)
     throw pavento::usage_error("the contract \"" + id_text + "\" is not an id");
   const LONG contract = std::stol(id_text);
-  DATE first = 0;
-  if (o["--month"].size() != 7 || !rates::parse_iso_date(o["--month"] + "-01", &first))
-    throw pavento::usage_error("the month \"" + o["--month"] + "\" is not YYYY-MM");
+  const std::optional<DATE> month = com::month_from_text(o["--month"]);
+  if (!month) throw pavento::usage_error("the month \"" + o["--month"] + "\" is not YYYY-MM");
+  const DATE first = *month;
   com::DateParts m;
   com::parts_from_date(first, &m);
   DATE last = 0;

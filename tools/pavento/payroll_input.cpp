@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "host/rates/seed.h"
+#include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/com/variant.h"
 #include "platform/settings/utf8.h"
@@ -99,9 +99,9 @@ int64_t parse_amount(const std::string& text, const char* what) {
 }
 
 host::payroll::Day parse_day(const std::string& text, const char* what) {
-  DATE d = 0;
-  if (!rates::parse_iso_date(text, &d)) throw usage_error(std::string(what) + " \"" + text + "\" is not a day (YYYY-MM-DD)");
-  return host::payroll::day_of(d);
+  const std::optional<DATE> d = com::day_from_text(text);
+  if (!d) throw usage_error(std::string(what) + " \"" + text + "\" is not a day (YYYY-MM-DD)");
+  return host::payroll::day_of(*d);
 }
 
 std::string money_text(int64_t v) {

@@ -12,6 +12,7 @@
 #include "host/itf/rates.h"
 #include "host/rates_service.h"
 #include "host/rates_service_print.h"
+#include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "tools/pavento/command.h"
 #include "tools/pavento/database.h"
@@ -77,8 +78,9 @@ int set(const pavento::Args& args) {
   if (file.empty()) throw pavento::usage_error(std::string("no database file given ") + kUsage);
   if (loose < 2) throw pavento::usage_error(std::string("no rate name and value given ") + kUsage);
   if (from.empty()) throw pavento::usage_error(std::string("no --from day given ") + kUsage);
-  DATE day = 0;
-  if (!rates::parse_iso_date(from, &day)) throw pavento::usage_error("\"" + from + "\" is not a day (YYYY-MM-DD)");
+  const std::optional<DATE> from_day = com::day_from_text(from);
+  if (!from_day) throw pavento::usage_error("\"" + from + "\" is not a day (YYYY-MM-DD)");
+  const DATE day = *from_day;
   const rates::RateName* rate = rates::find_rate(com::from_utf8(name));
   if (!rate) throw pavento::usage_error("unknown rate name \"" + name + "\"");
   com::Variant v;
@@ -165,8 +167,9 @@ PAVENTO_COMMAND(cmd_rates, "rates",
   }
   if (file.empty()) throw pavento::usage_error(std::string("no database file given ") + kUsage);
   if (date.empty()) throw pavento::usage_error(std::string("no date given ") + kUsage);
-  DATE day = 0;
-  if (!rates::parse_iso_date(date, &day)) throw pavento::usage_error("\"" + date + "\" is not a day (YYYY-MM-DD)");
+  const std::optional<DATE> given = com::day_from_text(date);
+  if (!given) throw pavento::usage_error("\"" + date + "\" is not a day (YYYY-MM-DD)");
+  const DATE day = *given;
   const rates::RateName* rate = nullptr;
   if (have_name) {
     rate = rates::find_rate(com::from_utf8(name));

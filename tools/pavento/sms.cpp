@@ -19,7 +19,6 @@
 #include "host/sms/client.h"
 #include "host/sms/http.h"
 #include "host/sms/protocol.h"
-#include "host/rates/seed.h"
 #include "nimbex/account/config.h"
 #include "nimbex/account/session.h"
 #include "nimbex/account/signing.h"
@@ -33,6 +32,7 @@
 #include "nimbex/sms/templates/choices.h"
 #include "nimbex/sms/templates/template.h"
 #include "nimbex/sync/classes.h"
+#include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"
 #include "platform/settings/settings.h"
@@ -517,10 +517,11 @@ int list(const pavento::Args& args) {
   nimbex::SmsListQuery query;
   if (o.count("--search")) query.search = pavento::parse_text(o["--search"], "the search text");
   auto day = [&](const char* option) {
-    DATE d = 0;
-    if (o.count(option) && !rates::parse_iso_date(o[option], &d))
+    if (!o.count(option)) return DATE{0};
+    const std::optional<DATE> d = com::day_from_text(o[option]);
+    if (!d)
       throw pavento::usage_error(std::string(option) + " " + pavento::shown(o[option]) + " is not a day (YYYY-MM-DD)");
-    return d;
+    return *d;
   };
   query.createdFrom = day("--created-from");
   query.createdTo = day("--created-to");
