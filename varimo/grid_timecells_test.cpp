@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "platform/db/ado.h"
 #include "varimo/grid_cnt.h"
@@ -52,9 +53,99 @@ TEST(TimeCells, ShowMinutesAsTimes) {
     EXPECT_EQ(gm.DisplayText(c.value), c.gm);
   }
   EXPECT_EQ(CBroGXTimeDGMStatic(0).GetMinutesPerDay(), 480);
-  Variant v(int32_t{5});
-  EXPECT_EQ(hhmm.UserValue(L"01:00", &v), L"Pole jest tylko do odczytu.");
-  EXPECT_EQ(v.lVal, 5);
+}
+
+// What a cell of each kind makes of a typed text, over a number of minutes
+// held before (5) and over a date (2024-03-10 06:00).
+TEST(TimeCells, TakeATimeTypedInTheFormTheyShow) {
+  const DATE day = 45361.0;  // 2024-03-10
+  const Variant number(int32_t{5}), date = Variant::from_date(day + 0.25);
+  enum Kind { HHMM, DGM, GM };
+  struct Case {
+    Kind kind;
+    const wchar_t* typed;
+    std::optional<int32_t> minutes;  // none: refused
+    const wchar_t* refusal = nullptr;  // a part of the refusal's text
+  };
+  const Case cases[] = {
+      {HHMM, L"01:30", 90},
+      {HHMM, L"  25:00 ", 1500},
+      {HHMM, L"1:5", 65},
+      {HHMM, L"-01:30", -90},
+      {HHMM, L"0:00", 0},
+      {HHMM, L"1:60", std::nullopt, L"najwyżej 59"},
+      {HHMM, L"130", std::nullopt, L"gg:mm"},
+      {HHMM, L"1:300", std::nullopt, L"gg:mm"},
+      {HHMM, L"a:30", std::nullopt, L"gg:mm"},
+      {HHMM, L"1 g 30 m", std::nullopt, L"gg:mm"},
+      {HHMM, L"99999999999:00", std::nullopt, L"za długi"},
+      {DGM, L"2 d 4 g 30 m", 1230},
+      {DGM, L"2d4g30m", 1230},
+      {DGM, L"3 D", 1440},
+      {DGM, L"1 g 5 m", 65},
+      {DGM, L"-0 d 1 g 30 m", -90},
+      {DGM, L"0 d 8 g 0 m", std::nullopt, L"dzień pracy (8 g 0 m)"},
+      {DGM, L"7 g 75 m", std::nullopt, L"najwyżej 59"},
+      {DGM, L"4 g 2 d", std::nullopt, L"2 d 4 g 30 m"},
+      {DGM, L"1 d 1 d", std::nullopt, L"2 d 4 g 30 m"},
+      {DGM, L"08:00", std::nullopt, L"2 d 4 g 30 m"},
+      {DGM, L"5", std::nullopt, L"2 d 4 g 30 m"},
+      {DGM, L"9999999 d", std::nullopt, L"za długi"},
+      {GM, L"27 g 30 m", 1650},
+      {GM, L"45 M", 45},
+      {GM, L"100 g", 6000},
+      {GM, L"1 d", std::nullopt, L"27 g 30 m"},
+      {GM, L"1 g 60 m", std::nullopt, L"najwyżej 59"},
+      {GM, L"g m", std::nullopt, L"27 g 30 m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ui::Utf8(c.typed));
+    std::unique_ptr<CGridCellControl> cell = MakeTimeCellControl(
+        c.kind == HHMM ? kTimeStaticControl : c.kind == DGM ? kTimeDGMStaticControl : kTimeGMStaticControl);
+    Variant v = number;
+    const std::wstring why = cell->UserValue(c.typed, &v);
+    if (c.minutes) {
+      EXPECT_EQ(why, L"");
+      ASSERT_EQ(v.vt, VT_I4);
+      EXPECT_EQ(v.lVal, *c.minutes);
+      // Shown again, the value reads as it was typed in the cell's own form.
+      EXPECT_EQ(cell->UserValue(cell->DisplayText(v), &v), L"");
+      EXPECT_EQ(v.lVal, *c.minutes);
+    } else {
+      EXPECT_NE(why.find(c.refusal), std::wstring::npos) << ui::Utf8(why);
+      EXPECT_EQ(v, number);
+    }
+    // Over a date only a time of day is taken, the day kept.
+    Variant d = date;
+    const std::wstring onDate = cell->UserValue(c.typed, &d);
+    if (c.minutes && *c.minutes >= 0 && *c.minutes < 1440) {
+      EXPECT_EQ(onDate, L"");
+      ASSERT_EQ(d.vt, VT_DATE);
+      EXPECT_NEAR(static_cast<const VARIANT&>(d).date, day + *c.minutes / 1440.0, 1e-9);
+    } else {
+      EXPECT_NE(onDate, L"");
+      EXPECT_EQ(d, date);
+    }
+  }
+  // An empty text clears a number, never a date; a date before 1899-12-30 keeps its day.
+  CBroGXTimeStatic hhmm;
+  Variant v = number, d = date, early = Variant::from_date(-2.5);
+  EXPECT_EQ(hhmm.UserValue(L"  ", &v), L"");
+  EXPECT_TRUE(v.is_empty_or_null());
+  EXPECT_EQ(hhmm.UserValue(L"", &d), L"Wpisz godzinę dnia.");
+  EXPECT_EQ(d, date);
+  EXPECT_EQ(hhmm.UserValue(L"24:00", &d), L"Godzina dnia musi leżeć między 00:00 a 23:59.");
+  EXPECT_EQ(d, date);
+  EXPECT_EQ(hhmm.UserValue(L"23:59", &d), L"");
+  EXPECT_EQ(hhmm.DisplayText(d), L"23:59");
+  EXPECT_EQ(hhmm.UserValue(L"18:00", &early), L"");
+  EXPECT_NEAR(static_cast<const VARIANT&>(early).date, -2.75, 1e-9);
+  EXPECT_EQ(hhmm.DisplayText(early), L"18:00");
+  // At a working day of 420 minutes seven hours are a day.
+  CBroGXTimeDGMStatic dgm420(420);
+  EXPECT_EQ(dgm420.UserValue(L"1 d 6 g 59 m", &v), L"");
+  EXPECT_EQ(v.lVal, 839);
+  EXPECT_NE(dgm420.UserValue(L"7 g", &v).find(L"(7 g 0 m)"), std::wstring::npos);
 }
 
 TEST(TimeCells, ControlsByClassName) {
