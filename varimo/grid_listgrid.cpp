@@ -11,7 +11,9 @@ namespace {
 constexpr WPARAM kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kRight = 0x27;
 }  // namespace
 
-CListGrid::CListGrid() = default;
+CListGrid::CListGrid() {
+  MapCommand(varimo::kGridColumnCfgCommand, [this] { ShowColumnWindow(); });
+}
 CListGrid::~CListGrid() = default;
 
 void CListGrid::RegisterControl(UINT id, std::unique_ptr<CGridCellControl> control) {
@@ -61,8 +63,7 @@ LRESULT CListGrid::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       ui::CMenu menu;
       menu.CreatePopupMenu();
       menu.AppendMenu(MF_STRING, varimo::kGridColumnCfgCommand, L"Dostosuj kolumny...");
-      if (static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, this)) == varimo::kGridColumnCfgCommand)
-        ShowColumnWindow();
+      if (const auto id = static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, this))) SendCommand(id);
       return 0;
     }
   }
