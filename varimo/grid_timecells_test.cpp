@@ -8,6 +8,8 @@
 #include "platform/db/ado.h"
 #include "varimo/grid_cnt.h"
 #include "varimo/grid_colcfg.h"
+#include "platform/ui/testing.h"
+#include "varimo/dialog.h"
 #include "varimo/grid_testing.h"
 
 using namespace varimo;
@@ -282,6 +284,117 @@ TEST(ListGridCells, ColumnsShowThroughRegisteredControls) {
     EXPECT_EQ(g.BaseCustomize(other, s), E_INVALIDARG);
     MarkGrid alone;
     EXPECT_EQ(alone.BaseCustomize(other, s), E_UNEXPECTED);
+  }
+}
+
+// A dialog showing a list grid over a recordset of minutes (Id, Ile, Krotkie:
+// a 16-bit column), every column through the hh:mm cell; it counts the
+// grid's notices of changed cells.
+class MinutesDlg : public CPtxDialog {
+ public:
+  static constexpr UINT kGrid = 1001;
+  class Grid : public CListGrid {
+   protected:
+    void RegisterUserControls() override { RegisterControl(kTimeStaticControl, MakeTimeCellControl(kTimeStaticControl)); }
+    HRESULT CustomizeListColumn(const GridColumnDef& column, ui::CellStyle& style) override {
+      const HRESULT hr = CListGrid::CustomizeListColumn(column, style);
+      if (SUCCEEDED(hr)) style.control = static_cast<int>(kTimeStaticControl);
+      return hr;
+    }
+  };
+  explicit MinutesDlg(db::Recordset* rows) : CPtxDialog(Template()), rows_(rows) {
+    MapControl(kGrid, kGridCellChanged, [this] { ++changes; });
+  }
+  BOOL OnInitDialog() override {
+    const BOOL r = CPtxDialog::OnInitDialog();
+    cnt.AttachGrid(&grid);
+    static const CBroColInfo cols[] = {varimo::testing::Col(1, L"Id", L"Id", bftText, 20),
+                                       varimo::testing::Col(2, L"Ile", L"Ile", bftText, 50),
+                                       varimo::testing::Col(3, L"Krotkie", L"Krótkie", bftText, 50)};
+    EXPECT_EQ(cnt.SetConfig(&varimo::testing::kList, cols, 3, nullptr, 0, nullptr, nullptr), S_OK);
+    EXPECT_EQ(cnt.SetMainRecordset(rows_), S_OK);
+    cnt.Init(GetDlgItem(kGrid));
+    return r;
+  }
+  static ui::DialogTemplate Template() {
+    ui::DialogTemplate t;
+    t.caption = L"Minuty";
+    t.controls = {{ui::Kind::Grid, kGrid}, {ui::Kind::Button, IDOK, L"OK", BS_DEFPUSHBUTTON}};
+    return t;
+  }
+  Grid grid;
+  CListCnt cnt;
+  int changes = 0;
+
+ private:
+  db::Recordset* rows_;
+};
+
+TEST(ListGridCells, ACellShownThroughATimeControlTakesATypedTime) {
+  constexpr UINT kRight = 0x27, kEnd = 0x23, kHome = 0x24, kLeft = 0x25;
+  struct Case {
+    std::vector<UINT> keys;  // from the first cell of row 1
+    const wchar_t* typed;
+    const wchar_t* refusal;  // null: taken
+    const wchar_t* ile;      // the stored minutes after it
+    const wchar_t* krotkie;
+  };
+  const Case cases[] = {
+      {{kRight}, L"01:30", nullptr, L"90", L"7"},
+      {{kEnd}, L"02:00", nullptr, L"20", L"120"},
+      {{kEnd, kLeft}, L"", nullptr, L"", L"7"},
+      {{kHome, kRight, kRight, kRight}, L"00:45", nullptr, L"20", L"45"},
+      {{kRight}, L"1:75", L"najwyżej 59", L"20", L"7"},
+      // 40000 minutes do not fit the 16-bit column.
+      {{kEnd}, L"666:40", L"Nie można zapisać wartości", L"20", L"7"},
+      // The key column takes nothing.
+      {{kEnd, kHome}, L"00:01", L"\"Id\" takes no typed text", L"20", L"7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ui::Utf8(c.typed));
+    auto rs = db::Recordset::Create();
+    rs->Fields()->Append(L"Id", db::adInteger);
+    rs->Fields()->Append(L"Ile", db::adInteger, 0, db::adFldIsNullable);
+    rs->Fields()->Append(L"Krotkie", db::adSmallInt);
+    rs->Open();
+    for (int32_t i : {1, 2}) {
+      rs->AddNew();
+      rs->Fields()->Item(L"Id")->Value(Variant(i));
+      rs->Fields()->Item(L"Ile")->Value(Variant(int32_t{i * 10}));
+      rs->Fields()->Item(L"Krotkie")->Value(Variant(int16_t{7}));
+      rs->Update();
+    }
+    MinutesDlg dlg(rs.get());
+    ui::testing::ScriptedUser user;
+    user.PickRow(MinutesDlg::kGrid, 1);
+    for (UINT k : c.keys) user.Key(MinutesDlg::kGrid, k);
+    const bool driverRefuses = c.refusal && c.refusal[0] == L'"';
+    if (driverRefuses) {
+      user.Do(L"refused", [&](CDialog& d) {
+        try {
+          ui::user::Type(d, MinutesDlg::kGrid, c.typed);
+          ADD_FAILURE() << "typed into the key";
+        } catch (const ui::DriverError& e) {
+          EXPECT_NE(std::string(e.what()).find(ui::Utf8(c.refusal)), std::string::npos) << e.what();
+        }
+      });
+    } else {
+      user.Type(MinutesDlg::kGrid, c.typed);
+      if (c.refusal) user.Answer(IDOK, c.refusal);
+    }
+    user.Press(IDOK);
+    dlg.DoModal();
+    ASSERT_TRUE(user.Check());
+    EXPECT_EQ(dlg.changes, c.refusal ? 0 : 1);
+    rs->MoveFirst();
+    rs->MoveNext();
+    const Variant ile = rs->Fields()->Item(L"Ile")->Value(), krotkie = rs->Fields()->Item(L"Krotkie")->Value();
+    EXPECT_EQ(ile.is_empty_or_null() ? L"" : ile.to_wstring(), c.ile);
+    EXPECT_EQ(krotkie.to_wstring(), c.krotkie);
+    // The grid shows what the row holds; the other row is untouched.
+    EXPECT_EQ(dlg.grid.GetCellValue(1, 1).to_wstring(), CBroGXTimeStatic().DisplayText(ile));
+    EXPECT_EQ(dlg.grid.GetCellValue(1, 2).to_wstring(), CBroGXTimeStatic().DisplayText(krotkie));
+    EXPECT_EQ(dlg.grid.GetCellValue(0, 1).to_wstring(), L"00:10");
   }
 }
 

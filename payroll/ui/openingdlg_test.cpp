@@ -843,12 +843,16 @@ TEST_F(LeavePeriods, TheTimeGridReturnsAFailingBaseCustomisation) {
 
 TEST_F(LeavePeriods, NothingIsDoneWhileTheObjectIsOnlyLoaded) {
   period(1, L"2024-03-10", L"2024-03-20");
+  varimo::SaveGridColumnEntry(connection.get(), L"Pavento.DaneWdrozenioweUrlopyBezplatne", 1,
+                              {3, L"CBroGXTimeStatic", false});
   ComPtr<CCoDaneWdrozeniowePracownikaPQV> o(new CPtxComObject<CCoDaneWdrozeniowePracownikaPQV>());
   ASSERT_EQ(o->GetItem()->Load(provider(), Variant(int32_t{1})), S_OK);
   ScriptedUser user;
   user.Do(L"read-only", [&](CDialog& d) {
         for (UINT id : {LeaveDlg::kAdd, LeaveDlg::kEdit, LeaveDlg::kDelete}) EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
         EXPECT_EQ(text(d, LeaveDlg::kCount), L"Liczba dni urlopu: 11");
+        // Nor is a time typed into a time cell.
+        EXPECT_THROW(::ui::user::Type(d, LeaveDlg::kGrid, L"10:00"), ::ui::DriverError);
       })
       .Press(IDCANCEL);
   LeaveDlg dlg(*o, nullptr);
