@@ -1,6 +1,8 @@
 #include "varimo/grid_colcfgdlg.h"
 
+#include "platform/com/error.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
 #include "varimo/grid_cnt.h"
 
 using namespace ui;
@@ -31,10 +33,18 @@ CGridColumnCfgDlg::CGridColumnCfgDlg(CBaseCnt& cnt, std::vector<varimo::GridCell
 
 BOOL CGridColumnCfgDlg::OnInitDialog() {
   const BOOL r = CPtxDialog::OnInitDialog();
-  for (const varimo::GridColumnEntry& e :
-       varimo::LoadGridColumnEntries(cnt_.GetConnection(), cnt_.GetConfigName(), cnt_.GetUserId()))
-    for (const varimo::GridCellChoice& c : choices_)
-      if (!e.override && c.className == e.className) stored_[e.columnId] = e.className;
+  try {
+    for (const varimo::GridColumnEntry& e :
+         varimo::LoadGridColumnEntries(cnt_.GetConnection(), cnt_.GetConfigName(), cnt_.GetUserId()))
+      for (const varimo::GridCellChoice& c : choices_)
+        if (!e.override && c.className == e.className) stored_[e.columnId] = e.className;
+  } catch (const com::com_error& e) {
+    // Without the user's entries the window would write over them blind.
+    ShowMessageBox(this, L"Nie można odczytać ustawień kolumn: " + e.description(), GetWindowText(),
+                   MB_OK | MB_ICONEXCLAMATION);
+    EndDialog(IDCANCEL);
+    return r;
+  }
   chosen_ = stored_;
   auto* columns = dynamic_cast<CComboBox*>(GetDlgItem(IDC_KOLUMNA));
   auto* controls = dynamic_cast<CComboBox*>(GetDlgItem(IDC_KONTROLKA));

@@ -6,7 +6,8 @@
 // each column whose choice changed (the class name, empty for the program's
 // own; the override flag cleared) under the container's configuration name
 // and user; a failure to write is shown and keeps the window open. Cancel
-// writes nothing.
+// writes nothing. Entries that cannot be read are said, and the window closes
+// as cancelled.
 #pragma once
 
 #include <map>

@@ -804,6 +804,17 @@ TEST_F(LeaveTimes, TheColumnWindowStoresTheChosenTimeCellAndTheGridShowsItWhenOp
       .Press(IDCANCEL);
   EXPECT_EQ(open(), S_FALSE);
   EXPECT_EQ(entries(), L"3:/0 ");
+  // Entries that cannot be read are said; the window writes nothing over them.
+  exec(L"DROP TABLE vwcg_Kolumna");
+  ScriptedUser unread;
+  from_other_page(unread)
+      .RightClick(LeaveDlg::kGrid, 0)
+      .ChooseMenuItem(varimo::kGridColumnCfgCommand)
+      .Answer(IDOK, L"Nie można odczytać ustawień kolumn")
+      .Do(L"the dates", cells(L"2024-03-10", L"2024-03-20"))
+      .Press(IDCANCEL)
+      .Press(IDCANCEL);
+  EXPECT_EQ(open(), S_FALSE);
 }
 
 class ExposedTimeGrid : public CTimeDGMListGrid {
