@@ -399,3 +399,43 @@ TEST(ListGridCells, ACellShownThroughATimeControlTakesATypedTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// An edit grid showing its one editable column, a date, through a time cell.
+class TimeEditGrid : public CEditGrid {
+ protected:
+  void RegisterUserControls() override { RegisterControl(kTimeGMStaticControl, MakeTimeCellControl(kTimeGMStaticControl)); }
+  void CustomizeColumn(const GridColumnDef& column, ui::CellStyle& style) override {
+    if (column.columnId == 2) style.control = static_cast<int>(kTimeGMStaticControl);
+  }
+};
+
+TEST(EditGridCells, ATimeTypedOverADateKeepsItsDay) {
+  auto rs = db::Recordset::Create();
+  rs->Fields()->Append(L"Id", db::adInteger);
+  rs->Fields()->Append(L"Kiedy", db::adDate);
+  rs->Open();
+  rs->AddNew();
+  rs->Fields()->Item(L"Id")->Value(Variant(int32_t{1}));
+  rs->Fields()->Item(L"Kiedy")->Value(Variant::from_date(45361.25));  // 2024-03-10 06:00
+  rs->Update();
+  CBroColInfo cols[] = {varimo::testing::Col(1, L"Id", L"Id", bftText, 0),
+                        varimo::testing::Col(2, L"Kiedy", L"Kiedy", bftText, 50)};
+  cols[1].bReadOnly = 0;
+  TimeEditGrid g;
+  CListCnt cnt;
+  cnt.AttachGrid(&g);
+  ASSERT_EQ(cnt.SetConfig(&varimo::testing::kList, cols, 2, nullptr, 0, nullptr, nullptr), S_OK);
+  ASSERT_EQ(cnt.SetMainRecordset(rs.get()), S_OK);
+  EXPECT_EQ(g.GetCellValue(0, 0).to_wstring(), L"6 g 0 m");
+  EXPECT_EQ(g.UserSetCell(0, 2, L"10 g 15 m"), S_OK);
+  EXPECT_EQ(g.UserSetCell(0, 2, L"25 g"), E_INVALIDARG);
+  rs->MoveFirst();
+  const Variant when = rs->Fields()->Item(L"Kiedy")->Value();
+  ASSERT_EQ(when.vt, VT_DATE);
+  EXPECT_NEAR(static_cast<const VARIANT&>(when).date, 45361.0 + 615.0 / 1440, 1e-9);
+  EXPECT_EQ(g.GetCellValue(0, 0).to_wstring(), L"10 g 15 m");
+}
+
+}  // namespace
