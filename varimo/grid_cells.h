@@ -78,8 +78,9 @@ class PAVENTO_API CGridCellControl {
  public:
   virtual ~CGridCellControl();
   virtual std::wstring DisplayText(const VARIANT& value) = 0;
-  // The value of what the user chose or typed; the refusal's text when the
-  // cell does not take it (the value is then left as it was).
+  // The value of what the user chose or typed, given the cell's value; the
+  // refusal's text when the cell does not take it (the value is then left as
+  // it was).
   virtual std::wstring UserValue(std::wstring_view text, com::Variant* value) = 0;
 };
 

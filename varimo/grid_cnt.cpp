@@ -329,6 +329,10 @@ HRESULT CEditGrid::UserSetCell(int row, LONG columnId, std::wstring_view text) {
     com::Variant value{std::wstring(text)};
     if (style.control > 0)
       if (CGridCellControl* c = GetRegisteredControl(static_cast<UINT>(style.control))) {
+        // The control is given the cell's value (a time cell keeps a date's day).
+        const GridRow* r = RowAt(row);
+        const size_t col = static_cast<size_t>(def - cnt->columns_.data());
+        value = r && col < r->values.size() ? r->values[col] : com::Variant();
         std::wstring why = c->UserValue(text, &value);
         if (!why.empty()) throw com::com_error(E_INVALIDARG, why);
       }

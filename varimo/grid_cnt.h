@@ -28,6 +28,7 @@
 #include "platform/com/variant.h"
 #include "platform/ui/controls.h"
 #include "varimo/grid_cells.h"
+#include "varimo/grid_colcfg.h"
 #include "varimo/grid_config.h"
 #include "varimo/grid_find.h"
 #include "varimo/grid_format.h"
@@ -129,7 +130,29 @@ class PAVENTO_API CBaseGrid : public ui::CGridCtrl {
   std::vector<varimo::GridRow> rows_;
 };
 
+namespace varimo {
+// Told to a grid's parent after the user changed a cell (WM_NOTIFY code).
+constexpr int kGridCellChanged = 0x3430;
+// The command of a list grid's context menu that opens its column window.
+constexpr UINT kGridColumnCfgCommand = 32905;
+}  // namespace varimo
+
 // Read-only list grid; with a filter helper; editable; with a tick per row.
+//
+// The list grid's cells take no typed text, except a cell shown through a
+// registered control that takes values, in a grid over a ready recordset
+// (SetMainRecordset): the user picks a row, moves to the cell with the arrow
+// keys (Left, Right, Home, End) and types; the control's value of the text is
+// written into the recordset's row of the row's id and shown, then the
+// parent is told kGridCellChanged. A text the control refuses, or a value the
+// recordset does not take, is shown in a message box and the cell keeps its
+// value. The key column takes nothing.
+//
+// A grid that offers cell controls to choose (CellControlChoices), in a
+// container with a connection and a configuration name, has a context menu
+// whose one command (kGridColumnCfgCommand, "Dostosuj kolumny...") opens the
+// column window (varimo/grid_colcfgdlg.h); after its OK the rows are shown
+// again through OnColumnEntriesSaved.
 class PAVENTO_API CListGrid : public CBaseGrid {
  public:
   CListGrid();
@@ -139,9 +162,21 @@ class PAVENTO_API CListGrid : public CBaseGrid {
   // names a registered control shows the control's text of its value.
   void RegisterControl(UINT id, std::unique_ptr<CGridCellControl> control);
   CGridCellControl* GetRegisteredControl(UINT id);
+  // The cell controls a user may choose for a column; none by default.
+  virtual std::vector<varimo::GridCellChoice> CellControlChoices() const { return {}; }
+  // Opens the column window (modal); S_FALSE when it was cancelled,
+  // E_UNEXPECTED when the grid offers no choice or its container has no
+  // connection or configuration name.
+  HRESULT ShowColumnWindow();
+
+  std::wstring UserType(std::wstring_view text) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   virtual void RegisterUserControls() {}
+  // The user's column entries changed: the grid reads them again; the rows
+  // are shown again afterwards.
+  virtual void OnColumnEntriesSaved() {}
   // Customises the cells of a column record of the container (the style
   // holds the record's read-only flag and control id). E_UNEXPECTED without a
   // container, E_INVALIDARG for a record that is not the container's; after a
@@ -406,6 +441,7 @@ class PAVENTO_API CBaseCnt {
  protected:
   friend class CBaseGrid;
   friend class CEditGrid;
+  friend class CListGrid;
   // The conditions of the WHERE after the records' own.
   virtual std::vector<std::wstring> Conditions() const;
   // A clone of the main recordset with the active filter's criteria.

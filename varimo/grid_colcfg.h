@@ -27,6 +27,13 @@ struct GridColumnEntry {
   friend bool operator==(const GridColumnEntry&, const GridColumnEntry&) = default;
 };
 
+// A cell control a user may choose for a column: the class name stored in
+// the entry and the text the choice shows.
+struct GridCellChoice {
+  std::wstring className;
+  std::wstring caption;
+};
+
 // The user's entries of the configuration, by column id; none for an empty name.
 PAVENTO_API std::vector<GridColumnEntry> LoadGridColumnEntries(db::Connection* connection, std::wstring_view name,
                                                                LONG userId);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "platform/db/ado.h"
 #include "varimo/grid_cnt.h"
 #include "varimo/grid_colcfg.h"
+#include "platform/ui/testing.h"
+#include "varimo/dialog.h"
 #include "varimo/grid_testing.h"
 
 using namespace varimo;
@@ -52,9 +55,99 @@ TEST(TimeCells, ShowMinutesAsTimes) {
     EXPECT_EQ(gm.DisplayText(c.value), c.gm);
   }
   EXPECT_EQ(CBroGXTimeDGMStatic(0).GetMinutesPerDay(), 480);
-  Variant v(int32_t{5});
-  EXPECT_EQ(hhmm.UserValue(L"01:00", &v), L"Pole jest tylko do odczytu.");
-  EXPECT_EQ(v.lVal, 5);
+}
+
+// What a cell of each kind makes of a typed text, over a number of minutes
+// held before (5) and over a date (2024-03-10 06:00).
+TEST(TimeCells, TakeATimeTypedInTheFormTheyShow) {
+  const DATE day = 45361.0;  // 2024-03-10
+  const Variant number(int32_t{5}), date = Variant::from_date(day + 0.25);
+  enum Kind { HHMM, DGM, GM };
+  struct Case {
+    Kind kind;
+    const wchar_t* typed;
+    std::optional<int32_t> minutes;  // none: refused
+    const wchar_t* refusal = nullptr;  // a part of the refusal's text
+  };
+  const Case cases[] = {
+      {HHMM, L"01:30", 90},
+      {HHMM, L"  25:00 ", 1500},
+      {HHMM, L"1:5", 65},
+      {HHMM, L"-01:30", -90},
+      {HHMM, L"0:00", 0},
+      {HHMM, L"1:60", std::nullopt, L"najwyżej 59"},
+      {HHMM, L"130", std::nullopt, L"gg:mm"},
+      {HHMM, L"1:300", std::nullopt, L"gg:mm"},
+      {HHMM, L"a:30", std::nullopt, L"gg:mm"},
+      {HHMM, L"1 g 30 m", std::nullopt, L"gg:mm"},
+      {HHMM, L"99999999999:00", std::nullopt, L"za długi"},
+      {DGM, L"2 d 4 g 30 m", 1230},
+      {DGM, L"2d4g30m", 1230},
+      {DGM, L"3 D", 1440},
+      {DGM, L"1 g 5 m", 65},
+      {DGM, L"-0 d 1 g 30 m", -90},
+      {DGM, L"0 d 8 g 0 m", std::nullopt, L"dzień pracy (8 g 0 m)"},
+      {DGM, L"7 g 75 m", std::nullopt, L"najwyżej 59"},
+      {DGM, L"4 g 2 d", std::nullopt, L"2 d 4 g 30 m"},
+      {DGM, L"1 d 1 d", std::nullopt, L"2 d 4 g 30 m"},
+      {DGM, L"08:00", std::nullopt, L"2 d 4 g 30 m"},
+      {DGM, L"5", std::nullopt, L"2 d 4 g 30 m"},
+      {DGM, L"9999999 d", std::nullopt, L"za długi"},
+      {GM, L"27 g 30 m", 1650},
+      {GM, L"45 M", 45},
+      {GM, L"100 g", 6000},
+      {GM, L"1 d", std::nullopt, L"27 g 30 m"},
+      {GM, L"1 g 60 m", std::nullopt, L"najwyżej 59"},
+      {GM, L"g m", std::nullopt, L"27 g 30 m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ui::Utf8(c.typed));
+    std::unique_ptr<CGridCellControl> cell = MakeTimeCellControl(
+        c.kind == HHMM ? kTimeStaticControl : c.kind == DGM ? kTimeDGMStaticControl : kTimeGMStaticControl);
+    Variant v = number;
+    const std::wstring why = cell->UserValue(c.typed, &v);
+    if (c.minutes) {
+      EXPECT_EQ(why, L"");
+      ASSERT_EQ(v.vt, VT_I4);
+      EXPECT_EQ(v.lVal, *c.minutes);
+      // Shown again, the value reads as it was typed in the cell's own form.
+      EXPECT_EQ(cell->UserValue(cell->DisplayText(v), &v), L"");
+      EXPECT_EQ(v.lVal, *c.minutes);
+    } else {
+      EXPECT_NE(why.find(c.refusal), std::wstring::npos) << ui::Utf8(why);
+      EXPECT_EQ(v, number);
+    }
+    // Over a date only a time of day is taken, the day kept.
+    Variant d = date;
+    const std::wstring onDate = cell->UserValue(c.typed, &d);
+    if (c.minutes && *c.minutes >= 0 && *c.minutes < 1440) {
+      EXPECT_EQ(onDate, L"");
+      ASSERT_EQ(d.vt, VT_DATE);
+      EXPECT_NEAR(static_cast<const VARIANT&>(d).date, day + *c.minutes / 1440.0, 1e-9);
+    } else {
+      EXPECT_NE(onDate, L"");
+      EXPECT_EQ(d, date);
+    }
+  }
+  // An empty text clears a number, never a date; a date before 1899-12-30 keeps its day.
+  CBroGXTimeStatic hhmm;
+  Variant v = number, d = date, early = Variant::from_date(-2.5);
+  EXPECT_EQ(hhmm.UserValue(L"  ", &v), L"");
+  EXPECT_TRUE(v.is_empty_or_null());
+  EXPECT_EQ(hhmm.UserValue(L"", &d), L"Wpisz godzinę dnia.");
+  EXPECT_EQ(d, date);
+  EXPECT_EQ(hhmm.UserValue(L"24:00", &d), L"Godzina dnia musi leżeć między 00:00 a 23:59.");
+  EXPECT_EQ(d, date);
+  EXPECT_EQ(hhmm.UserValue(L"23:59", &d), L"");
+  EXPECT_EQ(hhmm.DisplayText(d), L"23:59");
+  EXPECT_EQ(hhmm.UserValue(L"18:00", &early), L"");
+  EXPECT_NEAR(static_cast<const VARIANT&>(early).date, -2.75, 1e-9);
+  EXPECT_EQ(hhmm.DisplayText(early), L"18:00");
+  // At a working day of 420 minutes seven hours are a day.
+  CBroGXTimeDGMStatic dgm420(420);
+  EXPECT_EQ(dgm420.UserValue(L"1 d 6 g 59 m", &v), L"");
+  EXPECT_EQ(v.lVal, 839);
+  EXPECT_NE(dgm420.UserValue(L"7 g", &v).find(L"(7 g 0 m)"), std::wstring::npos);
 }
 
 TEST(TimeCells, ControlsByClassName) {
@@ -192,6 +285,157 @@ TEST(ListGridCells, ColumnsShowThroughRegisteredControls) {
     MarkGrid alone;
     EXPECT_EQ(alone.BaseCustomize(other, s), E_UNEXPECTED);
   }
+}
+
+// A dialog showing a list grid over a recordset of minutes (Id, Ile, Krotkie:
+// a 16-bit column), every column through the hh:mm cell; it counts the
+// grid's notices of changed cells.
+class MinutesDlg : public CPtxDialog {
+ public:
+  static constexpr UINT kGrid = 1001;
+  class Grid : public CListGrid {
+   protected:
+    void RegisterUserControls() override { RegisterControl(kTimeStaticControl, MakeTimeCellControl(kTimeStaticControl)); }
+    HRESULT CustomizeListColumn(const GridColumnDef& column, ui::CellStyle& style) override {
+      const HRESULT hr = CListGrid::CustomizeListColumn(column, style);
+      if (SUCCEEDED(hr)) style.control = static_cast<int>(kTimeStaticControl);
+      return hr;
+    }
+  };
+  explicit MinutesDlg(db::Recordset* rows) : CPtxDialog(Template()), rows_(rows) {
+    MapControl(kGrid, kGridCellChanged, [this] { ++changes; });
+  }
+  BOOL OnInitDialog() override {
+    const BOOL r = CPtxDialog::OnInitDialog();
+    cnt.AttachGrid(&grid);
+    static const CBroColInfo cols[] = {varimo::testing::Col(1, L"Id", L"Id", bftText, 20),
+                                       varimo::testing::Col(2, L"Ile", L"Ile", bftText, 50),
+                                       varimo::testing::Col(3, L"Krotkie", L"Krótkie", bftText, 50)};
+    EXPECT_EQ(cnt.SetConfig(&varimo::testing::kList, cols, 3, nullptr, 0, nullptr, nullptr), S_OK);
+    EXPECT_EQ(cnt.SetMainRecordset(rows_), S_OK);
+    cnt.Init(GetDlgItem(kGrid));
+    return r;
+  }
+  static ui::DialogTemplate Template() {
+    ui::DialogTemplate t;
+    t.caption = L"Minuty";
+    t.controls = {{ui::Kind::Grid, kGrid}, {ui::Kind::Button, IDOK, L"OK", BS_DEFPUSHBUTTON}};
+    return t;
+  }
+  Grid grid;
+  CListCnt cnt;
+  int changes = 0;
+
+ private:
+  db::Recordset* rows_;
+};
+
+TEST(ListGridCells, ACellShownThroughATimeControlTakesATypedTime) {
+  constexpr UINT kRight = 0x27, kEnd = 0x23, kHome = 0x24, kLeft = 0x25;
+  struct Case {
+    std::vector<UINT> keys;  // from the first cell of row 1
+    const wchar_t* typed;
+    const wchar_t* refusal;  // null: taken
+    const wchar_t* ile;      // the stored minutes after it
+    const wchar_t* krotkie;
+  };
+  const Case cases[] = {
+      {{kRight}, L"01:30", nullptr, L"90", L"7"},
+      {{kEnd}, L"02:00", nullptr, L"20", L"120"},
+      {{kEnd, kLeft}, L"", nullptr, L"", L"7"},
+      {{kHome, kRight, kRight, kRight}, L"00:45", nullptr, L"20", L"45"},
+      {{kRight}, L"1:75", L"najwyżej 59", L"20", L"7"},
+      // 40000 minutes do not fit the 16-bit column.
+      {{kEnd}, L"666:40", L"Nie można zapisać wartości", L"20", L"7"},
+      // The key column takes nothing.
+      {{kEnd, kHome}, L"00:01", L"\"Id\" takes no typed text", L"20", L"7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ui::Utf8(c.typed));
+    auto rs = db::Recordset::Create();
+    rs->Fields()->Append(L"Id", db::adInteger);
+    rs->Fields()->Append(L"Ile", db::adInteger, 0, db::adFldIsNullable);
+    rs->Fields()->Append(L"Krotkie", db::adSmallInt);
+    rs->Open();
+    for (int32_t i : {1, 2}) {
+      rs->AddNew();
+      rs->Fields()->Item(L"Id")->Value(Variant(i));
+      rs->Fields()->Item(L"Ile")->Value(Variant(int32_t{i * 10}));
+      rs->Fields()->Item(L"Krotkie")->Value(Variant(int16_t{7}));
+      rs->Update();
+    }
+    MinutesDlg dlg(rs.get());
+    ui::testing::ScriptedUser user;
+    user.PickRow(MinutesDlg::kGrid, 1);
+    for (UINT k : c.keys) user.Key(MinutesDlg::kGrid, k);
+    const bool driverRefuses = c.refusal && c.refusal[0] == L'"';
+    if (driverRefuses) {
+      user.Do(L"refused", [&](CDialog& d) {
+        try {
+          ui::user::Type(d, MinutesDlg::kGrid, c.typed);
+          ADD_FAILURE() << "typed into the key";
+        } catch (const ui::DriverError& e) {
+          EXPECT_NE(std::string(e.what()).find(ui::Utf8(c.refusal)), std::string::npos) << e.what();
+        }
+      });
+    } else {
+      user.Type(MinutesDlg::kGrid, c.typed);
+      if (c.refusal) user.Answer(IDOK, c.refusal);
+    }
+    user.Press(IDOK);
+    dlg.DoModal();
+    ASSERT_TRUE(user.Check());
+    EXPECT_EQ(dlg.changes, c.refusal ? 0 : 1);
+    rs->MoveFirst();
+    rs->MoveNext();
+    const Variant ile = rs->Fields()->Item(L"Ile")->Value(), krotkie = rs->Fields()->Item(L"Krotkie")->Value();
+    EXPECT_EQ(ile.is_empty_or_null() ? L"" : ile.to_wstring(), c.ile);
+    EXPECT_EQ(krotkie.to_wstring(), c.krotkie);
+    // The grid shows what the row holds; the other row is untouched.
+    EXPECT_EQ(dlg.grid.GetCellValue(1, 1).to_wstring(), CBroGXTimeStatic().DisplayText(ile));
+    EXPECT_EQ(dlg.grid.GetCellValue(1, 2).to_wstring(), CBroGXTimeStatic().DisplayText(krotkie));
+    EXPECT_EQ(dlg.grid.GetCellValue(0, 1).to_wstring(), L"00:10");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An edit grid showing its one editable column, a date, through a time cell.
+class TimeEditGrid : public CEditGrid {
+ protected:
+  void RegisterUserControls() override { RegisterControl(kTimeGMStaticControl, MakeTimeCellControl(kTimeGMStaticControl)); }
+  void CustomizeColumn(const GridColumnDef& column, ui::CellStyle& style) override {
+    if (column.columnId == 2) style.control = static_cast<int>(kTimeGMStaticControl);
+  }
+};
+
+TEST(EditGridCells, ATimeTypedOverADateKeepsItsDay) {
+  auto rs = db::Recordset::Create();
+  rs->Fields()->Append(L"Id", db::adInteger);
+  rs->Fields()->Append(L"Kiedy", db::adDate);
+  rs->Open();
+  rs->AddNew();
+  rs->Fields()->Item(L"Id")->Value(Variant(int32_t{1}));
+  rs->Fields()->Item(L"Kiedy")->Value(Variant::from_date(45361.25));  // 2024-03-10 06:00
+  rs->Update();
+  CBroColInfo cols[] = {varimo::testing::Col(1, L"Id", L"Id", bftText, 0),
+                        varimo::testing::Col(2, L"Kiedy", L"Kiedy", bftText, 50)};
+  cols[1].bReadOnly = 0;
+  TimeEditGrid g;
+  CListCnt cnt;
+  cnt.AttachGrid(&g);
+  ASSERT_EQ(cnt.SetConfig(&varimo::testing::kList, cols, 2, nullptr, 0, nullptr, nullptr), S_OK);
+  ASSERT_EQ(cnt.SetMainRecordset(rs.get()), S_OK);
+  EXPECT_EQ(g.GetCellValue(0, 0).to_wstring(), L"6 g 0 m");
+  EXPECT_EQ(g.UserSetCell(0, 2, L"10 g 15 m"), S_OK);
+  EXPECT_EQ(g.UserSetCell(0, 2, L"25 g"), E_INVALIDARG);
+  rs->MoveFirst();
+  const Variant when = rs->Fields()->Item(L"Kiedy")->Value();
+  ASSERT_EQ(when.vt, VT_DATE);
+  EXPECT_NEAR(static_cast<const VARIANT&>(when).date, 45361.0 + 615.0 / 1440, 1e-9);
+  EXPECT_EQ(g.GetCellValue(0, 0).to_wstring(), L"10 g 15 m");
 }
 
 }  // namespace

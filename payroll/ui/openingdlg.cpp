@@ -836,6 +836,11 @@ BOOL CDaneWdrozenioweUrlopBezplatnyDlg::OnInitDialog() {
   MapControl(kGrid, 0x3400, [this] { Add(); });
   MapControl(kGrid, 0x3410, [this] { Change(); });
   MapControl(kGrid, 0x3420, [this] { Remove(); });
+  // A time typed into a cell went into the period's row.
+  MapControl(kGrid, varimo::kGridCellChanged, [this] {
+    SetModified();
+    ShowCount();
+  });
   BOOL r = CPtxObjectDlg::OnInitDialog();
   com::throw_if_failed(cnt_.SetMainRecordset(object_.GetRecordset(1).get()));
   cnt_.Init(GetDlgItem(kGrid));

@@ -151,7 +151,8 @@ class CDaneWdrozeniowePracPPInne : public CDaneWdrozeniowePracPage {
 // the object at once. A period that overlaps another (its start not after
 // the other's end and its end not before the other's start) is refused on
 // add and on change alike; "Cancel" puts the periods back as they were when
-// the dialog opened. Nothing is done while the object is only loaded.
+// the dialog opened. A time typed into a time cell of the grid goes into the
+// period's row at once too. Nothing is done while the object is only loaded.
 class CDaneWdrozenioweUrlopBezplatnyDlg : public CPtxObjectDlg {
  public:
   static constexpr UINT kDialog = 8, kAdd = 1007, kEdit = 1008, kDelete = 1009, kGrid = 2027, kLine = 2462,

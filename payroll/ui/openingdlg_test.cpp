@@ -12,6 +12,7 @@
 #include "platform/ui/testing.h"
 #include "varimo/dlg_period.h"
 #include "varimo/grid_colcfg.h"
+#include "varimo/grid_colcfgdlg.h"
 #include "varimo/grid_timecells.h"
 
 namespace payroll::ui {
@@ -634,6 +635,188 @@ TEST_F(LeavePeriods, ColumnsTheUserConfiguresShowAsTimes) {
   }
 }
 
+// The three time cells, each with a time typed as it shows and a text it refuses.
+struct TimeCellKind {
+  const wchar_t* cls;
+  const wchar_t* caption;   // its choice in the column window
+  const wchar_t* typed;     // 14:45
+  const wchar_t* shown;
+  const wchar_t* refused;
+  const wchar_t* why;       // a part of the refusal
+};
+const TimeCellKind kTimeCells[] = {
+    {L"CBroGXTimeStatic", L"Czas (gg:mm)", L"14:45", L"14:45", L"14.45", L"gg:mm"},
+    {L"CBroGXTimeDGMStatic", L"Czas (dni, godziny, minuty)", L"1 d 6 g 45 m", L"1 d 6 g 45 m", L"0 d 9 g 0 m",
+     L"dzień pracy"},
+    {L"CBroGXTimeGMStatic", L"Czas (godziny, minuty)", L"14 g 45 m", L"14 g 45 m", L"14 g 75 m", L"najwyżej 59"},
+};
+constexpr UINT kRightKey = 0x27;
+
+class LeaveTimes : public LeavePeriods {
+ protected:
+  static constexpr const wchar_t* kName = L"Pavento.DaneWdrozenioweUrlopyBezplatne";
+  void SetUp() override {
+    LeavePeriods::SetUp();
+    exec(L"INSERT INTO pr_OkresyUrlopowBezplatnych (oub_Id, oub_IdBO, oub_DataOd, oub_DataDo) VALUES (1001, 1, "
+         L"'2024-03-10 08:30:00', '2024-03-20 00:00:00')");
+  }
+  // The stored first and last moment of the period.
+  std::wstring moments() {
+    auto rs = connection->Execute(L"SELECT oub_DataOd, oub_DataDo FROM pr_OkresyUrlopowBezplatnych WHERE oub_Id = 1001");
+    return CBroOleDateTime(rs->Fields()->Item(LONG{0})->Value()).Format(L"%Y-%m-%d %H:%M") + L" .. " +
+           CBroOleDateTime(rs->Fields()->Item(LONG{1})->Value()).Format(L"%Y-%m-%d %H:%M");
+  }
+  // The user's entries of the grid as "column:class/override" texts.
+  std::wstring entries() {
+    std::wstring out;
+    for (const auto& e : varimo::LoadGridColumnEntries(connection.get(), kName, 1))
+      out += std::to_wstring(e.columnId) + L":" + e.className + (e.override ? L"/1 " : L"/0 ");
+    return out;
+  }
+  static std::function<void(CDialog&)> cells(std::wstring from, std::wstring to) {
+    return [from, to](CDialog& d) {
+      CBaseGrid* g = dynamic_cast<LeaveDlg&>(d).Grid();
+      ASSERT_EQ(g->GetRowCount(), 1);
+      EXPECT_EQ(g->GetCellValue(0, 0).to_wstring(), from);
+      EXPECT_EQ(g->GetCellValue(0, 1).to_wstring(), to);
+    };
+  }
+};
+
+TEST_F(LeaveTimes, ATimeTypedIntoEachTimeCellGoesIntoThePeriodAndIsSavedWithTheWindow) {
+  for (const TimeCellKind& k : kTimeCells) {
+    SCOPED_TRACE(::ui::Utf8(k.cls));
+    exec(L"UPDATE pr_OkresyUrlopowBezplatnych SET oub_DataOd = '2024-03-10 08:30:00', oub_DataDo = '2024-03-20 00:00:00'");
+    exec(L"DELETE FROM vwcg_Kolumna");
+    varimo::SaveGridColumnEntry(connection.get(), kName, 1, {3, k.cls, false});
+    varimo::SaveGridColumnEntry(connection.get(), kName, 1, {4, k.cls, false});
+    const std::wstring midnight = varimo::MakeTimeCellControl(varimo::TimeCellControlId(k.cls))->DisplayText(Variant(0));
+    ScriptedUser user;
+    from_other_page(user)
+        .PickRow(LeaveDlg::kGrid, 0)
+        .Type(LeaveDlg::kGrid, k.typed)
+        .Do(L"typed", cells(k.shown, midnight))
+        // A text the cell refuses is said and changes nothing.
+        .Type(LeaveDlg::kGrid, k.refused)
+        .Answer(IDOK, k.why)
+        .Do(L"refused", cells(k.shown, midnight))
+        .Key(LeaveDlg::kGrid, kRightKey)
+        .Type(LeaveDlg::kGrid, k.typed)
+        .Do(L"both", cells(k.shown, k.shown))
+        .Do(L"days kept", [&](CDialog& d) { EXPECT_EQ(text(d, LeaveDlg::kCount), L"Liczba dni urlopu: 11"); })
+        .Press(IDOK)
+        .Do(L"not saved yet", [&](CDialog&) { EXPECT_EQ(moments(), L"2024-03-10 08:30 .. 2024-03-20 00:00"); })
+        .Press(IDOK);
+    EXPECT_EQ(open(), S_OK);
+    EXPECT_EQ(moments(), L"2024-03-10 14:45 .. 2024-03-20 14:45");
+  }
+}
+
+TEST_F(LeaveTimes, TypedTimesAreTakenBackByCancelAndRefusedWhereNoTimeCellIs) {
+  varimo::SaveGridColumnEntry(connection.get(), kName, 1, {3, L"CBroGXTimeStatic", false});
+  ScriptedUser user;
+  from_other_page(user)
+      .PickRow(LeaveDlg::kGrid, 0)
+      .Type(LeaveDlg::kGrid, L"23:00")
+      .Do(L"typed", cells(L"23:00", L"2024-03-20"))
+      // A time of day past the day's end is refused over a date.
+      .Type(LeaveDlg::kGrid, L"24:00")
+      .Answer(IDOK, L"między 00:00 a 23:59")
+      .Press(IDCANCEL)
+      .Press(IDOK);
+  EXPECT_EQ(open(), S_OK);
+  EXPECT_EQ(moments(), L"2024-03-10 08:30 .. 2024-03-20 00:00");
+  // The "Do" column shows as a date: it takes no typed text.
+  ScriptedUser other;
+  from_other_page(other)
+      .PickRow(LeaveDlg::kGrid, 0)
+      .Key(LeaveDlg::kGrid, kRightKey)
+      .Do(L"refused",
+          [&](CDialog& d) {
+            try {
+              ::ui::user::Type(d, LeaveDlg::kGrid, L"10:00");
+              ADD_FAILURE() << "typed into a date cell";
+            } catch (const ::ui::DriverError& e) {
+              EXPECT_NE(std::string(e.what()).find("\"Do\" takes no typed text"), std::string::npos) << e.what();
+            }
+          })
+      .Press(IDCANCEL)
+      .Press(IDCANCEL);
+  EXPECT_EQ(open(), S_FALSE);
+  EXPECT_EQ(moments(), L"2024-03-10 08:30 .. 2024-03-20 00:00");
+}
+
+TEST_F(LeaveTimes, TheColumnWindowStoresTheChosenTimeCellAndTheGridShowsItWhenOpenedAgain) {
+  using Cfg = CGridColumnCfgDlg;
+  for (const TimeCellKind& k : kTimeCells) {
+    SCOPED_TRACE(::ui::Utf8(k.cls));
+    // 2024-03-10 08:30 in the chosen cell's form.
+    const std::wstring from = varimo::MakeTimeCellControl(varimo::TimeCellControlId(k.cls))
+                                  ->DisplayText(Variant::from_date(45361.0 + 8.5 / 24));
+    exec(L"DELETE FROM vwcg_Kolumna");
+    // An entry the configuration overrides shows as the program's own.
+    varimo::SaveGridColumnEntry(connection.get(), kName, 1, {3, L"CBroGXTimeGMStatic", true});
+    ScriptedUser user;
+    from_other_page(user)
+        .PickRow(LeaveDlg::kGrid, 0)
+        .Key(LeaveDlg::kGrid, kRightKey)
+        .RightClick(LeaveDlg::kGrid, 0)
+        .ChooseMenuItem(varimo::kGridColumnCfgCommand)
+        .Do(L"opens on the current column",
+            [&](CDialog& d) {
+              EXPECT_EQ(text(d, Cfg::IDC_KOLUMNA), L"Do");
+              EXPECT_EQ(text(d, Cfg::IDC_KONTROLKA), L"Domyślne");
+            })
+        .Choose(Cfg::IDC_KOLUMNA, L"Od")
+        .Do(L"overridden", [&](CDialog& d) { EXPECT_EQ(text(d, Cfg::IDC_KONTROLKA), L"Domyślne"); })
+        .Choose(Cfg::IDC_KONTROLKA, k.caption)
+        .Press(IDOK)
+        .Do(L"shown at once", cells(from, L"2024-03-20"))
+        .Press(IDCANCEL)
+        .Press(IDCANCEL);
+    EXPECT_EQ(open(), S_FALSE);
+    EXPECT_EQ(entries(), L"3:" + std::wstring(k.cls) + L"/0 ");
+    // Opened again the grid shows the choice; the window offers it for the column,
+    // and choosing the program's own again, then cancelling, writes nothing.
+    ScriptedUser again;
+    from_other_page(again)
+        .Do(L"the choice", cells(from, L"2024-03-20"))
+        .RightClick(LeaveDlg::kGrid, 0)
+        .ChooseMenuItem(varimo::kGridColumnCfgCommand)
+        .Do(L"offered", [&](CDialog& d) { EXPECT_EQ(text(d, Cfg::IDC_KONTROLKA), k.caption); })
+        .Choose(Cfg::IDC_KONTROLKA, L"Domyślne")
+        .Press(IDCANCEL)
+        .Do(L"kept", cells(from, L"2024-03-20"))
+        .Press(IDCANCEL)
+        .Press(IDCANCEL);
+    EXPECT_EQ(open(), S_FALSE);
+    EXPECT_EQ(entries(), L"3:" + std::wstring(k.cls) + L"/0 ");
+  }
+  // The program's own chosen back: the entry names no control and the date shows.
+  ScriptedUser back;
+  from_other_page(back)
+      .RightClick(LeaveDlg::kGrid, 0)
+      .ChooseMenuItem(varimo::kGridColumnCfgCommand)
+      .Choose(Cfg::IDC_KONTROLKA, L"Domyślne")
+      .Press(IDOK)
+      .Do(L"a date", cells(L"2024-03-10", L"2024-03-20"))
+      .Press(IDCANCEL)
+      .Press(IDCANCEL);
+  EXPECT_EQ(open(), S_FALSE);
+  EXPECT_EQ(entries(), L"3:/0 ");
+  // Entries that cannot be read are said; the window writes nothing over them.
+  exec(L"DROP TABLE vwcg_Kolumna");
+  ScriptedUser unread;
+  from_other_page(unread)
+      .RightClick(LeaveDlg::kGrid, 0)
+      .ChooseMenuItem(varimo::kGridColumnCfgCommand)
+      .Answer(IDOK, L"Nie można odczytać ustawień kolumn")
+      .Do(L"the dates", cells(L"2024-03-10", L"2024-03-20"))
+      .Press(IDCANCEL)
+      .Press(IDCANCEL);
+  EXPECT_EQ(open(), S_FALSE);
+}
+
 class ExposedTimeGrid : public CTimeDGMListGrid {
  public:
   HRESULT Customize(const varimo::GridColumnDef& c, ::ui::CellStyle& s) { return CustomizeListColumn(c, s); }
@@ -671,12 +854,16 @@ TEST_F(LeavePeriods, TheTimeGridReturnsAFailingBaseCustomisation) {
 
 TEST_F(LeavePeriods, NothingIsDoneWhileTheObjectIsOnlyLoaded) {
   period(1, L"2024-03-10", L"2024-03-20");
+  varimo::SaveGridColumnEntry(connection.get(), L"Pavento.DaneWdrozenioweUrlopyBezplatne", 1,
+                              {3, L"CBroGXTimeStatic", false});
   ComPtr<CCoDaneWdrozeniowePracownikaPQV> o(new CPtxComObject<CCoDaneWdrozeniowePracownikaPQV>());
   ASSERT_EQ(o->GetItem()->Load(provider(), Variant(int32_t{1})), S_OK);
   ScriptedUser user;
   user.Do(L"read-only", [&](CDialog& d) {
         for (UINT id : {LeaveDlg::kAdd, LeaveDlg::kEdit, LeaveDlg::kDelete}) EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
         EXPECT_EQ(text(d, LeaveDlg::kCount), L"Liczba dni urlopu: 11");
+        // Nor is a time typed into a time cell.
+        EXPECT_THROW(::ui::user::Type(d, LeaveDlg::kGrid, L"10:00"), ::ui::DriverError);
       })
       .Press(IDCANCEL);
   LeaveDlg dlg(*o, nullptr);

@@ -11,6 +11,12 @@ void CTimeDGMListGrid::RegisterUserControls() {
   CListGrid::RegisterUserControls();
 }
 
+std::vector<varimo::GridCellChoice> CTimeDGMListGrid::CellControlChoices() const {
+  return {{L"CBroGXTimeStatic", L"Czas (gg:mm)"},
+          {L"CBroGXTimeDGMStatic", L"Czas (dni, godziny, minuty)"},
+          {L"CBroGXTimeGMStatic", L"Czas (godziny, minuty)"}};
+}
+
 HRESULT CTimeDGMListGrid::CustomizeListColumn(const varimo::GridColumnDef& column, ::ui::CellStyle& style) {
   const HRESULT hr = CListGrid::CustomizeListColumn(column, style);
   if (FAILED(hr) || column.columnId == 0) return hr;

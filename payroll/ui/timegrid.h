@@ -18,7 +18,11 @@
 namespace payroll::ui {
 
 class CTimeDGMListGrid : public CListGrid {
+ public:
+  std::vector<varimo::GridCellChoice> CellControlChoices() const override;
+
  protected:
+  void OnColumnEntriesSaved() override { entries_.reset(); }
   void RegisterUserControls() override;
   HRESULT CustomizeListColumn(const varimo::GridColumnDef& column, ::ui::CellStyle& style) override;
 
