@@ -32,6 +32,7 @@
 #include <string>
 
 #include "base/customtabs/editor.h"
+#include "host/itf/dictionaries.h"
 #include "host/numbering/itf.h"
 
 // The field's select SQL with its tags filled for the row (in mode 1 or
@@ -208,7 +209,7 @@ class CFactoryObjectFieldNumberParamDlg : public CFactoryObjectNumberEditorBase 
 };
 
 // The class of the numbering-format entries its add button makes.
-inline constexpr CLSID CLSID_NumberingFormatEntry = make_guid("{F0E26E7F-2D3D-4710-885A-755658EFDD2F}");
+inline constexpr CLSID CLSID_NumberingFormatEntry = CLSID_HostNumberingFormats;
 
 class CFactoryObjectFieldNumberDlg : public CFactoryObjectNumberEditorBase {
  public:
