@@ -1,5 +1,6 @@
 // The field editors of the single-value field types (editor.h is their
-// base) and the choice of an editor for a field (CreateFieldEditor):
+// base), as the choice of an editor for a field (CreateFieldEditor, page.h)
+// makes them:
 //
 //   type               mode   editor                              value
 //   0 text             any    CFactoryObjectFieldEditDlg          VT_BSTR, at most the field's size
@@ -239,8 +240,3 @@ inline constexpr wchar_t kNoNumberingFormat[] = L"Nie zdefiniowano formatu numer
 inline constexpr wchar_t kPredictedNumber[] = L"Przewidywany numer ";
 inline constexpr wchar_t kNoDictionaryRight[] = L"Brak uprawnień do słownika.";
 
-// The editor of a field: by its type code, its definition's mode and, for a
-// link, whether it is shown as a button; none for codes outside 0 to 20.
-// The search types' editors are navuto_editors.h's, the grid types'
-// grideditors.h's.
-std::unique_ptr<CFactoryObjectFieldBaseDlg> CreateFieldEditor(IFactoryObjectField& field);

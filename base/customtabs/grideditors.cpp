@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/customtabs/definition.h"
-#include "base/customtabs/page.h"
 #include "base/customtabs/userdate.h"
 #include "host/itf/instance.h"
 #include "platform/com/api.h"
