@@ -4,7 +4,6 @@
 // shutdown interface. Methods follow IUnknown's three in the order given.
 #pragma once
 
-#include "host/sms/itf.h"
 #include "nimbex/account/session.h"
 #include "platform/com/com.h"
 
@@ -119,7 +118,6 @@ PAVENTO_IID(ICloudStorageClient, "{C76580B8-1321-4D8A-9653-3226147D8765}");
 
 namespace nimbex {
 inline constexpr CLSID CLSID_CoCloudStorageClient = make_guid("{AB28F4F4-5FD3-492A-96EC-468BC684BC1C}");
-using ::sms::CLSID_CoSMSService;
 inline constexpr CLSID CLSID_CoClientAccountConnector = make_guid("{829D8169-5810-47E0-B487-C91B01E104EA}");
 inline constexpr CLSID CLSID_ClientAccountCreator = make_guid("{09C1F47F-9C84-4041-8E5A-4C9B1855612E}");
 }  // namespace nimbex
