@@ -493,6 +493,10 @@ CFactoryObjectFieldSubtypeGridDlg::CFactoryObjectFieldSubtypeGridDlg()
   MapCommand(static_cast<UINT>(kSubRowEditCode), [this] { EditSubRow(); });
 }
 
+void GridConfigKey(const std::wstring& first, const std::wstring& second, std::wstring& key) {
+  key = L"FO.Grid." + first + L"." + second;
+}
+
 // ---------------------------------------------------------------- choice by type
 
 std::unique_ptr<CFactoryObjectFieldBaseDlg> CreateGridFieldEditor(IFactoryObjectField& field) {

@@ -138,10 +138,6 @@ CFactoryObjectCustomPage::CFactoryObjectCustomPage(IPtxItem* dataObject)
   SetDataObject(dataObject);
 }
 
-void GridConfigKey(const std::wstring& first, const std::wstring& second, std::wstring& key) {
-  key = L"FO.Grid." + first + L"." + second;
-}
-
 // ---------------------------------------------------------------- the choice
 
 std::unique_ptr<CFactoryObjectFieldBaseDlg> CreateFieldEditor(IFactoryObjectField& field) {

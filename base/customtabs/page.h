@@ -91,7 +91,3 @@ class CFactoryObjectCustomPage : public CFactoryObjectPageBase {
   // The page of a record's data object (held; a previous one let go).
   explicit CFactoryObjectCustomPage(IPtxItem* dataObject);
 };
-
-// "FO.Grid.<first>.<second>": a grid's key of its per-user column
-// configuration.
-void GridConfigKey(const std::wstring& first, const std::wstring& second, std::wstring& key);
