@@ -1,9 +1,9 @@
 // The interfaces by which the host data provider tells what kind of company
 // it serves (IHostProviderFep, IHostProviderTransferA, IHostProviderTransferB
 // of host/itf/parameters.h). The running instance answers one of them when
-// the product profile (pd_ProduktProfil) holds its interface id in braces,
-// for example "{F82AC4C3-7072-4532-9F31-0C7DF69DE7F6}"; the profile is read
-// at each query, so a change applies to the next window opened.
+// the product profile (pd_ProduktProfil) holds its interface id in braces
+// (IHostProviderFep's, for example); the profile is read at each query, so a
+// change applies to the next window opened.
 #pragma once
 
 #include <memory>

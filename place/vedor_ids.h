@@ -84,6 +84,3 @@ struct IParametryUmowyOPrace : IUnknown {
 };
 PAVENTO_IID(IParametryUmowyOPrace, "{B81E15F7-1A8C-44D3-A442-EFB9B9DCCE5A}");
 
-// The dispatch interfaces of the two automation faces.
-inline constexpr IID IID_IQVAParametryPodatekDochodowy = make_guid("{8B89AD4F-9617-422C-B8D2-5E03BEC84CD6}");
-inline constexpr IID IID_IQVAParametrySkladkiZUS = make_guid("{D8FCCE15-5563-40B6-9CC5-C106D114B0C9}");

@@ -195,20 +195,6 @@ template <> struct interface_parent<IScriptConnectionInfo2> { using type = IUnkn
 
 namespace qva {
 
-// Class-specific interfaces: their IIDs, for interface maps and error information.
-inline constexpr IID IID_KartaKosztowWynagrodzen = make_guid("{F0B413C4-1CE3-46BB-A4F4-2ACC9DC4DC2C}");
-inline constexpr IID IID_KKWPozycje = make_guid("{092D6083-ACA5-491F-82C6-2C87714C94EC}");
-inline constexpr IID IID_KKWPozycja = make_guid("{2A951268-6922-48B5-B7F8-B54906E826AD}");
-inline constexpr IID IID_KartyKosztowWynagrodzenKolekcja = make_guid("{B4D469DA-E977-4B35-84A1-95E866A3D15F}");
-inline constexpr IID IID_KartyKosztowWynagrodzenManager = make_guid("{D3C0DB08-0A1F-4979-B3F7-F707BE0FE13B}");
-inline constexpr IID IID_RachunekUCP = make_guid("{B10C3BC9-9C96-422F-A938-E4A40F563C12}");
-inline constexpr IID IID_RachunkiUCPKolekcja = make_guid("{A98033BB-5F18-418B-9960-2D1F8ECE7CB2}");
-inline constexpr IID IID_RachunkiUCPManager = make_guid("{36BAD0FA-631E-4AA3-B74B-BFFFA191675B}");
-inline constexpr IID IID_DaneWdrozeniowe = make_guid("{4D5FAAD6-0196-421E-A1D9-4EF10B688FBE}");
-inline constexpr IID IID_ParametryECP = make_guid("{9D189488-3C49-424D-AD2B-2009DEF20A29}");
-inline constexpr IID IID_ParametryPavento = make_guid("{D724ACA1-0811-4B34-B3BD-560C04A955DD}");
-inline constexpr IID IID_StalePlacowe = make_guid("{CCE8AA38-44B5-431F-97F4-9D44051FCA46}");
-
 // Outside interfaces the model hands out.
 inline constexpr IID IID_QVAApplication = make_guid("{F86219C4-E1C0-47A7-BC55-3C0D03761F3D}");
 inline constexpr IID IID_AdoConnection = make_guid("{00000550-0000-0010-8000-00AA006D2EA4}");

@@ -18,14 +18,6 @@ Place place_of(IFactoryObjectField& field) {
 
 }  // namespace
 
-void ValidationMessage(IFactoryObjectField& field, HRESULT hr, std::wstring& text) {
-  const bool shown = field.IsVisibleOnTab();
-  if (hr == FO_E_REQUIRED) text = shown ? L"Pole jest wymagane" : L"Należy wypełnić wszystkie wymagane pola";
-  else if (hr == FO_E_NOT_UNIQUE) text = L"Wartość pola musi być unikalna";
-  else if (hr == FO_E_NUMBER_USED)
-    text = shown ? L"Podany numer jest już wykorzystywany." : L"Nadany numer jest już wykorzystywany.";
-}
-
 HRESULT CheckRequiredField(IUnknown* owner, IFactoryObjectField& field) {
   CComPtxObject* object = RecordBusinessObject(owner);
   if (!object) return E_POINTER;

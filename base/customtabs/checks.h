@@ -1,19 +1,14 @@
-// The validation helpers of custom fields: the messages of their codes and
-// the required and unique checks on the record object (the business object
-// whose data set 0 is the record's row). The checks add the owner's error
-// entry at the field's page and control (its dialog's error control while it
-// is visible on its tab) and return the code; InstallFieldChecks makes them
-// the checks of every field's Validate.
+// The required and unique checks of custom fields on the record object (the
+// business object whose data set 0 is the record's row). The checks add the
+// owner's error entry at the field's page and control (its dialog's error
+// control while it is visible on its tab) and return the code;
+// InstallFieldChecks makes them the checks of every field's Validate. The
+// messages of their codes are ValidationMessage's (field.h).
 #pragma once
 
 #include <string>
 
 #include "base/customtabs/field.h"
-
-// The message of a validation code for the field (FO_E_REQUIRED,
-// FO_E_NOT_UNIQUE, FO_E_NUMBER_USED, by the field's visibility on its tab);
-// text unchanged for another code.
-void ValidationMessage(IFactoryObjectField& field, HRESULT hr, std::wstring& text);
 
 // S_OK when the owner's column of the field holds a value; else the entry
 // and FO_E_REQUIRED. E_POINTER for an owner that is no business object.

@@ -1,7 +1,6 @@
 #include "base/customtabs/dataset.h"
 
 #include "base/customtabs/checks.h"
-#include "base/customtabs/events.h"
 #include "base/customtabs/page.h"
 #include "platform/com/classtable.h"
 #include "varimo/rtinstance.h"
@@ -178,6 +177,15 @@ HRESULT CCustomTabDataSet::OnDataDeleted() {
     }
     return S_OK;
   });
+}
+
+void CFactoryObjRecordsetEvents::OnFieldChanged(const std::wstring& fieldName) {
+  if (!enabled_) return;
+  for (size_t i = 0; i < set_.GetRecordCount(); ++i) {
+    CFactoryObjectWithDef* record = set_.GetRecordAt(i);
+    if (record && record->GetData())
+      record->GetDefinition().OnMainObjectFieldChanged(record->GetData(), GetTableName(), fieldName);
+  }
 }
 
 std::unique_ptr<CCustomTabRecordsetSink> CCustomTabDataSet::MakeRecordsetSink(db::Recordset* recordset,

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/customtabs/definition.h"
+#include "base/customtabs/events.h"
 
 // One custom-tab record: its definition, the row's id (0 while the object
 // has none) and the host's data object.
@@ -77,6 +78,20 @@ class CCustomTabDataSet : public CCustomTabData {
 
   CComPtxObjectFO& owner_;
   std::vector<std::unique_ptr<CFactoryObjectWithDef>> records_;
+};
+
+// Passes a column change of the owner's table to each record's definition.
+class CFactoryObjRecordsetEvents : public CRecordsetTableEvents, public CCustomTabRecordsetSink {
+ public:
+  CFactoryObjRecordsetEvents(db::Recordset* recordset, std::wstring tableName, CCustomTabDataSet& set)
+      : CRecordsetTableEvents(recordset, std::move(tableName)), set_(set) {}
+  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  bool IsEnabled() const { return enabled_; }
+  void OnFieldChanged(const std::wstring& fieldName) override;
+
+ private:
+  CCustomTabDataSet& set_;
+  bool enabled_ = false;
 };
 
 void InstallCustomTabs();

@@ -7,6 +7,7 @@
 #include "base/customtabs/customtabs_testing.h"
 #include "base/customtabs/dataset.h"
 #include "base/customtabs/events.h"
+#include "base/customtabs/grideditors.h"
 #include "base/customtabs/page.h"
 #include "base/customtabs/types.h"
 #include "platform/ui/testing.h"

@@ -12,6 +12,7 @@
 #include "base/customtabs/definition.h"
 #include "base/customtabs/editors.h"
 #include "base/customtabs/grideditors.h"
+#include "base/customtabs/page.h"
 #include "base/customtabs/navuto_editors.h"
 #include "host/customtabs/dictionary.h"
 #include "host/customtabs/record.h"

@@ -1,9 +1,7 @@
 #include "base/customtabs/editors.h"
 
-#include "base/customtabs/grideditors.h"
 
 #include "base/customtabs/definition.h"
-#include "base/customtabs/navuto_editors.h"
 #include "base/customtabs/types.h"
 #include "base/object/sqlhelpers.h"
 #include "host/itf/instance.h"
@@ -474,40 +472,5 @@ void CFactoryObjectFieldNumberDlg::OnMethodChosen(LONG method) {
     }
   } catch (const com::com_error&) {
     // The handling ends; the value stays as it is.
-  }
-}
-
-// ---------------------------------------------------------------- the choice
-
-std::unique_ptr<CFactoryObjectFieldBaseDlg> CreateFieldEditor(IFactoryObjectField& field) {
-  const CFactoryObjectDefinition* definition = field.GetDefinition();
-  const LONG mode = definition ? definition->GetMode() : 0;
-  switch (field.GetType()) {
-    case kFieldText: return std::make_unique<CFactoryObjectFieldEditDlg>();
-    case kFieldInt:
-    case kFieldCurrency: return std::make_unique<CFactoryObjectFieldCurrencyDlg>();
-    case kFieldDate:
-      if (mode == 2) return std::make_unique<CFactoryObjectFieldDateParamDlg>();
-      return std::make_unique<CFactoryObjectFieldDateDlg>();
-    case kFieldSelect: return std::make_unique<CFactoryObjectFieldSelectDlg>();
-    case kFieldLabel:
-    case kFieldEmpty: return std::make_unique<CFactoryObjectFieldLabelDlg>();
-    case kFieldCheck: return std::make_unique<CFactoryObjectFieldCheckDlg>();
-    case kFieldLink: {
-      if (mode == 2) return std::make_unique<CFactoryObjectFieldLinkParamDlg>();
-      const auto* link = dynamic_cast<const IFactoryObjectFieldLink*>(&field);
-      if (link && link->IsButton()) return std::make_unique<CFactoryObjectFieldButtonDlg>();
-      return std::make_unique<CFactoryObjectFieldLinkDlg>();
-    }
-    case kFieldNumber:
-      if (mode == 2) return std::make_unique<CFactoryObjectFieldNumberParamDlg>();
-      return std::make_unique<CFactoryObjectFieldNumberDlg>();
-    case kFieldSlownik: return std::make_unique<CFactoryObjectFieldSlownikDlg>();
-    case kFieldPersonel: return std::make_unique<CFactoryObjectFieldPersonelDlg>();
-    case kFieldGrid:
-    case kFieldEditGrid:
-    case kFieldSubtypeGrid:
-    case kFieldSubtypeEditGrid: return CreateGridFieldEditor(field);
-    default: return CreateNavutoFieldEditor(field);
   }
 }

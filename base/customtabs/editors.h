@@ -1,5 +1,6 @@
 // The field editors of the single-value field types (editor.h is their
-// base) and the choice of an editor for a field (CreateFieldEditor):
+// base), as the choice of an editor for a field (CreateFieldEditor, page.h)
+// makes them:
 //
 //   type               mode   editor                              value
 //   0 text             any    CFactoryObjectFieldEditDlg          VT_BSTR, at most the field's size
@@ -32,6 +33,7 @@
 #include <string>
 
 #include "base/customtabs/editor.h"
+#include "host/itf/dictionaries.h"
 #include "host/numbering/itf.h"
 
 // The field's select SQL with its tags filled for the row (in mode 1 or
@@ -208,7 +210,7 @@ class CFactoryObjectFieldNumberParamDlg : public CFactoryObjectNumberEditorBase 
 };
 
 // The class of the numbering-format entries its add button makes.
-inline constexpr CLSID CLSID_NumberingFormatEntry = make_guid("{F0E26E7F-2D3D-4710-885A-755658EFDD2F}");
+inline constexpr CLSID CLSID_NumberingFormatEntry = CLSID_HostNumberingFormats;
 
 class CFactoryObjectFieldNumberDlg : public CFactoryObjectNumberEditorBase {
  public:
@@ -238,8 +240,3 @@ inline constexpr wchar_t kNoNumberingFormat[] = L"Nie zdefiniowano formatu numer
 inline constexpr wchar_t kPredictedNumber[] = L"Przewidywany numer ";
 inline constexpr wchar_t kNoDictionaryRight[] = L"Brak uprawnień do słownika.";
 
-// The editor of a field: by its type code, its definition's mode and, for a
-// link, whether it is shown as a button; none for codes outside 0 to 20.
-// The search types' editors are navuto_editors.h's, the grid types'
-// grideditors.h's.
-std::unique_ptr<CFactoryObjectFieldBaseDlg> CreateFieldEditor(IFactoryObjectField& field);

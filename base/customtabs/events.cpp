@@ -1,7 +1,5 @@
 #include "base/customtabs/events.h"
 
-#include "base/customtabs/dataset.h"
-
 namespace {
 HRESULT Pass(LONG* status) {
   if (status) *status = db::adStatusOK;
@@ -71,13 +69,4 @@ CRecordsetEvents::CRecordsetEvents(db::Recordset* recordset) {
 
 CRecordsetEvents::~CRecordsetEvents() {
   if (point_) point_->Unadvise(cookie_);
-}
-
-void CFactoryObjRecordsetEvents::OnFieldChanged(const std::wstring& fieldName) {
-  if (!enabled_) return;
-  for (size_t i = 0; i < set_.GetRecordCount(); ++i) {
-    CFactoryObjectWithDef* record = set_.GetRecordAt(i);
-    if (record && record->GetData())
-      record->GetDefinition().OnMainObjectFieldChanged(record->GetData(), GetTableName(), fieldName);
-  }
 }

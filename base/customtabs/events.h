@@ -1,14 +1,12 @@
-// Listeners on a business object's recordsets: a column's change there
-// reaches the custom tabs' definitions while the listener is enabled.
+// Listeners on a business object's recordsets: every event passes, and a
+// column's change calls OnFieldChanged (the custom-tab records' listener,
+// dataset.h, passes it on to their definitions).
 #pragma once
 
 #include <string>
+#include <utility>
 
-#include "base/object/custom.h"
 #include "platform/db/events.h"
-
-
-class CCustomTabDataSet;
 
 // Lets every recordset event pass (status left OK); FieldChangeComplete with
 // an OK status calls OnFieldChanged for each field in order. Its owner frees
@@ -60,18 +58,3 @@ class CRecordsetTableEvents : public CRecordsetEvents {
  private:
   std::wstring table_;
 };
-
-// Passes a column change of the owner's table to each record's definition.
-class CFactoryObjRecordsetEvents : public CRecordsetTableEvents, public CCustomTabRecordsetSink {
- public:
-  CFactoryObjRecordsetEvents(db::Recordset* recordset, std::wstring tableName, CCustomTabDataSet& set)
-      : CRecordsetTableEvents(recordset, std::move(tableName)), set_(set) {}
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  bool IsEnabled() const { return enabled_; }
-  void OnFieldChanged(const std::wstring& fieldName) override;
-
- private:
-  CCustomTabDataSet& set_;
-  bool enabled_ = false;
-};
-

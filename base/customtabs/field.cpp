@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "base/customtabs/definition.h"
-#include "base/customtabs/types.h"
 #include "base/object/sqlhelpers.h"
 #include "host/itf/item.h"
 #include "varimo/rtinstance.h"
@@ -40,6 +39,14 @@ CComPtxObject* RecordBusinessObject(IUnknown* recordObject) {
   com::ComPtr<IUnknown> identity;
   recordObject->QueryInterface(IID_IUnknown, identity.put_void());
   return dynamic_cast<CComPtxObject*>(identity.get());
+}
+
+void ValidationMessage(IFactoryObjectField& field, HRESULT hr, std::wstring& text) {
+  const bool shown = field.IsVisibleOnTab();
+  if (hr == FO_E_REQUIRED) text = shown ? L"Pole jest wymagane" : L"Należy wypełnić wszystkie wymagane pola";
+  else if (hr == FO_E_NOT_UNIQUE) text = L"Wartość pola musi być unikalna";
+  else if (hr == FO_E_NUMBER_USED)
+    text = shown ? L"Podany numer jest już wykorzystywany." : L"Nadany numer jest już wykorzystywany.";
 }
 
 void SetFieldChecks(FieldChecks c) {

@@ -203,6 +203,23 @@ class ILinkClickedNotifier {
   ~ILinkClickedNotifier() = default;
 };
 
+// The SQL of a select field (fop_Sql) and its condition (fop_WarunekSql).
+class IFactoryObjectFieldSelect {
+ public:
+  virtual const std::wstring& GetSql() const = 0;          // 0
+  virtual void SetSql(std::wstring_view sql) = 0;          // 1
+  virtual const std::wstring& GetCondition() const = 0;    // 2
+  virtual void SetCondition(std::wstring_view sql) = 0;    // 3
+
+ protected:
+  ~IFactoryObjectFieldSelect() = default;
+};
+
+// The message of a validation code for the field (FO_E_REQUIRED,
+// FO_E_NOT_UNIQUE, FO_E_NUMBER_USED, by the field's visibility on its tab);
+// text unchanged for another code.
+void ValidationMessage(IFactoryObjectField& field, HRESULT hr, std::wstring& text);
+
 // The required and unique checks of a record's field: each gives S_OK or
 // its failure (FO_E_REQUIRED, FO_E_NOT_UNIQUE), having added the owner's
 // error entry. The custom-tab data installs them; while none are installed

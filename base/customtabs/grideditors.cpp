@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/customtabs/definition.h"
-#include "base/customtabs/page.h"
 #include "base/customtabs/userdate.h"
 #include "host/itf/instance.h"
 #include "platform/com/api.h"
@@ -492,6 +491,10 @@ CFactoryObjectFieldSubtypeGridDlg::CFactoryObjectFieldSubtypeGridDlg()
   MapControl(IDC_FIELD_VALUE, kSubRowEditCode, [this] { EditSubRow(); });
   MapControl(IDC_FIELD_VALUE, kSubRowDeleteCode, [this] { DeleteSubRow(); });
   MapCommand(static_cast<UINT>(kSubRowEditCode), [this] { EditSubRow(); });
+}
+
+void GridConfigKey(const std::wstring& first, const std::wstring& second, std::wstring& key) {
+  key = L"FO.Grid." + first + L"." + second;
 }
 
 // ---------------------------------------------------------------- choice by type

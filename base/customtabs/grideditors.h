@@ -282,5 +282,9 @@ class CFactoryObjectFieldSubtypeGridDlg : public CFactoryObjectFieldSubtypeBaseD
 class CFactoryObjectFieldSubtypeEditGridDlg
     : public CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldEditGridDlg> {};
 
+// "FO.Grid.<first>.<second>": a grid's key of its per-user column
+// configuration.
+void GridConfigKey(const std::wstring& first, const std::wstring& second, std::wstring& key);
+
 // The editor of a grid field by its type (14 to 17); none for another type.
 std::unique_ptr<CFactoryObjectFieldBaseDlg> CreateGridFieldEditor(IFactoryObjectField& field);

@@ -9,6 +9,7 @@
 #include "base/customtabs/definition.h"
 #include "base/customtabs/editors.h"
 #include "base/customtabs/grideditors.h"
+#include "base/customtabs/page.h"
 #include "base/customtabs/userdate.h"
 #include "host/customtabs/record.h"
 #include "host/customtabs/subtype.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/customtabs/customtabs_testing.h"
-#include "base/customtabs/gridbase.h"
+#include "base/service/gridbase.h"
 #include "base/customtabs/gridtab_testing.h"
 #include "base/service/propsheet.h"
 #include "host/customtabs/griddef.h"

@@ -1,6 +1,9 @@
 #include "base/customtabs/page.h"
 
 #include "base/customtabs/editors.h"
+#include "base/customtabs/grideditors.h"
+#include "base/customtabs/navuto_editors.h"
+#include "base/customtabs/types.h"
 #include "base/object/sqlhelpers.h"
 #include "varimo/recordset.h"
 #include "varimo/rtinstance.h"
@@ -135,6 +138,37 @@ CFactoryObjectCustomPage::CFactoryObjectCustomPage(IPtxItem* dataObject)
   SetDataObject(dataObject);
 }
 
-void GridConfigKey(const std::wstring& first, const std::wstring& second, std::wstring& key) {
-  key = L"FO.Grid." + first + L"." + second;
+// ---------------------------------------------------------------- the choice
+
+std::unique_ptr<CFactoryObjectFieldBaseDlg> CreateFieldEditor(IFactoryObjectField& field) {
+  const CFactoryObjectDefinition* definition = field.GetDefinition();
+  const LONG mode = definition ? definition->GetMode() : 0;
+  switch (field.GetType()) {
+    case kFieldText: return std::make_unique<CFactoryObjectFieldEditDlg>();
+    case kFieldInt:
+    case kFieldCurrency: return std::make_unique<CFactoryObjectFieldCurrencyDlg>();
+    case kFieldDate:
+      if (mode == 2) return std::make_unique<CFactoryObjectFieldDateParamDlg>();
+      return std::make_unique<CFactoryObjectFieldDateDlg>();
+    case kFieldSelect: return std::make_unique<CFactoryObjectFieldSelectDlg>();
+    case kFieldLabel:
+    case kFieldEmpty: return std::make_unique<CFactoryObjectFieldLabelDlg>();
+    case kFieldCheck: return std::make_unique<CFactoryObjectFieldCheckDlg>();
+    case kFieldLink: {
+      if (mode == 2) return std::make_unique<CFactoryObjectFieldLinkParamDlg>();
+      const auto* link = dynamic_cast<const IFactoryObjectFieldLink*>(&field);
+      if (link && link->IsButton()) return std::make_unique<CFactoryObjectFieldButtonDlg>();
+      return std::make_unique<CFactoryObjectFieldLinkDlg>();
+    }
+    case kFieldNumber:
+      if (mode == 2) return std::make_unique<CFactoryObjectFieldNumberParamDlg>();
+      return std::make_unique<CFactoryObjectFieldNumberDlg>();
+    case kFieldSlownik: return std::make_unique<CFactoryObjectFieldSlownikDlg>();
+    case kFieldPersonel: return std::make_unique<CFactoryObjectFieldPersonelDlg>();
+    case kFieldGrid:
+    case kFieldEditGrid:
+    case kFieldSubtypeGrid:
+    case kFieldSubtypeEditGrid: return CreateGridFieldEditor(field);
+    default: return CreateNavutoFieldEditor(field);
+  }
 }

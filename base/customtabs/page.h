@@ -20,6 +20,12 @@
 #include "base/customtabs/editor.h"
 #include "base/service/custompages.h"
 
+// The editor of a field: by its type code, its definition's mode and, for a
+// link, whether it is shown as a button; none for codes outside 0 to 20.
+// The search types' editors are navuto_editors.h's, the grid types'
+// grideditors.h's.
+std::unique_ptr<CFactoryObjectFieldBaseDlg> CreateFieldEditor(IFactoryObjectField& field);
+
 // A held COM object (a reference kept) and an element it is not the owner of.
 template <class T>
 class CFactoryObjectWithElement {
@@ -85,7 +91,3 @@ class CFactoryObjectCustomPage : public CFactoryObjectPageBase {
   // The page of a record's data object (held; a previous one let go).
   explicit CFactoryObjectCustomPage(IPtxItem* dataObject);
 };
-
-// "FO.Grid.<first>.<second>": a grid's key of its per-user column
-// configuration.
-void GridConfigKey(const std::wstring& first, const std::wstring& second, std::wstring& key);

@@ -3,7 +3,6 @@
 #include <array>
 #include <functional>
 
-#include "base/customtabs/checks.h"
 #include "base/customtabs/definition.h"
 #include "base/customtabs/grid.h"
 #include "base/object/connection.h"

@@ -31,18 +31,6 @@ class IFactoryObjectFieldLabel {
   ~IFactoryObjectFieldLabel() = default;
 };
 
-// The SQL of a select field (fop_Sql) and its condition (fop_WarunekSql).
-class IFactoryObjectFieldSelect {
- public:
-  virtual const std::wstring& GetSql() const = 0;          // 0
-  virtual void SetSql(std::wstring_view sql) = 0;          // 1
-  virtual const std::wstring& GetCondition() const = 0;    // 2
-  virtual void SetCondition(std::wstring_view sql) = 0;    // 3
-
- protected:
-  ~IFactoryObjectFieldSelect() = default;
-};
-
 // A dictionary field's select part and its dictionary (fop_SlownikId).
 class IFactoryObjectFieldSlownik : public IFactoryObjectFieldSelect {
  public:

@@ -2,6 +2,7 @@
 
 #include "base/service/filterpanel.h"
 #include "base/service/formcfg.h"
+#include "base/service/service.h"
 #include "base/service/titlewnd.h"
 #include "platform/db/ado.h"
 #include "platform/ui/menu.h"

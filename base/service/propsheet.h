@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "base/customtabs/gridbase.h"
+#include "base/service/gridbase.h"
 #include "base/service/gridhelper.h"
 #include "base/service/objectdlg.h"
 #include "platform/ui/controls.h"

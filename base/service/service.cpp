@@ -174,6 +174,7 @@ HRESULT CComPtxService::CreateView(IUnknown* site, IUnknown* context) {
     ReadDefinition();
     std::unique_ptr<CPtxServiceView> view = CreateViewObject(site ? site : site_.get(), instance_.get());
     if (!view) return ReportError(E_FAIL, L"Nie udało się utworzyć okna modułu.", IID_IPtxServiceView);
+    view->SetOwner(view->GetService());
     ui::CWnd* parent = window_of(site);
     if (!parent) parent = window_of(site_.get());
     if (!parent) parent = ui::AfxGetMainWnd();

@@ -25,6 +25,7 @@
 #include "base/automation/support.h"
 #include "base/service/component.h"
 #include "base/service/moduledef.h"
+#include "base/service/view.h"
 #include "host/itf/itf.h"
 #include "platform/com/object.h"
 #include "platform/com/variant.h"
@@ -33,20 +34,6 @@ namespace db {
 class Connection;
 }
 
-class CPtxServiceView;
-
-// A toolbar button of a service: flag 1 gives it the drop-down of a popup of
-// a menu resource, flag 4 a separator after it.
-struct PTX_TOOLBAR_BUTTON {
-  UINT nCmdId;
-  LONG nImage;          // picture number in the host skin: "skin://#%d"
-  UINT nMenuId;         // menu resource of the drop-down
-  LONG nSubMenu;        // popup of that menu
-  const wchar_t* lpszText;
-  LONG nFlags;
-};
-constexpr LONG PTX_TB_DROPDOWN = 1;
-constexpr LONG PTX_TB_SEPARATOR = 4;
 
 // A named command: the hash of the upper-cased name (cmdhash.h), the name and
 // the window command.
@@ -56,15 +43,6 @@ struct PTX_NAMED_COMMAND {
   UINT nCmdId;
 };
 
-// An entry of the parameter menu: a text (null: a separator), the class, its
-// parameter and whether the view opens it as an object (else the host's
-// dictionary window opens it).
-struct PTX_PARAM_MENU_ENTRY {
-  const wchar_t* lpszText;
-  CLSID clsid;
-  com::Variant parameter;
-  bool asObject;
-};
 
 // The user right (a host operation, IPtxInstance slots 12 and 13) that
 // choosing an item of the parameter menu requires. The host product decides
@@ -74,8 +52,6 @@ constexpr LONG PTX_RIGHT_PARAMS_ERP = 3460;       // the ERP edition
 constexpr LONG PTX_RIGHT_PARAMS_PK = 3461;        // the PK kind of host
 constexpr LONG PTX_RIGHT_PARAMS_STANDARD = 3462;  // any other host, or one that does not tell its product
 
-constexpr UINT ID_PTX_PARAM_FIRST = 13408;  // 0x3460
-constexpr UINT ID_PTX_PARAM_LAST = 13423;
 constexpr UINT PTX_PARAM_MAX = 16;
 inline constexpr wchar_t kParamMenuText[] = L"Parametr&y i słowniki";
 inline constexpr wchar_t kTitleReadError[] = L"błąd w odczycie tytułu modułu";
@@ -109,7 +85,8 @@ class CComPtxService
     : public com::Object<IPtxService, IPtxServiceView, IPtxText, IPtxRefresh, IPtxServiceCtx, IErpService,
                          IErpQueryNotImplemented, IErpViewInfo, IQVAListSupport, IPersist,
                          com::SupportErrorInfo<IPtxService, IPtxServiceView, IErpService, IPtxRefresh>>,
-      public ox2::AutomationPart {
+      public ox2::AutomationPart,
+      public CPtxViewOwner {
  public:
   // The two values of the service descriptor, used by the base alone.
   CComPtxService(LONG descriptor1 = 0, LONG descriptor2 = 0);
@@ -177,7 +154,7 @@ class CComPtxService
   com::ComPtr<db::Connection> GetConnection() const;
   com::ComPtr<db::Connection> GetConnectionSelect() const;
   // Parameter menu entries with their commands (after the window was made).
-  const std::vector<PTX_PARAM_MENU_ENTRY>& ParameterEntries() const { return params_; }
+  const std::vector<PTX_PARAM_MENU_ENTRY>& ParameterEntries() const override { return params_; }
 
   // Hooks of the derived services.
   virtual std::unique_ptr<CPtxServiceView> CreateViewObject(IUnknown* site, IUnknown* instance) = 0;
@@ -194,7 +171,7 @@ class CComPtxService
   // The right an item of the parameter menu requires (0: none): by default
   // the one of the host instance's product (IHostProduct: ERP edition, else
   // PK, else standard). A failure to read the product is raised.
-  virtual LONG GetParameterRight();
+  LONG GetParameterRight() override;
   // A check of the derived service before the window is made (after the base's).
   virtual HRESULT CheckAccess() { return S_OK; }
   // Replays the queued notifications (hook 19).

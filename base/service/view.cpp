@@ -205,9 +205,9 @@ void CPtxServiceView::CollectCommands(std::vector<UINT>* commands) {
 }
 
 BOOL CPtxServiceView::OnCmdMsg(ui::CmdMsg& msg) {
-  if (msg.id >= ID_PTX_PARAM_FIRST && msg.id <= ID_PTX_PARAM_LAST && service_) {
+  if (msg.id >= ID_PTX_PARAM_FIRST && msg.id <= ID_PTX_PARAM_LAST && owner_) {
     const size_t n = msg.id - ID_PTX_PARAM_FIRST;
-    if (n < service_->ParameterEntries().size()) {
+    if (n < owner_->ParameterEntries().size()) {
       if (msg.probe) return TRUE;
       if (msg.code == CN_UPDATE_COMMAND_UI) {
         if (msg.cmdUI) msg.cmdUI->Enable(TRUE);
@@ -237,11 +237,11 @@ BOOL CPtxServiceView::OnCmdMsg(ui::CmdMsg& msg) {
 }
 
 HRESULT CPtxServiceView::OnParameterCommand(UINT command) {
-  const PTX_PARAM_MENU_ENTRY& e = service_->ParameterEntries().at(command - ID_PTX_PARAM_FIRST);
+  const PTX_PARAM_MENU_ENTRY& e = owner_->ParameterEntries().at(command - ID_PTX_PARAM_FIRST);
   bool refused = false;
   HRESULT hr = com::guard([&]() -> HRESULT {
     // The right first; a refusal is told to the user by the host.
-    if (const LONG right = service_->GetParameterRight()) {
+    if (const LONG right = owner_->GetParameterRight()) {
       const HRESULT r = CheckOperationRight(instance_.get(), right, GetSafeHwnd());
       if (FAILED(r)) {
         refused = true;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/service/moduledef.h"
-#include "base/service/service.h"
 #include "host/itf/itf.h"
+#include "platform/com/variant.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/wnd.h"
 
@@ -22,6 +22,7 @@ namespace db {
 class Connection;
 }
 
+class CComPtxService;
 class CPtxTitleWnd;
 class CPtxFilterDlg;
 class CErpGridHelper;
@@ -30,6 +31,44 @@ constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 constexpr UINT ID_PTX_TITLE_PANE = 59393;
 constexpr UINT ID_PTX_FILTER_PANE = 59394;
 constexpr UINT ID_PTX_TOOLBAR = 59392;
+
+// A toolbar button of a service: flag 1 gives it the drop-down of a popup of
+// a menu resource, flag 4 a separator after it.
+struct PTX_TOOLBAR_BUTTON {
+  UINT nCmdId;
+  LONG nImage;          // picture number in the host skin: "skin://#%d"
+  UINT nMenuId;         // menu resource of the drop-down
+  LONG nSubMenu;        // popup of that menu
+  const wchar_t* lpszText;
+  LONG nFlags;
+};
+constexpr LONG PTX_TB_DROPDOWN = 1;
+constexpr LONG PTX_TB_SEPARATOR = 4;
+
+// An entry of the parameter menu: a text (null: a separator), the class, its
+// parameter and whether the view opens it as an object (else the host's
+// dictionary window opens it).
+struct PTX_PARAM_MENU_ENTRY {
+  const wchar_t* lpszText;
+  CLSID clsid;
+  com::Variant parameter;
+  bool asObject;
+};
+
+constexpr UINT ID_PTX_PARAM_FIRST = 13408;  // 0x3460
+constexpr UINT ID_PTX_PARAM_LAST = 13423;
+
+// What a list window asks of the service that made it: the entries of its
+// parameter menu (commands ID_PTX_PARAM_FIRST on) and the right that choosing
+// one requires (0: none). The service is its window's owner.
+class CPtxViewOwner {
+ public:
+  virtual const std::vector<PTX_PARAM_MENU_ENTRY>& ParameterEntries() const = 0;
+  virtual LONG GetParameterRight() = 0;
+
+ protected:
+  ~CPtxViewOwner() = default;
+};
 
 // A host site offering this has its own title bar: the list window makes no
 // title window.
@@ -93,6 +132,8 @@ class CPtxServiceView : public ui::CWnd {
   void UpdateRowInfo();
 
   CComPtxService* GetService() const { return service_; }
+  // The owner the parameter menu asks (the service sets itself).
+  void SetOwner(CPtxViewOwner* owner) { owner_ = owner; }
   IUnknown* GetSite() const { return site_.get(); }
   IUnknown* GetInstanceUnknown() const { return instance_.get(); }
   com::ComPtr<IPtxInstance> GetInstance() const;
@@ -130,6 +171,7 @@ class CPtxServiceView : public ui::CWnd {
   void MakeToolBar();
 
   CComPtxService* service_;
+  CPtxViewOwner* owner_ = nullptr;
   com::ComPtr<IUnknown> site_;
   com::ComPtr<IUnknown> instance_;
   com::ComPtr<IUnknown> windowObject_;

@@ -24,7 +24,7 @@
 
 namespace host::dictionaries {
 
-inline constexpr CLSID CLSID_HostDictionaryWindowStandIn = make_guid("{26DE5043-4284-43D7-A846-36E0858B49E6}");
+inline constexpr CLSID CLSID_HostDictionaryWindowStandIn = ::CLSID_HostDictionaryWindow;
 inline constexpr UINT kDictionaryRows = 2001, kDictionaryAdd = 2002, kDictionaryEdit = 2003, kDictionaryDelete = 2004;
 inline constexpr LONG kCategoryDictionary = 1003;
 inline constexpr LONG kBillTextDictionary = 1038;

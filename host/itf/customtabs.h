@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/itf/item.h"
+#include "host/itf/service.h"
 #include "platform/com/slots.h"
 
 // The definition object: IPtxItem (SetLoadOption 1, then Load with the
@@ -198,7 +199,7 @@ inline constexpr IID IID_IFactoryObjectSubtypeHost = iid_of<IFactoryObjectSubtyp
 
 // The host's dictionary service: the dictionaries of dictionary fields
 // (fop_SlownikId) and the class of their entries.
-inline constexpr CLSID CLSID_DictionaryService = make_guid("{26DE5043-4284-43D7-A846-36E0858B49E6}");
+inline constexpr CLSID CLSID_DictionaryService = CLSID_HostDictionaryWindow;
 
 struct IDictionaryService : IUnknown {
   // 3: opens the dictionary (E_INVALIDARG for one the host does not have).

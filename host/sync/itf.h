@@ -3,6 +3,7 @@
 // document factory, which makes a new document of a kind and subtype.
 #pragma once
 
+#include "host/itf/cashregister.h"
 #include "host/itf/itf.h"
 #include "platform/com/slots.h"
 
@@ -13,7 +14,7 @@ inline constexpr CLSID CLSID_Towar = make_guid("{AD66D8EE-0C6B-415D-B912-C59CCE3
 inline constexpr CLSID CLSID_Uzytkownik = make_guid("{2763B40D-1D66-4438-9C1E-CDA13FA5FC88}");     // -139
 inline constexpr CLSID CLSID_Magazyn = make_guid("{8A4F8527-681C-4BC7-8A57-A91C8E7FE706}");        // -150
 inline constexpr CLSID CLSID_StawkaVat = make_guid("{CEA4B0BF-D8AA-4438-BFE4-7CB7202AD066}");      // -166
-inline constexpr CLSID CLSID_Kasa = make_guid("{307C7B54-C021-4FF2-BCE8-AC3A2B0AC7DE}");           // -186
+inline constexpr CLSID CLSID_Kasa = ::CLSID_HostCashRegister;  // -186
 inline constexpr CLSID CLSID_DocumentFactory = make_guid("{ED263E0C-9380-450C-9FB7-2BDEAD66E388}");
 
 }  // namespace host::sync

@@ -8,12 +8,13 @@
 #include <string>
 
 #include "host/itf/itf.h"
+#include "host/itf/parameters.h"
 
 namespace host::tags {
 
 inline constexpr CLSID CLSID_HostContactPerson = make_guid("{EA6A45CD-4ADB-4830-9C74-2FDDE16DFEDE}");
 inline constexpr CLSID CLSID_HostUser = make_guid("{6DF2AC9D-32A7-43B4-B155-E7948805F29A}");
-inline constexpr CLSID CLSID_HostPartyInstitution = make_guid("{0115BE63-1084-439A-9938-A31DF11D8B70}");
+inline constexpr CLSID CLSID_HostPartyInstitution = ::CLSID_HostInstitution;
 inline constexpr CLSID CLSID_HostPartner = make_guid("{271371D7-CED6-4753-9BFE-88DF72C07CDA}");
 inline constexpr CLSID CLSID_HostCrmTask = make_guid("{20F3232C-41CC-483B-B32E-F8CE2F57B5D2}");
 inline constexpr CLSID CLSID_HostTransaction = make_guid("{8DE48452-3F11-4E22-B99E-E76CFF957500}");

@@ -8,18 +8,20 @@
 
 #include <vector>
 
+#include "host/itf/customtabs.h"
 #include "host/itf/itf.h"
+#include "host/payroll/itf.h"
 #include "platform/com/slots.h"
 
 namespace host::tags {
 
-inline constexpr CLSID CLSID_HostContractorList = make_guid("{47E2106B-CD47-4652-B96E-BB74CF084632}");
+inline constexpr CLSID CLSID_HostContractorList = ::CLSID_HostContractorSearch;
 inline constexpr CLSID CLSID_HostInstitutionList = make_guid("{249AFD61-1822-4E5E-AE13-5B8DB2CDD0A9}");
 inline constexpr CLSID CLSID_HostPartnerList = make_guid("{27D5EB94-733D-455C-B180-D93D4EE9CD1F}");
 inline constexpr CLSID CLSID_HostAddressEntryList = make_guid("{C9EF05D0-838D-464B-ADD4-A44ABAA50747}");
 inline constexpr CLSID CLSID_HostAddressFilter = make_guid("{FBCA7713-AC8B-4F25-9C84-68B5FECEBC2D}");
 inline constexpr CLSID CLSID_HostContractorInformator = make_guid("{C408CFC6-789F-497E-8C2F-EFD707B15B04}");
-inline constexpr CLSID CLSID_HostEmployeeInformator = make_guid("{AE489E30-5318-4BC0-BA0C-A47EEABB89A8}");
+inline constexpr CLSID CLSID_HostEmployeeInformator = ::CLSID_HostEmployeeInformer;
 inline constexpr CLSID CLSID_HostPhoneEditor = make_guid("{7A25AE6A-54BA-466A-A94D-57C7E097B47D}");
 
 // The phone editor's dialog: the number, whether it takes SMS, OK.

@@ -118,7 +118,6 @@ PAVENTO_IID(ICloudStorageClient, "{C76580B8-1321-4D8A-9653-3226147D8765}");
 
 namespace nimbex {
 inline constexpr CLSID CLSID_CoCloudStorageClient = make_guid("{AB28F4F4-5FD3-492A-96EC-468BC684BC1C}");
-inline constexpr CLSID CLSID_CoSMSService = make_guid("{014930ED-42D9-4FD2-ADF3-E930F82E9B9B}");
 inline constexpr CLSID CLSID_CoClientAccountConnector = make_guid("{829D8169-5810-47E0-B487-C91B01E104EA}");
 inline constexpr CLSID CLSID_ClientAccountCreator = make_guid("{09C1F47F-9C84-4041-8E5A-4C9B1855612E}");
 }  // namespace nimbex

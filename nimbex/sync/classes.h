@@ -8,12 +8,13 @@
 #include <span>
 
 #include "host/itf/constants.h"
+#include "host/sms/itf.h"
 #include "platform/com/module.h"
 
 namespace nimbex {
 
 inline constexpr GUID APPID_Nimbex = make_guid("{FF081124-2581-4c79-9347-2748F94B07FD}");
-inline constexpr GUID LIBID_NimbexLib = make_guid("{7FB8B6E1-A1DE-4DBB-B8A3-CCA03FC514B0}");
+inline constexpr GUID LIBID_NimbexLib = ::sms::LIBID_Nimbex;
 inline constexpr CLSID CLSID_CoCreateClientAccount = make_guid("{2AF73679-89B7-4FD1-B43F-CF72278233B1}");
 inline constexpr CLSID CLSID_CoSMSStatusCmd = make_guid("{2FF35274-9BC4-4C80-A893-C84DB74FE116}");
 

@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "host/itf/instance.h"
 #include "payroll/bank/bank_testing.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/dlg_period.h"
-
-struct IEditableCombos : IUnknown {
- protected:
-  ~IEditableCombos() = default;
-};
-PAVENTO_IID(IEditableCombos, "{ED22CEFF-C8F2-4714-9AB0-21B8BC1A397A}");
 
 namespace payroll::bank {
 namespace {
@@ -20,7 +15,12 @@ using ::ui::CDialog;
 using ::ui::testing::ScriptedUser;
 using com::Variant;
 
-class EditableHost final : public com::Object<IEditableCombos> {};
+// A host instance that answers the interface whose presence picks the
+// editable combos.
+class EditableHost final : public com::Object<IHostRightsBypass> {
+ public:
+  HRESULT CreateWindowObject(REFCLSID, IUnknown**) override { return E_NOTIMPL; }
+};
 
 CDopisywanieOperBankDlg& Bank(CDialog& d) { return dynamic_cast<CDopisywanieOperBankDlg&>(d); }
 

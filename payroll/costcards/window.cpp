@@ -1,6 +1,7 @@
 #include "payroll/costcards/window.h"
 
 #include "host/itf/instance.h"
+#include "host/payroll/itf.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
@@ -21,9 +22,9 @@ namespace {
 // The host instance's interface whose presence lets an order be typed.
 constexpr IID IID_HostOrdersTyped = iid_of<IHostRightsBypass>();
 // The employee search and the host's employee classes of the selection edit.
-constexpr CLSID CLSID_EmployeeSearch = make_guid("{90106696-C275-4332-A8A5-243CE86EA5BB}");
-constexpr CLSID CLSID_EmployeeClass = make_guid("{2481C238-368A-4D5A-82A7-224E72EFC341}");
-constexpr CLSID CLSID_EmployeeSelectionList = make_guid("{7FAB6188-0E3C-4EC6-A6D4-4D8C4AB23333}");
+constexpr const CLSID& CLSID_EmployeeSearch = CLSID_HostEmployeeSearch;
+constexpr const CLSID& CLSID_EmployeeClass = CLSID_HostEmployee;
+constexpr const CLSID& CLSID_EmployeeSelectionList = CLSID_HostEmployeeSelection;
 constexpr LONG kEmployeeSearchKind = 20;
 
 constexpr DWORD kDropDownList = 0x200243, kDropDown = 0x200242;

@@ -34,8 +34,9 @@ namespace payroll::payouts {
 
 inline constexpr CLSID CLSID_CoWyplatyPQVSvc = make_guid("{B40C7B5F-6F5A-4AF2-AF5B-218FC5DE307E}");
 inline constexpr CLSID CLSID_QVAModulWyplaty = make_guid("{9BF34A0F-73CC-4BD7-904E-FF413BE0AFB2}");
-// The host's general notification class, whose notifications refresh the list.
-inline constexpr CLSID CLSID_HostGeneralNotification = make_guid("{D8B94573-254E-4AD9-9371-FE040FD3C5B2}");
+// The host's general notification class, whose notifications refresh the list;
+// the host gives it the id of its context switch.
+inline constexpr CLSID CLSID_HostGeneralNotification = iid_of<IHostContextSwitch>();
 
 namespace ids {
 // Bank entry.

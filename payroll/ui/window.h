@@ -18,6 +18,7 @@
 
 #include "base/object/custom.h"
 #include "host/itf/instance.h"
+#include "host/itf/parameters.h"
 #include "base/service/propsheet.h"
 #include "payroll/components/skladnik.h"
 #include "payroll/ui/defpage.h"
@@ -71,7 +72,6 @@ inline constexpr LONG kOpOvertimeBonus = 43, kOpSalaryCertificate = 89, kOpTaxEx
 inline constexpr LONG kOpMinimumWage = 161, kOpGus = 198;
 
 // The host classes the window creates by class id.
-inline constexpr CLSID CLSID_HostInstitution = make_guid("{0115BE63-1084-439A-9938-A31DF11D8B70}");
 inline constexpr CLSID CLSID_HostCostCentre = make_guid("{674A141C-E412-4365-BA90-A4FAD14B463E}");
 inline constexpr CLSID CLSID_HostCostCoefficients = make_guid("{00E5BB3E-9080-4DC1-9A89-A56C09B167DE}");
 

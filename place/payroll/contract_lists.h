@@ -36,6 +36,7 @@
 #include "base/service/gridview.h"
 #include "base/service/service.h"
 #include "base/service/titlewnd.h"
+#include "host/payroll/itf.h"
 #include "platform/com/ptr.h"
 
 namespace db {
@@ -48,7 +49,7 @@ namespace vedor::payroll {
 inline constexpr CLSID CLSID_HostEmployeeChanges = make_guid("{4944BBE0-27E3-4376-8763-2D77F20B450E}");
 // The host's dictionaries the parameter tables name (kept as the tables' data).
 inline constexpr CLSID CLSID_HostCivilTextsDictionary = make_guid("{E4EE112D-DE31-4EF0-920B-9F03CDBE5400}");
-inline constexpr CLSID CLSID_HostComponentTemplatesDictionary = make_guid("{EB2C247D-195E-4276-8666-3BCCFB267ED3}");
+inline constexpr CLSID CLSID_HostComponentTemplatesDictionary = ::CLSID_HostPayTemplate;
 inline constexpr CLSID CLSID_HostEmploymentTextsDictionary = make_guid("{899C1A32-54F5-41A8-A404-6A97E0EDB1C8}");
 
 namespace contract_lists {

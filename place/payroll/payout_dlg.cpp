@@ -8,6 +8,7 @@
 #include "host/itf/lookup.h"
 #include "place/payroll/grid.h"
 #include "place/payroll/payout.h"
+#include "place/vedor_ids.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/com/object.h"
@@ -27,8 +28,8 @@ using ui::Kind;
 
 namespace {
 
-// {0E85FBAB-CEE2-4121-AECC-96D061EF5A1C}: the pay-component template selection list.
-constexpr CLSID kTemplateLookup = make_guid("{0E85FBAB-CEE2-4121-AECC-96D061EF5A1C}");
+// The pay-component template selection list.
+constexpr const CLSID& kTemplateLookup = CLSID_CoWzSklPlacLookup;
 
 const PayoutPageField kGross[] = {
     {16755, L"&Podstawa:", L"wyp_BrPodstawa", 2},

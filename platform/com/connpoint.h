@@ -23,10 +23,10 @@ struct IConnectionPointContainer : IUnknown {
   ~IConnectionPointContainer() = default;
 };
 
-inline constexpr IID IID_IConnectionPointContainer = make_guid("{B196B284-BAB4-101A-B69C-00AA00341D07}");
-inline constexpr IID IID_IConnectionPoint = make_guid("{B196B286-BAB4-101A-B69C-00AA00341D07}");
 PAVENTO_IID(IConnectionPointContainer, "{B196B284-BAB4-101A-B69C-00AA00341D07}");
 PAVENTO_IID(IConnectionPoint, "{B196B286-BAB4-101A-B69C-00AA00341D07}");
+inline constexpr IID IID_IConnectionPointContainer = iid_of<IConnectionPointContainer>();
+inline constexpr IID IID_IConnectionPoint = iid_of<IConnectionPoint>();
 
 constexpr HRESULT CONNECT_E_NOCONNECTION = PAVENTO_HR(0x80040200);
 constexpr HRESULT CONNECT_E_CANNOTCONNECT = PAVENTO_HR(0x80040202);

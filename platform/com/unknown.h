@@ -102,18 +102,6 @@ struct IPersist : IUnknown {
   ~IPersist() = default;
 };
 
-// Interface ids: declared once, so that __uuidof-like lookup works through iid_of<T>.
-inline constexpr IID IID_IUnknown = make_guid("{00000000-0000-0000-C000-000000000046}");
-inline constexpr IID IID_IClassFactory = make_guid("{00000001-0000-0000-C000-000000000046}");
-inline constexpr IID IID_IDispatch = make_guid("{00020400-0000-0000-C000-000000000046}");
-inline constexpr IID IID_IEnumVARIANT = make_guid("{00020404-0000-0000-C000-000000000046}");
-inline constexpr IID IID_ISupportErrorInfo = make_guid("{DF0B3D60-548F-101B-8E65-08002B2BD119}");
-inline constexpr IID IID_IErrorInfo = make_guid("{1CF2B120-547D-101B-8E65-08002B2BD119}");
-inline constexpr IID IID_ICreateErrorInfo = make_guid("{22F03340-547D-101B-8E65-08002B2BD119}");
-inline constexpr IID IID_ISequentialStream = make_guid("{0C733A30-2A1C-11CE-ADE5-00AA0044773D}");
-inline constexpr IID IID_IStream = make_guid("{0000000C-0000-0000-C000-000000000046}");
-inline constexpr IID IID_IPersist = make_guid("{0000010C-0000-0000-C000-000000000046}");
-
 // iid_of<T>(): the IID of an interface type. An interface declares it with
 // PAVENTO_IID(Interface, "{...}") after its definition.
 template <class T> struct iid_traits;
@@ -133,3 +121,15 @@ PAVENTO_IID(ICreateErrorInfo, "{22F03340-547D-101B-8E65-08002B2BD119}");
 PAVENTO_IID(ISequentialStream, "{0C733A30-2A1C-11CE-ADE5-00AA0044773D}");
 PAVENTO_IID(IStream, "{0000000C-0000-0000-C000-000000000046}");
 PAVENTO_IID(IPersist, "{0000010C-0000-0000-C000-000000000046}");
+
+// Their IID_ names, from the one declaration above.
+inline constexpr IID IID_IUnknown = iid_of<IUnknown>();
+inline constexpr IID IID_IClassFactory = iid_of<IClassFactory>();
+inline constexpr IID IID_IDispatch = iid_of<IDispatch>();
+inline constexpr IID IID_IEnumVARIANT = iid_of<IEnumVARIANT>();
+inline constexpr IID IID_ISupportErrorInfo = iid_of<ISupportErrorInfo>();
+inline constexpr IID IID_IErrorInfo = iid_of<IErrorInfo>();
+inline constexpr IID IID_ICreateErrorInfo = iid_of<ICreateErrorInfo>();
+inline constexpr IID IID_ISequentialStream = iid_of<ISequentialStream>();
+inline constexpr IID IID_IStream = iid_of<IStream>();
+inline constexpr IID IID_IPersist = iid_of<IPersist>();

@@ -1,6 +1,7 @@
 #include "nimbex/sms/editor/recipients.h"
 
 #include "base/object/rights.h"
+#include "host/itf/customtabs.h"
 #include "host/itf/lookup.h"
 #include "host/payroll/itf.h"
 #include "host/sync/itf.h"
@@ -33,10 +34,10 @@ struct KindInfo {
 
 const KindInfo kKinds[] = {
     {1, L"Kontrahent", 7004, L"&Dodaj i wstaw kontrahenta", host::tags::CLSID_HostContractorList,
-     host::sync::CLSID_Kontrahent, make_guid("{81EF9A4E-FB68-4712-8D02-47A81AB88559}"),
+     host::sync::CLSID_Kontrahent, CLSID_HostContractorLookup,
      L"Nie wybrano kontrahenta.\nNależy najpierw wybrać kontrahenta"},
     {2, L"Pracownik", 10017, L"Dodaj i wstaw pracownika", CLSID_HostEmployeeSearch, CLSID_HostEmployee,
-     make_guid("{7FAB6188-0E3C-4EC6-A6D4-4D8C4AB23333}"), L"Nie wybrano pracownika.\nNależy najpierw wybrać pracownika"},
+     CLSID_HostEmployeeSelection, L"Nie wybrano pracownika.\nNależy najpierw wybrać pracownika"},
     {3, L"Instytucja", 10016, L"Dodaj i wstaw instytucję", host::tags::CLSID_HostInstitutionList,
      host::tags::CLSID_HostPartyInstitution, make_guid("{EC5BB18A-3988-4A03-8C09-C4F5A95CAECF}"),
      L"Nie wybrano instytucji.\nNależy najpierw wybrać instytucję"},

@@ -7,6 +7,7 @@
 #include "base/object/sqlhelpers.h"
 #include "host/itf/instance.h"
 #include "host/sync/itf.h"
+#include "host/payroll/itf.h"
 #include "host/tags/itf.h"
 #include "nimbex/sms/templates/htmltext.h"
 #include "nimbex/sms/templates/tagvalues.h"
@@ -89,8 +90,7 @@ namespace {
 
 constexpr CLSID kPartyClasses[] = {
     host::sync::CLSID_Kontrahent, host::tags::CLSID_HostContactPerson, host::tags::CLSID_HostUser,
-    host::tags::CLSID_HostPartyInstitution, host::tags::CLSID_HostPartner,
-    make_guid("{2481C238-368A-4D5A-82A7-224E72EFC341}")};  // employee
+    host::tags::CLSID_HostPartyInstitution, host::tags::CLSID_HostPartner, CLSID_HostEmployee};
 
 const CLSID* party_class(LONG type) {
   switch (type) {

@@ -1,4 +1,4 @@
-#include "base/customtabs/gridbase.h"
+#include "base/service/gridbase.h"
 
 #include "base/object/connection.h"
 #include "platform/com/error.h"
