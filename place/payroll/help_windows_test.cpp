@@ -17,6 +17,7 @@
 #include "platform/com/error.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/flex.h"
 #include "platform/ui/shell.h"
 #include "platform/ui/testing.h"
 #include "varimo/dialog.h"
@@ -125,18 +126,15 @@ TEST_F(WindowHelp, PomocAndF1AskForTheWindowsTopic) {
 
 // Each window with layout rules, opened as its object or lookup opens it,
 // resized by (+200, +150) and back: every named control moves or grows by
-// its rule and returns to its place.
+// its rule and returns to its place; a smaller size keeps the first one.
 TEST_F(WindowHelp, WindowsFollowTheirLayoutRulesWhenResized) {
   enum How { kGrowX, kMoveX, kMoveXY, kGrowXY };
-  using Resize = std::function<void(ui::CDialog&, int, int)>;
   struct Case {
     const char* window;
     Open open;
-    Resize resize;
     std::vector<std::pair<UINT, How>> rules;
   } cases[] = {
       {"civil-law contract lookup", lookup(CLSID_CoUmowaCPLookup, Variant()),
-       [](ui::CDialog& d, int w, int h) { dynamic_cast<CUmowaCPLookupDlg&>(d).Resize(w, h); },
        {{IDC_UMOWYCP_DAY_LABEL, kMoveX},
         {IDC_UMOWYCP_DAY, kMoveX},
         {IDC_UMOWYCP_SHOW, kMoveX},
@@ -145,10 +143,8 @@ TEST_F(WindowHelp, WindowsFollowTheirLayoutRulesWhenResized) {
         {IDCANCEL, kMoveXY},
         {ID_HELP, kMoveXY}}},
       {"payroll list lookup", lookup(CLSID_CoListaPlacLookup, Variant()),
-       [](ui::CDialog& d, int w, int h) { dynamic_cast<CListaPlacLookupDlg&>(d).Resize(w, h); },
        {{IDC_LISTY_GRID, kGrowXY}, {IDC_LISTY_DATE, kMoveX}, {IDOK, kMoveXY}, {IDCANCEL, kMoveXY}, {ID_HELP, kMoveXY}}},
       {"ZUS transfer dates of bills", zus_dates(),
-       [](ui::CDialog& d, int w, int h) { dynamic_cast<CDataZusRaDlg&>(d).Resize(w, h); },
        {{CDataZusRaDlg::kMonths, kGrowX},
         {CDataZusRaDlg::kGrid, kGrowXY},
         {CDataZusRaDlg::kSetDate, kMoveXY},
@@ -156,7 +152,6 @@ TEST_F(WindowHelp, WindowsFollowTheirLayoutRulesWhenResized) {
         {IDCANCEL, kMoveXY},
         {ID_HELP, kMoveXY}}},
       {"employment contract", item(CLSID_CoUmowaOPrace, 10),
-       [](ui::CDialog& d, int w, int h) { dynamic_cast<CUmowaPracDlg&>(d).Resize(w, h); },
        {{AFX_IDC_TAB_CONTROL, kGrowXY}, {IDOK, kMoveXY}, {IDCANCEL, kMoveXY}, {ID_HELP, kMoveXY}}},
   };
   for (const Case& c : cases) {
@@ -173,7 +168,7 @@ TEST_F(WindowHelp, WindowsFollowTheirLayoutRulesWhenResized) {
           };
           std::vector<RECT> before;
           for (auto [id, how] : c.rules) before.push_back(rect(id));
-          c.resize(d, w + 200, h + 150);
+          ui::ResizeWindow(d, w + 200, h + 150);
           for (size_t i = 0; i < c.rules.size(); ++i) {
             const auto [id, how] = c.rules[i];
             const RECT a = before[i], b = rect(id);
@@ -184,11 +179,19 @@ TEST_F(WindowHelp, WindowsFollowTheirLayoutRulesWhenResized) {
             EXPECT_EQ(b.right - a.right, how == kGrowXY || how == kGrowX ? 200 : dx);
             EXPECT_EQ(b.bottom - a.bottom, how == kGrowXY ? 150 : dy);
           }
-          c.resize(d, w, h);
-          for (size_t i = 0; i < c.rules.size(); ++i) {
-            const RECT a = before[i], b = rect(c.rules[i].first);
-            EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
-                << c.rules[i].first;
+          // Back, then below the window's first size: it keeps that size
+          // and every control its first place.
+          for (auto [width, height] : {std::pair{w, h}, std::pair{w - 120, h - 90}}) {
+            ui::ResizeWindow(d, width, height);
+            RECT now{};
+            d.GetClientRect(&now);
+            EXPECT_EQ(now.right - now.left, w);
+            EXPECT_EQ(now.bottom - now.top, h);
+            for (size_t i = 0; i < c.rules.size(); ++i) {
+              const RECT a = before[i], b = rect(c.rules[i].first);
+              EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
+                  << c.rules[i].first;
+            }
           }
         })
         .Cancel();
