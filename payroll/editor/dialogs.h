@@ -94,6 +94,7 @@ class CWyplata2Dlg_WartoscSkladnika : public CPtxDialog {
   static constexpr LONG kKeep = 0, kFollow = 2;
 
   CWyplata2Dlg_WartoscSkladnika(payout::CCoWyplataPQV& payout, LONG dataSet, LONG rowId, ::ui::CWnd* owner);
+  const wchar_t* GetHelpTopic() const override { return L"G_Okno_popraw_wyplate"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 
@@ -115,6 +116,7 @@ class CWyplataOkraglaParamDlg : public CPtxDialog {
   static constexpr UINT kDialog = 30110, kAmount = 2011, kComponent = 2003, kBand = 2023;
 
   CWyplataOkraglaParamDlg(payout::CCoWyplataPQV& payout, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"G_Okno_popraw_wyplate"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 
@@ -133,6 +135,7 @@ class CWyplataOpisDlg : public CPtxDialog {
   static constexpr int kCaretAt = 1000;
 
   CWyplataOpisDlg(IUnknown* host, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"G_Okno_Komentarz"; }
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;

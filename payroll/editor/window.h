@@ -267,6 +267,7 @@ class CWyplata2_KwotyDoChorUrlDlg : public CPtxObjectDlg, public SickHolidayCont
  public:
   static constexpr UINT kDialog = 30111, kBand = 2023;
   CWyplata2_KwotyDoChorUrlDlg(payout::CCoWyplataPQV& payout, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"G_Okno_Kwoty_do_chorobowego_urlopowego"; }
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
@@ -326,6 +327,7 @@ class CWyplata2Dlg : public CPtxObjectPropertyDlg {
 
   CWyplata2Dlg(payout::CCoWyplataPQV& payout, ::ui::CWnd* parent);
   ~CWyplata2Dlg() override;
+  const wchar_t* GetHelpTopic() const override { return L"G_Okno_popraw_wyplate"; }
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
 
