@@ -98,4 +98,23 @@ inline void ExpectHelpOfWindow(ScratchHelp& help, const HelpCase& c) {
   std::filesystem::remove(page);
 }
 
+// A list window (no dialog runs): F1 in it tells that the topic has no page;
+// with the page in the help folder, F1 opens exactly that page.
+inline void ExpectHelpOfListWindow(ScratchHelp& help, const char* window, ui::CWnd& wnd, const std::wstring& topic) {
+  SCOPED_TRACE(window);
+  {
+    ui::testing::ScriptedUser user;
+    user.Answer(IDOK, L"Brak pomocy: " + topic);
+    wnd.SendMessage(WM_KEYDOWN, VK_F1, 0);
+  }
+  EXPECT_TRUE(ui::ShellOpenedAddresses().empty());
+  const auto page = help.AddPage(topic);
+  wnd.SendMessage(WM_KEYDOWN, VK_F1, 0);
+  const auto opened = ui::ShellOpenedAddresses();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(opened[0]), page);
+  ui::ClearShellOpenedAddresses();
+  std::filesystem::remove(page);
+}
+
 }  // namespace host::testing
