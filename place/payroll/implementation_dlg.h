@@ -33,6 +33,7 @@ HRESULT EditEmployeeOpeningBalances(IUnknown* instance, const VARIANT& rowId);
 class CDaneWdrozenioweDlg : public CPtxDialog {
  public:
   CDaneWdrozenioweDlg(IUnknown* instance, ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Dane_wdrozeniowe"; }
   BOOL OnInitDialog() override;
   CBaseCnt& Container() { return cnt_; }
   void FillMonthText();
@@ -47,6 +48,7 @@ class CDaneWdrozenioweDlg : public CPtxDialog {
 class CDaneWdrozenioweDPWDlg : public CPtxDialog {
  public:
   CDaneWdrozenioweDPWDlg(IUnknown* instance, ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Miesiac_pierwszej_wyplaty"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
   // The questions and the store; FALSE keeps the window open.
@@ -60,6 +62,7 @@ class CDaneWdrozenioweDPWDlg : public CPtxDialog {
 class CDaneWdrozeniowePracownikaDlg : public CPtxObjectDlg {
  public:
   CDaneWdrozeniowePracownikaDlg(IUnknown* object, ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Dane_wdrozeniowe_pracownika"; }
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
