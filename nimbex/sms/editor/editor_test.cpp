@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "host/help_testing.h"
 #include "host/itf/constants.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
@@ -189,6 +190,37 @@ class SmsEditorTest : public testing::SmsGatewayTest {
 
 // The suites run as tests of their own: the window opened from the lists,
 // its text, and its recipients.
+// The message window, as its object opens it, and every SMS list window
+// and the template selection list, as the module opens them, ask the help
+// for their topics.
+TEST_F(SmsEditorTest, TheMessageWindowTheListsAndTheTemplateListAskHelpForTheirTopics) {
+  host::testing::ScratchHelp help;
+  auto message = [this] {
+    Msg m;
+    ASSERT_EQ(m.item()->New(factory(), Variant()), S_OK);
+    ComPtr<IPtxItemView> view;
+    ASSERT_EQ(m.item()->QueryInterface(IID_IPtxItemView, view.put_void()), S_OK);
+    ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+    view->OpenView(nullptr, instance.get());
+  };
+  auto templates = [] {
+    ComPtr<IPtxLookup> lookup;
+    ASSERT_EQ(CoCreateInstance(CLSID_CoSMSTemplateLookup, nullptr, CLSCTX_ALL, IID_IPtxLookup, lookup.put_void()),
+              S_OK);
+    ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+    ASSERT_EQ(lookup->Init(instance.get(), Variant(int32_t{1})), S_OK);
+    lookup.query<IPtxView>()->ShowModal(nullptr, instance.get());
+  };
+  const host::testing::HelpCase cases[] = {
+      {"message window", message, L"Wiadomosc_SMS"},
+      {"template selection list", templates, L"Szablon_wiadomosci_SMS", {}, {}, static_cast<UINT>(IDHELP)},
+  };
+  for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
+  for (const CLSID* list : {&CLSID_CoSMSDraftsSvc, &CLSID_CoSMSOutboxSvc, &CLSID_CoSMSSentSvc, &CLSID_CoSMSTemplatesSvc})
+    host::testing::ExpectHelpOfListWindow(help, "SMS list", open_list(*list), sms_list::kHelpTopic);
+  close_list();
+}
+
 class SmsEditorListsTest : public SmsEditorTest {};
 class SmsEditorTextTest : public SmsEditorTest {};
 

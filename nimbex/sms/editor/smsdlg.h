@@ -60,6 +60,7 @@ class CSMSDlg : public CPtxObjectDlg {
  public:
   CSMSDlg(CCoSMS& message, ui::CWnd* parent);
   ~CSMSDlg() override;
+  const wchar_t* GetHelpTopic() const override { return L"Wiadomosc_SMS"; }
 
   BOOL OnInitDialog() override;
   void SubclassControls() override;

@@ -39,6 +39,7 @@ class CCoSMSTemplateLookup;
 class CSMSTemplateLookupDlg : public CPtxLookupDlg {
  public:
   CSMSTemplateLookupDlg(CCoSMSTemplateLookup* lookup, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return smslookup::kHelpTopic; }
 
   void SetupGrid() override;
   std::wstring GetExtraCondition() override;

@@ -44,6 +44,7 @@ class CSMSTemplateDlg : public CPtxObjectDlg {
  public:
   CSMSTemplateDlg(CCoSMSTemplate& tpl, ::ui::CWnd* parent);
   ~CSMSTemplateDlg() override;
+  const wchar_t* GetHelpTopic() const override { return L"Szablon_wiadomosci_SMS"; }
 
   BOOL OnInitDialog() override;
   void SubclassControls() override;

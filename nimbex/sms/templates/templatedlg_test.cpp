@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "host/dictionaries/dictionaries.h"
+#include "host/help_testing.h"
 #include "host/tags/objects.h"
 #include "nimbex/account/account_testing.h"
 #include "platform/com/error.h"
@@ -361,6 +362,18 @@ TEST_F(SmsTemplateWindowTest, AnAddedCategoryIsOfferedAndChosen) {
 }
 
 // ---- the selection list
+
+TEST_F(SmsTemplateWindowTest, TheTemplateWindowAsksHelpForItsTopic) {
+  host::testing::ScratchHelp help;
+  host::testing::ExpectHelpOfWindow(help, {"template window",
+                                           [this] {
+                                             auto item = make_template();
+                                             ASSERT_EQ(item->New(factory(), Variant()), S_OK);
+                                             ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+                                             item.query<IPtxItemView>()->OpenView(nullptr, instance.get());
+                                           },
+                                           L"Szablon_wiadomosci_SMS", {}, {}, static_cast<UINT>(IDHELP)});
+}
 
 class SmsTemplateLookupTest : public SmsTemplateWindowTest {
  protected:
