@@ -105,6 +105,7 @@ class CKartaKosztowWynagrodzenCfg {
 class CKartaKosztowWynagrodzenDlg : public CPtxObjectDlg {
  public:
   CKartaKosztowWynagrodzenDlg(CCoKartaKosztowWynagrodzen& card, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Okno_Karta_wynagrodzen"; }
   ~CKartaKosztowWynagrodzenDlg() override;
 
   void SubclassControls() override;
@@ -127,6 +128,7 @@ class CKartaKosztowWynagrodzenParamDlg : public CPtxDialog {
   static constexpr UINT kDialog = 30121, kEmployee = 30001, kMonth = 2045, kYear = 2024, kYearSpin = 2120;
   static constexpr int kMinYear = 1900, kMaxYear = 2100;
   CKartaKosztowWynagrodzenParamDlg(CCoKartaKosztowWynagrodzen& card, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Okno_Karta_wybor"; }
   ~CKartaKosztowWynagrodzenParamDlg() override;
 
   void OnLoadData(CPtxDataExchange& dx) override;

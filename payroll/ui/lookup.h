@@ -41,6 +41,7 @@ class CSkladnikiLookupDlg : public CPtxLookupDlg {
   static constexpr UINT IDC_STRIP = 2282;
 
   CSkladnikiLookupDlg(CCoSkladnikLookup* lookup, ::ui::CWnd* parent, LONG type, LONG kind);
+  const wchar_t* GetHelpTopic() const override { return L"G_Okno_Lista_skladniki_placowe"; }
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void SetupGrid() override;

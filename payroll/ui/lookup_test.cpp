@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+
+#include "host/help_testing.h"
 #include <string>
 #include <vector>
 
@@ -148,4 +150,12 @@ TEST_F(SkladnikLookup, EditAndShowDoNothingWithoutARow) {
 }
 
 }  // namespace
+
+TEST_F(SkladnikLookup, AsksHelpForItsTopic) {
+  ASSERT_EQ(lookup->Init(provider(), Variant(int32_t{7})), S_OK);
+  host::testing::ScratchHelp help;
+  host::testing::ExpectHelpOfWindow(help, {"component selection list", [this] { lookup->ShowModal(nullptr, provider()); },
+                                           L"G_Okno_Lista_skladniki_placowe", {}, {}, CSkladnikiLookupDlg::IDC_HELP});
+}
+
 }  // namespace payroll::ui

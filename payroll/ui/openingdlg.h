@@ -33,6 +33,7 @@ class CDaneWdrozenioweDlg : public CPtxDialog {
   static constexpr UINT kDialog = 16657, kGroup = 2023, kFrom = 2031, kTo = 2032, kChange = 2257, kEdit = 2256,
                         kGrid = 2027, kPanel = 2177;
   CDaneWdrozenioweDlg(IUnknown* instance, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Dane_wdrozeniowe_PQV"; }
   BOOL OnInitDialog() override;
 
   CBaseGrid* Grid() const { return cnt_.GetGrid(); }
@@ -50,6 +51,7 @@ class CDaneWdrozenioweDPWDlg : public CPtxDialog {
  public:
   static constexpr UINT kDialog = 16658, kStartMonth = 2269, kStartYear = 2297, kEndMonth = 2273, kEndYear = 2298;
   CDaneWdrozenioweDPWDlg(IUnknown* instance, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Miesiac_pierwszej_wyplaty"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 
@@ -193,6 +195,7 @@ class CDaneWdrozeniowePracDlg : public CPtxObjectPropertyDlg {
  public:
   static constexpr UINT kDialog = 16662, kPageArea = 2023;
   CDaneWdrozeniowePracDlg(params::CCoDaneWdrozeniowePracownikaPQV& object, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Dane_wdrozeniowe_pracownika_PQV"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   // The contract-start check.
   HRESULT Validate() override;
