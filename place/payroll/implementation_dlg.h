@@ -8,6 +8,7 @@
 #include "base/service/objectdlg.h"
 #include "varimo/dialog.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 namespace vedor::payroll {
 
@@ -33,12 +34,14 @@ HRESULT EditEmployeeOpeningBalances(IUnknown* instance, const VARIANT& rowId);
 class CDaneWdrozenioweDlg : public CPtxDialog {
  public:
   CDaneWdrozenioweDlg(IUnknown* instance, ui::CWnd* parent);
+  void AddFlexConstraints() override;
   const wchar_t* GetHelpTopic() const override { return L"Dane_wdrozeniowe"; }
   BOOL OnInitDialog() override;
   CBaseCnt& Container() { return cnt_; }
   void FillMonthText();
 
  private:
+  ::ui::FlexLayout flex_;
   void OnChange();
   void OnEdit();
   com::ComPtr<IUnknown> instance_;
