@@ -42,6 +42,13 @@ void FlexLayout::Capture(CWnd& window) {
   l.by_window[window_] = this;
 }
 
+void FlexLayout::Retake(CWnd& window) {
+  if (window_ != &window) return;
+  window.GetClientRect(&start_);
+  for (Entry& e : entries_)
+    if (CWnd* c = window.GetDlgItem(e.id)) c->GetWindowRect(&e.rect);
+}
+
 void FlexLayout::Resize(CWnd& window, int width, int height) {
   width = std::max(width, minWidth_);
   height = std::max(height, minHeight_);

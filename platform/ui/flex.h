@@ -23,6 +23,9 @@ class PAVENTO_API FlexLayout {
   void Clear() { entries_.clear(); }
   void Add(UINT id, unsigned how) { entries_.push_back({id, how, {}}); }
   void Capture(CWnd& window);
+  // Takes the controls' places anew at the window's present size (after the
+  // window moved some itself), keeping the minimum; nothing before Capture.
+  void Retake(CWnd& window);
   // The smallest client size a resize gives the window.
   void SetMinSize(int width, int height) { minWidth_ = width, minHeight_ = height; }
   int MinWidth() const { return minWidth_; }

@@ -26,6 +26,7 @@
 #include "platform/com/object.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/driver.h"
+#include "platform/ui/flex_testing.h"
 
 namespace nimbex {
 namespace {
@@ -219,6 +220,35 @@ TEST_F(SmsEditorTest, TheMessageWindowTheListsAndTheTemplateListAskHelpForTheirT
   for (const CLSID* list : {&CLSID_CoSMSDraftsSvc, &CLSID_CoSMSOutboxSvc, &CLSID_CoSMSSentSvc, &CLSID_CoSMSTemplatesSvc})
     host::testing::ExpectHelpOfListWindow(help, "SMS list", open_list(*list), sms_list::kHelpTopic);
   close_list();
+}
+
+// The message window, as its object opens it, follows its layout rules when
+// resized, with the autotext panel shown and hidden.
+TEST_F(SmsEditorTest, TheMessageWindowFollowsItsLayoutRules) {
+  namespace d = smsdlg;
+  constexpr unsigned kCorner = ui::kFlexMoveX | ui::kFlexMoveY, kDown = ui::kFlexMoveY,
+                     kWideDown = ui::kFlexGrowX | ui::kFlexMoveY;
+  const std::vector<ui::testing::LayoutRule> rules = {
+      {IDOK, kCorner},          {IDCANCEL, kCorner},         {ID_HELP, kCorner},
+      {d::kSend, kCorner},      {d::kCounter, kCorner},      {d::kRecipient, ui::kFlexGrowX},
+      {d::kNumberLabel, ui::kFlexMoveX}, {d::kPhone, ui::kFlexMoveX}, {d::kAddPhone, ui::kFlexMoveX},
+      {d::kAutotexts, ui::kFlexGrowY}, {d::kTree, ui::kFlexGrowY}, {d::kText, ui::kFlexGrowX | ui::kFlexGrowY},
+      {d::kFromTemplate, kDown}, {d::kFlash, kDown},          {d::kDiacritics, kDown},
+      {d::kCategory, kDown},    {d::kAddCategory, kDown},    {d::kRemarksLabel, kDown},
+      {d::kSchedule, kDown},    {d::kDate, kDown},           {d::kTime, kDown},
+      {d::kCategoryLabel, kWideDown}, {d::kRemarks, kWideDown}, {d::kTextLabel, 0}};
+  for (bool toggled : {false, true}) {
+    SCOPED_TRACE(toggled ? "the panel toggled" : "as opened");
+    Msg m;
+    ASSERT_EQ(m.item()->New(factory(), Variant()), S_OK);
+    ui::testing::ScriptedUser user;
+    if (toggled) user.Press(d::kAutotexts);
+    user.Do(L"resized and back", [&](ui::CDialog& dlg) { ui::testing::ExpectLayoutRules(dlg, rules); }).Cancel();
+    ComPtr<IPtxItemView> view;
+    ASSERT_EQ(m.item()->QueryInterface(IID_IPtxItemView, view.put_void()), S_OK);
+    ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+    view->OpenView(nullptr, instance.get());
+  }
 }
 
 class SmsEditorListsTest : public SmsEditorTest {};
