@@ -13,6 +13,7 @@
 #include "payroll/costcards/card.h"
 #include "varimo/dlg_sense.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 namespace payroll::costcards {
 
@@ -105,6 +106,7 @@ class CKartaKosztowWynagrodzenCfg {
 class CKartaKosztowWynagrodzenDlg : public CPtxObjectDlg {
  public:
   CKartaKosztowWynagrodzenDlg(CCoKartaKosztowWynagrodzen& card, ::ui::CWnd* parent);
+  void AddFlexConstraints() override;
   const wchar_t* GetHelpTopic() const override { return L"Okno_Karta_wynagrodzen"; }
   ~CKartaKosztowWynagrodzenDlg() override;
 
@@ -117,6 +119,7 @@ class CKartaKosztowWynagrodzenDlg : public CPtxObjectDlg {
   const CKartaKosztowWynagrodzenCfg& Config() const { return cfg_; }
 
  private:
+  ::ui::FlexLayout flex_;
   CCoKartaKosztowWynagrodzen& card_;
   CKartaKosztowWynagrodzenCfg cfg_;
   CKartaKosztowWynagrodzenCnt cnt_;

@@ -26,6 +26,7 @@
 #include "platform/com/ptr.h"
 #include "varimo/dialog.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 namespace payout {
 class CCoWyplataPQV;
@@ -42,6 +43,7 @@ class CWyplata2Dlg_DodajSkladnikSpecjalnie : public CPtxDialog, private IChoiceG
   static constexpr const wchar_t* kCfgKey = L"CWyplata2Dlg_DodajSkladnikSpecjalnie";
 
   CWyplata2Dlg_DodajSkladnikSpecjalnie(payout::CCoWyplataPQV& payout, ::ui::CWnd* owner);
+  void AddFlexConstraints() override;
   ~CWyplata2Dlg_DodajSkladnikSpecjalnie() override;
 
   BOOL OnInitDialog() override;
@@ -69,6 +71,7 @@ class CWyplata2Dlg_DodajSkladnikSpecjalnie : public CPtxDialog, private IChoiceG
   static CY PercentOf(CY sum, CY percent);
 
  private:
+  ::ui::FlexLayout flex_;
   void OnRowChecked(const VARIANT&) override { TicksChanged(); }
   void OnRowUnchecked(const VARIANT&) override { TicksChanged(); }
   void TicksChanged();
@@ -135,6 +138,7 @@ class CWyplataOpisDlg : public CPtxDialog {
   static constexpr int kCaretAt = 1000;
 
   CWyplataOpisDlg(IUnknown* host, ::ui::CWnd* parent);
+  void AddFlexConstraints() override;
   const wchar_t* GetHelpTopic() const override { return L"G_Okno_Komentarz"; }
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
@@ -145,6 +149,7 @@ class CWyplataOpisDlg : public CPtxDialog {
   int Caret() const { return caret_; }
 
  private:
+  ::ui::FlexLayout flex_;
   com::ComPtr<IUnknown> host_;
   int caret_ = 0;
 };

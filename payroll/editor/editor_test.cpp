@@ -18,6 +18,7 @@
 #include "payroll/ui/lookup.h"
 #include "platform/com/classtable.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/flex_testing.h"
 #include "platform/ui/testing.h"
 #include "varimo/dlg_cfg.h"
 #include "varimo/dlg_tips.h"
@@ -909,6 +910,45 @@ TEST_F(GrossPage, EveryWindowAsksHelpForItsTopic) {
        L"G_Okno_Komentarz"},
   };
   for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
+}
+
+// The payout window, the special add as its gross page opens it and the
+// comment as the payout-comment editor opens it follow their layout rules.
+TEST_F(GrossPage, TheWindowsFollowTheirLayoutRulesWhenResized) {
+  using ::ui::testing::LayoutRule;
+  constexpr unsigned kCorner = ::ui::kFlexMoveX | ::ui::kFlexMoveY, kGrows = ::ui::kFlexGrowX | ::ui::kFlexGrowY;
+  std::vector<LayoutRule> window = {{CWyplata2Dlg::kPageArea, kGrows}, {AFX_IDC_TAB_CONTROL, kGrows},
+                                    {CWyplata2Dlg::kEmployment, 0},   {CWyplata2Dlg::kListNumber, 0},
+                                    {CWyplata2Dlg::kDate, ::ui::kFlexMoveX}, {CWyplata2Dlg::kMonth, ::ui::kFlexMoveX},
+                                    {IDOK, kCorner}, {IDCANCEL, kCorner}, {ID_HELP, kCorner}};
+  for (const auto& s : CWyplata2Dlg::Summary()) window.push_back({s.control, ::ui::kFlexMoveX});
+  using S = CWyplata2Dlg_DodajSkladnikSpecjalnie;
+  const std::vector<LayoutRule> special = {{S::kGrid, kGrows},      {S::kComponent, ::ui::kFlexGrowX},
+                                           {S::kPercent, 0},        {S::kSum, ::ui::kFlexMoveY},
+                                           {S::kValue, ::ui::kFlexMoveY}, {IDOK, kCorner}, {IDCANCEL, kCorner}};
+  const std::vector<LayoutRule> comment = {
+      {CWyplataOpisDlg::kText, kGrows}, {IDOK, kCorner}, {IDCANCEL, kCorner}, {ID_HELP, kCorner}};
+  auto check = [](const std::vector<LayoutRule>& rules) {
+    return [&rules](CDialog& d) { ::ui::testing::ExpectLayoutRules(d, rules); };
+  };
+  {
+    SCOPED_TRACE("payout window and its special add");
+    ScriptedUser user;
+    user.Do(L"the window", check(window))
+        .RightClick(CWyplata2PP_Skladniki::kGrid)
+        .ChooseMenuItem(CWyplata2PP_Brutto::kAddSpecial)
+        .Do(L"the special add", check(special))
+        .Cancel()
+        .Cancel();
+    Run(user);
+  }
+  {
+    SCOPED_TRACE("comment");
+    ScriptedUser user;
+    user.Do(L"the comment", check(comment)).Cancel();
+    std::wstring text = L"Uwagi";
+    payroll::EditPayoutDescription(static_cast<IPtxInstance*>(instance.get()), text);
+  }
 }
 
 // The net page over the fixture's payout: its net stages record where each

@@ -29,6 +29,7 @@
 #include "base/service/propsheet.h"
 #include "platform/ui/menu.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 namespace payout {
 class CCoWyplataPQV;
@@ -326,6 +327,7 @@ class CWyplata2Dlg : public CPtxObjectPropertyDlg {
   static const std::vector<SummaryField>& Summary();
 
   CWyplata2Dlg(payout::CCoWyplataPQV& payout, ::ui::CWnd* parent);
+  void AddFlexConstraints() override;
   ~CWyplata2Dlg() override;
   const wchar_t* GetHelpTopic() const override { return L"G_Okno_popraw_wyplate"; }
   BOOL OnInitDialog() override;
@@ -342,6 +344,7 @@ class CWyplata2Dlg : public CPtxObjectPropertyDlg {
   payout::CCoWyplataPQV& Payout() const { return payout_; }
 
  private:
+  ::ui::FlexLayout flex_;
   void FillHeader();
   payout::CCoWyplataPQV& payout_;
   PayoutPages pages_;

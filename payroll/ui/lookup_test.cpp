@@ -4,6 +4,7 @@
 #include <set>
 
 #include "host/help_testing.h"
+#include "platform/ui/flex_testing.h"
 #include <string>
 #include <vector>
 
@@ -156,6 +157,24 @@ TEST_F(SkladnikLookup, AsksHelpForItsTopic) {
   host::testing::ScratchHelp help;
   host::testing::ExpectHelpOfWindow(help, {"component selection list", [this] { lookup->ShowModal(nullptr, provider()); },
                                            L"G_Okno_Lista_skladniki_placowe", {}, {}, CSkladnikiLookupDlg::IDC_HELP});
+}
+
+
+TEST_F(SkladnikLookup, FollowsItsLayoutRulesWhenResized) {
+  ASSERT_EQ(lookup->Init(provider(), Variant(int32_t{7})), S_OK);
+  using D = CSkladnikiLookupDlg;
+  constexpr unsigned kCorner = ::ui::kFlexMoveX | ::ui::kFlexMoveY;
+  ScriptedUser user;
+  user.Do(L"resized and back",
+          [](CDialog& d) {
+            ::ui::testing::ExpectLayoutRules(d, {{D::IDC_GRID, ::ui::kFlexGrowX | ::ui::kFlexGrowY},
+                                                 {D::IDC_DODAJ, 0},
+                                                 {IDOK, kCorner},
+                                                 {IDCANCEL, kCorner},
+                                                 {D::IDC_HELP, kCorner}});
+          })
+      .Cancel();
+  lookup->ShowModal(nullptr, provider());
 }
 
 }  // namespace payroll::ui

@@ -6,6 +6,7 @@
 
 #include "base/object/lock.h"
 #include "host/help_testing.h"
+#include "platform/ui/flex_testing.h"
 #include "payroll/params/opening.h"
 #include "payroll/params/params_testing.h"
 #include "platform/com/datetime.h"
@@ -286,6 +287,20 @@ TEST_F(OpeningWindows, EachWindowAsksHelpForItsTopic) {
        [](::ui::ScriptDriver& u) { u.PickRow(List::kGrid, 0).Press(List::kEdit); }, twice},
   };
   for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
+}
+
+TEST_F(OpeningWindows, TheWindowFollowsItsLayoutRulesWhenResized) {
+  ScriptedUser user;
+  user.Do(L"resized and back",
+          [](CDialog& d) {
+            ::ui::testing::ExpectLayoutRules(d, {{List::kEdit, 0},
+                                                 {List::kChange, 0},
+                                                 {List::kGrid, ::ui::kFlexGrowX | ::ui::kFlexGrowY},
+                                                 {IDCANCEL, ::ui::kFlexMoveX | ::ui::kFlexMoveY},
+                                                 {ID_HELP, ::ui::kFlexMoveX | ::ui::kFlexMoveY}});
+          })
+      .Cancel();
+  show();
 }
 
 class EmployeeWindow : public OpeningWindows {
