@@ -4,6 +4,7 @@
 #include <set>
 
 #include "host/help_testing.h"
+#include "payroll/ui/defpage.h"
 #include "platform/ui/flex_testing.h"
 #include <string>
 #include <vector>
@@ -175,6 +176,23 @@ TEST_F(SkladnikLookup, FollowsItsLayoutRulesWhenResized) {
           })
       .Cancel();
   lookup->ShowModal(nullptr, provider());
+}
+
+
+// The script preview the definitions page shows: the script grows with the
+// window, its buttons keep to the corner.
+TEST(ScriptPreview, FollowsItsLayoutRulesWhenResized) {
+  CSkladnikPlacowyDef_Skrypt preview(L"return 1;", nullptr);
+  ScriptedUser user;
+  user.Do(L"resized and back",
+          [](CDialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(def_ids::kPreviewText), L"return 1;");
+            ::ui::testing::ExpectLayoutRules(d, {{def_ids::kPreviewText, ::ui::kFlexGrowX | ::ui::kFlexGrowY},
+                                                 {IDOK, ::ui::kFlexMoveX | ::ui::kFlexMoveY},
+                                                 {ID_HELP, ::ui::kFlexMoveX | ::ui::kFlexMoveY}});
+          })
+      .Cancel();
+  preview.DoModal();
 }
 
 }  // namespace payroll::ui
