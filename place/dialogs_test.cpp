@@ -396,14 +396,11 @@ TEST_F(DialogsTest, ContractDefaultsSaveErrorIsShownAndTheRecordKept) {
   }
 }
 
-
 // Each parameter window, opened as the host opens it, asks the help for its
 // topic.
 TEST_F(DialogsTest, EachParameterWindowAsksHelpForItsTopic) {
   host::testing::ScratchHelp help;
-  auto by = [this](const CLSID& clsid) {
-    return [this, &clsid] { open(clsid); };
-  };
+  auto by = [this](const CLSID& clsid) { return [this, &clsid] { open(clsid); }; };
   const host::testing::HelpCase cases[] = {
       {"capital plans", by(CLSID_CoParametryPPK), L"G_Parametry_Pracowniczych_Planow_Kapitalowych"},
       {"income tax", by(CLSID_CoParametryPodatekDochodowy), L"Podatek_dochodowy"},

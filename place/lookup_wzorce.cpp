@@ -117,7 +117,8 @@ void CWzorceSklPlacLookupDlg::AddFlexConstraints() {
   namespace f = ::ui;
   flex_.Clear();
   flex_.Add(IDC_WZORCE_GRID, f::kFlexGrowX | f::kFlexGrowY);
-  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
   flex_.Capture(*this);
 }
 

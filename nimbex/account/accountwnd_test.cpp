@@ -274,8 +274,9 @@ TEST_F(AccountWindowTest, TheAccountCreationCommandIsRunByItsProgId) {
 
 TEST_F(AccountWindowTest, TheWindowAsksHelpForItsTopic) {
   host::testing::ScratchHelp help;
-  host::testing::ExpectHelpOfWindow(help, {"customer account", [this] { open(); }, CClientAccountParamsDlg::kHelpTopic, {}, {},
-                                           static_cast<UINT>(IDHELP)});
+  host::testing::ExpectHelpOfWindow(
+      help,
+      {"customer account", [this] { open(); }, CClientAccountParamsDlg::kHelpTopic, {}, {}, static_cast<UINT>(IDHELP)});
 }
 
 }  // namespace nimbex::testing

@@ -45,8 +45,8 @@ TEST(SyncErrorsWindow, TheTextGrowsAndTheButtonKeepsToTheCornerWhenResized) {
   ::ui::testing::ScriptedUser user;
   user.Do(L"resized and back",
           [](::ui::CDialog& d) {
-            ::ui::testing::ExpectLayoutRules(
-                d, {{errors_ids::kText, ::ui::kFlexGrowX | ::ui::kFlexGrowY}, {IDCANCEL, ::ui::kFlexMoveX | ::ui::kFlexMoveY}});
+            ::ui::testing::ExpectLayoutRules(d, {{errors_ids::kText, ::ui::kFlexGrowX | ::ui::kFlexGrowY},
+                                                 {IDCANCEL, ::ui::kFlexMoveX | ::ui::kFlexMoveY}});
           })
       .Cancel();
   dlg.DoModal();

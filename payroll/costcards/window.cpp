@@ -394,7 +394,8 @@ void CKartaKosztowWynagrodzenDlg::AddFlexConstraints() {
   flex_.Clear();
   for (UINT id : {kCardBackground, kPositionsCtrl}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
   for (UINT id : {kEmployeeCtrl, kMonthCtrl}) flex_.Add(id, f::kFlexGrowX);
-  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
   flex_.Capture(*this);
 }
 

@@ -861,7 +861,6 @@ TEST_F(Editor, CommentTravelsAsWideTextWithTheCaretAtMostAtThousand) {
   EXPECT_EQ(kept, L"bez zmian");
 }
 
-
 // Every window of the payout editor, opened as the program opens it (the
 // payout's window by the payout object, the value and round-net dialogs by
 // their pages' commands, the comment by the payout-comment editor), asks
@@ -892,7 +891,8 @@ TEST_F(GrossPage, EveryWindowAsksHelpForItsTopic) {
          u.Do(L"the premium's row", [this](CDialog& d) { Select(d, premia); })
              .RightClick(CWyplata2PP_Skladniki::kGrid)
              .ChooseMenuItem(CWyplata2PP_Skladniki::kChange)
-             .Do(L"the value dialog", [](CDialog& d) { EXPECT_TRUE(dynamic_cast<CWyplata2Dlg_WartoscSkladnika*>(&d)); });
+             .Do(L"the value dialog",
+                 [](CDialog& d) { EXPECT_TRUE(dynamic_cast<CWyplata2Dlg_WartoscSkladnika*>(&d)); });
        },
        twice},
       {"recalculation to an amount", window, L"G_Okno_popraw_wyplate",
@@ -917,15 +917,21 @@ TEST_F(GrossPage, EveryWindowAsksHelpForItsTopic) {
 TEST_F(GrossPage, TheWindowsFollowTheirLayoutRulesWhenResized) {
   using ::ui::testing::LayoutRule;
   constexpr unsigned kCorner = ::ui::kFlexMoveX | ::ui::kFlexMoveY, kGrows = ::ui::kFlexGrowX | ::ui::kFlexGrowY;
-  std::vector<LayoutRule> window = {{CWyplata2Dlg::kPageArea, kGrows}, {AFX_IDC_TAB_CONTROL, kGrows},
-                                    {CWyplata2Dlg::kEmployment, 0},   {CWyplata2Dlg::kListNumber, 0},
-                                    {CWyplata2Dlg::kDate, ::ui::kFlexMoveX}, {CWyplata2Dlg::kMonth, ::ui::kFlexMoveX},
-                                    {IDOK, kCorner}, {IDCANCEL, kCorner}, {ID_HELP, kCorner}};
+  std::vector<LayoutRule> window = {{CWyplata2Dlg::kPageArea, kGrows},
+                                    {AFX_IDC_TAB_CONTROL, kGrows},
+                                    {CWyplata2Dlg::kEmployment, 0},
+                                    {CWyplata2Dlg::kListNumber, 0},
+                                    {CWyplata2Dlg::kDate, ::ui::kFlexMoveX},
+                                    {CWyplata2Dlg::kMonth, ::ui::kFlexMoveX},
+                                    {IDOK, kCorner},
+                                    {IDCANCEL, kCorner},
+                                    {ID_HELP, kCorner}};
   for (const auto& s : CWyplata2Dlg::Summary()) window.push_back({s.control, ::ui::kFlexMoveX});
   using S = CWyplata2Dlg_DodajSkladnikSpecjalnie;
-  const std::vector<LayoutRule> special = {{S::kGrid, kGrows},      {S::kComponent, ::ui::kFlexGrowX},
-                                           {S::kPercent, 0},        {S::kSum, ::ui::kFlexMoveY},
-                                           {S::kValue, ::ui::kFlexMoveY}, {IDOK, kCorner}, {IDCANCEL, kCorner}};
+  const std::vector<LayoutRule> special = {
+      {S::kGrid, kGrows},          {S::kComponent, ::ui::kFlexGrowX}, {S::kPercent, 0},
+      {S::kSum, ::ui::kFlexMoveY}, {S::kValue, ::ui::kFlexMoveY},     {IDOK, kCorner},
+      {IDCANCEL, kCorner}};
   const std::vector<LayoutRule> comment = {
       {CWyplataOpisDlg::kText, kGrows}, {IDOK, kCorner}, {IDCANCEL, kCorner}, {ID_HELP, kCorner}};
   auto check = [](const std::vector<LayoutRule>& rules) {

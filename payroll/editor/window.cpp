@@ -554,7 +554,8 @@ void CWyplata2Dlg::AddFlexConstraints() {
   flex_.Clear();
   for (UINT id : {kPageArea, AFX_IDC_TAB_CONTROL}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
   for (UINT id : {kDate, kMonth}) flex_.Add(id, f::kFlexMoveX);
-  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
   for (const SummaryField& s : Summary()) flex_.Add(s.control, f::kFlexMoveX);
   flex_.Capture(*this);
 }

@@ -364,7 +364,8 @@ void CUmowaZpLookupDlg::AddFlexConstraints() {
   namespace f = ::ui;
   flex_.Clear();
   flex_.Add(umowazp::kGrid, f::kFlexGrowX | f::kFlexGrowY);
-  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
   flex_.Capture(*this);
 }
 

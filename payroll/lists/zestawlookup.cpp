@@ -274,7 +274,8 @@ void CZestawyLookupDlg::AddFlexConstraints() {
   namespace f = ::ui;
   flex_.Clear();
   flex_.Add(zplookup::kGrid, f::kFlexGrowX | f::kFlexGrowY);
-  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
   flex_.Capture(*this);
 }
 

@@ -1204,8 +1204,12 @@ TEST_F(PayoutsListCommands, TheWindowItsPicksAndTheWizardAskHelpForTheirTopics) 
        L"G_Okno_Lista_plac_dowolne"},
       {"payroll list and pay set pick", [&] { list->PickPayrollListAndPaySet(&id, &paySet); },
        L"G_Okno_Wyplata_dowolne"},
-      {"wizard of payouts from contracts", [&] { EXPECT_EQ(list->RunGenerationWizard(1), S_OK) << com::to_utf8(com::take_error_description()); }, L"G_Okno_Wyplata_z_umowy", pick},
-      {"wizard of lists in bulk", [&] { EXPECT_EQ(list->RunGenerationWizard(9), S_OK) << com::to_utf8(com::take_error_description()); }, L"G_Okno_Lista_plac_z_umowy_zbiorczo"},
+      {"wizard of payouts from contracts",
+       [&] { EXPECT_EQ(list->RunGenerationWizard(1), S_OK) << com::to_utf8(com::take_error_description()); },
+       L"G_Okno_Wyplata_z_umowy", pick},
+      {"wizard of lists in bulk",
+       [&] { EXPECT_EQ(list->RunGenerationWizard(9), S_OK) << com::to_utf8(com::take_error_description()); },
+       L"G_Okno_Lista_plac_z_umowy_zbiorczo"},
   };
   for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
 }

@@ -276,7 +276,8 @@ void CSkladnikiLookupDlg::AddFlexConstraints() {
   namespace f = ::ui;
   flex_.Clear();
   for (UINT id : {IDC_GRID}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
-  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), IDC_HELP}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), IDC_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
   flex_.Capture(*this);
 }
 

@@ -156,10 +156,13 @@ TEST_F(SkladnikLookup, EditAndShowDoNothingWithoutARow) {
 TEST_F(SkladnikLookup, AsksHelpForItsTopic) {
   ASSERT_EQ(lookup->Init(provider(), Variant(int32_t{7})), S_OK);
   host::testing::ScratchHelp help;
-  host::testing::ExpectHelpOfWindow(help, {"component selection list", [this] { lookup->ShowModal(nullptr, provider()); },
-                                           L"G_Okno_Lista_skladniki_placowe", {}, {}, CSkladnikiLookupDlg::IDC_HELP});
+  host::testing::ExpectHelpOfWindow(help, {"component selection list",
+                                           [this] { lookup->ShowModal(nullptr, provider()); },
+                                           L"G_Okno_Lista_skladniki_placowe",
+                                           {},
+                                           {},
+                                           CSkladnikiLookupDlg::IDC_HELP});
 }
-
 
 TEST_F(SkladnikLookup, FollowsItsLayoutRulesWhenResized) {
   ASSERT_EQ(lookup->Init(provider(), Variant(int32_t{7})), S_OK);
@@ -177,7 +180,6 @@ TEST_F(SkladnikLookup, FollowsItsLayoutRulesWhenResized) {
       .Cancel();
   lookup->ShowModal(nullptr, provider());
 }
-
 
 // The script preview the definitions page shows: the script grows with the
 // window, its buttons keep to the corner.

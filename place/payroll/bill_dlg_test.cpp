@@ -398,9 +398,7 @@ TEST_F(BillWindow, ACategoryAddedThroughTheButtonJoinsTheListSelected) {
 TEST_F(BillWindow, TheWindowAndItsPagesAskHelpForTheBillsTopic) {
   host::testing::ScratchHelp help;
   auto open = [this] { item.query<IPtxItemView>()->OpenView(nullptr, provider()); };
-  auto page = [](UINT link) {
-    return [link](ui::ScriptDriver& u) { u.Press(link); };
-  };
+  auto page = [](UINT link) { return [link](ui::ScriptDriver& u) { u.Press(link); }; };
   auto leave = [](ui::ScriptDriver& u) { u.Press(kPageClose).Cancel(); };
   const host::testing::HelpCase cases[] = {
       {"bill window", open, L"Rachunek_do_umowy_cywilnoprawnej"},

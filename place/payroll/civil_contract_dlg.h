@@ -51,8 +51,8 @@ inline constexpr wchar_t kNoEditor[] = L"Edytor treści umowy nie jest dostępny
 
 // The contract text editor: the contract, its text field, the kind, the
 // employee and the owner window; the window's answer.
-using ContractTextEditor = std::function<INT_PTR(IUnknown* contract, db::Field* text, LONG kind, LONG employee,
-                                                 ui::CWnd* parent)>;
+using ContractTextEditor =
+    std::function<INT_PTR(IUnknown* contract, db::Field* text, LONG kind, LONG employee, ui::CWnd* parent)>;
 void SetContractTextEditor(ContractTextEditor editor);
 
 class CUmowaCP_PP_Podstawowe : public CPtxObjectPropertyPage {

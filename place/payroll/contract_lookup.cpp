@@ -214,7 +214,8 @@ void CUmowaOPraceLookupDlg::AddFlexConstraints() {
   flex_.Clear();
   flex_.Add(IDC_UOP_LOOKUP_TEXT, f::kFlexGrowX);
   flex_.Add(IDC_UOP_LOOKUP_GRID, f::kFlexGrowX | f::kFlexGrowY);
-  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
   flex_.Capture(*this);
 }
 

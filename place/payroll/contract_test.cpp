@@ -483,8 +483,9 @@ TEST_F(Contract, TheTextIsFilledOnceFromTheTemplateOfTheKind) {
     return v.is_empty_or_null() ? std::wstring(L"NULL") : v.to_wstring();
   };
   exec(L"DELETE FROM sl_SzablonUmowyOPrace");  // this case's own templates
-  exec(L"INSERT INTO sl_SzablonUmowyOPrace (sup_Id, sup_Rodzaj, sup_Tekst) VALUES (1, 1, N'{\\rtf1 Umowa na czas "
-       L"nieokreślony}'), (2, 2, N'{\\rtf1 Umowa na okres próbny}')");
+  exec(
+      L"INSERT INTO sl_SzablonUmowyOPrace (sup_Id, sup_Rodzaj, sup_Tekst) VALUES (1, 1, N'{\\rtf1 Umowa na czas "
+      L"nieokreślony}'), (2, 2, N'{\\rtf1 Umowa na okres próbny}')");
   // No filler: the text stays NULL.
   ComPtr<IPtxItem> item = fresh(L"UP/T");
   ASSERT_EQ(item->Save(), S_OK);

@@ -381,7 +381,8 @@ void CTransferDatesDlg::AddFlexConstraints() {
   flex_.Clear();
   flex_.Add(kMonths, ui::kFlexGrowX);
   flex_.Add(kGrid, ui::kFlexGrowX | ui::kFlexGrowY);
-  for (UINT id : {kSetDate, kReset, static_cast<UINT>(IDCANCEL), ID_HELP}) flex_.Add(id, ui::kFlexMoveX | ui::kFlexMoveY);
+  for (UINT id : {kSetDate, kReset, static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, ui::kFlexMoveX | ui::kFlexMoveY);
   flex_.Capture(*this);
 }
 

@@ -73,32 +73,33 @@ TEST(FlexLayout, ControlsFollowTheCornerAndTheWindowKeepsItsMinimum) {
     SCOPED_TRACE(c.what);
     ListDlg dlg(c.minW, c.minH);
     ScriptedUser user;
-    user.Do(L"resize", [&](CDialog& d) {
-          ResizeWindow(d, c.width, c.height);
-          const Size s = ClientOf(d);
-          EXPECT_EQ(s.cx, c.expectW);
-          EXPECT_EQ(s.cy, c.expectH);
-          const int dx = c.expectW - 400, dy = c.expectH - 300;
-          const RECT list = RectOf(d, kList), filter = RectOf(d, kFilter), note = RectOf(d, kNote),
-                     ok = RectOf(d, IDOK);
-          EXPECT_EQ(list.left, 10);
-          EXPECT_EQ(list.top, 40);
-          EXPECT_EQ(list.right, 390 + dx);
-          EXPECT_EQ(list.bottom, 240 + dy);
-          EXPECT_EQ(filter.left, 300 + dx);
-          EXPECT_EQ(filter.right, 390 + dx);
-          EXPECT_EQ(filter.top, 10);
-          EXPECT_EQ(note.left, 10);
-          EXPECT_EQ(note.right, 200 + dx);
-          EXPECT_EQ(note.top, 245 + dy);
-          EXPECT_EQ(ok.left, 230 + dx);
-          EXPECT_EQ(ok.top, 265 + dy);
-          EXPECT_EQ(ok.right - ok.left, 70);
-          // Back to the template's size: every control is where it started.
-          ResizeWindow(d, 400, 300);
-          EXPECT_EQ(RectOf(d, kList).right, 390);
-          EXPECT_EQ(RectOf(d, IDOK).top, 265);
-        })
+    user.Do(L"resize",
+            [&](CDialog& d) {
+              ResizeWindow(d, c.width, c.height);
+              const Size s = ClientOf(d);
+              EXPECT_EQ(s.cx, c.expectW);
+              EXPECT_EQ(s.cy, c.expectH);
+              const int dx = c.expectW - 400, dy = c.expectH - 300;
+              const RECT list = RectOf(d, kList), filter = RectOf(d, kFilter), note = RectOf(d, kNote),
+                         ok = RectOf(d, IDOK);
+              EXPECT_EQ(list.left, 10);
+              EXPECT_EQ(list.top, 40);
+              EXPECT_EQ(list.right, 390 + dx);
+              EXPECT_EQ(list.bottom, 240 + dy);
+              EXPECT_EQ(filter.left, 300 + dx);
+              EXPECT_EQ(filter.right, 390 + dx);
+              EXPECT_EQ(filter.top, 10);
+              EXPECT_EQ(note.left, 10);
+              EXPECT_EQ(note.right, 200 + dx);
+              EXPECT_EQ(note.top, 245 + dy);
+              EXPECT_EQ(ok.left, 230 + dx);
+              EXPECT_EQ(ok.top, 265 + dy);
+              EXPECT_EQ(ok.right - ok.left, 70);
+              // Back to the template's size: every control is where it started.
+              ResizeWindow(d, 400, 300);
+              EXPECT_EQ(RectOf(d, kList).right, 390);
+              EXPECT_EQ(RectOf(d, IDOK).top, 265);
+            })
         .Cancel();
     dlg.DoModal();
   }
@@ -113,19 +114,20 @@ TEST(FlexLayout, AWindowWithoutALayoutIsResizedAlone) {
     SCOPED_TRACE(c.what);
     CDialog plain(ListDlg::Template());
     ScriptedUser user;
-    user.Do(L"resize", [&](CDialog& d) {
-          if (c.layoutGone) {
-            FlexLayout gone;
-            gone.Add(IDOK, kFlexMoveX | kFlexMoveY);
-            gone.Capture(d);
-          }
-          ResizeWindow(d, 100, 50);
-          const Size s = ClientOf(d);
-          EXPECT_EQ(s.cx, 100);
-          EXPECT_EQ(s.cy, 50);
-          EXPECT_EQ(RectOf(d, IDOK).left, 230);
-          EXPECT_EQ(RectOf(d, IDOK).top, 265);
-        })
+    user.Do(L"resize",
+            [&](CDialog& d) {
+              if (c.layoutGone) {
+                FlexLayout gone;
+                gone.Add(IDOK, kFlexMoveX | kFlexMoveY);
+                gone.Capture(d);
+              }
+              ResizeWindow(d, 100, 50);
+              const Size s = ClientOf(d);
+              EXPECT_EQ(s.cx, 100);
+              EXPECT_EQ(s.cy, 50);
+              EXPECT_EQ(RectOf(d, IDOK).left, 230);
+              EXPECT_EQ(RectOf(d, IDOK).top, 265);
+            })
         .Cancel();
     plain.DoModal();
   }

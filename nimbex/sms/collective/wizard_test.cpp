@@ -161,7 +161,10 @@ TEST_F(SmsWizardTest, FromTheRecipientsToTheOutboxOpenedAfterFinish) {
 // for its topic from its Pomoc button and F1.
 TEST_F(SmsWizardTest, TheWizardAsksHelpForItsTopic) {
   host::testing::ScratchHelp help;
-  host::testing::ExpectHelpOfWindow(help, {"collective sending", [this] { for_recipients({100, 101}); },
+  host::testing::ExpectHelpOfWindow(help, {"collective sending",
+                                           [this] {
+                                             for_recipients({100, 101});
+                                           },
                                            kCollectiveHelpTopic});
 }
 

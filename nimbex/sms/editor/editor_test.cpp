@@ -217,7 +217,8 @@ TEST_F(SmsEditorTest, TheMessageWindowTheListsAndTheTemplateListAskHelpForTheirT
       {"template selection list", templates, L"Szablon_wiadomosci_SMS", {}, {}, static_cast<UINT>(IDHELP)},
   };
   for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
-  for (const CLSID* list : {&CLSID_CoSMSDraftsSvc, &CLSID_CoSMSOutboxSvc, &CLSID_CoSMSSentSvc, &CLSID_CoSMSTemplatesSvc})
+  for (const CLSID* list :
+       {&CLSID_CoSMSDraftsSvc, &CLSID_CoSMSOutboxSvc, &CLSID_CoSMSSentSvc, &CLSID_CoSMSTemplatesSvc})
     host::testing::ExpectHelpOfListWindow(help, "SMS list", open_list(*list), sms_list::kHelpTopic);
   close_list();
 }
@@ -228,15 +229,30 @@ TEST_F(SmsEditorTest, TheMessageWindowFollowsItsLayoutRules) {
   namespace d = smsdlg;
   constexpr unsigned kCorner = ui::kFlexMoveX | ui::kFlexMoveY, kDown = ui::kFlexMoveY,
                      kWideDown = ui::kFlexGrowX | ui::kFlexMoveY;
-  const std::vector<ui::testing::LayoutRule> rules = {
-      {IDOK, kCorner},          {IDCANCEL, kCorner},         {ID_HELP, kCorner},
-      {d::kSend, kCorner},      {d::kCounter, kCorner},      {d::kRecipient, ui::kFlexGrowX},
-      {d::kNumberLabel, ui::kFlexMoveX}, {d::kPhone, ui::kFlexMoveX}, {d::kAddPhone, ui::kFlexMoveX},
-      {d::kAutotexts, ui::kFlexGrowY}, {d::kTree, ui::kFlexGrowY}, {d::kText, ui::kFlexGrowX | ui::kFlexGrowY},
-      {d::kFromTemplate, kDown}, {d::kFlash, kDown},          {d::kDiacritics, kDown},
-      {d::kCategory, kDown},    {d::kAddCategory, kDown},    {d::kRemarksLabel, kDown},
-      {d::kSchedule, kDown},    {d::kDate, kDown},           {d::kTime, kDown},
-      {d::kCategoryLabel, kWideDown}, {d::kRemarks, kWideDown}, {d::kTextLabel, 0}};
+  const std::vector<ui::testing::LayoutRule> rules = {{IDOK, kCorner},
+                                                      {IDCANCEL, kCorner},
+                                                      {ID_HELP, kCorner},
+                                                      {d::kSend, kCorner},
+                                                      {d::kCounter, kCorner},
+                                                      {d::kRecipient, ui::kFlexGrowX},
+                                                      {d::kNumberLabel, ui::kFlexMoveX},
+                                                      {d::kPhone, ui::kFlexMoveX},
+                                                      {d::kAddPhone, ui::kFlexMoveX},
+                                                      {d::kAutotexts, ui::kFlexGrowY},
+                                                      {d::kTree, ui::kFlexGrowY},
+                                                      {d::kText, ui::kFlexGrowX | ui::kFlexGrowY},
+                                                      {d::kFromTemplate, kDown},
+                                                      {d::kFlash, kDown},
+                                                      {d::kDiacritics, kDown},
+                                                      {d::kCategory, kDown},
+                                                      {d::kAddCategory, kDown},
+                                                      {d::kRemarksLabel, kDown},
+                                                      {d::kSchedule, kDown},
+                                                      {d::kDate, kDown},
+                                                      {d::kTime, kDown},
+                                                      {d::kCategoryLabel, kWideDown},
+                                                      {d::kRemarks, kWideDown},
+                                                      {d::kTextLabel, 0}};
   for (bool toggled : {false, true}) {
     SCOPED_TRACE(toggled ? "the panel toggled" : "as opened");
     Msg m;

@@ -699,12 +699,15 @@ void CSMSDlg::AddFlexConstraints() {
   namespace f = ::ui;
   flex_.Clear();
   namespace d = smsdlg;
-  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP, d::kSend, d::kCounter}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP, d::kSend, d::kCounter})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
   for (UINT id : {d::kRecipient}) flex_.Add(id, f::kFlexGrowX);
   for (UINT id : {d::kNumberLabel, d::kPhone, d::kAddPhone}) flex_.Add(id, f::kFlexMoveX);
   for (UINT id : {d::kAutotexts, d::kTree}) flex_.Add(id, f::kFlexGrowY);
   for (UINT id : {d::kText}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
-  for (UINT id : {d::kFromTemplate, d::kFlash, d::kDiacritics, d::kCategory, d::kAddCategory, d::kRemarksLabel, d::kSchedule, d::kDate, d::kTime}) flex_.Add(id, f::kFlexMoveY);
+  for (UINT id : {d::kFromTemplate, d::kFlash, d::kDiacritics, d::kCategory, d::kAddCategory, d::kRemarksLabel,
+                  d::kSchedule, d::kDate, d::kTime})
+    flex_.Add(id, f::kFlexMoveY);
   for (UINT id : {d::kCategoryLabel, d::kRemarks}) flex_.Add(id, f::kFlexGrowX | f::kFlexMoveY);
   flex_.Capture(*this);
 }

@@ -421,7 +421,8 @@ TEST_F(SmsParamsWindowTest, ARefreshOfAnInactiveAccountTellsSoAndDisablesTheDefa
 
 TEST_F(SmsParamsWindowTest, TheWindowAsksHelpForItsTopic) {
   host::testing::ScratchHelp help;
-  host::testing::ExpectHelpOfWindow(help, {"SMS parameters", [this] { open(); }, kSmsParamsHelpTopic, {}, {}, static_cast<UINT>(IDHELP)});
+  host::testing::ExpectHelpOfWindow(
+      help, {"SMS parameters", [this] { open(); }, kSmsParamsHelpTopic, {}, {}, static_cast<UINT>(IDHELP)});
 }
 
 }  // namespace nimbex::testing

@@ -322,12 +322,15 @@ void CSMSTemplateDlg::AddFlexConstraints() {
   namespace f = ::ui;
   flex_.Clear();
   namespace t = smstpl;
-  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDHELP), t::kCounter}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDHELP), t::kCounter})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
   for (UINT id : {t::kName, t::kType}) flex_.Add(id, f::kFlexGrowX);
   for (UINT id : {t::kAutotexts, t::kTree}) flex_.Add(id, f::kFlexGrowY);
   for (UINT id : {t::kText}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
-  for (UINT id : {t::kFlash, t::kDiacritics, t::kCategory, t::kAddCategory, t::kRemarksLabel}) flex_.Add(id, f::kFlexMoveY);
-  for (UINT id : {t::kSeparator, t::kCategoryLabel, t::kRemarks, t::kFootnote}) flex_.Add(id, f::kFlexGrowX | f::kFlexMoveY);
+  for (UINT id : {t::kFlash, t::kDiacritics, t::kCategory, t::kAddCategory, t::kRemarksLabel})
+    flex_.Add(id, f::kFlexMoveY);
+  for (UINT id : {t::kSeparator, t::kCategoryLabel, t::kRemarks, t::kFootnote})
+    flex_.Add(id, f::kFlexGrowX | f::kFlexMoveY);
   flex_.Capture(*this);
 }
 

@@ -373,7 +373,10 @@ TEST_F(SmsTemplateWindowTest, TheTemplateWindowAsksHelpForItsTopic) {
                                              ComPtr<IUnknown> instance = CRtInstance::GetInstance();
                                              item.query<IPtxItemView>()->OpenView(nullptr, instance.get());
                                            },
-                                           L"Szablon_wiadomosci_SMS", {}, {}, static_cast<UINT>(IDHELP)});
+                                           L"Szablon_wiadomosci_SMS",
+                                           {},
+                                           {},
+                                           static_cast<UINT>(IDHELP)});
 }
 
 // The template window, as its object opens it, and the template selection
@@ -394,12 +397,25 @@ TEST_F(SmsTemplateWindowTest, TheWindowAndTheSelectionListFollowTheirLayoutRules
          ASSERT_EQ(item->New(factory(), Variant()), S_OK);
          item.query<IPtxItemView>()->OpenView(nullptr, instance.get());
        },
-       {{IDOK, kCorner}, {IDCANCEL, kCorner}, {IDHELP, kCorner}, {t::kCounter, kCorner},
-        {t::kName, ui::kFlexGrowX}, {t::kType, ui::kFlexGrowX}, {t::kNameLabel, 0},
-        {t::kAutotexts, ui::kFlexGrowY}, {t::kTree, ui::kFlexGrowY}, {t::kText, ui::kFlexGrowX | ui::kFlexGrowY},
-        {t::kFlash, kDown}, {t::kDiacritics, kDown}, {t::kCategory, kDown}, {t::kAddCategory, kDown},
-        {t::kRemarksLabel, kDown}, {t::kSeparator, kWideDown}, {t::kCategoryLabel, kWideDown},
-        {t::kRemarks, kWideDown}, {t::kFootnote, kWideDown}}},
+       {{IDOK, kCorner},
+        {IDCANCEL, kCorner},
+        {IDHELP, kCorner},
+        {t::kCounter, kCorner},
+        {t::kName, ui::kFlexGrowX},
+        {t::kType, ui::kFlexGrowX},
+        {t::kNameLabel, 0},
+        {t::kAutotexts, ui::kFlexGrowY},
+        {t::kTree, ui::kFlexGrowY},
+        {t::kText, ui::kFlexGrowX | ui::kFlexGrowY},
+        {t::kFlash, kDown},
+        {t::kDiacritics, kDown},
+        {t::kCategory, kDown},
+        {t::kAddCategory, kDown},
+        {t::kRemarksLabel, kDown},
+        {t::kSeparator, kWideDown},
+        {t::kCategoryLabel, kWideDown},
+        {t::kRemarks, kWideDown},
+        {t::kFootnote, kWideDown}}},
       {"template selection list",
        [&] {
          ComPtr<IPtxLookup> lookup;
@@ -408,8 +424,11 @@ TEST_F(SmsTemplateWindowTest, TheWindowAndTheSelectionListFollowTheirLayoutRules
          ASSERT_EQ(lookup->Init(instance.get(), Variant(int32_t{1})), S_OK);
          lookup.query<IPtxView>()->ShowModal(nullptr, instance.get());
        },
-       {{smslookup::kGrid, ui::kFlexGrowX | ui::kFlexGrowY}, {smslookup::kAdd, 0},
-        {IDOK, kCorner}, {IDCANCEL, kCorner}, {IDHELP, kCorner}}},
+       {{smslookup::kGrid, ui::kFlexGrowX | ui::kFlexGrowY},
+        {smslookup::kAdd, 0},
+        {IDOK, kCorner},
+        {IDCANCEL, kCorner},
+        {IDHELP, kCorner}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
