@@ -42,6 +42,7 @@ inline constexpr LONG kEditPayout = 4130, kDeletePayout = 4131, kEditList = 4123
 class CLpEwidDlg : public CPtxDialog {
  public:
   CLpEwidDlg(IUnknown* instance, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Ewidencja_list_plac"; }
   void AddFlexConstraints() override;
   ~CLpEwidDlg() override;
 

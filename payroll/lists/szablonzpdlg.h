@@ -92,6 +92,7 @@ class CSzablonZPPPSkladniki : public CPtxObjectPropertyPage {
 class CSzablonZPDlg : public CPtxObjectPropertyDlg {
  public:
   CSzablonZPDlg(CCoSzablonZP& templ, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Szablon_zestawu_placowego"; }
   void AddFlexConstraints() override;
   ~CSzablonZPDlg() override;
   BOOL OnInitDialog() override;

@@ -53,6 +53,7 @@ class CCoUmowaZpLookup;
 class CUmowaZpLookupDlg : public CPtxLookupDlg {
  public:
   CUmowaZpLookupDlg(CComPtxLookup* lookup, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Lista_zestawow_placowych_z_umow"; }
   void AddFlexConstraints() override;
 
   BOOL OnInitDialog() override;

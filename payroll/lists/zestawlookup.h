@@ -50,6 +50,7 @@ inline constexpr wchar_t kNoneChosen[] = L"Nie wybrano zestawu płacowego";
 class CZestawyLookupDlg : public CPtxDialog {
  public:
   explicit CZestawyLookupDlg(::ui::CWnd* parent = nullptr);
+  const wchar_t* GetHelpTopic() const override { return L"Lista_szablonow_zestawow_placowych"; }
   void AddFlexConstraints() override;
   ~CZestawyLookupDlg() override;
 
