@@ -123,7 +123,6 @@ TEST_F(ListWindowsLayout, EachWindowFollowsItsRulesWhenResized) {
   }
 }
 
-
 // Each window of payroll lists and pay sets asks the help for a topic of
 // its own.
 TEST_F(ListWindowsLayout, EachWindowAsksHelpForItsOwnTopic) {
