@@ -69,6 +69,7 @@ class CParamDlgBase : public CPtxObjectDlg {
 class CParametryPPKDlg : public CParamDlgBase {
  public:
   CParametryPPKDlg(IUnknown* object, ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"G_Parametry_Pracowniczych_Planow_Kapitalowych"; }
   // Binds the add button 30381 to the institution list 16856: it adds a
   // plan institution through the host's institution object.
   BOOL OnInitDialog() override;
@@ -84,6 +85,7 @@ class CParametryPPKDlg : public CParamDlgBase {
 class CParamPodatekDochodowyDlg : public CParamDlgBase {
  public:
   CParamPodatekDochodowyDlg(IUnknown* object, ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Podatek_dochodowy"; }
   void SubclassControls() override;
   void OnLoadData(CPtxDataExchange& dx) override;
 
@@ -100,6 +102,7 @@ class CParamPodatekDochodowyDlg : public CParamDlgBase {
 class CParamSkladkiZusDlg : public CParamDlgBase {
  public:
   CParamSkladkiZusDlg(IUnknown* object, ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Ubezpieczenia_i_fundusze_ZUS"; }
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
@@ -111,6 +114,7 @@ class CParamSkladkiZusDlg : public CParamDlgBase {
 class CParamWyplatyDlg : public CParamDlgBase {
  public:
   CParamWyplatyDlg(IUnknown* object, ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Parametry_wyplat_i_rachunkow"; }
 };
 
 // Enables the transfer amount 16648 exactly while "przelewaj podaną kwotę"
@@ -120,6 +124,7 @@ void UpdateTransferSumEditEnabled(ui::CWnd& dialog);
 class CParamUmowyCPDlg : public CPtxObjectDlg {
  public:
   CParamUmowyCPDlg(IUnknown* object, ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Parametry_umow_cywilnoprawnych"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 };
@@ -127,6 +132,7 @@ class CParamUmowyCPDlg : public CPtxObjectDlg {
 class CParamUmowyOPraceDlg : public CPtxObjectDlg {
  public:
   CParamUmowyOPraceDlg(IUnknown* object, ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Parametry_umow_o_prace"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 };

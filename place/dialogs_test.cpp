@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/object/lock.h"
+#include "host/help_testing.h"
 #include "host/itf/parameters.h"
 #include "host/params/institution.h"
 #include "host/params/update.h"
@@ -393,6 +394,22 @@ TEST_F(DialogsTest, ContractDefaultsSaveErrorIsShownAndTheRecordKept) {
     EXPECT_EQ(after.first, before.first);
     EXPECT_EQ(after.second, before.second);
   }
+}
+
+// Each parameter window, opened as the host opens it, asks the help for its
+// topic.
+TEST_F(DialogsTest, EachParameterWindowAsksHelpForItsTopic) {
+  host::testing::ScratchHelp help;
+  auto by = [this](const CLSID& clsid) { return [this, &clsid] { open(clsid); }; };
+  const host::testing::HelpCase cases[] = {
+      {"capital plans", by(CLSID_CoParametryPPK), L"G_Parametry_Pracowniczych_Planow_Kapitalowych"},
+      {"income tax", by(CLSID_CoParametryPodatekDochodowy), L"Podatek_dochodowy"},
+      {"contributions", by(CLSID_CoParametrySkladkiZus), L"Ubezpieczenia_i_fundusze_ZUS"},
+      {"payouts and bills", by(CLSID_CoParametryWyplat), L"Parametry_wyplat_i_rachunkow"},
+      {"civil-law contracts", by(CLSID_CoParametryUmowyCP), L"Parametry_umow_cywilnoprawnych"},
+      {"employment contracts", by(CLSID_CoParametryUmowyOPrace), L"Parametry_umow_o_prace"},
+  };
+  for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
 }
 
 }  // namespace

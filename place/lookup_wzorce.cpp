@@ -112,4 +112,14 @@ HRESULT CreateWzSklPlacLookup(IUnknown* outer, REFIID riid, void** ppv) {
   return com::create_aggregatable<CoWzSklPlacLookup>(outer, riid, ppv);
 }
 
+void CWzorceSklPlacLookupDlg::AddFlexConstraints() {
+  CPtxLookupDlg::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  flex_.Add(IDC_WZORCE_GRID, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace vedor

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "base/service/lookup.h"
+#include "platform/ui/flex.h"
 
 namespace vedor {
 
@@ -13,6 +14,7 @@ constexpr UINT IDC_WZORCE_GRID = 16738;
 class CWzorceSklPlacLookupDlg : public CPtxLookupDlg {
  public:
   CWzorceSklPlacLookupDlg(CComPtxLookup* lookup, ui::CWnd* parent);
+  void AddFlexConstraints() override;
   void SetupGrid() override;
 
   // The grid's columns and its per-user configuration key.
@@ -25,6 +27,7 @@ class CWzorceSklPlacLookupDlg : public CPtxLookupDlg {
   IUnknown* Instance() const { return instance_.get(); }
 
  private:
+  ::ui::FlexLayout flex_;
   std::wstring help_ = kHelpTopic;
   com::ComPtr<IUnknown> instance_;
 };

@@ -74,7 +74,7 @@ class CClientAccountParamsDlg : public CPtxObjectPropertyDlg {
   const CClientAccountWindow& State() const { return state_; }
   CClientAccountParamsSMSPage& SmsPage() { return sms_; }
   CClientAccountParamsSyncPage& SyncPage() { return sync_; }
-  const std::wstring& HelpTopic() const { return help_; }
+  const std::wstring& HelpTopic() const override { return help_; }
 
  private:
   void OnConnect();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/help_testing.h"
 #include "base/service/service.h"
 #include "host/window.h"
 #include "nimbex/account/connector_testing.h"
@@ -270,4 +271,12 @@ TEST_F(AccountWindowTest, TheAccountCreationCommandIsRunByItsProgId) {
 }
 
 }  // namespace
+
+TEST_F(AccountWindowTest, TheWindowAsksHelpForItsTopic) {
+  host::testing::ScratchHelp help;
+  host::testing::ExpectHelpOfWindow(
+      help,
+      {"customer account", [this] { open(); }, CClientAccountParamsDlg::kHelpTopic, {}, {}, static_cast<UINT>(IDHELP)});
+}
+
 }  // namespace nimbex::testing

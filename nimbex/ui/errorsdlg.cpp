@@ -31,4 +31,13 @@ CSyncErrorsDlg::~CSyncErrorsDlg() = default;
 
 void CSyncErrorsDlg::OnLoadData(CPtxDataExchange&) { SetDlgItemText(errors_ids::kText, text_); }
 
+void CSyncErrorsDlg::AddFlexConstraints() {
+  CPtxDialog::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  for (UINT id : {errors_ids::kText}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDCANCEL)}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace nimbex

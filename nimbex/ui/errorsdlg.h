@@ -6,6 +6,7 @@
 #include <string>
 
 #include "varimo/dialog.h"
+#include "platform/ui/flex.h"
 
 namespace nimbex {
 
@@ -16,12 +17,14 @@ inline constexpr UINT kDialog = 16743, kText = 3037, kBackground = 13108;
 class CSyncErrorsDlg : public CPtxDialog {
  public:
   CSyncErrorsDlg(std::wstring text, ui::CWnd* parent);
+  void AddFlexConstraints() override;
   ~CSyncErrorsDlg() override;
 
   void OnLoadData(CPtxDataExchange& dx) override;
   const std::wstring& Text() const { return text_; }
 
  private:
+  ::ui::FlexLayout flex_;
   std::wstring text_;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/testing.h"
+#include "platform/ui/flex_testing.h"
 
 namespace nimbex {
 namespace {
@@ -38,4 +39,17 @@ TEST(SyncErrorsWindow, ShowsItsTextReadOnlyUntilClosed) {
 }
 
 }  // namespace
+
+TEST(SyncErrorsWindow, TheTextGrowsAndTheButtonKeepsToTheCornerWhenResized) {
+  CSyncErrorsDlg dlg(L"Błąd", nullptr);
+  ::ui::testing::ScriptedUser user;
+  user.Do(L"resized and back",
+          [](::ui::CDialog& d) {
+            ::ui::testing::ExpectLayoutRules(d, {{errors_ids::kText, ::ui::kFlexGrowX | ::ui::kFlexGrowY},
+                                                 {IDCANCEL, ::ui::kFlexMoveX | ::ui::kFlexMoveY}});
+          })
+      .Cancel();
+  dlg.DoModal();
+}
+
 }  // namespace nimbex

@@ -14,6 +14,7 @@ class CKartyKosztowWynagrodzenPowielMiesiacParamDlg : public CPtxDialog {
 
   // instance: the host instance (the skin, the connection of the checks).
   CKartyKosztowWynagrodzenPowielMiesiacParamDlg(IUnknown* instance, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Okno_Powiel_miesiac"; }
   ~CKartyKosztowWynagrodzenPowielMiesiacParamDlg() override;
 
   void OnLoadData(CPtxDataExchange& dx) override;

@@ -90,6 +90,7 @@ class CKartyKosztowWynagrodzenSvcView : public CPtxGridView,
   ~CKartyKosztowWynagrodzenSvcView() override;
 
   std::wstring GetCaptionText() const override { return kListCaption; }
+  const wchar_t* GetHelpTopic() const override { return L"Modul_Karty_kosztow"; }
   std::unique_ptr<CPtxTitleWnd> CreateTitlePane() override;
   std::unique_ptr<CPtxFilterDlg> CreateFilterPane() override;
   std::wstring GetFilterCondition() override;

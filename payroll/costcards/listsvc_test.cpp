@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/service/cmdhash.h"
+#include "host/help_testing.h"
 #include "host/itf/lookup.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/itf.h"
@@ -265,6 +266,33 @@ TEST_F(CardList, CancellingAPeriodDialogKeepsTheKind) {
 }
 
 // ---- the window ----
+
+// The cost-card list, a card's window, the choice of a new card's employee
+// and month and the month copy, each opened as the module opens it, ask the
+// help for their topics.
+TEST_F(CardList, TheListAndItsWindowsAskHelpForTheirTopics) {
+  Open();
+  host::testing::ScratchHelp help;
+  host::testing::ExpectHelpOfListWindow(help, "cost-card list", *list, L"Modul_Karty_kosztow");
+  const host::testing::HelpCase cases[] = {
+      {"card window",
+       [this] {
+         auto c = load(march);
+         ASSERT_EQ(c->GetItem()->Edit(), S_OK);
+         c->ShowDialog(nullptr);
+         c->GetItem()->CancelEdit();
+       },
+       L"Okno_Karta_wynagrodzen"},
+      {"new card's employee and month",
+       [this] {
+         ComPtr<CCoKartaKosztowWynagrodzen> c(new CPtxComObject<CCoKartaKosztowWynagrodzen>());
+         c->GetItem()->New(provider(), Variant::null());
+       },
+       L"Okno_Karta_wybor"},
+      {"month copy", [this] { list->OnCopyMonth(); }, L"Okno_Powiel_miesiac"},
+  };
+  for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
+}
 
 TEST_F(CardList, TheWindowListsEveryCardWithItsNameAndItsOwnGroupsFlag) {
   Open();

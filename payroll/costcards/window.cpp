@@ -390,4 +390,15 @@ void CKartaKosztowWynagrodzenParamDlg::OnSaveData(CPtxDataExchange& dx) {
   month_ = month;
 }
 
+void CKartaKosztowWynagrodzenDlg::AddFlexConstraints() {
+  CPtxObjectDlg::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  for (UINT id : {kCardBackground, kPositionsCtrl}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {kEmployeeCtrl, kMonthCtrl}) flex_.Add(id, f::kFlexGrowX);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace payroll::costcards

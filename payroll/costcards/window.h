@@ -13,6 +13,7 @@
 #include "payroll/costcards/card.h"
 #include "varimo/dlg_sense.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 namespace payroll::costcards {
 
@@ -105,6 +106,8 @@ class CKartaKosztowWynagrodzenCfg {
 class CKartaKosztowWynagrodzenDlg : public CPtxObjectDlg {
  public:
   CKartaKosztowWynagrodzenDlg(CCoKartaKosztowWynagrodzen& card, ::ui::CWnd* parent);
+  void AddFlexConstraints() override;
+  const wchar_t* GetHelpTopic() const override { return L"Okno_Karta_wynagrodzen"; }
   ~CKartaKosztowWynagrodzenDlg() override;
 
   void SubclassControls() override;
@@ -116,6 +119,7 @@ class CKartaKosztowWynagrodzenDlg : public CPtxObjectDlg {
   const CKartaKosztowWynagrodzenCfg& Config() const { return cfg_; }
 
  private:
+  ::ui::FlexLayout flex_;
   CCoKartaKosztowWynagrodzen& card_;
   CKartaKosztowWynagrodzenCfg cfg_;
   CKartaKosztowWynagrodzenCnt cnt_;
@@ -127,6 +131,7 @@ class CKartaKosztowWynagrodzenParamDlg : public CPtxDialog {
   static constexpr UINT kDialog = 30121, kEmployee = 30001, kMonth = 2045, kYear = 2024, kYearSpin = 2120;
   static constexpr int kMinYear = 1900, kMaxYear = 2100;
   CKartaKosztowWynagrodzenParamDlg(CCoKartaKosztowWynagrodzen& card, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Okno_Karta_wybor"; }
   ~CKartaKosztowWynagrodzenParamDlg() override;
 
   void OnLoadData(CPtxDataExchange& dx) override;

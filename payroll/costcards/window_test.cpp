@@ -2,6 +2,7 @@
 #include "payroll/costcards/copydlg.h"
 
 #include <gtest/gtest.h>
+#include "platform/ui/flex_testing.h"
 
 #include "host/itf/lookup.h"
 #include "host/payroll/calls.h"
@@ -176,6 +177,25 @@ TEST_F(CardWindow, ACardOnlyShownHasItsGridDisabled) {
       .Press(IDCANCEL);
   c->ShowDialog(nullptr);
   EXPECT_EQ(scalar(L"SELECT kkwp_MPK FROM kw_Pozycja"), 7);
+}
+
+TEST_F(CardWindow, FollowsItsLayoutRulesWhenResized) {
+  auto c = edited({{7, 0}});
+  constexpr unsigned kCorner = ::ui::kFlexMoveX | ::ui::kFlexMoveY, kGrows = ::ui::kFlexGrowX | ::ui::kFlexGrowY;
+  ScriptedUser user;
+  user.Do(L"resized and back",
+          [](CDialog& d) {
+            ::ui::testing::ExpectLayoutRules(d, {{kCardBackground, kGrows},
+                                                 {kPositionsCtrl, kGrows},
+                                                 {kEmployeeCtrl, ::ui::kFlexGrowX},
+                                                 {kMonthCtrl, ::ui::kFlexGrowX},
+                                                 {IDOK, kCorner},
+                                                 {IDCANCEL, kCorner},
+                                                 {ID_HELP, kCorner}});
+          })
+      .Cancel();
+  c->ShowDialog(nullptr);
+  c->GetItem()->CancelEdit();
 }
 
 class NewCardDialog : public testing::CardFixture {};

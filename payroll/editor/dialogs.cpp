@@ -410,4 +410,25 @@ bool EditCommentText(IUnknown* owner, std::wstring& text) {
   return true;
 }
 
+void CWyplataOpisDlg::AddFlexConstraints() {
+  CPtxDialog::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  for (UINT id : {kText}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
+void CWyplata2Dlg_DodajSkladnikSpecjalnie::AddFlexConstraints() {
+  CPtxDialog::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  for (UINT id : {kGrid}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {kComponent}) flex_.Add(id, f::kFlexGrowX);
+  for (UINT id : {kSum, kValue}) flex_.Add(id, f::kFlexMoveY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL)}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace payroll::editor

@@ -26,6 +26,7 @@
 #include "platform/com/ptr.h"
 #include "varimo/dialog.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 namespace payout {
 class CCoWyplataPQV;
@@ -42,6 +43,7 @@ class CWyplata2Dlg_DodajSkladnikSpecjalnie : public CPtxDialog, private IChoiceG
   static constexpr const wchar_t* kCfgKey = L"CWyplata2Dlg_DodajSkladnikSpecjalnie";
 
   CWyplata2Dlg_DodajSkladnikSpecjalnie(payout::CCoWyplataPQV& payout, ::ui::CWnd* owner);
+  void AddFlexConstraints() override;
   ~CWyplata2Dlg_DodajSkladnikSpecjalnie() override;
 
   BOOL OnInitDialog() override;
@@ -69,6 +71,7 @@ class CWyplata2Dlg_DodajSkladnikSpecjalnie : public CPtxDialog, private IChoiceG
   static CY PercentOf(CY sum, CY percent);
 
  private:
+  ::ui::FlexLayout flex_;
   void OnRowChecked(const VARIANT&) override { TicksChanged(); }
   void OnRowUnchecked(const VARIANT&) override { TicksChanged(); }
   void TicksChanged();
@@ -94,6 +97,7 @@ class CWyplata2Dlg_WartoscSkladnika : public CPtxDialog {
   static constexpr LONG kKeep = 0, kFollow = 2;
 
   CWyplata2Dlg_WartoscSkladnika(payout::CCoWyplataPQV& payout, LONG dataSet, LONG rowId, ::ui::CWnd* owner);
+  const wchar_t* GetHelpTopic() const override { return L"G_Okno_popraw_wyplate"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 
@@ -115,6 +119,7 @@ class CWyplataOkraglaParamDlg : public CPtxDialog {
   static constexpr UINT kDialog = 30110, kAmount = 2011, kComponent = 2003, kBand = 2023;
 
   CWyplataOkraglaParamDlg(payout::CCoWyplataPQV& payout, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"G_Okno_popraw_wyplate"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 
@@ -133,6 +138,8 @@ class CWyplataOpisDlg : public CPtxDialog {
   static constexpr int kCaretAt = 1000;
 
   CWyplataOpisDlg(IUnknown* host, ::ui::CWnd* parent);
+  void AddFlexConstraints() override;
+  const wchar_t* GetHelpTopic() const override { return L"G_Okno_Komentarz"; }
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
@@ -142,6 +149,7 @@ class CWyplataOpisDlg : public CPtxDialog {
   int Caret() const { return caret_; }
 
  private:
+  ::ui::FlexLayout flex_;
   com::ComPtr<IUnknown> host_;
   int caret_ = 0;
 };

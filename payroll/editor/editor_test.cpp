@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/help_testing.h"
 #include "payroll/components/probes.h"
 #include "payroll/editor/dialogs.h"
 #include "payroll/editor/support.h"
@@ -17,6 +18,7 @@
 #include "payroll/ui/lookup.h"
 #include "platform/com/classtable.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/flex_testing.h"
 #include "platform/ui/testing.h"
 #include "varimo/dlg_cfg.h"
 #include "varimo/dlg_tips.h"
@@ -859,6 +861,101 @@ TEST_F(Editor, CommentTravelsAsWideTextWithTheCaretAtMostAtThousand) {
   EXPECT_EQ(kept, L"bez zmian");
 }
 
+// Every window of the payout editor, opened as the program opens it (the
+// payout's window by the payout object, the value and round-net dialogs by
+// their pages' commands, the comment by the payout-comment editor), asks
+// the help for the topic of its window.
+TEST_F(GrossPage, EveryWindowAsksHelpForItsTopic) {
+  host::testing::ScratchHelp help;
+  auto byObject = [this](LONG mode) {
+    return [this, mode] {
+      ComPtr<CCoWyplataPQV> w(new CPtxComObject<CCoWyplataPQV>());
+      ASSERT_EQ(w->GetItem()->Load(static_cast<IPtxInstance*>(instance.get()), Variant(int32_t{10})), S_OK);
+      ASSERT_EQ(w->put_EditMode(static_cast<payout::WyplataEditMode>(mode)), S_OK);
+      ComPtr<IPtxItemView> view = ComPtr<IUnknown>(w->GetUnknown()).query<IPtxItemView>();
+      ASSERT_TRUE(view);
+      const HRESULT opened = view->OpenView(nullptr, static_cast<IPtxInstance*>(instance.get()));
+      EXPECT_TRUE(SUCCEEDED(opened)) << std::hex << opened;
+    };
+  };
+  auto window = [this] {
+    CWyplata2Dlg dlg(payout(), nullptr);
+    dlg.DoModal();
+  };
+  auto twice = [](::ui::ScriptDriver& u) { u.Cancel().Cancel(); };
+  const host::testing::HelpCase cases[] = {
+      {"payout window", byObject(0), L"G_Okno_popraw_wyplate"},
+      {"sick and holiday amounts", byObject(2), L"G_Okno_Kwoty_do_chorobowego_urlopowego"},
+      {"component value", window, L"G_Okno_popraw_wyplate",
+       [this](::ui::ScriptDriver& u) {
+         u.Do(L"the premium's row", [this](CDialog& d) { Select(d, premia); })
+             .RightClick(CWyplata2PP_Skladniki::kGrid)
+             .ChooseMenuItem(CWyplata2PP_Skladniki::kChange)
+             .Do(L"the value dialog",
+                 [](CDialog& d) { EXPECT_TRUE(dynamic_cast<CWyplata2Dlg_WartoscSkladnika*>(&d)); });
+       },
+       twice},
+      {"recalculation to an amount", window, L"G_Okno_popraw_wyplate",
+       [](::ui::ScriptDriver& u) {
+         u.Do(L"the net page", [](CDialog& d) { Turn(d, L"Do wypłaty"); })
+             .Press(CWyplata2PP_Netto::kRecalculate)
+             .Do(L"the round-net dialog", [](CDialog& d) { EXPECT_TRUE(dynamic_cast<CWyplataOkraglaParamDlg*>(&d)); });
+       },
+       twice},
+      {"payout comment",
+       [this] {
+         std::wstring text = L"Uwagi";
+         payroll::EditPayoutDescription(static_cast<IPtxInstance*>(instance.get()), text);
+       },
+       L"G_Okno_Komentarz"},
+  };
+  for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
+}
+
+// The payout window, the special add as its gross page opens it and the
+// comment as the payout-comment editor opens it follow their layout rules.
+TEST_F(GrossPage, TheWindowsFollowTheirLayoutRulesWhenResized) {
+  using ::ui::testing::LayoutRule;
+  constexpr unsigned kCorner = ::ui::kFlexMoveX | ::ui::kFlexMoveY, kGrows = ::ui::kFlexGrowX | ::ui::kFlexGrowY;
+  std::vector<LayoutRule> window = {{CWyplata2Dlg::kPageArea, kGrows},
+                                    {AFX_IDC_TAB_CONTROL, kGrows},
+                                    {CWyplata2Dlg::kEmployment, 0},
+                                    {CWyplata2Dlg::kListNumber, 0},
+                                    {CWyplata2Dlg::kDate, ::ui::kFlexMoveX},
+                                    {CWyplata2Dlg::kMonth, ::ui::kFlexMoveX},
+                                    {IDOK, kCorner},
+                                    {IDCANCEL, kCorner},
+                                    {ID_HELP, kCorner}};
+  for (const auto& s : CWyplata2Dlg::Summary()) window.push_back({s.control, ::ui::kFlexMoveX});
+  using S = CWyplata2Dlg_DodajSkladnikSpecjalnie;
+  const std::vector<LayoutRule> special = {
+      {S::kGrid, kGrows},          {S::kComponent, ::ui::kFlexGrowX}, {S::kPercent, 0},
+      {S::kSum, ::ui::kFlexMoveY}, {S::kValue, ::ui::kFlexMoveY},     {IDOK, kCorner},
+      {IDCANCEL, kCorner}};
+  const std::vector<LayoutRule> comment = {
+      {CWyplataOpisDlg::kText, kGrows}, {IDOK, kCorner}, {IDCANCEL, kCorner}, {ID_HELP, kCorner}};
+  auto check = [](const std::vector<LayoutRule>& rules) {
+    return [&rules](CDialog& d) { ::ui::testing::ExpectLayoutRules(d, rules); };
+  };
+  {
+    SCOPED_TRACE("payout window and its special add");
+    ScriptedUser user;
+    user.Do(L"the window", check(window))
+        .RightClick(CWyplata2PP_Skladniki::kGrid)
+        .ChooseMenuItem(CWyplata2PP_Brutto::kAddSpecial)
+        .Do(L"the special add", check(special))
+        .Cancel()
+        .Cancel();
+    Run(user);
+  }
+  {
+    SCOPED_TRACE("comment");
+    ScriptedUser user;
+    user.Do(L"the comment", check(comment)).Cancel();
+    std::wstring text = L"Uwagi";
+    payroll::EditPayoutDescription(static_cast<IPtxInstance*>(instance.get()), text);
+  }
+}
 
 // The net page over the fixture's payout: its net stages record where each
 // recalculation started (10 net pay, 11 transfer, 12 cash) and the transfer

@@ -548,4 +548,16 @@ void Install(payout::PayoutHooks& hooks) {
   payroll::SetPayoutDescriptionEditor(&EditCommentText);
 }
 
+void CWyplata2Dlg::AddFlexConstraints() {
+  CPtxObjectPropertyDlg::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  for (UINT id : {kPageArea, AFX_IDC_TAB_CONTROL}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {kDate, kMonth}) flex_.Add(id, f::kFlexMoveX);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  for (const SummaryField& s : Summary()) flex_.Add(s.control, f::kFlexMoveX);
+  flex_.Capture(*this);
+}
+
 }  // namespace payroll::editor

@@ -29,6 +29,7 @@
 #include "base/service/propsheet.h"
 #include "platform/ui/menu.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 namespace payout {
 class CCoWyplataPQV;
@@ -267,6 +268,7 @@ class CWyplata2_KwotyDoChorUrlDlg : public CPtxObjectDlg, public SickHolidayCont
  public:
   static constexpr UINT kDialog = 30111, kBand = 2023;
   CWyplata2_KwotyDoChorUrlDlg(payout::CCoWyplataPQV& payout, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"G_Okno_Kwoty_do_chorobowego_urlopowego"; }
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
@@ -325,7 +327,9 @@ class CWyplata2Dlg : public CPtxObjectPropertyDlg {
   static const std::vector<SummaryField>& Summary();
 
   CWyplata2Dlg(payout::CCoWyplataPQV& payout, ::ui::CWnd* parent);
+  void AddFlexConstraints() override;
   ~CWyplata2Dlg() override;
+  const wchar_t* GetHelpTopic() const override { return L"G_Okno_popraw_wyplate"; }
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
 
@@ -340,6 +344,7 @@ class CWyplata2Dlg : public CPtxObjectPropertyDlg {
   payout::CCoWyplataPQV& Payout() const { return payout_; }
 
  private:
+  ::ui::FlexLayout flex_;
   void FillHeader();
   payout::CCoWyplataPQV& payout_;
   PayoutPages pages_;

@@ -42,6 +42,7 @@ inline constexpr wchar_t kSecondQuestion[] = L"Czy zaniechać zmiany daty wypła
 class CListaPlacDlg : public CPtxObjectDlg {
  public:
   CListaPlacDlg(CCoListaPlacPQV& list, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Lista_plac"; }
   ~CListaPlacDlg() override;
 
   BOOL PreTranslateMessage(MSG* msg) override;

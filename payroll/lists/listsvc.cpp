@@ -23,11 +23,17 @@ namespace {
 constexpr UINT kTemplatesContextMenu = 2055, kPaySetsContextMenu = 2054;
 
 const TemplateListSpec kTemplatesSpec{L"Szablony list płac", L"Definicje list płac", CLSID_CoSzablonLP,
-                                      kTemplateFlagGroup, kTemplateObjectType, false, kTemplatesContextMenu,
-                                      L"Pavento.SzablonyLP"};
-const TemplateListSpec kPaySetsSpec{L"Szablony zestawów płacowych", L"Zestawy płacowe", CLSID_CoSzablonZP,
-                                    kPaySetFlagGroup, kPaySetObjectType, true, kPaySetsContextMenu,
-                                    L"Pavento.SzablonZestawyPlacowe"};
+                                      kTemplateFlagGroup,    kTemplateObjectType,    false,
+                                      kTemplatesContextMenu, L"Pavento.SzablonyLP",  L"Szablony_list_plac"};
+const TemplateListSpec kPaySetsSpec{L"Szablony zestawów płacowych",
+                                    L"Zestawy płacowe",
+                                    CLSID_CoSzablonZP,
+                                    kPaySetFlagGroup,
+                                    kPaySetObjectType,
+                                    true,
+                                    kPaySetsContextMenu,
+                                    L"Pavento.SzablonZestawyPlacowe",
+                                    L"Szablony_zestawow_placowych"};
 
 // The row popup of a list: the window menu's (full) or the context menu's.
 ::ui::CMenu RowPopup(bool printable, bool context) {

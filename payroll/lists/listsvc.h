@@ -84,6 +84,7 @@ struct TemplateListSpec {
   bool printable;  // a print command and its menu entries
   UINT contextMenu;
   const wchar_t* viewConfigName;  // where the filter state is kept
+  const wchar_t* helpTopic;
 };
 
 class CSzablonyListView : public CPtxGridView {
@@ -92,6 +93,7 @@ class CSzablonyListView : public CPtxGridView {
   ~CSzablonyListView() override;
 
   std::wstring GetCaptionText() const override { return spec_.caption; }
+  const wchar_t* GetHelpTopic() const override { return spec_.helpTopic; }
   std::unique_ptr<CPtxTitleWnd> CreateTitlePane() override;
   std::unique_ptr<CPtxFilterDlg> CreateFilterPane() override;
   std::wstring GetFilterCondition() override;

@@ -251,4 +251,16 @@ BOOL CLpEwidDlg::PreTranslateMessage(MSG* msg) {
   return CPtxDialog::PreTranslateMessage(msg);
 }
 
+void CLpEwidDlg::AddFlexConstraints() {
+  CPtxDialog::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  namespace l = lpewid;
+  flex_.Add(l::kGrid, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {l::kEdit, l::kDelete, l::kShow, l::kPrint, l::kApprove, l::kCancel}) flex_.Add(id, f::kFlexMoveX);
+  flex_.Add(l::kChoose, f::kFlexMoveY);
+  for (UINT id : {static_cast<UINT>(IDOK), ID_HELP}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace payroll::lists

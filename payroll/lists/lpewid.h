@@ -22,6 +22,7 @@
 #include "platform/com/ptr.h"
 #include "varimo/dialog.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 namespace payroll::lists {
 
@@ -41,6 +42,8 @@ inline constexpr LONG kEditPayout = 4130, kDeletePayout = 4131, kEditList = 4123
 class CLpEwidDlg : public CPtxDialog {
  public:
   CLpEwidDlg(IUnknown* instance, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Ewidencja_list_plac"; }
+  void AddFlexConstraints() override;
   ~CLpEwidDlg() override;
 
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -59,6 +62,7 @@ class CLpEwidDlg : public CPtxDialog {
   void ChooseAndClose();
 
  private:
+  ::ui::FlexLayout flex_;
   // The one list the command acts on; false (the user told) when there is none.
   bool OneList(LONG* id, bool wait);
   void Tell(const std::wstring& text, ::ui::CWnd* owner = nullptr);

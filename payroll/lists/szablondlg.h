@@ -27,6 +27,7 @@ inline constexpr wchar_t kAdvancesDayText[] = L" 20 ( 20 dzień następnego mies
 class CSzablonLPDlg : public CPtxObjectDlg {
  public:
   explicit CSzablonLPDlg(CCoSzablonLP& templ);
+  const wchar_t* GetHelpTopic() const override { return L"Szablon_listy_plac"; }
   ~CSzablonLPDlg() override;
 
   void SubclassControls() override;

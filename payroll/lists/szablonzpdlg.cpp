@@ -296,4 +296,32 @@ LONG CCoSzablonZP::ShowDialog(HWND) {
   return static_cast<LONG>(dlg.DoModal());
 }
 
+void CSzablonZPDlg::AddFlexConstraints() {
+  CPtxObjectPropertyDlg::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  flex_.Add(zpdlg::kName, f::kFlexGrowX);
+  for (UINT id : {zpdlg::kPageArea, AFX_IDC_TAB_CONTROL}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
+void CSzablonZPPPPodst::AddFlexConstraints() {
+  CPtxObjectPropertyPage::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  for (UINT id : {zpdlg::kListTemplate, zpdlg::kDescription}) flex_.Add(id, f::kFlexGrowX);
+  flex_.Add(zpdlg::kAddListTemplate, f::kFlexMoveX);
+  flex_.Capture(*this);
+}
+
+void CSzablonZPPPSkladniki::AddFlexConstraints() {
+  CPtxObjectPropertyPage::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  flex_.Add(zpdlg::kGrid, f::kFlexGrowX | f::kFlexGrowY);
+  flex_.Capture(*this);
+}
+
 }  // namespace payroll::lists

@@ -16,6 +16,7 @@
 #include "payroll/lists/szablonzp.h"
 #include "varimo/dlg_addbutton.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 struct IPtxLookupCallback;
 
@@ -40,6 +41,7 @@ class CSzablonZPDlg;
 class CSzablonZPPPPodst : public CPtxObjectPropertyPage {
  public:
   explicit CSzablonZPPPPodst(CCoSzablonZP& templ);
+  void AddFlexConstraints() override;
   void SubclassControls() override;
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
@@ -47,6 +49,7 @@ class CSzablonZPPPPodst : public CPtxObjectPropertyPage {
   CBroAddButton& AddListTemplate() { return addList_; }
 
  private:
+  ::ui::FlexLayout flex_;
   void OnClickedEcp();
   void CheckMonths(bool checked);
   CCoSzablonZP& templ_;
@@ -56,6 +59,7 @@ class CSzablonZPPPPodst : public CPtxObjectPropertyPage {
 class CSzablonZPPPSkladniki : public CPtxObjectPropertyPage {
  public:
   explicit CSzablonZPPPSkladniki(CCoSzablonZP& templ);
+  void AddFlexConstraints() override;
   ~CSzablonZPPPSkladniki() override;
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
@@ -74,6 +78,7 @@ class CSzablonZPPPSkladniki : public CPtxObjectPropertyPage {
   HRESULT OnComponentChosen(IUnknown* row);
 
  private:
+  ::ui::FlexLayout flex_;
   HRESULT AddChosenComponent(db::Recordset& row);
   bool Shown() const;
   void Changed();
@@ -87,6 +92,8 @@ class CSzablonZPPPSkladniki : public CPtxObjectPropertyPage {
 class CSzablonZPDlg : public CPtxObjectPropertyDlg {
  public:
   CSzablonZPDlg(CCoSzablonZP& templ, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Szablon_zestawu_placowego"; }
+  void AddFlexConstraints() override;
   ~CSzablonZPDlg() override;
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
@@ -98,6 +105,7 @@ class CSzablonZPDlg : public CPtxObjectPropertyDlg {
   CSzablonZPPPSkladniki components;
 
  private:
+  ::ui::FlexLayout flex_;
   CCoSzablonZP& templ_;
 };
 

@@ -359,4 +359,14 @@ HRESULT CreateUmowaZpLookup(IUnknown* outer, REFIID riid, void** ppv) {
   return com::create_instance<CCoUmowaZpLookup>(outer, riid, ppv);
 }
 
+void CUmowaZpLookupDlg::AddFlexConstraints() {
+  CPtxLookupDlg::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  flex_.Add(umowazp::kGrid, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace payroll::lists

@@ -18,6 +18,7 @@
 #include "base/service/lookup.h"
 #include "platform/com/com.h"
 #include "varimo/dates.h"
+#include "platform/ui/flex.h"
 
 struct IUmowaZpLookup : IUnknown {
   // 3, 4: a value the list keeps for its callers (dispatch id 0x60010000).
@@ -52,6 +53,8 @@ class CCoUmowaZpLookup;
 class CUmowaZpLookupDlg : public CPtxLookupDlg {
  public:
   CUmowaZpLookupDlg(CComPtxLookup* lookup, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Lista_zestawow_placowych_z_umow"; }
+  void AddFlexConstraints() override;
 
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
@@ -92,6 +95,7 @@ class CUmowaZpLookupDlg : public CPtxLookupDlg {
   CBroOleDateTime m_dtDo;
 
  private:
+  ::ui::FlexLayout flex_;
   // The value of the current row's column as a 32-bit integer; false
   // without a row or for another value.
   bool CurrentInt(const wchar_t* column, LONG* value);

@@ -269,4 +269,14 @@ HRESULT CreateZestawPlacowyLookup(IUnknown* outer, REFIID riid, void** ppv) {
   return com::create_aggregatable<CCoZestawPlacowyLookup>(outer, riid, ppv);
 }
 
+void CZestawyLookupDlg::AddFlexConstraints() {
+  CPtxDialog::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  flex_.Add(zplookup::kGrid, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace payroll::lists

@@ -21,6 +21,7 @@
 #include "platform/com/ptr.h"
 #include "varimo/dialog.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 struct IZestawPlacowyLookup : IDispatch {
   // 7 (dispatch id 1).
@@ -49,6 +50,8 @@ inline constexpr wchar_t kNoneChosen[] = L"Nie wybrano zestawu płacowego";
 class CZestawyLookupDlg : public CPtxDialog {
  public:
   explicit CZestawyLookupDlg(::ui::CWnd* parent = nullptr);
+  const wchar_t* GetHelpTopic() const override { return L"Lista_szablonow_zestawow_placowych"; }
+  void AddFlexConstraints() override;
   ~CZestawyLookupDlg() override;
 
   // The host instance (held); without one the links do nothing.
@@ -67,6 +70,7 @@ class CZestawyLookupDlg : public CPtxDialog {
   CBaseGrid* Grid() const { return cnt_.GetGrid(); }
 
  private:
+  ::ui::FlexLayout flex_;
   // The current row's id; false when there is none.
   bool CurrentId(LONG* id) const;
   // A new template object, or null (nothing told).

@@ -208,6 +208,7 @@ class CWyplatyQvSvcView : public CWyplatyRachunkiBase, public _Ox2ServiceViewImp
   ~CWyplatyQvSvcView() override;
 
   std::wstring GetCaptionText() const override { return L"Wypłaty"; }
+  const wchar_t* GetHelpTopic() const override { return L"G_Wyplaty"; }
   // The window's accelerators (table 2047) join the module definition's.
   BOOL CreateView(ui::CWnd* parent) override;
   std::unique_ptr<CPtxTitleWnd> CreateTitlePane() override;

@@ -14,6 +14,7 @@
 #include "base/service/flagsupport.h"
 #include "base/service/formcfg.h"
 #include "host/accounting/accounting.h"
+#include "host/help_testing.h"
 #include "host/data/instance_part.h"
 #include "host/dictionaries/dictwindow.h"
 #include "host/dictionaries/dictionaries.h"
@@ -1185,6 +1186,32 @@ TEST_F(PayoutsListCommands, GenerationNeedsItsPickAndBulkTheHostsFunction) {
   // Ctrl+M: the refusal shown by the window.
   user.Answer(IDOK);
   EXPECT_TRUE(list->SendCommand(ids::kNewListsInBulk));
+}
+
+// The payouts window, its picks and the generation wizard of each mode, as
+// the window's commands open them, ask the help for their topics.
+TEST_F(PayoutsListCommands, TheWindowItsPicksAndTheWizardAskHelpForTheirTopics) {
+  for (DWORD c : payroll::generators::register_generator_classes()) cookies_.push_back(c);
+  exec(L"INSERT INTO host_OkresPlacowy VALUES (1, 2024, 5, 0, 0)");
+  host::testing::ScratchHelp help;
+  host::testing::ExpectHelpOfListWindow(help, "payouts window", *list, L"G_Wyplaty");
+  LONG id = 0, templ = 0, paySet = 0;
+  auto pick = [](::ui::ScriptDriver& u) { u.Do(L"pick", Pick(11)).Press(IDOK); };
+  const host::testing::HelpCase cases[] = {
+      {"payroll list pick", [&] { list->PickPayrollList(L"Wybór listy płac", &id); }, L"G_Operacje_LP"},
+      {"list template pick", [&] { list->ChooseListTemplate(&templ); }, L"G_Okno_Lista_plac_z_umowy"},
+      {"list template and pay set pick", [&] { list->ChooseListTemplateAndPaySet(&templ, &paySet); },
+       L"G_Okno_Lista_plac_dowolne"},
+      {"payroll list and pay set pick", [&] { list->PickPayrollListAndPaySet(&id, &paySet); },
+       L"G_Okno_Wyplata_dowolne"},
+      {"wizard of payouts from contracts",
+       [&] { EXPECT_EQ(list->RunGenerationWizard(1), S_OK) << com::to_utf8(com::take_error_description()); },
+       L"G_Okno_Wyplata_z_umowy", pick},
+      {"wizard of lists in bulk",
+       [&] { EXPECT_EQ(list->RunGenerationWizard(9), S_OK) << com::to_utf8(com::take_error_description()); },
+       L"G_Okno_Lista_plac_z_umowy_zbiorczo"},
+  };
+  for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
 }
 
 TEST_F(PayoutsListCommands, ApprovalAndItsCancellationGoThroughTheListObject) {

@@ -25,7 +25,7 @@ class CPickDlgBase : public CPtxDialog {
  public:
   CPickDlgBase(ui::DialogTemplate tmpl, IUnknown* instance, const wchar_t* help, ui::CWnd* parent);
 
-  const std::wstring& HelpTopic() const { return help_; }
+  const std::wstring& HelpTopic() const override { return help_; }
 
  protected:
   // The query connection of the instance's data factory.

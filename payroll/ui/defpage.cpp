@@ -250,4 +250,13 @@ void CSkladnikPlacowyPP_Def::PreviewScript() {
   preview.DoModal();
 }
 
+void CSkladnikPlacowyDef_Skrypt::AddFlexConstraints() {
+  CPtxDialog::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  for (UINT id : {kPreviewText}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDOK), ID_HELP}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace payroll::ui

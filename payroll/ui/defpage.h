@@ -18,6 +18,7 @@
 #include "payroll/components/skladnik.h"
 #include "platform/ui/menu.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 namespace payroll::ui {
 
@@ -43,11 +44,13 @@ class CSkladnikPlacowyDlg;
 class CSkladnikPlacowyDef_Skrypt : public CPtxDialog {
  public:
   CSkladnikPlacowyDef_Skrypt(std::wstring script, ::ui::CWnd* parent);
+  void AddFlexConstraints() override;
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   const std::wstring& Script() const { return script_; }
 
  private:
+  ::ui::FlexLayout flex_;
   std::wstring script_;
 };
 

@@ -271,4 +271,14 @@ HRESULT CreateSkladnikLookup(IUnknown* outer, REFIID riid, void** ppv) {
   return com::create_instance<CCoSkladnikLookup>(outer, riid, ppv);
 }
 
+void CSkladnikiLookupDlg::AddFlexConstraints() {
+  CPtxLookupDlg::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  for (UINT id : {IDC_GRID}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), IDC_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace payroll::ui

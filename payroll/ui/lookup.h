@@ -9,6 +9,7 @@
 
 #include "base/service/lookup.h"
 #include "payroll/components/skladnik.h"
+#include "platform/ui/flex.h"
 
 struct ISkladnikLookup : IUnknown {
   virtual HRESULT UstawFiltrTypSkladnika(LONG lTypSkladnika) = 0;
@@ -41,6 +42,8 @@ class CSkladnikiLookupDlg : public CPtxLookupDlg {
   static constexpr UINT IDC_STRIP = 2282;
 
   CSkladnikiLookupDlg(CCoSkladnikLookup* lookup, ::ui::CWnd* parent, LONG type, LONG kind);
+  void AddFlexConstraints() override;
+  const wchar_t* GetHelpTopic() const override { return L"G_Okno_Lista_skladniki_placowe"; }
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void SetupGrid() override;
@@ -50,6 +53,7 @@ class CSkladnikiLookupDlg : public CPtxLookupDlg {
   LONG KindFilter() const { return kind_; }
 
  private:
+  ::ui::FlexLayout flex_;
   void OnFilterChanged(UINT id);
   void OnAdd();
   void OnEdit();

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <set>
+
+#include "host/help_testing.h"
+#include "payroll/ui/defpage.h"
+#include "platform/ui/flex_testing.h"
 #include <string>
 #include <vector>
 
@@ -148,4 +152,49 @@ TEST_F(SkladnikLookup, EditAndShowDoNothingWithoutARow) {
 }
 
 }  // namespace
+
+TEST_F(SkladnikLookup, AsksHelpForItsTopic) {
+  ASSERT_EQ(lookup->Init(provider(), Variant(int32_t{7})), S_OK);
+  host::testing::ScratchHelp help;
+  host::testing::ExpectHelpOfWindow(help, {"component selection list",
+                                           [this] { lookup->ShowModal(nullptr, provider()); },
+                                           L"G_Okno_Lista_skladniki_placowe",
+                                           {},
+                                           {},
+                                           CSkladnikiLookupDlg::IDC_HELP});
+}
+
+TEST_F(SkladnikLookup, FollowsItsLayoutRulesWhenResized) {
+  ASSERT_EQ(lookup->Init(provider(), Variant(int32_t{7})), S_OK);
+  using D = CSkladnikiLookupDlg;
+  constexpr unsigned kCorner = ::ui::kFlexMoveX | ::ui::kFlexMoveY;
+  ScriptedUser user;
+  user.Do(L"resized and back",
+          [](CDialog& d) {
+            ::ui::testing::ExpectLayoutRules(d, {{D::IDC_GRID, ::ui::kFlexGrowX | ::ui::kFlexGrowY},
+                                                 {D::IDC_DODAJ, 0},
+                                                 {IDOK, kCorner},
+                                                 {IDCANCEL, kCorner},
+                                                 {D::IDC_HELP, kCorner}});
+          })
+      .Cancel();
+  lookup->ShowModal(nullptr, provider());
+}
+
+// The script preview the definitions page shows: the script grows with the
+// window, its buttons keep to the corner.
+TEST(ScriptPreview, FollowsItsLayoutRulesWhenResized) {
+  CSkladnikPlacowyDef_Skrypt preview(L"return 1;", nullptr);
+  ScriptedUser user;
+  user.Do(L"resized and back",
+          [](CDialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(def_ids::kPreviewText), L"return 1;");
+            ::ui::testing::ExpectLayoutRules(d, {{def_ids::kPreviewText, ::ui::kFlexGrowX | ::ui::kFlexGrowY},
+                                                 {IDOK, ::ui::kFlexMoveX | ::ui::kFlexMoveY},
+                                                 {ID_HELP, ::ui::kFlexMoveX | ::ui::kFlexMoveY}});
+          })
+      .Cancel();
+  preview.DoModal();
+}
+
 }  // namespace payroll::ui

@@ -1060,4 +1060,13 @@ PtxErrorList CDaneWdrozeniowePracDlg::ObjectErrors(HRESULT hr, REFIID iid) {
   return CPtxObjectPropertyDlg::ObjectErrors(hr, iid);
 }
 
+void CDaneWdrozenioweDlg::AddFlexConstraints() {
+  CPtxDialog::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  for (UINT id : {kGrid}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDCANCEL), ID_HELP}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace payroll::ui

@@ -17,6 +17,7 @@
 #include "platform/com/ptr.h"
 #include "varimo/dialog.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 namespace payroll::ui {
 
@@ -33,11 +34,14 @@ class CDaneWdrozenioweDlg : public CPtxDialog {
   static constexpr UINT kDialog = 16657, kGroup = 2023, kFrom = 2031, kTo = 2032, kChange = 2257, kEdit = 2256,
                         kGrid = 2027, kPanel = 2177;
   CDaneWdrozenioweDlg(IUnknown* instance, ::ui::CWnd* parent);
+  void AddFlexConstraints() override;
+  const wchar_t* GetHelpTopic() const override { return L"Dane_wdrozeniowe_PQV"; }
   BOOL OnInitDialog() override;
 
   CBaseGrid* Grid() const { return cnt_.GetGrid(); }
 
  private:
+  ::ui::FlexLayout flex_;
   void ShowPeriod();
   void ChangePeriod();
   void EditSelected();
@@ -50,6 +54,7 @@ class CDaneWdrozenioweDPWDlg : public CPtxDialog {
  public:
   static constexpr UINT kDialog = 16658, kStartMonth = 2269, kStartYear = 2297, kEndMonth = 2273, kEndYear = 2298;
   CDaneWdrozenioweDPWDlg(IUnknown* instance, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Miesiac_pierwszej_wyplaty"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 
@@ -194,6 +199,7 @@ class CDaneWdrozeniowePracDlg : public CPtxObjectPropertyDlg {
  public:
   static constexpr UINT kDialog = 16662, kPageArea = 2023;
   CDaneWdrozeniowePracDlg(params::CCoDaneWdrozeniowePracownikaPQV& object, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Dane_wdrozeniowe_pracownika_PQV"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   // The contract-start check.
   HRESULT Validate() override;

@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "base/object/lock.h"
+#include "host/help_testing.h"
+#include "platform/ui/flex_testing.h"
 #include "payroll/params/opening.h"
 #include "payroll/params/params_testing.h"
 #include "platform/com/datetime.h"
@@ -269,6 +271,38 @@ TEST_F(OpeningWindows, ShowWithoutAnInstanceIsRefused) { EXPECT_EQ(data()->Show(
 using Sick = CDaneWdrozeniowePracPPChorobowe;
 using Holiday = CDaneWdrozeniowePracPPUrlopowe;
 using Other = CDaneWdrozeniowePracPPInne;
+
+// The implementation-data window as its object shows it, its period dialog
+// and an employee's window as its buttons open them, ask the help for their
+// topics.
+TEST_F(OpeningWindows, EachWindowAsksHelpForItsTopic) {
+  store(L"'2024-03-01'");
+  host::testing::ScratchHelp help;
+  auto show = [this] { data()->Show(provider()); };
+  auto twice = [](::ui::ScriptDriver& u) { u.Cancel().Cancel(); };
+  const host::testing::HelpCase cases[] = {
+      {"implementation data", show, L"Dane_wdrozeniowe_PQV"},
+      {"first payout month", show, L"Miesiac_pierwszej_wyplaty", [](::ui::ScriptDriver& u) { u.Press(List::kChange); },
+       twice},
+      {"employee's opening data", show, L"Dane_wdrozeniowe_pracownika_PQV",
+       [](::ui::ScriptDriver& u) { u.PickRow(List::kGrid, 0).Press(List::kEdit); }, twice},
+  };
+  for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
+}
+
+TEST_F(OpeningWindows, TheWindowFollowsItsLayoutRulesWhenResized) {
+  ScriptedUser user;
+  user.Do(L"resized and back",
+          [](CDialog& d) {
+            ::ui::testing::ExpectLayoutRules(d, {{List::kEdit, 0},
+                                                 {List::kChange, 0},
+                                                 {List::kGrid, ::ui::kFlexGrowX | ::ui::kFlexGrowY},
+                                                 {IDCANCEL, ::ui::kFlexMoveX | ::ui::kFlexMoveY},
+                                                 {ID_HELP, ::ui::kFlexMoveX | ::ui::kFlexMoveY}});
+          })
+      .Cancel();
+  show();
+}
 
 class EmployeeWindow : public OpeningWindows {
  protected:

@@ -34,6 +34,7 @@ class CParamWyplatDlg : public CPtxObjectDlg {
  public:
   static constexpr UINT kDialog = 30116, kStrip = 2023, kMethod = 2003;
   CParamWyplatDlg(params::CCoParametryNaliczaniaWyplat& object, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Parametry_naliczania_wynagrodzen"; }
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
@@ -80,6 +81,7 @@ class CParamPqvDlg : public CParamTableDlg {
                         kStartYearSpin = 2120, kYearSpin = 2121, kInsuredSpin = 2122;
   static constexpr LONG kFirstYear = 1900, kLastYear = 2100, kMaxInsured = 32767;
   CParamPqvDlg(params::CCoParametryPavento& object, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Parametry_Pavento"; }
   void SubclassControls() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
@@ -101,6 +103,7 @@ class CParamCzasPracyDlg : public CParamTableDlg {
   static constexpr LONG kMaxFirstHours = 24;
   static constexpr LONG kOpHigherNightRate = 136, kHigherNightRate = 2;
   CParamCzasPracyDlg(params::CCoParametryCzasuPracy& object, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Parametry_czasu_pracy"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
 
@@ -114,6 +117,7 @@ class CParamStalePlacoweDlg : public CPtxObjectDlg {
  public:
   static constexpr UINT kDialog = 16672, kDate = 1122, kShow = 2263, kApprentices = 2429;
   CParamStalePlacoweDlg(params::CCoParametryStalePlacowe& object, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Stale_placowe"; }
   ~CParamStalePlacoweDlg() override;
   void SubclassControls() override;
   void OnLoadData(CPtxDataExchange& dx) override;

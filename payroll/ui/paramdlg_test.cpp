@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/help_testing.h"
 #include "host/rates_service.h"
 #include "payroll/params/params_testing.h"
 #include "platform/ui/controls.h"
@@ -487,4 +488,25 @@ TEST_F(SalaryConstantsWindow, AFailedStoreOfTheRatesOrOfTheRecordStoresNothing) 
 }
 
 }  // namespace
+
+// Each parameter window, as its object shows it, asks the help for its topic.
+TEST_F(ParamWindows, EachWindowAsksHelpForItsTopic) {
+  host::testing::ScratchHelp help;
+  auto by = [this]<class O>(O*) {
+    return [this] {
+      auto o = open<O>();
+      o->ShowDialog(nullptr);
+      o->GetItem()->CancelEdit();
+    };
+  };
+  const host::testing::HelpCase cases[] = {
+      {"payout calculation", by(static_cast<params::CCoParametryNaliczaniaWyplat*>(nullptr)),
+       L"Parametry_naliczania_wynagrodzen"},
+      {"company parameters", by(static_cast<params::CCoParametryPavento*>(nullptr)), L"Parametry_Pavento"},
+      {"working time", by(static_cast<params::CCoParametryCzasuPracy*>(nullptr)), L"Parametry_czasu_pracy"},
+      {"salary constants", by(static_cast<params::CCoParametryStalePlacowe*>(nullptr)), L"Stale_placowe"},
+  };
+  for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
+}
+
 }  // namespace payroll::ui

@@ -193,6 +193,7 @@ class CSkladnikPlacowyPP_PolaWlasne : public CSkladnikPlacowyPage {
 class CSkladnikPlacowyDlg : public CPtxObjectPropertyDlg {
  public:
   CSkladnikPlacowyDlg(CCoSkladnikPlacowyPQV& object, ::ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"G_Okno_Skladnik_placowy"; }
   ~CSkladnikPlacowyDlg() override;
 
   void OnLoadData(CPtxDataExchange& dx) override;

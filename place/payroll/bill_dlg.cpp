@@ -31,7 +31,6 @@ using namespace bill_ids;
 
 namespace {
 
-constexpr wchar_t kHelp[] = L"Rachunek_do_umowy_cywilnoprawnej";
 constexpr UINT kBackground = 16572;
 // The income year's range (spin and save).
 constexpr LONG kFirstYear = 1900, kLastYear = 2100;

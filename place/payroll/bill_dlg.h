@@ -77,6 +77,7 @@ class CRachunekPageDlg : public CPlaceUtDlg {
     LONG stage;  // -1: shown only
   };
   CRachunekPageDlg(CBillEditing& editing, UINT templateId, std::span<const Field> fields, ui::CWnd* owner);
+  const wchar_t* GetHelpTopic() const override { return L"Rachunek_do_umowy_cywilnoprawnej"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   UINT TemplateId() const { return templateId_; }
 
@@ -107,6 +108,7 @@ class CRachunek_NettoDlg : public CRachunekPageDlg {
 class CRachunekDlg : public CPtxObjectDlg {
  public:
   CRachunekDlg(IUnknown* bill, ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Rachunek_do_umowy_cywilnoprawnej"; }
 
   BOOL OnInitDialog() override;
   void SubclassControls() override;

@@ -8,6 +8,7 @@
 
 #include "host/accounting/accounting.h"
 #include "host/dictionaries/dictionaries.h"
+#include "host/help_testing.h"
 #include "host/itf/constants.h"
 #include "place/payroll/civil_bill.h"
 #include "place/payroll/payroll_testing.h"
@@ -390,6 +391,22 @@ TEST_F(BillWindow, ACategoryAddedThroughTheButtonJoinsTheListSelected) {
           })
       .Cancel();
   dlg.DoModal();
+}
+
+// The bill's window, as its object opens it, and each of its pages, as its
+// link opens it, ask the help for the bill's topic.
+TEST_F(BillWindow, TheWindowAndItsPagesAskHelpForTheBillsTopic) {
+  host::testing::ScratchHelp help;
+  auto open = [this] { item.query<IPtxItemView>()->OpenView(nullptr, provider()); };
+  auto page = [](UINT link) { return [link](ui::ScriptDriver& u) { u.Press(link); }; };
+  auto leave = [](ui::ScriptDriver& u) { u.Press(kPageClose).Cancel(); };
+  const host::testing::HelpCase cases[] = {
+      {"bill window", open, L"Rachunek_do_umowy_cywilnoprawnej"},
+      {"employee's contributions page", open, L"Rachunek_do_umowy_cywilnoprawnej", page(kLinkEmployeeZus), leave},
+      {"tax page", open, L"Rachunek_do_umowy_cywilnoprawnej", page(kLinkTax), leave},
+      {"net page", open, L"Rachunek_do_umowy_cywilnoprawnej", page(kLinkNet), leave},
+  };
+  for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
 }
 
 }  // namespace

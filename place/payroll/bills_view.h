@@ -81,6 +81,7 @@ class CRachunkiSvcView : public CPtxGridView {
   CRachunkiSvcView(CComPtxService* service, IUnknown* site, IUnknown* instance);
 
   std::wstring GetCaptionText() const override;
+  const wchar_t* GetHelpTopic() const override { return L"Rachunki_do_umow"; }
   std::unique_ptr<CPtxTitleWnd> CreateTitlePane() override;
   std::unique_ptr<CPtxFilterDlg> CreateFilterPane() override;
   std::wstring GetFilterCondition() override;

@@ -14,6 +14,7 @@
 
 #include "base/service/formcfg.h"
 #include "host/itf/constants.h"
+#include "host/help_testing.h"
 #include "host/transfer/transfer.h"
 #include "host/window.h"
 #include "place/payroll/bills_svc.h"
@@ -456,6 +457,12 @@ TEST_F(BillsWindow, TheAssociatedModulesAreThoseOfTheBillsProgId) {
   ASSERT_EQ(assoc.GetMenuItemCount(), 2);
   EXPECT_EQ(assoc.GetMenuItemID(0), 13510u);
   EXPECT_EQ(assoc.GetMenuItemID(1), 13511u);
+}
+
+TEST_F(BillsWindow, F1AsksHelpForTheBillsListsTopic) {
+  ASSERT_EQ(Open(), S_OK);
+  host::testing::ScratchHelp help;
+  host::testing::ExpectHelpOfListWindow(help, "bills window", *window, L"Rachunki_do_umow");
 }
 
 }  // namespace

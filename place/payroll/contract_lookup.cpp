@@ -208,4 +208,15 @@ HRESULT CreateUmowaOPraceLookup(IUnknown* outer, REFIID riid, void** ppv) {
   return com::create_instance<CCoUmowaOPraceLookup>(outer, riid, ppv);
 }
 
+void CUmowaOPraceLookupDlg::AddFlexConstraints() {
+  CPtxLookupDlg::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  flex_.Add(IDC_UOP_LOOKUP_TEXT, f::kFlexGrowX);
+  flex_.Add(IDC_UOP_LOOKUP_GRID, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace vedor::payroll

@@ -8,6 +8,7 @@
 
 #include "base/service/lookup.h"
 #include "platform/com/com.h"
+#include "platform/ui/flex.h"
 
 struct IUmowaOPraceLookup : IUnknown {
  protected:
@@ -41,6 +42,7 @@ struct ContractLookupList {
 class CUmowaOPraceLookupDlg : public CPtxLookupDlg {
  public:
   CUmowaOPraceLookupDlg(CComPtxLookup* lookup, const ContractLookupList& list, ui::CWnd* parent);
+  void AddFlexConstraints() override;
   void SetupGrid() override;
   std::wstring GetExtraCondition() override;
   BOOL OnInitDialog() override;
@@ -55,6 +57,7 @@ class CUmowaOPraceLookupDlg : public CPtxLookupDlg {
   const std::wstring& HelpTopic() const override { return help_; }
 
  private:
+  ::ui::FlexLayout flex_;
   void AddContract();
   ContractLookupList list_;
   std::wstring help_ = kHelpTopic;

@@ -374,4 +374,16 @@ CDataPZDlg::CDataPZDlg(IUnknown* instance, LONG period, ui::CWnd* parent)
 CDataZusLpDlg::CDataZusLpDlg(IUnknown* instance, LONG period, ui::CWnd* parent)
     : CTransferDatesDlg(kContributions, kTemplate, instance, period, parent) {}
 
+void CTransferDatesDlg::AddFlexConstraints() {
+  CPtxDialog::AddFlexConstraints();
+  // The month list widens, the grid grows; the links and buttons keep to the
+  // lower right corner.
+  flex_.Clear();
+  flex_.Add(kMonths, ui::kFlexGrowX);
+  flex_.Add(kGrid, ui::kFlexGrowX | ui::kFlexGrowY);
+  for (UINT id : {kSetDate, kReset, static_cast<UINT>(IDCANCEL), ID_HELP})
+    flex_.Add(id, ui::kFlexMoveX | ui::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace vedor::payroll

@@ -26,6 +26,7 @@
 #include "varimo/dates.h"
 #include "varimo/dialog.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 class CObjectLockSet;
 
@@ -69,6 +70,7 @@ class CTransferDatesDlg : public CPtxDialog {
 
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
+  void AddFlexConstraints() override;
 
   // The month list's entries as the period kind gives them: year * 65536 +
   // month, the latest first.
@@ -105,6 +107,7 @@ class CTransferDatesDlg : public CPtxDialog {
   CListCnt cnt_;
   bool gridMade_ = false;
   std::function<bool(std::optional<DATE>*, DATE)> dateDialog_;
+  ui::FlexLayout flex_;
 };
 
 // "Data przekazania zaliczki" (16640).

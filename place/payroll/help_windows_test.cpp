@@ -10,6 +10,11 @@
 #include "host/help.h"
 #include "place/payroll/civil_contract.h"
 #include "place/payroll/contract_dlg.h"
+#include "place/payroll/contract_lookup.h"
+#include "place/payroll/datelists_dlg.h"
+#include "place/payroll/implementation.h"
+#include "place/payroll/implementation_dlg.h"
+#include "place/lookup_wzorce.h"
 #include "place/payroll/list_lookup.h"
 #include "place/payroll/payroll_testing.h"
 #include "place/payroll/zusdate_dlg.h"
@@ -17,6 +22,7 @@
 #include "platform/com/error.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/flex_testing.h"
 #include "platform/ui/shell.h"
 #include "platform/ui/testing.h"
 #include "varimo/dialog.h"
@@ -125,18 +131,36 @@ TEST_F(WindowHelp, PomocAndF1AskForTheWindowsTopic) {
 
 // Each window with layout rules, opened as its object or lookup opens it,
 // resized by (+200, +150) and back: every named control moves or grows by
-// its rule and returns to its place.
+// its rule and returns to its place; a smaller size keeps the first one.
 TEST_F(WindowHelp, WindowsFollowTheirLayoutRulesWhenResized) {
-  enum How { kGrowX, kMoveX, kMoveXY, kGrowXY };
-  using Resize = std::function<void(ui::CDialog&, int, int)>;
+  using ui::testing::LayoutRule;
+  constexpr unsigned kMoveX = ui::kFlexMoveX, kGrowX = ui::kFlexGrowX, kMoveXY = ui::kFlexMoveX | ui::kFlexMoveY,
+                     kGrowXY = ui::kFlexGrowX | ui::kFlexGrowY;
+  auto dates = [this](auto make) -> Open {
+    return [this, make](WindowHelp&) -> HRESULT {
+      auto dlg = make(provider());
+      dlg.DoModal();
+      return S_OK;
+    };
+  };
+  auto implementation = [this](WindowHelp&) -> HRESULT {
+    ComPtr<IDaneWdrozeniowe> data;
+    com::throw_if_failed(CreateDaneWdrozeniowe(nullptr, iid_of<IDaneWdrozeniowe>(), data.put_void()));
+    return data->Show(provider());
+  };
+  const std::vector<LayoutRule> datesRules = {{CTransferDatesDlg::kMonths, kGrowX},
+                                              {CTransferDatesDlg::kGrid, kGrowXY},
+                                              {CTransferDatesDlg::kSetDate, kMoveXY},
+                                              {CTransferDatesDlg::kReset, kMoveXY},
+                                              {IDCANCEL, kMoveXY},
+                                              {ID_HELP, kMoveXY}};
   struct Case {
     const char* window;
     Open open;
-    Resize resize;
-    std::vector<std::pair<UINT, How>> rules;
+    std::vector<LayoutRule> rules;
   } cases[] = {
-      {"civil-law contract lookup", lookup(CLSID_CoUmowaCPLookup, Variant()),
-       [](ui::CDialog& d, int w, int h) { dynamic_cast<CUmowaCPLookupDlg&>(d).Resize(w, h); },
+      {"civil-law contract lookup",
+       lookup(CLSID_CoUmowaCPLookup, Variant()),
        {{IDC_UMOWYCP_DAY_LABEL, kMoveX},
         {IDC_UMOWYCP_DAY, kMoveX},
         {IDC_UMOWYCP_SHOW, kMoveX},
@@ -144,54 +168,34 @@ TEST_F(WindowHelp, WindowsFollowTheirLayoutRulesWhenResized) {
         {IDOK, kMoveXY},
         {IDCANCEL, kMoveXY},
         {ID_HELP, kMoveXY}}},
-      {"payroll list lookup", lookup(CLSID_CoListaPlacLookup, Variant()),
-       [](ui::CDialog& d, int w, int h) { dynamic_cast<CListaPlacLookupDlg&>(d).Resize(w, h); },
+      {"payroll list lookup",
+       lookup(CLSID_CoListaPlacLookup, Variant()),
        {{IDC_LISTY_GRID, kGrowXY}, {IDC_LISTY_DATE, kMoveX}, {IDOK, kMoveXY}, {IDCANCEL, kMoveXY}, {ID_HELP, kMoveXY}}},
-      {"ZUS transfer dates of bills", zus_dates(),
-       [](ui::CDialog& d, int w, int h) { dynamic_cast<CDataZusRaDlg&>(d).Resize(w, h); },
-       {{CDataZusRaDlg::kMonths, kGrowX},
-        {CDataZusRaDlg::kGrid, kGrowXY},
-        {CDataZusRaDlg::kSetDate, kMoveXY},
-        {CDataZusRaDlg::kReset, kMoveXY},
+      {"ZUS transfer dates of bills", zus_dates(), datesRules},
+      {"advance transfer dates of payouts", dates([](IUnknown* p) { return CDataPZDlg(p, 14); }), datesRules},
+      {"ZUS transfer dates of payroll lists", dates([](IUnknown* p) { return CDataZusLpDlg(p, 14); }), datesRules},
+      {"employment contract",
+       item(CLSID_CoUmowaOPrace, 10),
+       {{AFX_IDC_TAB_CONTROL, kGrowXY}, {IDOK, kMoveXY}, {IDCANCEL, kMoveXY}, {ID_HELP, kMoveXY}}},
+      {"employment contract lookup",
+       lookup(CLSID_CoUmowaOPraceLookup, Variant(int32_t{5})),
+       {{IDC_UOP_LOOKUP_TEXT, kGrowX},
+        {IDC_UOP_LOOKUP_GRID, kGrowXY},
+        {ID_UOP_LOOKUP_ADD, 0},
+        {IDOK, kMoveXY},
         {IDCANCEL, kMoveXY},
         {ID_HELP, kMoveXY}}},
-      {"employment contract", item(CLSID_CoUmowaOPrace, 10),
-       [](ui::CDialog& d, int w, int h) { dynamic_cast<CUmowaPracDlg&>(d).Resize(w, h); },
-       {{AFX_IDC_TAB_CONTROL, kGrowXY}, {IDOK, kMoveXY}, {IDCANCEL, kMoveXY}, {ID_HELP, kMoveXY}}},
+      {"pay-component template lookup",
+       lookup(CLSID_CoWzSklPlacLookup, Variant()),
+       {{IDC_WZORCE_GRID, kGrowXY}, {IDOK, kMoveXY}, {IDCANCEL, kMoveXY}, {ID_HELP, kMoveXY}}},
+      {"implementation data",
+       implementation,
+       {{IDC_DW_CHANGE, 0}, {IDC_DW_EDIT, 0}, {IDC_DW_GRID, kGrowXY}, {IDCANCEL, kMoveXY}, {ID_HELP, kMoveXY}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
     ScriptedUser user;
-    user.Do(L"resized and back", [&](ui::CDialog& d) {
-          RECT client{};
-          d.GetClientRect(&client);
-          const int w = client.right - client.left, h = client.bottom - client.top;
-          auto rect = [&](UINT id) {
-            RECT r{};
-            d.GetDlgItem(id)->GetWindowRect(&r);
-            return r;
-          };
-          std::vector<RECT> before;
-          for (auto [id, how] : c.rules) before.push_back(rect(id));
-          c.resize(d, w + 200, h + 150);
-          for (size_t i = 0; i < c.rules.size(); ++i) {
-            const auto [id, how] = c.rules[i];
-            const RECT a = before[i], b = rect(id);
-            SCOPED_TRACE(id);
-            const int dx = how == kMoveX || how == kMoveXY ? 200 : 0, dy = how == kMoveXY ? 150 : 0;
-            EXPECT_EQ(b.left - a.left, dx);
-            EXPECT_EQ(b.top - a.top, dy);
-            EXPECT_EQ(b.right - a.right, how == kGrowXY || how == kGrowX ? 200 : dx);
-            EXPECT_EQ(b.bottom - a.bottom, how == kGrowXY ? 150 : dy);
-          }
-          c.resize(d, w, h);
-          for (size_t i = 0; i < c.rules.size(); ++i) {
-            const RECT a = before[i], b = rect(c.rules[i].first);
-            EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
-                << c.rules[i].first;
-          }
-        })
-        .Cancel();
+    user.Do(L"resized and back", [&](ui::CDialog& d) { ui::testing::ExpectLayoutRules(d, c.rules); }).Cancel();
     c.open(*this);
   }
 }

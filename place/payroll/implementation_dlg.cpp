@@ -369,4 +369,13 @@ INT_PTR RunDaneWdrozeniowePracownikaDlg(IUnknown* object, ui::CWnd* parent) {
   return dlg.DoModal();
 }
 
+void CDaneWdrozenioweDlg::AddFlexConstraints() {
+  CPtxDialog::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  flex_.Add(IDC_DW_GRID, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDCANCEL), ID_HELP}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace vedor::payroll

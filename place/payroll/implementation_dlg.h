@@ -8,6 +8,7 @@
 #include "base/service/objectdlg.h"
 #include "varimo/dialog.h"
 #include "varimo/grid_cnt.h"
+#include "platform/ui/flex.h"
 
 namespace vedor::payroll {
 
@@ -33,11 +34,14 @@ HRESULT EditEmployeeOpeningBalances(IUnknown* instance, const VARIANT& rowId);
 class CDaneWdrozenioweDlg : public CPtxDialog {
  public:
   CDaneWdrozenioweDlg(IUnknown* instance, ui::CWnd* parent);
+  void AddFlexConstraints() override;
+  const wchar_t* GetHelpTopic() const override { return L"Dane_wdrozeniowe"; }
   BOOL OnInitDialog() override;
   CBaseCnt& Container() { return cnt_; }
   void FillMonthText();
 
  private:
+  ::ui::FlexLayout flex_;
   void OnChange();
   void OnEdit();
   com::ComPtr<IUnknown> instance_;
@@ -47,6 +51,7 @@ class CDaneWdrozenioweDlg : public CPtxDialog {
 class CDaneWdrozenioweDPWDlg : public CPtxDialog {
  public:
   CDaneWdrozenioweDPWDlg(IUnknown* instance, ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Miesiac_pierwszej_wyplaty"; }
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;
   // The questions and the store; FALSE keeps the window open.
@@ -60,6 +65,7 @@ class CDaneWdrozenioweDPWDlg : public CPtxDialog {
 class CDaneWdrozeniowePracownikaDlg : public CPtxObjectDlg {
  public:
   CDaneWdrozeniowePracownikaDlg(IUnknown* object, ui::CWnd* parent);
+  const wchar_t* GetHelpTopic() const override { return L"Dane_wdrozeniowe_pracownika"; }
   BOOL OnInitDialog() override;
   void OnLoadData(CPtxDataExchange& dx) override;
   void OnSaveData(CPtxDataExchange& dx) override;

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "base/object/lock.h"
+#include "host/help_testing.h"
 #include "place/payroll/balances.h"
 #include "place/payroll/implementation.h"
+#include "place/payroll/implementation_dlg.h"
 #include "place/payroll/payroll_testing.h"
 #include "place/vedor_ids.h"
 
@@ -111,6 +113,24 @@ TEST_F(ImplementationData, AnEmployeeWindowInEditBlocksTheReset) {
   ASSERT_EQ(item->CancelEdit(), S_OK);
   EXPECT_EQ(data->put_DPW(provider(), r8(day(2025, 2, 1)), VARIANT_TRUE), S_OK);
   EXPECT_EQ(nonzero_balances(), 0);
+}
+// The implementation-data windows as the object opens them (its Show and
+// UstawDPW, the employee's from the window's "Popraw") ask the help for
+// their topics.
+TEST_F(ImplementationData, EachWindowAsksHelpForItsTopic) {
+  first_payout_month(day(2024, 1, 1));
+  host::testing::ScratchHelp help;
+  auto show = [this] { data->Show(provider()); };
+  const host::testing::HelpCase cases[] = {
+      {"implementation data", show, L"Dane_wdrozeniowe"},
+      {"first payout month", [this] { data->UstawDPW(provider()); }, L"Miesiac_pierwszej_wyplaty"},
+      {"first payout month from the window", show, L"Miesiac_pierwszej_wyplaty",
+       [](ui::ScriptDriver& u) { u.Press(IDC_DW_CHANGE); }, [](ui::ScriptDriver& u) { u.Cancel().Cancel(); }},
+      {"employee's opening balances", show, L"Dane_wdrozeniowe_pracownika",
+       [](ui::ScriptDriver& u) { u.PickRow(IDC_DW_GRID, 0).Press(IDC_DW_EDIT); },
+       [](ui::ScriptDriver& u) { u.Cancel().Cancel(); }},
+  };
+  for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
 }
 
 class OpeningBalanceObject : public PayrollFixture {};

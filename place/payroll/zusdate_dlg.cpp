@@ -116,16 +116,4 @@ CDataZusRaDlg::CDataZusRaDlg(IUnknown* instance, LONG period, ui::CWnd* parent)
   MapControl(kGrid, NM_DBLCLK, [this] { OnSetDate(); });
 }
 
-void CDataZusRaDlg::AddFlexConstraints() {
-  CTransferDatesDlg::AddFlexConstraints();
-  namespace f = ::payroll::bank;
-  // The month list widens, the grid grows; the links and buttons keep to the
-  // lower right corner.
-  flex_.Clear();
-  flex_.Add(kMonths, f::kFlexGrowX);
-  flex_.Add(kGrid, f::kFlexGrowX | f::kFlexGrowY);
-  for (UINT id : {kSetDate, kReset, static_cast<UINT>(IDCANCEL), ID_HELP}) flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
-  flex_.Capture(*this);
-}
-
 }  // namespace vedor::payroll

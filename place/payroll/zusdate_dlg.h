@@ -9,7 +9,6 @@
 // updates take the edit locks of the selected bills (object type 104).
 #pragma once
 
-#include "payroll/bank/flex.h"
 #include "place/payroll/datelists_dlg.h"
 
 namespace vedor::payroll {
@@ -24,11 +23,6 @@ class CDataZusRaDlg : public CTransferDatesDlg {
 
   // "Ustaw datę wg daty wystawienia".
   HRESULT OnSetIssueDate() { return OnReset(); }
-  void AddFlexConstraints() override;
-  void Resize(int width, int height) { flex_.Resize(*this, width, height); }
-
- private:
-  ::payroll::bank::FlexLayout flex_;
 };
 
 }  // namespace vedor::payroll

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/help.h"
 
 namespace ui {
 
@@ -125,6 +126,8 @@ void CPropertySheet::CreateControls() {
     AddControl<CButton>(IDCANCEL, L"Anuluj");
     SetDefID(ID_WIZNEXT);
   }
+  // A sheet with a help topic has its "Pomoc" button.
+  if (!FindHelpTopic(this).empty()) AddControl<CButton>(ID_HELP_COMMAND, L"Pomoc");
 }
 
 void CPropertySheet::OnDestroy() { active_ = -1; }
@@ -236,6 +239,10 @@ BOOL CPropertySheet::OnCmdMsg(CmdMsg& msg) {
     else if (msg.id == ID_APPLY_NOW) action = &CPropertySheet::OnSheetApply;
   }
   if (msg.id == static_cast<UINT>(IDCANCEL)) action = &CPropertySheet::OnSheetCancel;
+  if (msg.id == ID_HELP_COMMAND && !FindHelpTopic(this).empty()) {
+    if (!msg.probe) RequestHelp(*this);
+    return TRUE;
+  }
   if (!action) return FALSE;
   if (!msg.probe) (this->*action)();
   return TRUE;

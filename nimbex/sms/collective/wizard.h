@@ -193,7 +193,7 @@ class CSMSSendCollectivelySheet : public ui::CPropertySheet {
   CSMSSendCollectivelyData& Data() { return *data_; }
   CSMSRecipientsPage& RecipientsPage() { return recipients_; }
   CSMSGeneratePage& GeneratePage() { return generate_; }
-  const std::wstring& HelpTopic() const { return topic_; }
+  const std::wstring& HelpTopic() const override { return topic_; }
 
  private:
   CSMSRecipientsPage recipients_;

@@ -2,6 +2,7 @@
 #include "nimbex/sms/collective/wizard.h"
 
 #include "host/dictionaries/dictionaries.h"
+#include "host/help_testing.h"
 #include "host/payroll/calls.h"
 #include "host/sync/objects.h"
 #include "host/tags/recipients.h"
@@ -154,6 +155,17 @@ TEST_F(SmsWizardTest, FromTheRecipientsToTheOutboxOpenedAfterFinish) {
   ASSERT_FALSE(instance->notices().empty());
   EXPECT_EQ(instance->notices().back().objectClass, GUID_NULL);
   EXPECT_EQ(instance->notices().back().kind, 0);
+}
+
+// The collective sending wizard, as the SMS manager opens it, asks the help
+// for its topic from its Pomoc button and F1.
+TEST_F(SmsWizardTest, TheWizardAsksHelpForItsTopic) {
+  host::testing::ScratchHelp help;
+  host::testing::ExpectHelpOfWindow(help, {"collective sending",
+                                           [this] {
+                                             for_recipients({100, 101});
+                                           },
+                                           kCollectiveHelpTopic});
 }
 
 TEST_F(SmsWizardTest, NothingToSendKeepsTheFirstPageAndCancelGeneratesNothing) {

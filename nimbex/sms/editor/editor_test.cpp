@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "host/help_testing.h"
 #include "host/itf/constants.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
@@ -25,6 +26,7 @@
 #include "platform/com/object.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/driver.h"
+#include "platform/ui/flex_testing.h"
 
 namespace nimbex {
 namespace {
@@ -189,6 +191,82 @@ class SmsEditorTest : public testing::SmsGatewayTest {
 
 // The suites run as tests of their own: the window opened from the lists,
 // its text, and its recipients.
+// The message window, as its object opens it, and every SMS list window
+// and the template selection list, as the module opens them, ask the help
+// for their topics.
+TEST_F(SmsEditorTest, TheMessageWindowTheListsAndTheTemplateListAskHelpForTheirTopics) {
+  host::testing::ScratchHelp help;
+  auto message = [this] {
+    Msg m;
+    ASSERT_EQ(m.item()->New(factory(), Variant()), S_OK);
+    ComPtr<IPtxItemView> view;
+    ASSERT_EQ(m.item()->QueryInterface(IID_IPtxItemView, view.put_void()), S_OK);
+    ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+    view->OpenView(nullptr, instance.get());
+  };
+  auto templates = [] {
+    ComPtr<IPtxLookup> lookup;
+    ASSERT_EQ(CoCreateInstance(CLSID_CoSMSTemplateLookup, nullptr, CLSCTX_ALL, IID_IPtxLookup, lookup.put_void()),
+              S_OK);
+    ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+    ASSERT_EQ(lookup->Init(instance.get(), Variant(int32_t{1})), S_OK);
+    lookup.query<IPtxView>()->ShowModal(nullptr, instance.get());
+  };
+  const host::testing::HelpCase cases[] = {
+      {"message window", message, L"Wiadomosc_SMS"},
+      {"template selection list", templates, L"Szablon_wiadomosci_SMS", {}, {}, static_cast<UINT>(IDHELP)},
+  };
+  for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
+  for (const CLSID* list :
+       {&CLSID_CoSMSDraftsSvc, &CLSID_CoSMSOutboxSvc, &CLSID_CoSMSSentSvc, &CLSID_CoSMSTemplatesSvc})
+    host::testing::ExpectHelpOfListWindow(help, "SMS list", open_list(*list), sms_list::kHelpTopic);
+  close_list();
+}
+
+// The message window, as its object opens it, follows its layout rules when
+// resized, with the autotext panel shown and hidden.
+TEST_F(SmsEditorTest, TheMessageWindowFollowsItsLayoutRules) {
+  namespace d = smsdlg;
+  constexpr unsigned kCorner = ui::kFlexMoveX | ui::kFlexMoveY, kDown = ui::kFlexMoveY,
+                     kWideDown = ui::kFlexGrowX | ui::kFlexMoveY;
+  const std::vector<ui::testing::LayoutRule> rules = {{IDOK, kCorner},
+                                                      {IDCANCEL, kCorner},
+                                                      {ID_HELP, kCorner},
+                                                      {d::kSend, kCorner},
+                                                      {d::kCounter, kCorner},
+                                                      {d::kRecipient, ui::kFlexGrowX},
+                                                      {d::kNumberLabel, ui::kFlexMoveX},
+                                                      {d::kPhone, ui::kFlexMoveX},
+                                                      {d::kAddPhone, ui::kFlexMoveX},
+                                                      {d::kAutotexts, ui::kFlexGrowY},
+                                                      {d::kTree, ui::kFlexGrowY},
+                                                      {d::kText, ui::kFlexGrowX | ui::kFlexGrowY},
+                                                      {d::kFromTemplate, kDown},
+                                                      {d::kFlash, kDown},
+                                                      {d::kDiacritics, kDown},
+                                                      {d::kCategory, kDown},
+                                                      {d::kAddCategory, kDown},
+                                                      {d::kRemarksLabel, kDown},
+                                                      {d::kSchedule, kDown},
+                                                      {d::kDate, kDown},
+                                                      {d::kTime, kDown},
+                                                      {d::kCategoryLabel, kWideDown},
+                                                      {d::kRemarks, kWideDown},
+                                                      {d::kTextLabel, 0}};
+  for (bool toggled : {false, true}) {
+    SCOPED_TRACE(toggled ? "the panel toggled" : "as opened");
+    Msg m;
+    ASSERT_EQ(m.item()->New(factory(), Variant()), S_OK);
+    ui::testing::ScriptedUser user;
+    if (toggled) user.Press(d::kAutotexts);
+    user.Do(L"resized and back", [&](ui::CDialog& dlg) { ui::testing::ExpectLayoutRules(dlg, rules); }).Cancel();
+    ComPtr<IPtxItemView> view;
+    ASSERT_EQ(m.item()->QueryInterface(IID_IPtxItemView, view.put_void()), S_OK);
+    ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+    view->OpenView(nullptr, instance.get());
+  }
+}
+
 class SmsEditorListsTest : public SmsEditorTest {};
 class SmsEditorTextTest : public SmsEditorTest {};
 

@@ -603,6 +603,7 @@ void CSMSDlg::LayoutPanel() {
     tree_.ShowWindow(SW_HIDE);
     text_.MoveWindow(kLeft, top, client.Width() - kMargin, height);
   }
+  flex_.Retake(*this);
 }
 
 LRESULT CSMSDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -613,6 +614,7 @@ LRESULT CSMSDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     RECT tree{};
     tree_.GetWindowRect(&tree);
     tree_.MoveWindow(tree.left, tree.top, treeWidth_, tree.Height());
+    flex_.Retake(*this);
     return 0;
   }
   if (msg == kEditBorderMayMove) return static_cast<LONG>(wParam) >= 238 ? 1 : 0;
@@ -691,5 +693,23 @@ LONG RunSmsWindow(CCoSMS& message, HWND parent) {
 }  // namespace
 
 void UseSmsEditor() { SetSmsWindowRunner(&RunSmsWindow); }
+
+void CSMSDlg::AddFlexConstraints() {
+  CPtxObjectDlg::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  namespace d = smsdlg;
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), ID_HELP, d::kSend, d::kCounter})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  for (UINT id : {d::kRecipient}) flex_.Add(id, f::kFlexGrowX);
+  for (UINT id : {d::kNumberLabel, d::kPhone, d::kAddPhone}) flex_.Add(id, f::kFlexMoveX);
+  for (UINT id : {d::kAutotexts, d::kTree}) flex_.Add(id, f::kFlexGrowY);
+  for (UINT id : {d::kText}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {d::kFromTemplate, d::kFlash, d::kDiacritics, d::kCategory, d::kAddCategory, d::kRemarksLabel,
+                  d::kSchedule, d::kDate, d::kTime})
+    flex_.Add(id, f::kFlexMoveY);
+  for (UINT id : {d::kCategoryLabel, d::kRemarks}) flex_.Add(id, f::kFlexGrowX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
 
 }  // namespace nimbex

@@ -27,6 +27,7 @@
 #include "nimbex/sms/templates/template.h"
 #include "varimo/crmtags.h"
 #include "varimo/dlg_addbutton.h"
+#include "platform/ui/flex.h"
 
 namespace ui {
 class CComboBox;
@@ -59,7 +60,9 @@ inline constexpr wchar_t kSmsTariffAllowsNoTextText[] =
 class CSMSDlg : public CPtxObjectDlg {
  public:
   CSMSDlg(CCoSMS& message, ui::CWnd* parent);
+  void AddFlexConstraints() override;
   ~CSMSDlg() override;
+  const wchar_t* GetHelpTopic() const override { return L"Wiadomosc_SMS"; }
 
   BOOL OnInitDialog() override;
   void SubclassControls() override;
@@ -85,6 +88,7 @@ class CSMSDlg : public CPtxObjectDlg {
   std::wstring CounterText() const;
 
  private:
+  ::ui::FlexLayout flex_;
   void ApplyModeRules();
   void FillPhones();
   void SelectFirstPhone();

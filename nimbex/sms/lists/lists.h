@@ -169,6 +169,7 @@ class CSmsListView : public CPtxGridView {
   CSmsListView(SmsList list, CComPtxService* service, IUnknown* site, IUnknown* instance);
 
   std::wstring GetCaptionText() const override;
+  const wchar_t* GetHelpTopic() const override { return sms_list::kHelpTopic; }
   std::unique_ptr<CPtxTitleWnd> CreateTitlePane() override;
   std::unique_ptr<CPtxFilterDlg> CreateFilterPane() override;
   std::wstring GetFilterCondition() override;

@@ -135,7 +135,7 @@ class CSMSParamsDlg : public CPtxObjectPropertyDlg {
 
   CSMSParamsServicePage& ServicePage() { return service_; }
   CSMSParamsBasicPage& BasicPage() { return basic_; }
-  const std::wstring& HelpTopic() const { return help_; }
+  const std::wstring& HelpTopic() const override { return help_; }
 
   // Shared with the pages.
   bool serviceActive = false;

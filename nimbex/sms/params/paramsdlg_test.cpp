@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "nimbex/account/connector_testing.h"
+#include "host/help_testing.h"
 #include "nimbex/sms/messages/codes.h"
 #include "nimbex/sms/messages/limits.h"
 #include "nimbex/sms/messages/smsparams.h"
@@ -417,4 +418,11 @@ TEST_F(SmsParamsWindowTest, ARefreshOfAnInactiveAccountTellsSoAndDisablesTheDefa
 }
 
 }  // namespace
+
+TEST_F(SmsParamsWindowTest, TheWindowAsksHelpForItsTopic) {
+  host::testing::ScratchHelp help;
+  host::testing::ExpectHelpOfWindow(
+      help, {"SMS parameters", [this] { open(); }, kSmsParamsHelpTopic, {}, {}, static_cast<UINT>(IDHELP)});
+}
+
 }  // namespace nimbex::testing

@@ -290,4 +290,14 @@ void UseSmsTemplateLookup() {
   });
 }
 
+void CSMSTemplateLookupDlg::AddFlexConstraints() {
+  CPtxLookupDlg::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  flex_.Add(smslookup::kGrid, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDHELP)})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  flex_.Capture(*this);
+}
+
 }  // namespace nimbex

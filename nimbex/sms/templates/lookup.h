@@ -14,6 +14,7 @@
 
 #include "base/service/lookup.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/flex.h"
 
 // Tells a caller that the list is the SMS template list; no methods.
 struct ISMSTemplateLookup : IUnknown {
@@ -39,6 +40,8 @@ class CCoSMSTemplateLookup;
 class CSMSTemplateLookupDlg : public CPtxLookupDlg {
  public:
   CSMSTemplateLookupDlg(CCoSMSTemplateLookup* lookup, ::ui::CWnd* parent);
+  void AddFlexConstraints() override;
+  const wchar_t* GetHelpTopic() const override { return smslookup::kHelpTopic; }
 
   void SetupGrid() override;
   std::wstring GetExtraCondition() override;
@@ -55,6 +58,7 @@ class CSMSTemplateLookupDlg : public CPtxLookupDlg {
   void OnDuplicate();
 
  private:
+  ::ui::FlexLayout flex_;
   enum class Step { Load, Copy };
   // The template object made for a command, its type set; null on a failure.
   com::ComPtr<IPtxItem> MakeTemplate();

@@ -262,6 +262,7 @@ void CSMSTemplateDlg::LayoutPanel() {
     tree_.ShowWindow(SW_HIDE);
     text_.MoveWindow(kPanelLeft, top, client.Width() - kPanelMargin, height);
   }
+  flex_.Retake(*this);
 }
 
 void CSMSTemplateDlg::OnFirstShow() {
@@ -309,10 +310,28 @@ LRESULT CSMSTemplateDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     tree_.GetWindowRect(&tree);
     treeWidth_ = std::max<LONG>(0, treeWidth_ + static_cast<LONG>(wParam) - text.Width());
     tree_.MoveWindow(tree.left, tree.top, treeWidth_, tree.Height());
+    flex_.Retake(*this);
     return 0;
   }
   if (msg == kEditMayMoveTo) return static_cast<LONG>(wParam) >= t::kTextMinLeft ? 1 : 0;
   return CPtxObjectDlg::WindowProc(msg, wParam, lParam);
+}
+
+void CSMSTemplateDlg::AddFlexConstraints() {
+  CPtxObjectDlg::AddFlexConstraints();
+  namespace f = ::ui;
+  flex_.Clear();
+  namespace t = smstpl;
+  for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDHELP), t::kCounter})
+    flex_.Add(id, f::kFlexMoveX | f::kFlexMoveY);
+  for (UINT id : {t::kName, t::kType}) flex_.Add(id, f::kFlexGrowX);
+  for (UINT id : {t::kAutotexts, t::kTree}) flex_.Add(id, f::kFlexGrowY);
+  for (UINT id : {t::kText}) flex_.Add(id, f::kFlexGrowX | f::kFlexGrowY);
+  for (UINT id : {t::kFlash, t::kDiacritics, t::kCategory, t::kAddCategory, t::kRemarksLabel})
+    flex_.Add(id, f::kFlexMoveY);
+  for (UINT id : {t::kSeparator, t::kCategoryLabel, t::kRemarks, t::kFootnote})
+    flex_.Add(id, f::kFlexGrowX | f::kFlexMoveY);
+  flex_.Capture(*this);
 }
 
 }  // namespace nimbex

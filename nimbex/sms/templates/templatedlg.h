@@ -19,6 +19,7 @@
 #include "nimbex/sms/templates/editsms.h"
 #include "varimo/crmtags.h"
 #include "varimo/dlg_addbutton.h"
+#include "platform/ui/flex.h"
 
 namespace nimbex {
 
@@ -43,7 +44,9 @@ LONG CountForeignTags(std::wstring_view text, const std::vector<std::string>& gr
 class CSMSTemplateDlg : public CPtxObjectDlg {
  public:
   CSMSTemplateDlg(CCoSMSTemplate& tpl, ::ui::CWnd* parent);
+  void AddFlexConstraints() override;
   ~CSMSTemplateDlg() override;
+  const wchar_t* GetHelpTopic() const override { return L"Szablon_wiadomosci_SMS"; }
 
   BOOL OnInitDialog() override;
   void SubclassControls() override;
@@ -63,6 +66,7 @@ class CSMSTemplateDlg : public CPtxObjectDlg {
   std::wstring CounterText() const;
 
  private:
+  ::ui::FlexLayout flex_;
   void UpdateCounter();
   void ApplyDiacritics();
   void PlaceAutotext();

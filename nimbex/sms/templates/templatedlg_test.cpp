@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "host/dictionaries/dictionaries.h"
+#include "host/help_testing.h"
+#include "platform/ui/flex_testing.h"
 #include "host/tags/objects.h"
 #include "nimbex/account/account_testing.h"
 #include "platform/com/error.h"
@@ -361,6 +363,80 @@ TEST_F(SmsTemplateWindowTest, AnAddedCategoryIsOfferedAndChosen) {
 }
 
 // ---- the selection list
+
+TEST_F(SmsTemplateWindowTest, TheTemplateWindowAsksHelpForItsTopic) {
+  host::testing::ScratchHelp help;
+  host::testing::ExpectHelpOfWindow(help, {"template window",
+                                           [this] {
+                                             auto item = make_template();
+                                             ASSERT_EQ(item->New(factory(), Variant()), S_OK);
+                                             ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+                                             item.query<IPtxItemView>()->OpenView(nullptr, instance.get());
+                                           },
+                                           L"Szablon_wiadomosci_SMS",
+                                           {},
+                                           {},
+                                           static_cast<UINT>(IDHELP)});
+}
+
+// The template window, as its object opens it, and the template selection
+// list, as the lookup shows it, follow their layout rules when resized.
+TEST_F(SmsTemplateWindowTest, TheWindowAndTheSelectionListFollowTheirLayoutRules) {
+  namespace t = smstpl;
+  constexpr unsigned kCorner = ui::kFlexMoveX | ui::kFlexMoveY, kDown = ui::kFlexMoveY,
+                     kWideDown = ui::kFlexGrowX | ui::kFlexMoveY;
+  ComPtr<IUnknown> instance = CRtInstance::GetInstance();
+  struct Case {
+    const char* window;
+    std::function<void()> open;
+    std::vector<ui::testing::LayoutRule> rules;
+  } cases[] = {
+      {"template window",
+       [&] {
+         auto item = make_template();
+         ASSERT_EQ(item->New(factory(), Variant()), S_OK);
+         item.query<IPtxItemView>()->OpenView(nullptr, instance.get());
+       },
+       {{IDOK, kCorner},
+        {IDCANCEL, kCorner},
+        {IDHELP, kCorner},
+        {t::kCounter, kCorner},
+        {t::kName, ui::kFlexGrowX},
+        {t::kType, ui::kFlexGrowX},
+        {t::kNameLabel, 0},
+        {t::kAutotexts, ui::kFlexGrowY},
+        {t::kTree, ui::kFlexGrowY},
+        {t::kText, ui::kFlexGrowX | ui::kFlexGrowY},
+        {t::kFlash, kDown},
+        {t::kDiacritics, kDown},
+        {t::kCategory, kDown},
+        {t::kAddCategory, kDown},
+        {t::kRemarksLabel, kDown},
+        {t::kSeparator, kWideDown},
+        {t::kCategoryLabel, kWideDown},
+        {t::kRemarks, kWideDown},
+        {t::kFootnote, kWideDown}}},
+      {"template selection list",
+       [&] {
+         ComPtr<IPtxLookup> lookup;
+         ASSERT_EQ(CoCreateInstance(CLSID_CoSMSTemplateLookup, nullptr, CLSCTX_ALL, IID_IPtxLookup, lookup.put_void()),
+                   S_OK);
+         ASSERT_EQ(lookup->Init(instance.get(), Variant(int32_t{1})), S_OK);
+         lookup.query<IPtxView>()->ShowModal(nullptr, instance.get());
+       },
+       {{smslookup::kGrid, ui::kFlexGrowX | ui::kFlexGrowY},
+        {smslookup::kAdd, 0},
+        {IDOK, kCorner},
+        {IDCANCEL, kCorner},
+        {IDHELP, kCorner}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    ui::testing::ScriptedUser user;
+    user.Do(L"resized and back", [&](ui::CDialog& d) { ui::testing::ExpectLayoutRules(d, c.rules); }).Cancel();
+    c.open();
+  }
+}
 
 class SmsTemplateLookupTest : public SmsTemplateWindowTest {
  protected:

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/help_testing.h"
+
 #include "payroll/components/components_testing.h"
 #include "payroll/ui/defeditors.h"
 #include "payroll/ui/defpage.h"
@@ -90,6 +92,18 @@ TEST_F(ComponentWindow, PagesFollowTheTypeAndTheHostsCostFeature) {
     user.Do(L"pages", [&](CDialog& d) { EXPECT_EQ(Captions(d), c.pages); }).Cancel();
     EXPECT_EQ(open(*o), IDCANCEL);
   }
+}
+
+// The component's window, as its object shows it, asks the help for its
+// topic.
+TEST_F(ComponentWindow, AsksHelpForItsTopic) {
+  host::testing::ScratchHelp help;
+  host::testing::ExpectHelpOfWindow(help, {"component window",
+                                           [this] {
+                                             auto o = fresh();
+                                             open(*o);
+                                           },
+                                           L"G_Okno_Skladnik_placowy"});
 }
 
 TEST_F(ComponentWindow, ChangingTheTypeAddsAndRemovesOnlyTheDefinitionsPage) {
