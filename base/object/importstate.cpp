@@ -50,3 +50,14 @@ HRESULT WriteImportState(CComPtxObject& owner, IUnknown* dataFactory, db::Connec
   connection.Execute(sql, params, &changed, db::adCmdText | db::adExecuteNoRecords);
   return changed == 1 ? S_OK : notChanged;
 }
+
+HRESULT NotifyAccountingDeleted(db::Connection* connection, LONG documentId, std::span<const LONG> kinds) {
+  com::ComPtr<IHostAccounting> accounting;
+  com::throw_if_failed(CoCreateInstance(CLSID_HostAccounting, nullptr, CLSCTX_ALL, iid_of<IHostAccounting>(),
+                                        accounting.put_void()));
+  for (LONG kind : kinds) {
+    const HRESULT hr = accounting->DocumentDeleted(connection, documentId, kind);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}

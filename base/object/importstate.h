@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 
 #include "platform/db/ado.h"
 
@@ -36,3 +37,8 @@ struct ImportStateRow {
 HRESULT WriteImportState(CComPtxObject& owner, IUnknown* dataFactory, db::Connection& connection,
                          const ImportStateRow& row, const wchar_t* column, LONG id, LONG status,
                          std::initializer_list<LONG> from, HRESULT notChanged);
+
+// Tells the host's accounting that the document (id) was deleted, once for
+// each of its kinds, on the document's connection; the first failure is
+// returned. Failing to make the accounting component is raised.
+HRESULT NotifyAccountingDeleted(db::Connection* connection, LONG documentId, std::span<const LONG> kinds);
