@@ -16,6 +16,7 @@
 #include "payroll/costcards/costcards_testing.h"
 #include "platform/ui/testing.h"
 #include "varimo/sqltext.h"
+#include "varimo/gridrows_testing.h"
 
 namespace payroll::costcards::testing {
 namespace {
@@ -100,13 +101,7 @@ class CardList : public CardFixture {
     ASSERT_NE(list->Filter(), nullptr);
   }
   std::vector<LONG> Shown() {
-    std::vector<LONG> out;
-    CBaseGrid* grid = list->GetGrid();
-    for (int r = 0; r < grid->GetDataRowCount(); ++r) {
-      Variant id;
-      EXPECT_TRUE(grid->GetIdFromRow(r, &id));
-      out.push_back(id.to_long());
-    }
+    std::vector<LONG> out = varimo::testing::RowIds(list->GetGrid());
     std::sort(out.begin(), out.end());
     return out;
   }

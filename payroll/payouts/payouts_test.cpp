@@ -39,6 +39,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/rtinstance.h"
+#include "varimo/gridrows_testing.h"
 
 namespace payroll::payouts {
 namespace {
@@ -321,13 +322,7 @@ class PayoutsWindow : public ::testing::Test {
   }
   // The ids the grid shows, in id order.
   std::vector<LONG> Shown() {
-    std::vector<LONG> out;
-    CBaseGrid* grid = list->GetGrid();
-    for (int r = 0; r < grid->GetDataRowCount(); ++r) {
-      Variant id;
-      EXPECT_TRUE(grid->GetIdFromRow(r, &id));
-      out.push_back(id.to_long());
-    }
+    std::vector<LONG> out = varimo::testing::RowIds(list->GetGrid());
     std::sort(out.begin(), out.end());
     return out;
   }
