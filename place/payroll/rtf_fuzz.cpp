@@ -15,6 +15,7 @@
 #include "host/instance_testdb.h"
 #include "place/payroll/tag_filler.h"
 #include "platform/com/fuzzing.h"
+#include "platform/com/stream_bytes.h"
 #include "platform/settings/settings.h"
 
 using namespace vedor::payroll;
@@ -106,24 +107,9 @@ Company& company() {
   return *c;
 }
 
-ComPtr<IStream> stream_of(const std::string& bytes) {
-  ComPtr<IStream> s;
-  if (CreateStreamOnHGlobal(nullptr, TRUE, s.put()) != S_OK) fuzzing::broken("no stream");
-  if (!bytes.empty()) s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
-  s->Seek(0, STREAM_SEEK_SET, nullptr);
-  return s;
-}
+ComPtr<IStream> stream_of(const std::string& bytes) { return com::stream_of_bytes(bytes); }
 
-std::string bytes_of(IStream* s) {
-  STATSTG stat{};
-  s->Stat(&stat, 1);
-  std::string out(static_cast<size_t>(stat.cbSize), '\0');
-  s->Seek(0, STREAM_SEEK_SET, nullptr);
-  ULONG got = 0;
-  if (!out.empty()) s->Read(out.data(), static_cast<ULONG>(out.size()), &got);
-  out.resize(got);
-  return out;
-}
+std::string bytes_of(IStream* s) { return com::stream_bytes(s); }
 
 // The templates of the tag filler's tests (the first byte: 1 a bill text, 0 a contract text).
 std::vector<std::string> seeds() {

@@ -9,6 +9,7 @@
 #include "place/payroll/payroll_testing.h"
 #include "place/payroll/tag_filler.h"
 #include "platform/com/error.h"
+#include "platform/com/stream_bytes.h"
 
 namespace vedor::payroll {
 namespace {
@@ -17,22 +18,11 @@ using com::ComPtr;
 using com::Variant;
 using testing::day;
 
-ComPtr<IStream> stream_of(const std::string& bytes) {
-  ComPtr<IStream> s;
-  EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, s.put()), S_OK);
-  if (!bytes.empty()) s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
-  s->Seek(0, STREAM_SEEK_SET, nullptr);
-  return s;
-}
+ComPtr<IStream> stream_of(const std::string& bytes) { return com::stream_of_bytes(bytes); }
 
+// The whole text; the stream is left at its start.
 std::string bytes_of(IStream* s) {
-  STATSTG stat{};
-  s->Stat(&stat, 1);
-  std::string out(static_cast<size_t>(stat.cbSize), '\0');
-  s->Seek(0, STREAM_SEEK_SET, nullptr);
-  ULONG got = 0;
-  if (!out.empty()) s->Read(out.data(), static_cast<ULONG>(out.size()), &got);
-  out.resize(got);
+  std::string out = com::stream_bytes(s);
   s->Seek(0, STREAM_SEEK_SET, nullptr);
   return out;
 }
