@@ -7,6 +7,7 @@
 #include <string>
 
 #include "place/payroll/payroll_testing.h"
+#include "place/payroll/records_testing.h"
 #include "place/payroll/tag_filler.h"
 #include "platform/com/error.h"
 #include "platform/com/stream_bytes.h"
@@ -54,23 +55,9 @@ class TagFiller : public testing::PayrollFixture {
 
   // An in-memory record of one row.
   static ComPtr<db::Recordset> record(std::initializer_list<std::pair<const wchar_t*, Variant>> columns) {
-    ComPtr<db::Recordset> rs = db::Recordset::Create();
-    for (const auto& [name, value] : columns)
-      rs->Fields()->Append(name, value.vt == VT_CY ? db::adCurrency : db::adVarWChar, 200,
-                           db::adFldUpdatable | db::adFldMayBeNull);
-    rs->Open();
-    rs->AddNew();
-    for (const auto& [name, value] : columns) rs->Fields()->Item(name)->Value(value);
-    rs->Update();
-    rs->MoveFirst();
-    return rs;
+    return testing::OneRowRecord(columns);
   }
-  static void add_row(db::Recordset* rs, std::initializer_list<Variant> values) {
-    rs->AddNew();
-    LONG i = 0;
-    for (const Variant& v : values) rs->Fields()->Item(i++)->Value(v);
-    rs->Update();
-  }
+  static void add_row(db::Recordset* rs, std::initializer_list<Variant> values) { testing::AddRow(rs, values); }
   void tag(LONG id, const wchar_t* text, LONG group, LONG item, const wchar_t* column) {
     connection->Execute(L"INSERT INTO pl_Tag (tag_Id, tag_Tekst, tag_Grupa, tag_Ekstra, tag_Pole) VALUES "
                         L"(?, ?, ?, ?, ?)",
