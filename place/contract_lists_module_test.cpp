@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "base/service/service.h"
 #include "host/data/instance_part.h"
@@ -17,7 +18,7 @@
 #include "place/vedor_ids.h"
 #include "platform/com/classtable.h"
 #include "platform/com/com.h"
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_testing.h"
 
 namespace {
 
@@ -26,11 +27,8 @@ namespace fs = std::filesystem;
 class ContractListsModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "vedor-lists-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    ::setenv("PAVENTO_HOME", dir.c_str(), 1);
-    settings::reset_store();
+    home.emplace("vedor-lists");
+    ASSERT_TRUE(home->made());
     ASSERT_EQ(com::register_server(VEDOR_MODULE_FILE), S_OK);
     host::data::install();
     connection->Execute(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (1, N'admin', N'Admin')",
@@ -43,12 +41,10 @@ class ContractListsModule : public ::testing::Test {
     instance.reset();
     host::set_data_provider_maker({});
     CoFreeUnusedLibraries();
-    settings::reset_store();
-    ::unsetenv("PAVENTO_HOME");
-    fs::remove_all(dir);
+    home.reset();
   }
 
-  fs::path dir;
+  std::optional<settings::testing::TempHome> home;
   host::testing::TestDatabase db;
   com::ComPtr<db::Connection> connection = db.connect();
   com::ComPtr<host::HostInstance> instance;

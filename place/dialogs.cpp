@@ -7,6 +7,7 @@
 #include "base/object/errorlist.h"
 #include "base/object/sqlhelpers.h"
 #include "host/itf/parameters.h"
+#include "place/dialog_builder.h"
 #include "place/rates_binding.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
@@ -21,54 +22,9 @@ namespace {
 
 using ui::Kind;
 
-// A dialog template written control by control.
-struct Tmpl {
-  ui::DialogTemplate t;
-  explicit Tmpl(std::wstring caption) { t.caption = std::move(caption); }
-  Tmpl& add(Kind k, UINT id, std::wstring text = {}, DWORD style = 0, bool visible = true) {
-    t.controls.emplace_back(k, id, std::move(text), style, RECT{}, visible);
-    return *this;
-  }
-  Tmpl& label(std::wstring text, UINT id = IDC_STATIC, bool visible = true) {
-    return add(Kind::Static, id, std::move(text), 0, visible);
-  }
-  Tmpl& group(std::wstring text, UINT id = IDC_STATIC) { return add(Kind::Button, id, std::move(text), BS_GROUPBOX); }
-  // A rate control: shows the value, a press opens the service's editor.
-  Tmpl& rate(std::wstring text, UINT id, bool visible = true) {
-    label(std::move(text));
-    return add(Kind::Button, id, {}, BS_PUSHBUTTON | WS_TABSTOP, visible);
-  }
-  Tmpl& check(UINT id, std::wstring text) { return add(Kind::Button, id, std::move(text), BS_AUTOCHECKBOX | WS_TABSTOP); }
-  Tmpl& radio(UINT id, std::wstring text, bool first = false) {
-    return add(Kind::Button, id, std::move(text), BS_AUTORADIOBUTTON | WS_TABSTOP | (first ? WS_GROUP : 0));
-  }
-  Tmpl& combo(UINT id) { return add(Kind::ComboBox, id, {}, CBS_DROPDOWNLIST | WS_TABSTOP); }
-  Tmpl& currency(UINT id) { return add(Kind::CurrencyEdit, id, {}, WS_TABSTOP); }
-  Tmpl& edit(UINT id) { return add(Kind::Edit, id, {}, WS_TABSTOP); }
-  Tmpl& link(UINT id, std::wstring text) { return add(Kind::Hyperlink, id, std::move(text), WS_TABSTOP); }
-  Tmpl& date_line(std::wstring text) {
-    label(std::move(text));
-    add(Kind::DateEdit, IDC_DATE, {}, WS_TABSTOP);
-    return link(IDC_SHOW, L"Pokaż");
-  }
-  ui::DialogTemplate buttons() {
-    add(Kind::Button, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP);
-    add(Kind::Button, IDCANCEL, L"Anuluj", BS_PUSHBUTTON | WS_TABSTOP);
-    add(Kind::Button, ID_HELP, L"Pomoc", BS_PUSHBUTTON | WS_TABSTOP);
-    return std::move(t);
-  }
-};
+using Tmpl = DialogBuilder;
 
 DATE today() { return CBroOleDateTime::GetCurrentDate(); }
-
-// The object's host data provider (its data factory).
-com::ComPtr<IUnknown> provider_of(IUnknown* object) {
-  com::ComPtr<IUnknown> provider;
-  com::ComPtr<IBroSpyObjTables> tables;
-  if (object && SUCCEEDED(object->QueryInterface(iid_of<IBroSpyObjTables>(), tables.put_void())))
-    tables->GetDataFactory(provider.put());
-  return provider;
-}
 
 // The object's recordset of data set 0, for the exchanges.
 com::ComPtr<db::Recordset> record_of(IUnknown* object) {
@@ -173,7 +129,7 @@ const PTX_RATE_CONTROL kWyplatyRows[] = {
 
 ui::DialogTemplate PPKTemplate() {
   return Tmpl(L"Pracownicze Plany Kapitałowe")
-      .date_line(L"Stan na &miesiąc:")
+      .date_line(L"Stan na &miesiąc:", IDC_DATE, IDC_SHOW)
       .check(16846, L"&Uczestnictwo w PPK")
       .label(L"&Instytucja:", 16848)
       .combo(16856)
@@ -189,7 +145,7 @@ ui::DialogTemplate PPKTemplate() {
 
 ui::DialogTemplate PITTemplate() {
   return Tmpl(L"Podatki i koszty")
-      .date_line(L"Stan na d&zień:")
+      .date_line(L"Stan na d&zień:", IDC_DATE, IDC_SHOW)
       .group(L"Progi i stopy podatkowe")
       .rate(L"S&kala:", 16798)
       .rate(L"Próg &1:", 16784)
@@ -250,7 +206,7 @@ ui::DialogTemplate PITTemplate() {
 
 ui::DialogTemplate ZusTemplate() {
   return Tmpl(L"Parametry ubezpieczeń i funduszy ZUS")
-      .date_line(L"Stan na &dzień:")
+      .date_line(L"Stan na &dzień:", IDC_DATE, IDC_SHOW)
       .group(L"Składki na ubezpieczenia ZUS")
       .rate(L"&Emerytalne:", 16746)
       .rate(L"&Składka na II filar:", 16754)
@@ -288,7 +244,7 @@ ui::DialogTemplate ZusTemplate() {
 
 ui::DialogTemplate WyplatyTemplate() {
   return Tmpl(L"Parametry wypłat i rachunków")
-      .date_line(L"Stan na &dzień:")
+      .date_line(L"Stan na &dzień:", IDC_DATE, IDC_SHOW)
       .group(L"Wypłaty")
       .rate(L"&Miesięczne koszty uzyskania przychodu:", 16761)
       .rate(L"Miesięczne koszty uzyskania przychodu\n (&podwyższone):", 16765)
@@ -351,7 +307,7 @@ CParamDlgBase::CParamDlgBase(IUnknown* object, ui::DialogTemplate tmpl, ui::CWnd
       date_(today()),
       rows_(rows, rows + count),
       binder_(std::make_unique<CRateControlsBinder>()),
-      provider_(provider_of(object)) {
+      provider_(pavento::ObjectDataFactory(object)) {
   SetColorWindowBkgnd(16572);
   MapNotify(IDC_SHOW, HLN_CLICKED, [this] {
     OnShow();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <sstream>
 
@@ -17,7 +18,7 @@
 #include "place/vedor_ids.h"
 #include "platform/com/classtable.h"
 #include "platform/com/com.h"
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_testing.h"
 
 namespace fs = std::filesystem;
 using settings::Root;
@@ -29,18 +30,13 @@ fs::path module_file() { return VEDOR_MODULE_FILE; }
 class VedorModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "vedor-module-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    ::setenv("PAVENTO_HOME", dir.c_str(), 1);
-    settings::reset_store();
+    home.emplace("vedor-module");
+    ASSERT_TRUE(home->made());
     ASSERT_TRUE(fs::exists(module_file())) << module_file();
   }
   void TearDown() override {
     CoFreeUnusedLibraries();
-    settings::reset_store();
-    ::unsetenv("PAVENTO_HOME");
-    fs::remove_all(dir);
+    home.reset();
   }
 
   static std::wstring hkcr(const std::wstring& key, const std::wstring& name = L"") {
@@ -60,7 +56,7 @@ class VedorModule : public ::testing::Test {
     return out.str();
   }
 
-  fs::path dir;
+  std::optional<settings::testing::TempHome> home;
 };
 
 TEST_F(VedorModule, RegistersItsTwentyFiveClassesAppIdAndTypeLibrary) {

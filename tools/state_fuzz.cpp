@@ -29,6 +29,7 @@
 #include "place/payroll/payouts_svc.h"
 #include "platform/com/error.h"
 #include "platform/com/fuzzing.h"
+#include "platform/com/stream_bytes.h"
 #include "varimo/dlg_cfg.h"
 #include "varimo/grid_custcfg.h"
 
@@ -37,21 +38,12 @@ using com::ComPtr;
 namespace {
 
 ComPtr<IStream> stream_of(const uint8_t* data, size_t size) {
-  ComPtr<IStream> s;
-  if (CreateStreamOnHGlobal(nullptr, TRUE, s.put()) != S_OK) fuzzing::broken("no stream");
-  if (size) s->Write(data, static_cast<ULONG>(size), nullptr);
-  s->Seek(0, STREAM_SEEK_SET, nullptr);
-  return s;
+  return com::stream_of_bytes(std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
+// The whole content; the stream is left at its start.
 std::string bytes_of(IStream* s) {
-  STATSTG stat{};
-  s->Stat(&stat, 1);
-  std::string out(static_cast<size_t>(stat.cbSize), '\0');
-  s->Seek(0, STREAM_SEEK_SET, nullptr);
-  ULONG got = 0;
-  if (!out.empty()) s->Read(out.data(), static_cast<ULONG>(out.size()), &got);
-  out.resize(got);
+  std::string out = com::stream_bytes(s);
   s->Seek(0, STREAM_SEEK_SET, nullptr);
   return out;
 }

@@ -7,11 +7,13 @@
 
 namespace pavento {
 
-// *ppv = the object as Itf (AddRef'd) when riid names Itf; else E_NOINTERFACE.
-template <class Itf, class T>
+// *ppv = the object as the first of Itfs that riid names (AddRef'd); else
+// E_NOINTERFACE.
+template <class... Itfs, class T>
 HRESULT answer(T* self, REFIID riid, void** ppv) {
-  if (riid != iid_of<Itf>()) return E_NOINTERFACE;
-  *ppv = static_cast<Itf*>(self);
+  static_assert(sizeof...(Itfs) > 0);
+  const bool named = ((riid == iid_of<Itfs>() ? (*ppv = static_cast<Itfs*>(self), true) : false) || ...);
+  if (!named) return E_NOINTERFACE;
   self->AddRef();
   return S_OK;
 }

@@ -1,5 +1,6 @@
 #include "base/object/connection.h"
 
+#include "host/itf/item.h"
 #include "platform/com/error.h"
 
 namespace pavento {
@@ -29,6 +30,14 @@ com::ComPtr<db::Connection> RequireFactoryConnection(IUnknown* source, Connectio
   auto c = FactoryConnection(source, kind);
   if (!c) com::throw_error(E_FAIL, L"Brak połączenia z bazą danych.");
   return c;
+}
+
+com::ComPtr<IUnknown> ObjectDataFactory(IUnknown* object) {
+  com::ComPtr<IUnknown> provider;
+  com::ComPtr<IBroSpyObjTables> tables;
+  if (object && SUCCEEDED(object->QueryInterface(iid_of<IBroSpyObjTables>(), tables.put_void())))
+    tables->GetDataFactory(provider.put());
+  return provider;
 }
 
 }  // namespace pavento

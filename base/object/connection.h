@@ -23,4 +23,8 @@ com::ComPtr<db::Connection> FactoryConnection(IUnknown* source, ConnectionKind k
 // com::com_error when there is none.
 com::ComPtr<db::Connection> RequireFactoryConnection(IUnknown* source, ConnectionKind kind = ConnectionKind::kWrite);
 
+// The host data provider (data factory) of a host object, as its
+// IBroSpyObjTables gives it; null when it has none.
+com::ComPtr<IUnknown> ObjectDataFactory(IUnknown* object);
+
 }  // namespace pavento

@@ -15,6 +15,7 @@
 #include "host/data/provider.h"
 #include "platform/com/error.h"
 #include "platform/com/object.h"
+#include "platform/db/db_testing.h"
 #include "schema/database.h"
 
 namespace pavento::testing {
@@ -22,21 +23,9 @@ namespace pavento::testing {
 using com::ComPtr;
 using com::Variant;
 
-class TempFolder {
+class TempFolder : public db::testing::TempFolder {
  public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pavento_object_XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-    path_ = tmpl;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::wstring file(const char* name) const { return (path_ / name).wstring(); }
-
- private:
-  std::filesystem::path path_;
+  TempFolder() : db::testing::TempFolder("pavento_object") {}
 };
 
 inline ComPtr<db::Connection> connect(const std::wstring& path, LONG busy = 2000) {

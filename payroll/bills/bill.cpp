@@ -1,7 +1,9 @@
 #include "payroll/bills/bill.h"
 
 #include "payroll/bills/billdlg.h"
+#include "base/object/answers.h"
 #include "base/object/connection.h"
+#include "base/object/importstate.h"
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
 #include "host/texts/itf.h"
@@ -103,20 +105,13 @@ CCoRachunekDoUmowyCPPQV::CCoRachunekDoUmowyCPPQV() : CComPtxObjectWith(1, 30115,
 }
 
 HRESULT CCoRachunekDoUmowyCPPQV::GetClassId(CLSID* clsid) {
-  if (!clsid) return E_POINTER;
-  *clsid = CLSID_CoRachunekDoUmowyCPPQV;
-  return S_OK;
+  return pavento::class_id(clsid, CLSID_CoRachunekDoUmowyCPPQV);
 }
 
 HRESULT CCoRachunekDoUmowyCPPQV::QueryExtraInterface(REFIID riid, void** ppv) {
-  if (riid == iid_of<IRachunekDoUmowyCPPQV>()) *ppv = static_cast<IRachunekDoUmowyCPPQV*>(this);
-  else if (riid == iid_of<IDaneNumeracjiPQV>()) *ppv = static_cast<IDaneNumeracjiPQV*>(this);
-  else if (riid == iid_of<IDokImportowalny>()) *ppv = static_cast<IDokImportowalny*>(this);
-  else if (riid == iid_of<IRachunekDoUmowyCPKwota>()) *ppv = static_cast<IRachunekDoUmowyCPKwota*>(this);
-  else if (riid == iid_of<IRachunek_DaneKastela>()) *ppv = static_cast<IRachunek_DaneKastela*>(this);
-  else return CComPtxObjectWith::QueryExtraInterface(riid, ppv);
-  AddRef();
-  return S_OK;
+  const HRESULT hr = pavento::answer<IRachunekDoUmowyCPPQV, IDaneNumeracjiPQV, IDokImportowalny, IRachunekDoUmowyCPKwota,
+                                     IRachunek_DaneKastela>(this, riid, ppv);
+  return hr != E_NOINTERFACE ? hr : CComPtxObjectWith::QueryExtraInterface(riid, ppv);
 }
 
 std::wstring CCoRachunekDoUmowyCPPQV::GetObjectText() const {
@@ -769,15 +764,8 @@ HRESULT CCoRachunekDoUmowyCPPQV::OnAfterDelete() {
   HRESULT hr = CComPtxObjectPW::OnAfterDelete();
   if (FAILED(hr)) return hr;
   return com::guard([&]() -> HRESULT {
-    ComPtr<IHostAccounting> accounting;
-    com::throw_if_failed(CoCreateInstance(CLSID_HostAccounting, nullptr, CLSCTX_ALL, iid_of<IHostAccounting>(),
-                                          accounting.put_void()));
-    ComPtr<db::Connection> c = GetDataConnection();
-    for (LONG kind : {kDocBill, kDocBillContributions, kDocBillAdvance}) {
-      const HRESULT r = accounting->DocumentDeleted(c.get(), GetObjectIdLong(), kind);
-      if (FAILED(r)) return r;
-    }
-    return S_OK;
+    static constexpr LONG kinds[] = {kDocBill, kDocBillContributions, kDocBillAdvance};
+    return NotifyAccountingDeleted(GetDataConnection().get(), GetObjectIdLong(), kinds);
   });
 }
 

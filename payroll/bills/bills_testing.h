@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/accounting/accounting.h"
+#include "host/company_testing.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
@@ -36,7 +37,7 @@ inline DATE day(int y, int m, int d) {
 }
 inline CY zl(int64_t grosze) { return CY{grosze * 100}; }
 
-class BillFixture : public ::testing::Test {
+class BillFixture : public host::testing::CompanyTest {
  protected:
   static void SetUpTestSuite() {
     host::data::install();
@@ -63,29 +64,6 @@ class BillFixture : public ::testing::Test {
          L"ucp_KosztyProcent) VALUES (3, 7, 2, N'UZ/1/2024', '20240110', 10, N'UZ1', 1, 8, 4, 1, 20)");
     instance = host::HostInstance::Open(db.path(), 1);
   }
-  void TearDown() override {
-    hp::clear_failures();
-    instance.reset();
-  }
-
-  void exec(const std::wstring& sql, const std::vector<Variant>& params = {}) {
-    if (params.empty()) connection->Execute(sql, nullptr, db::adExecuteNoRecords);
-    else connection->Execute(sql, params);
-  }
-  Variant scalar(const std::wstring& sql) {
-    auto rs = connection->Execute(sql);
-    return rs->EndOfFile() ? Variant() : Variant(rs->Fields()->Item(LONG{0})->Value());
-  }
-  std::wstring text(const std::wstring& sql) {
-    const Variant v = scalar(sql);
-    return v.is_empty_or_null() ? L"(null)" : v.to_wstring();
-  }
-  // Refuses a host operation (kind 0) or function (kind 1) of the user.
-  void refuse(LONG kind, LONG number) {
-    exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (?, ?, 0)",
-         {Variant(int32_t{kind}), Variant(int32_t{number})});
-  }
-  IUnknown* provider() { return static_cast<IPtxInstance*>(instance.get()); }
   // Contract 3 as a plain mandate: the social insurance and health, no
   // labour funds, 20 % costs, everything by transfer, from 2019.
   void plain_mandate() {
@@ -129,10 +107,6 @@ class BillFixture : public ::testing::Test {
                              std::to_wstring(format));
     return v.is_empty_or_null() ? 0 : v.to_long();
   }
-
-  host::testing::TestDatabase db;
-  ComPtr<db::Connection> connection = db.connect();
-  ComPtr<host::HostInstance> instance;
 };
 
 }  // namespace payroll::bills::testing

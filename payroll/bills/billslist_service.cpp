@@ -46,13 +46,17 @@ struct Item {
   const wchar_t* text;  // null: a separator
 };
 
-ui::CMenu Popup(std::initializer_list<Item> items) {
-  ui::CMenu m;
-  m.CreatePopupMenu();
+void Append(ui::CMenu& m, std::initializer_list<Item> items) {
   for (const Item& i : items) {
     if (!i.text) m.AppendMenu(MF_SEPARATOR);
     else m.AppendMenu(MF_STRING, i.id, i.text);
   }
+}
+
+ui::CMenu Popup(std::initializer_list<Item> items) {
+  ui::CMenu m;
+  m.CreatePopupMenu();
+  Append(m, items);
   return m;
 }
 
@@ -78,20 +82,17 @@ ui::CMenu ModuleMenu() {
   bill.AppendMenu(MF_POPUP, PrintPopup(), L"D&rukuj");
   ui::CMenu operations = Popup({{cmd::kFlagSet, L"Dodaj/zmień &flagę\tF2"}, {cmd::kFlagRemove, L"Usuń fla&gę\tShift+F2"}, {0, nullptr}});
   operations.AppendMenu(MF_POPUP, Popup({{cmd::kFromSchedules, L"&Dodaj wg harmonogramu"}}), L"&Operacje zbiorcze");
-  for (const Item& i : std::initializer_list<Item>{{0, nullptr},
-                                                   {cmd::kBankOperations, L"Dodaj operacje &bankowe"},
-                                                   {cmd::kCashPayouts, L"&Dodaj wypłatę z kasy"},
-                                                   {0, nullptr},
-                                                   {cmd::kApprove, L"Zatwi&erdź rachunek"},
-                                                   {cmd::kCancelApproval, L"&Anuluj zatwierdzenie"},
-                                                   {0, nullptr},
-                                                   {cmd::kShowEmployee, L"Pokaż dane pra&cownika"},
-                                                   {cmd::kShowContract, L"Pokaż umowę cywil&noprawną"},
-                                                   {cmd::kInformer, L"&Informator o pracowniku\tCtrl+I"},
-                                                   {cmd::kOpeningData, L"Dane wdrożeniowe"}}) {
-    if (!i.text) operations.AppendMenu(MF_SEPARATOR);
-    else operations.AppendMenu(MF_STRING, i.id, i.text);
-  }
+  Append(operations, {{0, nullptr},
+                      {cmd::kBankOperations, L"Dodaj operacje &bankowe"},
+                      {cmd::kCashPayouts, L"&Dodaj wypłatę z kasy"},
+                      {0, nullptr},
+                      {cmd::kApprove, L"Zatwi&erdź rachunek"},
+                      {cmd::kCancelApproval, L"&Anuluj zatwierdzenie"},
+                      {0, nullptr},
+                      {cmd::kShowEmployee, L"Pokaż dane pra&cownika"},
+                      {cmd::kShowContract, L"Pokaż umowę cywil&noprawną"},
+                      {cmd::kInformer, L"&Informator o pracowniku\tCtrl+I"},
+                      {cmd::kOpeningData, L"Dane wdrożeniowe"}});
   operations.AppendMenu(MF_POPUP, OtherIncomesPopup(), L"Inne &dochody i koszty");
   operations.AppendMenu(MF_STRING, cmd::kHolidayData, L"Dane o urlopach");
   operations.AppendMenu(MF_STRING, cmd::kHolidayEquivalents, L"Ekwiwalenty za urlop");
@@ -114,29 +115,23 @@ ui::CMenu ContextMenu() {
                           {cmd::kFlagRemove, L"Usuń fla&gę\tShift+F2"},
                           {0, nullptr}});
   bill.AppendMenu(MF_POPUP, PrintPopup(), L"D&rukuj");
-  for (const Item& i : std::initializer_list<Item>{{cmd::kBankOperations, L"Dodaj operacje &bankowe"},
-                                                   {cmd::kCashPayouts, L"Dodaj &wypłatę z kasy"},
-                                                   {0, nullptr},
-                                                   {cmd::kApprove, L"Zatwi&erdź rachunek"},
-                                                   {cmd::kCancelApproval, L"&Anuluj zatwierdzenie"},
-                                                   {0, nullptr},
-                                                   {cmd::kShowEmployee, L"Pokaż dane pra&cownika"},
-                                                   {cmd::kShowContract, L"Pokaż umowę cywil&noprawną"},
-                                                   {cmd::kInformer, L"&Informator o pracowniku\tCtrl+I"},
-                                                   {cmd::kOpeningData, L"Dane wdrożeniowe"}}) {
-    if (!i.text) bill.AppendMenu(MF_SEPARATOR);
-    else bill.AppendMenu(MF_STRING, i.id, i.text);
-  }
+  Append(bill, {{cmd::kBankOperations, L"Dodaj operacje &bankowe"},
+                {cmd::kCashPayouts, L"Dodaj &wypłatę z kasy"},
+                {0, nullptr},
+                {cmd::kApprove, L"Zatwi&erdź rachunek"},
+                {cmd::kCancelApproval, L"&Anuluj zatwierdzenie"},
+                {0, nullptr},
+                {cmd::kShowEmployee, L"Pokaż dane pra&cownika"},
+                {cmd::kShowContract, L"Pokaż umowę cywil&noprawną"},
+                {cmd::kInformer, L"&Informator o pracowniku\tCtrl+I"},
+                {cmd::kOpeningData, L"Dane wdrożeniowe"}});
   bill.AppendMenu(MF_POPUP, OtherIncomesPopup(), L"Inne &dochody i koszty");
-  for (const Item& i : std::initializer_list<Item>{{cmd::kHolidayData, L"Dane o urlopach"},
-                                                   {cmd::kHolidayEquivalents, L"Ekwiwalenty za urlop"},
-                                                   {0, nullptr},
-                                                   {cmd::kWorkingHours, L"Ewidencja godzin dla umów CP\tCtrl+G"},
-                                                   {0, nullptr},
-                                                   {cmd::kSwitchContext, L"Przełącz kontekst na pracownika\tCtrl+5"}}) {
-    if (!i.text) bill.AppendMenu(MF_SEPARATOR);
-    else bill.AppendMenu(MF_STRING, i.id, i.text);
-  }
+  Append(bill, {{cmd::kHolidayData, L"Dane o urlopach"},
+                {cmd::kHolidayEquivalents, L"Ekwiwalenty za urlop"},
+                {0, nullptr},
+                {cmd::kWorkingHours, L"Ewidencja godzin dla umów CP\tCtrl+G"},
+                {0, nullptr},
+                {cmd::kSwitchContext, L"Przełącz kontekst na pracownika\tCtrl+5"}});
   ui::CMenu menu;
   menu.CreateMenu();
   menu.AppendMenu(MF_POPUP, std::move(bill), L"&Rachunek");

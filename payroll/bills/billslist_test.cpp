@@ -10,6 +10,7 @@
 
 #include "base/service/cmdhash.h"
 #include "base/service/formcfg.h"
+#include "base/service/service_testing.h"
 #include "host/dictionaries/dictwindow.h"
 #include "host/payroll/components.h"
 #include "host/texts/texts.h"
@@ -21,7 +22,7 @@
 #include "payroll/print/hostprint.h"
 #include "place/vedor_ids.h"
 #include "varimo/rtinstance.h"
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_testing.h"
 
 namespace payroll::bills::testing {
 namespace {
@@ -44,12 +45,7 @@ TEST(BillsService, CommandNamesResolveInAnyCaseAndByNumber) {
   EXPECT_EQ(named[2].nHash, 0x40D3568Cu);
   EXPECT_EQ(std::wstring(named[16].lpszName), L"");
   EXPECT_EQ(named[16].nCmdId, 16796u);
-  struct Case {
-    LONG kind;
-    const wchar_t* text;
-    UINT command;  // 0: none
-  };
-  const Case cases[] = {
+  const service_testing::CommandCase cases[] = {
       {1, L"Dodaj rachunek do UC", 13312},
       {1, L"dodaj RACHUNEK do uc", 13312},
       {1, L"DODAJ RACHUNEK DO UC", 13312},
@@ -63,12 +59,7 @@ TEST(BillsService, CommandNamesResolveInAnyCaseAndByNumber) {
       {1, L"Dodaj rachunek", 0},
       {11, L"16575", 16575},
   };
-  for (const Case& c : cases) {
-    UINT command = 0;
-    const bool found = svc->ResolveCommand(c.kind, c.text, &command);
-    EXPECT_EQ(found, c.command != 0) << ::ui::Utf8(c.text);
-    if (found) EXPECT_EQ(command, c.command) << ::ui::Utf8(c.text);
-  }
+  service_testing::ExpectCommandsResolve(*svc, cases);
   const auto buttons = svc->GetToolbarButtons();
   ASSERT_EQ(buttons.size(), 4u);
   EXPECT_EQ(std::wstring(buttons[3].lpszText), L"Drukuj (Ctrl+P)");
@@ -185,11 +176,8 @@ class BillsWindow : public BillFixture {
   }
 
   void Open() {
-    ASSERT_EQ(RachunkiSvcFactory::create(nullptr, IID_IErpService, erp.put_void()), S_OK);
-    ASSERT_EQ(erp->SetModuleId(1), S_OK);
-    ASSERT_EQ(erp.query<IPtxService>()->Init(provider(), Variant()), S_OK);
-    view = erp.query<IPtxServiceView>();
-    ASSERT_EQ(view->CreateView(static_cast<IPtxWnd*>(&instance->window()), provider()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(service_testing::OpenServiceView<RachunkiSvcFactory>(
+        provider(), static_cast<IPtxWnd*>(&instance->window()), erp, view));
     service = static_cast<CCoRachunkiPQVSvc*>(erp.get());
     list = dynamic_cast<CRachunkiQvSvcView*>(service->GetView());
     ASSERT_NE(list, nullptr);
@@ -894,11 +882,8 @@ TEST_F(BillsWindow, TheBankEntriesHandTheChosenBillsToTheDialog) {
 
 // The classes as the host reaches them: the module registered from its file.
 TEST(BillsModule, TheServiceAndItsModuleAreFoundByTheirProgIds) {
-  namespace fs = std::filesystem;
-  std::string templ = (fs::temp_directory_path() / "bills-module-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-  ::setenv("PAVENTO_HOME", templ.c_str(), 1);
-  settings::reset_store();
+  settings::testing::TempHome home("bills-module");
+  ASSERT_TRUE(home.made());
   ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
   for (const auto& [progid, clsid] : {std::pair{L"Dazirizedaror.Rachunki.1", CLSID_CoRachunkiPQVSvc},
                                       std::pair{L"Dazirizedaror.Rachunki", CLSID_CoRachunkiPQVSvc},
@@ -929,9 +914,6 @@ TEST(BillsModule, TheServiceAndItsModuleAreFoundByTheirProgIds) {
   face.reset();
   modul.reset();
   CoFreeUnusedLibraries();
-  settings::reset_store();
-  ::unsetenv("PAVENTO_HOME");
-  fs::remove_all(templ);
 }
 
 }  // namespace

@@ -193,31 +193,11 @@ HRESULT CCoRachunekDoUmowyCPPQV::ChangeImportState(IUnknown* dataFactory, LONG k
     const wchar_t* column = StatusColumn(kind);
     if (!column) return E_FAIL;
     ComPtr<db::Connection> c = pavento::RequireFactoryConnection(dataFactory);
-    CObjectLock lock;
-    if (!(HoldsLock() && GetObjectIdLong() == id)) {
-      const HRESULT hr = lock.Lock(dataFactory, kBillLockType, id, 0);
-      if (FAILED(hr)) return com::set_error_info(hr, lock.GetMessage(), iid_of<IDokImportowalny>());
-    }
-    // One conditional statement: a status moves only from the states it
-    // may leave, so that a second hand-over changes nothing.
-    std::wstring states;
-    std::vector<Variant> params{Variant(int32_t{status})};
-    for (LONG s : from) {
-      states += states.empty() ? L"?" : L", ?";
-      params.emplace_back(int32_t{s});
-    }
-    params.emplace_back(int32_t{id});
-    LONG changed = 0;
-    auto command = db::Command::Create();
-    command->ActiveConnection(c.get());
-    command->CommandText(L"UPDATE plb_RachunekDoUmowyCP SET " + std::wstring(column) + L" = ? WHERE " + column +
-                         L" IN (" + states + L") AND ru_Id = ?");
-    command->CommandType(db::adCmdText);
-    auto list = command->Parameters();
-    for (size_t i = 0; i < params.size(); ++i)
-      list->Append(command->CreateParameter(L"", db::adInteger, db::adParamInput, 4, params[i]).get());
-    command->Execute(&changed, db::adExecuteNoRecords);
-    if (changed == 1) return S_OK;
+    // A status moves only from the states it may leave, so that a second
+    // hand-over changes nothing.
+    const HRESULT hr = WriteImportState(*this, dataFactory, *c, {L"plb_RachunekDoUmowyCP", L"ru_Id", kBillLockType},
+                                        column, id, status, from, RU_E_STATUSNOTCHANGED);
+    if (hr != RU_E_STATUSNOTCHANGED) return hr;
     return com::set_error_info(RU_E_STATUSNOTCHANGED, L"Status rachunku nie pozwala na tę zmianę.",
                                iid_of<IDokImportowalny>());
   }, iid_of<IDokImportowalny>());

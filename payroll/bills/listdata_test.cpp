@@ -11,6 +11,7 @@
 #include "platform/ui/testing.h"
 #include "varimo/grid_cnt.h"
 #include "varimo/grid_format.h"
+#include "varimo/gridrows_testing.h"
 
 namespace payroll::bills {
 namespace {
@@ -206,13 +207,7 @@ class BillsListQuery : public BillFixture {
     return v;
   }
   std::set<LONG> Shown() {
-    std::set<LONG> out;
-    for (int r = 0; r < cnt.GetGrid()->GetDataRowCount(); ++r) {
-      Variant id;
-      cnt.GetGrid()->GetIdFromRow(r, &id);
-      out.insert(id.to_long());
-    }
-    return out;
+    return varimo::testing::RowIdSet(cnt.GetGrid());
   }
   CListCnt cnt;
 };

@@ -3,10 +3,11 @@
 // interfaces over the host's data provider.
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "payroll/components/components_testing.h"
 #include "payroll/components/wyrazenie.h"
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_testing.h"
 
 namespace payroll::components::testing {
 namespace {
@@ -16,22 +17,17 @@ namespace fs = std::filesystem;
 class DazirizedarorModule : public ComponentFixture {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "dazirizedaror-module-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    ::setenv("PAVENTO_HOME", dir.c_str(), 1);
-    settings::reset_store();
+    home.emplace("dazirizedaror-module");
+    ASSERT_TRUE(home->made());
     ComponentFixture::SetUp();
     ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
   }
   void TearDown() override {
     ComponentFixture::TearDown();
     CoFreeUnusedLibraries();
-    settings::reset_store();
-    ::unsetenv("PAVENTO_HOME");
-    fs::remove_all(dir);
+    home.reset();
   }
-  fs::path dir;
+  std::optional<settings::testing::TempHome> home;
 };
 
 TEST_F(DazirizedarorModule, MakesAndSavesAPayComponentByItsProgId) {

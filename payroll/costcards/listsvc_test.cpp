@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/service/cmdhash.h"
+#include "base/service/service_testing.h"
 #include "host/help_testing.h"
 #include "host/itf/lookup.h"
 #include "host/payroll/calls.h"
@@ -16,6 +17,7 @@
 #include "payroll/costcards/costcards_testing.h"
 #include "platform/ui/testing.h"
 #include "varimo/sqltext.h"
+#include "varimo/gridrows_testing.h"
 
 namespace payroll::costcards::testing {
 namespace {
@@ -92,24 +94,15 @@ class CardList : public CardFixture {
   }
 
   void Open() {
-    ASSERT_EQ(KartyKosztowWynagrodzenSvcFactory::create(nullptr, IID_IErpService, erp.put_void()), S_OK);
-    ASSERT_EQ(erp->SetModuleId(1), S_OK);
-    ASSERT_EQ(erp.query<IPtxService>()->Init(provider(), Variant()), S_OK);
-    view = erp.query<IPtxServiceView>();
-    ASSERT_EQ(view->CreateView(static_cast<IPtxWnd*>(&instance->window()), provider()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(service_testing::OpenServiceView<KartyKosztowWynagrodzenSvcFactory>(
+        provider(), static_cast<IPtxWnd*>(&instance->window()), erp, view));
     auto* service = static_cast<CCoKartyKosztowWynagrodzenSvc*>(erp.get());
     list = dynamic_cast<CKartyKosztowWynagrodzenSvcView*>(service->GetView());
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->Filter(), nullptr);
   }
   std::vector<LONG> Shown() {
-    std::vector<LONG> out;
-    CBaseGrid* grid = list->GetGrid();
-    for (int r = 0; r < grid->GetDataRowCount(); ++r) {
-      Variant id;
-      EXPECT_TRUE(grid->GetIdFromRow(r, &id));
-      out.push_back(id.to_long());
-    }
+    std::vector<LONG> out = varimo::testing::RowIds(list->GetGrid());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -527,22 +520,12 @@ TEST_F(CardListModule, TheServiceAndItsModuleAreRegisteredAndResolveTheirCommand
   ASSERT_EQ(KartyKosztowWynagrodzenSvcFactory::create(nullptr, IID_IErpService, erp.put_void()), S_OK);
   auto* service = static_cast<CCoKartyKosztowWynagrodzenSvc*>(erp.get());
   ASSERT_EQ(service->GetNamedCommands().size(), 8u);
-  struct Case {
-    LONG kind;
-    const wchar_t* text;
-    UINT command;  // 0: none
-  };
-  const Case cases[] = {
+  const service_testing::CommandCase cases[] = {
       {1, L"Powiel kartę", 16830},  {1, L"powiel kartę", 16830},   {1, L"#16830", 16830},
       {1, L"Powiel miesiąc", 16829}, {1, L"Dodaj kartę", 0x3400},  {1, L"Usuń flagę", 20161},
       {1, L"Pokaż obiekt", 0x3440},  {1, L"Powiel obiekt", 0},
   };
-  for (const Case& c : cases) {
-    UINT command = 0;
-    const bool found = service->ResolveCommand(c.kind, c.text, &command);
-    EXPECT_EQ(found, c.command != 0) << com::to_utf8(c.text);
-    if (found) EXPECT_EQ(command, c.command) << com::to_utf8(c.text);
-  }
+  service_testing::ExpectCommandsResolve(*service, cases);
 }
 
 }  // namespace

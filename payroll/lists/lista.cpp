@@ -2,7 +2,9 @@
 
 #include "payroll/lists/fields.h"
 
+#include "base/object/answers.h"
 #include "base/object/connection.h"
+#include "base/object/importstate.h"
 #include "base/object/rights.h"
 #include "host/accounting/itf.h"
 #include "payroll/components/probes.h"
@@ -48,24 +50,12 @@ CCoListaPlacPQV::CCoListaPlacPQV() {
   SetOperationRightIds(4122, 4123, 4124, 1, 4125);
 }
 
-HRESULT CCoListaPlacPQV::GetClassId(CLSID* clsid) {
-  if (!clsid) return E_POINTER;
-  *clsid = CLSID_CoListaPlacPQV;
-  return S_OK;
-}
+HRESULT CCoListaPlacPQV::GetClassId(CLSID* clsid) { return pavento::class_id(clsid, CLSID_CoListaPlacPQV); }
 
 HRESULT CCoListaPlacPQV::QueryExtraInterface(REFIID riid, void** ppv) {
-  if (riid == iid_of<IListaPlacPQV>()) *ppv = static_cast<IListaPlacPQV*>(this);
-  else if (riid == iid_of<IDaneNumeracjiPQV>()) *ppv = static_cast<IDaneNumeracjiPQV*>(this);
-  else if (riid == iid_of<IListaPlacDane>()) *ppv = static_cast<IListaPlacDane*>(this);
-  else if (riid == iid_of<IDokImportowalny>()) *ppv = static_cast<IDokImportowalny*>(this);
-  else if (riid == iid_of<IListaPlacKwota>()) *ppv = static_cast<IListaPlacKwota*>(this);
-  else if (riid == iid_of<IWartoscSkladnikaPlacowego>()) *ppv = static_cast<IWartoscSkladnikaPlacowego*>(this);
-  else if (riid == iid_of<ILP_DaneKastela>()) *ppv = static_cast<ILP_DaneKastela*>(this);
-  else if (riid == iid_of<IExListaPlacPQV_Kwoty>()) *ppv = static_cast<IExListaPlacPQV_Kwoty*>(this);
-  else return CComPtxObject::QueryExtraInterface(riid, ppv);
-  AddRef();
-  return S_OK;
+  const HRESULT hr = pavento::answer<IListaPlacPQV, IDaneNumeracjiPQV, IListaPlacDane, IDokImportowalny, IListaPlacKwota,
+                                     IWartoscSkladnikaPlacowego, ILP_DaneKastela, IExListaPlacPQV_Kwoty>(this, riid, ppv);
+  return hr != E_NOINTERFACE ? hr : CComPtxObject::QueryExtraInterface(riid, ppv);
 }
 
 std::wstring CCoListaPlacPQV::GetObjectText() const {
@@ -292,15 +282,8 @@ HRESULT CCoListaPlacPQV::OnAfterDelete() {
   HRESULT hr = DataCallbackNoOp();
   if (FAILED(hr)) return hr;
   return com::guard([&]() -> HRESULT {
-    ComPtr<IHostAccounting> accounting;
-    com::throw_if_failed(CoCreateInstance(CLSID_HostAccounting, nullptr, CLSCTX_ALL, iid_of<IHostAccounting>(),
-                                          accounting.put_void()));
-    ComPtr<db::Connection> c = GetDataConnection();
-    for (LONG kind : {kDocPayrollWages, kDocPayrollContributions, kDocPayrollAdvances}) {
-      const HRESULT r = accounting->DocumentDeleted(c.get(), GetObjectIdLong(), kind);
-      if (FAILED(r)) return r;
-    }
-    return S_OK;
+    static constexpr LONG kinds[] = {kDocPayrollWages, kDocPayrollContributions, kDocPayrollAdvances};
+    return NotifyAccountingDeleted(GetDataConnection().get(), GetObjectIdLong(), kinds);
   });
 }
 

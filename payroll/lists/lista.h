@@ -169,7 +169,7 @@ class CCoListaPlacPQV
   HRESULT SumsListId(LONG* id);
   HRESULT OnSumsConnection(IUnknown** ppRs, const std::function<HRESULT(db::Connection&)>& body);
   HRESULT ChangeImportState(IUnknown* dataFactory, LONG kind, const VARIANT& documentId, LONG status,
-                            const LONG* expected);
+                            std::initializer_list<LONG> from);
   HRESULT GetDate(const wchar_t* column, DATE* value);
   HRESULT PutDate(const wchar_t* column, DATE value);
   // Name and number from the template's formats; the first failure that

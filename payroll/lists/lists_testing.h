@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/accounting/accounting.h"
+#include "host/company_testing.h"
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
@@ -104,7 +105,7 @@ inline void SetRecalcMode(DWORD mode) {
   RegCloseKey(key);
 }
 
-class ListFixture : public ::testing::Test {
+class ListFixture : public host::testing::CompanyTest {
  protected:
   static void SetUpTestSuite() {
     host::data::install();
@@ -132,29 +133,6 @@ class ListFixture : public ::testing::Test {
     exec(L"INSERT INTO host_Uzytkownik (hus_Id, hus_Login, hus_Nazwa) VALUES (1, N'admin', N'Administrator')");
     instance = host::HostInstance::Open(db.path(), 1);
   }
-  void TearDown() override {
-    hp::clear_failures();
-    instance.reset();
-  }
-
-  void exec(const std::wstring& sql, const std::vector<Variant>& params = {}) {
-    if (params.empty()) connection->Execute(sql, nullptr, db::adExecuteNoRecords);
-    else connection->Execute(sql, params);
-  }
-  Variant scalar(const std::wstring& sql) {
-    auto rs = connection->Execute(sql);
-    return rs->EndOfFile() ? Variant() : Variant(rs->Fields()->Item(LONG{0})->Value());
-  }
-  std::wstring text(const std::wstring& sql) {
-    const Variant v = scalar(sql);
-    return v.is_empty_or_null() ? L"(null)" : v.to_wstring();
-  }
-  // Refuses a host operation (kind 0) or function (kind 1) of the user.
-  void refuse(LONG kind, LONG number) {
-    exec(L"INSERT INTO host_Uprawnienie (hu_Rodzaj, hu_Numer, hu_Dozwolone) VALUES (?, ?, 0)",
-         {Variant(int32_t{kind}), Variant(int32_t{number})});
-  }
-  IUnknown* provider() { return static_cast<IPtxInstance*>(instance.get()); }
 
   ComPtr<CCoListaPlacPQV> list() { return ComPtr<CCoListaPlacPQV>(new CPtxComObject<CCoListaPlacPQV>()); }
   ComPtr<CCoSzablonLP> templ() { return ComPtr<CCoSzablonLP>(new CPtxComObject<CCoSzablonLP>()); }
@@ -198,10 +176,6 @@ class ListFixture : public ::testing::Test {
       r += std::to_wstring(call.slot) + L"(" + call.arguments + L")\n";
     return r;
   }
-
-  host::testing::TestDatabase db;
-  ComPtr<db::Connection> connection = db.connect();
-  ComPtr<host::HostInstance> instance;
 };
 
 }  // namespace payroll::lists::testing

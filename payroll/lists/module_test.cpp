@@ -2,13 +2,14 @@
 // registered from its file, both classes made by their ProgIDs.
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "payroll/lists/lists_testing.h"
 #include "payroll/lists/listsvc.h"
 #include "payroll/lists/szablonzp.h"
 #include "payroll/lists/umowazplookup.h"
 #include "payroll/lists/zestawlookup.h"
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_testing.h"
 #include "platform/settings/registry.h"
 
 namespace payroll::lists::testing {
@@ -28,11 +29,8 @@ class NotALookup final : public com::Object<IPtxText> {
 class ListModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "lists-module-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    ::setenv("PAVENTO_HOME", dir.c_str(), 1);
-    settings::reset_store();
+    home.emplace("lists-module");
+    ASSERT_TRUE(home->made());
     host::data::install();
     numbering = host::numbering::register_numbering();
     ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
@@ -44,9 +42,7 @@ class ListModule : public ::testing::Test {
     instance.reset();
     com::revoke_class(numbering);
     CoFreeUnusedLibraries();
-    settings::reset_store();
-    ::unsetenv("PAVENTO_HOME");
-    fs::remove_all(dir);
+    home.reset();
   }
   template <class T>
   ComPtr<T> make(const wchar_t* progid, REFCLSID want) {
@@ -59,7 +55,7 @@ class ListModule : public ::testing::Test {
   }
   IUnknown* provider() { return static_cast<IPtxInstance*>(instance.get()); }
 
-  fs::path dir;
+  std::optional<settings::testing::TempHome> home;
   DWORD numbering = 0;
   host::testing::TestDatabase db;
   ComPtr<db::Connection> connection = db.connect();

@@ -2,6 +2,7 @@
 // registered from its file, the classes created by their ProgIDs.
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "host/rates_service.h"
 #include "payroll/params/faces.h"
@@ -9,7 +10,7 @@
 #include "platform/com/dispatch.h"
 #include "payroll/params/params.h"
 #include "payroll/params/params_testing.h"
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_testing.h"
 #include "varimo/rtinstance.h"
 
 namespace payroll::params::testing {
@@ -27,22 +28,17 @@ class ParamsModule : public OpeningFixture {
   }
   static inline DWORD rates = 0;
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "params-module-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    ::setenv("PAVENTO_HOME", dir.c_str(), 1);
-    settings::reset_store();
+    home.emplace("params-module");
+    ASSERT_TRUE(home->made());
     OpeningFixture::SetUp();
     ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
   }
   void TearDown() override {
     OpeningFixture::TearDown();
     // The module stays loaded: the lock databases it keeps open live to the end.
-    settings::reset_store();
-    ::unsetenv("PAVENTO_HOME");
-    fs::remove_all(dir);
+    home.reset();
   }
-  fs::path dir;
+  std::optional<settings::testing::TempHome> home;
 };
 
 TEST_F(ParamsModule, ClassesAnswerTheirProgIds) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "host/data/instance_part.h"
 #include "host/instance.h"
@@ -14,7 +15,7 @@
 #include "payroll/lists/register.h"
 #include "payroll/payout/faces.h"
 #include "platform/com/classtable.h"
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_testing.h"
 
 namespace payout {
 namespace {
@@ -38,11 +39,8 @@ class DazirizedarorPayout : public ::testing::Test {
   }
 
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "dazirizedaror-payout-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    ::setenv("PAVENTO_HOME", dir.c_str(), 1);
-    settings::reset_store();
+    home.emplace("dazirizedaror-payout");
+    ASSERT_TRUE(home->made());
     ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
     // A loaded payout is regenerated from its row: its list, contract and
     // employee exist.
@@ -68,15 +66,13 @@ class DazirizedarorPayout : public ::testing::Test {
   void TearDown() override {
     instance.reset();
     CoFreeUnusedLibraries();
-    settings::reset_store();
-    ::unsetenv("PAVENTO_HOME");
-    fs::remove_all(dir);
+    home.reset();
   }
   IUnknown* provider() { return static_cast<IPtxInstance*>(instance.get()); }
 
   static inline DWORD rates_cookie = 0;
   static inline std::vector<DWORD> cookies;
-  fs::path dir;
+  std::optional<settings::testing::TempHome> home;
   host::testing::TestDatabase db;
   ComPtr<db::Connection> connection = db.connect();
   ComPtr<host::HostInstance> instance;

@@ -13,6 +13,7 @@
 #include "base/service/cmdhash.h"
 #include "base/service/flagsupport.h"
 #include "base/service/formcfg.h"
+#include "base/service/service_testing.h"
 #include "host/accounting/accounting.h"
 #include "host/help_testing.h"
 #include "host/data/instance_part.h"
@@ -35,10 +36,11 @@
 #include "payroll/print/listprint.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_testing.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/rtinstance.h"
+#include "varimo/gridrows_testing.h"
 
 namespace payroll::payouts {
 namespace {
@@ -232,12 +234,7 @@ TEST(PayoutsFilter, CancellingAPeriodDialogKeepsTheKind) {
 TEST(PayoutsService, NamedOperationsResolveByNameInAnyCase) {
   ComPtr<CCoWyplatyPQVSvc> svc(new CPtxComObject<CCoWyplatyPQVSvc>());
   EXPECT_EQ(svc->GetNamedCommands().size(), 36u);
-  struct Case {
-    LONG kind;
-    const wchar_t* text;
-    UINT command;  // 0: none
-  };
-  const Case cases[] = {
+  const service_testing::CommandCase cases[] = {
       {1, L"Dodaj wyplate z kasy", 16802},
       {1, L"DODAJ WYPLATE Z KASY", 16802},
       {1, L"dodaj wyplate z kasy", 16802},
@@ -249,12 +246,7 @@ TEST(PayoutsService, NamedOperationsResolveByNameInAnyCase) {
       {1, L"Ewidencja kosztów z praw autorskich 50%", 16839},
       {1, L"Nie ma takiej", 0},
   };
-  for (const Case& c : cases) {
-    UINT command = 0;
-    const bool found = svc->ResolveCommand(c.kind, c.text, &command);
-    EXPECT_EQ(found, c.command != 0) << ::ui::Utf8(c.text);
-    if (found) EXPECT_EQ(command, c.command) << ::ui::Utf8(c.text);
-  }
+  service_testing::ExpectCommandsResolve(*svc, cases);
 }
 
 // ---- the service and its window over a company ----
@@ -322,11 +314,8 @@ class PayoutsWindow : public ::testing::Test {
   IUnknown* provider() { return static_cast<IPtxInstance*>(instance.get()); }
 
   void Open() {
-    ASSERT_EQ(WyplatySvcFactory::create(nullptr, IID_IErpService, erp.put_void()), S_OK);
-    ASSERT_EQ(erp->SetModuleId(1), S_OK);
-    ASSERT_EQ(erp.query<IPtxService>()->Init(provider(), Variant()), S_OK);
-    view = erp.query<IPtxServiceView>();
-    ASSERT_EQ(view->CreateView(static_cast<IPtxWnd*>(&instance->window()), provider()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(service_testing::OpenServiceView<WyplatySvcFactory>(
+        provider(), static_cast<IPtxWnd*>(&instance->window()), erp, view));
     service = static_cast<CCoWyplatyPQVSvc*>(erp.get());
     list = dynamic_cast<CWyplatyQvSvcView*>(service->GetView());
     ASSERT_NE(list, nullptr);
@@ -334,13 +323,7 @@ class PayoutsWindow : public ::testing::Test {
   }
   // The ids the grid shows, in id order.
   std::vector<LONG> Shown() {
-    std::vector<LONG> out;
-    CBaseGrid* grid = list->GetGrid();
-    for (int r = 0; r < grid->GetDataRowCount(); ++r) {
-      Variant id;
-      EXPECT_TRUE(grid->GetIdFromRow(r, &id));
-      out.push_back(id.to_long());
-    }
+    std::vector<LONG> out = varimo::testing::RowIds(list->GetGrid());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -675,11 +658,8 @@ TEST_F(PayoutsWindow, TheQueryOfMissingCommandsLeavesOutTheNamedOperations) {
 
 // The classes as the host reaches them: the module registered from its file.
 TEST(PayoutsModule, TheServiceAndItsModuleAreFoundByTheirProgIds) {
-  namespace fs = std::filesystem;
-  std::string templ = (fs::temp_directory_path() / "payouts-module-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-  ::setenv("PAVENTO_HOME", templ.c_str(), 1);
-  settings::reset_store();
+  settings::testing::TempHome home("payouts-module");
+  ASSERT_TRUE(home.made());
   ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
   for (const auto& [progid, clsid] : {std::pair{L"Pavento.Wyplaty.1", CLSID_CoWyplatyPQVSvc},
                                       std::pair{L"Pavento.Wyplaty", CLSID_CoWyplatyPQVSvc},
@@ -700,9 +680,6 @@ TEST(PayoutsModule, TheServiceAndItsModuleAreFoundByTheirProgIds) {
   erp.reset();
   modul.reset();
   CoFreeUnusedLibraries();
-  settings::reset_store();
-  ::unsetenv("PAVENTO_HOME");
-  fs::remove_all(templ);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/object/connection.h"
+#include "base/service/service_testing.h"
 #include "host/accounting/accounting.h"
 #include "host/cashdoc.h"
 #include "host/data/instance_part.h"
@@ -276,11 +277,8 @@ class PayoutCommands : public ::testing::Test {
   }
   IUnknown* provider() { return static_cast<IPtxInstance*>(instance.get()); }
   void Open() {
-    ASSERT_EQ(WyplatySvcFactory::create(nullptr, IID_IErpService, erp.put_void()), S_OK);
-    ASSERT_EQ(erp->SetModuleId(1), S_OK);
-    ASSERT_EQ(erp.query<IPtxService>()->Init(provider(), Variant()), S_OK);
-    view = erp.query<IPtxServiceView>();
-    ASSERT_EQ(view->CreateView(static_cast<IPtxWnd*>(&instance->window()), provider()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(service_testing::OpenServiceView<WyplatySvcFactory>(
+        provider(), static_cast<IPtxWnd*>(&instance->window()), erp, view));
     list = dynamic_cast<CWyplatyQvSvcView*>(static_cast<CCoWyplatyPQVSvc*>(erp.get())->GetView());
     ASSERT_NE(list, nullptr);
   }

@@ -5,7 +5,7 @@
 
 #include "payroll/scripts/placeholders.h"
 #include "payroll/scripts/scripts_testing.h"
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_testing.h"
 
 namespace payroll::scripts::testing {
 namespace {
@@ -13,10 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ScriptsModule, RegistersTheSettingsAndBothManagers) {
-  std::string templ = (fs::temp_directory_path() / "scripts-module-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-  ::setenv("PAVENTO_HOME", templ.c_str(), 1);
-  settings::reset_store();
+  settings::testing::TempHome home("scripts-module");
+  ASSERT_TRUE(home.made());
   ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
   struct Case {
     const wchar_t* progid;
@@ -65,9 +63,6 @@ TEST(ScriptsModule, RegistersTheSettingsAndBothManagers) {
   ctx.reset();
   compiler.reset();
   CoFreeUnusedLibraries();
-  settings::reset_store();
-  ::unsetenv("PAVENTO_HOME");
-  fs::remove_all(templ);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/db/ado.h"
 #include "varimo/grid_cnt.h"
 #include "varimo/grid_format.h"
+#include "varimo/gridrows_testing.h"
 
 namespace payroll::ui {
 namespace {
@@ -131,15 +132,7 @@ TEST(StaticGridTables, PayComponentListQuery) {
   cnt.SetUserWhere(L"sp_Id > 900");
   ASSERT_EQ(cnt.Refresh(), S_OK) << cnt.GetSql();
   CBaseGrid* grid = cnt.GetGrid();
-  auto order = [&] {
-    std::vector<LONG> out;
-    for (int r = 0; r < grid->GetDataRowCount(); ++r) {
-      Variant id;
-      grid->GetIdFromRow(r, &id);
-      out.push_back(id.to_long());
-    }
-    return out;
-  };
+  auto order = [&] { return varimo::testing::RowIds(grid); };
   // First by name; by type in the order of the type's keys: 0 "00", 12 "01", 1 "05".
   EXPECT_EQ(order(), (std::vector<LONG>{901, 902, 903}));
   ASSERT_EQ(cnt.SortByColumn(3, true), S_OK) << cnt.GetSql();

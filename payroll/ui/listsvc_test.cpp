@@ -5,6 +5,7 @@
 
 #include "base/object/lock.h"
 #include "base/service/flagsupport.h"
+#include "base/service/service_testing.h"
 #include "payroll/components/components_testing.h"
 #include "platform/com/classtable.h"
 #include "platform/ui/testing.h"
@@ -42,11 +43,8 @@ class PayComponentsList : public ComponentFixture {
     ComponentFixture::TearDown();
   }
   void Open() {
-    ASSERT_EQ(SkladnikiPlacoweSvcFactory::create(nullptr, IID_IErpService, erp.put_void()), S_OK);
-    ASSERT_EQ(erp->SetModuleId(1), S_OK);
-    ASSERT_EQ(erp.query<IPtxService>()->Init(provider(), Variant()), S_OK);
-    view = erp.query<IPtxServiceView>();
-    ASSERT_EQ(view->CreateView(static_cast<IPtxWnd*>(&instance->window()), provider()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(service_testing::OpenServiceView<SkladnikiPlacoweSvcFactory>(
+        provider(), static_cast<IPtxWnd*>(&instance->window()), erp, view));
     service = static_cast<CCoSkladnikiPlacoweSvc*>(erp.get());
     list = dynamic_cast<CSkladnikiPlacoweSvcView*>(service->GetView());
     ASSERT_NE(list, nullptr);

@@ -2,6 +2,7 @@
 // registered from its file, the classes found by their ProgIDs.
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include "payroll/ui/listsvc.h"
 #include "payroll/ui/lookup.h"
 #include "platform/com/classtable.h"
-#include "platform/settings/settings.h"
+#include "platform/settings/settings_testing.h"
 #include "platform/ui/controls.h"
 
 namespace payroll::ui {
@@ -24,20 +25,15 @@ namespace fs = std::filesystem;
 class EditingClasses : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "payroll-ui-module-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir = templ;
-    ::setenv("PAVENTO_HOME", dir.c_str(), 1);
-    settings::reset_store();
+    home.emplace("payroll-ui-module");
+    ASSERT_TRUE(home->made());
     ASSERT_EQ(com::register_server(DAZIRIZEDAROR_MODULE_FILE), S_OK);
   }
   void TearDown() override {
     CoFreeUnusedLibraries();
-    settings::reset_store();
-    ::unsetenv("PAVENTO_HOME");
-    fs::remove_all(dir);
+    home.reset();
   }
-  fs::path dir;
+  std::optional<settings::testing::TempHome> home;
 };
 
 TEST_F(EditingClasses, EveryProgIdSpellingLeadsToItsClass) {

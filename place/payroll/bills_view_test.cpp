@@ -26,6 +26,7 @@
 #include "platform/ui/testing.h"
 #include "varimo/dates.h"
 #include "varimo/line_layout.h"
+#include "varimo/gridrows_testing.h"
 
 namespace vedor::payroll {
 namespace {
@@ -100,14 +101,7 @@ class BillsWindow : public testing::CalculatedPayrollFixture {
   }
   std::set<LONG> Shown() {
     EXPECT_EQ(window->RefreshView(), S_OK) << ui::Utf8(com::take_error_description());
-    std::set<LONG> out;
-    CBaseGrid* grid = window->GetGrid();
-    for (int r = 0; r < grid->GetDataRowCount(); ++r) {
-      Variant id;
-      grid->GetIdFromRow(r, &id);
-      out.insert(id.to_long());
-    }
-    return out;
+    return varimo::testing::RowIdSet(window->GetGrid());
   }
   std::vector<std::wstring> messages() {
     std::vector<std::wstring> out;

@@ -172,16 +172,16 @@ HRESULT CCoRachunekDoUmowyCP::GetBookingTaxAdvances(IUnknown*, LONG, DATE*, DATE
 }
 
 HRESULT CCoRachunekDoUmowyCP::SetTransferred(IUnknown* f, LONG kind, VARIANT id) {
-  return SetImportState(cba::kBillImport, *this, f, kind, id, 1, true);
+  return SetImportState(cba::kBillImport, *this, f, kind, id, 1);
 }
 HRESULT CCoRachunekDoUmowyCP::SetImportPending(IUnknown* f, LONG kind, VARIANT id) {
-  return SetImportState(cba::kBillImport, *this, f, kind, id, 4, true);
+  return SetImportState(cba::kBillImport, *this, f, kind, id, 4);
 }
 HRESULT CCoRachunekDoUmowyCP::SetPosted(IUnknown* f, LONG kind, VARIANT id) {
-  return SetImportState(cba::kBillImport, *this, f, kind, id, 3, true);
+  return SetImportState(cba::kBillImport, *this, f, kind, id, 3);
 }
 HRESULT CCoRachunekDoUmowyCP::ClearImportState(IUnknown* f, LONG kind, VARIANT id) {
-  return SetImportState(cba::kBillImport, *this, f, kind, id, 0, true);
+  return SetImportState(cba::kBillImport, *this, f, kind, id, 0);
 }
 HRESULT CCoRachunekDoUmowyCP::GetImportState(IUnknown* f, LONG kind, VARIANT id, LONG* state, VARIANT* document) {
   return payroll::GetImportState(cba::kBillImport, *this, f, kind, id, state, document);

@@ -10,6 +10,7 @@
 #include "host/transfer/transfer.h"
 #include "place/payroll/civil_bill.h"
 #include "place/payroll/payroll_testing.h"
+#include "place/payroll/transfer_testing.h"
 #include "place/payroll/transfers.h"
 #include "platform/com/error.h"
 #include "platform/db/errors.h"
@@ -22,27 +23,12 @@ using com::Variant;
 using testing::day;
 using testing::Zl;
 
-class BillFaces : public testing::CalculatedPayrollFixture {
+class BillFaces : public testing::TransferFixture {
  protected:
-  static void SetUpTestSuite() {
-    CalculatedPayrollFixture::SetUpTestSuite();
-    transfer_cookie = host::transfer::register_bank_transfer();
-  }
-  static void TearDownTestSuite() {
-    com::revoke_class(transfer_cookie);
-    CalculatedPayrollFixture::TearDownTestSuite();
-  }
-  static inline DWORD transfer_cookie = 0;
+  BillFaces() : TransferFixture("billfaces") {}
 
   void SetUp() override {
-    CalculatedPayrollFixture::SetUp();
-    folder = std::filesystem::temp_directory_path() /
-             ("pavento-billfaces-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder);
-    host::transfer::set_folder(folder);
-    host::transfer::clear_record();
-    host::transfer::clear_failures();
+    TransferFixture::SetUp();
     exec(L"UPDATE pd__Podmiot SET pd_Nazwa = N'Firma Łąka' WHERE pd_Typ = 0");
     exec(L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_TypAdresu, adr_Nazwa, adr_NazwaPelna, "
          L"adr_Kod, adr_Miejscowosc, adr_Adres, adr_Ulica, adr_NrDomu) VALUES (900, 0, 0, 8, N'Firma', N'Firma Łąka "
@@ -68,18 +54,6 @@ class BillFaces : public testing::CalculatedPayrollFixture {
         L"69.26, 0, 169.58, 152.10)",
         nullptr, db::adExecuteNoRecords);
   }
-  void TearDown() override {
-    host::transfer::clear_failures();
-    host::transfer::set_folder({});
-    std::filesystem::remove_all(folder);
-    CalculatedPayrollFixture::TearDown();
-  }
-  void account(LONG id, LONG kind, LONG owner, const wchar_t* number, const wchar_t* status = L"N") {
-    connection->Execute(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Podstawowy, "
-                        L"rb_Status) VALUES (?, ?, ?, ?, 1, ?)",
-                        {Variant(int32_t{id}), Variant(int32_t{owner}), Variant(int32_t{kind}), Variant(number),
-                         Variant(status)});
-  }
   ComPtr<IPtxItem> loaded(LONG id) {
     ComPtr<IPtxItem> item;
     EXPECT_EQ(CoCreateInstance(CLSID_CoRachunekDoUmowyCP, nullptr, CLSCTX_ALL, IID_IPtxItem, item.put_void()), S_OK);
@@ -102,7 +76,6 @@ class BillFaces : public testing::CalculatedPayrollFixture {
     if (!r) return {};
     return com::to_cp1250(r->Fields()->Item(L"tresc")->Value().to_wstring());
   }
-  std::filesystem::path folder;
 };
 
 TEST_F(BillFaces, TheAmountsAreOneRowWithTheBillsColumnsAndMoneyZeros) {

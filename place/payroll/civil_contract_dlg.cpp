@@ -3,7 +3,6 @@
 #include "base/object/app.h"
 #include "base/object/connection.h"
 #include "base/object/sqlhelpers.h"
-#include "host/itf/item.h"
 #include "place/dialogs.h"
 #include "place/payroll/contract_text_dlg.h"
 #include "platform/com/error.h"
@@ -23,49 +22,26 @@ using ui::Kind;
 namespace civil_contract_dlg {
 namespace {
 
-struct Tmpl {
-  ui::DialogTemplate t;
-  explicit Tmpl(std::wstring caption) { t.caption = std::move(caption); }
-  Tmpl& add(Kind k, UINT id, std::wstring text = {}, DWORD style = 0) {
-    t.controls.emplace_back(k, id, std::move(text), style);
-    return *this;
-  }
-  Tmpl& label(std::wstring text, UINT id = IDC_STATIC) { return add(Kind::Static, id, std::move(text)); }
-  Tmpl& check(UINT id, std::wstring text) { return add(Kind::Button, id, std::move(text), BS_AUTOCHECKBOX | WS_TABSTOP); }
-  Tmpl& radio(UINT id, std::wstring text, bool first = false) {
-    return add(Kind::Button, id, std::move(text), BS_AUTORADIOBUTTON | WS_TABSTOP | (first ? WS_GROUP : 0));
-  }
-  Tmpl& group(std::wstring text) { return add(Kind::Button, IDC_STATIC, std::move(text), BS_GROUPBOX); }
-};
 
 ui::DialogTemplate window_template() {
-  Tmpl t(L"Umowa cywilnoprawna");
-  t.add(Kind::Tab, AFX_IDC_TAB_CONTROL)
-      .add(Kind::Button, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP)
-      .add(Kind::Button, IDCANCEL, L"Anuluj", WS_TABSTOP)
-      .add(Kind::Button, ID_HELP, L"Pomoc", WS_TABSTOP);
-  return t.t;
+  DialogBuilder t(L"Umowa cywilnoprawna");
+  t.add(Kind::Tab, AFX_IDC_TAB_CONTROL);
+  return t.buttons();
 }
 
 ui::DialogTemplate basic_template() {
-  Tmpl t(L"Podstawowe");
-  t.label(L"&Pracownik:", ucpd::kEmployeeLabel).add(Kind::ComboBox, ucpd::kEmployee, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
-  t.label(L"&Numer:", ucpd::kNumberLabel).add(Kind::Edit, ucpd::kNumber, {}, WS_TABSTOP);
-  t.label(L"Opi&s:").add(Kind::Edit, ucpd::kDescription, {}, WS_TABSTOP);
-  t.label(L"&Kwota na umowie:").add(Kind::CurrencyEdit, ucpd::kAmount, {}, WS_TABSTOP);
-  t.label(L"&Rodzaj:").add(Kind::ComboBox, ucpd::kKind, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
-  t.label(L"&Data rozpoczęcia:").add(Kind::DateEdit, ucpd::kFrom, {}, WS_TABSTOP);
-  t.label(L"D&ata końca:", ucpd::kToLabel).add(Kind::DateEdit, ucpd::kTo, {}, WS_TABSTOP);
-  t.check(ucpd::kTerminated, L"&Umowa rozwiązana");
-  t.label(L"Data r&ozwiązania:", ucpd::kTerminationLabel).add(Kind::DateEdit, ucpd::kTermination, {}, WS_TABSTOP);
-  t.label(L"Po&wód rozwiązania:", ucpd::kReasonLabel).add(Kind::ComboBox, ucpd::kReason, {}, CBS_DROPDOWN | WS_TABSTOP);
-  return t.t;
+  DialogBuilder t(L"Podstawowe");
+  contract_page::AddParties(t);
+  t.label(L"Opi&s:").edit(ucpd::kDescription);
+  t.label(L"&Kwota na umowie:").currency(ucpd::kAmount);
+  contract_page::AddKindAndDates(t);
+  contract_page::AddTermination(t);
+  return std::move(t.t);
 }
 
 ui::DialogTemplate other_template() {
-  Tmpl t(L"Inne");
-  t.label(L"&Kod tytułu ubezpieczenia:", ucpd::kTitleLabel).add(Kind::ComboBox, ucpd::kTitle, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
-  t.label(L"&Generuj raport:").add(Kind::ComboBox, ucpd::kReport, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
+  DialogBuilder t(L"Inne");
+  contract_page::AddTitleAndReport(t);
   t.check(ucpd::kUnder26, L"Stosuj zwolnienie z podatku dla osób do 26 lat");
   t.group(L"Naliczaj składki na ubezpieczenie")
       .check(ucpd::kPension, L"&emerytalne")
@@ -75,13 +51,8 @@ ui::DialogTemplate other_template() {
       .check(ucpd::kAccident, L"&wypadkowe")
       .check(ucpd::kFP, L"&FP i FS")
       .check(ucpd::kFGSP, L"FGŚ&P");
-  t.group(L"Przelew wypłaty na konto")
-      .radio(ucpd::kNoTransfer, L"&nie przelewaj", true)
-      .radio(ucpd::kTransferAll, L"przelewaj &całość")
-      .radio(ucpd::kTransferAmount, L"prze&lewaj podaną kwotę")
-      .add(Kind::CurrencyEdit, ucpd::kTransferSum, {}, WS_TABSTOP);
-  t.add(Kind::Hyperlink, ucpd::kText, L"Pokaż treść umowy", WS_TABSTOP);
-  return t.t;
+  contract_page::AddTransferAndText(t, IDC_STATIC);
+  return std::move(t.t);
 }
 
 constexpr std::pair<UINT, const wchar_t*> kSwitches[] = {
@@ -104,19 +75,6 @@ ComPtr<db::Recordset> record_of(IUnknown* contract) {
   return DataSetRecordset(contract, 0, L"data set 0 of the contract is no recordset");
 }
 
-// The contract's data provider, and its connection.
-ComPtr<IUnknown> provider_of(IUnknown* contract) {
-  ComPtr<IUnknown> provider;
-  ComPtr<IBroSpyObjTables> tables;
-  if (contract && SUCCEEDED(contract->QueryInterface(iid_of<IBroSpyObjTables>(), tables.put_void())))
-    tables->GetDataFactory(provider.put());
-  return provider;
-}
-
-void enable(ui::CWnd& page, UINT id, bool on) {
-  if (ui::CWnd* c = page.GetDlgItem(id)) c->EnableWindow(on ? TRUE : FALSE);
-}
-
 }  // namespace
 }  // namespace civil_contract_dlg
 
@@ -135,13 +93,10 @@ CUmowaCP_PP_Podstawowe::CUmowaCP_PP_Podstawowe(IUnknown* contract)
 }
 
 void CUmowaCP_PP_Podstawowe::OnLoadData(CPtxDataExchange& dx) {
-  ComPtr<db::Connection> c = pavento::FactoryConnection(ccd::provider_of(GetObject()).get());
-  CB_ResetContent(dx, ucpd::kEmployee);
-  if (c) CB_FillPracownik(c.get(), dx, ucpd::kEmployee, 0);
+  contract_page::FillEmployees(dx, GetObject());
   CB_ResetContent(dx, ucpd::kKind);
   CB_FillRodzajUmowyCP(dx, ucpd::kKind, FALSE);
-  CB_ResetContent(dx, ucpd::kReason);
-  CB_FillPowodRozwiazania(dx, ucpd::kReason);
+  contract_page::FillReasons(dx);
   SetBold(ucpd::kEmployeeLabel);
   SetBold(ucpd::kNumberLabel);
   auto rs = ccd::record_of(GetObject());
@@ -180,18 +135,11 @@ BOOL CUmowaCP_PP_Podstawowe::OnKillActive() {
   return TRUE;
 }
 
-void CUmowaCP_PP_Podstawowe::ApplyTerminationRule() {
-  const bool on = IsDlgButtonChecked(ucpd::kTerminated) == BST_CHECKED;
-  for (UINT id : {ucpd::kTermination, ucpd::kReason, ucpd::kTerminationLabel, ucpd::kReasonLabel}) ccd::enable(*this, id, on);
-}
+void CUmowaCP_PP_Podstawowe::ApplyTerminationRule() { contract_page::ApplyTerminationRule(*this); }
 
 void CUmowaCP_PP_Podstawowe::ApplyKindRule() {
-  auto* kind = GetDlgItemAs<ui::CItemListWnd>(ucpd::kKind);
-  const int sel = kind ? kind->GetCurSel() : -1;
-  const bool indefinite = sel >= 0 && static_cast<LONG>(kind->GetItemData(sel)) == 1;
-  ccd::enable(*this, ucpd::kTo, !indefinite);
-  ccd::enable(*this, ucpd::kToLabel, !indefinite);
-  if (!indefinite) return;
+  // An open-ended contract has no end date: it is cleared at once.
+  if (!contract_page::ApplyOpenEndedRule(*this)) return;
   com::guard([&]() -> HRESULT {
     auto rs = ccd::record_of(GetObject());
     CPtxFields f(rs.get());
@@ -219,7 +167,7 @@ CUmowaCP_PP_Zus::CUmowaCP_PP_Zus(IUnknown* contract) : CPtxObjectPropertyPage(co
 BOOL CUmowaCP_PP_Zus::OnInitDialog() {
   const BOOL result = CPtxObjectPropertyPage::OnInitDialog();
   com::guard([&]() -> HRESULT {
-    ::ShowWarningInfoIcon(GetDlgItem(ucpd::kUnder26), ccd::provider_of(GetObject()).get(), ucpd::kUnder26Switch, true);
+    ::ShowWarningInfoIcon(GetDlgItem(ucpd::kUnder26), pavento::ObjectDataFactory(GetObject()).get(), ucpd::kUnder26Switch, true);
     return S_OK;
   });
   com::take_error_description();
@@ -227,10 +175,7 @@ BOOL CUmowaCP_PP_Zus::OnInitDialog() {
 }
 
 void CUmowaCP_PP_Zus::OnLoadData(CPtxDataExchange& dx) {
-  CB_ResetContent(dx, ucpd::kTitle);
-  CB_FillTytulUbezpieczenia(dx, ucpd::kTitle);
-  CB_ResetContent(dx, ucpd::kReport);
-  CB_FillRaportZus(dx, ucpd::kReport);
+  contract_page::FillTitlesAndReports(dx);
   SetBold(ucpd::kTitleLabel);
   com::guard([&]() -> HRESULT {
     auto rs = ccd::record_of(GetObject());
@@ -266,9 +211,7 @@ void CUmowaCP_PP_Zus::ShowContractText() {
   const HRESULT hr = com::guard([&]() -> HRESULT {
     auto rs = ccd::record_of(GetObject());
     db::Field* text = rs->Fields()->Item(L"ucp_Tresc");
-    const Variant person = rs->Fields()->Item(L"ucp_IdPracownika")->Value();
-    const LONG employee = person.is_empty_or_null() ? ucpd::kNoEmployee : person.to_long();
-    RunEdytorUmowyDlg(GetObject(), text, ucpd::kEditorKindCivil, employee, this);
+    RunEdytorUmowyDlg(GetObject(), text, ucpd::kEditorKindCivil, contract_page::EmployeeOf(*rs, L"ucp_IdPracownika"), this);
     return S_OK;
   });
   if (FAILED(hr)) ui::ShowMessageBox(this, com::take_error_description(), L"Umowa cywilnoprawna", MB_OK | MB_ICONERROR);
@@ -280,7 +223,7 @@ CUmowaCPDlg::CUmowaCPDlg(IUnknown* contract, ui::CWnd* parent)
     : CPtxObjectPropertyDlg(contract, ccd::registered(ucpd::kWindow), parent, 0, AFX_IDC_TAB_CONTROL),
       basic_(contract),
       other_(contract) {
-  SetHostInstance(ccd::provider_of(contract).get());
+  SetHostInstance(pavento::ObjectDataFactory(contract).get());
   AttachPage(&basic_);
   AttachPage(&other_);
 }

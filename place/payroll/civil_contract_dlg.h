@@ -22,6 +22,7 @@
 #include <string>
 
 #include "base/service/propsheet.h"
+#include "place/payroll/contract_pages.h"
 #include "platform/com/ptr.h"
 
 namespace db {
@@ -31,18 +32,13 @@ class Field;
 namespace vedor::payroll {
 
 namespace ucp_dlg {
+using namespace contract_page;
 inline constexpr UINT kWindow = 16619, kBasicPage = 16624, kOtherPage = 16625;
-inline constexpr UINT kEmployee = 16644, kEmployeeLabel = 16780, kNumber = 16793, kNumberLabel = 16794,
-                      kDescription = 16768, kAmount = 16648, kKind = 16649, kFrom = 16770, kTo = 16771,
-                      kToLabel = 16779, kTerminated = 16726, kTermination = 16651, kTerminationLabel = 16744,
-                      kReason = 16652, kReasonLabel = 16745;
-inline constexpr UINT kTitle = 16653, kTitleLabel = 16781, kReport = 16654, kUnder26 = 16570, kPension = 16656,
-                      kSickness = 16657, kHealth = 16658, kDisability = 16659, kAccident = 16660, kFP = 16661,
-                      kFGSP = 16662, kNoTransfer = 16735, kTransferAll = 16733, kTransferAmount = 16734,
-                      kTransferSum = 16648, kText = 16766;
+inline constexpr UINT kDescription = 16768, kAmount = 16648;
+inline constexpr UINT kUnder26 = 16570, kPension = 16656, kSickness = 16657, kHealth = 16658, kDisability = 16659,
+                      kAccident = 16660;
 inline constexpr LONG kUnder26Switch = 237;
 inline constexpr LONG kEditorKindCivil = 1;
-inline constexpr LONG kNoEmployee = static_cast<LONG>(0x80000000u);
 inline constexpr wchar_t kHelpTopic[] = L"Okno_UMOWA_CYWILNOPRAWNA";
 }  // namespace ucp_dlg
 

@@ -15,6 +15,7 @@
 #include "place/payroll/civil_contract_dlg.h"
 #include "place/payroll/contract.h"
 #include "place/payroll/contract_text_dlg.h"
+#include "place/payroll/contract_testing.h"
 #include "place/payroll/payroll_testing.h"
 #include "platform/com/error.h"
 #include "platform/ui/controls.h"
@@ -61,21 +62,9 @@ class CivilContract : public PayrollFixture {
   static std::vector<std::wstring> validate(CCoUmowaCP& o) {
     o.Errors().Clear();
     o.Validate();
-    std::vector<std::wstring> out;
-    for (const auto& e : o.Errors().Entries()) {
-      UINT id = 0;
-      for (const auto& m : kContractMessages)
-        if (e.strMessage == m.text) id = m.id;
-      out.push_back(std::to_wstring(e.nTemplateId) + L"/" + std::to_wstring(e.nCtrlId) + L"/" + std::to_wstring(id));
-    }
-    return out;
+    return testing::ContractEntries(o);
   }
-  static Variant yes() {
-    Variant v;
-    v.vt = VT_BOOL;
-    v.boolVal = VARIANT_TRUE;
-    return v;
-  }
+  static Variant yes() { return Variant(true); }
 };
 
 TEST_F(CivilContract, ANewContractTakesTheParameterRowsDefaults) {

@@ -34,23 +34,8 @@ using ui::Kind;
 namespace contract_dlg {
 namespace {
 
-struct Tmpl {
-  ui::DialogTemplate t;
-  explicit Tmpl(std::wstring caption) { t.caption = std::move(caption); }
-  Tmpl& add(Kind k, UINT id, std::wstring text = {}, DWORD style = 0) {
-    t.controls.emplace_back(k, id, std::move(text), style);
-    return *this;
-  }
-  Tmpl& label(std::wstring text, UINT id = IDC_STATIC) { return add(Kind::Static, id, std::move(text)); }
-  Tmpl& check(UINT id, std::wstring text) { return add(Kind::Button, id, std::move(text), BS_AUTOCHECKBOX | WS_TABSTOP); }
-  Tmpl& radio(UINT id, std::wstring text, bool first = false) {
-    return add(Kind::Button, id, std::move(text), BS_AUTORADIOBUTTON | WS_TABSTOP | (first ? WS_GROUP : 0));
-  }
-  Tmpl& group(UINT id, std::wstring text) { return add(Kind::Button, id, std::move(text), BS_GROUPBOX); }
-};
-
 ui::DialogTemplate window_template() {
-  Tmpl t(L"Umowa o pracę");
+  DialogBuilder t(L"Umowa o pracę");
   t.t.rect = {0, 0, 360, 280};
   t.t.controls = {{Kind::Tab, AFX_IDC_TAB_CONTROL, L"", 0, {7, 7, 353, 250}},
                   {Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, {189, 258, 239, 272}},
@@ -60,47 +45,36 @@ ui::DialogTemplate window_template() {
 }
 
 ui::DialogTemplate basic_template() {
-  Tmpl t(L"Podstawowe");
-  t.label(L"&Pracownik:", upd::kEmployeeLabel).add(Kind::ComboBox, upd::kEmployee, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
-  t.label(L"&Numer:", upd::kNumberLabel).add(Kind::Edit, upd::kNumber, {}, WS_TABSTOP);
-  t.label(L"&Rodzaj:").add(Kind::ComboBox, upd::kKind, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
-  t.label(L"&Data rozpoczęcia:").add(Kind::DateEdit, upd::kFrom, {}, WS_TABSTOP);
-  t.label(L"D&ata końca:", upd::kToLabel).add(Kind::DateEdit, upd::kTo, {}, WS_TABSTOP);
-  t.label(L"Wymiar &czasu pracy:", upd::kTimeLabel).add(Kind::Edit, upd::kNumerator, {}, WS_TABSTOP);
-  t.label(L"/").add(Kind::Edit, upd::kDenominator, {}, WS_TABSTOP);
-  t.check(upd::kTerminated, L"&Umowa rozwiązana");
-  t.label(L"Data r&ozwiązania:", upd::kTerminationLabel).add(Kind::DateEdit, upd::kTermination, {}, WS_TABSTOP);
-  t.label(L"Po&wód rozwiązania:", upd::kReasonLabel).add(Kind::ComboBox, upd::kReason, {}, CBS_DROPDOWN | WS_TABSTOP);
-  return t.t;
+  DialogBuilder t(L"Podstawowe");
+  contract_page::AddParties(t);
+  contract_page::AddKindAndDates(t);
+  t.label(L"Wymiar &czasu pracy:", upd::kTimeLabel).edit(upd::kNumerator);
+  t.label(L"/").edit(upd::kDenominator);
+  contract_page::AddTermination(t);
+  return std::move(t.t);
 }
 
 ui::DialogTemplate components_template() {
-  Tmpl t(L"Składniki");
+  DialogBuilder t(L"Składniki");
   t.label(L"&Składniki płacowe:")
       .add(Kind::Static, upd::kGrid)
       .add(Kind::Hyperlink, upd::kAdd, L"Dodaj", WS_TABSTOP)
       .add(Kind::Hyperlink, upd::kEdit, L"Popraw", WS_TABSTOP)
       .add(Kind::Hyperlink, upd::kDelete, L"Usuń", WS_TABSTOP);
-  return t.t;
+  return std::move(t.t);
 }
 
 ui::DialogTemplate other_template() {
-  Tmpl t(L"Inne");
-  t.label(L"&Kod tytułu ubezpieczenia:", upd::kTitleLabel).add(Kind::ComboBox, upd::kTitle, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
-  t.label(L"&Generuj raport:").add(Kind::ComboBox, upd::kReport, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
+  DialogBuilder t(L"Inne");
+  contract_page::AddTitleAndReport(t);
   t.label(L"Koszty &uzyskania przychodu:").add(Kind::ComboBox, upd::kCosts, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
   t.check(upd::kRelief, L"&Odliczaj ustawową ulgę podatkową").check(upd::kTax, L"Nalic&zaj podatek");
   t.label(L"Część kwoty &zmniejszającej (PIT-2):").add(Kind::ComboBox, upd::kReliefPart, {}, CBS_DROPDOWNLIST | WS_TABSTOP);
   t.check(upd::kMiddleClass, L"Ulga dla klasy śre&dniej (I-VI 2022)")
       .check(upd::kNoAdvanceLimit, L"Bez limitu zaliczki według zasad z 2021 r. (wniosek pracownika)");
-  t.group(16807, L"Naliczaj składki na ubezpieczenie").check(upd::kFP, L"&FP i FS").check(upd::kFGSP, L"FGŚ&P");
-  t.group(16808, L"Przelew wypłaty na konto")
-      .radio(upd::kNoTransfer, L"&nie przelewaj", true)
-      .radio(upd::kTransferAll, L"przelewaj &całość")
-      .radio(upd::kTransferAmount, L"prze&lewaj podaną kwotę")
-      .add(Kind::CurrencyEdit, upd::kTransferSum, {}, WS_TABSTOP);
-  t.add(Kind::Hyperlink, upd::kText, L"Pokaż treść umowy", WS_TABSTOP);
-  return t.t;
+  t.group(L"Naliczaj składki na ubezpieczenie", 16807).check(upd::kFP, L"&FP i FS").check(upd::kFGSP, L"FGŚ&P");
+  contract_page::AddTransferAndText(t, 16808);
+  return std::move(t.t);
 }
 
 // The templates under their ids: the contract's error entries name the pages by them.
@@ -124,18 +98,6 @@ CComPtxObject* core_of(IUnknown* contract) {
   ComPtr<IUmowaOPrace> itf;
   if (!contract || FAILED(contract->QueryInterface(iid_of<IUmowaOPrace>(), itf.put_void())) || !itf) return nullptr;
   return static_cast<CCoUmowaOPrace*>(itf.get());
-}
-
-ComPtr<IUnknown> provider_of(IUnknown* contract) {
-  ComPtr<IUnknown> provider;
-  ComPtr<IBroSpyObjTables> tables;
-  if (contract && SUCCEEDED(contract->QueryInterface(iid_of<IBroSpyObjTables>(), tables.put_void())))
-    tables->GetDataFactory(provider.put());
-  return provider;
-}
-
-void enable(ui::CWnd& page, UINT id, bool on) {
-  if (ui::CWnd* c = page.GetDlgItem(id)) c->EnableWindow(on ? TRUE : FALSE);
 }
 
 // The components grid: data set 1 itself.
@@ -207,13 +169,10 @@ CUmowaPracPP_Podstawowe::CUmowaPracPP_Podstawowe(IUnknown* contract)
 }
 
 void CUmowaPracPP_Podstawowe::OnLoadData(CPtxDataExchange& dx) {
-  ComPtr<db::Connection> c = pavento::FactoryConnection(cd::provider_of(GetObject()).get());
-  CB_ResetContent(dx, upd::kEmployee);
-  if (c) CB_FillPracownik(c.get(), dx, upd::kEmployee, 0);
+  contract_page::FillEmployees(dx, GetObject());
   CB_ResetContent(dx, upd::kKind);
   CB_FillRodzajUmowyPrac(dx, upd::kKind);
-  CB_ResetContent(dx, upd::kReason);
-  CB_FillPowodRozwiazania(dx, upd::kReason);
+  contract_page::FillReasons(dx);
   for (UINT id : {upd::kEmployeeLabel, upd::kNumberLabel, upd::kTimeLabel}) SetBold(id);
   auto rs = cd::data_set(GetObject(), 0);
   CPtxFields f(rs.get());
@@ -246,19 +205,11 @@ void CUmowaPracPP_Podstawowe::OnSaveData(CPtxDataExchange& dx) {
   DSX_Text(dx, upd::kReason, f, L"up_PowodRozwiazania", VT_BSTR);
 }
 
-void CUmowaPracPP_Podstawowe::ApplyTerminationRule() {
-  const bool on = IsDlgButtonChecked(upd::kTerminated) == BST_CHECKED;
-  for (UINT id : {upd::kTermination, upd::kReason, upd::kTerminationLabel, upd::kReasonLabel}) cd::enable(*this, id, on);
-}
+void CUmowaPracPP_Podstawowe::ApplyTerminationRule() { contract_page::ApplyTerminationRule(*this); }
 
 void CUmowaPracPP_Podstawowe::ApplyKindRule() {
-  auto* kind = GetDlgItemAs<ui::CItemListWnd>(upd::kKind);
-  const int sel = kind ? kind->GetCurSel() : -1;
-  const bool indefinite = sel >= 0 && static_cast<LONG>(kind->GetItemData(sel)) == 1;
-  cd::enable(*this, upd::kTo, !indefinite);
-  cd::enable(*this, upd::kToLabel, !indefinite);
   // An open-ended contract has no end: the disabled field holds none.
-  if (indefinite) SetDlgItemText(upd::kTo, L"");
+  if (contract_page::ApplyOpenEndedRule(*this)) SetDlgItemText(upd::kTo, L"");
 }
 
 // ---- "Składniki" ----
@@ -292,7 +243,7 @@ CUmowaPracPP_Skladniki::~CUmowaPracPP_Skladniki() = default;
 
 BOOL CUmowaPracPP_Skladniki::OnInitDialog() {
   com::throw_if_failed(cnt_.SetConfig(&cd::kList, cd::kColumns, static_cast<int>(std::size(cd::kColumns)), cd::kTables,
-                                      2, cd::provider_of(GetObject()).get(), L"UmowaPracPP_SkladnikiGrid"));
+                                      2, pavento::ObjectDataFactory(GetObject()).get(), L"UmowaPracPP_SkladnikiGrid"));
   cnt_.SetTitle(L"Składniki płacowe");
   return CPtxObjectPropertyPage::OnInitDialog();
 }
@@ -331,7 +282,7 @@ void CUmowaPracPP_Skladniki::OnAdd() {
     ComPtr<IPtxLookup> lookup;
     ComPtr<IPtxView> view;
     com::throw_if_failed(object->QueryInterface(IID_IPtxLookup, lookup.put_void()));
-    ComPtr<IUnknown> provider = cd::provider_of(GetObject());
+    ComPtr<IUnknown> provider = pavento::ObjectDataFactory(GetObject());
     com::throw_if_failed(lookup->Init(provider.get(), Variant()));
     com::throw_if_failed(object->QueryInterface(IID_IPtxView, view.put_void()));
     com::throw_if_failed(view->ShowModal(site_.get(), provider.get()));
@@ -433,10 +384,7 @@ CUmowaPracPP_Zus::CUmowaPracPP_Zus(IUnknown* contract) : CPtxObjectPropertyPage(
 }
 
 void CUmowaPracPP_Zus::OnLoadData(CPtxDataExchange& dx) {
-  CB_ResetContent(dx, upd::kTitle);
-  CB_FillTytulUbezpieczenia(dx, upd::kTitle);
-  CB_ResetContent(dx, upd::kReport);
-  CB_FillRaportZus(dx, upd::kReport);
+  contract_page::FillTitlesAndReports(dx);
   CB_ResetContent(dx, upd::kCosts);
   CB_FillKUP(dx, upd::kCosts);
   SetBold(upd::kTitleLabel);
@@ -480,18 +428,17 @@ void CUmowaPracPP_Zus::OnSaveData(CPtxDataExchange& dx) {
 void CUmowaPracPP_Zus::ApplyTaxRule() {
   const bool tax = IsDlgButtonChecked(upd::kTax) == BST_CHECKED;
   if (!tax) CheckDlgButton(upd::kRelief, BST_UNCHECKED);
-  cd::enable(*this, upd::kRelief, tax);
+  contract_page::Enable(*this, upd::kRelief, tax);
   // "None" is the relief switch off: the part needs it on.
-  cd::enable(*this, upd::kReliefPart, tax && IsDlgButtonChecked(upd::kRelief) == BST_CHECKED);
+  contract_page::Enable(*this, upd::kReliefPart, tax && IsDlgButtonChecked(upd::kRelief) == BST_CHECKED);
 }
 
 void CUmowaPracPP_Zus::ShowContractText() {
   com::guard([&]() -> HRESULT {
     auto rs = cd::data_set(GetObject(), 0);
     ComPtr<db::Field> text(rs->Fields()->Item(L"up_Tresc"));
-    const Variant person = rs->Fields()->Item(L"up_IdPracownika")->Value();
-    const LONG employee = person.is_empty_or_null() ? static_cast<LONG>(0x80000000u) : person.to_long();
-    RunEdytorUmowyDlg(GetObject(), text.get(), upd::kEditorKindEmployment, employee, this);
+    RunEdytorUmowyDlg(GetObject(), text.get(), upd::kEditorKindEmployment,
+                      contract_page::EmployeeOf(*rs, L"up_IdPracownika"), this);
     return S_OK;
   });
   com::take_error_description();
@@ -504,7 +451,7 @@ CUmowaPracDlg::CUmowaPracDlg(IUnknown* contract, ui::CWnd* parent)
       basic_(contract),
       components_(contract),
       other_(contract) {
-  SetHostInstance(cd::provider_of(contract).get());
+  SetHostInstance(pavento::ObjectDataFactory(contract).get());
   SetFlxProfileSection(upd::kProfileSection);
   AttachPage(&basic_);
   AttachPage(&components_);

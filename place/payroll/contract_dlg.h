@@ -24,25 +24,22 @@
 
 #include "base/service/propsheet.h"
 #include "payroll/bank/flex.h"
+#include "place/payroll/contract_pages.h"
 #include "platform/com/ptr.h"
 #include "varimo/grid_cnt.h"
 
 namespace vedor::payroll {
 
 namespace up_dlg {
+using namespace contract_page;
 inline constexpr UINT kWindow = 16620, kBasicPage = 16627, kComponentsPage = 16628, kOtherPage = 16626;
 // "Podstawowe"
-inline constexpr UINT kEmployee = 16644, kEmployeeLabel = 16780, kNumber = 16793, kNumberLabel = 16794,
-                      kKind = 16649, kFrom = 16770, kTo = 16771, kToLabel = 16779, kNumerator = 16797,
-                      kDenominator = 16798, kTimeLabel = 16799, kTerminated = 16726, kTermination = 16651,
-                      kTerminationLabel = 16744, kReason = 16652, kReasonLabel = 16745;
+inline constexpr UINT kNumerator = 16797, kDenominator = 16798, kTimeLabel = 16799;
 // "Składniki"
 inline constexpr UINT kGrid = 16738, kAdd = 16580, kEdit = 16582, kDelete = 16584;
 inline constexpr int kGridAdd = 0x3400, kGridDelete = 0x3420;
 // "Inne"
-inline constexpr UINT kTitle = 16653, kTitleLabel = 16781, kReport = 16654, kCosts = 16664, kRelief = 16569,
-                      kTax = 16571, kFP = 16661, kFGSP = 16662, kNoTransfer = 16735, kTransferAll = 16733,
-                      kTransferAmount = 16734, kTransferSum = 16648, kText = 16766;
+inline constexpr UINT kCosts = 16664, kRelief = 16569, kTax = 16571;
 // The employee's statements of the law of 2022 and 2023: the part of the
 // reducing amount (with the relief switch), the middle-class relief and the
 // request not to limit the advance to the rules of 2021.

@@ -26,6 +26,7 @@
 #include "varimo/line_layout.h"
 #include "varimo/rtinstance.h"
 #include "varimo/sqltext.h"
+#include "varimo/gridrows_testing.h"
 
 namespace vedor::payroll {
 namespace {
@@ -117,14 +118,7 @@ class ContractLists : public PayrollFixture {
   }
   std::set<LONG> Rows() {
     EXPECT_EQ(window->RefreshView(), S_OK) << ::ui::Utf8(com::take_error_description());
-    std::set<LONG> out;
-    CBaseGrid* grid = window->GetGrid();
-    for (int r = 0; r < grid->GetDataRowCount(); ++r) {
-      Variant id;
-      grid->GetIdFromRow(r, &id);
-      out.insert(id.to_long());
-    }
-    return out;
+    return varimo::testing::RowIdSet(window->GetGrid());
   }
   CContractFilterDlg& Panel() { return *window->Filter(); }
   ui::CComboHyperlink& Link(UINT id) { return *Panel().GetDlgItemAs<ui::CComboHyperlink>(id); }

@@ -11,6 +11,7 @@
 
 #include "payroll/print/hostprint.h"
 #include "place/payroll/contract.h"
+#include "place/payroll/contract_testing.h"
 #include "place/payroll/payroll_testing.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
@@ -99,14 +100,7 @@ class Contract : public PayrollFixture {
   }
   // The messages of the entries, as "page/control/text-number".
   static std::vector<std::wstring> entries(CCoUmowaOPrace& o) {
-    std::vector<std::wstring> out;
-    for (const auto& e : o.Errors().Entries()) {
-      UINT id = 0;
-      for (const auto& m : kContractMessages)
-        if (e.strMessage == m.text) id = m.id;
-      out.push_back(std::to_wstring(e.nTemplateId) + L"/" + std::to_wstring(e.nCtrlId) + L"/" + std::to_wstring(id));
-    }
-    return out;
+    return testing::ContractEntries(o);
   }
   static std::vector<std::wstring> validate(CCoUmowaOPrace& o) {
     o.Errors().Clear();
@@ -128,18 +122,8 @@ class Contract : public PayrollFixture {
       return ComPtr<db::Recordset>();
     });
   }
-  static Variant yes() {
-    Variant v;
-    v.vt = VT_BOOL;
-    v.boolVal = VARIANT_TRUE;
-    return v;
-  }
-  static Variant no() {
-    Variant v;
-    v.vt = VT_BOOL;
-    v.boolVal = VARIANT_FALSE;
-    return v;
-  }
+  static Variant yes() { return Variant(true); }
+  static Variant no() { return Variant(false); }
   static DATE date_of(const Variant& v) {
     EXPECT_EQ(v.vt, VT_DATE);
     return static_cast<const VARIANT&>(v).date;

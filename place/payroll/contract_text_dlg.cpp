@@ -49,15 +49,6 @@ ui::DialogTemplate window_template() {
   return t;
 }
 
-// The contract's data provider (its host instance).
-ComPtr<IUnknown> provider_of(IUnknown* contract) {
-  ComPtr<IUnknown> provider;
-  ComPtr<IBroSpyObjTables> tables;
-  if (contract && SUCCEEDED(contract->QueryInterface(iid_of<IBroSpyObjTables>(), tables.put_void())))
-    tables->GetDataFactory(provider.put());
-  return provider;
-}
-
 ComPtr<db::Recordset> data_set(IUnknown* contract, LONG n) {
   return DataSetRecordset(contract, n, L"the contract has no such data set");
 }
@@ -74,7 +65,7 @@ CEdytorUmowyDlg::CEdytorUmowyDlg(IUnknown* contract, db::Field* text, LONG kind,
       employee_(employee) {
   SetColorWindowBkgnd(eu::kBackground);
   SetFlxProfileSection(eu::kProfileSection);
-  SetSkin(ctd::provider_of(contract).get());
+  SetSkin(pavento::ObjectDataFactory(contract).get());
   MapControl(eu::kTemplates, CBN_SELCHANGE, [this] { OnTemplateChosen(); });
 }
 
@@ -95,7 +86,7 @@ void CEdytorUmowyDlg::OnLoadData(CPtxDataExchange& dx) {
   CRichEditDlg::OnLoadData(dx);
   CB_ResetContent(dx, eu::kTemplates);
   if (kind_ != eu::kEmployment && kind_ != eu::kCivil) return;
-  ComPtr<db::Connection> c = pavento::FactoryConnection(ctd::provider_of(contract_.get()).get());
+  ComPtr<db::Connection> c = pavento::FactoryConnection(pavento::ObjectDataFactory(contract_.get()).get());
   if (!c) return;
   if (kind_ == eu::kEmployment) {
     const Variant rodzaj = ctd::data_set(contract_.get(), 0)->Fields()->Item(L"up_Rodzaj")->Value();
@@ -118,7 +109,7 @@ void CEdytorUmowyDlg::AddTemplate(LONG templateId) {
   CWaitCursor wait;
   ComPtr<db::Recordset> rs;
   const HRESULT hr = com::guard([&]() -> HRESULT {
-    ComPtr<db::Connection> c = pavento::RequireFactoryConnection(ctd::provider_of(contract_.get()).get());
+    ComPtr<db::Connection> c = pavento::RequireFactoryConnection(pavento::ObjectDataFactory(contract_.get()).get());
     rs = db::Recordset::Create();
     rs->Open(std::wstring(e->query) + std::to_wstring(templateId), c.get(), db::adOpenStatic, db::adLockReadOnly);
     return S_OK;
@@ -134,7 +125,7 @@ void CEdytorUmowyDlg::AddTemplate(LONG templateId) {
 
 void CEdytorUmowyDlg::OnFillTags(std::wstring& text) {
   const HRESULT hr = com::guard([&]() -> HRESULT {
-    CRtfTagFiller filler(ctd::provider_of(contract_.get()).get(), employee_);
+    CRtfTagFiller filler(pavento::ObjectDataFactory(contract_.get()).get(), employee_);
     ComPtr<db::Recordset> row, components;
     if (kind_ == eu::kEmployment) {
       row = ctd::data_set(contract_.get(), 0);

@@ -18,6 +18,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/dates.h"
+#include "varimo/gridrows_testing.h"
 
 namespace vedor::payroll {
 namespace {
@@ -71,14 +72,7 @@ class TransferDates : public testing::PayrollFixture {
     return out;
   }
   static std::set<LONG> rows(CTransferDatesDlg& d) {
-    std::set<LONG> out;
-    CBaseGrid* grid = d.Grid().GetGrid();
-    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
-      Variant id;
-      grid->GetIdFromRow(r, &id);
-      out.insert(id.to_long());
-    }
-    return out;
+    return varimo::testing::RowIdSet(d.Grid().GetGrid());
   }
   static CTransferDatesDlg& as(ui::CDialog& d) { return dynamic_cast<CTransferDatesDlg&>(d); }
   static void select(ui::CDialog& d, std::vector<LONG> ids) { ASSERT_EQ(as(d).Grid().SelectRowsFromIDs(ids), S_OK); }

@@ -89,15 +89,6 @@ void choose_data(ui::CWnd* wnd, UINT id, int data) {
     if (static_cast<int>(combo->GetItemData(i)) == data) combo->SetCurSel(i);
 }
 
-// The object's host data provider (its data factory).
-ComPtr<IUnknown> object_provider(IUnknown* object) {
-  ComPtr<IUnknown> provider;
-  ComPtr<IBroSpyObjTables> tables;
-  if (object && SUCCEEDED(object->QueryInterface(iid_of<IBroSpyObjTables>(), tables.put_void())))
-    tables->GetDataFactory(provider.put());
-  return provider;
-}
-
 ui::DialogTemplate ListTemplate() {
   ui::DialogTemplate t;
   t.caption = L"Dane wdrożeniowe";
@@ -294,7 +285,7 @@ CDaneWdrozeniowePracownikaDlg::CDaneWdrozeniowePracownikaDlg(IUnknown* object, u
 
 BOOL CDaneWdrozeniowePracownikaDlg::OnInitDialog() {
   const BOOL result = CPtxObjectDlg::OnInitDialog();
-  ComPtr<IUnknown> provider = object_provider(GetObject());
+  ComPtr<IUnknown> provider = pavento::ObjectDataFactory(GetObject());
   const CBroOleDateTime month = stored_month(provider.get());
   std::wstring label = L"B O   z a    r o k";
   if (month.IsValid()) {

@@ -1,17 +1,12 @@
 #include "place/payroll/importable.h"
 
-#include <array>
-
 #include "base/object/connection.h"
-#include "base/object/lock.h"
+#include "base/object/importstate.h"
 #include "platform/com/error.h"
-#include "varimo/recordset.h"
-#include "varimo/sqltext.h"
 
 namespace vedor::payroll {
 
 using com::ComPtr;
-using com::Variant;
 
 namespace {
 
@@ -19,14 +14,7 @@ const wchar_t* column_of(const ImportableTable& t, LONG kind) {
   return kind == t.firstKind ? t.firstState : t.otherState;
 }
 
-// The temporary edit lock of the document, unless its object holds its own.
-HRESULT take_lock(const ImportableTable& t, CComPtxObject& owner, IUnknown* dataFactory, LONG id,
-                  CObjectLock& lock) {
-  if (owner.HoldsLock() && owner.GetObjectIdLong() == id) return S_OK;
-  const HRESULT hr = lock.Lock(dataFactory, t.lockType, id, 0);
-  if (FAILED(hr)) com::set_error_info(hr, lock.GetMessage(), iid_of<IDokImportowalny>());
-  return hr;
-}
+ImportStateRow row_of(const ImportableTable& t) { return {t.table, t.idColumn, t.lockType}; }
 
 ComPtr<db::Connection> factory_connection(IUnknown* dataFactory) {
   ComPtr<db::Connection> c = pavento::FactoryConnection(dataFactory);
@@ -37,21 +25,12 @@ ComPtr<db::Connection> factory_connection(IUnknown* dataFactory) {
 }  // namespace
 
 HRESULT SetImportState(const ImportableTable& t, CComPtxObject& owner, IUnknown* dataFactory, LONG kind,
-                       const VARIANT& documentId, LONG state, bool underLock) {
+                       const VARIANT& documentId, LONG state) {
   if (documentId.vt != VT_I4) return E_INVALIDARG;
   return com::guard([&]() -> HRESULT {
     ComPtr<db::Connection> c = factory_connection(dataFactory);
-    CObjectLock lock;
-    if (underLock) {
-      const HRESULT hr = take_lock(t, owner, dataFactory, documentId.lVal, lock);
-      if (FAILED(hr)) return hr;
-    }
-    const std::wstring sql = std::wstring(L"UPDATE ") + t.table + L" SET " + column_of(t, kind) + L" = " +
-                             std::to_wstring(state) + L" WHERE " + t.idColumn + L" = " +
-                             std::to_wstring(documentId.lVal);
-    LONG changed = 0;
-    c->Execute(sql, &changed, db::adCmdText | db::adExecuteNoRecords);
-    return changed == 1 ? S_OK : IMP_E_NOT_CHANGED;
+    return WriteImportState(owner, dataFactory, *c, row_of(t), column_of(t, kind), documentId.lVal, state, {},
+                            IMP_E_NOT_CHANGED);
   }, iid_of<IDokImportowalny>());
 }
 
@@ -60,17 +39,8 @@ HRESULT SwitchImportLock(const ImportableTable& t, CComPtxObject& owner, IUnknow
   if (!dataFactory || documentId.vt != VT_I4) return E_INVALIDARG;
   return com::guard([&]() -> HRESULT {
     ComPtr<db::Connection> c = factory_connection(dataFactory);
-    CObjectLock edit;
-    HRESULT hr = take_lock(t, owner, dataFactory, documentId.lVal, edit);
-    if (FAILED(hr)) return hr;
-    const wchar_t* column = column_of(t, kind);
-    // One conditional statement: of two callers only one wins.
-    const std::wstring sql = std::wstring(L"UPDATE ") + t.table + L" SET " + column + L" = ? WHERE " + column +
-                             L" = ? AND " + t.idColumn + L" = ?";
-    LONG changed = 0;
-    c->Execute(sql, {Variant(int32_t{lock ? 5 : 0}), Variant(int32_t{lock ? 0 : 5}), Variant(int32_t{documentId.lVal})},
-               &changed, db::adCmdText | db::adExecuteNoRecords);
-    return changed == 1 ? S_OK : IMP_E_NOT_CHANGED;
+    return WriteImportState(owner, dataFactory, *c, row_of(t), column_of(t, kind), documentId.lVal, lock ? 5 : 0,
+                            {lock ? 0 : 5}, IMP_E_NOT_CHANGED);
   }, iid_of<IDokImportowalny>());
 }
 
@@ -82,24 +52,8 @@ HRESULT GetImportState(const ImportableTable& t, CComPtxObject& owner, IUnknown*
     // An object that was neither made nor read reads through the factory.
     ComPtr<db::Connection> c = owner.GetDataConnection();
     if (!c) c = factory_connection(dataFactory);
-    const LONG id = documentId.lVal;
-    ComPtr<db::Recordset> rs = db::Recordset::Create();
-    rs->CursorLocation(db::adUseClient);
-    com::throw_if_failed(OpenRS(c.get(), rs.get(),
-                                std::wstring(L"SELECT ") + column_of(t, kind) + L" FROM " + t.table + L" WHERE " +
-                                    t.idColumn + L" = " + std::to_wstring(id)));
-    if (rs->EndOfFile()) return IMP_E_NO_STATE;
-    const Variant value = rs->Fields()->Item(LONG{0})->Value();
-    if (value.vt != VT_I4 && value.vt != VT_I2 && value.vt != VT_UI1) return IMP_E_NO_STATE;
-    *state = value.to_long();
-    if (!accountingDocumentId) return S_OK;
-    ComPtr<db::Recordset> doc = db::Recordset::Create();
-    com::throw_if_failed(OpenRS(c.get(), doc.get(),
-                                L"SELECT dkr_Id FROM dkr__Dokument WHERE dkr_TypDokImport=" + std::to_wstring(kind) +
-                                    L" AND dkr_IdDokImport=" + std::to_wstring(id)));
-    Variant out = doc->EndOfFile() ? Variant::null() : doc->Fields()->Item(LONG{0})->Value();
-    *accountingDocumentId = out.detach();
-    return S_OK;
+    return ReadImportState(*c, t.table, t.idColumn, column_of(t, kind), kind, documentId.lVal, IMP_E_NO_STATE, state,
+                           accountingDocumentId);
   }, iid_of<IDokImportowalny>());
 }
 

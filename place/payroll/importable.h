@@ -23,9 +23,10 @@ struct ImportableTable {
 };
 
 // owner: the document object answering; its own edit lock on the document
-// stands for the temporary one, and its connection reads the states.
+// stands for the temporary one every change takes, and its connection reads
+// the states.
 HRESULT SetImportState(const ImportableTable& t, CComPtxObject& owner, IUnknown* dataFactory, LONG kind,
-                       const VARIANT& documentId, LONG state, bool underLock);
+                       const VARIANT& documentId, LONG state);
 HRESULT GetImportState(const ImportableTable& t, CComPtxObject& owner, IUnknown* dataFactory, LONG kind,
                        const VARIANT& documentId, LONG* state, VARIANT* accountingDocumentId);
 HRESULT SwitchImportLock(const ImportableTable& t, CComPtxObject& owner, IUnknown* dataFactory, LONG kind,

@@ -121,16 +121,16 @@ const ImportableTable kListImport{L"pl_ListaPlac", L"lp_id", 106, L"lp_StatusImp
 }  // namespace
 
 HRESULT CCoListaPlac::SetTransferred(IUnknown* f, LONG kind, VARIANT id) {
-  return SetImportState(kListImport, *this, f, kind, id, 1, true);
+  return SetImportState(kListImport, *this, f, kind, id, 1);
 }
 HRESULT CCoListaPlac::SetImportPending(IUnknown* f, LONG kind, VARIANT id) {
-  return SetImportState(kListImport, *this, f, kind, id, 4, true);
+  return SetImportState(kListImport, *this, f, kind, id, 4);
 }
 HRESULT CCoListaPlac::SetPosted(IUnknown* f, LONG kind, VARIANT id) {
-  return SetImportState(kListImport, *this, f, kind, id, 3, true);
+  return SetImportState(kListImport, *this, f, kind, id, 3);
 }
 HRESULT CCoListaPlac::ClearImportState(IUnknown* f, LONG kind, VARIANT id) {
-  return SetImportState(kListImport, *this, f, kind, id, 0, true);
+  return SetImportState(kListImport, *this, f, kind, id, 0);
 }
 HRESULT CCoListaPlac::GetImportState(IUnknown* f, LONG kind, VARIANT id, LONG* state, VARIANT* document) {
   return payroll::GetImportState(kListImport, *this, f, kind, id, state, document);

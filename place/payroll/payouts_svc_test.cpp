@@ -24,6 +24,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/testing.h"
 #include "varimo/dlg_period.h"
+#include "varimo/gridrows_testing.h"
 
 namespace vedor::payroll {
 namespace {
@@ -253,13 +254,7 @@ class PayoutsWindow : public testing::CalculatedPayrollFixture {
     return hr;
   }
   static std::set<LONG> ids(CBaseGrid* grid) {
-    std::set<LONG> out;
-    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
-      Variant id;
-      grid->GetIdFromRow(r, &id);
-      out.insert(id.to_long());
-    }
-    return out;
+    return varimo::testing::RowIdSet(grid);
   }
   int row_of(CBaseGrid* grid, LONG id) { return grid->FindRow(Variant(int32_t{id})); }
   void pick_list(LONG id) {

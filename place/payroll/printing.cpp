@@ -1,5 +1,6 @@
 #include "place/payroll/printing.h"
 
+#include "base/object/importstate.h"
 #include "host/accounting/itf.h"
 #include "platform/com/error.h"
 
@@ -31,15 +32,9 @@ LONG PrintWithHost(CComPtxObject& object, LONG kind, const std::function<void(IH
 
 HRESULT TellAccountingDeleted(CComPtxObject& object, std::span<const LONG> kinds) {
   return com::guard([&]() -> HRESULT {
-    ComPtr<IHostAccounting> accounting;
-    HRESULT hr = CoCreateInstance(CLSID_HostAccounting, nullptr, CLSCTX_ALL, iid_of<IHostAccounting>(),
-                                  accounting.put_void());
-    if (FAILED(hr)) return hr;
     ComPtr<db::Connection> c = object.GetDataConnection();
     if (!c) return E_POINTER;
-    for (LONG kind : kinds)
-      if (FAILED(hr = accounting->DocumentDeleted(c.get(), object.GetObjectIdLong(), kind))) return hr;
-    return S_OK;
+    return NotifyAccountingDeleted(c.get(), object.GetObjectIdLong(), kinds);
   }, IID_IPtxItem);
 }
 

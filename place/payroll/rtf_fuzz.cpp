@@ -13,8 +13,10 @@
 #include "host/data/instance_part.h"
 #include "host/instance.h"
 #include "host/instance_testdb.h"
+#include "place/payroll/records_testing.h"
 #include "place/payroll/tag_filler.h"
 #include "platform/com/fuzzing.h"
+#include "platform/com/stream_bytes.h"
 #include "platform/settings/settings.h"
 
 using namespace vedor::payroll;
@@ -72,25 +74,13 @@ struct Company {
     components = record({{L"ups_NazwaSkladnika", Variant(L"Płaca {zasadnicza}")},
                          {L"ups_Wartosc", Variant::currency(15000000)},
                          {L"ups_Parametr", Variant::currency(10000)}});
-    components->AddNew();
-    components->Fields()->Item(LONG{0})->Value(Variant(L"Premia"));
-    components->Fields()->Item(LONG{1})->Value(Variant::currency(1234500));
-    components->Fields()->Item(LONG{2})->Value(Variant::currency(50000));
-    components->Update();
+    vedor::payroll::testing::AddRow(components.get(),
+                                    {Variant(L"Premia"), Variant::currency(1234500), Variant::currency(50000)});
     bill = record({{L"ru_Numer", Variant(L"R/1")}, {L"ru_Kwota", Variant::currency(-99999999999)}});
     employment = record({{L"up_Numer", Variant(L"UP/7")}});
   }
   static ComPtr<db::Recordset> record(std::initializer_list<std::pair<const wchar_t*, Variant>> columns) {
-    ComPtr<db::Recordset> rs = db::Recordset::Create();
-    for (const auto& [name, value] : columns)
-      rs->Fields()->Append(name, value.vt == VT_CY ? db::adCurrency : db::adVarWChar, 200,
-                           db::adFldUpdatable | db::adFldMayBeNull);
-    rs->Open();
-    rs->AddNew();
-    for (const auto& [name, value] : columns) rs->Fields()->Item(name)->Value(value);
-    rs->Update();
-    rs->MoveFirst();
-    return rs;
+    return vedor::payroll::testing::OneRowRecord(columns);
   }
   IUnknown* provider() { return static_cast<IPtxInstance*>(instance.get()); }
 
@@ -106,24 +96,9 @@ Company& company() {
   return *c;
 }
 
-ComPtr<IStream> stream_of(const std::string& bytes) {
-  ComPtr<IStream> s;
-  if (CreateStreamOnHGlobal(nullptr, TRUE, s.put()) != S_OK) fuzzing::broken("no stream");
-  if (!bytes.empty()) s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
-  s->Seek(0, STREAM_SEEK_SET, nullptr);
-  return s;
-}
+ComPtr<IStream> stream_of(const std::string& bytes) { return com::stream_of_bytes(bytes); }
 
-std::string bytes_of(IStream* s) {
-  STATSTG stat{};
-  s->Stat(&stat, 1);
-  std::string out(static_cast<size_t>(stat.cbSize), '\0');
-  s->Seek(0, STREAM_SEEK_SET, nullptr);
-  ULONG got = 0;
-  if (!out.empty()) s->Read(out.data(), static_cast<ULONG>(out.size()), &got);
-  out.resize(got);
-  return out;
-}
+std::string bytes_of(IStream* s) { return com::stream_bytes(s); }
 
 // The templates of the tag filler's tests (the first byte: 1 a bill text, 0 a contract text).
 std::vector<std::string> seeds() {

@@ -6,6 +6,7 @@
 #include "host/itf/instance.h"
 #include "place/payroll/transfers.h"
 #include "platform/com/error.h"
+#include "platform/com/stream_bytes.h"
 #include "varimo/money.h"
 #include "varimo/recordset.h"
 
@@ -151,14 +152,7 @@ HRESULT TextToStream(const Variant& text, IStream** stream) {
 HRESULT StreamToText(IStream* stream, std::wstring* text) {
   if (!stream || !text) return E_POINTER;
   return com::guard([&]() -> HRESULT {
-    STATSTG stat{};
-    com::throw_if_failed(stream->Stat(&stat, kStatNoName));
-    std::string bytes(static_cast<size_t>(stat.cbSize), '\0');
-    com::throw_if_failed(stream->Seek(0, STREAM_SEEK_SET, nullptr));
-    ULONG got = 0;
-    if (!bytes.empty()) com::throw_if_failed(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got));
-    bytes.resize(got);
-    *text = com::from_cp1250(bytes);
+    *text = com::from_cp1250(com::stream_bytes(stream));
     return S_OK;
   });
 }
@@ -272,13 +266,7 @@ HRESULT FillEmploymentContractText(IUnknown* provider, LONG employeeId, db::Reco
                                    db::Recordset* components, IStream* text) {
   if (!text) return E_POINTER;
   return com::guard([&]() -> HRESULT {
-    STATSTG stat{};
-    com::throw_if_failed(text->Stat(&stat, kStatNoName));
-    std::string utf8(static_cast<size_t>(stat.cbSize), '\0');
-    com::throw_if_failed(text->Seek(0, STREAM_SEEK_SET, nullptr));
-    ULONG got = 0;
-    if (!utf8.empty()) com::throw_if_failed(text->Read(utf8.data(), static_cast<ULONG>(utf8.size()), &got));
-    utf8.resize(got);
+    const std::string utf8 = com::stream_bytes(text);
     ComPtr<IStream> bytes;
     HRESULT hr = TextToStream(Variant(com::from_utf8(utf8)), bytes.put());
     if (FAILED(hr)) return hr;

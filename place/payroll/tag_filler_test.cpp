@@ -7,8 +7,10 @@
 #include <string>
 
 #include "place/payroll/payroll_testing.h"
+#include "place/payroll/records_testing.h"
 #include "place/payroll/tag_filler.h"
 #include "platform/com/error.h"
+#include "platform/com/stream_bytes.h"
 
 namespace vedor::payroll {
 namespace {
@@ -17,22 +19,11 @@ using com::ComPtr;
 using com::Variant;
 using testing::day;
 
-ComPtr<IStream> stream_of(const std::string& bytes) {
-  ComPtr<IStream> s;
-  EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, s.put()), S_OK);
-  if (!bytes.empty()) s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
-  s->Seek(0, STREAM_SEEK_SET, nullptr);
-  return s;
-}
+ComPtr<IStream> stream_of(const std::string& bytes) { return com::stream_of_bytes(bytes); }
 
+// The whole text; the stream is left at its start.
 std::string bytes_of(IStream* s) {
-  STATSTG stat{};
-  s->Stat(&stat, 1);
-  std::string out(static_cast<size_t>(stat.cbSize), '\0');
-  s->Seek(0, STREAM_SEEK_SET, nullptr);
-  ULONG got = 0;
-  if (!out.empty()) s->Read(out.data(), static_cast<ULONG>(out.size()), &got);
-  out.resize(got);
+  std::string out = com::stream_bytes(s);
   s->Seek(0, STREAM_SEEK_SET, nullptr);
   return out;
 }
@@ -64,23 +55,9 @@ class TagFiller : public testing::PayrollFixture {
 
   // An in-memory record of one row.
   static ComPtr<db::Recordset> record(std::initializer_list<std::pair<const wchar_t*, Variant>> columns) {
-    ComPtr<db::Recordset> rs = db::Recordset::Create();
-    for (const auto& [name, value] : columns)
-      rs->Fields()->Append(name, value.vt == VT_CY ? db::adCurrency : db::adVarWChar, 200,
-                           db::adFldUpdatable | db::adFldMayBeNull);
-    rs->Open();
-    rs->AddNew();
-    for (const auto& [name, value] : columns) rs->Fields()->Item(name)->Value(value);
-    rs->Update();
-    rs->MoveFirst();
-    return rs;
+    return testing::OneRowRecord(columns);
   }
-  static void add_row(db::Recordset* rs, std::initializer_list<Variant> values) {
-    rs->AddNew();
-    LONG i = 0;
-    for (const Variant& v : values) rs->Fields()->Item(i++)->Value(v);
-    rs->Update();
-  }
+  static void add_row(db::Recordset* rs, std::initializer_list<Variant> values) { testing::AddRow(rs, values); }
   void tag(LONG id, const wchar_t* text, LONG group, LONG item, const wchar_t* column) {
     connection->Execute(L"INSERT INTO pl_Tag (tag_Id, tag_Tekst, tag_Grupa, tag_Ekstra, tag_Pole) VALUES "
                         L"(?, ?, ?, ?, ?)",

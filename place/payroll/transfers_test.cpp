@@ -13,6 +13,7 @@
 #include "place/payroll/list.h"
 #include "place/payroll/payout.h"
 #include "place/payroll/payroll_testing.h"
+#include "place/payroll/transfer_testing.h"
 #include "place/payroll/transfers.h"
 #include "place/vedor_ids.h"
 #include "platform/com/error.h"
@@ -25,39 +26,18 @@ using namespace vedor::payroll::testing;
 using com::ComPtr;
 using com::Variant;
 
-class Transfers : public CalculatedPayrollFixture {
+class Transfers : public TransferFixture {
  protected:
-  static void SetUpTestSuite() {
-    CalculatedPayrollFixture::SetUpTestSuite();
-    transfer_cookie = host::transfer::register_bank_transfer();
-  }
-  static void TearDownTestSuite() {
-    com::revoke_class(transfer_cookie);
-    CalculatedPayrollFixture::TearDownTestSuite();
-  }
-  static inline DWORD transfer_cookie = 0;
+  Transfers() : TransferFixture("transfers") {}
 
   void SetUp() override {
-    CalculatedPayrollFixture::SetUp();
-    folder = std::filesystem::temp_directory_path() /
-             ("pavento-transfers-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder);
-    host::transfer::set_folder(folder);
-    host::transfer::clear_record();
-    host::transfer::clear_failures();
+    TransferFixture::SetUp();
     exec(L"INSERT INTO adr__Ewid (adr_Id, adr_IdObiektu, adr_TypObiektu, adr_TypAdresu, adr_Nazwa, adr_NazwaPelna, "
          L"adr_Kod, adr_Miejscowosc, adr_Adres) VALUES (900, 0, 0, 8, N'Firma', N'Firma Sp. z o.o.', N'30-001', "
          L"N'Kraków', N'Rynek 1')");
     account(900, kAccountOfCompany, 0, L"44 1000 0000 0000 0000 0000 0000");
     list(1, day(2023, 12, 1), true, false, day(2023, 12, 28));
     person(1, L"Nowak", 123456);
-  }
-  void TearDown() override {
-    host::transfer::clear_failures();
-    host::transfer::set_folder({});
-    std::filesystem::remove_all(folder);
-    CalculatedPayrollFixture::TearDown();
   }
 
   // An account of the employee with valid check digits: 2000 0000 ... id.
@@ -69,12 +49,6 @@ class Transfers : public CalculatedPayrollFixture {
     const int check = 98 - rest;
     const std::string all = (check < 10 ? "0" : "") + std::to_string(check) + body;
     return std::wstring(all.begin(), all.end());
-  }
-  void account(LONG id, LONG kind, LONG owner, const wchar_t* number, const wchar_t* status = L"N") {
-    connection->Execute(L"INSERT INTO rb__RachBankowy (rb_Id, rb_IdObiektu, rb_TypObiektu, rb_Numer, rb_Podstawowy, "
-                        L"rb_Status) VALUES (?, ?, ?, ?, 1, ?)",
-                        {Variant(int32_t{id}), Variant(int32_t{owner}), Variant(int32_t{kind}), Variant(number),
-                         Variant(status)});
   }
   // An employee with an address, an account, a contract and a payout on
   // list 1 transferring the amount (in grosze).
@@ -104,7 +78,6 @@ class Transfers : public CalculatedPayrollFixture {
     EXPECT_EQ(item.query<IListaPlac>()->DrukujPrzelewy(&ok, &failed), expected);
     return {ok, failed};
   }
-  std::filesystem::path folder;
 };
 
 TEST_F(Transfers, APayoutHandsTheTenValuesAndPrintsTheForm) {

@@ -17,6 +17,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
 #include "varimo/dates.h"
+#include "varimo/gridrows_testing.h"
 
 namespace vedor::payroll {
 namespace {
@@ -55,14 +56,7 @@ class ZusDates : public testing::PayrollFixture {
     return out;
   }
   static std::set<LONG> rows(CDataZusRaDlg& d) {
-    std::set<LONG> out;
-    CBaseGrid* grid = d.Grid().GetGrid();
-    for (int r = 0; grid && r < grid->GetDataRowCount(); ++r) {
-      Variant id;
-      grid->GetIdFromRow(r, &id);
-      out.insert(id.to_long());
-    }
-    return out;
+    return varimo::testing::RowIdSet(d.Grid().GetGrid());
   }
   static void select(CDataZusRaDlg& d, std::vector<LONG> ids) { d.Grid().SelectRowsFromIDs(ids); }
 };

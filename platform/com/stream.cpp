@@ -4,7 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/com/error.h"
 #include "platform/com/object.h"
+#include "platform/com/stream_bytes.h"
 
 namespace com {
 namespace {
@@ -130,3 +132,27 @@ HRESULT CreateStreamOnHGlobal(void* reserved, BOOL, IStream** out) {
 }
 
 }  // extern "C"
+
+namespace com {
+
+ComPtr<IStream> stream_of_bytes(std::string_view bytes) {
+  ComPtr<IStream> s;
+  throw_if_failed(CreateStreamOnHGlobal(nullptr, TRUE, s.put()));
+  if (!bytes.empty()) throw_if_failed(s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr));
+  throw_if_failed(s->Seek(0, STREAM_SEEK_SET, nullptr));
+  return s;
+}
+
+std::string stream_bytes(IStream* stream) {
+  if (!stream) throw_error(E_POINTER);
+  STATSTG stat{};
+  throw_if_failed(stream->Stat(&stat, 1));  // without the name
+  std::string out(static_cast<size_t>(stat.cbSize), '\0');
+  throw_if_failed(stream->Seek(0, STREAM_SEEK_SET, nullptr));
+  ULONG got = 0;
+  if (!out.empty()) throw_if_failed(stream->Read(out.data(), static_cast<ULONG>(out.size()), &got));
+  out.resize(got);
+  return out;
+}
+
+}  // namespace com

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "platform/com/com.h"
+#include "platform/com/error.h"
+#include "platform/com/stream_bytes.h"
 
 namespace {
 
@@ -117,6 +120,25 @@ TEST(Stream, CopyToCopiesFromThePosition) {
   EXPECT_EQ(read, 1u);
   EXPECT_EQ(read_all(t), (std::vector<BYTE>{3, 4, 5, 6}));
   EXPECT_EQ(s->CopyTo(nullptr, 1, nullptr, nullptr), STG_E_INVALIDPOINTER);
+}
+
+// Bytes put into a stream come back whole from wherever the stream stands;
+// the stream is left after them.
+TEST(Stream, BytesInAndOut) {
+  for (const std::string bytes : {std::string(), std::string("a"), std::string("x\0y\xff", 4),
+                                  std::string(70000, 'q')}) {
+    auto s = com::stream_of_bytes(bytes);
+    EXPECT_EQ(position(s.get()), 0u);
+    EXPECT_EQ(com::stream_bytes(s.get()), bytes);
+    EXPECT_EQ(position(s.get()), bytes.size());
+    EXPECT_EQ(com::stream_bytes(s.get()), bytes) << "read again from the end";
+  }
+  try {
+    com::stream_bytes(nullptr);
+    ADD_FAILURE() << "no stream read";
+  } catch (const com::com_error& e) {
+    EXPECT_EQ(e.hr(), E_POINTER);
+  }
 }
 
 TEST(Stream, AnswersItsInterfaces) {

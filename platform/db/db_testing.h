@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "platform/db/ado.h"
@@ -14,8 +15,9 @@ namespace db::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pavento_db_XXXXXX").string();
+  // The folder is made in the temporary folder as <prefix>_XXXXXX.
+  explicit TempFolder(const std::string& prefix = "pavento_db") {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
   }

@@ -27,6 +27,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/flex_testing.h"
+#include "varimo/gridrows_testing.h"
 
 namespace nimbex {
 namespace {
@@ -852,14 +853,7 @@ TEST_F(SmsEditorListsTest, ATemplateFromTheListReplacesTheTextWithItsTagsFilledA
   exec(L"INSERT INTO sms_Templates VALUES (803, N'Należności', 5, N'Należność', 0, 0, NULL, NULL)");
   exec(L"INSERT INTO sms_Templates VALUES (804, N'Pusty', 1, N'Mail [Adresat::Email].', 0, 0, NULL, NULL)");
   auto listed = [](ui::CDialog& dlg) {
-    std::vector<LONG> ids;
-    CBaseGrid* grid = dynamic_cast<CSMSTemplateLookupDlg&>(dlg).GetGrid();
-    for (int r = 0; r < grid->GetDataRowCount(); ++r) {
-      Variant id;
-      grid->GetIdFromRow(r, &id);
-      ids.push_back(id.to_long());
-    }
-    return ids;
+    return varimo::testing::RowIds(dynamic_cast<CSMSTemplateLookupDlg&>(dlg).GetGrid());
   };
   const LONG id = stored(sms::Draft);
   ui::ScriptDriver script;

@@ -20,6 +20,7 @@
 #include "platform/com/api.h"
 #include "platform/ui/testing.h"
 #include "varimo/messages.h"
+#include "varimo/gridrows_testing.h"
 
 namespace nimbex {
 namespace {
@@ -91,14 +92,7 @@ class SmsListsTest : public testing::SmsGatewayTest {
   }
   std::set<LONG> Rows() {
     EXPECT_EQ(window->RefreshView(), S_OK) << ::ui::Utf8(com::take_error_description());
-    std::set<LONG> out;
-    CBaseGrid* grid = window->GetGrid();
-    for (int r = 0; r < grid->GetDataRowCount(); ++r) {
-      Variant id;
-      grid->GetIdFromRow(r, &id);
-      out.insert(id.to_long());
-    }
-    return out;
+    return varimo::testing::RowIdSet(window->GetGrid());
   }
   std::vector<std::wstring> shown() {
     std::vector<std::wstring> out;
