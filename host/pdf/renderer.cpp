@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numeric>
 
 #include "host/document.h"
@@ -59,6 +60,30 @@ struct Page {
   bool landscape = false;
   std::vector<Op> ops;
 };
+
+}  // namespace
+
+namespace {
+
+// The pages of the document laid out last in this thread, with the layouts
+// they draw; a layout keeps its pango context, so it outlives its writer.
+// Every writer's context is made alike, so the pages draw the same on any.
+struct LaidOut {
+  std::unique_ptr<Document> document;
+  std::vector<Page> pages;
+  std::vector<PangoLayout*> layouts;
+  void Clear() {
+    document.reset();
+    pages.clear();
+    for (PangoLayout* l : layouts) g_object_unref(l);
+    layouts.clear();
+  }
+  ~LaidOut() { Clear(); }
+};
+LaidOut& Last() {
+  thread_local LaidOut last;
+  return last;
+}
 
 }  // namespace
 
@@ -416,6 +441,15 @@ struct Impl {
 
   void Add(const Document& d) {
     if (closed) Fail();
+    // A document laid out just before (a payslip's own file, then the
+    // series) is drawn from that layout.
+    LaidOut& last = Last();
+    if (last.document && *last.document == d) {
+      Draw(d, last.pages);
+      Release();
+      return;
+    }
+    last.Clear();
     // Landscape when a table does not fit the portrait width at the usual type.
     bool landscape = false;
     portrait.clear();
@@ -446,8 +480,14 @@ struct Impl {
       else if (const auto* s = std::get_if<Text>(&b)) LayText(f, *s);
       else if (const auto* g = std::get_if<Signatures>(&b)) LaySignatures(f, *g);
     }
-    Draw(d, f.pages);
     portrait.clear();
+    // The layouts stay with the pages for the next document; the page
+    // numbers and the small print are made per file.
+    last.layouts = std::move(made);
+    made.clear();
+    last.pages = std::move(f.pages);
+    last.document = std::make_unique<Document>(d);
+    Draw(d, last.pages);
     Release();
   }
 
