@@ -25,6 +25,7 @@ enum class Kind { Text, Money, Number, Date, Code };
 struct Column {
   std::wstring title;
   Kind kind = Kind::Text;
+  bool operator==(const Column&) const = default;
 };
 
 struct Table {
@@ -33,34 +34,41 @@ struct Table {
   std::vector<std::vector<std::wstring>> rows;
   // The totals row under the table (empty: none); as many cells as columns.
   std::vector<std::wstring> totals;
+  bool operator==(const Table&) const = default;
 };
 
 // Labels with their values, one pair a line; money values right-aligned.
 struct Field {
   std::wstring label, value;
   Kind kind = Kind::Text;
+  bool operator==(const Field&) const = default;
 };
 struct Fields {
   std::wstring caption;
   std::vector<Field> fields;
+  bool operator==(const Fields&) const = default;
 };
 
 // Blocks side by side: a caption ("Pracodawca") over lines of text.
 struct Party {
   std::wstring caption, text;
+  bool operator==(const Party&) const = default;
 };
 struct Parties {
   std::vector<Party> parties;
+  bool operator==(const Parties&) const = default;
 };
 
 struct Text {
   std::wstring caption, text;
   bool monospace = false;
+  bool operator==(const Text&) const = default;
 };
 
 // Lines to sign over, side by side, each with what it is for.
 struct Signatures {
   std::vector<std::wstring> labels;
+  bool operator==(const Signatures&) const = default;
 };
 
 using Block = std::variant<Parties, Fields, Table, Text, Signatures>;
@@ -76,6 +84,7 @@ struct Document {
     blocks.push_back(std::move(b));
     return *this;
   }
+  bool operator==(const Document&) const = default;
 };
 
 // Money with its grosz: "1 234,56", "-0,50".

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <regex>
 
 #include "host/pdftext_testing.h"
 #include "platform/com/datetime.h"
@@ -175,6 +176,45 @@ TEST_F(DocumentPdf, CharactersOutsideTheFontStillPrint) {
   const std::string text = pdf_text(pdf);
   EXPECT_NE(text.find("Imię: Zoë"), std::string::npos) << text;
   EXPECT_NE(text.find("koniec"), std::string::npos) << text;
+}
+
+// The file's bytes, its creation time left out.
+std::string Undated(const fs::path& pdf) {
+  std::ifstream in(pdf, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  return std::regex_replace(bytes, std::regex(R"(/CreationDate \(D:[0-9]+Z\))"), "");
+}
+
+TEST_F(DocumentPdf, ADocumentWrittenAgainPrintsAsItsFirstFile) {
+  const Document list = ThreePageList();
+  Document changed = list;
+  for (size_t column : {2, 3}) std::get<Table>(changed.blocks[1]).rows[63][column] = L"9 999,99";
+  Document slip;
+  slip.title = L"Odcinek z wypłaty";
+  slip.Add(Fields{L"", {{L"Pracownik", L"Jan Żak"}, {L"Do wypłaty", L"4 321,00", Kind::Money}}});
+
+  // Each written after another document, then after itself, alone and in a series.
+  write_pdf(dir / "lista.pdf", list);
+  write_pdf(dir / "zmieniona.pdf", changed);
+  write_pdf(dir / "odcinek.pdf", slip);
+  write_pdf(dir / "odcinek-znowu.pdf", slip);
+  write_pdf(dir / "lista-znowu.pdf", list);
+  PdfWriter series(dir / "seria.pdf");
+  for (const Document* d : std::vector<const Document*>{&list, &list, &changed, &slip, &list}) series.Add(*d);
+  series.Close();
+
+  EXPECT_EQ(Undated(dir / "odcinek-znowu.pdf"), Undated(dir / "odcinek.pdf"));
+  EXPECT_EQ(Undated(dir / "lista-znowu.pdf"), Undated(dir / "lista.pdf"));
+  EXPECT_NE(Undated(dir / "zmieniona.pdf"), Undated(dir / "lista.pdf"));
+  const std::string changedText = pdf_text(dir / "zmieniona.pdf");
+  EXPECT_NE(changedText.find("9 999,99"), std::string::npos) << "a changed cell printed as before";
+  EXPECT_EQ(changedText.find(com::to_utf8(money(Cy(int64_t{10000} * (1000 + 64 * 37))))), std::string::npos);
+
+  // The series: each document's pages as in its own file.
+  std::vector<std::string> expected;
+  for (const char* file : {"lista.pdf", "lista.pdf", "zmieniona.pdf", "odcinek.pdf", "lista.pdf"})
+    for (const std::string& page : Pages(pdf_text(dir / file))) expected.push_back(page);
+  EXPECT_EQ(Pages(pdf_text(dir / "seria.pdf")), expected);
 }
 
 TEST_F(DocumentPdf, ADocumentIsWrittenWholeOrNotAtAll) {

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numeric>
+#include <tuple>
 
 #include "host/document.h"
 #include "host/pdf/backend.h"
@@ -62,6 +64,30 @@ struct Page {
 
 }  // namespace
 
+namespace {
+
+// The pages of the document laid out last in this thread, with the layouts
+// they draw; a layout keeps its pango context, so it outlives its writer.
+// Every writer's context is made alike, so the pages draw the same on any.
+struct LaidOut {
+  std::unique_ptr<Document> document;
+  std::vector<Page> pages;
+  std::vector<PangoLayout*> layouts;
+  void Clear() {
+    document.reset();
+    pages.clear();
+    for (PangoLayout* l : layouts) g_object_unref(l);
+    layouts.clear();
+  }
+  ~LaidOut() { Clear(); }
+};
+LaidOut& Last() {
+  thread_local LaidOut last;
+  return last;
+}
+
+}  // namespace
+
 class Renderer;
 struct Impl {
   fs::path file, temp;
@@ -111,17 +137,30 @@ struct Impl {
     pango_layout_set_text(l, utf8.data(), static_cast<int>(utf8.size()));
     return l;
   }
-  // The width of a text on one line, measured on a layout kept for that.
+  // The width of a text on one line in the font (at the size, when one is
+  // given, as Make sets it), measured on a layout kept for that. A text
+  // measures the same in every writer: each is measured once in a thread,
+  // and the layouts drawn are laid out once, at their widths.
   PangoLayout* scratch = nullptr;
-  double Measure(std::wstring_view text, Font font, double size) {
+  double Measure(std::wstring_view text, Font font, double size = 0) {
+    thread_local std::map<std::tuple<int, double, std::wstring>, double> known;
+    std::tuple<int, double, std::wstring> key{font, size, std::wstring(text)};
+    if (auto it = known.find(key); it != known.end()) return it->second;
     if (!scratch) scratch = pango_layout_new(context);
-    PangoFontDescription* d = pango_font_description_copy(fonts[font]);
-    pango_font_description_set_size(d, static_cast<gint>(size * PANGO_SCALE));
-    pango_layout_set_font_description(scratch, d);
-    pango_font_description_free(d);
+    if (size > 0) {
+      PangoFontDescription* d = pango_font_description_copy(fonts[font]);
+      pango_font_description_set_size(d, static_cast<gint>(size * PANGO_SCALE));
+      pango_layout_set_font_description(scratch, d);
+      pango_font_description_free(d);
+    } else {
+      pango_layout_set_font_description(scratch, fonts[font]);
+    }
     const std::string utf8 = Utf8(text);
     pango_layout_set_text(scratch, utf8.data(), static_cast<int>(utf8.size()));
-    return Width(scratch);
+    const double width = Width(scratch);
+    if (known.size() >= 65536) known.clear();
+    known.emplace(std::move(key), width);
+    return width;
   }
   static double Width(PangoLayout* l) {
     int w = 0, h = 0;
@@ -177,7 +216,7 @@ struct Impl {
       for (size_t i = 0; i < n; ++i) {
         const std::wstring& text = head ? t.columns[i].title : (i < cells->size() ? (*cells)[i] : std::wstring());
         PangoLayout* l = Make(text, bold ? Bold : Body, size);
-        const double wd = Width(l) + 2 * kPad;
+        const double wd = Measure(text, bold ? Bold : Body, size) + 2 * kPad;
         natural[i] = std::max(natural[i], wd);
         if (!head && Fixed(t.columns[i].kind)) fixed[i] = std::max(fixed[i], wd);
         r.push_back(l);
@@ -302,8 +341,8 @@ struct Impl {
     for (const Field& x : b.fields) {
       labels.push_back(Make(x.label, Body));
       values.push_back(Make(x.value, x.kind == Kind::Money ? Bold : Body));
-      labelW = std::max(labelW, Width(labels.back()));
-      if (Fixed(x.kind)) moneyW = std::max(moneyW, Width(values.back()));
+      labelW = std::max(labelW, Measure(x.label, Body));
+      if (Fixed(x.kind)) moneyW = std::max(moneyW, Measure(x.value, x.kind == Kind::Money ? Bold : Body));
     }
     // The blocks of a document share their columns unless a label is longer.
     labelW = std::min(std::max(labelW + 12, f.Width() * 0.42), f.Width() * 0.55);
@@ -416,6 +455,15 @@ struct Impl {
 
   void Add(const Document& d) {
     if (closed) Fail();
+    // A document laid out just before (a payslip's own file, then the
+    // series) is drawn from that layout.
+    LaidOut& last = Last();
+    if (last.document && *last.document == d) {
+      Draw(d, last.pages);
+      Release();
+      return;
+    }
+    last.Clear();
     // Landscape when a table does not fit the portrait width at the usual type.
     bool landscape = false;
     portrait.clear();
@@ -446,8 +494,14 @@ struct Impl {
       else if (const auto* s = std::get_if<Text>(&b)) LayText(f, *s);
       else if (const auto* g = std::get_if<Signatures>(&b)) LaySignatures(f, *g);
     }
-    Draw(d, f.pages);
     portrait.clear();
+    // The layouts stay with the pages for the next document; the page
+    // numbers and the small print are made per file.
+    last.layouts = std::move(made);
+    made.clear();
+    last.pages = std::move(f.pages);
+    last.document = std::make_unique<Document>(d);
+    Draw(d, last.pages);
     Release();
   }
 

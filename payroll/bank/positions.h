@@ -26,6 +26,7 @@
 // thread's error information; rows appended before a failure stay.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -358,6 +359,14 @@ class CDopisywanieOperBankDlg : public CPtxDialog {
   bool receivedByEmployee_ = true;
   LONG category_ = kNoCategory;
   SaveRunResult lastRun_;
+  // During a run, the member rows of each group (IdGrupy), read once at the
+  // first group marked: the members do not change until the run is over.
+  struct GroupMember {
+    com::Variant kind;
+    LONG component = -1, object = 0;
+  };
+  bool inRun_ = false;
+  std::optional<std::map<LONG, std::vector<GroupMember>>> runMembers_;
   com::ComPtr<db::Recordset> savedWorking_, savedMembers_;
   CListCnt cnt_;
   std::wstring title_, gridTitle_, help_;

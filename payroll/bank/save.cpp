@@ -1,3 +1,4 @@
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,21 +136,42 @@ HRESULT CDopisywanieOperBankDlg::MarkGroupSources(bool billSource, LONG mode, LO
   db::Recordset* m = members_.get();
   HRESULT hr = com::guard([&]() -> HRESULT {
     if (m->State() == 0) return com::set_error_info(E_FAIL, L"Brak pozycji grupy do oznaczenia.", IID_NULL);
-    GroupFilter filter(m, group);
-    if (m->EndOfFile()) return com::set_error_info(E_FAIL, L"Brak pozycji grupy do oznaczenia.", IID_NULL);
-    for (m->MoveFirst(); !m->EndOfFile(); m->MoveNext()) {
-      const Variant kind = RunCol(m, L"WyplataTyp");
+    auto source = [&](const Variant& kind, LONG component, LONG object) {
       Member s;
-      s.component = RunLong(m, L"IdPozycjiDlaSkladnikaInst");
-      s.object = RunLong(m, L"IdObiektu");
+      s.component = component;
+      s.object = object;
       if (selectionWay_ == 1)
         s.bill = kind.vt == VT_BOOL && kind.boolVal == VARIANT_FALSE;
       else
         s.bill = billSource;
       // A component row is marked through its payout; IdPozycji names the row.
-      if (!s.bill && s.component >= 0) s.object = s.component, s.component = RunLong(m, L"IdObiektu");
+      if (!s.bill && s.component >= 0) s.object = s.component, s.component = object;
       sources.push_back(s);
+    };
+    if (inRun_) {
+      if (!runMembers_) {
+        // Every member once, as the group filter would show them.
+        std::map<LONG, std::vector<GroupMember>> all;
+        m->Filter(Variant(L""));
+        if (!(m->BOF() && m->EndOfFile()))
+          for (m->MoveFirst(); !m->EndOfFile(); m->MoveNext()) {
+            const Variant id = RunCol(m, L"IdGrupy");
+            if (id.is_empty_or_null()) continue;
+            all[id.to_long()].push_back(
+                {RunCol(m, L"WyplataTyp"), RunLong(m, L"IdPozycjiDlaSkladnikaInst"), RunLong(m, L"IdObiektu")});
+          }
+        m->Filter(Variant(L""));
+        runMembers_ = std::move(all);
+      }
+      auto it = runMembers_->find(group);
+      if (it == runMembers_->end()) return com::set_error_info(E_FAIL, L"Brak pozycji grupy do oznaczenia.", IID_NULL);
+      for (const GroupMember& g : it->second) source(g.kind, g.component, g.object);
+      return S_OK;
     }
+    GroupFilter filter(m, group);
+    if (m->EndOfFile()) return com::set_error_info(E_FAIL, L"Brak pozycji grupy do oznaczenia.", IID_NULL);
+    for (m->MoveFirst(); !m->EndOfFile(); m->MoveNext())
+      source(RunCol(m, L"WyplataTyp"), RunLong(m, L"IdPozycjiDlaSkladnikaInst"), RunLong(m, L"IdObiektu"));
     return S_OK;
   });
   if (FAILED(hr)) return hr;
@@ -228,25 +250,40 @@ void CDopisywanieOperBankDlg::FlagDone(const std::vector<LONG>& groups) {
   db::Recordset* m = members_.get();
   CRecordsetBookmark keepWorking(w);
   com::guard([&]() -> HRESULT {
-    for (LONG group : groups) {
-      if (FindInRs(w, L"IdPozycji", Variant(group)) != S_OK) continue;
-      w->Fields()->Item(L"Wybrany")->Value(Variant(false));
-      w->Fields()->Item(SettledField(mode_))->Value(Variant(true));
-      w->Update();
-      if (m->State() == 0) continue;
-      GroupFilter filter(m, group);
-      for (m->MoveFirst(); !m->EndOfFile(); m->MoveNext()) {
-        m->Fields()->Item(L"Wybrany")->Value(Variant(false));
-        m->Fields()->Item(SettledField(mode_))->Value(Variant(true));
-        m->Update();
+    // One pass over each recordset: the first working row of each group,
+    // every member row of the groups.
+    std::set<LONG> left(groups.begin(), groups.end());
+    const std::set<LONG> done = left;
+    auto flag = [&](db::Recordset* rs) {
+      rs->Fields()->Item(L"Wybrany")->Value(Variant(false));
+      rs->Fields()->Item(SettledField(mode_))->Value(Variant(true));
+      rs->Update();
+    };
+    if (w->State() != 0 && !(w->BOF() && w->EndOfFile()))
+      for (w->MoveFirst(); !w->EndOfFile() && !left.empty(); w->MoveNext()) {
+        const Variant id = RunCol(w, L"IdPozycji");
+        if (!id.is_empty_or_null() && left.erase(id.to_long())) flag(w);
       }
-    }
+    if (m->State() == 0 || left.size() == done.size()) return S_OK;
+    m->Filter(Variant(L""));
+    if (!(m->BOF() && m->EndOfFile()))
+      for (m->MoveFirst(); !m->EndOfFile(); m->MoveNext()) {
+        const Variant id = RunCol(m, L"IdGrupy");
+        if (!id.is_empty_or_null() && done.count(id.to_long()) && !left.count(id.to_long())) flag(m);
+      }
+    m->Filter(Variant(L""));
     return S_OK;
   });
   UpdateSelectedTotal();
 }
 
 HRESULT CDopisywanieOperBankDlg::SavePositions() {
+  // The members are read once for the run and forgotten after it.
+  struct RunScope {
+    CDopisywanieOperBankDlg& d;
+    explicit RunScope(CDopisywanieOperBankDlg& dlg) : d(dlg) { d.inRun_ = true, d.runMembers_.reset(); }
+    ~RunScope() { d.inRun_ = false, d.runMembers_.reset(); }
+  } scope(*this);
   lastRun_ = {};
   // The selected rows, read first: the run changes the working rows after.
   std::vector<RunRow> rows;

@@ -76,6 +76,15 @@ TEST_F(BankRun, AMergedRowIsOneTransferMarkingEveryPayout) {
   EXPECT_TRUE(r.given[0].amount.int64 == 12305000 || r.given[1].amount.int64 == 12305000);
   EXPECT_EQ(Bits(), (std::vector<LONG>{4, 4, 4, 4, 0}));
   EXPECT_EQ(Messages(), Lines{L"Drukowanie zakończone: Liczba wydrukowanych pozycji: 2 z 2"});
+  // Every member of both groups is deselected and flagged printed.
+  db::Recordset* m = d->Members();
+  m->Filter(Variant(L""));
+  size_t members = 0;
+  for (m->MoveFirst(); !m->EndOfFile(); m->MoveNext(), ++members) {
+    EXPECT_FALSE(Variant(m->Fields()->Item(L"Wybrany")->Value()).to_bool());
+    EXPECT_TRUE(Variant(m->Fields()->Item(L"BylDrukPrzelewu")->Value()).to_bool());
+  }
+  EXPECT_EQ(members, 4u);
 }
 
 TEST_F(BankRun, ABillIsMarkedThroughTheBillObject) {

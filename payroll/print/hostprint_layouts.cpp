@@ -13,6 +13,7 @@
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"
+#include "platform/db/stamped_cache.h"
 #include "platform/ui/controls.h"
 #include "varimo/money.h"
 
@@ -191,7 +192,10 @@ const Variant* CHostPrintStandIn::Param(std::wstring_view name) const {
 
 std::wstring CHostPrintStandIn::Company() const {
   auto c = host_ ? pavento::FactoryConnection(host_.get()) : nullptr;
-  return c ? AddressText(*c, L"adr_TypAdresu = 8", {}) : L"";
+  if (!c) return L"";
+  // The same for every document of a series: read again once an address changes.
+  static db::StampedCache<int, std::wstring> company({L"adr__Ewid"}, 16);
+  return *company.get(*c, 0, [&] { return AddressText(*c, L"adr_TypAdresu = 8", {}); });
 }
 
 std::wstring CHostPrintStandIn::FilledText() const {
