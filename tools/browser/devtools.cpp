@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cerrno>
 #include <cstdlib>
@@ -219,6 +220,41 @@ std::string wait_for_line(Process& p, const fs::path& file, const std::string& t
   }
 }
 
+// ---- HTTP
+
+HttpReply http_request(const std::string& method, const std::string& url, const std::string& body,
+                       const std::vector<std::pair<std::string, std::string>>& headers,
+                       std::chrono::milliseconds timeout) {
+  const std::string scheme = "http://127.0.0.1:";
+  if (url.compare(0, scheme.size(), scheme) != 0) throw Error("http: not a loopback address: " + url);
+  size_t slash = url.find('/', scheme.size());
+  std::string port = url.substr(scheme.size(), slash - scheme.size());
+  std::string target = slash == std::string::npos ? "/" : url.substr(slash);
+  namespace http = beast::http;
+  asio::io_context ioc;
+  beast::tcp_stream stream(ioc);
+  stream.expires_after(timeout);
+  http::request<http::string_body> req{http::string_to_verb(method), target, 11};
+  req.set(http::field::host, "127.0.0.1:" + port);
+  for (const auto& [name, value] : headers) req.set(name, value);
+  req.body() = body;
+  req.prepare_payload();
+  beast::flat_buffer buffer;
+  http::response<http::string_body> res;
+  boost::system::error_code ec;
+  auto endpoint = asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), uint16_t(std::stoi(port)));
+  stream.async_connect(endpoint, [&](boost::system::error_code e) {
+    if ((ec = e)) return;
+    http::async_write(stream, req, [&](boost::system::error_code e, size_t) {
+      if ((ec = e)) return;
+      http::async_read(stream, buffer, res, [&](boost::system::error_code e, size_t) { ec = e; });
+    });
+  });
+  ioc.run();
+  if (ec) throw Error("http " + method + " " + target + ": " + ec.message());
+  return {int(res.result_int()), res.body()};
+}
+
 // ---- Browser
 
 struct Browser::Connection {
@@ -357,7 +393,16 @@ Json Browser::send(const std::string& method, Json::Object params, bool to_page)
   }
 }
 
-Json Browser::call(const std::string& method, Json::Object params) { return send(method, std::move(params), true); }
+Json Browser::call(const std::string& method, Json::Object params) {
+  std::string what = method;
+  if (method == "Runtime.evaluate" && !params.empty()) what += " of " + params.front().second.text().substr(0, 200);
+  try {
+    return send(method, std::move(params), true);
+  } catch (const Error& e) {
+    if (std::string(e.what()).rfind("DevTools: ", 0) == 0) throw Error(std::string(e.what()) + " (" + what + ")");
+    throw;
+  }
+}
 
 void Browser::navigate(const std::string& url) {
   int before = loads_;

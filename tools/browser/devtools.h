@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/browser/json.h"
@@ -58,6 +59,16 @@ Ran run(const std::vector<std::string>& argv, const std::filesystem::path& folde
 // process runs; empty when the process ended or the time passed first.
 std::string wait_for_line(Process& p, const std::filesystem::path& file, const std::string& text,
                           std::chrono::milliseconds timeout);
+
+// One HTTP request to a loopback address ("http://127.0.0.1:PORT/PATH?QUERY"),
+// as a program other than the browser sends it: its status and body.
+struct HttpReply {
+  int status = 0;
+  std::string body;
+};
+HttpReply http_request(const std::string& method, const std::string& url, const std::string& body = {},
+                       const std::vector<std::pair<std::string, std::string>>& headers = {},
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
 class Browser {
  public:

@@ -191,12 +191,15 @@ TEST_F(DevtoolsPage, TypesAsAKeyboardDoes) {
   EXPECT_EQ(l[size_t(1)], "key:Z");
   EXPECT_EQ(l.array().back(), "change:Zażółć gęślą jaźń");
   EXPECT_EQ(l[l.array().size() - 2], "key:Tab");
+  b->click("#f", 3);
+  b->type("Zażółć gęślą jaźń");
   b->click("#f");
   b->press("End");
   b->press("Backspace");
   b->press("Enter", 8);
   EXPECT_EQ(b->evaluate("f.value"), "Zażółć gęślą jaź");
-  EXPECT_EQ(log(), (Json::Array{"key:End", "key:Backspace", "key:Enter+shift", "change:Zażółć gęślą jaź"}));
+  EXPECT_EQ(log(), (Json::Array{"key:Z", "key:a", "key:ż", "key:ó", "key:ł", "key:ć", "key: ", "key:g", "key:ę", "key:ś",
+                                "key:l", "key:ą", "key: ", "key:j", "key:a", "key:ź", "key:ń", "key:End", "key:Backspace", "key:Enter+shift", "change:Zażółć gęślą jaź"}));
   EXPECT_THROW(b->press("NoSuchKey"), Error);
 }
 
