@@ -144,6 +144,43 @@ done <"$work/open"
 event '{"do":"press","window":999,"ctl":1}'
 expect 404 "a gone window"
 
+if [ "$part" = safety ]; then
+  # The payouts window as its tree gives it: toolbar, title links, the grid's columns.
+  event '{"do":"open","window":0,"name":"Pavento.Wyplaty.1"}'
+  expect 200 "the payouts window"
+  state
+  for want in '"title":"Wypłaty"' '"kind":"toolbar"' '{"cmd":13328,"text":"Popraw"' '"kind":"link","text":"Popraw wypłatę"' \
+    '"kind":"grid","text":"Wypłaty"' '{"title":"Pracownik","width":150' '"text":"Zatwi\u0026erdź listę płac","cmd":16697'; do
+    grep -qF "$want" "$work/body" || fail "the payouts window lacks $want"
+  done
+  # Two tabs are two clerks: the parameters one edits are locked for the other.
+  locks() { sqlite3 "$work/firma.db.locks" "SELECT COUNT(*) FROM bro_blokada" 2>/dev/null || echo 0; }
+  event '{"do":"open","window":0,"name":"Pavento.Parametry.1#1"}'
+  expect 200 "the parameters"
+  state
+  grep -qF '"modal":true,"kind":"dialog","title":"Parametry Pavento"' "$work/body" || fail "the parameters are not open"
+  [ "$(locks)" = 1 ] || fail "the open parameters hold no lock: $(locks)"
+  first=$clerk
+  http POST "/clerk?token=$token"
+  clerk=$(sed -n 's/.*"clerk":\([0-9]*\).*/\1/p' "$work/body")
+  for _ in $(seq 100); do
+    state
+    grep -q '"company"' "$work/body" && break
+    sleep 0.1
+  done
+  event '{"do":"open","window":0,"name":"Pavento.Parametry.1#1"}'
+  state
+  grep -qF '"text":"Obiekt jest zablokowany przez użytkownika' "$work/body" || fail "the other clerk is not told of the lock"
+  grep -qF '"title":"Parametry Pavento"' "$work/body" && fail "the other clerk edits the locked parameters"
+  event '{"do":"answer","answer":1}'
+  # The first tab goes away mid-edit: its window is cancelled, its lock gone.
+  http POST "/end?token=$token&clerk=$first"
+  expect 200 "the first clerk's end"
+  [ "$(locks)" = 0 ] || fail "a lock row stays after the tab went away"
+  http GET "/state?token=$token&clerk=$first"
+  expect 404 "the state of an ended clerk"
+fi
+
 # The clerk's end leaves no edit lock of its windows.
 http POST "/end?token=$token&clerk=$clerk"
 expect 200 "the clerk's end"
