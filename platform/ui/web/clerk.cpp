@@ -350,6 +350,11 @@ void Clerk::Publish() {
     for (const Entry& e : office_->Entries())
       out.Open().Member("open", e.name).Member("text", e.text).Member("group", e.group).Close();
     out.CloseArray();
+    // The host's message window: its latest lines.
+    const auto messages = office_->Messages();
+    out.Key("messages").OpenArray();
+    for (size_t i = messages.size() > 20 ? messages.size() - 20 : 0; i < messages.size(); ++i) out.Value(messages[i]);
+    out.CloseArray();
   }
   out.Close();
   out.Key("windows").OpenArray();

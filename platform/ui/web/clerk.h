@@ -44,6 +44,9 @@ class Office {
   virtual std::optional<Opened> Open(const std::string& name) = 0;
   // Closes a window Open gave.
   virtual void Close(CWnd* window) = 0;
+  // What the host told the user outside message boxes (its message
+  // window), every one so far, in order.
+  virtual std::vector<std::wstring> Messages() const { return {}; }
 };
 using OfficeFactory = std::function<std::unique_ptr<Office>()>;
 

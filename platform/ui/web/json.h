@@ -20,6 +20,7 @@ class JsonWriter {
   JsonWriter& Value(std::wstring_view text);
   JsonWriter& Value(std::string_view utf8);
   JsonWriter& Value(const char* utf8) { return Value(std::string_view(utf8)); }
+  JsonWriter& Value(const wchar_t* text) { return Value(std::wstring_view(text ? text : L"")); }
   JsonWriter& Value(long long number);
   JsonWriter& Value(int number) { return Value(static_cast<long long>(number)); }
   JsonWriter& Value(unsigned number) { return Value(static_cast<long long>(number)); }

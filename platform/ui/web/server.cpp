@@ -247,8 +247,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
  private:
-  void Respond(http::status status, std::string body, const char* type = "application/json; charset=utf-8",
-               bool keep = true) {
+  void Respond(http::status status, std::string body, const char* type = "application/json; charset=utf-8") {
+    const bool keep = keep_;
     auto res = std::make_shared<http::response<http::string_body>>(status, 11);
     res->set(http::field::content_type, type);
     res->set(http::field::cache_control, "no-store");
@@ -274,6 +274,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void Handle(http::request<http::string_body> req) {
+    keep_ = req.keep_alive();
     const Target target = Split(std::string(req.target()));
     const std::string host(req[http::field::host]);
     const auto origin = req.find(http::field::origin);
@@ -356,6 +357,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> request_;
+  bool keep_ = true;
 };
 
 std::shared_ptr<Clerk> Server::Impl::MakeClerk() {

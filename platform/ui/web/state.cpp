@@ -75,9 +75,9 @@ void WriteRect(JsonWriter& out, const CWnd& w) {
 
 void WriteShown(JsonWriter& out, const CWnd& w) {
   if (const Balloon& b = w.GetBalloon(); b.shown)
-    out.Key("balloon").Open().Member("title", b.title).Member("text", b.text).Member("icon", IconName(b.kind)).Close();
+    out.Key("balloon").Open().Member("title", b.title).Member("text", b.text).Member("icon", std::wstring_view(IconName(b.kind))).Close();
   if (const InfoIcon& i = w.GetInfoIcon(); i.shown)
-    out.Key("info").Open().Member("text", i.text).Member("icon", IconName(i.kind)).Close();
+    out.Key("info").Open().Member("text", i.text).Member("icon", std::wstring_view(IconName(i.kind))).Close();
 }
 
 void WriteItems(JsonWriter& out, const CItemListWnd& list) {
@@ -309,9 +309,9 @@ void WriteMenu(JsonWriter& out, const CMenu& menu, CWnd* target) {
 }
 
 void WriteMessageBox(JsonWriter& out, const MessageBoxInfo& box) {
-  out.Open().Member("caption", box.caption).Member("text", box.text).Member("icon", IconName(box.icon))
+  out.Open().Member("caption", box.caption).Member("text", box.text).Member("icon", std::wstring_view(IconName(box.icon)))
       .Member("default", box.defaultButton).Key("buttons").OpenArray();
-  for (int b : box.buttons) out.Open().Member("answer", b).Member("text", ButtonName(b)).Close();
+  for (int b : box.buttons) out.Open().Member("answer", b).Member("text", std::wstring_view(ButtonName(b))).Close();
   out.CloseArray().Close();
 }
 

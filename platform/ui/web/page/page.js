@@ -29,6 +29,7 @@
  *   #overlay .popup [data-cmd=ID]     a context menu's items; [data-cmd="0"] dismisses it
  *   .progresswnd                      a progress window (.text, progress)
  *   #help a                           the help pages the windows opened
+ *   #messages div                     the host's message window: its latest lines
  *   #error                            the last refusal of an event (not hidden when there is one)
  *   document.body.dataset.seq         the number of the state rendered
  *   window.pavento.idle()             a Promise resolved when no event is in flight and the
@@ -439,6 +440,9 @@
       d.appendChild(el("progress", { max: String((p.upper - p.lower) || 100), value: String(p.pos - p.lower) }));
       overlay.appendChild(d);
     });
+    const messages = document.getElementById("messages");
+    messages.textContent = "";
+    ((state.main || {}).messages || []).forEach((m) => messages.appendChild(el("div", null, m)));
     const help = document.getElementById("help");
     help.textContent = "";
     (state.opened || []).forEach((a) => {
