@@ -596,8 +596,13 @@ void Clerk::ApplyToWindow(Window& w, const Event& e) {
       return;
     }
     if (what == "leave") {
-      // The field loses the focus to its window.
-      if (c.HasFocus()) wnd.SetFocus();
+      // The field loses the focus to its window, and a field of text tells its window it was left.
+      if (c.HasFocus()) {
+        wnd.SetFocus();
+        const Kind k = c.GetKind();
+        if (k == Kind::Edit || k == Kind::CurrencyEdit || k == Kind::DateEdit || k == Kind::TimeEdit)
+          c.NotifyParent(EN_KILLFOCUS);
+      }
       return;
     }
     Refuse(400, "no such action " + what);

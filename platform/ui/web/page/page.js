@@ -51,6 +51,10 @@
   let nextId = 1;
   const inflight = new Map();
   let waiters = [];
+  // A redraw takes the focused field away: its blur is no leaving by the user.
+  let redrawing = false;
+  // The controls the pointer rests on (window:ctl).
+  const hovered = new Set();
 
   function settle() {
     if (!state || inflight.size || rendered < wantSeq) return;
@@ -195,7 +199,7 @@
         input.value = c.text || "";
         if (c.readonly) input.readOnly = true;
         input.onchange = () => ev({ do: "type", text: input.value });
-        input.onblur = () => { if (document.hasFocus()) ev({ do: "leave" }); };
+        input.onblur = () => { if (document.hasFocus() && !redrawing && input.isConnected) ev({ do: "leave" }); };
         break;
       }
       case "button":
@@ -300,10 +304,17 @@
       });
     }
     let timer = null;
+    const at = win + ":" + c.ctl;
     wrap.addEventListener("mouseenter", () => {
+      // A control redrawn under a resting pointer is not hovered anew.
+      if (hovered.has(at)) return;
+      hovered.add(at);
       timer = setTimeout(() => { if (!inflight.size && c.visible) ev({ do: "hover" }); }, 700);
     });
-    wrap.addEventListener("mouseleave", () => clearTimeout(timer));
+    wrap.addEventListener("mouseleave", () => {
+      clearTimeout(timer);
+      hovered.delete(at);
+    });
     if (c.balloon) {
       const b = el("div", { class: "balloon", "data-icon": c.balloon.icon });
       if (c.balloon.title) b.appendChild(el("b", null, c.balloon.title));
@@ -398,6 +409,15 @@
   }
 
   function render() {
+    redrawing = true;
+    try {
+      redraw();
+    } finally {
+      redrawing = false;
+    }
+  }
+
+  function redraw() {
     const active = document.activeElement;
     const focusWin = active && active.closest && active.closest("[data-window]");
     const focus = focusWin && active.dataset && active.dataset.ctl
