@@ -283,10 +283,20 @@ struct Browser::Connection {
   }
 };
 
-Browser::Browser(const fs::path& folder, int width, int height) : folder_(folder) {
+Browser::Browser(const fs::path& folder, int width, int height) : folder_(folder), width_(width), height_(height) {
+  launch();
+  connect();
+}
+
+Browser::Browser(Started, const fs::path& folder, int width, int height)
+    : folder_(folder), width_(width), height_(height) {
+  launch();
+}
+
+void Browser::launch() {
   fs::path chromium = find_chromium();
   if (chromium.empty()) throw Error("chromium is not installed (tools/install-deps installs it)");
-  fs::path profile = folder / "profile";
+  fs::path profile = folder_ / "profile";
   fs::remove_all(profile);
   fs::create_directories(profile);
   process_ = std::make_unique<Process>(
@@ -294,9 +304,14 @@ Browser::Browser(const fs::path& folder, int width, int height) : folder_(folder
                                "--remote-debugging-port=0", "--user-data-dir=" + profile.string(), "--no-first-run",
                                "--no-default-browser-check", "--disable-extensions", "--disable-sync",
                                "--disable-background-networking", "--disable-component-update", "--mute-audio",
-                               "--window-size=" + std::to_string(width) + "," + std::to_string(height), "about:blank"},
-      folder / "chromium.out", folder / "chromium.err");
+                               "--window-size=" + std::to_string(width_) + "," + std::to_string(height_), "about:blank"},
+      folder_ / "chromium.out", folder_ / "chromium.err");
+}
 
+void Browser::connect() {
+  if (ws_) return;
+  const fs::path& folder = folder_;
+  const fs::path profile = folder / "profile";
   // The port and the browser's address, written once it listens.
   auto deadline = Clock::now() + 15s;
   std::string port, path;
@@ -331,7 +346,7 @@ Browser::Browser(const fs::path& folder, int width, int height) : folder_(folder
   call("Page.enable");
   call("Runtime.enable");
   call("Emulation.setDeviceMetricsOverride",
-       {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
+       {{"width", width_}, {"height", height_}, {"deviceScaleFactor", 1}, {"mobile", false}});
 }
 
 Browser::~Browser() {
@@ -371,7 +386,7 @@ void Browser::note_event(const Json& m) {
 }
 
 Json Browser::send(const std::string& method, Json::Object params, bool to_page) {
-  if (!ws_) throw Error("DevTools: not connected");
+  if (!ws_) connect();
   long long id = next_id_++;
   Json::Object m{{"id", id}, {"method", method}, {"params", Json(std::move(params))}};
   if (to_page) m.emplace_back("sessionId", session_);

@@ -75,6 +75,11 @@ class Browser {
   // Starts headless chromium with a profile in folder/profile and attaches to
   // its page, sized width x height. Error when it cannot.
   explicit Browser(const std::filesystem::path& folder, int width = 1280, int height = 800);
+  // Starts chromium only: the page is attached to by connect(), or by the first command, so that
+  // the browser starts while the caller does other work.
+  struct Started {};
+  Browser(Started, const std::filesystem::path& folder, int width = 1280, int height = 800);
+  void connect();
   ~Browser();
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
@@ -114,7 +119,10 @@ class Browser {
   void note_event(const Json& message);
   void mouse(const std::string& selector, const std::string& button, int count);
 
+  void launch();
+
   std::filesystem::path folder_;
+  int width_, height_;
   std::unique_ptr<Process> process_;
   std::unique_ptr<Connection> ws_;
   std::string session_;
