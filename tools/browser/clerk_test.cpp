@@ -223,6 +223,97 @@ TEST_F(BillPath, TheTypedAmountIsCalculatedAndStored) {
   EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
 }
 
+// A text message written in the SMS editor to an employee and handed over with "Wyślij": the
+// program's send round delivers it to the SMS gateway stand-in on the loopback.
+class SmsPath : public ClerkPage {
+ protected:
+  // The installation's SMS keys and namespace in the settings store (key N: 32 bytes from N, in hexadecimal).
+  static void sms_settings() {
+    auto key = [](int from) {
+      std::string hex;
+      char b[3];
+      for (int i = from; i < from + 32; ++i) {
+        std::snprintf(b, sizeof b, "%02x", i);
+        hex += b;
+      }
+      return hex;
+    };
+    const char* home = std::getenv("PAVENTO_HOME");
+    ASSERT_TRUE(home && *home);
+    fs::create_directories(home);
+    const fs::path file = fs::path(home) / "machine.settings";
+    const bool fresh = !fs::exists(file) || fs::file_size(file) == 0;
+    std::ofstream out(file, std::ios::app);
+    if (fresh) out << "pavento-settings 1\n";
+    // the signing key's name: sha256 of the namespace "urn:test:sms"
+    out << "key \"SOFTWARE\" \"Nimbex\" \"Keys\"\nvalue \"ClientAccountStore\" binary " << key(16)
+        << "\nvalue \"ExchangeDataStore\" binary " << key(64) << "\n"
+        << "key \"SOFTWARE\" \"Nimbex\" \"SMS\"\nvalue \"Namespace\" string \"urn:test:sms\"\n"
+        << "key \"SOFTWARE\" \"Nimbex\" \"SigningKeys\"\n"
+        << "value \"20f13539616ae88a7f9019d498cb89adeb26c3fc92b99f64ae730594a92e95d4\" binary " << key(48) << "\n";
+  }
+  void TearDown() override {
+    ClerkPage::TearDown();
+    if (gateway) gateway->stop(3000ms);
+  }
+  std::unique_ptr<Process> gateway;
+};
+
+TEST_F(SmsPath, AMessageWrittenInTheEditorReachesTheGateway) {
+  make_company();
+  sms_settings();
+  std::ofstream(here / "account.xml") << R"(<Account balance="100000"><Tariff name="STANDARD"/></Account>)";
+  gateway = std::make_unique<Process>(std::vector<std::string>{PAVENTO_PROGRAM, "sms-gateway", "--dir",
+                                                               (here / "gw").string(), "--account",
+                                                               (here / "account.xml").string(), "--port", "0"},
+                                      here / "gw.out", here / "gw.err");
+  std::string line = wait_for_line(*gateway, here / "gw.out", "sms-gateway http://127.0.0.1:", 10s);
+  ASSERT_FALSE(line.empty()) << "the gateway printed no address";
+  pv({"sms", "connect", "--gateway", line.substr(line.find("http://"))});
+  serve();
+  constexpr int kNewMessage = 13312;
+  int drafts = open("Nimbex.CoSMSDraftsSvc.1");
+  EXPECT_EQ(title(drafts), "SMS - wiadomości robocze");
+  click(win(drafts) + " [data-cmd=\"" + std::to_string(kNewMessage) + "\"]");
+  int editor = top();
+  ASSERT_NE(editor, drafts) << "no SMS editor";
+  EXPECT_EQ(title(editor), "Wiadomość SMS");
+  constexpr int kKind = 6104, kRecipient = 3041, kPhone = 228, kText = 3009, kCounter = 3047, kSend = 3;
+  choose(ctl(editor, kKind), "Pracownik");
+  fill(ctl(editor, kRecipient), "Nowak");
+  EXPECT_EQ(text(ctl(editor, kRecipient)), "Nowak Anna");
+  EXPECT_EQ(text(ctl(editor, kPhone)), "600100200");
+  fill(ctl(editor, kText), "Wyplata za styczen jest na koncie.");
+  EXPECT_EQ(text(ctl(editor, kCounter)), "34/160 [1/6]");
+  shot("sms-editor");
+  click(ctl(editor, kSend));
+  ASSERT_EQ(message(), "");
+  EXPECT_EQ(top(), drafts);
+  EXPECT_EQ(sql("SELECT smsm_CurrentStatus, smsm_ClientPhoneNo, smsm_Content FROM sms_Messages"),
+            "2\t600100200\tWyplata za styczen jest na koncie.");
+  // The outbox window shows it waiting; its "Wyślij teraz" (the title link) hands the chosen message to the gateway.
+  click(win(drafts) + " [data-close]");
+  constexpr int kSendNow = 16576;
+  int outbox = open("Nimbex.CoSMSOutboxSvc.1");
+  const int row = row_of(outbox, 59648, 1, "Anna Nowak");
+  ASSERT_GE(row, 0) << "the outbox does not show the message";
+  EXPECT_EQ(text(cell(outbox, 59648, row, 2)), "Oczekuje na wysyłkę");
+  click(cell(outbox, 59648, row, 1));
+  shot("outbox");
+  click(win(outbox) + " a[data-ctl=\"" + std::to_string(kSendNow) + "\"]");
+  for (int i = 0; i < 3 && !message().empty(); ++i) {
+    shot("send-now-answer");
+    click("#overlay .messagebox [data-answer=\"1\"]");
+  }
+  shot("sent");
+  std::ifstream state(here / "gw" / "state.xml");
+  std::string gw((std::istreambuf_iterator<char>(state)), {});
+  EXPECT_NE(gw.find("600100200"), std::string::npos) << gw;
+  EXPECT_NE(gw.find("Wyplata za styczen jest na koncie."), std::string::npos) << gw;
+  EXPECT_EQ(sql("SELECT smsm_CurrentStatus FROM sms_Messages"), "3");
+  EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+}
+
 // Every list service and parameter entry the main window offers opens its window in the page,
 // its title read from the page: the table is what the program registers, the entries of the
 // page's menu are exactly the table's. A message box an entry shows first is answered with its

@@ -197,6 +197,7 @@
         const multi = c.kind === "rich-edit" || (c.text || "").indexOf("\n") >= 0;
         input = el(multi ? "textarea" : "input", common);
         input.value = c.text || "";
+        input.shownText = input.value;
         if (c.readonly) input.readOnly = true;
         input.onchange = () => ev({ do: "type", text: input.value });
         input.onblur = () => { if (document.hasFocus() && !redrawing && input.isConnected) ev({ do: "leave" }); };
@@ -420,8 +421,10 @@
   function redraw() {
     const active = document.activeElement;
     const focusWin = active && active.closest && active.closest("[data-window]");
+    // The focused field, with what the user typed into it and has not sent yet.
     const focus = focusWin && active.dataset && active.dataset.ctl
-      ? { win: focusWin.dataset.window, ctl: active.dataset.ctl, sel: active.selectionStart } : null;
+      ? { win: focusWin.dataset.window, ctl: active.dataset.ctl, sel: active.selectionStart, end: active.selectionEnd,
+          typed: "shownText" in active && active.value !== active.shownText ? active.value : null } : null;
     renderMain();
     const box = document.getElementById("windows");
     box.textContent = "";
@@ -474,7 +477,8 @@
       const again = box.querySelector('[data-window="' + focus.win + '"] [data-ctl="' + focus.ctl + '"]');
       if (again) {
         again.focus();
-        if (typeof focus.sel === "number" && again.setSelectionRange) try { again.setSelectionRange(focus.sel, focus.sel); } catch (e) { /* not a text field */ }
+        if (focus.typed !== null && "shownText" in again) again.value = focus.typed;
+        if (typeof focus.sel === "number" && again.setSelectionRange) try { again.setSelectionRange(focus.sel, focus.end); } catch (e) { /* not a text field */ }
       }
     }
     rendered = state.seq;
