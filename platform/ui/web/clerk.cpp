@@ -572,7 +572,12 @@ void Clerk::ApplyToWindow(Window& w, const Event& e) {
       if (what == "dblclick") c.NotifyParent(NM_DBLCLK);
       return;
     }
-    if (what == "spin") {
+    if (what == "cell") {
+      // Typed into a grid's cell and left: the grid's own editing takes it.
+      usable(true);
+      return done(target->UserEditCell(static_cast<int>(Number(e, "row")), static_cast<int>(Number(e, "col")), text));
+    }
+        if (what == "spin") {
       const int steps = static_cast<int>(Number(e, "steps"));
       if (dlg) return user::Spin(*dlg, ctl, steps);
       usable(false);

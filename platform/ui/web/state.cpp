@@ -137,6 +137,7 @@ void WriteGrid(JsonWriter& out, const CGridCtrl& g) {
   out.Key("picked").OpenArray();
   for (int r : g.GetSelectedRows()) out.Value(r);
   out.CloseArray();
+  if (g.EditsCells()) out.Member("editable", true);
 }
 
 void WriteToolbar(JsonWriter& out, const CToolBar& tb) {

@@ -83,12 +83,24 @@ class NameDlg : public CDialog {
   Record& record_;
 };
 
+// A grid whose cells take what is typed, but an empty text.
+class EditGrid : public CGridCtrl {
+ public:
+  bool EditsCells() const override { return true; }
+  std::wstring UserEditCell(int row, int col, std::wstring_view text) override {
+    if (text.empty()) return L"the cell needs a value";
+    if (row >= GetRowCount() || col >= GetColumnCount()) return L"no such cell";
+    SetValue(row, col, com::Variant(std::wstring(text)));
+    return {};
+  }
+};
+
 // A list window: a grid of employees; its menu command opens the editor of the current row.
 class ListWnd : public CWnd {
  public:
   explicit ListWnd(Record& record) : record_(record) {
     Create(nullptr, 0, L"Pracownicy");
-    auto& grid = AddControl<CGridCtrl>(IDC_GRID);
+    auto& grid = AddControl<EditGrid>(IDC_GRID);
     grid.InsertColumn(L"Nazwisko");
     grid.InsertColumn(L"Płaca");
     for (auto [name, pay] : {std::pair{L"Nowak Anna", 650000000LL}, std::pair{L"Żółć Łucja", 12345700LL}}) {
@@ -384,6 +396,14 @@ TEST(WebServer, EventsDriveTheWindowsAsTheUserDoes) {
   }
   // The editor is gone: an event for it changes nothing.
   EXPECT_EQ(clerk.Event(R"({"do":"press","window":2,"ctl":1})").status, 404);
+  // A cell typed into and left: the grid's own editing takes it, or refuses it.
+  EXPECT_TRUE(Has(clerk.State(), R"("picked":[1],"editable":true)"));
+  EXPECT_EQ(clerk.Event(R"({"do":"cell","window":1,"ctl":1003,"row":0,"col":0,"text":"Nowak-Żak Anna"})").status, 200);
+  EXPECT_TRUE(Has(clerk.State(), R"(["Nowak-Żak Anna",)"));
+  const Answer empty = clerk.Event(R"({"do":"cell","window":1,"ctl":1003,"row":0,"col":0,"text":""})");
+  EXPECT_EQ(empty.status, 422);
+  EXPECT_TRUE(Has(empty.body, "the cell needs a value")) << empty.body;
+  EXPECT_TRUE(Has(clerk.State(), R"(["Nowak-Żak Anna",)"));
   ASSERT_EQ(clerk.Event(R"({"do":"close","window":1})").status, 200);
   EXPECT_FALSE(Has(clerk.State(), R"("window":1)"));
   std::lock_guard lock(record.mutex);

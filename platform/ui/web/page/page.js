@@ -22,7 +22,10 @@
  *                                       toolbar|spin|window|dialog|page); the element that takes
  *                                       input is the [data-ctl] element itself (input, select,
  *                                       textarea, button, a) or, for a grid, table[data-ctl=ID]
- *       tr[data-row=R] td[data-col=C]   grid rows and cells (0-based; th[data-col=C] the heads)
+ *       tr[data-row=R] td[data-col=C]   grid rows and cells (0-based; th[data-col=C] the heads);
+ *                                       in a grid with data-editable, a click on a cell of the
+ *                                       current row that is not read-only puts input.cell-edit in
+ *                                       it; Enter or leaving it sends the text (event "cell")
  *       .balloon                        the control's balloon or tool-tip when shown
  *   #overlay .messagebox              the message box shown, with .text and
  *     [data-answer=N]                   its buttons (IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7, ...)
@@ -330,7 +333,7 @@
 
   function grid(win, c, ev, common) {
     const box = el("div", { class: "gridbox" });
-    const t = el("table", Object.assign({ class: "grid" }, common));
+    const t = el("table", Object.assign({ class: "grid", "data-editable": c.editable ? "1" : null }, common));
     const head = el("tr");
     (c.columns || []).forEach((col, i) => {
       if (!col.hidden) head.appendChild(el("th", { "data-col": i, style: "min-width:" + Math.min(300, col.width) + "px" }, col.title));
@@ -346,7 +349,32 @@
         if (c.columns[i] && c.columns[i].hidden) return;
         const text = typeof cell === "string" ? cell : cell.text;
         const cls = (/^-?[\d\u00a0]+(,\d+)?$/.test(text) ? "num " : "") + (cell.bold ? "bold" : "");
-        tr.appendChild(el("td", { "data-col": i, class: cls }, text));
+        const td = el("td", { "data-col": i, class: cls + (cell.readonly ? " readonly" : "") }, text);
+        if (c.editable && !cell.readonly && c.current && c.current[0] === r) {
+          td.onclick = (e) => {
+            if (td.querySelector("input")) return;
+            e.stopPropagation();
+            const input = el("input", { class: "cell-edit" });
+            input.value = text;
+            td.textContent = "";
+            td.appendChild(input);
+            input.focus();
+            let sent = false;
+            const finish = () => {
+              if (sent) return;
+              sent = true;
+              if (input.value !== text) ev({ do: "cell", row: r, col: i, text: input.value });
+              else render();
+            };
+            input.onkeydown = (k) => {
+              if (k.key === "Enter") { k.preventDefault(); finish(); }
+              if (k.key === "Escape") { k.preventDefault(); sent = true; render(); }
+              k.stopPropagation();
+            };
+            input.onblur = finish;
+          };
+        }
+        tr.appendChild(td);
       });
       tr.onclick = () => ev({ do: "pick", row: r });
       tr.ondblclick = () => ev({ do: "dblclick", row: r });
