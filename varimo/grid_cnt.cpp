@@ -340,6 +340,19 @@ HRESULT CEditGrid::UserSetCell(int row, LONG columnId, std::wstring_view text) {
   });
 }
 
+std::wstring CEditGrid::UserEditCell(int row, int col, std::wstring_view text) {
+  CBaseCnt* cnt = GetContainer();
+  const int shown = col - LeadingColumns();
+  if (!cnt || shown < 0 || shown >= static_cast<int>(cnt->ShownColumns().size()) || row < 0 || row >= GetDataRowCount())
+    return L"it has no cell " + std::to_wstring(row) + L", " + std::to_wstring(col);
+  const LONG columnId = cnt->Columns()[cnt->ShownColumns()[shown]].columnId;
+  const HRESULT hr = UserSetCell(row, columnId, text);
+  if (hr == S_OK) return {};
+  if (hr == S_FALSE) return L"the cell refused " + std::wstring(text);
+  std::wstring why = com::take_error_description();
+  return why.empty() ? L"the cell cannot be set" : why;
+}
+
 std::vector<CEditGrid::PendingCell> CEditGrid::GetPendingCells() const {
   std::vector<PendingCell> out;
   CBaseCnt* cnt = GetContainer();

@@ -204,6 +204,9 @@ class PAVENTO_API CEditGrid : public CBaseGrid {
   // SetCellValue. A disabled grid takes nothing (E_ACCESSDENIED); a text the
   // control refuses gives E_INVALIDARG.
   HRESULT UserSetCell(int row, LONG columnId, std::wstring_view text);
+  // The same by the grid's column (ui::UserTarget).
+  std::wstring UserEditCell(int row, int col, std::wstring_view text) override;
+  bool EditsCells() const override { return true; }
   // Values set in cells whose recordset column does not take them (a text
   // typed into a number column): SetCellValue keeps such a value in the cell,
   // shown as typed and not written, until a value the column takes is set

@@ -91,6 +91,7 @@ std::wstring UserTarget::UserClick() { return L"it cannot be pressed"; }
 std::wstring UserTarget::UserTick(int) { return L"it is not a check box"; }
 std::wstring UserTarget::UserPickRow(int) { return L"it has no rows"; }
 std::wstring UserTarget::UserArrows(int) { return L"it is not a spin control"; }
+std::wstring UserTarget::UserEditCell(int, int, std::wstring_view) { return L"its cells cannot be edited"; }
 std::wstring UserTarget::UserRightClick(int row) {
   auto* wnd = dynamic_cast<CWnd*>(this);
   if (!wnd) return L"it cannot be clicked";

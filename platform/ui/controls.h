@@ -35,6 +35,10 @@ class PAVENTO_API UserTarget {
   // A right click on the window (WM_CONTEXTMENU with its handle); on a grid's
   // row (row >= 0) the row is picked first.
   virtual std::wstring UserRightClick(int row);
+  // The user types a cell's text and leaves the cell (a grid's 0-based row
+  // and column); why not, or empty when done.
+  virtual std::wstring UserEditCell(int row, int col, std::wstring_view text);
+  virtual bool EditsCells() const { return false; }
 };
 
 class PAVENTO_API CStatic : public CWnd, public UserTarget {

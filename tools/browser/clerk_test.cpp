@@ -1,0 +1,432 @@
+// A clerk's paths through the program's windows in headless chromium, on a
+// company made through the program's commands and served by pavento ui:
+// each suite one path, each step a screenshot.
+#include <fstream>
+
+#include "tools/browser/clerk_page.h"
+
+namespace browser {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Requests that lack the session's token, or come from elsewhere, are refused and change nothing.
+using RefusedRequests = ClerkPage;
+TEST_F(RefusedRequests, WithoutTheTokenOrFromElsewhereNothingChanges) {
+  make_company(false);
+  serve();
+  shot("main-window");
+  const std::string clerk = "clerk=" + state()["clerk"].text();
+  const Json seq = state()["seq"];
+  const std::string port = origin.substr(origin.rfind(':') + 1);
+  const std::string open = R"({"do":"open","window":"0","name":"Pavento.Wyplaty.1"})";
+  struct Case {
+    const char* what;
+    std::string method, target, body;
+    std::vector<std::pair<std::string, std::string>> headers;
+  } cases[] = {
+      {"the page without the token", "GET", "/", "", {}},
+      {"the page with another token", "GET", "/?token=0" + token.substr(1), "", {}},
+      {"an asset without the token", "GET", "/assets/page.js", "", {}},
+      {"the state without the token", "GET", "/state?" + clerk, "", {}},
+      {"an event without the token", "POST", "/event?" + clerk, open, {}},
+      {"an event with a token cut short", "POST", "/event?" + clerk + "&token=" + token.substr(0, 8), open, {}},
+      {"a new clerk without the token", "POST", "/clerk", "", {}},
+      {"the clerk's end without the token", "POST", "/end?" + clerk, "", {}},
+      {"an event from another origin", "POST", "/event?" + clerk + "&token=" + token, open,
+       {{"Origin", "http://example.com"}}},
+      {"an event naming another host", "POST", "/event?" + clerk + "&token=" + token, open,
+       {{"Host", "example.com:" + port}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpReply r = http_request(c.method, origin + c.target, c.body, c.headers);
+    EXPECT_EQ(r.status, 403) << r.body;
+  }
+  // Nothing was opened, ended or made: the page's state is the one before, its windows none.
+  idle();
+  EXPECT_EQ(state()["seq"], seq);
+  EXPECT_EQ(top(), 0);
+  EXPECT_EQ(b->evaluate("document.querySelectorAll('div.window').length"), Json(0));
+  // The same event with the token opens the window.
+  HttpReply ok = http_request("POST", origin + "/event?" + clerk + "&token=" + token, open);
+  EXPECT_EQ(ok.status, 200) << ok.body;
+  ASSERT_TRUE(b->wait_until("document.querySelector('div.window')", 5s));
+  idle();
+  shot("opened-with-the-token");
+  EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+}
+
+constexpr const char* kPayouts = "Pavento.Wyplaty.1";
+// The payouts window's grid and its commands.
+constexpr int kPayoutGrid = 59648, kEmployeeColumn = 6, kNetColumn = 8;
+constexpr int kApproveList = 16697, kListsOfTheMonth = 13321;
+// The payout window: its gross components, the net it pays out, the value dialog of a component.
+constexpr int kGrossGrid = 2027, kPaysOut = 2018, kBigGross = 2019, kChangeComponent = 13328, kComponentValue = 2136;
+constexpr int kOk = 1, kFinish = 12325;
+
+// The payouts window of a month, a payout opened from it, a component's value changed there and the net after it, saved.
+using PayoutPath = ClerkPage;
+TEST_F(PayoutPath, AComponentChangedChangesTheNetAndIsSaved) {
+  make_company();
+  pv({"payroll", "generate", "--month", "2026-01"});
+  serve();
+  EXPECT_EQ(text("header#main .company"), "Firma Sp. z o.o.");
+  EXPECT_EQ(text("header#main .period"), "Styczeń 2026");
+  shot("main-window");
+  int list = open(kPayouts);
+  EXPECT_EQ(title(list), "Wypłaty");
+  const int anna = row_of(list, kPayoutGrid, kEmployeeColumn, "Anna Nowak");
+  ASSERT_GE(anna, 0);
+  EXPECT_GE(row_of(list, kPayoutGrid, kEmployeeColumn, "Jan Kowalski"), 0);
+  EXPECT_EQ(text(cell(list, kPayoutGrid, anna, kNetColumn)), "4 761,05");
+  shot("payouts-window");
+
+  click(cell(list, kPayoutGrid, anna, kEmployeeColumn), 2);
+  int payout = top();
+  ASSERT_NE(payout, list) << "the payout opened no window";
+  EXPECT_EQ(title(payout), "Wypłata");
+  EXPECT_EQ(text(ctl(payout, 2264)), "Nowak Anna (U/1)");
+  EXPECT_EQ(text(ctl(payout, kPaysOut)), "4761,05");
+  shot("payout-editor");
+
+  // The base salary changed through its row's context menu, as a user would.
+  b->right_click(cell(payout, kGrossGrid, 0, 0));
+  idle();
+  shot("component-menu");
+  click("#overlay .popup [data-cmd=\"" + std::to_string(kChangeComponent) + "\"]");
+  int value = top();
+  ASSERT_NE(value, payout) << "no value dialog";
+  EXPECT_EQ(title(value), "Wynagrodzenie zasadnicze");
+  EXPECT_EQ(text(ctl(value, kComponentValue)), "6500,00");
+  fill(ctl(value, kComponentValue), "7000");
+  shot("component-value");
+  click(ctl(value, kOk));
+  EXPECT_EQ(top(), payout);
+  EXPECT_EQ(text(ctl(payout, kBigGross)), "7000,00");
+  EXPECT_EQ(text(ctl(payout, kPaysOut)), "5101,67");
+  EXPECT_EQ(text(cell(payout, kGrossGrid, 0, 2)), "7 000,00");
+  shot("net-changed");
+  // Nothing is stored before OK.
+  const std::string payout_of_anna =
+      "SELECT wyp_PracownikOtrzymuje FROM plb_Wyplata JOIN plb_Umowa ON up_Id = wyp_IdUmowy WHERE up_IdPracownika = 1";
+  EXPECT_EQ(sql(payout_of_anna), "4761.0500");
+
+  click(ctl(payout, kOk));
+  EXPECT_EQ(top(), list);
+  EXPECT_EQ(sql(payout_of_anna), "5101.6700");
+  EXPECT_EQ(text(cell(list, kPayoutGrid, anna, kNetColumn)), "5 101,67");
+  shot("saved");
+  EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+}
+
+// A month's list approved from the payouts window's menu, the list chosen in its dialog.
+using ApprovalPath = ClerkPage;
+TEST_F(ApprovalPath, TheChosenListIsApproved) {
+  make_company();
+  pv({"payroll", "generate", "--month", "2026-01"});
+  serve();
+  int list = open(kPayouts);
+  click(win(list) + " [data-cmd=\"" + std::to_string(kApproveList) + "\"]");
+  int pick = top();
+  ASSERT_NE(pick, list) << "no dialog of the list to approve";
+  EXPECT_EQ(title(pick), "Zatwierdź listę płac - wybór listy płac");
+  choose(ctl(pick, 2015), "Lista płac za styczeń 2026 (LP/1/01/2026)");
+  shot("list-to-approve");
+  EXPECT_EQ(sql("SELECT lp_Zatwierdzona FROM plb_ListaPlac"), "0");
+  click(ctl(pick, kOk));
+  EXPECT_EQ(top(), list);
+  EXPECT_EQ(sql("SELECT lp_Zatwierdzona FROM plb_ListaPlac"), "1");
+  shot("approved");
+  EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+}
+
+// The generation wizard run for the month from the payouts window: the month's lists of the marked templates.
+using WizardPath = ClerkPage;
+TEST_F(WizardPath, FinishGeneratesTheMonthsList) {
+  make_company();
+  serve();
+  int list = open(kPayouts);
+  click(win(list) + " [data-cmd=\"" + std::to_string(kListsOfTheMonth) + "\"]");
+  int wizard = top();
+  ASSERT_NE(wizard, list) << "no wizard";
+  EXPECT_EQ(b->evaluate("document.querySelector('" + win(wizard) + "').dataset.kind"), "wizard");
+  EXPECT_EQ(title(wizard), "Generator wypłat");
+  EXPECT_EQ(text(ctl(wizard, 2045)), "styczeń 2026");
+  EXPECT_EQ(text(cell(wizard, 2027, 0, 1)), "Etatowi");
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM plb_ListaPlac"), "0");
+  shot("wizard");
+  click(ctl(wizard, kFinish));
+  ASSERT_EQ(message(), "") << "the wizard refused";
+  shot("after-finish");
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM plb_ListaPlac"), "1");
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM plb_Wyplata"), "2");
+  EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+}
+
+// A Vedor parameter changed in its dialog: an empty value refused at its field, the new one stored on OK.
+using VedorParameterPath = ClerkPage;
+TEST_F(VedorParameterPath, TheAgeLimitIsRefusedEmptyAndStored) {
+  make_company(false);
+  serve();
+  constexpr int kWomensAgeLimit = 16812;
+  int dlg = open("Vedor.ParametrySkladkiZus.1#1");
+  EXPECT_EQ(b->evaluate("document.querySelector('" + win(dlg) + "').dataset.modal"), "1");
+  EXPECT_EQ(text(ctl(dlg, kWomensAgeLimit)), "55");
+  shot("contributions-dialog");
+  fill(ctl(dlg, kWomensAgeLimit), "");
+  click(ctl(dlg, kOk));
+  EXPECT_EQ(top(), dlg) << "the dialog closed with an empty age limit";
+  shot("empty-refused");
+  EXPECT_EQ(sql("SELECT gp_LimitWiekuFPFGSPKobiet FROM plb_Parametr WHERE gp_Id = 1"), "55");
+  fill(ctl(dlg, kWomensAgeLimit), "57");
+  click(ctl(dlg, kOk));
+  EXPECT_EQ(top(), 0);
+  EXPECT_EQ(sql("SELECT gp_LimitWiekuFPFGSPKobiet FROM plb_Parametr WHERE gp_Id = 1"), "57");
+  shot("stored");
+  EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+}
+
+// A contractor's bill opened from the bills window and its amount typed: the net follows, OK stores both.
+using BillPath = ClerkPage;
+TEST_F(BillPath, TheTypedAmountIsCalculatedAndStored) {
+  make_company();
+  pv({"civil-contract", "add", "--employee", "1", "--kind", "mandate", "--from", "2026-01-01", "--to", "2026-12-31"});
+  pv({"bill", "add", "--contract", "1", "--date", "2026-01-31", "--amount", "3000.00"});
+  serve();
+  constexpr int kBillGrid = 59648, kBillAmount = 2236, kBillPaysOut = 2018;
+  int list = open("Dazirizedaror.Rachunki.1");
+  EXPECT_EQ(title(list), "Rachunki");
+  const int bill = row_of(list, kBillGrid, 1, "Nowak Anna");
+  ASSERT_GE(bill, 0);
+  EXPECT_EQ(text(cell(list, kBillGrid, bill, 4)), "3 000,00");
+  shot("bills-window");
+  click(cell(list, kBillGrid, bill, 1), 2);
+  int dlg = top();
+  ASSERT_NE(dlg, list) << "the bill opened no window";
+  EXPECT_EQ(title(dlg), "Rachunek");
+  EXPECT_EQ(text(ctl(dlg, kBillAmount)), "3000,00");
+  EXPECT_EQ(text(ctl(dlg, kBillPaysOut)), "2166,60");
+  shot("bill");
+  fill(ctl(dlg, kBillAmount), "4000");
+  // Left, the amount is calculated at once: its net and its gross in the summary.
+  EXPECT_EQ(text(ctl(dlg, kBillPaysOut)), "2889,14");
+  EXPECT_EQ(text(ctl(dlg, 2019)), "4000,00");
+  shot("amount-typed");
+  EXPECT_EQ(sql("SELECT ru_KwotaRachunku FROM plb_RachunekDoUmowyCP"), "3000.0000");
+  click(ctl(dlg, kOk));
+  EXPECT_EQ(top(), list);
+  EXPECT_EQ(sql("SELECT ru_KwotaRachunku, ru_PracownikOtrzymuje FROM plb_RachunekDoUmowyCP"), "4000.0000\t2889.1400");
+  EXPECT_EQ(text(cell(list, kBillGrid, bill, 4)), "4 000,00");
+  shot("saved");
+  EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+}
+
+// A text message written in the SMS editor to an employee and handed over with "Wyślij": the
+// program's send round delivers it to the SMS gateway stand-in on the loopback.
+class SmsPath : public ClerkPage {
+ protected:
+  // The installation's SMS keys and namespace in the settings store (key N: 32 bytes from N, in hexadecimal).
+  static void sms_settings() {
+    auto key = [](int from) {
+      std::string hex;
+      char b[3];
+      for (int i = from; i < from + 32; ++i) {
+        std::snprintf(b, sizeof b, "%02x", i);
+        hex += b;
+      }
+      return hex;
+    };
+    const char* home = std::getenv("PAVENTO_HOME");
+    ASSERT_TRUE(home && *home);
+    fs::create_directories(home);
+    const fs::path file = fs::path(home) / "machine.settings";
+    const bool fresh = !fs::exists(file) || fs::file_size(file) == 0;
+    std::ofstream out(file, std::ios::app);
+    if (fresh) out << "pavento-settings 1\n";
+    // the signing key's name: sha256 of the namespace "urn:test:sms"
+    out << "key \"SOFTWARE\" \"Nimbex\" \"Keys\"\nvalue \"ClientAccountStore\" binary " << key(16)
+        << "\nvalue \"ExchangeDataStore\" binary " << key(64) << "\n"
+        << "key \"SOFTWARE\" \"Nimbex\" \"SMS\"\nvalue \"Namespace\" string \"urn:test:sms\"\n"
+        << "key \"SOFTWARE\" \"Nimbex\" \"SigningKeys\"\n"
+        << "value \"20f13539616ae88a7f9019d498cb89adeb26c3fc92b99f64ae730594a92e95d4\" binary " << key(48) << "\n";
+  }
+  void TearDown() override {
+    ClerkPage::TearDown();
+    if (gateway) gateway->stop(3000ms);
+  }
+  std::unique_ptr<Process> gateway;
+};
+
+TEST_F(SmsPath, AMessageWrittenInTheEditorReachesTheGateway) {
+  make_company();
+  sms_settings();
+  std::ofstream(here / "account.xml") << R"(<Account balance="100000"><Tariff name="STANDARD"/></Account>)";
+  gateway = std::make_unique<Process>(std::vector<std::string>{PAVENTO_PROGRAM, "sms-gateway", "--dir",
+                                                               (here / "gw").string(), "--account",
+                                                               (here / "account.xml").string(), "--port", "0"},
+                                      here / "gw.out", here / "gw.err");
+  std::string line = wait_for_line(*gateway, here / "gw.out", "sms-gateway http://127.0.0.1:", 10s);
+  ASSERT_FALSE(line.empty()) << "the gateway printed no address";
+  pv({"sms", "connect", "--gateway", line.substr(line.find("http://"))});
+  serve();
+  constexpr int kNewMessage = 13312;
+  int drafts = open("Nimbex.CoSMSDraftsSvc.1");
+  EXPECT_EQ(title(drafts), "SMS - wiadomości robocze");
+  click(win(drafts) + " [data-cmd=\"" + std::to_string(kNewMessage) + "\"]");
+  int editor = top();
+  ASSERT_NE(editor, drafts) << "no SMS editor";
+  EXPECT_EQ(title(editor), "Wiadomość SMS");
+  constexpr int kKind = 6104, kRecipient = 3041, kPhone = 228, kText = 3009, kCounter = 3047, kSend = 3;
+  choose(ctl(editor, kKind), "Pracownik");
+  fill(ctl(editor, kRecipient), "Nowak");
+  EXPECT_EQ(text(ctl(editor, kRecipient)), "Nowak Anna");
+  EXPECT_EQ(text(ctl(editor, kPhone)), "600100200");
+  fill(ctl(editor, kText), "Wyplata za styczen jest na koncie.");
+  EXPECT_EQ(text(ctl(editor, kCounter)), "34/160 [1/6]");
+  shot("sms-editor");
+  click(ctl(editor, kSend));
+  ASSERT_EQ(message(), "");
+  EXPECT_EQ(top(), drafts);
+  EXPECT_EQ(sql("SELECT smsm_CurrentStatus, smsm_ClientPhoneNo, smsm_Content FROM sms_Messages"),
+            "2\t600100200\tWyplata za styczen jest na koncie.");
+  // The outbox window shows it waiting; its "Wyślij teraz" (the title link) hands the chosen message to the gateway.
+  click(win(drafts) + " [data-close]");
+  constexpr int kSendNow = 16576;
+  int outbox = open("Nimbex.CoSMSOutboxSvc.1");
+  const int row = row_of(outbox, 59648, 1, "Anna Nowak");
+  ASSERT_GE(row, 0) << "the outbox does not show the message";
+  EXPECT_EQ(text(cell(outbox, 59648, row, 2)), "Oczekuje na wysyłkę");
+  click(cell(outbox, 59648, row, 1));
+  shot("outbox");
+  click(win(outbox) + " a[data-ctl=\"" + std::to_string(kSendNow) + "\"]");
+  for (int i = 0; i < 3 && !message().empty(); ++i) {
+    shot("send-now-answer");
+    click("#overlay .messagebox [data-answer=\"1\"]");
+  }
+  shot("sent");
+  std::ifstream state(here / "gw" / "state.xml");
+  std::string gw((std::istreambuf_iterator<char>(state)), {});
+  EXPECT_NE(gw.find("600100200"), std::string::npos) << gw;
+  EXPECT_NE(gw.find("Wyplata za styczen jest na koncie."), std::string::npos) << gw;
+  EXPECT_EQ(sql("SELECT smsm_CurrentStatus FROM sms_Messages"), "3");
+  EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+}
+
+// Every list service and parameter entry the main window offers opens its window in the page,
+// its title read from the page: the table is what the program registers, the entries of the
+// page's menu are exactly the table's. A message box an entry shows first is answered with its
+// default button; the window is then closed by its close box (a modal one as Cancel).
+using Titles = std::vector<std::pair<std::string, std::string>>;
+class RegisteredWindows : public ClerkPage {
+ protected:
+  enum Kind { kLists, kModuleParameters, kHostParameters };
+  // Opens each entry of the menu of the kind: a parameter entry's name has a '#', the host's
+  // windows are named by the host's classes ("Pavento.Host...", or a class id).
+  Titles open_each(Kind kind) {
+    make_company(false);
+    serve();
+    Titles seen;
+    Json entries = b->evaluate("[...document.querySelectorAll('header#main [data-open]')].map(e => e.dataset.open)");
+    for (const Json& e : entries.array()) {
+      const std::string& name = e.string();
+      const bool host = name[0] == '{' || name.rfind("Pavento.Host", 0) == 0;
+      const Kind of = name.find('#') == std::string::npos ? kLists : host ? kHostParameters : kModuleParameters;
+      if (of != kind) continue;
+      SCOPED_TRACE(name);
+      click("[data-open=" + js_string(name) + "]");
+      std::string box;
+      for (int i = 0; i < 3 && !message().empty(); ++i) {
+        const std::string m = message();
+        box += " [" + m.substr(0, m.find_first_of("\r\n")) + "]";
+        click("#overlay .messagebox [data-answer=" +
+              js_string(b->evaluate("String(window.pavento.state().messageBox.default)").text()) + "]");
+      }
+      const int key = top();
+      seen.emplace_back(name, key ? title(key) + box : "(no window)" + box);
+      if (!key) continue;
+      if (seen.size() % 6 == 1) {
+        std::string step = name;
+        for (char& c : step)
+          if (!isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+        shot(step);
+      }
+      const bool modal = b->evaluate("document.querySelector('" + win(key) + "').dataset.modal") == Json("1");
+      click(win(key) + (modal ? " [data-cancel]" : " [data-close]"));
+      EXPECT_EQ(top(), 0) << "the window stayed open";
+      EXPECT_EQ(message(), "") << "closing asked";
+    }
+    EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+    return seen;
+  }
+};
+
+// Two suites, each a test of its own within the time limit.
+using RegisteredLists = RegisteredWindows;
+using RegisteredParameters = RegisteredWindows;
+using RegisteredHostParameters = RegisteredWindows;
+
+TEST_F(RegisteredLists, EachOpensItsWindow) {
+  const Titles want = {
+      {"Dazirizedaror.KartyKosztowWynagrodzen.1", "Karty kosztów wynagrodzeń"},
+      {"Dazirizedaror.Rachunki.1", "Rachunki"},
+      {"Pavento.SkladnikiPlacowe.1", "Składniki płacowe"},
+      {"Pavento.SzablonyLP.1", "Szablony list płac"},
+      {"Pavento.ZestawyPlacowe.1", "Szablony zestawów płacowych"},
+      {"Pavento.Wyplaty.1", "Wypłaty"},
+      {"Nimbex.CoSMSOutboxSvc.1", "SMS - skrzynka nadawcza [Brak podłączonego Konta Brontel.]"},
+      {"Nimbex.CoSMSTemplatesSvc.1", "SMS - szablony wiadomości"},
+      {"Nimbex.CoSMSDraftsSvc.1", "SMS - wiadomości robocze [Brak podłączonego Konta Brontel.]"},
+      {"Nimbex.CoSMSSentSvc.1", "SMS - wiadomości wysłane [Brak podłączonego Konta Brontel.]"},
+      {"Nimbex.CoReceivedSvc.1", "Synchronizacja oddział-centrala - dane przychodzące [Brak ważnej sesji umożliwiającej "
+                                 "komunikację i przekazywanie dokumentów między centralą a oddziałem.]"},
+      {"Nimbex.CoSendSvc.1", "Synchronizacja oddział-centrala - dane wychodzące [Brak ważnej sesji umożliwiającej "
+                             "komunikację i przekazywanie dokumentów między centralą a oddziałem.]"},
+      {"Lomeo.RachunkiDoUmow.1", "Rachunki do umów cywilnoprawnych"},
+      {"Lomeo.UmowyCywilnoPrawne.1", "Umowy cywilnoprawne"},
+      {"Lomeo.UmowyOPrace.1", "Umowy o pracę"},
+      {"Lomeo.Wyplaty.1", "Wypłaty"},
+  };
+  EXPECT_EQ(open_each(kLists), want);
+}
+
+TEST_F(RegisteredParameters, EachOpensItsWindow) {
+  const Titles want = {
+      {"Pavento.Parametry.1#1", "Parametry Pavento"},
+      {"Pavento.ParametryCzasuPracy.1#1", "Parametry czasu pracy"},
+      {"Vedor.ParametryPodatekDochodowy.1#1", "Podatki i koszty"},
+      {"Pavento.SkryptyParametry.1#1", "Parametry skryptów składników płacowych"},
+      {"Pavento.ParametryStalePlacowe.1#1", "Stałe płacowe"},
+      {"Vedor.ParametrySkladkiZus.1#1", "Parametry ubezpieczeń i funduszy ZUS"},
+      {"Nimbex.ClientAccountParams.1#1", "Konto Brontel [Brak podłączonego Konta Brontel.]"},
+      {"Nimbex.SMSParams.1#1", "Wiadomości SMS [Brak podłączonego Konta Brontel.]"},
+      {"Vedor.ParametryPodatekDochodowy.1#0", "Podatki i koszty"},
+      {"Vedor.ParametryUmowyCP.1#1", "Parametry umów cywilnoprawnych"},
+      {"Vedor.ParametryUmowyOPrace.1#1", "Parametry umów o pracę"},
+  };
+  EXPECT_EQ(open_each(kModuleParameters), want);
+}
+
+TEST_F(RegisteredHostParameters, EachOpensItsWindow) {
+  // The host's two stand-ins of the contract parameter windows have none of their own.
+  const Titles want = {
+      {"Pavento.HostParametryUmowCP.1#1", "(no window)"},
+      {"Pavento.HostParametryUmowOPrace.1#1", "(no window)"},
+      {"{26DE5043-4284-43D7-A846-36E0858B49E6}#1053", "Formaty numeracji"},
+      {"{F0E26E7F-2D3D-4710-885A-755658EFDD2F}#1053", "Formaty numeracji"},
+      {"Pavento.HostDictionaryObject.1#1003", "Kategorie"},
+      {"{26DE5043-4284-43D7-A846-36E0858B49E6}#1003", "Kategorie"},
+      {"{26DE5043-4284-43D7-A846-36E0858B49E6}#1051", "Treści dokumentów"},
+      {"{26DE5043-4284-43D7-A846-36E0858B49E6}#1094", "Kategorie SMS [Brak podłączonego Konta Brontel.]"},
+      {"{FD63F49B-5356-428F-A371-BD90B1999B70}#1003", "Kategorie"},
+      {"{0BE1F7FF-65B0-4A54-B78C-7394BA4272E2}#1038", "Treści rachunków"},
+      {"{E4EE112D-DE31-4EF0-920B-9F03CDBE5400}#1036", "Treści umów cywilnoprawnych"},
+      {"{899C1A32-54F5-41A8-A404-6A97E0EDB1C8}#1037", "Treści umów o pracę"},
+      {"Pavento.HostWzorzecSkladnika.1#1029", "Wzorce składników płacowych"},
+  };
+  EXPECT_EQ(open_each(kHostParameters), want);
+}
+
+}  // namespace
+}  // namespace browser
