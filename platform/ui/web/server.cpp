@@ -367,7 +367,11 @@ std::shared_ptr<Clerk> Server::Impl::MakeClerk() {
   auto clerk = std::make_shared<Clerk>(id, options.office, [weak, id](const std::string& state) {
     auto self = weak.lock();
     if (!self) return;
-    asio::post(self->io, [self, id, text = R"({"type":"state","state":)" + state + "}"] {
+    // The handler holds the server weakly: one left in a stopped io_context
+    // must not keep the server (and its io_context) alive.
+    asio::post(self->io, [weak, id, text = R"({"type":"state","state":)" + state + "}"] {
+      auto self = weak.lock();
+      if (!self) return;
       auto it = self->sockets.find(id);
       if (it == self->sockets.end()) return;
       if (auto ws = it->second.lock()) ws->Send(text);
@@ -407,7 +411,7 @@ void Server::Impl::EndClerk(int id, std::function<void()> after) {
   ++ending;
   std::thread([clerk = std::move(clerk), self = shared_from_this(), after = std::move(after)]() mutable {
     clerk.reset();  // waits for its windows to end
-    if (after) asio::post(self->io, std::move(after));
+    if (after && !self->stopped) asio::post(self->io, std::move(after));
     --self->ending;
   }).detach();
 }
