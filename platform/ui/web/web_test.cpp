@@ -28,6 +28,8 @@ constexpr UINT IDC_NAME = 1001;
 constexpr UINT IDC_KIND = 1002;
 constexpr UINT IDC_GRID = 1003;
 constexpr UINT ID_OPEN_ROW = 40001;
+constexpr UINT ID_DELETE_ROW = 40002;
+constexpr UINT ID_COPY_ROW = 40003;
 
 // What the windows of the test office did, for the checks.
 struct Record {
@@ -119,6 +121,19 @@ class ListWnd : public CWnd {
     MapCommand(ID_OPEN_ROW, [this] {
       NameDlg dlg(record_);
       dlg.DoModal();
+    });
+    // The grid's context menu: delete the current row; copying is not offered.
+    grid.MapMessage(WM_CONTEXTMENU, [this](WPARAM, LPARAM) -> LRESULT {
+      CMenu menu;
+      menu.CreatePopupMenu();
+      menu.AppendMenu(MF_STRING, ID_DELETE_ROW, L"&Usuń");
+      menu.AppendMenu(MF_STRING | MF_GRAYED, ID_COPY_ROW, L"&Kopiuj");
+      menu.TrackPopupMenu(0, 0, 0, this);
+      return 0;
+    });
+    MapCommand(ID_DELETE_ROW, [this] {
+      auto* grid = GetDlgItemAs<CGridCtrl>(IDC_GRID);
+      grid->DeleteRow(grid->GetCurrentRow());
     });
   }
 
@@ -408,6 +423,38 @@ TEST(WebServer, EventsDriveTheWindowsAsTheUserDoes) {
   EXPECT_FALSE(Has(clerk.State(), R"("window":1)"));
   std::lock_guard lock(record.mutex);
   EXPECT_EQ(record.listClosed, 1);
+}
+
+TEST(WebServer, AContextMenuWaitsForItsChoice) {
+  Record record;
+  Served s(record);
+  HttpClerk clerk(s);
+  ASSERT_EQ(clerk.Event(R"({"do":"open","window":0,"name":"Test.Pracownicy"})").status, 200);
+  ASSERT_EQ(clerk.Event(R"({"do":"rightclick","window":1,"ctl":1003,"row":1})").status, 200);
+  std::string state = clerk.State();
+  for (const char* part : {R"("popup":[{"text":)", R"(Usuń","cmd":40002,"enabled":true,"checked":false})",
+                           R"(Kopiuj","cmd":40003,"enabled":false,"checked":false}])"})
+    EXPECT_TRUE(Has(state, part)) << part << "\nin " << state;
+  const struct {
+    const char* event;
+    int status;
+  } refused[] = {
+      {R"({"do":"pick","window":1,"ctl":1003,"row":0})", 409},
+      {R"({"do":"menu","cmd":49999})", 404},
+      {R"({"do":"menu","cmd":40003})", 422},
+  };
+  for (const auto& r : refused) EXPECT_EQ(clerk.Event(r.event).status, r.status) << r.event;
+  EXPECT_TRUE(Has(clerk.State(), "\"popup\""));
+  ASSERT_EQ(clerk.Event(R"({"do":"menu","cmd":40002})").status, 200);
+  state = clerk.State();
+  EXPECT_FALSE(Has(state, "\"popup\"")) << state;
+  EXPECT_TRUE(Has(state, "\"rows\":[[\"Nowak Anna\",\"65\u00a0000,00\"]]")) << state;
+  // Dismissed: nothing is done.
+  ASSERT_EQ(clerk.Event(R"({"do":"rightclick","window":1,"ctl":1003,"row":0})").status, 200);
+  ASSERT_EQ(clerk.Event(R"({"do":"menu","cmd":0})").status, 200);
+  state = clerk.State();
+  EXPECT_FALSE(Has(state, "\"popup\""));
+  EXPECT_TRUE(Has(state, "\"rows\":[[\"Nowak Anna\",\"65\u00a0000,00\"]]")) << state;
 }
 
 // The websocket of a page: its clerk lives while the socket is open.
