@@ -253,7 +253,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     res->set(http::field::content_type, type);
     res->set(http::field::cache_control, "no-store");
     res->set("X-Content-Type-Options", "nosniff");
-    res->set("Content-Security-Policy", "default-src 'self'; connect-src 'self' ws: ; frame-ancestors 'none'");
+    const std::string port = std::to_string(server_->port);
+    res->set("Content-Security-Policy", "default-src 'self'; connect-src 'self' ws://127.0.0.1:" + port +
+                                            " ws://localhost:" + port + "; frame-ancestors 'none'");
     res->keep_alive(keep);
     res->body() = std::move(body);
     res->prepare_payload();
