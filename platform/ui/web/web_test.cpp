@@ -148,12 +148,26 @@ class TestOffice : public web::Office {
   std::wstring Company() const override { return L"Firma Łąka Sp. z o.o."; }
   std::wstring Period() const override { return L"Styczeń 2026"; }
   std::vector<web::Entry> Entries() const override {
-    return {{"Test.Pracownicy", L"Pracownicy", L"Kadry"}, {"Test.Pracownik", L"Nowy pracownik", L"Kadry"}};
+    return {{"Test.Pracownicy", L"Pracownicy", L"Kadry"},
+            {"Test.Pracownik", L"Nowy pracownik", L"Kadry"},
+            {"Test.Liczenie", L"Przelicz wypłaty", L"Płace"}};
   }
   std::optional<Opened> Open(const std::string& name) override {
     if (name == "Test.Pracownicy") {
       lists_.push_back(std::make_unique<ListWnd>(record_));
       return Opened{lists_.back().get(), L"Pracownicy"};
+    }
+    if (name == "Test.Liczenie") {
+      // A long work: its progress shown, a question half way.
+      CProgressWnd progress;
+      progress.Create(nullptr, L"Przeliczanie wypłat");
+      progress.SetRange(0, 4);
+      progress.SetText(L"Nowak Anna");
+      progress.SetPos(2);
+      AfxMessageBox(L"Przeliczyć także zatwierdzone?", MB_YESNO | MB_ICONQUESTION);
+      progress.SetPos(4);
+      progress.DestroyWindow();
+      return std::nullopt;
     }
     NameDlg dlg(record_);
     dlg.DoModal();
@@ -455,6 +469,22 @@ TEST(WebServer, AContextMenuWaitsForItsChoice) {
   state = clerk.State();
   EXPECT_FALSE(Has(state, "\"popup\""));
   EXPECT_TRUE(Has(state, "\"rows\":[[\"Nowak Anna\",\"65\u00a0000,00\"]]")) << state;
+}
+
+TEST(WebServer, AProgressWindowShowsWhileItsWorkRuns) {
+  Record record;
+  Served s(record);
+  HttpClerk clerk(s);
+  ASSERT_EQ(clerk.Event(R"({"do":"open","window":0,"name":"Test.Liczenie"})").status, 200);
+  std::string state = clerk.State();
+  for (const char* part : {R"("progress":[{"title":"Przeliczanie wypłat","text":"Nowak Anna","pos":2,"lower":0,"upper":4)",
+                           R"("messageBox":{"caption":)", R"("text":"Przeliczyć także zatwierdzone?")",
+                           R"("buttons":[{"answer":6,"text":"Yes"},{"answer":7,"text":"No"}])"})
+    EXPECT_TRUE(Has(state, part)) << part << "\nin " << state;
+  ASSERT_EQ(clerk.Event(R"({"do":"answer","answer":7})").status, 200);
+  state = clerk.State();
+  EXPECT_TRUE(Has(state, R"("progress":[])")) << state;
+  EXPECT_FALSE(Has(state, "messageBox")) << state;
 }
 
 // The websocket of a page: its clerk lives while the socket is open.
