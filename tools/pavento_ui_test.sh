@@ -2,8 +2,8 @@
 # pavento ui: the company's windows served on 127.0.0.1; refused requests;
 # every list service and parameter-menu entry the program registers opens
 # its window through the server, its title read from the window tree.
-# usage: pavento_ui_test.sh <pavento> safety|lists|parameters (the list
-# windows, or the parameter menus' entries)
+# usage: pavento_ui_test.sh <pavento> safety|lists|parameters|dictionaries
+# (the list windows, the parameter objects, the host's dictionary windows)
 set -u
 pavento=$1
 part=$2
@@ -98,7 +98,8 @@ done
 windowless=" Pavento.HostParametryUmowCP.1#1 Pavento.HostParametryUmowOPrace.1#1 "
 case $part in
   lists) grep -v '#' "$work/entries" >"$work/open" ;;
-  parameters) grep '#' "$work/entries" >"$work/open" ;;
+  parameters) grep '#' "$work/entries" | grep -v '^{' >"$work/open" ;;
+  dictionaries) grep '^{' "$work/entries" >"$work/open" ;;
   *) : >"$work/open" ;;
 esac
 
@@ -114,7 +115,6 @@ while IFS=$'\t' read -r name text; do
     [ -z "$answer" ] && break
     event "{\"do\":\"answer\",\"answer\":$answer}"
   done
-  state
   window=$(grep -o '"window":[0-9]*,"modal":[a-z]*,"kind":"[a-z]*","title":"[^"]*"' "$work/body" | tail -1)
   key=$(sed -n 's/^"window":\([0-9]*\),.*/\1/p' <<<"$window")
   title=$(sed -n 's/.*"title":"\([^"]*\)"$/\1/p' <<<"$window")

@@ -48,6 +48,7 @@ struct Offered {
   CLSID service{};      // the list service (of the entry)
   std::string serviceProgid;
   int entry = -1;       // the entry's place in the parameter menu; -1: the list window itself
+  CLSID object{};       // a parameter object no menu offers (service GUID_NULL): opened by itself
 };
 
 std::wstring ModuleName(const std::wstring& file) {
@@ -117,6 +118,7 @@ std::vector<Offered> OfferedWindows(const std::filesystem::path& db) {
   ui::DriverScope scope(quiet);
   std::vector<Offered> lists, params;
   std::set<std::string> seen;
+  std::vector<std::pair<CLSID, std::wstring>> objects;
   for (const auto& key : s.subkeys(settings::Root::ClassesRoot, L"CLSID").value_or(std::vector<std::wstring>{})) {
     const std::wstring base = L"CLSID\\" + key;
     auto module = s.get_string(settings::Root::ClassesRoot, base + L"\\InprocServer32", L"");
@@ -125,7 +127,12 @@ std::vector<Offered> OfferedWindows(const std::filesystem::path& db) {
     {
       ComPtr<IUnknown> made;
       if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, made.put_void())) || !made) continue;
-      if (!made.query<IPtxServiceView>() || !made.query<IPtxService>()) continue;
+      if (!made.query<IPtxServiceView>() || !made.query<IPtxService>()) {
+        // A parameter object with its own window, kept for after the menus.
+        if (made.query<IPtxParameterItem>() && made.query<IPtxItemView>() && made.query<IPtxItem>())
+          objects.push_back({clsid, ModuleName(*module)});
+        continue;
+      }
     }
     const std::string progid = ProgidOf(clsid);
     const std::wstring moduleName = ModuleName(*module);
@@ -146,6 +153,36 @@ std::vector<Offered> OfferedWindows(const std::filesystem::path& db) {
     } catch (const std::exception& e) {
       std::fprintf(stderr, "pavento ui: %s is left out: %s\n", progid.c_str(), e.what());
     }
+  }
+  // The parameter objects no menu offers, under their register 1 (as the
+  // program's demonstration loads them).
+  for (const auto& [clsid, moduleName] : objects) {
+    const std::string progid = ProgidOf(clsid);
+    if (!seen.insert(progid + "#1").second) continue;
+    std::wstring title = com::from_utf8(progid);
+    ComPtr<IUnknown> made;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, made.put_void())) || !made) continue;
+    // One that has no register 1 (its registers are another object's) is
+    // reached through that object's windows only.
+    const Variant one(int32_t{1});
+    HRESULT hr = made.query<IPtxParameterItem>()->PutRegisterId(one);
+    if (SUCCEEDED(hr)) hr = made.query<IPtxItem>()->Load(session.provider(), one);
+    if (FAILED(hr)) {
+      std::fprintf(stderr, "pavento ui: %s is left out: %s\n", progid.c_str(),
+                   pavento::failure_text("it has no register 1", hr).c_str());
+      continue;
+    }
+    if (auto text = made.query<IPtxText>()) {
+      BSTR t = nullptr;
+      if (SUCCEEDED(text->GetText(0, &t)) && t && SysStringLen(t)) title.assign(t, SysStringLen(t));
+      SysFreeString(t);
+    }
+    Offered o;
+    o.name = progid + "#1";
+    o.text = title;
+    o.group = moduleName + L": parametry";
+    o.object = clsid;
+    params.push_back(std::move(o));
   }
   session.undo_user();
   auto order = [](const Offered& a, const Offered& b) { return std::tie(a.group, a.text) < std::tie(b.group, b.text); };
@@ -199,6 +236,21 @@ class CompanyOffice : public ui::web::Office {
   std::optional<Opened> Open(const std::string& name) override {
     auto it = std::find_if(offered_.begin(), offered_.end(), [&](const Offered& o) { return o.name == name; });
     if (it == offered_.end()) throw std::runtime_error("no window " + name);
+    if (it->object != GUID_NULL) {
+      ComPtr<IUnknown> obj = pavento::make_module_object(it->object, IID_IUnknown, "opening the parameters");
+      OleRun(obj.get());
+      auto param = obj.query<IPtxParameterItem>();
+      auto item = obj.query<IPtxItem>();
+      auto view = obj.query<IPtxItemView>();
+      if (!param || !item || !view) throw std::runtime_error(it->name + " gives no window");
+      const Variant one(int32_t{1});
+      HRESULT hr = param->PutRegisterId(one);
+      if (SUCCEEDED(hr)) hr = item->Load(session_.provider(), one);
+      if (SUCCEEDED(hr))
+        hr = view->OpenView(static_cast<IPtxWnd*>(&session_.instance().window()), session_.provider());
+      if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("opening the parameters", hr));
+      return std::nullopt;
+    }
     if (it->entry < 0) {
       auto w = std::make_unique<ListWindow>(session_, it->service, it->serviceProgid);
       ui::CWnd* wnd = w->wnd;

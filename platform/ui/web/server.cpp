@@ -253,7 +253,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     res->set(http::field::content_type, type);
     res->set(http::field::cache_control, "no-store");
     res->set("X-Content-Type-Options", "nosniff");
-    res->set("Content-Security-Policy", "default-src 'self'; connect-src 'self' ws: ; frame-ancestors 'none'");
+    const std::string port = std::to_string(server_->port);
+    res->set("Content-Security-Policy", "default-src 'self'; connect-src 'self' ws://127.0.0.1:" + port +
+                                            " ws://localhost:" + port + "; frame-ancestors 'none'");
     res->keep_alive(keep);
     res->body() = std::move(body);
     res->prepare_payload();
@@ -367,7 +369,11 @@ std::shared_ptr<Clerk> Server::Impl::MakeClerk() {
   auto clerk = std::make_shared<Clerk>(id, options.office, [weak, id](const std::string& state) {
     auto self = weak.lock();
     if (!self) return;
-    asio::post(self->io, [self, id, text = R"({"type":"state","state":)" + state + "}"] {
+    // The handler holds the server weakly: one left in a stopped io_context
+    // must not keep the server (and its io_context) alive.
+    asio::post(self->io, [weak, id, text = R"({"type":"state","state":)" + state + "}"] {
+      auto self = weak.lock();
+      if (!self) return;
       auto it = self->sockets.find(id);
       if (it == self->sockets.end()) return;
       if (auto ws = it->second.lock()) ws->Send(text);
@@ -407,7 +413,7 @@ void Server::Impl::EndClerk(int id, std::function<void()> after) {
   ++ending;
   std::thread([clerk = std::move(clerk), self = shared_from_this(), after = std::move(after)]() mutable {
     clerk.reset();  // waits for its windows to end
-    if (after) asio::post(self->io, std::move(after));
+    if (after && !self->stopped) asio::post(self->io, std::move(after));
     --self->ending;
   }).detach();
 }

@@ -28,6 +28,8 @@ constexpr UINT IDC_NAME = 1001;
 constexpr UINT IDC_KIND = 1002;
 constexpr UINT IDC_GRID = 1003;
 constexpr UINT ID_OPEN_ROW = 40001;
+constexpr UINT ID_DELETE_ROW = 40002;
+constexpr UINT ID_COPY_ROW = 40003;
 
 // What the windows of the test office did, for the checks.
 struct Record {
@@ -120,6 +122,19 @@ class ListWnd : public CWnd {
       NameDlg dlg(record_);
       dlg.DoModal();
     });
+    // The grid's context menu: delete the current row; copying is not offered.
+    grid.MapMessage(WM_CONTEXTMENU, [this](WPARAM, LPARAM) -> LRESULT {
+      CMenu menu;
+      menu.CreatePopupMenu();
+      menu.AppendMenu(MF_STRING, ID_DELETE_ROW, L"&Usuń");
+      menu.AppendMenu(MF_STRING | MF_GRAYED, ID_COPY_ROW, L"&Kopiuj");
+      menu.TrackPopupMenu(0, 0, 0, this);
+      return 0;
+    });
+    MapCommand(ID_DELETE_ROW, [this] {
+      auto* grid = GetDlgItemAs<CGridCtrl>(IDC_GRID);
+      grid->DeleteRow(grid->GetCurrentRow());
+    });
   }
 
  private:
@@ -133,12 +148,26 @@ class TestOffice : public web::Office {
   std::wstring Company() const override { return L"Firma Łąka Sp. z o.o."; }
   std::wstring Period() const override { return L"Styczeń 2026"; }
   std::vector<web::Entry> Entries() const override {
-    return {{"Test.Pracownicy", L"Pracownicy", L"Kadry"}, {"Test.Pracownik", L"Nowy pracownik", L"Kadry"}};
+    return {{"Test.Pracownicy", L"Pracownicy", L"Kadry"},
+            {"Test.Pracownik", L"Nowy pracownik", L"Kadry"},
+            {"Test.Liczenie", L"Przelicz wypłaty", L"Płace"}};
   }
   std::optional<Opened> Open(const std::string& name) override {
     if (name == "Test.Pracownicy") {
       lists_.push_back(std::make_unique<ListWnd>(record_));
       return Opened{lists_.back().get(), L"Pracownicy"};
+    }
+    if (name == "Test.Liczenie") {
+      // A long work: its progress shown, a question half way.
+      CProgressWnd progress;
+      progress.Create(nullptr, L"Przeliczanie wypłat");
+      progress.SetRange(0, 4);
+      progress.SetText(L"Nowak Anna");
+      progress.SetPos(2);
+      AfxMessageBox(L"Przeliczyć także zatwierdzone?", MB_YESNO | MB_ICONQUESTION);
+      progress.SetPos(4);
+      progress.DestroyWindow();
+      return std::nullopt;
     }
     NameDlg dlg(record_);
     dlg.DoModal();
@@ -408,6 +437,54 @@ TEST(WebServer, EventsDriveTheWindowsAsTheUserDoes) {
   EXPECT_FALSE(Has(clerk.State(), R"("window":1)"));
   std::lock_guard lock(record.mutex);
   EXPECT_EQ(record.listClosed, 1);
+}
+
+TEST(WebServer, AContextMenuWaitsForItsChoice) {
+  Record record;
+  Served s(record);
+  HttpClerk clerk(s);
+  ASSERT_EQ(clerk.Event(R"({"do":"open","window":0,"name":"Test.Pracownicy"})").status, 200);
+  ASSERT_EQ(clerk.Event(R"({"do":"rightclick","window":1,"ctl":1003,"row":1})").status, 200);
+  std::string state = clerk.State();
+  for (const char* part : {R"("popup":[{"text":)", R"(Usuń","cmd":40002,"enabled":true,"checked":false})",
+                           R"(Kopiuj","cmd":40003,"enabled":false,"checked":false}])"})
+    EXPECT_TRUE(Has(state, part)) << part << "\nin " << state;
+  const struct {
+    const char* event;
+    int status;
+  } refused[] = {
+      {R"({"do":"pick","window":1,"ctl":1003,"row":0})", 409},
+      {R"({"do":"menu","cmd":49999})", 404},
+      {R"({"do":"menu","cmd":40003})", 422},
+  };
+  for (const auto& r : refused) EXPECT_EQ(clerk.Event(r.event).status, r.status) << r.event;
+  EXPECT_TRUE(Has(clerk.State(), "\"popup\""));
+  ASSERT_EQ(clerk.Event(R"({"do":"menu","cmd":40002})").status, 200);
+  state = clerk.State();
+  EXPECT_FALSE(Has(state, "\"popup\"")) << state;
+  EXPECT_TRUE(Has(state, "\"rows\":[[\"Nowak Anna\",\"65\u00a0000,00\"]]")) << state;
+  // Dismissed: nothing is done.
+  ASSERT_EQ(clerk.Event(R"({"do":"rightclick","window":1,"ctl":1003,"row":0})").status, 200);
+  ASSERT_EQ(clerk.Event(R"({"do":"menu","cmd":0})").status, 200);
+  state = clerk.State();
+  EXPECT_FALSE(Has(state, "\"popup\""));
+  EXPECT_TRUE(Has(state, "\"rows\":[[\"Nowak Anna\",\"65\u00a0000,00\"]]")) << state;
+}
+
+TEST(WebServer, AProgressWindowShowsWhileItsWorkRuns) {
+  Record record;
+  Served s(record);
+  HttpClerk clerk(s);
+  ASSERT_EQ(clerk.Event(R"({"do":"open","window":0,"name":"Test.Liczenie"})").status, 200);
+  std::string state = clerk.State();
+  for (const char* part : {R"("progress":[{"title":"Przeliczanie wypłat","text":"Nowak Anna","pos":2,"lower":0,"upper":4)",
+                           R"("messageBox":{"caption":)", R"("text":"Przeliczyć także zatwierdzone?")",
+                           R"("buttons":[{"answer":6,"text":"Yes"},{"answer":7,"text":"No"}])"})
+    EXPECT_TRUE(Has(state, part)) << part << "\nin " << state;
+  ASSERT_EQ(clerk.Event(R"({"do":"answer","answer":7})").status, 200);
+  state = clerk.State();
+  EXPECT_TRUE(Has(state, R"("progress":[])")) << state;
+  EXPECT_FALSE(Has(state, "messageBox")) << state;
 }
 
 // The websocket of a page: its clerk lives while the socket is open.
