@@ -1,6 +1,7 @@
 // A clerk's paths through the program's windows in headless chromium, on a
 // company made through the program's commands and served by pavento ui:
 // each suite one path, each step a screenshot.
+#include <algorithm>
 #include <fstream>
 
 #include "tools/browser/clerk_page.h"
@@ -27,7 +28,7 @@ TEST_F(RefusedRequests, WithoutTheTokenOrFromElsewhereNothingChanges) {
     std::vector<std::pair<std::string, std::string>> headers;
   } cases[] = {
       {"the page without the token", "GET", "/", "", {}},
-      {"the page with another token", "GET", "/?token=0" + token.substr(1), "", {}},
+      {"the page with another token", "GET", "/?token=" + std::string(1, token[0] == '0' ? '1' : '0') + token.substr(1), "", {}},
       {"an asset without the token", "GET", "/assets/page.js", "", {}},
       {"the state without the token", "GET", "/state?" + clerk, "", {}},
       {"an event without the token", "POST", "/event?" + clerk, open, {}},
@@ -358,7 +359,13 @@ class RegisteredWindows : public ClerkPage {
       EXPECT_EQ(message(), "") << "closing asked";
     }
     EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+    // The menu's order is its groups'; what is offered is compared.
+    std::sort(seen.begin(), seen.end());
     return seen;
+  }
+  static Titles sorted(Titles t) {
+    std::sort(t.begin(), t.end());
+    return t;
   }
 };
 
@@ -388,7 +395,7 @@ TEST_F(RegisteredLists, EachOpensItsWindow) {
       {"Lomeo.UmowyOPrace.1", "Umowy o pracę"},
       {"Lomeo.Wyplaty.1", "Wypłaty"},
   };
-  EXPECT_EQ(open_each(kLists), want);
+  EXPECT_EQ(open_each(kLists), sorted(want));
 }
 
 TEST_F(RegisteredParameters, EachOpensItsWindow) {
@@ -401,11 +408,13 @@ TEST_F(RegisteredParameters, EachOpensItsWindow) {
       {"Vedor.ParametrySkladkiZus.1#1", "Parametry ubezpieczeń i funduszy ZUS"},
       {"Nimbex.ClientAccountParams.1#1", "Konto Brontel [Brak podłączonego Konta Brontel.]"},
       {"Nimbex.SMSParams.1#1", "Wiadomości SMS [Brak podłączonego Konta Brontel.]"},
+      {"Nimbex.SyncParams.1#1", "Synchronizacja on-line"},
+      {"Vedor.ParametryPPK.1#1", "Pracownicze Plany Kapitałowe"},
       {"Vedor.ParametryPodatekDochodowy.1#0", "Podatki i koszty"},
       {"Vedor.ParametryUmowyCP.1#1", "Parametry umów cywilnoprawnych"},
       {"Vedor.ParametryUmowyOPrace.1#1", "Parametry umów o pracę"},
   };
-  EXPECT_EQ(open_each(kModuleParameters), want);
+  EXPECT_EQ(open_each(kModuleParameters), sorted(want));
 }
 
 TEST_F(RegisteredHostParameters, EachOpensItsWindow) {
@@ -425,7 +434,7 @@ TEST_F(RegisteredHostParameters, EachOpensItsWindow) {
       {"{899C1A32-54F5-41A8-A404-6A97E0EDB1C8}#1037", "Treści umów o pracę"},
       {"Pavento.HostWzorzecSkladnika.1#1029", "Wzorce składników płacowych"},
   };
-  EXPECT_EQ(open_each(kHostParameters), want);
+  EXPECT_EQ(open_each(kHostParameters), sorted(want));
 }
 
 }  // namespace

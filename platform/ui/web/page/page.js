@@ -58,8 +58,14 @@
   let waiters = [];
   // A redraw takes the focused field away: its blur is no leaving by the user.
   let redrawing = false;
-  // The controls the pointer rests on (window:ctl).
+  // The controls the pointer rests on (window:ctl), the one hover waiting to be sent, and
+  // whether a mouse button is held.
   const hovered = new Set();
+  let hoverTimer = null;
+  let pressed = false;
+  document.addEventListener("mousedown", () => { pressed = true; clearTimeout(hoverTimer); hoverTimer = null; }, true);
+  document.addEventListener("mouseup", () => { pressed = false; }, true);
+  document.addEventListener("keydown", () => { clearTimeout(hoverTimer); hoverTimer = null; }, true);
 
   function settle() {
     if (!state || inflight.size || rendered < wantSeq) return;
@@ -309,16 +315,20 @@
         (typed ? ev({ do: "type", text: input.value }) : Promise.resolve()).then(() => ev({ do: "key", vk: k.vk, mods: k.mods }));
       });
     }
-    let timer = null;
     const at = win + ":" + c.ctl;
     wrap.addEventListener("mouseenter", () => {
       // A control redrawn under a resting pointer is not hovered anew.
       if (hovered.has(at)) return;
       hovered.add(at);
-      timer = setTimeout(() => { if (!inflight.size && c.visible) ev({ do: "hover" }); }, 700);
+      clearTimeout(hoverTimer);
+      // Only a pointer still resting here, with no button held: a redraw between a press and
+      // its release would lose the click.
+      hoverTimer = setTimeout(() => {
+        hoverTimer = null;
+        if (!inflight.size && c.visible && !pressed && wrap.isConnected && wrap.matches(":hover")) ev({ do: "hover" });
+      }, 700);
     });
     wrap.addEventListener("mouseleave", () => {
-      clearTimeout(timer);
       hovered.delete(at);
     });
     if (c.balloon) {
