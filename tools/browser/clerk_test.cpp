@@ -139,6 +139,10 @@ TEST_F(ApprovalPath, TheChosenListIsApproved) {
   click(ctl(pick, kOk));
   EXPECT_EQ(top(), list);
   EXPECT_EQ(sql("SELECT lp_Zatwierdzona FROM plb_ListaPlac"), "1");
+  // The payouts window is told of the change and shows its payouts approved.
+  const int anna = row_of(list, kPayoutGrid, kEmployeeColumn, "Anna Nowak");
+  ASSERT_GE(anna, 0);
+  EXPECT_EQ(text(cell(list, kPayoutGrid, anna, 0)), "zatwierdzona");
   shot("approved");
   EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
 }
@@ -163,6 +167,10 @@ TEST_F(WizardPath, FinishGeneratesTheMonthsList) {
   shot("after-finish");
   EXPECT_EQ(sql("SELECT COUNT(*) FROM plb_ListaPlac"), "1");
   EXPECT_EQ(sql("SELECT COUNT(*) FROM plb_Wyplata"), "2");
+  // The payouts window is told of the new list and shows its payouts.
+  EXPECT_EQ(top(), list);
+  EXPECT_GE(row_of(list, kPayoutGrid, kEmployeeColumn, "Anna Nowak"), 0);
+  EXPECT_GE(row_of(list, kPayoutGrid, kEmployeeColumn, "Jan Kowalski"), 0);
   EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
 }
 

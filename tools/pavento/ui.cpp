@@ -79,6 +79,8 @@ struct ListWindow {
   ComPtr<IPtxServiceView> view;
   CPtxServiceView* wnd = nullptr;
   std::wstring title;
+  host::HostInstance* instance = nullptr;
+  DWORD watch = 0;
 
   ListWindow(pavento::CompanySession& session, REFCLSID clsid, const std::string& progid) {
     made = pavento::make_module_object(clsid, IID_IPtxService, "opening the list window");
@@ -95,12 +97,18 @@ struct ListWindow {
       view->CloseView();
       throw std::runtime_error(progid + " made no list window");
     }
+    // The host tells an open list of every object change; the window picks its own classes.
+    if (auto refresh = made.query<IPtxRefresh>()) {
+      instance = &session.instance();
+      watch = instance->watch(GUID_NULL, refresh.get());
+    }
     title = wnd->GetCaptionText();
     if (title.empty()) title = wnd->GetWindowText();
     if (title.empty()) title = com::from_utf8(progid);
     if (wnd->GetWindowText().empty()) wnd->SetWindowText(title);
   }
   ~ListWindow() {
+    if (watch) instance->unwatch(watch);
     if (view) {
       view->Deactivate();
       view->CloseView();
