@@ -4,7 +4,7 @@
 
 #include "host/itf/parameters.h"
 #include "host/itf/periods.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/com/variant.h"

@@ -34,7 +34,7 @@
 
 #include "base/customtabs/editor.h"
 #include "host/itf/dictionaries.h"
-#include "host/numbering/itf.h"
+#include "host/itf/numbering.h"
 
 // The field's select SQL with its tags filled for the row (in mode 1 or
 // without a row: none) and every "{filtr}" replaced: by the field's

@@ -14,7 +14,7 @@
 #include "host/customtabs/record.h"
 #include "host/numbering/numbering.h"
 #include "host/payroll/components.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 
 namespace {
 

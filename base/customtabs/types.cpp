@@ -8,7 +8,7 @@
 #include "base/object/connection.h"
 #include "base/object/object.h"
 #include "base/object/sqlhelpers.h"
-#include "host/numbering/itf.h"
+#include "host/itf/numbering.h"
 #include "platform/com/classtable.h"
 #include "varimo/dlg_tips.h"
 #include "varimo/grid_cnt.h"

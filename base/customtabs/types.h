@@ -16,7 +16,7 @@
 #include <string>
 
 #include "base/customtabs/field.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "varimo/dlg_sense.h"
 #include "varimo/grid_cells.h"
 #include "varimo/grid_sense.h"

@@ -4,7 +4,7 @@
 
 #include "base/object/lock.h"
 #include "base/object/object.h"
-#include "host/accounting/itf.h"
+#include "host/itf/accounting.h"
 #include "platform/com/error.h"
 
 HRESULT ReadImportState(db::Connection& connection, const wchar_t* table, const wchar_t* key, const wchar_t* column,

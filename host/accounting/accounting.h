@@ -5,7 +5,7 @@
 // "id, kind"); fail_kind makes the calls of one kind fail.
 #pragma once
 
-#include "host/accounting/itf.h"
+#include "host/itf/accounting.h"
 
 namespace host::accounting {
 

@@ -9,7 +9,7 @@
 #include "base/object/object.h"
 #include "base/service/propsheet.h"
 #include "host/customtabs/subtype.h"
-#include "host/numbering/itf.h"
+#include "host/itf/numbering.h"
 
 namespace host::customtabs {
 

@@ -11,7 +11,7 @@
 // "\"LP/1/02/2024\" from 2=2024-02-29".
 #pragma once
 
-#include "host/numbering/itf.h"
+#include "host/itf/numbering.h"
 
 namespace host::numbering {
 

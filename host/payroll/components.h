@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 
 namespace host::payroll {
 

@@ -1,7 +1,7 @@
 // The basic payroll's pay-component template, read-only: data set 0 is its
 // row of sl_WzorzecSkladnikaPlacowego.
 #include "host/payroll/components.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "host/payroll/objects.h"
 
 #include <string>

@@ -24,7 +24,7 @@
 #include <mutex>
 #include <string>
 
-#include "host/sms/itf.h"
+#include "host/itf/sms.h"
 #include "nimbex/account/interfaces.h"
 
 namespace sms {

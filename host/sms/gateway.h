@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sms/itf.h"
+#include "host/itf/sms.h"
 
 namespace sms {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sms/itf.h"
+#include "host/itf/sms.h"
 
 namespace sms::wire {
 

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "host/sms/itf.h"
+#include "host/itf/sms.h"
 
 namespace sms {
 

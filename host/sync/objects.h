@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/object/object.h"
-#include "host/sync/itf.h"
+#include "host/itf/sync.h"
 
 namespace host::sync {
 

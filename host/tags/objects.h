@@ -19,7 +19,7 @@
 
 #include <vector>
 
-#include "host/tags/itf.h"
+#include "host/itf/tags.h"
 
 namespace host::tags {
 

@@ -10,7 +10,7 @@
 
 #include "host/itf/customtabs.h"
 #include "host/itf/itf.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "platform/com/slots.h"
 
 namespace host::tags {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/texts/itf.h"
+#include "host/itf/texts.h"
 
 namespace host::texts {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/document.h"
-#include "host/transfer/itf.h"
+#include "host/itf/transfer.h"
 #include "platform/com/variant.h"
 
 namespace host::transfer {

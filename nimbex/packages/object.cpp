@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "host/sync/itf.h"
+#include "host/itf/sync.h"
 #include "nimbex/packages/kinds.h"
 #include "nimbex/sync/context.h"
 #include "nimbex/sync/divisions.h"

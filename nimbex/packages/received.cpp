@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "base/object/answers.h"
-#include "host/sync/itf.h"
+#include "host/itf/sync.h"
 #include "nimbex/account/crypto.h"
 #include "nimbex/account/keys.h"
 #include "nimbex/packages/header.h"

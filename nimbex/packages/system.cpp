@@ -3,7 +3,7 @@
 // as type extension.
 #include <cwctype>
 
-#include "host/sync/itf.h"
+#include "host/itf/sync.h"
 #include "nimbex/packages/kinds.h"
 #include "nimbex/sync/context.h"
 #include "nimbex/sync/params.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/object/object.h"
-#include "host/sync/itf.h"
+#include "host/itf/sync.h"
 #include "nimbex/service/tasks.h"
 #include "nimbex/sync/change.h"
 #include "nimbex/sync/context.h"

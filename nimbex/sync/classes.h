@@ -8,7 +8,7 @@
 #include <span>
 
 #include "host/itf/constants.h"
-#include "host/sms/itf.h"
+#include "host/itf/sms.h"
 #include "platform/com/module.h"
 
 namespace nimbex {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/sync/itf.h"
+#include "host/itf/sync.h"
 #include "nimbex/sync/context.h"
 #include "nimbex/sync/types.h"
 #include "platform/com/error.h"

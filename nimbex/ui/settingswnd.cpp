@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "base/object/sqlhelpers.h"
-#include "host/sync/itf.h"
+#include "host/itf/sync.h"
 #include "nimbex/account/session.h"
 #include "nimbex/sync/classes.h"
 #include "nimbex/sync/params.h"

@@ -6,7 +6,7 @@
 #include "host/itf/instance.h"
 #include "host/cashdoc.h"
 #include "host/itf/item.h"
-#include "host/transfer/itf.h"
+#include "host/itf/transfer.h"
 #include "payroll/bank/group_filter.h"
 #include "payroll/bank/positions.h"
 #include "payroll/bills/faces.h"

@@ -6,7 +6,7 @@
 #include "base/object/importstate.h"
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
-#include "host/texts/itf.h"
+#include "host/itf/texts.h"
 #include "payroll/bills/listdata.h"
 #include "payroll/components/faces.h"
 #include "payroll/stages/stages.h"

@@ -45,9 +45,9 @@
 
 #include "base/automation/objectsupport.h"
 #include "base/object/custom.h"
-#include "host/accounting/itf.h"
-#include "host/numbering/itf.h"
-#include "host/payroll/itf.h"
+#include "host/itf/accounting.h"
+#include "host/itf/numbering.h"
+#include "host/itf/payroll.h"
 #include "payroll/bills/calculator.h"
 #include "payroll/bills/faces.h"
 #include "payroll/bills/params.h"

@@ -2,7 +2,7 @@
 #include "base/object/app.h"
 #include "base/object/rights.h"
 #include "host/itf/dictionaries.h"
-#include "host/texts/itf.h"
+#include "host/itf/texts.h"
 #include "payroll/bills/bill.h"
 #include "payroll/bills/billdlg.h"
 #include "platform/com/error.h"

@@ -1,5 +1,5 @@
 #include "base/service/cmdhash.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/bills/billfilter.h"
 #include "payroll/bills/billslist.h"
 #include "payroll/params/params.h"

@@ -5,7 +5,7 @@
 #include "base/object/rights.h"
 #include "base/service/stateguard.h"
 #include "host/htmlfile.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/bills/bill.h"
 #include "payroll/bills/billfilter.h"
 #include "payroll/bills/billslist.h"

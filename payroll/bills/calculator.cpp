@@ -6,7 +6,7 @@
 #include "base/object/sqlhelpers.h"
 #include "host/itf/item.h"
 #include "host/itf/rates.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/bills/bill.h"
 #include "payroll/payout/wyplata.h"
 #include "payroll/stages/common.h"

@@ -1,6 +1,6 @@
 // A new bill's creation argument, its schedule entry and its settlements.
 #include "base/object/sqlhelpers.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/bills/bill.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"

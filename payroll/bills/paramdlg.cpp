@@ -4,7 +4,7 @@
 #include "base/object/connection.h"
 #include "base/object/sqlhelpers.h"
 #include "host/itf/lookup.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "platform/com/error.h"
 #include "varimo/dlg_exchange.h"
 #include "varimo/fillers.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/object/connection.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/bills/cap.h"
 #include "payroll/bills/faces.h"
 #include "payroll/bills/params.h"

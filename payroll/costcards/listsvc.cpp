@@ -8,7 +8,7 @@
 #include "base/service/stateguard.h"
 #include "host/itf/item.h"
 #include "host/itf/lookup.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/costcards/copydlg.h"
 #include "payroll/costcards/copymonth.h"
 #include "payroll/costcards/faces.h"

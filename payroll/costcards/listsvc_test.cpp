@@ -11,7 +11,7 @@
 #include "host/help_testing.h"
 #include "host/itf/lookup.h"
 #include "host/payroll/calls.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "host/provider_faces.h"
 #include "payroll/costcards/copydlg.h"
 #include "payroll/costcards/costcards_testing.h"

@@ -1,7 +1,7 @@
 #include "payroll/costcards/window.h"
 
 #include "host/itf/instance.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"
 #include "platform/db/ado.h"

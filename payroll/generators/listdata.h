@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "host/numbering/itf.h"
+#include "host/itf/numbering.h"
 #include "payroll/components/probes.h"
 #include "payroll/generators/core.h"
 #include "payroll/lists/faces.h"

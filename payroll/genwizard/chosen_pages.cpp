@@ -5,7 +5,7 @@
 #include "base/object/connection.h"
 #include "base/object/errorlist.h"
 #include "host/itf/item.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/components/faces.h"
 #include "payroll/generators/core.h"
 #include "payroll/genwizard/sheet.h"

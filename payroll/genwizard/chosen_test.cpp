@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/payroll/components.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/generators/generators_testing.h"
 #include "payroll/genwizard/genwizard_testing.h"
 #include "payroll/genwizard/sheet.h"

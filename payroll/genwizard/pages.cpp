@@ -2,7 +2,7 @@
 
 #include "base/object/errorlist.h"
 #include "host/itf/item.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/components/probes.h"
 #include "payroll/genwizard/sheet.h"
 #include "payroll/lists/grids.h"

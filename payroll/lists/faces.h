@@ -4,7 +4,7 @@
 // Both objects answer the numbering data (host/numbering/itf.h).
 #pragma once
 
-#include "host/numbering/itf.h"
+#include "host/itf/numbering.h"
 #include "platform/com/com.h"
 
 namespace payroll::lists {

@@ -6,7 +6,7 @@
 #include "base/object/connection.h"
 #include "base/object/importstate.h"
 #include "base/object/rights.h"
-#include "host/accounting/itf.h"
+#include "host/itf/accounting.h"
 #include "payroll/components/probes.h"
 #include "payroll/payout/faces.h"
 #include "payroll/print/listprint.h"

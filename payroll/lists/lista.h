@@ -37,7 +37,7 @@
 #include <string>
 
 #include "base/object/object.h"
-#include "host/accounting/itf.h"
+#include "host/itf/accounting.h"
 #include "payroll/lists/faces.h"
 #include "payroll/lists/sums.h"
 

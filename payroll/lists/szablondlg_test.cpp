@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/dictionaries/dictionaries.h"
-#include "host/numbering/itf.h"
+#include "host/itf/numbering.h"
 #include "payroll/lists/lists_testing.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"

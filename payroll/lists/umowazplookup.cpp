@@ -5,7 +5,7 @@
 #include "base/object/errorlist.h"
 #include "base/object/rights.h"
 #include "host/itf/item.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/lists/grids.h"
 #include "platform/com/api.h"
 #include "platform/com/error.h"

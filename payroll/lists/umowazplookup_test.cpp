@@ -5,7 +5,7 @@
 #include <set>
 
 #include "host/payroll/components.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "host/payroll/records.h"
 #include "payroll/lists/lists_testing.h"
 #include "platform/ui/testing.h"

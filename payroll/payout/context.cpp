@@ -12,7 +12,7 @@
 #include "base/object/sqlhelpers.h"
 #include "host/itf/item.h"
 #include "host/itf/rates.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/components/probes.h"
 #include "payroll/payout/queries.h"
 #include "payroll/payout/wyplata.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/object/sqlhelpers.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/payout/rows_testing.h"
 #include "platform/ui/ui.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/object/sqlhelpers.h"
 #include "host/itf/item.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/components/probes.h"
 #include "payroll/generators/faces.h"
 #include "payroll/lists/faces.h"

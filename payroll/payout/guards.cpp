@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/object/sqlhelpers.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/components/probes.h"
 #include "payroll/payout/queries.h"
 #include "payroll/payout/wyplata.h"

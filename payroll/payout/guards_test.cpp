@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/payroll/calls.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/payout/rows_testing.h"
 
 namespace payout::testing {

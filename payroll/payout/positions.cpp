@@ -5,7 +5,7 @@
 // written inside the payout's own transaction.
 #include "base/object/lock.h"
 #include "base/object/sqlhelpers.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/payout/queries.h"
 #include "payroll/payout/wyplata.h"
 #include "platform/db/stamped_cache.h"

@@ -3,7 +3,7 @@
 #include "base/object/lock.h"
 #include "base/object/sqlhelpers.h"
 #include "host/payroll/calls.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/payout/rows_testing.h"
 
 namespace payout::testing {

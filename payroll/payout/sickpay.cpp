@@ -4,7 +4,7 @@
 
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/components/probes.h"
 #include "payroll/payout/corrections.h"
 #include "payroll/payout/wyplata.h"

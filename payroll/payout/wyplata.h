@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/object/custom.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/payout/days.h"
 #include "payroll/payout/driver.h"
 #include "payroll/payout/faces.h"

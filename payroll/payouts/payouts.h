@@ -21,7 +21,7 @@
 #include "base/service/service.h"
 #include "base/service/titlewnd.h"
 #include "host/itf/dictionaries.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/payouts/bankdialog.h"
 #include "varimo/dates.h"
 #include "varimo/grid_preview.h"

@@ -10,7 +10,7 @@
 #include "host/document.h"
 #include "host/htmlfile.h"
 #include "host/mail.h"
-#include "host/texts/itf.h"
+#include "host/itf/texts.h"
 #include "platform/com/classtable.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"

@@ -8,7 +8,7 @@
 #include "base/object/object.h"
 #include "host/cashdoc.h"
 #include "host/document.h"
-#include "host/texts/itf.h"
+#include "host/itf/texts.h"
 #include "payroll/print/hostprint.h"
 #include "platform/com/datetime.h"
 #include "platform/com/error.h"

@@ -3,7 +3,7 @@
 #include "base/object/rights.h"
 #include "host/itf/item.h"
 #include "host/itf/rates.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/payout/slots.h"
 #include "payroll/stages/calc.h"
 #include "place/vedor_ids.h"

@@ -13,7 +13,7 @@
 #include "host/rates/seed.h"
 #include "host/rates_service.h"
 #include "platform/com/classtable.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/payout/slots.h"
 #include "platform/com/object.h"
 #include "payroll/stages/calc.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/payout/days.h"
 #include "payroll/payout/genstate.h"
 #include "payroll/payout/registers.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "payroll/time/daycalc.h"
 #include "platform/com/com.h"
 #include "platform/db/ado.h"

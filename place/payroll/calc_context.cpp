@@ -1,7 +1,7 @@
 #include "place/payroll/calc_context.h"
 
 #include "base/object/sqlhelpers.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "place/payroll/calc_helpers.h"
 #include "place/payroll/implementation.h"
 #include "place/vedor_ids.h"

@@ -8,7 +8,7 @@
 #include "base/automation/common.h"
 #include "base/object/rights.h"
 #include "base/object/sqlhelpers.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "host/rates/law.h"
 #include "place/payroll/balances.h"
 #include "place/payroll/calc_context.h"

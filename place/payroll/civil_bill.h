@@ -35,7 +35,7 @@
 #include <string>
 
 #include "base/object/object.h"
-#include "host/accounting/itf.h"
+#include "host/itf/accounting.h"
 #include "payroll/bills/faces.h"
 #include "platform/com/com.h"
 

@@ -36,7 +36,7 @@
 #include "base/service/gridview.h"
 #include "base/service/service.h"
 #include "base/service/titlewnd.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "platform/com/ptr.h"
 
 namespace db {

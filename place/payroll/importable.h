@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/object/object.h"
-#include "host/accounting/itf.h"
+#include "host/itf/accounting.h"
 
 namespace vedor::payroll {
 

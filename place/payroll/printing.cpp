@@ -1,7 +1,7 @@
 #include "place/payroll/printing.h"
 
 #include "base/object/importstate.h"
-#include "host/accounting/itf.h"
+#include "host/itf/accounting.h"
 #include "platform/com/error.h"
 
 namespace vedor::payroll {

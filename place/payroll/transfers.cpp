@@ -4,7 +4,7 @@
 #include <cwctype>
 
 #include "base/object/errorlist.h"
-#include "host/transfer/itf.h"
+#include "host/itf/transfer.h"
 #include "platform/com/error.h"
 #include "varimo/dates.h"
 #include "varimo/messages.h"

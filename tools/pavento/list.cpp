@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "host/payroll/sql.h"
-#include "host/accounting/itf.h"
+#include "host/itf/accounting.h"
 #include "payroll/components/probes.h"
 #include "payroll/lists/faces.h"
 #include "payroll/print/hostprint.h"

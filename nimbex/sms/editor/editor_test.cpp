@@ -9,7 +9,7 @@
 #include "host/itf/constants.h"
 #include "host/payroll/calls.h"
 #include "host/payroll/components.h"
-#include "host/payroll/itf.h"
+#include "host/itf/payroll.h"
 #include "host/sync/objects.h"
 #include "host/tags/objects.h"
 #include "host/tags/recipients.h"

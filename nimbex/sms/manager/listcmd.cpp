@@ -1,9 +1,9 @@
 #include "nimbex/sms/manager/listcmd.h"
 
 #include "base/service/stateguard.h"
-#include "host/payroll/itf.h"
-#include "host/sync/itf.h"
-#include "host/tags/itf.h"
+#include "host/itf/payroll.h"
+#include "host/itf/sync.h"
+#include "host/itf/tags.h"
 #include "nimbex/sms/messages/codes.h"
 #include "platform/com/error.h"
 #include "platform/ui/dialog.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "base/object/object.h"
-#include "host/sms/itf.h"
+#include "host/itf/sms.h"
 #include "nimbex/sms/messages/sms.h"
 
 // Slots 3 to 23.

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "host/sms/itf.h"
+#include "host/itf/sms.h"
 #include "varimo/dlg_exchange.h"
 
 namespace nimbex {

@@ -21,7 +21,7 @@
 // was.
 #pragma once
 
-#include "host/sms/itf.h"
+#include "host/itf/sms.h"
 #include "platform/db/ado.h"
 
 namespace nimbex {

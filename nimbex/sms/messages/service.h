@@ -6,7 +6,7 @@
 // component's shutdown once (when it has the interface), then releases it.
 #pragma once
 
-#include "host/sms/itf.h"
+#include "host/itf/sms.h"
 #include "nimbex/account/prepare.h"
 
 namespace nimbex {

@@ -20,7 +20,7 @@
 #pragma once
 
 #include "base/object/object.h"
-#include "host/sms/itf.h"
+#include "host/itf/sms.h"
 
 // Slots 3 to 35; every method answers an HRESULT with the error information set.
 struct ISMS : IUnknown {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "base/object/custom.h"
-#include "host/sms/itf.h"
+#include "host/itf/sms.h"
 
 // Slots 3 to 6; the records are taken by value, the caller keeping their texts.
 struct ISMSParams : IUnknown {

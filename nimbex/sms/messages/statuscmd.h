@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/itf/service.h"
-#include "host/sms/itf.h"
+#include "host/itf/sms.h"
 #include "varimo/dialog.h"
 
 // No methods of its own.

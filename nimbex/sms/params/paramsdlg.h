@@ -20,7 +20,7 @@
 #include <string>
 
 #include "base/service/propsheet.h"
-#include "host/sms/itf.h"
+#include "host/itf/sms.h"
 #include "platform/ui/controls.h"
 
 namespace nimbex {

@@ -1,5 +1,5 @@
 // Tag values of CRM tasks and transactions.
-#include "host/tags/itf.h"
+#include "host/itf/tags.h"
 #include "nimbex/sms/templates/tagfiller.h"
 #include "nimbex/sms/templates/tagvalues.h"
 #include "varimo/money.h"

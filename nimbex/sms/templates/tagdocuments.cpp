@@ -1,6 +1,6 @@
 // Tag values of dues, documents and the company.
-#include "host/sync/itf.h"
-#include "host/tags/itf.h"
+#include "host/itf/sync.h"
+#include "host/itf/tags.h"
 #include "nimbex/sms/templates/tagfiller.h"
 #include "nimbex/sms/templates/tagvalues.h"
 #include "varimo/rtinstance.h"

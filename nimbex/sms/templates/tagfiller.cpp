@@ -6,9 +6,9 @@
 
 #include "base/object/sqlhelpers.h"
 #include "host/itf/instance.h"
-#include "host/sync/itf.h"
-#include "host/payroll/itf.h"
-#include "host/tags/itf.h"
+#include "host/itf/sync.h"
+#include "host/itf/payroll.h"
+#include "host/itf/tags.h"
 #include "nimbex/sms/templates/htmltext.h"
 #include "nimbex/sms/templates/tagvalues.h"
 #include "platform/com/datetime.h"

@@ -1,7 +1,7 @@
 // Tag values of the addressed party and the current user.
 #include "base/object/sqlhelpers.h"
-#include "host/sync/itf.h"
-#include "host/tags/itf.h"
+#include "host/itf/sync.h"
+#include "host/itf/tags.h"
 #include "nimbex/sms/templates/tagfiller.h"
 #include "nimbex/sms/templates/tagvalues.h"
 #include "varimo/money.h"
