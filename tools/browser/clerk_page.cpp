@@ -8,19 +8,6 @@ namespace browser {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace {
-std::vector<std::string> characters(const std::string& text) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    out.push_back(text.substr(i, n));
-    i += n;
-  }
-  return out;
-}
-}  // namespace
-
 void ClerkPage::SetUp() {
   PAVENTO_NEED_CHROMIUM();
   here = fs::current_path();

@@ -77,6 +77,8 @@ std::string base64_decode(const std::string& in) {
   return out;
 }
 
+}  // namespace
+
 // The UTF-8 characters of a text, one string each.
 std::vector<std::string> characters(const std::string& text) {
   std::vector<std::string> out;
@@ -88,8 +90,6 @@ std::vector<std::string> characters(const std::string& text) {
   }
   return out;
 }
-
-}  // namespace
 
 fs::path find_chromium() {
   if (const char* p = std::getenv("PAVENTO_CHROMIUM"); p && *p) return access(p, X_OK) == 0 ? fs::path(p) : fs::path();

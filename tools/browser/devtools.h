@@ -27,6 +27,9 @@ struct Error : std::runtime_error {
 // chromium-browser) on the PATH; empty when there is none.
 std::filesystem::path find_chromium();
 
+// The UTF-8 characters of a text, one string each.
+std::vector<std::string> characters(const std::string& text);
+
 // A program started with its output in files, in a process group of its own.
 class Process {
  public:
