@@ -63,8 +63,17 @@
   const hovered = new Set();
   let hoverTimer = null;
   let pressed = false;
-  document.addEventListener("mousedown", () => { pressed = true; clearTimeout(hoverTimer); hoverTimer = null; }, true);
-  document.addEventListener("mouseup", () => { pressed = false; }, true);
+  document.addEventListener("mousedown", (e) => {
+    if (e.button === 0) pressed = true;
+    clearTimeout(hoverTimer);
+    hoverTimer = null;
+  }, true);
+  let renderPending = false;
+  document.addEventListener("mouseup", () => {
+    pressed = false;
+    // After the click and double click this release makes.
+    if (renderPending) setTimeout(() => { renderPending = false; render(); settle(); }, 0);
+  }, true);
   document.addEventListener("keydown", () => { clearTimeout(hoverTimer); hoverTimer = null; }, true);
 
   function settle() {
@@ -95,7 +104,9 @@
       const msg = JSON.parse(m.data);
       if (msg.type === "state") {
         state = msg.state;
-        render();
+        // A redraw while a button is held would take the element of the click away.
+        if (pressed) renderPending = true;
+        else render();
       } else if (msg.type === "reply") {
         wantSeq = Math.max(wantSeq, msg.seq || 0);
         const done = inflight.get(msg.id);
