@@ -7,6 +7,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/driver.h"
+#include "platform/ui/flex.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/progress.h"
 #include "platform/ui/sheet.h"
@@ -470,9 +471,8 @@ void Clerk::ApplyToWindow(Window& w, const Event& e) {
     if (what == "resize") {
       const long long width = Number(e, "width"), height = Number(e, "height");
       if (width <= 0 || height <= 0 || width > 10000 || height > 10000) Refuse(400, "no such size");
-      RECT r{};
-      wnd.GetWindowRect(&r);
-      wnd.MoveWindow(r.left, r.top, static_cast<int>(width), static_cast<int>(height));
+      // As a corner drag: the window's layout rules and minimum size apply.
+      ResizeWindow(wnd, static_cast<int>(width), static_cast<int>(height));
       return;
     }
     if (what == "key" && Number(e, "ctl", 0) == 0) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/com/datetime.h"
+#include "platform/ui/flex.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/web/json.h"
 #include "platform/ui/web/server.h"
@@ -46,14 +47,20 @@ class NameDlg : public CDialog {
   static DialogTemplate Template() {
     DialogTemplate t;
     t.caption = L"Pracownik – edycja";
-    t.controls = {{Kind::Static, IDC_STATIC, L"Nazwisko:"},
-                  {Kind::Edit, IDC_NAME},
-                  {Kind::ComboBox, IDC_KIND, L"", CBS_DROPDOWNLIST},
-                  {Kind::Button, IDOK, L"OK", BS_DEFPUSHBUTTON},
-                  {Kind::Button, IDCANCEL, L"Anuluj"}};
+    t.rect = RECT{0, 0, 300, 120};
+    t.controls = {{Kind::Static, IDC_STATIC, L"Nazwisko:", 0, RECT{10, 10, 80, 30}},
+                  {Kind::Edit, IDC_NAME, L"", 0, RECT{90, 10, 290, 30}},
+                  {Kind::ComboBox, IDC_KIND, L"", CBS_DROPDOWNLIST, RECT{90, 40, 290, 60}},
+                  {Kind::Button, IDOK, L"OK", BS_DEFPUSHBUTTON, RECT{130, 90, 200, 110}},
+                  {Kind::Button, IDCANCEL, L"Anuluj", 0, RECT{210, 90, 280, 110}}};
     return t;
   }
   BOOL OnInitDialog() override {
+    // The name grows with the window; the buttons keep to its lower right corner.
+    layout_.Add(IDC_NAME, kFlexGrowX);
+    layout_.Add(IDOK, kFlexMoveX | kFlexMoveY);
+    layout_.Add(IDCANCEL, kFlexMoveX | kFlexMoveY);
+    layout_.Capture(*this);
     auto* kind = GetDlgItemAs<CComboBox>(IDC_KIND);
     kind->AddString(L"Umowa o pracę");
     kind->AddString(L"Zlecenie");
@@ -83,6 +90,7 @@ class NameDlg : public CDialog {
 
  private:
   Record& record_;
+  FlexLayout layout_;
 };
 
 // A grid whose cells take what is typed, but an empty text.
@@ -373,6 +381,16 @@ TEST(WebServer, EventsDriveTheWindowsAsTheUserDoes) {
   ASSERT_EQ(clerk.Event(R"({"do":"command","window":1,"cmd":40001})").status, 200);
   state = clerk.State();
   ASSERT_TRUE(Has(state, R"({"window":2,"modal":true,"kind":"dialog","title":"Pracownik – edycja")")) << state;
+  // A resize from the page follows the window's layout rules, and never goes below its first size.
+  ASSERT_EQ(clerk.Event(R"({"do":"resize","window":2,"width":500,"height":270})").status, 200);
+  state = clerk.State();
+  EXPECT_TRUE(Has(state, R"({"ctl":1,"kind":"button","text":"OK")")) << state;
+  EXPECT_TRUE(Has(state, R"("rect":[330,240,70,20])")) << state;   // OK moved by (+200, +150)
+  EXPECT_TRUE(Has(state, R"("rect":[90,10,400,20])")) << state;    // the name grew by 200
+  ASSERT_EQ(clerk.Event(R"({"do":"resize","window":2,"width":100,"height":50})").status, 200);
+  state = clerk.State();
+  EXPECT_TRUE(Has(state, R"("rect":[130,90,70,20])")) << state;    // back where the minimum puts it
+  EXPECT_TRUE(Has(state, R"("rect":[90,10,200,20])")) << state;
 
   // Refused: what is not there (404), what the modal window covers (409), what the window refuses (422).
   const struct {
