@@ -370,7 +370,7 @@ TEST(ListGridCells, ACellShownThroughATimeControlTakesATypedTime) {
     for (UINT k : c.keys) user.Key(MinutesDlg::kGrid, k);
     const bool driverRefuses = c.refusal && c.refusal[0] == L'"';
     if (driverRefuses) {
-      user.Do(L"refused", [&](CDialog& d) {
+      user.Do(L"refused", [&](ui::CDialog& d) {
         try {
           ui::user::Type(d, MinutesDlg::kGrid, c.typed);
           ADD_FAILURE() << "typed into the key";

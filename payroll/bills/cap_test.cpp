@@ -135,7 +135,7 @@ TEST_F(BillCap, AScheduleBillIsCappedWithoutAQuestionAndWithAComment) {
   ScriptedUser window;
   window
       .Do(L"the comment",
-          [&](CDialog& d) {
+          [&](ui::CDialog& d) {
             auto& w = dynamic_cast<CRachunekDlg&>(d);
             CPtxPropertyTab& tab = w.GetPropertyTab();
             ASSERT_TRUE(tab.SetActivePage(tab.GetPageIndex(&w.OtherPage())));
