@@ -140,6 +140,24 @@ while IFS=$'\t' read -r name text; do
 done <"$work/open"
 [ "$part" = safety ] || [ "$opened" -gt 0 ] || fail "no window opened"
 
+if [ "$part" = parameters ]; then
+  # The payout-calculation parameters (a register column the host gives no id): row 1 is edited.
+  event '{"do":"open","window":0,"name":"Pavento.ParametryNaliczaniaWyplat.1#1"}'
+  expect 200 "the payout-calculation parameters"
+  state
+  key=$(grep -o '"window":[0-9]*,"modal":true,"kind":"dialog","title":"Parametry naliczania wynagrodzeń"' "$work/body" | sed 's/"window":\([0-9]*\),.*/\1/')
+  if [ -z "$key" ]; then
+    fail "the payout-calculation parameters are not open: $(cat "$work/body")"
+  else
+    event "{\"do\":\"choose\",\"window\":$key,\"ctl\":2003,\"index\":1}"
+    expect 200 "choosing the method"
+    event "{\"do\":\"press\",\"window\":$key,\"ctl\":1}"
+    expect 200 "OK"
+    [ "$(sqlite3 "$work/firma.db" "SELECT gp_Id, gp_SpNalPodstWynUrl FROM plb_ParametrWyplaty")" = "1|1" ] ||
+      fail "the method is not stored in row 1: $(sqlite3 "$work/firma.db" "SELECT * FROM plb_ParametrWyplaty")"
+  fi
+fi
+
 # A gone window: 404, nothing changes.
 event '{"do":"press","window":999,"ctl":1}'
 expect 404 "a gone window"

@@ -410,6 +410,7 @@ TEST_F(RegisteredParameters, EachOpensItsWindow) {
   const Titles want = {
       {"Pavento.Parametry.1#1", "Parametry Pavento"},
       {"Pavento.ParametryCzasuPracy.1#1", "Parametry czasu pracy"},
+      {"Pavento.ParametryNaliczaniaWyplat.1#1", "Parametry naliczania wynagrodzeń"},
       {"Vedor.ParametryPodatekDochodowy.1#1", "Podatki i koszty"},
       {"Pavento.SkryptyParametry.1#1", "Parametry skryptów składników płacowych"},
       {"Pavento.ParametryStalePlacowe.1#1", "Stałe płacowe"},

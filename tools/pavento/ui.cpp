@@ -117,6 +117,11 @@ struct ListWindow {
   CComPtxService* service() const { return dynamic_cast<CComPtxService*>(made.get()); }
 };
 
+// A parameter object's row 1. The host keeps no parameter register, so it
+// puts no register id: an object with a register column addresses its row by
+// its key then.
+HRESULT LoadParameters(IPtxItem& item, IUnknown* provider) { return item.Load(provider, Variant(int32_t{1})); }
+
 // Every registered list service, and the entries of their windows'
 // parameter menus (each once), read from the windows opened once.
 std::vector<Offered> OfferedWindows(const std::filesystem::path& db) {
@@ -162,22 +167,18 @@ std::vector<Offered> OfferedWindows(const std::filesystem::path& db) {
       std::fprintf(stderr, "pavento ui: %s is left out: %s\n", progid.c_str(), e.what());
     }
   }
-  // The parameter objects no menu offers, under their register 1 (as the
-  // program's demonstration loads them).
+  // The parameter objects no menu offers, by their row 1.
   for (const auto& [clsid, moduleName] : objects) {
     const std::string progid = ProgidOf(clsid);
     if (!seen.insert(progid + "#1").second) continue;
     std::wstring title = com::from_utf8(progid);
     ComPtr<IUnknown> made;
     if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, made.put_void())) || !made) continue;
-    // One that has no register 1 (its registers are another object's) is
-    // reached through that object's windows only.
-    const Variant one(int32_t{1});
-    HRESULT hr = made.query<IPtxParameterItem>()->PutRegisterId(one);
-    if (SUCCEEDED(hr)) hr = made.query<IPtxItem>()->Load(session.provider(), one);
+    // One that has no row 1 is reached through another object's windows only.
+    HRESULT hr = LoadParameters(*made.query<IPtxItem>(), session.provider());
     if (FAILED(hr)) {
       std::fprintf(stderr, "pavento ui: %s is left out: %s\n", progid.c_str(),
-                   pavento::failure_text("it has no register 1", hr).c_str());
+                   pavento::failure_text("it has no row 1", hr).c_str());
       continue;
     }
     if (auto text = made.query<IPtxText>()) {
@@ -251,9 +252,7 @@ class CompanyOffice : public ui::web::Office {
       auto item = obj.query<IPtxItem>();
       auto view = obj.query<IPtxItemView>();
       if (!param || !item || !view) throw std::runtime_error(it->name + " gives no window");
-      const Variant one(int32_t{1});
-      HRESULT hr = param->PutRegisterId(one);
-      if (SUCCEEDED(hr)) hr = item->Load(session_.provider(), one);
+      HRESULT hr = LoadParameters(*item, session_.provider());
       if (SUCCEEDED(hr))
         hr = view->OpenView(static_cast<IPtxWnd*>(&session_.instance().window()), session_.provider());
       if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("opening the parameters", hr));
