@@ -177,6 +177,34 @@ std::wstring CBaseGrid::UserPickRow(int row) {
   return refused;
 }
 
+std::wstring CBaseGrid::UserSortColumn(int col) {
+  if (col < 0 || col >= GetColumnCount())
+    return L"it has no column " + std::to_wstring(col) + L" (" + std::to_wstring(GetColumnCount()) + L" columns)";
+  const int shown = col - LeadingColumns();
+  const GridColumnDef* def = cnt_ && shown >= 0 && shown < static_cast<int>(cnt_->shown_.size())
+                                 ? &cnt_->columns_[cnt_->shown_[shown]]
+                                 : nullptr;
+  const std::wstring title = GetColumn(col)->title;
+  if (!def || def->columnId == 0)
+    return L"its column " + (title.empty() ? std::to_wstring(col) : L"\"" + title + L"\"") + L" cannot be sorted by";
+  const varimo::GridLayout& layout = cnt_->GetLayout();
+  const bool ascending = !(layout.sortColumn == def->columnId && layout.sortAscending);
+  if (SUCCEEDED(cnt_->SortByColumn(def->columnId, ascending))) return {};
+  std::wstring why = com::take_error_description();
+  return L"its rows cannot be sorted by \"" + title + L"\"" + (why.empty() ? L"" : L": " + why);
+}
+
+bool CBaseGrid::GetSortColumn(int* col, bool* ascending) const {
+  if (!cnt_ || cnt_->layout_.sortColumn == 0) return false;
+  for (size_t i = 0; i < cnt_->shown_.size(); ++i)
+    if (cnt_->columns_[cnt_->shown_[i]].columnId == cnt_->layout_.sortColumn) {
+      if (col) *col = LeadingColumns() + static_cast<int>(i);
+      if (ascending) *ascending = cnt_->layout_.sortAscending;
+      return true;
+    }
+  return false;
+}
+
 int CBaseGrid::InsertDataRow(int index, GridRow row) {
   if (index < 0 || index > GetDataRowCount()) index = GetDataRowCount();
   rows_.insert(rows_.begin() + index, std::move(row));
@@ -924,18 +952,27 @@ HRESULT CBaseCnt::SortByColumn(LONG columnId, bool ascending) {
   return com::guard([&] {
     if (!ColumnById(columnId)) throw com::com_error(E_INVALIDARG, L"The grid has no column " + std::to_wstring(columnId) + L".");
     EnsureLayout();
+    const LONG wasColumn = layout_.sortColumn;
+    const bool wasAscending = layout_.sortAscending;
     layout_.sortColumn = columnId;
     layout_.sortAscending = ascending;
     if (recordset_) {
+      // The current row's id before the rows move.
+      com::Variant id;
+      const bool had = grid_ && grid_->GetID(&id);
       SortInMemory();
       if (grid_) {
-        com::Variant id;
-        bool had = grid_->GetID(&id);
         grid_->FillAll();
         if (had) grid_->SetCurrentRow(grid_->FindRow(id));
       }
     } else if (Connection()) {
-      Load();
+      try {
+        Load();
+      } catch (...) {
+        layout_.sortColumn = wasColumn;
+        layout_.sortAscending = wasAscending;
+        throw;
+      }
     }
     StoreLayout();
     OnOx2SortChanged();

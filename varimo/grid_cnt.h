@@ -105,6 +105,13 @@ class PAVENTO_API CBaseGrid : public ui::CGridCtrl {
 
   // The user picks a row (ui::CGridCtrl); the container is told afterwards.
   std::wstring UserPickRow(int row) override;
+  // The user clicks a column's head: the container sorts by the column,
+  // ascending, or descending when it is sorted ascending by it already; the
+  // choice is kept in the user's layout. A column without a column id (and
+  // the grid's own leading columns) cannot be sorted by.
+  std::wstring UserSortColumn(int col) override;
+  // The grid's column of the layout's sort column, when it is shown.
+  bool GetSortColumn(int* col, bool* ascending) const override;
 
  protected:
   friend class CBaseCnt;
@@ -391,6 +398,7 @@ class PAVENTO_API CBaseCnt {
   BOOL GetValueFromCurrentRow(std::wstring_view field, VARIANT* value) const;
 
   // Layout by column id. Each change is stored for the user at once.
+  // A sort whose rows cannot be read leaves the sort as it was.
   HRESULT SortByColumn(LONG columnId, bool ascending);
   HRESULT ShowColumn(LONG columnId, bool show);
   HRESULT SetColumnWidth(LONG columnId, LONG width);

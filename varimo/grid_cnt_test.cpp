@@ -7,6 +7,7 @@
 #include "platform/com/datetime.h"
 #include "platform/db/ado.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/driver.h"
 #include "platform/xml/dom.h"
 #include "varimo/grid_testing.h"
 
@@ -615,6 +616,152 @@ TEST_F(GridDb, ContainerTakesThePlaceOfItsPlaceholder) {
   com::Variant id;
   ASSERT_TRUE(cnt.GetGrid()->GetID(&id));
   EXPECT_EQ(id.to_long(), 1);
+}
+
+// The user clicks column heads of a list grid in a dialog: ascending, then
+// descending, the current row kept, the choice kept in the user's layout.
+TEST_F(GridDb, UserSortsByAColumnHeadAndTheLayoutKeepsIt) {
+  // The register's records, and a column nobody addresses (id 0) and one whose order cannot be read.
+  CListCnt records;
+  Configure(records);
+  cols.push_back(Col(0, L"lp_Tytul AS Tytul2", L"Bez id", bftText, 40, true));
+  cols.push_back(Col(30, L"lp_Numer AS Numer2", L"Zepsuta", bftText, 40, true));
+  cols.back().lpszOrderAsc = L"no_such_column";
+  auto sorted = [](const CBaseGrid& g) {
+    int col = -1;
+    bool asc = true;
+    return g.GetSortColumn(&col, &asc) ? std::to_wstring(col) + (asc ? L"+" : L"-") : L"none";
+  };
+  auto configure = [&](CListCnt& cnt) {
+    cnt.SetConnection(con.get(), 1);
+    ASSERT_EQ(cnt.SetConfig(&kList, cols.data(), static_cast<int>(cols.size()), tables.data(),
+                            static_cast<int>(tables.size()), nullptr, L"Ewidencja_list_plac"),
+              S_OK);
+    ASSERT_EQ(cnt.Refresh(), S_OK);
+  };
+  constexpr UINT kGrid = 2027;
+  constexpr int kNumber = 4, kPayDate = 5, kBroken = 8, kNoId = 9;
+  {
+    ui::CDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.AddControl<ui::CStatic>(kGrid, L"", WS_CHILD | WS_VISIBLE, RECT{10, 10, 300, 200});
+    CListCnt cnt;
+    configure(cnt);
+    ASSERT_TRUE(cnt.Init(dlg.GetDlgItem(kGrid)));
+    CBaseGrid& g = *cnt.GetGrid();
+    ASSERT_EQ(g.GetColumn(kNumber)->title, L"Numer listy płac");
+    // At first the list record's sort: the pay date, newest first.
+    EXPECT_EQ(ids(g), (std::vector<LONG>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(sorted(g), L"5-");
+    ASSERT_EQ(g.UserPickRow(1), L"");  // list 4
+
+    ui::user::SortColumn(dlg, kGrid, kNumber);
+    EXPECT_EQ(ids(g), (std::vector<LONG>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(sorted(g), L"4+");
+    EXPECT_NE(cnt.GetSql().find(L"ORDER BY lp_Numer"), std::wstring::npos) << cnt.GetSql();
+    com::Variant id;
+    ASSERT_TRUE(g.GetID(&id));
+    EXPECT_EQ(id.to_long(), 4);
+    EXPECT_EQ(g.GetCurrentRow(), 3);
+    EXPECT_EQ(cell(g, 3, kNumber), L"4/2024");
+
+    ui::user::SortColumn(dlg, kGrid, kNumber);
+    EXPECT_EQ(ids(g), (std::vector<LONG>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(sorted(g), L"4-");
+    EXPECT_NE(cnt.GetSql().find(L"ORDER BY lp_Numer DESC"), std::wstring::npos) << cnt.GetSql();
+    ASSERT_TRUE(g.GetID(&id));
+    EXPECT_EQ(id.to_long(), 4);
+    EXPECT_EQ(g.GetSelectedRows(), std::vector<int>{1});
+
+    // Another column starts ascending; a third click turns it round again.
+    ui::user::SortColumn(dlg, kGrid, kPayDate);
+    EXPECT_EQ(sorted(g), L"5+");
+    EXPECT_EQ(ids(g), (std::vector<LONG>{1, 2, 3, 4, 5}));
+    ui::user::SortColumn(dlg, kGrid, kPayDate);
+    ui::user::SortColumn(dlg, kGrid, kPayDate);
+    EXPECT_EQ(sorted(g), L"5+");
+
+    // Refused: the rows and the sort stay as they were.
+    const struct {
+      int col;
+      const wchar_t* why;
+    } refused[] = {
+        {kNoId, L"its column \"Bez id\" cannot be sorted by"},
+        {kBroken, L"its rows cannot be sorted by \"Zepsuta\""},
+        {42, L"it has no column 42 (10 columns)"},
+    };
+    for (const auto& r : refused) {
+      SCOPED_TRACE(r.col);
+      try {
+        ui::user::SortColumn(dlg, kGrid, r.col);
+        ADD_FAILURE() << "not refused";
+      } catch (const ui::DriverError& e) {
+        EXPECT_NE(e.message().find(r.why), std::wstring::npos) << ui::Utf8(e.message());
+      }
+      EXPECT_EQ(sorted(g), L"5+");
+      EXPECT_EQ(ids(g), (std::vector<LONG>{1, 2, 3, 4, 5}));
+      ASSERT_TRUE(g.GetID(&id));
+      EXPECT_EQ(id.to_long(), 4);
+    }
+    g.EnableWindow(FALSE);
+    EXPECT_THROW(ui::user::SortColumn(dlg, kGrid, kNumber), ui::DriverError);
+    EXPECT_EQ(sorted(g), L"5+");
+    g.EnableWindow(TRUE);
+    ui::user::SortColumn(dlg, kGrid, kNumber);
+    ui::user::SortColumn(dlg, kGrid, kNumber);
+    EXPECT_EQ(sorted(g), L"4-");
+  }
+  // Opened again by the same user: the last sort the user chose.
+  CListCnt again;
+  configure(again);
+  EXPECT_EQ(sorted(*again.GetGrid()), L"4-");
+  EXPECT_EQ(ids(*again.GetGrid()), (std::vector<LONG>{5, 4, 3, 2, 1}));
+  EXPECT_NE(again.GetSql().find(L"ORDER BY lp_Numer DESC"), std::wstring::npos) << again.GetSql();
+  // Another user starts from the list record's.
+  CListCnt other;
+  other.SetConnection(con.get(), 2);
+  ASSERT_EQ(other.SetConfig(&kList, cols.data(), static_cast<int>(cols.size()), tables.data(),
+                            static_cast<int>(tables.size()), nullptr, L"Ewidencja_list_plac"),
+            S_OK);
+  ASSERT_EQ(other.Refresh(), S_OK);
+  EXPECT_EQ(sorted(*other.GetGrid()), L"5-");
+}
+
+// A grid over a ready recordset sorts its rows in memory; the tick column of a choice grid is not sorted by.
+TEST_F(GridDb, UserSortsTheRowsOfARecordsetAndNotByTheTickColumn) {
+  auto rs = db::Recordset::Create();
+  rs->Fields()->Append(L"Id", db::adInteger);
+  rs->Fields()->Append(L"Nazwisko", db::adVarWChar, 50);
+  rs->CursorLocation(db::adUseClient);
+  rs->LockType(db::adLockBatchOptimistic);
+  rs->Open();
+  for (auto [id, name] : {std::pair{1, L"Żak"}, std::pair{2, L"Adamska"}, std::pair{3, L"Nowak"}}) {
+    rs->AddNew();
+    rs->Fields()->Item(L"Id")->Value(com::Variant(int32_t{id}));
+    rs->Fields()->Item(L"Nazwisko")->Value(com::Variant(name));
+    rs->Update();
+  }
+  std::vector<CBroColInfo> c = {Col(1, L"Id", L"Id", bftText, 0, false), Col(2, L"Nazwisko", L"Nazwisko", bftText, 100, true)};
+  const CBroTableInfo t = {0, 0, 0, L"P", L"P", L"Id", nullptr, nullptr, 0, 0, nullptr};
+  CChoiceCnt cnt;
+  ASSERT_EQ(cnt.SetConfig(&kList, c.data(), 2, &t, 1, nullptr, nullptr), S_OK);
+  ASSERT_EQ(cnt.SetMainRecordset(rs.get()), S_OK);
+  CChoiceGrid& g = *cnt.GetChoiceGrid();
+  ASSERT_EQ(g.GetColumnCount(), 2);
+  ASSERT_TRUE(g.SetCurrentRow(2));  // Nowak
+  EXPECT_NE(g.UserSortColumn(0), L"");
+  EXPECT_EQ(g.UserSortColumn(1), L"");
+  EXPECT_EQ(ids(g), (std::vector<LONG>{2, 3, 1}));
+  EXPECT_EQ(cell(g, 2, 1), L"Żak");
+  EXPECT_EQ(g.GetCurrentRow(), 1);
+  EXPECT_EQ(g.UserSortColumn(1), L"");
+  EXPECT_EQ(ids(g), (std::vector<LONG>{1, 3, 2}));
+  EXPECT_EQ(g.GetCurrentRow(), 1);
+  int col = -1;
+  bool asc = true;
+  ASSERT_TRUE(g.GetSortColumn(&col, &asc));
+  EXPECT_EQ(col, 1);
+  EXPECT_FALSE(asc);
 }
 
 TEST_F(GridDb, FailuresAreReported) {

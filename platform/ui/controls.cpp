@@ -92,6 +92,7 @@ std::wstring UserTarget::UserTick(int) { return L"it is not a check box"; }
 std::wstring UserTarget::UserPickRow(int) { return L"it has no rows"; }
 std::wstring UserTarget::UserArrows(int) { return L"it is not a spin control"; }
 std::wstring UserTarget::UserEditCell(int, int, std::wstring_view) { return L"its cells cannot be edited"; }
+std::wstring UserTarget::UserSortColumn(int) { return L"it has no columns to sort by"; }
 std::wstring UserTarget::UserRightClick(int row) {
   auto* wnd = dynamic_cast<CWnd*>(this);
   if (!wnd) return L"it cannot be clicked";
@@ -1308,6 +1309,14 @@ std::wstring CGridCtrl::UserPickRow(int row) {
   NotifyParent(GN_ROWCHANGED);
   return {};
 }
+
+std::wstring CGridCtrl::UserSortColumn(int col) {
+  if (col < 0 || col >= GetColumnCount())
+    return L"it has no column " + std::to_wstring(col) + L" (" + std::to_wstring(GetColumnCount()) + L" columns)";
+  return L"its rows cannot be sorted";
+}
+
+bool CGridCtrl::GetSortColumn(int*, bool*) const { return false; }
 
 // ---- CProgressCtrl ----------------------------------------------------------------
 

@@ -39,6 +39,8 @@ class PAVENTO_API UserTarget {
   // and column); why not, or empty when done.
   virtual std::wstring UserEditCell(int row, int col, std::wstring_view text);
   virtual bool EditsCells() const { return false; }
+  // The user clicks the head of a grid's column (0-based) to sort its rows by it.
+  virtual std::wstring UserSortColumn(int col);
 };
 
 class PAVENTO_API CStatic : public CWnd, public UserTarget {
@@ -445,6 +447,10 @@ class PAVENTO_API CGridCtrl : public CWnd, public UserTarget {
   com::Variant GetValue() const override;
   // The user clicks a row: it becomes the current and only selected row (GN_ROWCHANGED).
   std::wstring UserPickRow(int row) override;
+  // A plain grid does not sort; a grid that does overrides both.
+  std::wstring UserSortColumn(int col) override;
+  // The column the rows are sorted by and its direction; false when none is shown sorted.
+  virtual bool GetSortColumn(int* col, bool* ascending) const;
 
  private:
   std::vector<GridColumn> columns_;

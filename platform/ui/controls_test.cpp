@@ -250,6 +250,21 @@ TEST(Grid, CellsCurrentRowAndSelectionAsTheUserPicks) {
         EXPECT_EQ(g->GetSelectedRows(), std::vector<int>{2});
         EXPECT_TRUE(g->GetCellStyle(2, 1)->bold);
         EXPECT_EQ(g->FindColumn(L"nazwa"), 1);
+        // A plain grid does not sort: a click on a head is refused, the rows stay.
+        for (int col : {1, 2}) {
+          try {
+            user::SortColumn(d, IDC_GRID, col);
+            ADD_FAILURE() << "sorted by " << col;
+          } catch (const DriverError& e) {
+            EXPECT_NE(e.message().find(col == 1 ? L"its rows cannot be sorted" : L"it has no column 2 (2 columns)"),
+                      std::wstring::npos)
+                << Utf8(e.message());
+          }
+        }
+        int sorted = -1;
+        bool ascending = true;
+        EXPECT_FALSE(g->GetSortColumn(&sorted, &ascending));
+        EXPECT_EQ(g->GetCellValue(0, 0).lVal, 100);
         g->DeleteRow(0);
         EXPECT_EQ(g->GetCurrentRow(), 1);  // follows its row
         EXPECT_EQ(g->GetCellValue(1, 0).lVal, 102);

@@ -151,6 +151,12 @@ void PickRow(CDialog& dlg, UINT id, int row) {
   Done(dlg, c, Target(dlg, c).UserPickRow(row));
 }
 
+void SortColumn(CDialog& dlg, UINT id, int col) {
+  CWnd& c = *Locate(dlg, id);
+  CheckUsable(dlg, c, false);
+  Done(dlg, c, Target(dlg, c).UserSortColumn(col));
+}
+
 void Spin(CDialog& dlg, UINT id, int steps) {
   CWnd& c = *Locate(dlg, id);
   CheckUsable(dlg, c, false);
@@ -286,7 +292,7 @@ void DefaultDriver::ProgressChanged(CProgressWnd& progress) {
 // ---- ScriptDriver ------------------------------------------------------------------
 
 struct ScriptDriver::Step {
-  enum class Kind { Type, Choose, ChooseIndex, Tick, Radio, Press, PickRow, Spin, RightClick, Hover, Key, Answer, Cancel,
+  enum class Kind { Type, Choose, ChooseIndex, Tick, Radio, Press, PickRow, SortColumn, Spin, RightClick, Hover, Key, Answer, Cancel,
                     TurnToPage, TurnToCaption, ChooseMenu, CancelProgress, Do, WaitFor };
   Step(Kind k, UINT i = 0, int number = 0, std::wstring t = {}) : kind(k), id(i), n(number), text(std::move(t)) {}
   Kind kind;
@@ -308,6 +314,7 @@ struct ScriptDriver::Step {
       case Kind::Radio: return L"choose radio button " + ctl;
       case Kind::Press: return L"press " + ctl;
       case Kind::PickRow: return L"pick row " + std::to_wstring(n) + L" of grid " + ctl;
+      case Kind::SortColumn: return L"sort grid " + ctl + L" by column " + std::to_wstring(n);
       case Kind::Spin:
         return std::wstring(n < 0 ? L"spin down " : L"spin up ") + ctl + L" " + std::to_wstring(n < 0 ? -n : n) +
                (n == 1 || n == -1 ? L" step" : L" steps");
@@ -351,6 +358,7 @@ ScriptDriver& ScriptDriver::TickIndeterminate(UINT id) { return Add({Step::Kind:
 ScriptDriver& ScriptDriver::Radio(UINT id) { return Add({Step::Kind::Radio, id}); }
 ScriptDriver& ScriptDriver::Press(UINT id) { return Add({Step::Kind::Press, id}); }
 ScriptDriver& ScriptDriver::PickRow(UINT gridId, int row) { return Add({Step::Kind::PickRow, gridId, row}); }
+ScriptDriver& ScriptDriver::SortColumn(UINT gridId, int col) { return Add({Step::Kind::SortColumn, gridId, col}); }
 ScriptDriver& ScriptDriver::SpinUp(UINT id, int steps) { return Add({Step::Kind::Spin, id, steps}); }
 ScriptDriver& ScriptDriver::RightClick(UINT id, int row) { return Add({Step::Kind::RightClick, id, row}); }
 ScriptDriver& ScriptDriver::Hover(UINT id) { return Add({Step::Kind::Hover, id}); }
@@ -437,6 +445,7 @@ void ScriptDriver::Perform(Step& s, CDialog& dlg) {
     case Step::Kind::Radio: return user::Radio(dlg, s.id);
     case Step::Kind::Press: return user::Press(dlg, s.id);
     case Step::Kind::PickRow: return user::PickRow(dlg, s.id, s.n);
+    case Step::Kind::SortColumn: return user::SortColumn(dlg, s.id, s.n);
     case Step::Kind::Spin: return user::Spin(dlg, s.id, s.n);
     case Step::Kind::RightClick: return user::RightClick(dlg, s.id, s.n);
     case Step::Kind::Hover: return user::Hover(dlg, s.id);

@@ -76,6 +76,8 @@ PAVENTO_API void Radio(CDialog& dlg, UINT id);
 // A button, hyperlink or toolbar button.
 PAVENTO_API void Press(CDialog& dlg, UINT id);
 PAVENTO_API void PickRow(CDialog& dlg, UINT id, int row);
+// Clicks the head of a grid's column: the grid sorts its rows by it.
+PAVENTO_API void SortColumn(CDialog& dlg, UINT id, int col);
 // Clicks the up arrow of a spin control `steps` times (down for steps below 0).
 PAVENTO_API void Spin(CDialog& dlg, UINT id, int steps);
 // Right-clicks a control (on a grid, on the row, -1 for none).
@@ -139,6 +141,7 @@ class PAVENTO_API ScriptDriver : public Driver {
   ScriptDriver& Radio(UINT id);
   ScriptDriver& Press(UINT id);
   ScriptDriver& PickRow(UINT gridId, int row);
+  ScriptDriver& SortColumn(UINT gridId, int col);
   ScriptDriver& SpinUp(UINT id, int steps = 1);
   ScriptDriver& SpinDown(UINT id, int steps = 1) { return SpinUp(id, -steps); }
   ScriptDriver& RightClick(UINT id, int row = -1);

@@ -174,6 +174,67 @@ TEST_F(WizardPath, FinishGeneratesTheMonthsList) {
   EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
 }
 
+// The payouts window sorted by a click on the employee's column head, then the other way round; the current
+// payout stays current, and the window opened again keeps the clerk's sort.
+using SortPath = ClerkPage;
+TEST_F(SortPath, TheEmployeeHeadSortsByNameBothWaysAndTheWindowKeepsIt) {
+  make_company();
+  pv({"employee", "add", "--name", "Bożena Zielińska", "--born", "1992-03-03", "--woman", "--account",
+      "10105000997603123456789123"});
+  pv({"contract", "add", "--employee", "3", "--from", "2025-01-01", "--salary", "5200.00", "--template", "1",
+      "--transfer", "100"});
+  pv({"payroll", "generate", "--month", "2026-01"});
+  serve();
+  int list = open(kPayouts);
+  auto head = [&] {
+    return win(list) + " table[data-ctl=\"" + std::to_string(kPayoutGrid) + "\"] th[data-col=\"" +
+           std::to_string(kEmployeeColumn) + "\"]";
+  };
+  // The employees' names in the rows' order, and the head's mark of the sort.
+  auto names = [&] {
+    return b->evaluate("[...document.querySelectorAll(" +
+                       js_string(win(list) + " table[data-ctl=\"" + std::to_string(kPayoutGrid) + "\"] td[data-col=\"" +
+                                 std::to_string(kEmployeeColumn) + "\"]") +
+                       ")].map(td => td.textContent).join('|')")
+        .text();
+  };
+  auto mark = [&] {
+    return b->evaluate("(() => { const th = document.querySelector(" + js_string(head()) +
+                       "); return th ? (th.dataset.sort || '') + ' ' + th.textContent : 'no head'; })()")
+        .text();
+  };
+  ASSERT_EQ(text(head()), "Pracownik");
+  EXPECT_EQ(mark(), " Pracownik");
+  const int jan = row_of(list, kPayoutGrid, kEmployeeColumn, "Jan Kowalski");
+  ASSERT_GE(jan, 0);
+  click(cell(list, kPayoutGrid, jan, kEmployeeColumn));
+  shot("payouts-unsorted");
+
+  click(head());
+  EXPECT_EQ(names(), "Anna Nowak|Bożena Zielińska|Jan Kowalski");
+  EXPECT_EQ(mark(), "asc Pracownik ▲");
+  EXPECT_EQ(text(win(list) + " tr.current td[data-col=\"" + std::to_string(kEmployeeColumn) + "\"]"), "Jan Kowalski");
+  shot("sorted-by-employee");
+
+  click(head());
+  EXPECT_EQ(names(), "Jan Kowalski|Bożena Zielińska|Anna Nowak");
+  EXPECT_EQ(mark(), "desc Pracownik ▼");
+  EXPECT_EQ(text(win(list) + " tr.current td[data-col=\"" + std::to_string(kEmployeeColumn) + "\"]"), "Jan Kowalski");
+  // The other columns still show their payouts' amounts.
+  EXPECT_EQ(text(cell(list, kPayoutGrid, 2, kNetColumn)), "4 761,05");
+  shot("sorted-back");
+
+  // Closed and opened again: the clerk's sort stays.
+  click(win(list) + " [data-close]");
+  EXPECT_EQ(top(), 0);
+  list = open(kPayouts);
+  EXPECT_EQ(names(), "Jan Kowalski|Bożena Zielińska|Anna Nowak");
+  EXPECT_EQ(mark(), "desc Pracownik ▼");
+  shot("opened-again");
+  EXPECT_EQ(text("#error"), "");
+  EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+}
+
 // A Vedor parameter changed in its dialog: an empty value refused at its field, the new one stored on OK.
 using VedorParameterPath = ClerkPage;
 TEST_F(VedorParameterPath, TheAgeLimitIsRefusedEmptyAndStored) {

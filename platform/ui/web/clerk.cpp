@@ -589,6 +589,13 @@ void Clerk::ApplyToWindow(Window& w, const Event& e) {
       usable(false);
       return done(target->UserRightClick(row));
     }
+    if (what == "sort") {
+      // A click on a grid's column head.
+      const int col = static_cast<int>(Number(e, "col"));
+      if (dlg) return user::SortColumn(*dlg, ctl, col);
+      usable(false);
+      return done(target->UserSortColumn(col));
+    }
     if (what == "hover") {
       if (dlg) return user::Hover(*dlg, ctl);
       c.SendMessage(WM_TOOLTIP_REQUEST, 0, reinterpret_cast<LPARAM>(&c));

@@ -105,6 +105,49 @@ class EditGrid : public CGridCtrl {
   }
 };
 
+// A grid that sorts its rows by the first column's text, ascending then descending; the other columns it refuses.
+class SortGrid : public CGridCtrl {
+ public:
+  std::wstring UserSortColumn(int col) override {
+    if (col != 0) return CGridCtrl::UserSortColumn(col);
+    ascending_ = !(sorted_ && ascending_);
+    sorted_ = true;
+    std::vector<std::vector<com::Variant>> rows;
+    for (int r = 0; r < GetRowCount(); ++r) rows.push_back({GetCellValue(r, 0), GetCellValue(r, 1)});
+    std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+      return ascending_ ? a[0].to_wstring() < b[0].to_wstring() : a[0].to_wstring() > b[0].to_wstring();
+    });
+    for (int r = 0; r < GetRowCount(); ++r)
+      for (int c = 0; c < 2; ++c) SetValue(r, c, rows[r][c]);
+    return {};
+  }
+  bool GetSortColumn(int* col, bool* ascending) const override {
+    if (!sorted_) return false;
+    *col = 0;
+    *ascending = ascending_;
+    return true;
+  }
+
+ private:
+  bool sorted_ = false, ascending_ = true;
+};
+
+// A list window of payroll lists in a grid that sorts.
+class SortedListWnd : public CWnd {
+ public:
+  SortedListWnd() {
+    Create(nullptr, 0, L"Listy płac");
+    auto& grid = AddControl<SortGrid>(IDC_GRID);
+    grid.InsertColumn(L"Numer");
+    grid.InsertColumn(L"Miesiąc");
+    for (auto [number, month] : {std::pair{L"LP/2", L"Luty"}, std::pair{L"LP/1", L"Styczeń"}, std::pair{L"LP/3", L"Marzec"}}) {
+      const int r = grid.InsertRow();
+      grid.SetValue(r, 0, com::Variant(number));
+      grid.SetValue(r, 1, com::Variant(month));
+    }
+  }
+};
+
 // A list window: a grid of employees; its menu command opens the editor of the current row.
 class ListWnd : public CWnd {
  public:
@@ -158,12 +201,17 @@ class TestOffice : public web::Office {
   std::vector<web::Entry> Entries() const override {
     return {{"Test.Pracownicy", L"Pracownicy", L"Kadry"},
             {"Test.Pracownik", L"Nowy pracownik", L"Kadry"},
-            {"Test.Liczenie", L"Przelicz wypłaty", L"Płace"}};
+            {"Test.Liczenie", L"Przelicz wypłaty", L"Płace"},
+            {"Test.Listy", L"Listy płac", L"Płace"}};
   }
   std::optional<Opened> Open(const std::string& name) override {
     if (name == "Test.Pracownicy") {
       lists_.push_back(std::make_unique<ListWnd>(record_));
       return Opened{lists_.back().get(), L"Pracownicy"};
+    }
+    if (name == "Test.Listy") {
+      sorted_.push_back(std::make_unique<SortedListWnd>());
+      return Opened{sorted_.back().get(), L"Listy płac"};
     }
     if (name == "Test.Liczenie") {
       // A long work: its progress shown, a question half way.
@@ -182,6 +230,12 @@ class TestOffice : public web::Office {
     return std::nullopt;
   }
   void Close(CWnd* window) override {
+    for (auto it = sorted_.begin(); it != sorted_.end(); ++it)
+      if (it->get() == window) {
+        (*it)->DestroyWindow();
+        sorted_.erase(it);
+        return;
+      }
     for (auto it = lists_.begin(); it != lists_.end(); ++it)
       if (it->get() == window) {
         (*it)->DestroyWindow();
@@ -195,6 +249,7 @@ class TestOffice : public web::Office {
  private:
   Record& record_;
   std::vector<std::unique_ptr<ListWnd>> lists_;
+  std::vector<std::unique_ptr<SortedListWnd>> sorted_;
 };
 
 // The server on a port the system picks, served by a thread of its own.
@@ -487,6 +542,50 @@ TEST(WebServer, AContextMenuWaitsForItsChoice) {
   state = clerk.State();
   EXPECT_FALSE(Has(state, "\"popup\""));
   EXPECT_TRUE(Has(state, "\"rows\":[[\"Nowak Anna\",\"65\u00a0000,00\"]]")) << state;
+}
+
+TEST(WebServer, AClickOnAColumnHeadSortsTheGridAndTheStateShowsIt) {
+  Record record;
+  Served s(record);
+  HttpClerk clerk(s);
+  ASSERT_EQ(clerk.Event(R"({"do":"open","window":0,"name":"Test.Listy"})").status, 200);
+  ASSERT_EQ(clerk.Event(R"({"do":"open","window":0,"name":"Test.Pracownicy"})").status, 200);
+  std::string state = clerk.State();
+  ASSERT_TRUE(Has(state, R"({"window":1,"modal":false,"kind":"window","title":"Listy płac")")) << state;
+  EXPECT_FALSE(Has(state, R"("sort")")) << state;
+  ASSERT_EQ(clerk.Event(R"({"do":"sort","window":1,"ctl":1003,"col":0})").status, 200);
+  state = clerk.State();
+  EXPECT_TRUE(Has(state, R"("rows":[["LP/1","Styczeń"],["LP/2","Luty"],["LP/3","Marzec"]],"sort":{"col":0,"asc":true})"))
+      << state;
+  ASSERT_EQ(clerk.Event(R"({"do":"sort","window":1,"ctl":1003,"col":0})").status, 200);
+  state = clerk.State();
+  EXPECT_TRUE(Has(state, R"("rows":[["LP/3","Marzec"],["LP/2","Luty"],["LP/1","Styczeń"]],"sort":{"col":0,"asc":false})"))
+      << state;
+
+  // The editor of the employees' list opened above: the lists' grid is covered.
+  ASSERT_EQ(clerk.Event(R"({"do":"command","window":2,"cmd":40001})").status, 200);
+  ASSERT_TRUE(Has(clerk.State(), R"({"window":3,"modal":true)"));
+  const struct {
+    const char* event;
+    int status;
+    const char* error;
+  } refused[] = {
+      {R"({"do":"sort","window":1,"ctl":1003,"col":0})", 409, "a modal window is open above it"},
+      {R"({"do":"cancel","window":3})", 200, ""},
+      {R"({"do":"sort","window":1,"ctl":1003,"col":1})", 422, "its rows cannot be sorted"},
+      {R"({"do":"sort","window":1,"ctl":1003,"col":5})", 422, "it has no column 5 (2 columns)"},
+      {R"({"do":"sort","window":2,"ctl":1003,"col":0})", 422, "its rows cannot be sorted"},
+      {R"({"do":"sort","window":1,"ctl":1003})", 400, "the event has no col"},
+      {R"({"do":"sort","window":1,"ctl":4242,"col":0})", 404, "no control 4242"},
+      {R"({"do":"sort","window":9,"ctl":1003,"col":0})", 404, "no window 9"},
+  };
+  for (const auto& r : refused) {
+    const Answer a = clerk.Event(r.event);
+    EXPECT_EQ(a.status, r.status) << r.event;
+    EXPECT_TRUE(Has(a.body, r.error)) << r.event << ": " << a.body;
+  }
+  // Nothing refused changed the order.
+  EXPECT_TRUE(Has(clerk.State(), R"("rows":[["LP/3","Marzec"],["LP/2","Luty"],["LP/1","Styczeń"]],"sort":{"col":0,"asc":false})"));
 }
 
 TEST(WebServer, AProgressWindowShowsWhileItsWorkRuns) {

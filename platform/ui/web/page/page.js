@@ -25,6 +25,8 @@
  *                                       input is the [data-ctl] element itself (input, select,
  *                                       textarea, button, a) or, for a grid, table[data-ctl=ID]
  *       tr[data-row=R] td[data-col=C]   grid rows and cells (0-based; th[data-col=C] the heads);
+ *                                       a click on a head sorts by its column (event "sort"); the
+ *                                       sorted column's head has data-sort (asc|desc) and ▲ or ▼
  *                                       in a grid with data-editable, a click on a cell of the
  *                                       current row that is not read-only puts input.cell-edit in
  *                                       it; Enter or leaving it sends the text (event "cell")
@@ -359,7 +361,12 @@
     const t = el("table", Object.assign({ class: "grid", "data-editable": c.editable ? "1" : null }, common));
     const head = el("tr");
     (c.columns || []).forEach((col, i) => {
-      if (!col.hidden) head.appendChild(el("th", { "data-col": i, style: "min-width:" + Math.min(300, col.width) + "px" }, col.title));
+      if (col.hidden) return;
+      const dir = c.sort && c.sort.col === i ? (c.sort.asc ? "asc" : "desc") : null;
+      const th = el("th", { "data-col": i, "data-sort": dir, style: "min-width:" + Math.min(300, col.width) + "px;cursor:pointer" }, col.title);
+      if (dir) th.appendChild(el("span", { class: "sortmark" }, dir === "asc" ? " ▲" : " ▼"));
+      th.onclick = () => ev({ do: "sort", col: i });
+      head.appendChild(th);
     });
     const thead = el("thead");
     thead.appendChild(head);
