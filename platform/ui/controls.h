@@ -445,6 +445,9 @@ class PAVENTO_API CGridCtrl : public CWnd, public UserTarget {
   com::Variant GetValue() const override;
   // The user clicks a row: it becomes the current and only selected row (GN_ROWCHANGED).
   std::wstring UserPickRow(int row) override;
+  // Whether the user may type into the cell of a grid that EditsCells: by
+  // default a cell of the grid whose style is not read-only.
+  virtual bool CellTakesText(int row, int col) const;
 
  private:
   std::vector<GridColumn> columns_;
