@@ -82,6 +82,8 @@ class PAVENTO_API CGridCellControl {
   // refusal's text when the cell does not take it (the value is then left as
   // it was).
   virtual std::wstring UserValue(std::wstring_view text, com::Variant* value) = 0;
+  // False for a read-only cell's control, which refuses every value.
+  virtual bool TakesValues() const { return true; }
 };
 
 class PAVENTO_API CDataSrcBroGridComboBox : public CGridCellControl {
@@ -138,6 +140,7 @@ class PAVENTO_API CStaticFromSqlCtrl : public CGridCellControl {
   std::wstring DisplayText(const VARIANT& value) override;
   // Refuses every value: the cell is read-only.
   std::wstring UserValue(std::wstring_view text, com::Variant* value) override;
+  bool TakesValues() const override { return false; }
   // Whether the cell shows its text as a tip too.
   void SetCellTips(bool on) { tips_ = on; }
   bool HasCellTips() const { return tips_; }

@@ -153,7 +153,10 @@ constexpr UINT kGridColumnCfgCommand = 32905;
 // written into the recordset's row of the row's id and shown, then the
 // parent is told kGridCellChanged. A text the control refuses, or a value the
 // recordset does not take, is shown in a message box and the cell keeps its
-// value. The key column takes nothing.
+// value. The key column takes nothing. UserEditCell is the same typing
+// into the cell of the row and column given (the row picked first when it is
+// not the current one); EditsCells says whether any shown cell takes typed
+// text, CellTakesText which ones do.
 //
 // A grid that offers cell controls to choose (CellControlChoices), in a
 // container with a connection and a configuration name, has a context menu
@@ -177,6 +180,9 @@ class PAVENTO_API CListGrid : public CBaseGrid {
   HRESULT ShowColumnWindow();
 
   std::wstring UserType(std::wstring_view text) override;
+  std::wstring UserEditCell(int row, int col, std::wstring_view text) override;
+  bool EditsCells() const override;
+  bool CellTakesText(int row, int col) const override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
@@ -193,6 +199,11 @@ class PAVENTO_API CListGrid : public CBaseGrid {
   std::wstring CellText(int column, const ui::CellStyle& style, const VARIANT& value) override;
 
  private:
+  // The container's column record shown in a grid column; -1 when none is.
+  int RecordAt(int col) const;
+  // The control through which the cells of a column record take typed text;
+  // null when they take none.
+  CGridCellControl* TypingControl(int record);
   varimo::GridCellControls controls_;
 };
 class PAVENTO_API CListGridEx : public CListGrid {};

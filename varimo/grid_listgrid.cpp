@@ -89,21 +89,56 @@ HRESULT CListGrid::ShowColumnWindow() {
   return S_OK;
 }
 
-std::wstring CListGrid::UserType(std::wstring_view text) {
+int CListGrid::RecordAt(int col) const {
   CBaseCnt* cnt = GetContainer();
-  int row = 0, col = 0;
-  if (!cnt || !GetCurrentCell(&row, &col) || !RowAt(row)) return L"it has no current cell: pick a row first";
   const int at = col - LeadingColumns();
-  if (at < 0 || at >= static_cast<int>(cnt->ShownColumns().size())) return L"its current cell takes no typed text";
-  const int index = cnt->ShownColumns()[static_cast<size_t>(at)];
-  const varimo::GridColumnDef& def = cnt->Columns()[static_cast<size_t>(index)];
+  if (!cnt || at < 0 || at >= static_cast<int>(cnt->ShownColumns().size())) return -1;
+  return cnt->ShownColumns()[static_cast<size_t>(at)];
+}
+
+CGridCellControl* CListGrid::TypingControl(int record) {
+  CBaseCnt* cnt = GetContainer();
+  if (!cnt || !cnt->recordset_ || record < 0 || record == cnt->KeyColumn()) return nullptr;
+  const varimo::GridColumnDef& def = cnt->Columns()[static_cast<size_t>(record)];
   ui::CellStyle style;
   style.readOnly = def.readOnly;
   style.control = def.controlId;
   CustomizeColumn(def, style);
   CGridCellControl* control = style.control > 0 ? GetRegisteredControl(static_cast<UINT>(style.control)) : nullptr;
-  if (!control || index == cnt->KeyColumn() || !cnt->recordset_)
-    return L"its cell \"" + def.Title() + L"\" takes no typed text";
+  return control && control->TakesValues() ? control : nullptr;
+}
+
+// The controls are registered, and a column's customisation read, on first
+// use: the answers below may do either.
+bool CListGrid::EditsCells() const {
+  auto* self = const_cast<CListGrid*>(this);
+  for (int col = LeadingColumns(); col < GetColumnCount(); ++col)
+    if (self->TypingControl(RecordAt(col))) return true;
+  return false;
+}
+
+bool CListGrid::CellTakesText(int row, int col) const {
+  return row >= 0 && row < GetDataRowCount() && const_cast<CListGrid*>(this)->TypingControl(RecordAt(col));
+}
+
+std::wstring CListGrid::UserEditCell(int row, int col, std::wstring_view text) {
+  if (row < 0 || row >= GetDataRowCount() || RecordAt(col) < 0)
+    return L"it has no cell " + std::to_wstring(row) + L", " + std::to_wstring(col);
+  if (row != GetCurrentRow())
+    if (std::wstring why = UserPickRow(row); !why.empty()) return why;
+  SetCurrentCell(row, col);
+  return UserType(text);
+}
+
+std::wstring CListGrid::UserType(std::wstring_view text) {
+  CBaseCnt* cnt = GetContainer();
+  int row = 0, col = 0;
+  if (!cnt || !GetCurrentCell(&row, &col) || !RowAt(row)) return L"it has no current cell: pick a row first";
+  const int index = RecordAt(col);
+  if (index < 0) return L"its current cell takes no typed text";
+  const varimo::GridColumnDef& def = cnt->Columns()[static_cast<size_t>(index)];
+  CGridCellControl* control = TypingControl(index);
+  if (!control) return L"its cell \"" + def.Title() + L"\" takes no typed text";
   varimo::GridRow* r = RowAt(row);
   const com::Variant old = r->values[static_cast<size_t>(index)];
   com::Variant value = old;

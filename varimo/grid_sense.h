@@ -28,6 +28,7 @@ class PAVENTO_API CBroInteliSenseCtrlStatic : public CGridCellControl, public CB
   std::wstring DisplayText(const VARIANT& value) override;
   // Refuses every value: the cell is read-only.
   std::wstring UserValue(std::wstring_view text, com::Variant* value) override;
+  bool TakesValues() const override { return false; }
 
  private:
   CBroSenseSub& edit_;
@@ -39,4 +40,5 @@ class PAVENTO_API CBroInteliSenseCtrlEdit : public CBroInteliSenseCtrlStatic {
   // The typed text searched by the edit: the record it chooses gives the
   // value (its id); an empty text NULL; a text that chooses none is refused.
   std::wstring UserValue(std::wstring_view text, com::Variant* value) override;
+  bool TakesValues() const override { return true; }
 };

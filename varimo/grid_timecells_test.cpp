@@ -398,6 +398,139 @@ TEST(ListGridCells, ACellShownThroughATimeControlTakesATypedTime) {
   }
 }
 
+// A list grid over rows of (Id, Od, Ile, Opis): the key and Od shown through
+// the hh:mm cell, Ile through a read-only cell, Opis as it stands.
+class StartsDlg : public CPtxDialog {
+ public:
+  static constexpr UINT kGrid = 1001;
+  static constexpr UINT kShownOnly = 78;
+  struct ShownOnly : CGridCellControl {
+    std::wstring DisplayText(const VARIANT& v) override { return L"[" + Variant(v).to_wstring() + L"]"; }
+    std::wstring UserValue(std::wstring_view, Variant*) override { return L"Pole jest tylko do odczytu."; }
+    bool TakesValues() const override { return false; }
+  };
+  class Grid : public CListGrid {
+   protected:
+    void RegisterUserControls() override {
+      RegisterControl(kTimeStaticControl, MakeTimeCellControl(kTimeStaticControl));
+      RegisterControl(kShownOnly, std::make_unique<ShownOnly>());
+    }
+    HRESULT CustomizeListColumn(const GridColumnDef& column, ui::CellStyle& style) override {
+      const HRESULT hr = CListGrid::CustomizeListColumn(column, style);
+      if (SUCCEEDED(hr) && column.columnId <= 2) style.control = static_cast<int>(kTimeStaticControl);
+      if (SUCCEEDED(hr) && column.columnId == 3) style.control = static_cast<int>(kShownOnly);
+      return hr;
+    }
+  };
+  explicit StartsDlg(db::Recordset* rows) : CPtxDialog(Template()), rows_(rows) {
+    MapControl(kGrid, kGridCellChanged, [this] { ++changes; });
+  }
+  BOOL OnInitDialog() override {
+    const BOOL r = CPtxDialog::OnInitDialog();
+    cnt.AttachGrid(&grid);
+    cnt.SetTitle(L"Początki");
+    static const CBroColInfo cols[] = {
+        varimo::testing::Col(1, L"Id", L"Id", bftText, 20), varimo::testing::Col(2, L"Od", L"Od", bftText, 50),
+        varimo::testing::Col(3, L"Ile", L"Ile", bftText, 50), varimo::testing::Col(4, L"Opis", L"Opis", bftText, 50)};
+    EXPECT_EQ(cnt.SetConfig(&varimo::testing::kList, cols, 4, nullptr, 0, nullptr, nullptr), S_OK);
+    EXPECT_EQ(cnt.SetMainRecordset(rows_), S_OK);
+    cnt.Init(GetDlgItem(kGrid));
+    return r;
+  }
+  static ui::DialogTemplate Template() {
+    ui::DialogTemplate t;
+    t.caption = L"Początki";
+    t.controls = {{ui::Kind::Grid, kGrid}, {ui::Kind::Button, IDOK, L"OK", BS_DEFPUSHBUTTON}};
+    return t;
+  }
+  Grid grid;
+  CListCnt cnt;
+  int changes = 0;
+
+ private:
+  db::Recordset* rows_;
+};
+
+TEST(ListGridCells, AnEditedCellIsTypedIntoAsTheUserTypes) {
+  auto rs = db::Recordset::Create();
+  rs->Fields()->Append(L"Id", db::adInteger);
+  rs->Fields()->Append(L"Od", db::adInteger);
+  rs->Fields()->Append(L"Ile", db::adInteger);
+  rs->Fields()->Append(L"Opis", db::adVarWChar, 20);
+  rs->Open();
+  for (int32_t i : {1, 2}) {
+    rs->AddNew();
+    rs->Fields()->Item(L"Id")->Value(Variant(i));
+    rs->Fields()->Item(L"Od")->Value(Variant(int32_t{i * 10}));
+    rs->Fields()->Item(L"Ile")->Value(Variant(int32_t{5}));
+    rs->Fields()->Item(L"Opis")->Value(Variant(L"rano"));
+    rs->Update();
+  }
+  auto od = [&](int row) {
+    rs->MoveFirst();
+    for (int i = 0; i < row; ++i) rs->MoveNext();
+    return rs->Fields()->Item(L"Od")->Value().to_wstring();
+  };
+  auto refuses = [](StartsDlg::Grid& g, int row, int col, const char* why) {
+    const std::wstring got = g.UserEditCell(row, col, L"00:01");
+    EXPECT_NE(ui::Utf8(got).find(why), std::string::npos) << row << "," << col << ": " << ui::Utf8(got);
+  };
+  StartsDlg dlg(rs.get());
+  ui::testing::ScriptedUser user;
+  user.Do(L"which cells take text",
+          [&](ui::CDialog&) {
+            EXPECT_TRUE(dlg.grid.EditsCells());
+            // Only Od: the key, the read-only cell and the plain one take nothing (all four
+            // columns' records are read-only alike).
+            for (int row : {0, 1})
+              for (int col = 0; col < 4; ++col) EXPECT_EQ(dlg.grid.CellTakesText(row, col), col == 1) << row << "," << col;
+            EXPECT_FALSE(dlg.grid.CellTakesText(2, 1));
+            EXPECT_FALSE(dlg.grid.CellTakesText(0, 4));
+          })
+      // Taken into a row not picked yet: it becomes the current one, as a click makes it.
+      .Do(L"taken",
+          [&](ui::CDialog&) {
+            EXPECT_EQ(dlg.grid.UserEditCell(1, 1, L"01:30"), L"");
+            EXPECT_EQ(dlg.grid.GetCellValue(1, 1).to_wstring(), L"01:30");
+            int row = -1, col = -1;
+            dlg.grid.GetCurrentCell(&row, &col);
+            EXPECT_EQ(row, 1);
+            EXPECT_EQ(col, 1);
+            EXPECT_EQ(dlg.grid.GetSelectedRows(), std::vector<int>{1});
+            EXPECT_EQ(od(1), L"90");
+            EXPECT_EQ(dlg.changes, 1);
+          })
+      // Refused in a message box, as typed; the cell keeps its value.
+      .Do(L"refused", [&](ui::CDialog&) { EXPECT_EQ(dlg.grid.UserEditCell(0, 1, L"1:75"), L""); })
+      .Answer(IDOK, L"najwyżej 59")
+      .Do(L"kept",
+          [&](ui::CDialog&) {
+            EXPECT_EQ(dlg.grid.GetCellValue(0, 1).to_wstring(), L"00:10");
+            EXPECT_EQ(dlg.grid.GetCurrentRow(), 0);
+            EXPECT_EQ(od(0), L"10");
+            EXPECT_EQ(dlg.changes, 1);
+            refuses(dlg.grid, 0, 0, "\"Id\" takes no typed text");
+            refuses(dlg.grid, 0, 2, "\"Ile\" takes no typed text");
+            refuses(dlg.grid, 0, 3, "\"Opis\" takes no typed text");
+            refuses(dlg.grid, 2, 1, "it has no cell 2, 1");
+            refuses(dlg.grid, 0, 4, "it has no cell 0, 4");
+            EXPECT_EQ(dlg.grid.GetCellValue(0, 2).to_wstring(), L"[5]");
+            EXPECT_EQ(dlg.changes, 1);
+          })
+      // Back on a query (no recordset), the rows it shows take nothing.
+      .Do(L"no recordset",
+          [&](ui::CDialog&) {
+            ASSERT_EQ(dlg.cnt.SetMainRecordset(nullptr), S_OK);
+            ASSERT_EQ(dlg.grid.GetRowCount(), 2);
+            EXPECT_FALSE(dlg.grid.EditsCells());
+            refuses(dlg.grid, 0, 1, "\"Od\" takes no typed text");
+            EXPECT_EQ(od(0), L"10");
+          })
+      .Press(IDOK);
+  dlg.DoModal();
+  EXPECT_TRUE(user.Check());
+}
+
 }  // namespace
 
 namespace {

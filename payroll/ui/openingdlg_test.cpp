@@ -12,6 +12,8 @@
 #include "platform/com/datetime.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/testing.h"
+#include "platform/ui/web/json.h"
+#include "platform/ui/web/state.h"
 #include "varimo/dlg_period.h"
 #include "varimo/grid_colcfg.h"
 #include "varimo/grid_colcfgdlg.h"
@@ -849,6 +851,59 @@ TEST_F(LeaveTimes, TheColumnWindowStoresTheChosenTimeCellAndTheGridShowsItWhenOp
       .Press(IDCANCEL)
       .Press(IDCANCEL);
   EXPECT_EQ(open(), S_FALSE);
+}
+
+// The periods' grid as the browser's page is given it, and a cell edited there as the page
+// sends it (UserEditCell): only a time cell is offered and takes a time, a refusal is a
+// message box; the window saves what was taken.
+TEST_F(LeaveTimes, InTheBrowserOnlyTheTimeCellIsEditedInPlace) {
+  auto state = [](CDialog& d) {
+    ::ui::web::JsonWriter out;
+    ::ui::web::WriteControl(out, *dynamic_cast<LeaveDlg&>(d).Grid());
+    return out.Text();
+  };
+  auto edit = [](CDialog& d, int col, const wchar_t* text) {
+    return ::ui::Utf8(dynamic_cast<LeaveDlg&>(d).Grid()->UserEditCell(0, col, text));
+  };
+  // Without a time cell nothing is offered.
+  ScriptedUser dates;
+  from_other_page(dates)
+      .Do(L"no editor",
+          [&](CDialog& d) {
+            const std::string s = state(d);
+            EXPECT_EQ(s.find(R"("editable")"), std::string::npos) << s;
+            EXPECT_NE(edit(d, 0, L"10:00").find("\"Od\" takes no typed text"), std::string::npos);
+          })
+      .Press(IDCANCEL)
+      .Press(IDCANCEL);
+  EXPECT_EQ(open(), S_FALSE);
+
+  varimo::SaveGridColumnEntry(connection.get(), kName, 1, {3, L"CBroGXTimeStatic", false});
+  ScriptedUser user;
+  from_other_page(user)
+      .Do(L"offered",
+          [&](CDialog& d) {
+            const std::string s = state(d);
+            EXPECT_NE(s.find(R"("rows":[["08:30",{"text":"2024-03-20","readonly":true}]])"), std::string::npos) << s;
+            EXPECT_NE(s.find(R"("editable":true)"), std::string::npos) << s;
+          })
+      .Do(L"before", [&](CDialog& d) { EXPECT_EQ(text(d, LeaveDlg::kCount), L"Liczba dni urlopu: 10"); })
+      .Do(L"typed", [&](CDialog& d) { EXPECT_EQ(edit(d, 0, L"00:00"), ""); })
+      // Shown, and the window told: the period now counts its first day whole.
+      .Do(L"shown",
+          [&](CDialog& d) {
+            EXPECT_NE(state(d).find(R"("rows":[["00:00",{)"), std::string::npos) << state(d);
+            EXPECT_EQ(text(d, LeaveDlg::kCount), L"Liczba dni urlopu: 11");
+          })
+      .Do(L"refused", [&](CDialog& d) { EXPECT_EQ(edit(d, 0, L"24:00"), ""); })
+      .Answer(IDOK, L"między 00:00 a 23:59")
+      .Do(L"kept", cells(L"00:00", L"2024-03-20"))
+      .Do(L"the date cell",
+          [&](CDialog& d) { EXPECT_NE(edit(d, 1, L"10:00").find("\"Do\" takes no typed text"), std::string::npos); })
+      .Press(IDOK)
+      .Press(IDOK);
+  EXPECT_EQ(open(), S_OK);
+  EXPECT_EQ(moments(), L"2024-03-10 00:00 .. 2024-03-20 00:00");
 }
 
 class ExposedTimeGrid : public CTimeDGMListGrid {

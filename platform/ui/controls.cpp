@@ -1297,6 +1297,11 @@ std::vector<int> CGridCtrl::GetSelectedRows() const {
 
 com::Variant CGridCtrl::GetValue() const { return GetCellValue(curRow_, curCol_); }
 
+bool CGridCtrl::CellTakesText(int row, int col) const {
+  const CellStyle* s = GetCellStyle(row, col);
+  return s && !s->readOnly;
+}
+
 std::wstring CGridCtrl::UserPickRow(int row) {
   if (row < 0 || row >= GetRowCount())
     return L"it has no row " + std::to_wstring(row) + L" (" + std::to_wstring(GetRowCount()) + L" rows)";

@@ -451,6 +451,9 @@ class PAVENTO_API CGridCtrl : public CWnd, public UserTarget {
   std::wstring UserSortColumn(int col) override;
   // The column the rows are sorted by and its direction; false when none is shown sorted.
   virtual bool GetSortColumn(int* col, bool* ascending) const;
+  // Whether the user may type into the cell of a grid that EditsCells: by
+  // default a cell of the grid whose style is not read-only.
+  virtual bool CellTakesText(int row, int col) const;
 
  private:
   std::vector<GridColumn> columns_;

@@ -114,14 +114,17 @@ void WriteGrid(JsonWriter& out, const CGridCtrl& g) {
   }
   out.CloseArray();
   out.Key("rows").OpenArray();
+  const bool edits = g.EditsCells();
   for (int r = 0; r < g.GetRowCount(); ++r) {
     out.OpenArray();
     for (int c = 0; c < g.GetColumnCount(); ++c) {
       const CellStyle* s = g.GetCellStyle(r, c);
       const std::wstring text = DisplayText(g.GetCellValue(r, c));
-      if (s && (s->readOnly || s->bold)) {
+      // In a grid that edits its cells the grid says which take typed text.
+      const bool readOnly = edits ? !g.CellTakesText(r, c) : s && s->readOnly;
+      if (s && (readOnly || s->bold)) {
         out.Open().Member("text", text);
-        if (s->readOnly) out.Member("readonly", true);
+        if (readOnly) out.Member("readonly", true);
         if (s->bold) out.Member("bold", true);
         out.Close();
       } else {

@@ -93,13 +93,19 @@ class NameDlg : public CDialog {
   FlexLayout layout_;
 };
 
-// A grid whose cells take what is typed, but an empty text.
+// A grid whose name cells take what is typed, but an empty text (refused
+// to the driver) or one with a digit (refused in a message box).
 class EditGrid : public CGridCtrl {
  public:
   bool EditsCells() const override { return true; }
+  bool CellTakesText(int, int col) const override { return col == 0; }
   std::wstring UserEditCell(int row, int col, std::wstring_view text) override {
     if (text.empty()) return L"the cell needs a value";
-    if (row >= GetRowCount() || col >= GetColumnCount()) return L"no such cell";
+    if (row >= GetRowCount() || col != 0) return L"no such cell";
+    if (text.find_first_of(L"0123456789") != std::wstring_view::npos) {
+      ShowMessageBox(this, L"Nazwisko nie może zawierać cyfr.", L"Pracownicy", MB_OK | MB_ICONEXCLAMATION);
+      return {};
+    }
     SetValue(row, col, com::Variant(std::wstring(text)));
     return {};
   }
@@ -340,10 +346,36 @@ TEST(WebState, WritesEveryControlKindWithItsState) {
   web::WriteWindow(grid, list);
   grid.Close();
   for (const char* part : {R"("columns":[{"title":"Nazwisko","width":100,"hidden":false})",
-                           "[\"Nowak Anna\",\"65\u00a0000,00\"]", "[\"Żółć Łucja\",\"1\u00a0234,57\"]",
+                           // The pay takes no typed text: read-only.
+                           "[\"Nowak Anna\",{\"text\":\"65\u00a0000,00\",\"readonly\":true}]",
+                           "[\"Żółć Łucja\",{\"text\":\"1\u00a0234,57\",\"readonly\":true}]",
                            R"("menu":[{"text":"\u0026Pracownik","items":[{"text":"\u0026Otwórz","cmd":40001,"enabled":true)"})
     EXPECT_TRUE(Has(grid.Text(), part)) << part << "\nin " << grid.Text();
   list.DestroyWindow();
+
+  // A grid that says nothing of its cells: a cell's read-only style marks it, editing or not.
+  struct Styled : CGridCtrl {
+    bool edits = false;
+    bool EditsCells() const override { return edits; }
+  };
+  for (bool edits : {false, true}) {
+    SCOPED_TRACE(edits ? "editing" : "not editing");
+    Styled g;
+    g.edits = edits;
+    g.Create(nullptr, 0, L"");
+    g.InsertColumn(L"A");
+    g.InsertColumn(L"B");
+    g.InsertRow();
+    g.SetValue(0, 0, com::Variant(L"a"));
+    g.SetValue(0, 1, com::Variant(L"b"));
+    CellStyle readOnly;
+    readOnly.readOnly = true;
+    g.SetCellStyle(0, 1, readOnly);
+    web::JsonWriter out;
+    web::WriteControl(out, g);
+    EXPECT_TRUE(Has(out.Text(), R"("rows":[["a",{"text":"b","readonly":true}]])")) << out.Text();
+    EXPECT_EQ(Has(out.Text(), R"("editable":true)"), edits) << out.Text();
+  }
 }
 
 TEST(WebState, DisplayTextGivesTheUsersForm) {
@@ -506,6 +538,14 @@ TEST(WebServer, EventsDriveTheWindowsAsTheUserDoes) {
   EXPECT_EQ(empty.status, 422);
   EXPECT_TRUE(Has(empty.body, "the cell needs a value")) << empty.body;
   EXPECT_TRUE(Has(clerk.State(), R"(["Nowak-Żak Anna",)"));
+  // Refused in a message box: it waits for its answer, then the cell keeps its value.
+  ASSERT_EQ(clerk.Event(R"({"do":"cell","window":1,"ctl":1003,"row":0,"col":0,"text":"Nowak 2"})").status, 200);
+  state = clerk.State();
+  EXPECT_TRUE(Has(state, R"("messageBox":{"caption":"Pracownicy","text":"Nazwisko nie może zawierać cyfr.")")) << state;
+  ASSERT_EQ(clerk.Event(R"({"do":"answer","answer":1})").status, 200);
+  state = clerk.State();
+  EXPECT_FALSE(Has(state, "messageBox"));
+  EXPECT_TRUE(Has(state, R"(["Nowak-Żak Anna",)")) << state;
   ASSERT_EQ(clerk.Event(R"({"do":"close","window":1})").status, 200);
   EXPECT_FALSE(Has(clerk.State(), R"("window":1)"));
   std::lock_guard lock(record.mutex);
@@ -535,13 +575,13 @@ TEST(WebServer, AContextMenuWaitsForItsChoice) {
   ASSERT_EQ(clerk.Event(R"({"do":"menu","cmd":40002})").status, 200);
   state = clerk.State();
   EXPECT_FALSE(Has(state, "\"popup\"")) << state;
-  EXPECT_TRUE(Has(state, "\"rows\":[[\"Nowak Anna\",\"65\u00a0000,00\"]]")) << state;
+  EXPECT_TRUE(Has(state, "\"rows\":[[\"Nowak Anna\",{\"text\":\"65\u00a0000,00\",\"readonly\":true}]]")) << state;
   // Dismissed: nothing is done.
   ASSERT_EQ(clerk.Event(R"({"do":"rightclick","window":1,"ctl":1003,"row":0})").status, 200);
   ASSERT_EQ(clerk.Event(R"({"do":"menu","cmd":0})").status, 200);
   state = clerk.State();
   EXPECT_FALSE(Has(state, "\"popup\""));
-  EXPECT_TRUE(Has(state, "\"rows\":[[\"Nowak Anna\",\"65\u00a0000,00\"]]")) << state;
+  EXPECT_TRUE(Has(state, "\"rows\":[[\"Nowak Anna\",{\"text\":\"65\u00a0000,00\",\"readonly\":true}]]")) << state;
 }
 
 TEST(WebServer, AClickOnAColumnHeadSortsTheGridAndTheStateShowsIt) {

@@ -29,7 +29,8 @@
  *                                       sorted column's head has data-sort (asc|desc) and ▲ or ▼
  *                                       in a grid with data-editable, a click on a cell of the
  *                                       current row that is not read-only puts input.cell-edit in
- *                                       it; Enter or leaving it sends the text (event "cell")
+ *                                       it; Enter or leaving it sends the text (event "cell"), Esc
+ *                                       drops it; a redraw meanwhile keeps it open with its text
  *       .balloon                        the control's balloon or tool-tip when shown
  *   #overlay .messagebox              the message box shown, with .text and
  *     [data-answer=N]                   its buttons (IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7, ...)
@@ -60,6 +61,8 @@
   let waiters = [];
   // A redraw takes the focused field away: its blur is no leaving by the user.
   let redrawing = false;
+  // The grid cell being typed into (window, ctl, row, col and its input), opened again by a redraw.
+  let cellEdit = null;
   // The controls the pointer rests on (window:ctl), the one hover waiting to be sent, and
   // whether a mouse button is held.
   const hovered = new Set();
@@ -373,6 +376,7 @@
     t.appendChild(thead);
     const body = el("tbody");
     const picked = new Set(c.picked || []);
+    const editing = cellEdit && cellEdit.win === win && cellEdit.ctl === c.ctl ? cellEdit : null;
     (c.rows || []).forEach((row, r) => {
       const tr = el("tr", { "data-row": r, class: (c.current && c.current[0] === r ? "current " : "") + (picked.has(r) ? "picked" : "") });
       row.forEach((cell, i) => {
@@ -381,28 +385,39 @@
         const cls = (/^-?[\d\u00a0]+(,\d+)?$/.test(text) ? "num " : "") + (cell.bold ? "bold" : "");
         const td = el("td", { "data-col": i, class: cls + (cell.readonly ? " readonly" : "") }, text);
         if (c.editable && !cell.readonly && c.current && c.current[0] === r) {
-          td.onclick = (e) => {
-            if (td.querySelector("input")) return;
-            e.stopPropagation();
+          const open = (value) => {
             const input = el("input", { class: "cell-edit" });
-            input.value = text;
+            input.value = value;
             td.textContent = "";
             td.appendChild(input);
-            input.focus();
-            let sent = false;
+            const mine = { win: win, ctl: c.ctl, row: r, col: i, input: input };
+            cellEdit = mine;
             const finish = () => {
-              if (sent) return;
-              sent = true;
+              // Left by a redraw or by the page losing the focus: still open.
+              if (cellEdit !== mine || redrawing || !document.hasFocus()) return;
+              cellEdit = null;
               if (input.value !== text) ev({ do: "cell", row: r, col: i, text: input.value });
               else render();
             };
             input.onkeydown = (k) => {
               if (k.key === "Enter") { k.preventDefault(); finish(); }
-              if (k.key === "Escape") { k.preventDefault(); sent = true; render(); }
+              if (k.key === "Escape") { k.preventDefault(); cellEdit = null; render(); }
               k.stopPropagation();
             };
             input.onblur = finish;
+            // Clicks in the field are the field's, not the row's.
+            ["click", "dblclick", "contextmenu"].forEach((n) => input.addEventListener(n, (e) => e.stopPropagation()));
+            return input;
           };
+          td.onclick = (e) => {
+            if (td.querySelector("input")) return;
+            e.stopPropagation();
+            open(text).focus();
+          };
+          if (editing && editing.row === r && editing.col === i) {
+            const input = open(editing.input.value);
+            input.dataset.sel = [editing.input.selectionStart, editing.input.selectionEnd].join(",");
+          }
         }
         tr.appendChild(td);
       });
@@ -412,6 +427,8 @@
       body.appendChild(tr);
     });
     t.appendChild(body);
+    // A cell no longer to be typed into closes its editor.
+    if (editing && cellEdit === editing) cellEdit = null;
     t.tabIndex = 0;
     t.addEventListener("keydown", (e) => {
       const k = keyOf(e) || (e.key === "Delete" ? { vk: 46, mods: 0 } : e.key === "Insert" ? { vk: 45, mods: 0 } : null);
@@ -538,6 +555,12 @@
         if (focus.typed !== null && "shownText" in again) again.value = focus.typed;
         if (typeof focus.sel === "number" && again.setSelectionRange) try { again.setSelectionRange(focus.sel, focus.end); } catch (e) { /* not a text field */ }
       }
+    }
+    const typing = box.querySelector("input.cell-edit");
+    if (typing) {
+      typing.focus();
+      const [from, to] = (typing.dataset.sel || "").split(",").map(Number);
+      if (typing.dataset.sel) typing.setSelectionRange(from, to);
     }
     rendered = state.seq;
     document.body.dataset.seq = String(state.seq);
