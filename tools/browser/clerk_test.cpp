@@ -480,6 +480,8 @@ TEST_F(RegisteredParameters, EachOpensItsWindow) {
       {"Nimbex.SMSParams.1#1", "Wiadomości SMS [Brak podłączonego Konta Brontel.]"},
       {"Nimbex.SyncParams.1#1", "Synchronizacja on-line"},
       {"Vedor.ParametryPPK.1#1", "Pracownicze Plany Kapitałowe"},
+      {"Pavento.DaneWdrozeniowe.1#Show", "Dane wdrożeniowe"},
+      {"Vedor.DaneWdrozeniowe.1#Show", "Dane wdrożeniowe"},
       {"Vedor.ParametryPodatekDochodowy.1#0", "Podatki i koszty"},
       {"Vedor.ParametryUmowyCP.1#1", "Parametry umów cywilnoprawnych"},
       {"Vedor.ParametryUmowyOPrace.1#1", "Parametry umów o pracę"},

@@ -17,6 +17,8 @@
 #include "host/payroll/sql.h"
 #include "host/period.h"
 #include "host/window.h"
+#include "payroll/params/params.h"
+#include "place/payroll/implementation.h"
 #include "place/vedor_ids.h"
 #include "platform/com/api.h"
 #include "platform/com/error.h"
@@ -49,6 +51,7 @@ struct Offered {
   std::string serviceProgid;
   int entry = -1;       // the entry's place in the parameter menu; -1: the list window itself
   CLSID object{};       // a parameter object no menu offers (service GUID_NULL): opened by itself
+  CLSID shown{};        // an implementation-data object: its window opened by its Show
 };
 
 std::wstring ModuleName(const std::wstring& file) {
@@ -144,6 +147,15 @@ std::vector<Offered> OfferedWindows(const std::filesystem::path& db) {
         // A parameter object with its own window, kept for after the menus.
         if (made.query<IPtxParameterItem>() && made.query<IPtxItemView>() && made.query<IPtxItem>())
           objects.push_back({clsid, ModuleName(*module)});
+        // A module's implementation data, whose window the host opens by its Show.
+        if (made.query<IDaneWdrozeniowePQV>() || made.query<IDaneWdrozeniowe>()) {
+          Offered o;
+          o.name = ProgidOf(clsid) + "#Show";
+          o.text = L"Dane wdrożeniowe";
+          o.group = ModuleName(*module) + L": parametry";
+          o.shown = clsid;
+          params.push_back(std::move(o));
+        }
         continue;
       }
     }
@@ -245,6 +257,16 @@ class CompanyOffice : public ui::web::Office {
   std::optional<Opened> Open(const std::string& name) override {
     auto it = std::find_if(offered_.begin(), offered_.end(), [&](const Offered& o) { return o.name == name; });
     if (it == offered_.end()) throw std::runtime_error("no window " + name);
+    if (it->shown != GUID_NULL) {
+      ComPtr<IUnknown> obj = pavento::make_module_object(it->shown, IID_IUnknown, "opening the implementation data");
+      OleRun(obj.get());
+      IUnknown* instance = static_cast<IPtxInstance*>(&session_.instance());
+      HRESULT hr = E_NOINTERFACE;
+      if (auto data = obj.query<IDaneWdrozeniowePQV>()) hr = data->Show(instance);
+      else if (auto basic = obj.query<IDaneWdrozeniowe>()) hr = basic->Show(instance);
+      if (FAILED(hr)) throw std::runtime_error(pavento::failure_text("opening the implementation data", hr));
+      return std::nullopt;
+    }
     if (it->object != GUID_NULL) {
       ComPtr<IUnknown> obj = pavento::make_module_object(it->object, IID_IUnknown, "opening the parameters");
       OleRun(obj.get());

@@ -8,7 +8,8 @@
  *     [data-open=NAME]                  a menu entry opening NAME, grouped in <details data-group=G>:
  *                                       a list service's ProgID ("Pavento.Wyplaty.1"), or an entry
  *                                       of a list window's parameter menu as the class's ProgID (or
- *                                       {CLSID}) "#" its parameter ("Vedor.ParametrySkladkiZus.1#1")
+ *                                       {CLSID}) "#" its parameter ("Vedor.ParametrySkladkiZus.1#1"),
+ *                                       or a module's implementation data "#Show" ("Vedor.DaneWdrozeniowe.1#Show")
  *   div.window[data-window=K]         an open window, K its key (decimal); attributes
  *                                       data-kind (window|dialog|sheet|wizard), data-modal (0|1);
  *                                       modal ones after the others, the top-most last
