@@ -415,9 +415,9 @@ class DialogLayout : public ClerkPage {
 };
 
 // A dialog without places: its labels and fields in rows, the page under its tabs, the closing
-// buttons in a footer at the bottom right.
+// buttons in a footer at the bottom right; a long parameters window likewise.
 using FormLayout = DialogLayout;
-TEST_F(FormLayout, ThePayoutEditorIsInRowsWithItsButtonsBelow) {
+TEST_F(FormLayout, ThePayoutEditorAndAParametersWindowAreInRows) {
   make_company();
   pv({"payroll", "generate", "--month", "2026-01"});
   serve();
@@ -455,6 +455,22 @@ TEST_F(FormLayout, ThePayoutEditorIsInRowsWithItsButtonsBelow) {
   EXPECT_LT(cancel.right, help.left);
   EXPECT_GT(help.right, body.right - 30) << "the buttons are not at the right";
   expect_no_overlap(payout);
+  click(win(payout) + " [data-cancel]");
+  ASSERT_EQ(top(), list);
+  click(win(list) + " [data-close]");
+
+  // A long parameters window in rows too, none over another.
+  int zus = open("Vedor.ParametrySkladkiZus.1#1");
+  shot("contributions-dialog");
+  EXPECT_EQ(layout(zus), "form");
+  for (const auto& [text, id] : {std::pair<const char*, int>{"Emerytalne:", 16746}, {"Płaca minimalna:", 16765},
+                                 {"Dzień przekazania składek ZUS:", 2213}}) {
+    SCOPED_TRACE(text);
+    const Box l = label(zus, text), f = control(zus, id);
+    EXPECT_NEAR(l.middle(), f.middle(), 4);
+    EXPECT_LE(l.right, f.left);
+  }
+  expect_no_overlap(zus);
   EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
 }
 
