@@ -59,6 +59,90 @@ TEST_F(RefusedRequests, WithoutTheTokenOrFromElsewhereNothingChanges) {
   EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
 }
 
+// The faults of a window's layout as the user sees it: visible controls (frames aside: blank
+// statics, group boxes, tab controls, pages) that overlap or stand out of the window's width.
+// Returns {checked, faults}.
+constexpr const char* kLayoutFaults = R"JS(((key) => {
+  const win = document.querySelector('div.window[data-window="' + key + '"]');
+  const body = win.querySelector(':scope > .body');
+  const frame = ['group', 'tab', 'page', 'dialog', 'window'];
+  const name = (e) => e.dataset.ctl + ' ' + e.dataset.kind + ' "' + (e.value || e.textContent).trim().slice(0, 24) + '"';
+  const boxes = [...body.querySelectorAll('[data-ctl]')]
+    .filter((e) => e.getClientRects().length && !frame.includes(e.dataset.kind) &&
+      !(e.dataset.kind === 'static' && !e.textContent.trim()))
+    .map((e) => ({ name: name(e), r: (e.closest('label') || e).getBoundingClientRect() }));
+  const faults = [];
+  const out = body.getBoundingClientRect();
+  boxes.forEach((a, i) => {
+    if (a.r.left < out.left - 1 || a.r.right > out.left + body.scrollWidth + 1) faults.push(a.name + ' out of the window');
+    boxes.slice(i + 1).forEach((b) => {
+      if (a.r.left < b.r.right - 1 && b.r.left < a.r.right - 1 && a.r.top < b.r.bottom - 1 && b.r.top < a.r.bottom - 1)
+        faults.push(a.name + ' overlaps ' + b.name);
+    });
+  });
+  return { checked: boxes.length, faults: faults };
+}))JS";
+
+// How far a placed window's controls stand from their rects: per window and page, the fit of
+// pixels to dialog units (x = a + u * left, y = b + v * top) over its visible controls.
+// Returns {checked, units: [[u, v]...], faults}: a control more than 2 px from its fitted place.
+constexpr const char* kPlacementFaults = R"JS(((key) => {
+  const w = window.pavento.state().windows.find((x) => String(x.window) === String(key));
+  const win = document.querySelector('div.window[data-window="' + key + '"]');
+  const out = { checked: 0, units: [], faults: [] };
+  const fit = (pts) => {
+    const n = pts.length, mx = pts.reduce((s, p) => s + p[0], 0) / n, my = pts.reduce((s, p) => s + p[1], 0) / n;
+    const sxx = pts.reduce((s, p) => s + (p[0] - mx) ** 2, 0), sxy = pts.reduce((s, p) => s + (p[0] - mx) * (p[1] - my), 0);
+    const u = sxx ? sxy / sxx : 0;
+    return { u: u, at: (l) => my + u * (l - mx) };
+  };
+  const walk = (controls, box) => {
+    const wraps = [...box.children], pts = [];
+    controls.forEach((c, i) => {
+      const wrap = wraps[i];
+      if (!c.visible || !wrap || !wrap.getClientRects().length) return;
+      const e = wrap.querySelector('[data-ctl]');
+      if (c.kind === 'page' || c.kind === 'dialog') walk(c.controls || [], e);
+      if (c.kind === 'page' || c.kind === 'dialog' || !c.rect) return;
+      const r = (e.closest('label') || e).getBoundingClientRect();
+      pts.push({ name: c.ctl + ' ' + c.kind + ' "' + c.text + '"', l: c.rect[0], t: c.rect[1], x: r.left, y: r.top });
+    });
+    if (pts.length < 2) return;
+    const fx = fit(pts.map((p) => [p.l, p.x])), fy = fit(pts.map((p) => [p.t, p.y]));
+    out.units.push([fx.u, fy.u]);
+    pts.forEach((p) => {
+      out.checked++;
+      if (Math.abs(p.x - fx.at(p.l)) > 2 || Math.abs(p.y - fy.at(p.t)) > 2)
+        out.faults.push(p.name + ' at ' + Math.round(p.x) + ',' + Math.round(p.y) + ' not at its rect ' + p.l + ',' + p.t);
+    });
+  };
+  walk(w.controls || [], win.querySelector(':scope > .body'));
+  return out;
+}))JS";
+
+// A window's visible controls, none over another nor out of the window's width.
+void expect_no_overlap(Browser& b, int key) {
+  Json r = b.evaluate(std::string(kLayoutFaults) + "(" + std::to_string(key) + ")");
+  EXPECT_GE(r["checked"].number(), 5) << r.dump();
+  EXPECT_EQ(r["faults"], Json(Json::Array{})) << r.dump();
+}
+
+// A placed window's controls at their rects, one scale for the window and its pages, more than
+// a pixel a unit.
+void expect_placed(Browser& b, int key) {
+  EXPECT_EQ(b.evaluate("document.querySelector('div.window[data-window=\"" + std::to_string(key) + "\"]').dataset.layout"),
+            Json("placed"));
+  Json r = b.evaluate(std::string(kPlacementFaults) + "(" + std::to_string(key) + ")");
+  EXPECT_GE(r["checked"].number(), 8) << r.dump();
+  EXPECT_EQ(r["faults"], Json(Json::Array{})) << r.dump();
+  for (const Json& u : r["units"].array()) {
+    EXPECT_NEAR(u[0].number(), r["units"][0][0].number(), 0.05) << r.dump();
+    EXPECT_NEAR(u[1].number(), r["units"][0][1].number(), 0.05) << r.dump();
+    EXPECT_GT(u[0].number(), 1) << r.dump();
+    EXPECT_GT(u[1].number(), 1) << r.dump();
+  }
+}
+
 constexpr const char* kPayouts = "Pavento.Wyplaty.1";
 // The payouts window's grid and its commands.
 constexpr int kPayoutGrid = 59648, kEmployeeColumn = 6, kNetColumn = 8;
@@ -295,6 +379,9 @@ TEST_F(SmsPath, AMessageWrittenInTheEditorReachesTheGateway) {
   fill(ctl(editor, kText), "Wyplata za styczen jest na koncie.");
   EXPECT_EQ(text(ctl(editor, kCounter)), "34/160 [1/6]");
   shot("sms-editor");
+  // Its controls at their template's places.
+  expect_placed(*b, editor);
+  expect_no_overlap(*b, editor);
   click(ctl(editor, kSend));
   ASSERT_EQ(message(), "");
   EXPECT_EQ(top(), drafts);
@@ -323,75 +410,9 @@ TEST_F(SmsPath, AMessageWrittenInTheEditorReachesTheGateway) {
   EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
 }
 
-// The faults of a window's layout as the user sees it: visible controls (frames aside: blank
-// statics, group boxes, tab controls, pages) that overlap or stand out of the window's width.
-// Returns {checked, faults}.
-constexpr const char* kLayoutFaults = R"JS(((key) => {
-  const win = document.querySelector('div.window[data-window="' + key + '"]');
-  const body = win.querySelector(':scope > .body');
-  const frame = ['group', 'tab', 'page', 'dialog', 'window'];
-  const name = (e) => e.dataset.ctl + ' ' + e.dataset.kind + ' "' + (e.value || e.textContent).trim().slice(0, 24) + '"';
-  const boxes = [...body.querySelectorAll('[data-ctl]')]
-    .filter((e) => e.getClientRects().length && !frame.includes(e.dataset.kind) &&
-      !(e.dataset.kind === 'static' && !e.textContent.trim()))
-    .map((e) => ({ name: name(e), r: (e.closest('label') || e).getBoundingClientRect() }));
-  const faults = [];
-  const out = body.getBoundingClientRect();
-  boxes.forEach((a, i) => {
-    if (a.r.left < out.left - 1 || a.r.right > out.left + body.scrollWidth + 1) faults.push(a.name + ' out of the window');
-    boxes.slice(i + 1).forEach((b) => {
-      if (a.r.left < b.r.right - 1 && b.r.left < a.r.right - 1 && a.r.top < b.r.bottom - 1 && b.r.top < a.r.bottom - 1)
-        faults.push(a.name + ' overlaps ' + b.name);
-    });
-  });
-  return { checked: boxes.length, faults: faults };
-}))JS";
-
-// How far a placed window's controls stand from their rects: per window and page, the fit of
-// pixels to dialog units (x = a + u * left, y = b + v * top) over its visible controls.
-// Returns {checked, units: [[u, v]...], faults}: a control more than 2 px from its fitted place.
-constexpr const char* kPlacementFaults = R"JS(((key) => {
-  const w = window.pavento.state().windows.find((x) => String(x.window) === String(key));
-  const win = document.querySelector('div.window[data-window="' + key + '"]');
-  const out = { checked: 0, units: [], faults: [] };
-  const fit = (pts) => {
-    const n = pts.length, mx = pts.reduce((s, p) => s + p[0], 0) / n, my = pts.reduce((s, p) => s + p[1], 0) / n;
-    const sxx = pts.reduce((s, p) => s + (p[0] - mx) ** 2, 0), sxy = pts.reduce((s, p) => s + (p[0] - mx) * (p[1] - my), 0);
-    const u = sxx ? sxy / sxx : 0;
-    return { u: u, at: (l) => my + u * (l - mx) };
-  };
-  const walk = (controls, box) => {
-    const wraps = [...box.children], pts = [];
-    controls.forEach((c, i) => {
-      const wrap = wraps[i];
-      if (!c.visible || !wrap || !wrap.getClientRects().length) return;
-      const e = wrap.querySelector('[data-ctl]');
-      if (c.kind === 'page' || c.kind === 'dialog') walk(c.controls || [], e);
-      if (c.kind === 'page' || c.kind === 'dialog' || !c.rect) return;
-      const r = (e.closest('label') || e).getBoundingClientRect();
-      pts.push({ name: c.ctl + ' ' + c.kind + ' "' + c.text + '"', l: c.rect[0], t: c.rect[1], x: r.left, y: r.top });
-    });
-    if (pts.length < 2) return;
-    const fx = fit(pts.map((p) => [p.l, p.x])), fy = fit(pts.map((p) => [p.t, p.y]));
-    out.units.push([fx.u, fy.u]);
-    pts.forEach((p) => {
-      out.checked++;
-      if (Math.abs(p.x - fx.at(p.l)) > 2 || Math.abs(p.y - fy.at(p.t)) > 2)
-        out.faults.push(p.name + ' at ' + Math.round(p.x) + ',' + Math.round(p.y) + ' not at its rect ' + p.l + ',' + p.t);
-    });
-  };
-  walk(w.controls || [], win.querySelector(':scope > .body'));
-  return out;
-}))JS";
-
 // The layout of a window's controls, as a clerk sees them (a suite a company).
 class DialogLayout : public ClerkPage {
  protected:
-  void expect_no_overlap(int key) {
-    Json r = b->evaluate(std::string(kLayoutFaults) + "(" + std::to_string(key) + ")");
-    EXPECT_GE(r["checked"].number(), 5) << r.dump();
-    EXPECT_EQ(r["faults"], Json(Json::Array{})) << r.dump();
-  }
   std::string layout(int key) { return b->evaluate("document.querySelector('" + win(key) + "').dataset.layout").text(); }
   struct Box {
     double left, top, right, bottom;
@@ -454,7 +475,7 @@ TEST_F(FormLayout, ThePayoutEditorAndAParametersWindowAreInRows) {
   EXPECT_LT(ok.right, cancel.left);
   EXPECT_LT(cancel.right, help.left);
   EXPECT_GT(help.right, body.right - 30) << "the buttons are not at the right";
-  expect_no_overlap(payout);
+  expect_no_overlap(*b, payout);
   click(win(payout) + " [data-cancel]");
   ASSERT_EQ(top(), list);
   click(win(list) + " [data-close]");
@@ -470,7 +491,7 @@ TEST_F(FormLayout, ThePayoutEditorAndAParametersWindowAreInRows) {
     EXPECT_NEAR(l.middle(), f.middle(), 4);
     EXPECT_LE(l.right, f.left);
   }
-  expect_no_overlap(zus);
+  expect_no_overlap(*b, zus);
   EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
 }
 
@@ -497,23 +518,13 @@ TEST_F(PlacedLayout, TemplatesShowTheirControlsAtTheirPlaces) {
     int dlg = top();
     ASSERT_NE(dlg, list) << "Dodaj opened no window";
     EXPECT_EQ(title(dlg), c.title);
-    EXPECT_EQ(layout(dlg), "placed");
     const Box l = control(dlg, c.label), f = control(dlg, c.field);
     EXPECT_LT(l.right, f.left);
     EXPECT_NEAR(l.middle(), f.middle(), 6);
     auto placed = [&](const std::string& step) {
       shot(step);
-      Json r = b->evaluate(std::string(kPlacementFaults) + "(" + std::to_string(dlg) + ")");
-      EXPECT_GE(r["checked"].number(), 8) << r.dump();
-      EXPECT_EQ(r["faults"], Json(Json::Array{})) << r.dump();
-      // One scale for the window and its pages, more than a pixel a unit.
-      for (const Json& u : r["units"].array()) {
-        EXPECT_NEAR(u[0].number(), r["units"][0][0].number(), 0.05) << r.dump();
-        EXPECT_NEAR(u[1].number(), r["units"][0][1].number(), 0.05) << r.dump();
-        EXPECT_GT(u[0].number(), 1) << r.dump();
-        EXPECT_GT(u[1].number(), 1) << r.dump();
-      }
-      expect_no_overlap(dlg);
+      expect_placed(*b, dlg);
+      expect_no_overlap(*b, dlg);
     };
     placed(std::string(c.list) + "-added");
     for (int tab : c.tabs) {
