@@ -10,8 +10,14 @@
  *                                       of a list window's parameter menu as the class's ProgID (or
  *                                       {CLSID}) "#" its parameter ("Vedor.ParametrySkladkiZus.1#1")
  *   div.window[data-window=K]         an open window, K its key (decimal); attributes
- *                                       data-kind (window|dialog|sheet|wizard), data-modal (0|1);
+ *                                       data-kind (window|dialog|sheet|wizard), data-modal (0|1),
+ *                                       data-layout (placed: each control at its rect, in dialog
+ *                                       units, when every shown control has one; form: rows of
+ *                                       label and field; flow: a list window's bands);
  *                                       modal ones after the others, the top-most last
+ *     > .body                           its controls; in a form the closing buttons (OK, Cancel,
+ *                                       Help, a wizard's) that end the tab order in .footer, the
+ *                                       pages a tab control shows in .tabpage after it
  *     .title                            its title
  *     [data-cancel]                     a modal window's close box (as Cancel)
  *     [data-close]                      a list window's close box
@@ -20,8 +26,9 @@
  *     [data-page=I]                     a tab of a property sheet
  *     [data-ctl=ID]                     a control, ID its decimal control id, with data-kind
  *                                       (static|edit|date|currency|time|rich-edit|button|check|
- *                                       radio|combo|list|link|combo-link|tab|tree|grid|progress|
- *                                       toolbar|spin|window|dialog|page); the element that takes
+ *                                       radio|group|combo|list|link|combo-link|tab|tree|grid|
+ *                                       progress|toolbar|spin|window|dialog|page; group: a group
+ *                                       box, a fieldset); the element that takes
  *                                       input is the [data-ctl] element itself (input, select,
  *                                       textarea, button, a) or, for a grid, table[data-ctl=ID]
  *       tr[data-row=R] td[data-col=C]   grid rows and cells (0-based; th[data-col=C] the heads);
@@ -525,7 +532,7 @@
       return wrap;
     };
     const isLabel = (c, next) => (c.kind === "static" && (/:\s*$/.test(plainText(c.text)) ||
-      (next && (fieldKinds.has(next.kind) || next.kind === "button" || wideKinds.has(next.kind))))) ||
+      (next && (fieldKinds.has(next.kind) || wideKinds.has(next.kind) || ["button", "check", "radio", "group"].indexOf(next.kind) >= 0)))) ||
       (c.kind === "link" && next && fieldKinds.has(next.kind));
     let field = null;
     const newRow = (label) => {
