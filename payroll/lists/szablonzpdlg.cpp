@@ -30,51 +30,60 @@ constexpr UINT kSwitchIds[] = {zd::kPiecework, zd::kCommission, zd::kAccruals, z
 
 std::wstring MonthColumn(int i) { return L"zpl_McWyplacania" + std::to_wstring(i + 1); }
 
+// A control's place in dialog units: left, top, width, height.
+RECT At(int x, int y, int w, int h) { return RECT{x, y, x + w, y + h}; }
+
 ::ui::DialogTemplate WindowTemplate() {
   ::ui::DialogTemplate t;
   t.caption = L"Definicja zestawu płacowego";
   t.rect = {0, 0, 275, 258};
-  t.controls = {{Kind::Static, zd::kNameLabel, L"&Nazwa:"},
-                {Kind::Edit, zd::kName, L"", WS_TABSTOP},
-                {Kind::Static, zd::kPageArea, L""},
-                {Kind::Tab, AFX_IDC_TAB_CONTROL},
-                {Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON},
-                {Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj"},
-                {Kind::Button, ID_HELP, L"Pomoc"}};
+  t.controls = {{Kind::Static, zd::kNameLabel, L"&Nazwa:", 0, At(7, 18, 25, 8)},
+                {Kind::Edit, zd::kName, L"", WS_TABSTOP, At(42, 16, 219, 12)},
+                {Kind::Static, zd::kPageArea, L"", 0, At(14, 35, 260, 193)},
+                {Kind::Tab, AFX_IDC_TAB_CONTROL, L"", 0, At(1, 0, 274, 230)},
+                {Kind::Button, static_cast<UINT>(IDOK), L"OK", BS_DEFPUSHBUTTON, At(109, 237, 50, 14)},
+                {Kind::Button, static_cast<UINT>(IDCANCEL), L"Anuluj", 0, At(163, 237, 50, 14)},
+                {Kind::Button, ID_HELP, L"Pomoc", 0, At(218, 237, 50, 14)}};
   return t;
 }
 
 ::ui::DialogTemplate BasicTemplate() {
   ::ui::DialogTemplate t;
   t.caption = L"Podstawowe";
-  auto box = [](UINT id, const wchar_t* text) { return ::ui::DialogItem(Kind::Button, id, text, BS_AUTOCHECKBOX); };
-  t.controls = {{Kind::Static, IDC_STATIC, L"&Definicja listy płac:"},
-                {Kind::ComboBox, zd::kListTemplate, L"", CBS_DROPDOWNLIST | CBS_SORT | WS_TABSTOP},
-                {Kind::Button, zd::kAddListTemplate, L""},
-                box(zd::kEcp, L"Wypłata główna - rozliczenie ewidencji &czasu pracy (G)"),
-                box(zd::kOvertime, L"Ro&zliczenie nadgodzin i godzin absencji do rozliczenia (NAdR)"),
-                box(zd::kPiecework, L"Rozliczenie ewidencji &akordów (EA)"),
-                box(zd::kCommission, L"Rozliczenie ewidencji &prowizji (EP)"),
-                box(zd::kAccruals, L"Rozliczenie &ewidencji naliczeń i potrąceń (ENiP)"),
-                box(zd::kBailiff, L"Rozliczenie ewidencji potrąceń &komorniczych"),
-                box(zd::kMinimumWage, L"Uzupełnienie do płacy &minimalnej"),
-                {Kind::Button, 2469, L"Obowiązywanie w miesiącach:", BS_GROUPBOX}};
+  t.rect = {0, 0, 261, 197};
+  auto box = [](UINT id, const wchar_t* text, RECT at) {
+    return ::ui::DialogItem(Kind::Button, id, text, BS_AUTOCHECKBOX, at);
+  };
+  t.controls = {{Kind::Static, IDC_STATIC, L"&Definicja listy płac:", 0, At(6, 7, 64, 8)},
+                {Kind::ComboBox, zd::kListTemplate, L"", CBS_DROPDOWNLIST | CBS_SORT | WS_TABSTOP, At(73, 6, 164, 85)},
+                {Kind::Button, zd::kAddListTemplate, L"", 0, At(237, 6, 13, 13)},
+                box(zd::kEcp, L"Wypłata główna - rozliczenie ewidencji &czasu pracy (G)", At(6, 20, 191, 10)),
+                box(zd::kOvertime, L"Ro&zliczenie nadgodzin i godzin absencji do rozliczenia (NAdR)", At(16, 32, 209, 10)),
+                box(zd::kPiecework, L"Rozliczenie ewidencji &akordów (EA)", At(6, 43, 127, 10)),
+                box(zd::kCommission, L"Rozliczenie ewidencji &prowizji (EP)", At(6, 55, 123, 10)),
+                box(zd::kAccruals, L"Rozliczenie &ewidencji naliczeń i potrąceń (ENiP)", At(6, 66, 165, 10)),
+                box(zd::kBailiff, L"Rozliczenie ewidencji potrąceń &komorniczych", At(6, 77, 157, 10)),
+                box(zd::kMinimumWage, L"Uzupełnienie do płacy &minimalnej", At(6, 88, 121, 10)),
+                {Kind::Button, 2469, L"Obowiązywanie w miesiącach:", BS_GROUPBOX, At(7, 102, 247, 62)}};
   const wchar_t* const names[] = {L"styczeń", L"luty",     L"marzec",   L"kwiecień",    L"maj",      L"czerwiec",
                                   L"lipiec",  L"sierpień", L"wrzesień", L"październik", L"listopad", L"grudzień"};
-  for (int i = 0; i < 12; ++i) t.controls.push_back(box(zd::kMonths[i], names[i]));
-  t.controls.emplace_back(Kind::Hyperlink, zd::kCheckAll, L"Zaznacz wszystkie");
-  t.controls.emplace_back(Kind::Hyperlink, zd::kUncheckAll, L"Odznacz wszystkie");
-  t.controls.emplace_back(Kind::Static, IDC_STATIC, L"&Opis:");
-  t.controls.emplace_back(Kind::Edit, zd::kDescription, L"", WS_TABSTOP);
+  // Three months a column, four columns.
+  const int left[] = {17, 79, 143, 201}, width[] = {41, 28, 39, 43, 27, 43, 31, 41, 44, 51, 41, 43};
+  for (int i = 0; i < 12; ++i) t.controls.push_back(box(zd::kMonths[i], names[i], At(left[i / 3], 113 + 11 * (i % 3), width[i], 10)));
+  t.controls.emplace_back(Kind::Hyperlink, zd::kCheckAll, L"Zaznacz wszystkie", 0, At(55, 148, 72, 10));
+  t.controls.emplace_back(Kind::Hyperlink, zd::kUncheckAll, L"Odznacz wszystkie", 0, At(131, 148, 72, 10));
+  t.controls.emplace_back(Kind::Static, IDC_STATIC, L"&Opis:", 0, At(7, 173, 18, 8));
+  t.controls.emplace_back(Kind::Edit, zd::kDescription, L"", WS_TABSTOP, At(37, 172, 217, 12));
   return t;
 }
 
 ::ui::DialogTemplate ComponentsTemplate() {
   ::ui::DialogTemplate t;
   t.caption = L"Składniki";
-  t.controls = {{Kind::Hyperlink, zd::kAdd, L"Dodaj"},
-                {Kind::Hyperlink, zd::kRemove, L"Usuń"},
-                {Kind::Static, zd::kGrid, L""}};
+  t.rect = {0, 0, 261, 191};
+  t.controls = {{Kind::Hyperlink, zd::kAdd, L"Dodaj", 0, At(6, 7, 34, 10)},
+                {Kind::Hyperlink, zd::kRemove, L"Usuń", 0, At(6, 18, 34, 10)},
+                {Kind::Static, zd::kGrid, L"", 0, At(43, 7, 211, 177)}};
   return t;
 }
 

@@ -59,6 +59,90 @@ TEST_F(RefusedRequests, WithoutTheTokenOrFromElsewhereNothingChanges) {
   EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
 }
 
+// The faults of a window's layout as the user sees it: visible controls (frames aside: blank
+// statics, group boxes, tab controls, pages) that overlap or stand out of the window's width.
+// Returns {checked, faults}.
+constexpr const char* kLayoutFaults = R"JS(((key) => {
+  const win = document.querySelector('div.window[data-window="' + key + '"]');
+  const body = win.querySelector(':scope > .body');
+  const frame = ['group', 'tab', 'page', 'dialog', 'window'];
+  const name = (e) => e.dataset.ctl + ' ' + e.dataset.kind + ' "' + (e.value || e.textContent).trim().slice(0, 24) + '"';
+  const boxes = [...body.querySelectorAll('[data-ctl]')]
+    .filter((e) => e.getClientRects().length && !frame.includes(e.dataset.kind) &&
+      !(e.dataset.kind === 'static' && !e.textContent.trim()))
+    .map((e) => ({ name: name(e), r: (e.closest('label') || e).getBoundingClientRect() }));
+  const faults = [];
+  const out = body.getBoundingClientRect();
+  boxes.forEach((a, i) => {
+    if (a.r.left < out.left - 1 || a.r.right > out.left + body.scrollWidth + 1) faults.push(a.name + ' out of the window');
+    boxes.slice(i + 1).forEach((b) => {
+      if (a.r.left < b.r.right - 1 && b.r.left < a.r.right - 1 && a.r.top < b.r.bottom - 1 && b.r.top < a.r.bottom - 1)
+        faults.push(a.name + ' overlaps ' + b.name);
+    });
+  });
+  return { checked: boxes.length, faults: faults };
+}))JS";
+
+// How far a placed window's controls stand from their rects: per window and page, the fit of
+// pixels to dialog units (x = a + u * left, y = b + v * top) over its visible controls.
+// Returns {checked, units: [[u, v]...], faults}: a control more than 2 px from its fitted place.
+constexpr const char* kPlacementFaults = R"JS(((key) => {
+  const w = window.pavento.state().windows.find((x) => String(x.window) === String(key));
+  const win = document.querySelector('div.window[data-window="' + key + '"]');
+  const out = { checked: 0, units: [], faults: [] };
+  const fit = (pts) => {
+    const n = pts.length, mx = pts.reduce((s, p) => s + p[0], 0) / n, my = pts.reduce((s, p) => s + p[1], 0) / n;
+    const sxx = pts.reduce((s, p) => s + (p[0] - mx) ** 2, 0), sxy = pts.reduce((s, p) => s + (p[0] - mx) * (p[1] - my), 0);
+    const u = sxx ? sxy / sxx : 0;
+    return { u: u, at: (l) => my + u * (l - mx) };
+  };
+  const walk = (controls, box) => {
+    const wraps = [...box.children], pts = [];
+    controls.forEach((c, i) => {
+      const wrap = wraps[i];
+      if (!c.visible || !wrap || !wrap.getClientRects().length) return;
+      const e = wrap.querySelector('[data-ctl]');
+      if (c.kind === 'page' || c.kind === 'dialog') walk(c.controls || [], e);
+      if (c.kind === 'page' || c.kind === 'dialog' || !c.rect) return;
+      const r = (e.closest('label') || e).getBoundingClientRect();
+      pts.push({ name: c.ctl + ' ' + c.kind + ' "' + c.text + '"', l: c.rect[0], t: c.rect[1], x: r.left, y: r.top });
+    });
+    if (pts.length < 2) return;
+    const fx = fit(pts.map((p) => [p.l, p.x])), fy = fit(pts.map((p) => [p.t, p.y]));
+    out.units.push([fx.u, fy.u]);
+    pts.forEach((p) => {
+      out.checked++;
+      if (Math.abs(p.x - fx.at(p.l)) > 2 || Math.abs(p.y - fy.at(p.t)) > 2)
+        out.faults.push(p.name + ' at ' + Math.round(p.x) + ',' + Math.round(p.y) + ' not at its rect ' + p.l + ',' + p.t);
+    });
+  };
+  walk(w.controls || [], win.querySelector(':scope > .body'));
+  return out;
+}))JS";
+
+// A window's visible controls, none over another nor out of the window's width.
+void expect_no_overlap(Browser& b, int key) {
+  Json r = b.evaluate(std::string(kLayoutFaults) + "(" + std::to_string(key) + ")");
+  EXPECT_GE(r["checked"].number(), 5) << r.dump();
+  EXPECT_EQ(r["faults"], Json(Json::Array{})) << r.dump();
+}
+
+// A placed window's controls at their rects, one scale for the window and its pages, more than
+// a pixel a unit.
+void expect_placed(Browser& b, int key) {
+  EXPECT_EQ(b.evaluate("document.querySelector('div.window[data-window=\"" + std::to_string(key) + "\"]').dataset.layout"),
+            Json("placed"));
+  Json r = b.evaluate(std::string(kPlacementFaults) + "(" + std::to_string(key) + ")");
+  EXPECT_GE(r["checked"].number(), 8) << r.dump();
+  EXPECT_EQ(r["faults"], Json(Json::Array{})) << r.dump();
+  for (const Json& u : r["units"].array()) {
+    EXPECT_NEAR(u[0].number(), r["units"][0][0].number(), 0.05) << r.dump();
+    EXPECT_NEAR(u[1].number(), r["units"][0][1].number(), 0.05) << r.dump();
+    EXPECT_GT(u[0].number(), 1) << r.dump();
+    EXPECT_GT(u[1].number(), 1) << r.dump();
+  }
+}
+
 constexpr const char* kPayouts = "Pavento.Wyplaty.1";
 // The payouts window's grid and its commands.
 constexpr int kPayoutGrid = 59648, kEmployeeColumn = 6, kNetColumn = 8;
@@ -356,6 +440,9 @@ TEST_F(SmsPath, AMessageWrittenInTheEditorReachesTheGateway) {
   fill(ctl(editor, kText), "Wyplata za styczen jest na koncie.");
   EXPECT_EQ(text(ctl(editor, kCounter)), "34/160 [1/6]");
   shot("sms-editor");
+  // Its controls at their template's places.
+  expect_placed(*b, editor);
+  expect_no_overlap(*b, editor);
   click(ctl(editor, kSend));
   ASSERT_EQ(message(), "");
   EXPECT_EQ(top(), drafts);
@@ -381,6 +468,143 @@ TEST_F(SmsPath, AMessageWrittenInTheEditorReachesTheGateway) {
   EXPECT_NE(gw.find("600100200"), std::string::npos) << gw;
   EXPECT_NE(gw.find("Wyplata za styczen jest na koncie."), std::string::npos) << gw;
   EXPECT_EQ(sql("SELECT smsm_CurrentStatus FROM sms_Messages"), "3");
+  EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+}
+
+// The layout of a window's controls, as a clerk sees them (a suite a company).
+class DialogLayout : public ClerkPage {
+ protected:
+  std::string layout(int key) { return b->evaluate("document.querySelector('" + win(key) + "').dataset.layout").text(); }
+  struct Box {
+    double left, top, right, bottom;
+    double middle() const { return (top + bottom) / 2; }
+  };
+  Box box(const std::string& expression) {
+    Json r = b->evaluate("(() => { const e = " + expression +
+                         "; if (!e) return null; const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })()");
+    if (!r.is_array()) {
+      ADD_FAILURE() << "no element " << expression;
+      return {};
+    }
+    return {r[0].number(), r[1].number(), r[2].number(), r[3].number()};
+  }
+  Box control(int key, int id) { return box("document.querySelector(" + js_string(ctl(key, id)) + ")"); }
+  // The visible label of a window whose text is the text.
+  Box label(int key, const std::string& text) {
+    return box("[...document.querySelectorAll(" + js_string(win(key) + " [data-kind=static]") +
+               ")].find((e) => e.getClientRects().length && e.textContent.trim() === " + js_string(text) + ")");
+  }
+};
+
+// A dialog without places: its labels and fields in rows, the page under its tabs, the closing
+// buttons in a footer at the bottom right; a long parameters window likewise.
+using FormLayout = DialogLayout;
+TEST_F(FormLayout, ThePayoutEditorAndAParametersWindowAreInRows) {
+  make_company();
+  pv({"payroll", "generate", "--month", "2026-01"});
+  serve();
+  int list = open(kPayouts);
+  const int anna = row_of(list, kPayoutGrid, kEmployeeColumn, "Anna Nowak");
+  ASSERT_GE(anna, 0);
+  click(cell(list, kPayoutGrid, anna, kEmployeeColumn), 2);
+  int payout = top();
+  ASSERT_NE(payout, list) << "the payout opened no window";
+  shot("payout-editor");
+  EXPECT_EQ(layout(payout), "form");
+  // Each label on its field's row, left of it: in the header, on the page, in the summary.
+  const std::pair<const char*, int> rows[] = {{"Zatrudnienie:", 2264}, {"Miesiąc:", 2045},
+                                              {"Kwota zwolniona z podatku (do 26 lat):", 2020},
+                                              {"= Pracownik otrzymuje:", kPaysOut}, {"Obciążenie pracodawcy:", 2215}};
+  for (const auto& [text, id] : rows) {
+    SCOPED_TRACE(text);
+    const Box l = label(payout, text), f = control(payout, id);
+    EXPECT_NEAR(l.middle(), f.middle(), 4);
+    EXPECT_LE(l.right, f.left);
+  }
+  // The page under the tab control; OK, Anuluj, Pomoc in one row below both, at the right.
+  const Box tabs = control(payout, 12320), grid = control(payout, kGrossGrid);
+  const Box page = box("document.querySelector(" + js_string(win(payout) + " .tabpage:not(.hidden)") + ")");
+  const Box body = box("document.querySelector(" + js_string(win(payout) + " > .body") + ")");
+  EXPECT_LE(tabs.bottom, page.top + 1);
+  EXPECT_LE(page.top, grid.top);
+  const Box ok = control(payout, kOk), cancel = control(payout, 2), help = control(payout, 57670);
+  for (const Box& b : {ok, cancel, help}) {
+    EXPECT_GE(b.top, page.bottom);
+    EXPECT_GE(b.top, control(payout, 2215).bottom) << "a button above the last field";
+    EXPECT_NEAR(b.middle(), ok.middle(), 1);
+  }
+  EXPECT_LT(ok.right, cancel.left);
+  EXPECT_LT(cancel.right, help.left);
+  EXPECT_GT(help.right, body.right - 30) << "the buttons are not at the right";
+  expect_no_overlap(*b, payout);
+  click(win(payout) + " [data-cancel]");
+  ASSERT_EQ(top(), list);
+  click(win(list) + " [data-close]");
+
+  // A long parameters window in rows too, none over another.
+  int zus = open("Vedor.ParametrySkladkiZus.1#1");
+  shot("contributions-dialog");
+  EXPECT_EQ(layout(zus), "form");
+  for (const auto& [text, id] : {std::pair<const char*, int>{"Emerytalne:", 16746}, {"Płaca minimalna:", 16765},
+                                 {"Dzień przekazania składek ZUS:", 2213}}) {
+    SCOPED_TRACE(text);
+    const Box l = label(zus, text), f = control(zus, id);
+    EXPECT_NEAR(l.middle(), f.middle(), 4);
+    EXPECT_LE(l.right, f.left);
+  }
+  expect_no_overlap(*b, zus);
+  EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+}
+
+// Dialogs whose templates place their controls, opened with "Dodaj" of their list windows: each
+// control at its place relative to the others, as its rect says, none over another; the pay-set
+// template's pages inside its tab control, under its tabs.
+using PlacedLayout = DialogLayout;
+TEST_F(PlacedLayout, TemplatesShowTheirControlsAtTheirPlaces) {
+  make_company(false);
+  serve();
+  struct Case {
+    const char* list;
+    const char* title;
+    int label, field;  // a label and the field to its right
+    std::vector<int> tabs;  // the tabs to visit
+  } cases[] = {
+      {"Pavento.SzablonyLP.1", "Definicja listy płac", 2192, 2043, {}},
+      {"Pavento.ZestawyPlacowe.1", "Definicja zestawu płacowego", 2128, 2028, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    int list = open(c.list);
+    click(win(list) + " a[data-ctl=\"13312\"]");
+    int dlg = top();
+    ASSERT_NE(dlg, list) << "Dodaj opened no window";
+    EXPECT_EQ(title(dlg), c.title);
+    const Box l = control(dlg, c.label), f = control(dlg, c.field);
+    EXPECT_LT(l.right, f.left);
+    EXPECT_NEAR(l.middle(), f.middle(), 6);
+    auto placed = [&](const std::string& step) {
+      shot(step);
+      expect_placed(*b, dlg);
+      expect_no_overlap(*b, dlg);
+    };
+    placed(std::string(c.list) + "-added");
+    for (int tab : c.tabs) {
+      click(ctl(dlg, 12320) + " button[data-index=\"" + std::to_string(tab) + "\"]");
+      placed(std::string(c.list) + "-tab-" + std::to_string(tab));
+      // The page shown inside the tab control, under its tabs.
+      const Box tabs = control(dlg, 12320);
+      const Box strip = box("document.querySelector(" + js_string(ctl(dlg, 12320) + " button") + ")");
+      const Box page = box("document.querySelector(" + js_string(win(dlg) + " .tabpage:not(.hidden)") + ")");
+      EXPECT_GE(page.top, strip.bottom);
+      EXPECT_GE(page.left, tabs.left);
+      EXPECT_LE(page.right, tabs.right);
+      EXPECT_LE(page.bottom, tabs.bottom);
+    }
+    click(win(dlg) + " [data-cancel]");
+    ASSERT_EQ(message(), "");
+    EXPECT_EQ(top(), list);
+    click(win(list) + " [data-close]");
+  }
   EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
 }
 

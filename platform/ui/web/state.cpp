@@ -48,7 +48,7 @@ const char* KindText(const CWnd& w) {
     case Kind::TimeEdit: return "time";
     case Kind::Button: {
       auto& b = static_cast<const CButton&>(w);
-      return b.IsCheckBox() ? "check" : b.IsRadioButton() ? "radio" : "button";
+      return b.IsCheckBox() ? "check" : b.IsRadioButton() ? "radio" : b.IsPushButton() ? "button" : "group";
     }
     case Kind::ComboBox: return "combo";
     case Kind::ListBox: return "list";

@@ -11,8 +11,14 @@
  *                                       {CLSID}) "#" its parameter ("Vedor.ParametrySkladkiZus.1#1"),
  *                                       or a module's implementation data "#Show" ("Vedor.DaneWdrozeniowe.1#Show")
  *   div.window[data-window=K]         an open window, K its key (decimal); attributes
- *                                       data-kind (window|dialog|sheet|wizard), data-modal (0|1);
+ *                                       data-kind (window|dialog|sheet|wizard), data-modal (0|1),
+ *                                       data-layout (placed: each control at its rect, in dialog
+ *                                       units, when every shown control has one; form: rows of
+ *                                       label and field; flow: a list window's bands);
  *                                       modal ones after the others, the top-most last
+ *     > .body                           its controls; in a form the closing buttons (OK, Cancel,
+ *                                       Help, a wizard's) that end the tab order in .footer, the
+ *                                       pages a tab control shows in .tabpage after it
  *     .title                            its title
  *     [data-cancel]                     a modal window's close box (as Cancel)
  *     [data-close]                      a list window's close box
@@ -21,8 +27,9 @@
  *     [data-page=I]                     a tab of a property sheet
  *     [data-ctl=ID]                     a control, ID its decimal control id, with data-kind
  *                                       (static|edit|date|currency|time|rich-edit|button|check|
- *                                       radio|combo|list|link|combo-link|tab|tree|grid|progress|
- *                                       toolbar|spin|window|dialog|page); the element that takes
+ *                                       radio|group|combo|list|link|combo-link|tab|tree|grid|
+ *                                       progress|toolbar|spin|window|dialog|page; group: a group
+ *                                       box, a fieldset); the element that takes
  *                                       input is the [data-ctl] element itself (input, select,
  *                                       textarea, button, a) or, for a grid, table[data-ctl=ID]
  *       tr[data-row=R] td[data-col=C]   grid rows and cells (0-based; th[data-col=C] the heads);
@@ -211,7 +218,7 @@
     return { vk: vk, mods: (e.altKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.shiftKey ? 4 : 0) };
   }
 
-  function control(win, c) {
+  function control(win, c, mode) {
     const ev = (o) => send(Object.assign({ window: win, ctl: c.ctl }, o));
     const common = { "data-ctl": c.ctl, "data-kind": c.kind };
     let input = null;
@@ -222,7 +229,7 @@
         input = el("span", common, plainText(c.text));
         break;
       case "edit": case "date": case "currency": case "time": case "rich-edit": {
-        const multi = c.kind === "rich-edit" || (c.text || "").indexOf("\n") >= 0;
+        const multi = c.kind === "rich-edit" || (c.text || "").indexOf("\n") >= 0 || (c.rect && c.rect[3] > 24);
         input = el(multi ? "textarea" : "input", common);
         input.value = c.text || "";
         input.shownText = input.value;
@@ -233,6 +240,7 @@
       }
       case "button":
         input = el("button", common, plainText(c.text));
+        if (c.rect && c.rect[3] > 3 * c.rect[2] && c.text) input.classList.add("upright");
         input.onclick = () => ev({ do: "press" });
         break;
       case "check": case "radio": {
@@ -258,6 +266,10 @@
         input.onchange = () => ev({ do: "choose", index: Number(input.value) });
         break;
       }
+      case "group":
+        input = el("fieldset", common);
+        input.appendChild(el("legend", null, plainText(c.text)));
+        break;
       case "link":
         input = el("a", Object.assign({ href: "#" }, common), plainText(c.text));
         input.onclick = (e) => { e.preventDefault(); ev({ do: "press" }); };
@@ -355,7 +367,8 @@
       wrap.appendChild(b);
     }
     if (c.info) wrap.appendChild(el("span", { class: "info", title: c.info.text }, "ⓘ"));
-    (c.controls || []).forEach((k) => input.appendChild(control(win, k)));
+    if (boxKinds.has(c.kind)) layout(win, c.controls || [], input, mode);
+    else (c.controls || []).forEach((k) => input.appendChild(control(win, k)));
     if (c.focus) wrap.dataset.focus = "1";
     return wrap;
   }
@@ -441,11 +454,171 @@
     return box;
   }
 
+  // ---- layout of a window's controls ---------------------------------------
+  // "placed": every control at its rect (dialog units); "form": label and field rows with the
+  // closing buttons in a footer; "flow": one after another (the bands of a list window).
+  const boxKinds = new Set(["window", "dialog", "page"]);
+  const fieldKinds = new Set(["edit", "date", "currency", "time", "combo", "combo-link", "spin"]);
+  const wideKinds = new Set(["grid", "tree", "list", "rich-edit", "tab", "toolbar", "progress", "window", "dialog", "page"]);
+  // OK, Cancel, Help (IDHELP and ID_HELP), Apply, Back, Next, Finish.
+  const closingIds = new Set([1, 2, 9, 57670, 12321, 12323, 12324, 12325]);
+
+  // Pixels of a dialog unit: a quarter of the dialog font's average letter, an eighth of its height.
+  let units = null;
+  function dialogUnits() {
+    if (units) return units;
+    const probe = el("span", { class: "dlu-probe" }, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    document.body.appendChild(probe);
+    const r = probe.getBoundingClientRect();
+    probe.remove();
+    if (r.width > 0 && r.height > 0) units = { x: r.width / 52 / 4, y: r.height / 8 };
+    return units || { x: 1.5, y: 1.625 };
+  }
+
+  function hasRect(c) { return Array.isArray(c.rect) && c.rect[2] > 0 && c.rect[3] > 0; }
+  function blankStatic(c) { return c.kind === "static" && !plainText(c.text).trim() && !c.balloon && !c.info; }
+
+  // Whether every control that shows, in every page too, has its place.
+  function placeable(controls) {
+    return controls.length > 0 && controls.every((c) =>
+      c.kind === "page" ? placeable(c.controls || []) : !c.visible || (hasRect(c) && (c.kind !== "dialog" || placeable(c.controls || []))));
+  }
+
+  function layout(win, controls, into, mode, size) {
+    if (mode === "placed") placedLayout(win, controls, into, size);
+    else if (mode === "form") formLayout(win, controls, into);
+    else controls.forEach((k) => into.appendChild(control(win, k, mode)));
+  }
+
+  // A page stands in the tab control's page area: the blank static inside the tab control, or the
+  // tab control below its tabs.
+  function pageArea(controls) {
+    const tab = controls.find((c) => c.kind === "tab" && hasRect(c));
+    if (!tab) return null;
+    const [l, t, w, h] = tab.rect;
+    const inside = controls.filter((c) => blankStatic(c) && hasRect(c) && c.rect[0] >= l && c.rect[1] >= t &&
+      c.rect[0] + c.rect[2] <= l + w + 1 && c.rect[1] + c.rect[3] <= t + h + 1 && c.rect[3] < h);
+    inside.sort((a, b) => b.rect[2] * b.rect[3] - a.rect[2] * a.rect[3]);
+    return inside.length ? inside[0].rect : [l + 4, t + 14, w - 8, h - 18];
+  }
+
+  function placedLayout(win, controls, into, size) {
+    const u = dialogUnits();
+    into.classList.add("placed");
+    const area = pageArea(controls);
+    let right = size ? size[2] : 0, bottom = size ? size[3] : 0;
+    controls.forEach((c) => {
+      const wrap = control(win, c, "placed");
+      let r = c.rect || [0, 0, 0, 0];
+      // A page, or a dialog a tab control shows, at the page area.
+      const page = c.kind === "page" || (c.kind === "dialog" && !r[0] && !r[1]);
+      if (page && area) wrap.classList.add("tabpage");
+      if (page && area) r = [area[0] + r[0], area[1] + r[1], Math.min(r[2] || area[2], area[2]), Math.min(r[3] || area[3], area[3])];
+      let h = r[3];
+      // A combo box's rect holds its dropped list.
+      if (c.kind === "combo" || c.kind === "combo-link") h = Math.min(h, 12);
+      wrap.classList.add("at");
+      if (blankStatic(c) || c.kind === "group" || c.kind === "tab") wrap.classList.add("behind");
+      Object.assign(wrap.style, { left: r[0] * u.x + "px", top: r[1] * u.y + "px", width: r[2] * u.x + "px", height: h * u.y + "px" });
+      if (c.visible) {
+        right = Math.max(right, r[0] + r[2]);
+        bottom = Math.max(bottom, r[1] + h);
+      }
+      into.appendChild(wrap);
+    });
+    into.style.width = right * u.x + "px";
+    into.style.height = bottom * u.y + "px";
+  }
+
+  function formLayout(win, controls, into) {
+    into.classList.add("form");
+    const hidden = [];
+    // The pages (and the dialogs a tab control shows) right after their tab control, or last
+    // before the footer.
+    const tab = controls.find((c) => c.kind === "tab" && c.visible);
+    const isPage = (c) => c.kind === "page" || (tab && c.kind === "dialog");
+    const pages = controls.filter(isPage);
+    const shown = controls.filter((c) => {
+      if (isPage(c)) return false;
+      if (c.visible && !blankStatic(c)) return true;
+      hidden.push(c);
+      return false;
+    });
+    // The footer: the push buttons closing the tab order, when a closing one is among them.
+    let end = shown.length;
+    while (end > 0 && shown[end - 1].kind === "button") end--;
+    if (!shown.slice(end).some((c) => closingIds.has(c.ctl))) end = shown.length;
+    const items = shown.slice(0, end);
+    items.splice(tab ? items.indexOf(tab) + 1 : items.length, 0, ...pages);
+    const add = (c, cls, box) => {
+      const wrap = control(win, c, "form");
+      if (cls) cls.split(" ").forEach((k) => wrap.classList.add(k));
+      (box || into).appendChild(wrap);
+      return wrap;
+    };
+    const isLabel = (c, next) => (c.kind === "static" && (/:\s*$/.test(plainText(c.text)) ||
+      (next && (fieldKinds.has(next.kind) || wideKinds.has(next.kind) || ["button", "check", "radio", "group"].indexOf(next.kind) >= 0)))) ||
+      (c.kind === "link" && next && fieldKinds.has(next.kind));
+    let field = null;
+    const newRow = (label) => {
+      const lc = el("div", { class: "lbl" });
+      if (label) add(label, null, lc);
+      into.appendChild(lc);
+      field = el("div", { class: "fld" });
+      into.appendChild(field);
+    };
+    let heading = null;
+    for (let i = 0; i < items.length; i++) {
+      const c = items[i], next = items[i + 1];
+      const lastHeading = heading;
+      heading = null;
+      if (wideKinds.has(c.kind)) {
+        add(c, pages.indexOf(c) >= 0 ? "wide tabpage" : "wide");
+        field = null;
+      } else if (c.kind === "group") {
+        // A group box with the check boxes, radio buttons and links after it; a heading when
+        // there are none.
+        const wrap = add(c, "wide");
+        const set = wrap.querySelector("fieldset");
+        while (items[i + 1] && ["check", "radio", "link"].indexOf(items[i + 1].kind) >= 0) add(items[++i], null, set);
+        if (set.children.length === 1) wrap.classList.add("empty");
+        field = null;
+      } else if (c.kind === "check" || c.kind === "radio") {
+        if (next && fieldKinds.has(next.kind)) newRow(c);
+        else { add(c, "wide"); field = null; }
+      } else if (isLabel(c, next)) {
+        if (!next || isLabel(next, items[i + 2]) || wideKinds.has(next.kind) || next.kind === "group" ||
+            next.kind === "check" || next.kind === "radio") {
+          // Headings one after another share their row.
+          heading = lastHeading || into.appendChild(el("div", { class: "heading" }));
+          add(c, null, heading);
+          field = null;
+          continue;
+        }
+        newRow(c);
+      } else {
+        if (!field) newRow(null);
+        add(c, null, field);
+      }
+    }
+    // A long form in two pairs of columns.
+    if (into.querySelectorAll(":scope > .lbl").length >= 14) into.classList.add("pairs");
+    const rest = shown.slice(end);
+    if (rest.length) {
+      const foot = el("div", { class: "footer" });
+      rest.forEach((c) => add(c, null, foot));
+      into.appendChild(foot);
+    }
+    hidden.forEach((c) => add(c));
+  }
+
   // ---- windows ------------------------------------------------------------
   function windowDiv(w, covered) {
     const cls = "window" + (w.modal ? " modal" : "") + (covered ? " covered" : "");
     const d = el("div", { class: cls, "data-window": w.window, "data-kind": w.kind, "data-modal": w.modal ? "1" : "0" });
-    if (w.rect && w.modal) d.style.width = Math.min(Math.max(w.rect[2] * 1.6, 420), 1240) + "px";
+    const dialog = w.kind !== "window";
+    const mode = !dialog ? "flow" : placeable(w.controls || []) ? "placed" : "form";
+    if (w.rect && w.rect[2] > 0 && w.modal && mode !== "placed") d.style.width = Math.min(Math.max(w.rect[2] * 1.6, 420), 1240) + "px";
     const bar = el("div", { class: "bar" });
     bar.appendChild(el("span", { class: "title" }, w.title || w.caption || ""));
     if (w.help) bar.appendChild(el("span", { class: "helptopic" }, "?"));
@@ -473,13 +646,21 @@
       d.appendChild(tabs);
     }
     const body = el("div", { class: "body" });
-    (w.controls || []).forEach((c) => body.appendChild(control(w.window, c)));
+    d.dataset.layout = mode;
+    layout(w.window, w.controls || [], body, mode, w.rect);
     d.appendChild(body);
+    if (body.classList.contains("pairs")) d.style.width = "";
     let size = null;
     d.addEventListener("mousedown", () => { size = [d.offsetWidth, d.offsetHeight]; });
     d.addEventListener("mouseup", () => {
-      if (size && (size[0] !== d.offsetWidth || size[1] !== d.offsetHeight))
-        send({ window: w.window, do: "resize", width: d.offsetWidth, height: d.offsetHeight });
+      if (size && (size[0] !== d.offsetWidth || size[1] !== d.offsetHeight)) {
+        // A placed window's size goes back in dialog units: the room its controls have.
+        const u = mode === "placed" ? dialogUnits() : { x: 1, y: 1 };
+        const top = body.getBoundingClientRect().top - d.getBoundingClientRect().top;
+        const width = mode === "placed" ? Math.round((d.clientWidth - 12) / u.x) : d.offsetWidth;
+        const height = mode === "placed" ? Math.round((d.clientHeight - top - 12) / u.y) : d.offsetHeight;
+        send({ window: w.window, do: "resize", width: width, height: height });
+      }
       size = null;
     });
     return d;
