@@ -112,6 +112,7 @@ class PAVENTO_API CBaseGrid : public ui::CGridCtrl {
   std::wstring UserSortColumn(int col) override;
   // The grid's column of the layout's sort column, when it is shown.
   bool GetSortColumn(int* col, bool* ascending) const override;
+  bool SortsColumns() const override { return cnt_ != nullptr; }
 
  protected:
   friend class CBaseCnt;

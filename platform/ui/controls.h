@@ -451,6 +451,8 @@ class PAVENTO_API CGridCtrl : public CWnd, public UserTarget {
   std::wstring UserSortColumn(int col) override;
   // The column the rows are sorted by and its direction; false when none is shown sorted.
   virtual bool GetSortColumn(int* col, bool* ascending) const;
+  // Whether a click on a column's head may sort the rows.
+  virtual bool SortsColumns() const { return false; }
   // Whether the user may type into the cell of a grid that EditsCells: by
   // default a cell of the grid whose style is not read-only.
   virtual bool CellTakesText(int row, int col) const;

@@ -137,6 +137,7 @@ void WriteGrid(JsonWriter& out, const CGridCtrl& g) {
   int sortCol = -1;
   bool ascending = true;
   if (g.GetSortColumn(&sortCol, &ascending)) out.Key("sort").Open().Member("col", sortCol).Member("asc", ascending).Close();
+  if (g.SortsColumns()) out.Member("sortable", true);
   int row = -1, col = -1;
   g.GetCurrentCell(&row, &col);
   out.Key("current").OpenArray().Value(row).Value(col).CloseArray();

@@ -127,6 +127,7 @@ class SortGrid : public CGridCtrl {
       for (int c = 0; c < 2; ++c) SetValue(r, c, rows[r][c]);
     return {};
   }
+  bool SortsColumns() const override { return true; }
   bool GetSortColumn(int* col, bool* ascending) const override {
     if (!sorted_) return false;
     *col = 0;
@@ -314,6 +315,11 @@ struct HttpClerk {
 };
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
 
 TEST(WebState, WritesEveryControlKindWithItsState) {
   Record record;
@@ -593,6 +599,9 @@ TEST(WebServer, AClickOnAColumnHeadSortsTheGridAndTheStateShowsIt) {
   std::string state = clerk.State();
   ASSERT_TRUE(Has(state, R"({"window":1,"modal":false,"kind":"window","title":"Listy płac")")) << state;
   EXPECT_FALSE(Has(state, R"("sort")")) << state;
+  // The lists' grid sorts; the employees' plain grid does not, so its heads offer no sort.
+  EXPECT_EQ(Count(state, R"("sortable":true)"), 1) << state;
+  EXPECT_TRUE(Has(state, R"(["LP/3","Marzec"]],"sortable":true)")) << state;
   ASSERT_EQ(clerk.Event(R"({"do":"sort","window":1,"ctl":1003,"col":0})").status, 200);
   state = clerk.State();
   EXPECT_TRUE(Has(state, R"("rows":[["LP/1","Styczeń"],["LP/2","Luty"],["LP/3","Marzec"]],"sort":{"col":0,"asc":true})"))

@@ -33,7 +33,8 @@
  *                                       input is the [data-ctl] element itself (input, select,
  *                                       textarea, button, a) or, for a grid, table[data-ctl=ID]
  *       tr[data-row=R] td[data-col=C]   grid rows and cells (0-based; th[data-col=C] the heads);
- *                                       a click on a head sorts by its column (event "sort"); the
+ *                                       in a grid that sorts (state "sortable"), a click on a head
+ *                                       sorts by its column (event "sort"); the
  *                                       sorted column's head has data-sort (asc|desc) and ▲ or ▼
  *                                       in a grid with data-editable, a click on a cell of the
  *                                       current row that is not read-only puts input.cell-edit in
@@ -380,9 +381,9 @@
     (c.columns || []).forEach((col, i) => {
       if (col.hidden) return;
       const dir = c.sort && c.sort.col === i ? (c.sort.asc ? "asc" : "desc") : null;
-      const th = el("th", { "data-col": i, "data-sort": dir, style: "min-width:" + Math.min(300, col.width) + "px;cursor:pointer" }, col.title);
+      const th = el("th", { "data-col": i, "data-sort": dir, style: "min-width:" + Math.min(300, col.width) + "px" + (c.sortable ? ";cursor:pointer" : "") }, col.title);
       if (dir) th.appendChild(el("span", { class: "sortmark" }, dir === "asc" ? " ▲" : " ▼"));
-      th.onclick = () => ev({ do: "sort", col: i });
+      if (c.sortable) th.onclick = () => ev({ do: "sort", col: i });
       head.appendChild(th);
     });
     const thead = el("thead");
