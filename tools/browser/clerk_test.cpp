@@ -571,6 +571,8 @@ TEST_F(LeavePeriodTimePath, ATimeTypedIntoTheCellIsStoredWithTheOpeningBalances)
   click(ctl(cfg, kOk));
   ASSERT_EQ(top(), leave) << message() << text("#error");
   EXPECT_EQ(text(cell(leave, kPeriods, 0, 0)), "00:00");
+  EXPECT_EQ(sql("SELECT vwck_Section, vwck_IdKolumny, vwck_Klasa FROM vwcg_Kolumna"),
+            "Pavento.DaneWdrozenioweUrlopyBezplatne\t3\tCBroGXTimeStatic");
   EXPECT_EQ(b->evaluate("document.querySelector('" + win(leave) + " table[data-editable]') !== null"), Json(true));
   EXPECT_EQ(b->evaluate("document.querySelector('" + cell(leave, kPeriods, 0, 1) + "').classList.contains('readonly')"),
             Json(true));
@@ -578,23 +580,24 @@ TEST_F(LeavePeriodTimePath, ATimeTypedIntoTheCellIsStoredWithTheOpeningBalances)
 
   // The cell typed into in place as a user does: a click opens its editor, the text is typed, Enter.
   const std::string from = cell(leave, kPeriods, 0, 0), editor = from + " input.cell-edit";
-  auto type_into_cell = [&](const std::string& typed) {
+  auto type_into_cell = [&](const std::string& typed, const std::string& step) {
     click(from);
     ASSERT_EQ(b->evaluate("document.activeElement === document.querySelector('" + editor + "')"), Json(true))
         << "the cell opened no editor";
     b->click(editor, 3);
     b->type(typed);
+    shot(step);
     b->press("Enter");
     idle();
   };
-  type_into_cell("14:45");
+  type_into_cell("14:45", "typing-in-the-cell");
   EXPECT_EQ(message(), "");
   EXPECT_EQ(text(from), "14:45");
   EXPECT_EQ(text(cell(leave, kPeriods, 0, 1)), "2024-03-20");
   // The window is told at once: the first day, begun at 14:45, no longer counts whole.
   EXPECT_EQ(text(ctl(leave, kCount)), "Liczba dni urlopu: 10");
   shot("time-typed");
-  type_into_cell("14.45");
+  type_into_cell("14.45", "typing-a-refused-text");
   EXPECT_NE(message().find("gg:mm"), std::string::npos) << message();
   shot("time-refused");
   click("#overlay .messagebox [data-answer=\"1\"]");
@@ -616,6 +619,20 @@ TEST_F(LeavePeriodTimePath, ATimeTypedIntoTheCellIsStoredWithTheOpeningBalances)
                 "JOIN pr_Pracownik ON pr_Id = pbo_IdPracownika WHERE pr_Nazwisko = 'Nowak'"),
             "2024-03-10 14:45:00\t2024-03-20 00:00:00");
   shot("saved");
+
+  // Opened again, the period shows its stored time in the chosen cell.
+  click(cell(data, kDataGrid, row_of(data, kDataGrid, 0, "Nowak Anna"), 0));
+  click(ctl(data, kEdit));
+  const int again = top();
+  ASSERT_NE(again, data) << "Popraw opened no window: " << message() << text("#error");
+  click(ctl(again, kPages) + " button[data-index=\"" + std::to_string(kOtherPage) + "\"]");
+  EXPECT_EQ(text(ctl(again, kLeaveDays)), "(10 dni)");
+  click(ctl(again, kLeaveLink));
+  const int shown = top();
+  ASSERT_NE(shown, again) << "the periods button opened no window";
+  EXPECT_EQ(text(cell(shown, kPeriods, 0, 0)), "14:45");
+  EXPECT_EQ(text(cell(shown, kPeriods, 0, 1)), "2024-03-20");
+  shot("opened-again");
   EXPECT_EQ(text("#error"), "");
   EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
 }
