@@ -733,5 +733,153 @@ TEST_F(RegisteredHostParameters, EachOpensItsWindow) {
   EXPECT_EQ(open_each(kHostParameters), sorted(want));
 }
 
+
+// An employee's unpaid-leave periods reached from the extended payroll's implementation data:
+// the employee's opening balances, their "Inne" page, the periods window. A period added there,
+// its "Od" column shown as a time through the column window, the time typed into the cell in
+// place (a refused text said and the cell kept), and the windows' OK store it.
+using LeavePeriodTimePath = ClerkPage;
+TEST_F(LeavePeriodTimePath, ATimeTypedIntoTheCellIsStoredWithTheOpeningBalances) {
+  make_company();
+  serve();
+  // The implementation-data window, its grid, links and the employee's window with its pages.
+  constexpr int kDataGrid = 2027, kEdit = 2256, kPages = 12320, kOtherPage = 3, kLeaveLink = 1008, kLeaveDays = 2460;
+  // The periods window, the period dialog and the column window.
+  constexpr int kAdd = 1007, kPeriods = 2027, kCount = 2459, kFrom = 2031, kTo = 2032, kColumns = 32905,
+                kColumn = 2601, kShownAs = 2602;
+  const int data = open("Pavento.DaneWdrozeniowe.1#Show");
+  EXPECT_EQ(title(data), "Dane wdrożeniowe");
+  const int anna = row_of(data, kDataGrid, 0, "Nowak Anna");
+  ASSERT_GE(anna, 0) << "the implementation data shows no Anna Nowak";
+  click(cell(data, kDataGrid, anna, 0));
+  shot("implementation-data");
+  click(ctl(data, kEdit));
+  const int bo = top();
+  ASSERT_NE(bo, data) << "Popraw opened no window: " << message() << text("#error");
+  EXPECT_EQ(title(bo), "Dane wdrożeniowe - Nowak Anna");
+  click(ctl(bo, kPages) + " button[data-index=\"" + std::to_string(kOtherPage) + "\"]");
+  EXPECT_EQ(text(ctl(bo, kPages) + " button.active"), "Inne");
+  EXPECT_EQ(text(ctl(bo, kLeaveDays)), "(0 dni)");
+  shot("other-page");
+
+  click(ctl(bo, kLeaveLink));
+  const int leave = top();
+  ASSERT_NE(leave, bo) << "the periods button opened no window: " << message() << text("#error");
+  EXPECT_EQ(title(leave), "Okresy urlopów bezpłatnych");
+  click(ctl(leave, kAdd));
+  const int period = top();
+  ASSERT_NE(period, leave) << "Dodaj opened no period dialog";
+  fill(ctl(period, kFrom), "2024-03-10");
+  fill(ctl(period, kTo), "2024-03-20");
+  shot("period");
+  click(ctl(period, kOk));
+  ASSERT_EQ(top(), leave) << message() << text("#error");
+  EXPECT_EQ(text(cell(leave, kPeriods, 0, 0)), "2024-03-10");
+  EXPECT_EQ(text(cell(leave, kPeriods, 0, 1)), "2024-03-20");
+  EXPECT_EQ(text(ctl(leave, kCount)), "Liczba dni urlopu: 11");
+  // A date shows no cell editor.
+  EXPECT_EQ(b->evaluate("document.querySelector('" + win(leave) + " table[data-editable]') === null"), Json(true));
+  shot("period-added");
+
+  // The grid's context menu, its column window: "Od" shown as a time.
+  b->right_click(cell(leave, kPeriods, 0, 0));
+  idle();
+  shot("context-menu");
+  click("#overlay .popup [data-cmd=\"" + std::to_string(kColumns) + "\"]");
+  const int cfg = top();
+  ASSERT_NE(cfg, leave) << "the context menu opened no column window";
+  EXPECT_EQ(title(cfg), "Dostosuj kolumny");
+  choose(ctl(cfg, kColumn), "Od");
+  choose(ctl(cfg, kShownAs), "Czas (gg:mm)");
+  shot("column-window");
+  click(ctl(cfg, kOk));
+  ASSERT_EQ(top(), leave) << message() << text("#error");
+  EXPECT_EQ(text(cell(leave, kPeriods, 0, 0)), "00:00");
+  EXPECT_EQ(sql("SELECT vwck_Section, vwck_IdKolumny, vwck_Klasa FROM vwcg_Kolumna"),
+            "Pavento.DaneWdrozenioweUrlopyBezplatne\t3\tCBroGXTimeStatic");
+  EXPECT_EQ(b->evaluate("document.querySelector('" + win(leave) + " table[data-editable]') !== null"), Json(true));
+  EXPECT_EQ(b->evaluate("document.querySelector('" + cell(leave, kPeriods, 0, 1) + "').classList.contains('readonly')"),
+            Json(true));
+  shot("time-cell");
+
+  // The cell typed into in place as a user does: a click opens its editor, the text is typed, Enter.
+  const std::string from = cell(leave, kPeriods, 0, 0), editor = from + " input.cell-edit";
+  auto type_into_cell = [&](const std::string& typed, const std::string& step) {
+    click(from);
+    ASSERT_EQ(b->evaluate("document.activeElement === document.querySelector('" + editor + "')"), Json(true))
+        << "the cell opened no editor";
+    b->click(editor, 3);
+    b->type(typed);
+    shot(step);
+    b->press("Enter");
+    idle();
+  };
+  type_into_cell("14:45", "typing-in-the-cell");
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(text(from), "14:45");
+  EXPECT_EQ(text(cell(leave, kPeriods, 0, 1)), "2024-03-20");
+  // The window is told at once: the first day, begun at 14:45, no longer counts whole.
+  EXPECT_EQ(text(ctl(leave, kCount)), "Liczba dni urlopu: 10");
+  shot("time-typed");
+  type_into_cell("14.45", "typing-a-refused-text");
+  EXPECT_NE(message().find("gg:mm"), std::string::npos) << message();
+  shot("time-refused");
+  click("#overlay .messagebox [data-answer=\"1\"]");
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(text(from), "14:45");
+  EXPECT_EQ(b->evaluate("document.querySelector('" + editor + "') === null"), Json(true));
+  shot("refusal-answered");
+
+  // Nothing is stored before the opening balances are saved.
+  click(ctl(leave, kOk));
+  ASSERT_EQ(top(), bo) << message() << text("#error");
+  EXPECT_EQ(text(ctl(bo, kLeaveDays)), "(10 dni)");
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM pr_OkresyUrlopowBezplatnych"), "0");
+  shot("periods-kept");
+  click(ctl(bo, kOk));
+  ASSERT_EQ(message(), "");
+  EXPECT_EQ(top(), data) << text("#error");
+  EXPECT_EQ(sql("SELECT oub_DataOd, oub_DataDo FROM pr_OkresyUrlopowBezplatnych JOIN pr_BO ON pbo_Id = oub_IdBO "
+                "JOIN pr_Pracownik ON pr_Id = pbo_IdPracownika WHERE pr_Nazwisko = 'Nowak'"),
+            "2024-03-10 14:45:00\t2024-03-20 00:00:00");
+  shot("saved");
+
+  // Opened again, the period shows its stored time in the chosen cell.
+  click(cell(data, kDataGrid, row_of(data, kDataGrid, 0, "Nowak Anna"), 0));
+  click(ctl(data, kEdit));
+  const int again = top();
+  ASSERT_NE(again, data) << "Popraw opened no window: " << message() << text("#error");
+  click(ctl(again, kPages) + " button[data-index=\"" + std::to_string(kOtherPage) + "\"]");
+  EXPECT_EQ(text(ctl(again, kLeaveDays)), "(10 dni)");
+  click(ctl(again, kLeaveLink));
+  const int shown = top();
+  ASSERT_NE(shown, again) << "the periods button opened no window";
+  EXPECT_EQ(text(cell(shown, kPeriods, 0, 0)), "14:45");
+  EXPECT_EQ(text(cell(shown, kPeriods, 0, 1)), "2024-03-20");
+  shot("opened-again");
+  EXPECT_EQ(text("#error"), "");
+  EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+}
+
+// The basic payroll's implementation data opens an employee's opening balances in the page.
+using VedorOpeningBalancesPath = ClerkPage;
+TEST_F(VedorOpeningBalancesPath, PoprawOpensTheEmployeesOpeningBalances) {
+  make_company();
+  serve();
+  constexpr int kDataGrid = 16738, kEdit = 16582;
+  const int data = open("Vedor.DaneWdrozeniowe.1#Show");
+  EXPECT_EQ(title(data), "Dane wdrożeniowe");
+  const int anna = row_of(data, kDataGrid, 0, "Nowak Anna");
+  ASSERT_GE(anna, 0) << "the implementation data shows no Anna Nowak";
+  click(cell(data, kDataGrid, anna, 0));
+  click(ctl(data, kEdit));
+  const int bo = top();
+  ASSERT_NE(bo, data) << "Popraw opened no window: " << message() << text("#error");
+  EXPECT_EQ(title(bo), "Dane wdrożeniowe pracownika - Nowak Anna");
+  shot("opening-balances");
+  EXPECT_EQ(text("#error"), "");
+  EXPECT_TRUE(b->page_errors().empty()) << b->page_errors()[0];
+}
+
 }  // namespace
 }  // namespace browser
