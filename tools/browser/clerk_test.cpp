@@ -757,6 +757,12 @@ TEST_F(LeavePeriodTimePath, ATimeTypedIntoTheCellIsStoredWithTheOpeningBalances)
   const int bo = top();
   ASSERT_NE(bo, data) << "Popraw opened no window: " << message() << text("#error");
   EXPECT_EQ(title(bo), "Dane wdrożeniowe - Nowak Anna");
+  // Its closing buttons, which stand before the tab control, in the footer.
+  EXPECT_EQ(b->evaluate("document.querySelectorAll(" + js_string(win(bo) + " .footer [data-ctl]") +
+                        ").length + ':' + [...document.querySelectorAll(" + js_string(win(bo) + " .footer [data-ctl]") +
+                        ")].map((e) => e.dataset.ctl).join(',')")
+                .text(),
+            "3:1,2,57670");
   click(ctl(bo, kPages) + " button[data-index=\"" + std::to_string(kOtherPage) + "\"]");
   EXPECT_EQ(text(ctl(bo, kPages) + " button.active"), "Inne");
   EXPECT_EQ(text(ctl(bo, kLeaveDays)), "(0 dni)");
