@@ -17,8 +17,7 @@
  *                                       label and field; flow: a list window's bands);
  *                                       modal ones after the others, the top-most last
  *     > .body                           its controls; in a form the closing buttons (OK, Cancel,
- *                                       Help, a wizard's) that end the tab order, or else stand
- *                                       next to OK or Cancel, in .footer, the
+ *                                       Help, a wizard's) that end the tab order in .footer, the
  *                                       pages a tab control shows in .tabpage after it
  *     .title                            its title
  *     [data-cancel]                     a modal window's close box (as Cancel)
@@ -546,24 +545,11 @@
       hidden.push(c);
       return false;
     });
-    // The footer: the push buttons closing the tab order, when a closing one is among them;
-    // else the closing buttons next to OK or Cancel wherever they stand (before a tab control).
-    const closing = (c) => c && c.kind === "button" && closingIds.has(c.ctl);
+    // The footer: the push buttons closing the tab order, when a closing one is among them.
     let end = shown.length;
     while (end > 0 && shown[end - 1].kind === "button") end--;
-    let rest = shown.slice(end);
-    let items = shown.slice(0, end);
-    if (!rest.some(closing)) {
-      rest = [];
-      items = shown.slice();
-      const at = items.findIndex((c) => closing(c) && (c.ctl === 1 || c.ctl === 2));
-      if (at >= 0) {
-        let from = at, to = at + 1;
-        while (closing(items[from - 1])) from--;
-        while (closing(items[to])) to++;
-        rest = items.splice(from, to - from);
-      }
-    }
+    if (!shown.slice(end).some((c) => closingIds.has(c.ctl))) end = shown.length;
+    const items = shown.slice(0, end);
     items.splice(tab ? items.indexOf(tab) + 1 : items.length, 0, ...pages);
     const add = (c, cls, box) => {
       const wrap = control(win, c, "form");
@@ -618,6 +604,7 @@
     }
     // A long form in two pairs of columns.
     if (into.querySelectorAll(":scope > .lbl").length >= 14) into.classList.add("pairs");
+    const rest = shown.slice(end);
     if (rest.length) {
       const foot = el("div", { class: "footer" });
       rest.forEach((c) => add(c, null, foot));
