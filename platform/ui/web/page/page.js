@@ -619,7 +619,8 @@
     const d = el("div", { class: cls, "data-window": w.window, "data-kind": w.kind, "data-modal": w.modal ? "1" : "0" });
     const dialog = w.kind !== "window";
     const mode = !dialog ? "flow" : placeable(w.controls || []) ? "placed" : "form";
-    if (w.rect && w.rect[2] > 0 && w.modal && mode !== "placed") d.style.width = Math.min(Math.max(w.rect[2] * 1.6, 420), 1240) + "px";
+    // A form dialog at least as wide as its template says, wider when its rows need it.
+    if (w.rect && w.rect[2] > 0 && w.modal && mode !== "placed") d.style.minWidth = Math.min(Math.max(w.rect[2] * 1.6, 420), 1240) + "px";
     const bar = el("div", { class: "bar" });
     bar.appendChild(el("span", { class: "title" }, w.title || w.caption || ""));
     if (w.help) bar.appendChild(el("span", { class: "helptopic" }, "?"));
@@ -650,7 +651,7 @@
     d.dataset.layout = mode;
     layout(w.window, w.controls || [], body, mode, w.rect);
     d.appendChild(body);
-    if (body.classList.contains("pairs")) d.style.width = "";
+    if (body.classList.contains("pairs")) d.style.minWidth = "";
     let size = null;
     d.addEventListener("mousedown", () => { size = [d.offsetWidth, d.offsetHeight]; });
     d.addEventListener("mouseup", () => {
