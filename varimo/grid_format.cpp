@@ -39,7 +39,9 @@ const wchar_t* const brel_lpszStatusBoolPlusMinus = L"-\n+";
 const wchar_t* const brel_lpszStatusBoolMinusPlus = L"-\n+";
 const wchar_t* const brel_lpszStatusPodstawowy = L"nie\ntak";
 const wchar_t* const brel_lpszStatusAktywnosci = L"nieaktywny\naktywny";
-const wchar_t* const brel_lpszStatusRodzajUP = L"E1\tzlecenie\n2\to dzieło\n3\tkontrakt\n";
+// The kinds of an employment contract (up_Rodzaj), as CB_FillRodzajUmowyPrac names them.
+const wchar_t* const brel_lpszStatusRodzajUP =
+    L"E1\tnieokreślony\n2\tokreślony\n3\tokres próbny\n4\tdo dnia porodu\n5\tna zastępstwo\n6\tna wykonanie zadania\n";
 const wchar_t* const brel_lpszStatusTelFax = L"telefon\nfaks";
 const wchar_t* const brel_lpszEnumSPTypy =
     L"zwykły\nzasiłek rodzinny\ndodatek do zasiłku rodzinnego\nzasiłek pielęgnacyjny\n"

@@ -50,6 +50,8 @@ TEST(GridFormat, TableOfCases) {
       {"explicit table, negative", bftEnum, L"E-1\tbrak\n0\tjest", com::Variant(int32_t{-1}), L"brak"},
       {"table with a blank line", bftStatus, L" \nFałsz\nPrawda", com::Variant(int32_t{0}), L" "},
       {"component types", bftEnum, brel_lpszEnumSPTypy, com::Variant(int32_t{25}), L"nieobecność płatna"},
+      {"employment-contract kind", bftStatus, brel_lpszStatusRodzajUP, com::Variant(int32_t{5}), L"na zastępstwo"},
+      {"employment-contract kind without a line", bftStatus, brel_lpszStatusRodzajUP, com::Variant(int32_t{7}), L"7"},
       {"text", bftText, L"", com::Variant(L"Lista 1/2024"), L"Lista 1/2024"},
       {"integer as text", bftText, L"", com::Variant(int32_t{-42}), L"-42"},
       {"number with a cy format", bftText, szFormatCy0Dec, com::Variant(int32_t{1234}), L"1 234"},

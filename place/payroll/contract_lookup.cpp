@@ -26,11 +26,10 @@ using grid::formatted;
 using grid::grid_column;
 using grid::kDefault;
 
-constexpr const wchar_t* kKinds = L"E1\tnieokreślony\n2\tokreślony\n3\tokres próbny\n";
 constexpr const wchar_t* kKindImages = L"cx=15\ncy=15\nval=1\n2\n3";
 
 CBroColInfo kinds(CBroColInfo c) {
-  c.lpszFormat = kKinds;
+  c.lpszFormat = brel_lpszStatusRodzajUP;
   c.lpszControl = kKindImages;
   return c;
 }

@@ -81,7 +81,8 @@ const CBroTableInfo kZusTables[] = {
 const CBroColInfo kZusColumns[] = {
     hidden(1, 0, L"lp_Id"),
     grid::grid_column(2, 0, L"lp_Numer", L"Numer", bftText, 60, true),
-    grid::formatted(grid::grid_column(3, 0, L"lp_Glowna", L"Główna", bftStatus, 20, true), L"cx=15\ncy=15\nval=0\n1"),
+    grid::pictured(grid::grid_column(3, 0, L"lp_Glowna", L"Główna", bftStatus, 20, true), brel_lpszStatusListyPlac,
+                   L"cx=15\ncy=15\nval=0\n1", 46),
     date_column(4, L"lp_DataWyplaty", L"Data wypłaty", 60),
     date_column(5, L"lp_DataZUS", L"Data przekazania", 60),
 };
