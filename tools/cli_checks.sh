@@ -136,3 +136,54 @@ pli_fields() {
 polish() { printf '%.2f' "$1" | sed -e 's/\./,/' -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\([ ,]\)/\1 \2\3/' -e 'ta'; }
 # grosze <amount>: 4300.00 as 430000
 grosze() { printf '%.2f' "$1" | tr -d '.' | sed 's/^0*\([0-9]\)/\1/'; }
+
+# start_ui DB: pavento ui on the database in the background (its output in
+# $work/ui.out and ui.err, its process in $ui_pid); the address it prints in
+# $address, its port in $port and its token in $token; ends the script with a
+# failure when it prints none.
+start_ui() {
+  "$pavento" ui --db "$1" --port 0 >"$work/ui.out" 2>"$work/ui.err" &
+  ui_pid=$!
+  gw_pids+=("$ui_pid")
+  address=""
+  for _ in $(seq 100); do
+    address=$(sed -n 's|^pavento ui: .* at \(http://127.0.0.1:[0-9]*/?token=[0-9a-f]*\)$|\1|p' "$work/ui.out")
+    [ -n "$address" ] && break
+    sleep 0.1
+  done
+  [ -n "$address" ] || { fail "no address printed: $(cat "$work/ui.out" "$work/ui.err")"; finish "pavento ui"; }
+  port=${address#http://127.0.0.1:}
+  port=${port%%/*}
+  token=${address##*token=}
+}
+
+# http METHOD TARGET [BODY [HOST [ORIGIN]]]: a request to pavento ui's port;
+# the answer's status in $status, its body in $work/body.
+http() {
+  local method=$1 target=$2 body=${3:-} host=${4:-127.0.0.1:$port} origin=${5:-}
+  exec 3<>"/dev/tcp/127.0.0.1/$port" || { status=none; return; }
+  {
+    printf '%s %s HTTP/1.1\r\nHost: %s\r\nConnection: close\r\nContent-Length: %d\r\n' "$method" "$target" "$host" "${#body}"
+    [ -n "$origin" ] && printf 'Origin: %s\r\n' "$origin"
+    printf '\r\n%s' "$body"
+  } >&3
+  timeout 20 cat <&3 >"$work/answer"
+  exec 3<&-
+  status=$(head -1 "$work/answer" | cut -d' ' -f2)
+  sed '1,/^\r$/d' "$work/answer" >"$work/body"
+}
+
+# new_clerk: a clerk (a browser tab) of pavento ui in $clerk, once its main
+# window is there (its state in $work/body); state and event send to it.
+state() { http GET "/state?token=$token&clerk=$clerk"; }
+event() { http POST "/event?token=$token&clerk=$clerk" "$1"; }
+new_clerk() {
+  http POST "/clerk?token=$token"
+  [ "$status" = 200 ] || fail "a clerk: HTTP $status: $(cat "$work/body")"
+  clerk=$(sed -n 's/.*"clerk":\([0-9]*\).*/\1/p' "$work/body")
+  for _ in $(seq 100); do
+    state
+    grep -q '"company"' "$work/body" && break
+    sleep 0.1
+  done
+}

@@ -51,40 +51,8 @@ amount_form() {
 months=(Styczeń Luty Marzec Kwiecień Maj Czerwiec Lipiec Sierpień Wrzesień Październik Listopad Grudzień)
 month_name="${months[$((10#${month#*-} - 1))]} ${month%-*}"
 
-"$pavento" ui --db firma.db --port 0 >"$work/ui.out" 2>"$work/ui.err" &
-ui_pid=$!
-gw_pids+=("$ui_pid")
-address=""
-for _ in $(seq 100); do
-  address=$(sed -n 's|^pavento ui: .* at \(http://127.0.0.1:[0-9]*/?token=[0-9a-f]*\)$|\1|p' "$work/ui.out")
-  [ -n "$address" ] && break
-  sleep 0.1
-done
-[ -n "$address" ] || { fail "no address printed: $(cat "$work/ui.out" "$work/ui.err")"; finish "pavento ui cells"; }
-port=${address#http://127.0.0.1:}
-port=${port%%/*}
-token=${address##*token=}
-
-# http METHOD TARGET [BODY]: the answer's status in $status, its body in $work/body.
-http() {
-  local method=$1 target=$2 body=${3:-}
-  exec 3<>"/dev/tcp/127.0.0.1/$port" || { status=none; return; }
-  printf '%s %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nConnection: close\r\nContent-Length: %d\r\n\r\n%s' \
-    "$method" "$target" "$port" "${#body}" "$body" >&3
-  timeout 20 cat <&3 >"$work/answer"
-  exec 3<&-
-  read -r _ status _ <"$work/answer"
-  sed '1,/^\r$/d' "$work/answer" >"$work/body"
-}
-http POST "/clerk?token=$token"
-clerk=$(sed -n 's/.*"clerk":\([0-9]*\).*/\1/p' "$work/body")
-state() { http GET "/state?token=$token&clerk=$clerk"; }
-event() { http POST "/event?token=$token&clerk=$clerk" "$1"; }
-for _ in $(seq 100); do
-  state
-  grep -q '"company"' "$work/body" && break
-  sleep 0.1
-done
+start_ui firma.db
+new_clerk
 
 # The list windows: the services, and the implementation-data windows.
 jq -r '.main.menu[] | select((.open | contains("#") | not) or (.open | endswith("#Show"))) | .open' "$work/body" |

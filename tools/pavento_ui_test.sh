@@ -20,35 +20,8 @@ fi
 run 0 "init" "$pavento" init --db firma.db
 run 0 "company" "$pavento" company set --db firma.db --name "Łąka Sp. z o.o." --payroll-month 2026-01
 
-"$pavento" ui --db firma.db --port 0 >"$work/ui.out" 2>"$work/ui.err" &
-ui_pid=$!
-gw_pids+=("$ui_pid")
-address=""
-for _ in $(seq 100); do
-  address=$(sed -n 's|^pavento ui: .* at \(http://127.0.0.1:[0-9]*/?token=[0-9a-f]*\)$|\1|p' "$work/ui.out")
-  [ -n "$address" ] && break
-  sleep 0.1
-done
-[ -n "$address" ] || { fail "no address printed: $(cat "$work/ui.out" "$work/ui.err")"; finish "pavento ui"; }
-port=${address#http://127.0.0.1:}
-port=${port%%/*}
-token=${address##*token=}
+start_ui firma.db
 
-# http METHOD TARGET [BODY [HOST [ORIGIN]]]: the answer's status in $status,
-# its body in $work/body.
-http() {
-  local method=$1 target=$2 body=${3:-} host=${4:-127.0.0.1:$port} origin=${5:-}
-  exec 3<>"/dev/tcp/127.0.0.1/$port" || { status=none; return; }
-  {
-    printf '%s %s HTTP/1.1\r\nHost: %s\r\nConnection: close\r\nContent-Length: %d\r\n' "$method" "$target" "$host" "${#body}"
-    [ -n "$origin" ] && printf 'Origin: %s\r\n' "$origin"
-    printf '\r\n%s' "$body"
-  } >&3
-  timeout 20 cat <&3 >"$work/answer"
-  exec 3<&-
-  status=$(head -1 "$work/answer" | cut -d' ' -f2)
-  sed '1,/^\r$/d' "$work/answer" >"$work/body"
-}
 expect() { [ "$status" = "$1" ] || fail "$2: HTTP $status, expected $1: $(cat "$work/body")"; }
 
 if [ "$part" = safety ]; then
@@ -70,16 +43,7 @@ http GET "/help/..%2ffirma.db?token=$token"
 expect 404 "a path out of the help folder"
 fi
 
-http POST "/clerk?token=$token"
-expect 200 "a clerk"
-clerk=$(sed -n 's/.*"clerk":\([0-9]*\).*/\1/p' "$work/body")
-state() { http GET "/state?token=$token&clerk=$clerk"; }
-event() { http POST "/event?token=$token&clerk=$clerk" "$1"; }
-for _ in $(seq 100); do
-  state
-  grep -q '"company"' "$work/body" && break
-  sleep 0.1
-done
+new_clerk
 grep -qF '"company":"Łąka Sp. z o.o.","period":"Styczeń 2026"' "$work/body" || fail "the main window: $(cat "$work/body")"
 grep -o '"open":"[^"]*","text":"[^"]*"' "$work/body" | sed 's/"open":"\([^"]*\)","text":"\([^"]*\)"/\1\t\2/' >"$work/entries"
 
@@ -179,13 +143,7 @@ if [ "$part" = safety ]; then
   grep -qF '"modal":true,"kind":"dialog","title":"Parametry Pavento"' "$work/body" || fail "the parameters are not open"
   [ "$(locks)" = 1 ] || fail "the open parameters hold no lock: $(locks)"
   first=$clerk
-  http POST "/clerk?token=$token"
-  clerk=$(sed -n 's/.*"clerk":\([0-9]*\).*/\1/p' "$work/body")
-  for _ in $(seq 100); do
-    state
-    grep -q '"company"' "$work/body" && break
-    sleep 0.1
-  done
+  new_clerk
   event '{"do":"open","window":0,"name":"Pavento.Parametry.1#1"}'
   state
   grep -qF '"text":"Obiekt jest zablokowany przez użytkownika' "$work/body" || fail "the other clerk is not told of the lock"

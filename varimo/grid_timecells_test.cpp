@@ -287,47 +287,60 @@ TEST(ListGridCells, ColumnsShowThroughRegisteredControls) {
   }
 }
 
-// A dialog showing a list grid over a recordset of minutes (Id, Ile, Krotkie:
-// a 16-bit column), every column through the hh:mm cell; it counts the
-// grid's notices of changed cells.
-class MinutesDlg : public CPtxDialog {
+// A dialog showing a list grid G over a recordset, with the given columns;
+// it counts the grid's notices of changed cells.
+template <class G>
+class RowsDlg : public CPtxDialog {
  public:
   static constexpr UINT kGrid = 1001;
-  class Grid : public CListGrid {
-   protected:
-    void RegisterUserControls() override { RegisterControl(kTimeStaticControl, MakeTimeCellControl(kTimeStaticControl)); }
-    HRESULT CustomizeListColumn(const GridColumnDef& column, ui::CellStyle& style) override {
-      const HRESULT hr = CListGrid::CustomizeListColumn(column, style);
-      if (SUCCEEDED(hr)) style.control = static_cast<int>(kTimeStaticControl);
-      return hr;
-    }
-  };
-  explicit MinutesDlg(db::Recordset* rows) : CPtxDialog(Template()), rows_(rows) {
+  RowsDlg(db::Recordset* rows, std::wstring caption, std::vector<CBroColInfo> cols)
+      : CPtxDialog(Template(caption)), rows_(rows), caption_(std::move(caption)), cols_(std::move(cols)) {
     MapControl(kGrid, kGridCellChanged, [this] { ++changes; });
   }
   BOOL OnInitDialog() override {
     const BOOL r = CPtxDialog::OnInitDialog();
     cnt.AttachGrid(&grid);
-    static const CBroColInfo cols[] = {varimo::testing::Col(1, L"Id", L"Id", bftText, 20),
-                                       varimo::testing::Col(2, L"Ile", L"Ile", bftText, 50),
-                                       varimo::testing::Col(3, L"Krotkie", L"Krótkie", bftText, 50)};
-    EXPECT_EQ(cnt.SetConfig(&varimo::testing::kList, cols, 3, nullptr, 0, nullptr, nullptr), S_OK);
+    cnt.SetTitle(caption_);
+    EXPECT_EQ(cnt.SetConfig(&varimo::testing::kList, cols_.data(), static_cast<int>(cols_.size()), nullptr, 0, nullptr,
+                            nullptr),
+              S_OK);
     EXPECT_EQ(cnt.SetMainRecordset(rows_), S_OK);
     cnt.Init(GetDlgItem(kGrid));
     return r;
   }
-  static ui::DialogTemplate Template() {
+  static ui::DialogTemplate Template(const std::wstring& caption) {
     ui::DialogTemplate t;
-    t.caption = L"Minuty";
+    t.caption = caption;
     t.controls = {{ui::Kind::Grid, kGrid}, {ui::Kind::Button, IDOK, L"OK", BS_DEFPUSHBUTTON}};
     return t;
   }
-  Grid grid;
+  G grid;
   CListCnt cnt;
   int changes = 0;
 
  private:
   db::Recordset* rows_;
+  std::wstring caption_;
+  std::vector<CBroColInfo> cols_;
+};
+
+// A recordset of minutes (Id, Ile, Krotkie: a 16-bit column), every column
+// through the hh:mm cell.
+class MinutesGrid : public CListGrid {
+ protected:
+  void RegisterUserControls() override { RegisterControl(kTimeStaticControl, MakeTimeCellControl(kTimeStaticControl)); }
+  HRESULT CustomizeListColumn(const GridColumnDef& column, ui::CellStyle& style) override {
+    const HRESULT hr = CListGrid::CustomizeListColumn(column, style);
+    if (SUCCEEDED(hr)) style.control = static_cast<int>(kTimeStaticControl);
+    return hr;
+  }
+};
+class MinutesDlg : public RowsDlg<MinutesGrid> {
+ public:
+  explicit MinutesDlg(db::Recordset* rows)
+      : RowsDlg(rows, L"Minuty",
+                {varimo::testing::Col(1, L"Id", L"Id", bftText, 20), varimo::testing::Col(2, L"Ile", L"Ile", bftText, 50),
+                 varimo::testing::Col(3, L"Krotkie", L"Krótkie", bftText, 50)}) {}
 };
 
 TEST(ListGridCells, ACellShownThroughATimeControlTakesATypedTime) {
@@ -400,55 +413,34 @@ TEST(ListGridCells, ACellShownThroughATimeControlTakesATypedTime) {
 
 // A list grid over rows of (Id, Od, Ile, Opis): the key and Od shown through
 // the hh:mm cell, Ile through a read-only cell, Opis as it stands.
-class StartsDlg : public CPtxDialog {
+class StartsGrid : public CListGrid {
  public:
-  static constexpr UINT kGrid = 1001;
   static constexpr UINT kShownOnly = 78;
   struct ShownOnly : CGridCellControl {
     std::wstring DisplayText(const VARIANT& v) override { return L"[" + Variant(v).to_wstring() + L"]"; }
     std::wstring UserValue(std::wstring_view, Variant*) override { return L"Pole jest tylko do odczytu."; }
     bool TakesValues() const override { return false; }
   };
-  class Grid : public CListGrid {
-   protected:
-    void RegisterUserControls() override {
-      RegisterControl(kTimeStaticControl, MakeTimeCellControl(kTimeStaticControl));
-      RegisterControl(kShownOnly, std::make_unique<ShownOnly>());
-    }
-    HRESULT CustomizeListColumn(const GridColumnDef& column, ui::CellStyle& style) override {
-      const HRESULT hr = CListGrid::CustomizeListColumn(column, style);
-      if (SUCCEEDED(hr) && column.columnId <= 2) style.control = static_cast<int>(kTimeStaticControl);
-      if (SUCCEEDED(hr) && column.columnId == 3) style.control = static_cast<int>(kShownOnly);
-      return hr;
-    }
-  };
-  explicit StartsDlg(db::Recordset* rows) : CPtxDialog(Template()), rows_(rows) {
-    MapControl(kGrid, kGridCellChanged, [this] { ++changes; });
-  }
-  BOOL OnInitDialog() override {
-    const BOOL r = CPtxDialog::OnInitDialog();
-    cnt.AttachGrid(&grid);
-    cnt.SetTitle(L"Początki");
-    static const CBroColInfo cols[] = {
-        varimo::testing::Col(1, L"Id", L"Id", bftText, 20), varimo::testing::Col(2, L"Od", L"Od", bftText, 50),
-        varimo::testing::Col(3, L"Ile", L"Ile", bftText, 50), varimo::testing::Col(4, L"Opis", L"Opis", bftText, 50)};
-    EXPECT_EQ(cnt.SetConfig(&varimo::testing::kList, cols, 4, nullptr, 0, nullptr, nullptr), S_OK);
-    EXPECT_EQ(cnt.SetMainRecordset(rows_), S_OK);
-    cnt.Init(GetDlgItem(kGrid));
-    return r;
-  }
-  static ui::DialogTemplate Template() {
-    ui::DialogTemplate t;
-    t.caption = L"Początki";
-    t.controls = {{ui::Kind::Grid, kGrid}, {ui::Kind::Button, IDOK, L"OK", BS_DEFPUSHBUTTON}};
-    return t;
-  }
-  Grid grid;
-  CListCnt cnt;
-  int changes = 0;
 
- private:
-  db::Recordset* rows_;
+ protected:
+  void RegisterUserControls() override {
+    RegisterControl(kTimeStaticControl, MakeTimeCellControl(kTimeStaticControl));
+    RegisterControl(kShownOnly, std::make_unique<ShownOnly>());
+  }
+  HRESULT CustomizeListColumn(const GridColumnDef& column, ui::CellStyle& style) override {
+    const HRESULT hr = CListGrid::CustomizeListColumn(column, style);
+    if (SUCCEEDED(hr) && column.columnId <= 2) style.control = static_cast<int>(kTimeStaticControl);
+    if (SUCCEEDED(hr) && column.columnId == 3) style.control = static_cast<int>(kShownOnly);
+    return hr;
+  }
+};
+class StartsDlg : public RowsDlg<StartsGrid> {
+ public:
+  explicit StartsDlg(db::Recordset* rows)
+      : RowsDlg(rows, L"Początki",
+                {varimo::testing::Col(1, L"Id", L"Id", bftText, 20), varimo::testing::Col(2, L"Od", L"Od", bftText, 50),
+                 varimo::testing::Col(3, L"Ile", L"Ile", bftText, 50),
+                 varimo::testing::Col(4, L"Opis", L"Opis", bftText, 50)}) {}
 };
 
 TEST(ListGridCells, AnEditedCellIsTypedIntoAsTheUserTypes) {
@@ -471,7 +463,7 @@ TEST(ListGridCells, AnEditedCellIsTypedIntoAsTheUserTypes) {
     for (int i = 0; i < row; ++i) rs->MoveNext();
     return rs->Fields()->Item(L"Od")->Value().to_wstring();
   };
-  auto refuses = [](StartsDlg::Grid& g, int row, int col, const char* why) {
+  auto refuses = [](StartsGrid& g, int row, int col, const char* why) {
     const std::wstring got = g.UserEditCell(row, col, L"00:01");
     EXPECT_NE(ui::Utf8(got).find(why), std::string::npos) << row << "," << col << ": " << ui::Utf8(got);
   };
