@@ -184,6 +184,11 @@ TEST_F(PayoutPath, AComponentChangedChangesTheNetAndIsSaved) {
   int value = top();
   ASSERT_NE(value, payout) << "no value dialog";
   EXPECT_EQ(title(value), "Wynagrodzenie zasadnicze");
+  // It stands below the editor's title, which stays in sight.
+  EXPECT_EQ(b->evaluate("(() => { const t = document.querySelector(" + js_string(win(payout) + " > .bar") +
+                        ").getBoundingClientRect(), v = document.querySelector(" + js_string(win(value)) +
+                        ").getBoundingClientRect(); return v.top >= t.bottom && v.left > t.left; })()"),
+            Json(true));
   EXPECT_EQ(text(ctl(value, kComponentValue)), "6500,00");
   fill(ctl(value, kComponentValue), "7000");
   shot("component-value");

@@ -614,9 +614,16 @@
   }
 
   // ---- windows ------------------------------------------------------------
-  function windowDiv(w, covered) {
+  // depth: how many modal windows lie below a modal one; each stands a step lower and to the
+  // right of the one it opened from, so that one's title stays in sight.
+  function windowDiv(w, covered, depth) {
     const cls = "window" + (w.modal ? " modal" : "") + (covered ? " covered" : "");
     const d = el("div", { class: cls, "data-window": w.window, "data-kind": w.kind, "data-modal": w.modal ? "1" : "0" });
+    if (depth > 0) {
+      d.style.top = 60 + 32 * depth + "px";
+      d.style.marginLeft = 32 * depth + "px";
+      d.style.maxHeight = "calc(100vh - " + (80 + 32 * depth) + "px)";
+    }
     const dialog = w.kind !== "window";
     const mode = !dialog ? "flow" : placeable(w.controls || []) ? "placed" : "form";
     // A form dialog at least as wide as its template says, wider when its rows need it.
@@ -689,7 +696,8 @@
     box.textContent = "";
     const wins = state.windows || [];
     const lastModal = wins.filter((w) => w.modal).map((w) => w.window).pop();
-    wins.forEach((w) => box.appendChild(windowDiv(w, w.modal && w.window !== lastModal)));
+    let depth = 0;
+    wins.forEach((w) => box.appendChild(windowDiv(w, w.modal && w.window !== lastModal, w.modal ? depth++ : 0)));
     const overlay = document.getElementById("overlay");
     overlay.textContent = "";
     if (state.messageBox) {
