@@ -42,6 +42,9 @@ class PAVENTO_API CBroAddButton : public ui::CButton {
   IUnknown* GetProvider() const { return provider_.get(); }
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   BOOL OnChildNotify(int code, LRESULT* result) override;
+  // It draws a plus: it adds an entry to its combo box.
+  std::wstring Glyph() const override { return L"+"; }
+  std::wstring Tip() const override { return L"Dodaj"; }
 
   // What a press does; the result of the object's window (S_OK added,
   // S_FALSE closed), or the failure that was told.

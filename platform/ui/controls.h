@@ -187,6 +187,10 @@ class PAVENTO_API CButton : public CWnd, public UserTarget {
   bool SetValue(const VARIANT& value) override;
   std::wstring UserClick() override;
   std::wstring UserTick(int state) override;
+  // What a button without text draws in its place, and what it does (a tip);
+  // none by default.
+  virtual std::wstring Glyph() const { return {}; }
+  virtual std::wstring Tip() const { return {}; }
 
  private:
   int check_ = BST_UNCHECKED;

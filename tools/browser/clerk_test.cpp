@@ -573,9 +573,10 @@ TEST_F(PlacedLayout, TemplatesShowTheirControlsAtTheirPlaces) {
     const char* title;
     int label, field;  // a label and the field to its right
     std::vector<int> tabs;  // the tabs to visit
+    int add;                // an add button beside a combo box, drawn as a plus; 0 none
   } cases[] = {
-      {"Pavento.SzablonyLP.1", "Definicja listy płac", 2192, 2043, {}},
-      {"Pavento.ZestawyPlacowe.1", "Definicja zestawu płacowego", 2128, 2028, {1, 0}},
+      {"Pavento.SzablonyLP.1", "Definicja listy płac", 2192, 2043, {}, 2128},
+      {"Pavento.ZestawyPlacowe.1", "Definicja zestawu płacowego", 2128, 2028, {1, 0}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -584,6 +585,10 @@ TEST_F(PlacedLayout, TemplatesShowTheirControlsAtTheirPlaces) {
     int dlg = top();
     ASSERT_NE(dlg, list) << "Dodaj opened no window";
     EXPECT_EQ(title(dlg), c.title);
+    if (c.add) {
+      EXPECT_EQ(text(ctl(dlg, c.add)), "+");
+      EXPECT_EQ(b->evaluate("document.querySelector(" + js_string(ctl(dlg, c.add)) + ").title").text(), "Dodaj");
+    }
     const Box l = control(dlg, c.label), f = control(dlg, c.field);
     EXPECT_LT(l.right, f.left);
     EXPECT_NEAR(l.middle(), f.middle(), 6);

@@ -165,6 +165,7 @@ void WriteKindState(JsonWriter& out, const CWnd& w) {
     case Kind::Button: {
       auto& b = static_cast<const CButton&>(w);
       if (!b.IsPushButton()) out.Member("check", b.GetCheck());
+      if (const std::wstring g = b.Glyph(); !g.empty()) out.Member("glyph", g).Member("tip", b.Tip());
       break;
     }
     case Kind::ComboBox:

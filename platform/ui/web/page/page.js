@@ -240,7 +240,8 @@
         break;
       }
       case "button":
-        input = el("button", common, plainText(c.text));
+        input = el("button", common, plainText(c.text) || c.glyph || "");
+        if (c.tip) input.title = c.tip;
         if (c.rect && c.rect[3] > 3 * c.rect[2] && c.text) input.classList.add("upright");
         input.onclick = () => ev({ do: "press" });
         break;
