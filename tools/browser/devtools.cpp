@@ -299,8 +299,13 @@ void Browser::launch() {
   fs::path profile = folder_ / "profile";
   fs::remove_all(profile);
   fs::create_directories(profile);
+  if (tmp_.empty()) {
+    std::string t = "/tmp/pavento-chromium.XXXXXX";
+    if (!mkdtemp(t.data())) throw Error("a temporary folder for chromium: " + std::string(std::strerror(errno)));
+    tmp_ = t;
+  }
   process_ = std::make_unique<Process>(
-      std::vector<std::string>{chromium.string(), "--headless=new", "--no-sandbox", "--disable-gpu",
+      std::vector<std::string>{"env", "TMPDIR=" + tmp_.string(), chromium.string(), "--headless=new", "--no-sandbox", "--disable-gpu",
                                "--remote-debugging-port=0", "--user-data-dir=" + profile.string(), "--no-first-run",
                                "--no-default-browser-check", "--disable-extensions", "--disable-sync",
                                "--disable-background-networking", "--disable-component-update", "--mute-audio",
@@ -360,6 +365,7 @@ Browser::~Browser() {
   if (process_) process_->stop(500ms);
   std::error_code ec;
   fs::remove_all(folder_ / "profile", ec);
+  if (!tmp_.empty()) fs::remove_all(tmp_, ec);
 }
 
 Json Browser::next_message(Clock::time_point deadline) {

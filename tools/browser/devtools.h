@@ -125,6 +125,9 @@ class Browser {
   void launch();
 
   std::filesystem::path folder_;
+  // Chromium's temporary folder, short: its singleton socket's path must fit
+  // a socket address, which a deep build folder's TMPDIR overruns.
+  std::filesystem::path tmp_;
   int width_, height_;
   std::unique_ptr<Process> process_;
   std::unique_ptr<Connection> ws_;

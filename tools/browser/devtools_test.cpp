@@ -233,6 +233,13 @@ TEST_F(DevtoolsPage, CollectsThePagesErrors) {
 TEST(DevtoolsBrowser, LeavesNothingRunning) {
   PAVENTO_NEED_CHROMIUM();
   fs::path folder = fs::current_path() / "gone";
+  // A deep temporary folder, as a build in a deep folder gives the tests: chromium's socket
+  // path under it would be longer than a socket address takes.
+  const char* was = getenv("TMPDIR");
+  const std::string old = was ? was : "";
+  fs::path deep = fs::current_path() / std::string(60, 't') / std::string(60, 'm');
+  fs::create_directories(deep);
+  setenv("TMPDIR", deep.c_str(), 1);
   pid_t group;
   {
     Browser b(folder);
@@ -245,6 +252,8 @@ TEST(DevtoolsBrowser, LeavesNothingRunning) {
   }
   EXPECT_NE(kill(-group, 0), 0) << "a process of the browser runs on";
   EXPECT_FALSE(fs::exists(folder / "profile"));
+  if (was) setenv("TMPDIR", old.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 }  // namespace
