@@ -4,6 +4,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/com/api.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/driver.h"
@@ -520,7 +521,7 @@ void Clerk::ApplyToWindow(Window& w, const Event& e) {
       if (editing && c.IsReadOnly()) throw DriverError(c.Describe() + L" is read-only");
       if (!target) throw DriverError(c.Describe() + L" cannot be used");
     };
-    const std::wstring text = FromUtf8(Field(e, "text"));
+    const std::wstring text = com::from_utf8(Field(e, "text"));
     if (what == "type") {
       if (dlg) return user::Type(*dlg, ctl, text);
       usable(true);

@@ -3,42 +3,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/ui/wnd.h"
+#include "platform/com/api.h"
 
 namespace ui::web {
-
-std::string ToUtf8(std::wstring_view text) { return Utf8(text); }
-
-std::wstring FromUtf8(std::string_view s) {
-  std::wstring out;
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int more = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    if (more < 0 || i + more >= s.size() + (more ? 0 : 1)) {
-      out += L'\uFFFD';
-      ++i;
-      continue;
-    }
-    char32_t c = more == 0 ? b : more == 1 ? (b & 0x1F) : more == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = true;
-    for (int k = 1; k <= more; ++k) {
-      const auto n = static_cast<unsigned char>(s[i + k]);
-      if ((n >> 6) != 2) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (n & 0x3F);
-    }
-    if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      out += L'\uFFFD';
-      ++i;
-      continue;
-    }
-    out += static_cast<wchar_t>(c);
-    i += more + 1;
-  }
-  return out;
-}
 
 JsonWriter& JsonWriter::Token(std::string_view t) {
   if (!afterKey_ && !first_) out_ += ',';
@@ -55,7 +22,7 @@ JsonWriter& JsonWriter::Key(std::string_view name) {
   return *this;
 }
 
-JsonWriter& JsonWriter::Value(std::wstring_view text) { return Value(std::string_view(ToUtf8(text))); }
+JsonWriter& JsonWriter::Value(std::wstring_view text) { return Value(std::string_view(com::to_utf8(text))); }
 
 JsonWriter& JsonWriter::Value(std::string_view s) {
   std::string q = "\"";
@@ -112,14 +79,14 @@ std::optional<std::string> ReadString(std::string_view t, size_t& i) {
   std::wstring w;
   std::string run;
   auto flush = [&] {
-    w += FromUtf8(run);
+    w += com::from_utf8(run);
     run.clear();
   };
   while (i < t.size()) {
     const char c = t[i++];
     if (c == '"') {
       flush();
-      return ToUtf8(w);
+      return com::to_utf8(w);
     }
     if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
     if (c != '\\') {

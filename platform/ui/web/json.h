@@ -45,8 +45,4 @@ class JsonWriter {
 // and null as their text. Empty when the text is no such object.
 std::optional<std::map<std::string, std::string>> ParseFlatObject(std::string_view text);
 
-// UTF-8 of a wide text, and back (bad bytes as U+FFFD).
-std::string ToUtf8(std::wstring_view text);
-std::wstring FromUtf8(std::string_view text);
-
 }  // namespace ui::web

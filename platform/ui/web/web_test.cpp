@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/com/api.h"
 #include "platform/com/datetime.h"
 #include "platform/ui/flex.h"
 #include "platform/ui/ui.h"
@@ -410,7 +411,7 @@ TEST(WebJson, ReadsFlatObjectsOnly) {
   ASSERT_TRUE(ok);
   EXPECT_EQ((*ok)["do"], "type");
   EXPECT_EQ((*ok)["ctl"], "1001");
-  EXPECT_EQ(web::FromUtf8((*ok)["text"]), L"Zażółć \"gęślą\" Ł\n");
+  EXPECT_EQ(com::from_utf8((*ok)["text"]), L"Zażółć \"gęślą\" Ł\n");
   EXPECT_EQ((*ok)["x"], "true");
   for (const char* bad : {"", "[]", R"({"a":{"b":1}})", R"({"a":1,"a":2})", R"({"a":1} x)", R"({"a":"\q"})", "{\"a\":"})
     EXPECT_FALSE(web::ParseFlatObject(bad)) << bad;
