@@ -187,3 +187,15 @@ new_clerk() {
     sleep 0.1
   done
 }
+
+# answer_boxes: the clerk's state in $work/body, read after any message box
+# it shows (up to three) is answered with its default button.
+answer_boxes() {
+  local answer
+  for _ in 1 2 3; do
+    state
+    answer=$(grep -o '"messageBox":{[^}]*"default":[0-9]*' "$work/body" | sed 's/.*"default"://')
+    [ -z "$answer" ] && break
+    event "{\"do\":\"answer\",\"answer\":$answer}"
+  done
+}

@@ -73,17 +73,6 @@ cells() {
     | @tsv' "$work/body"
 }
 
-# answer_boxes: the state, read after any message box is answered with its default.
-answer_boxes() {
-  local answer
-  for _ in 1 2 3; do
-    state
-    answer=$(jq -r 'first(.. | objects | select(.messageBox? != null) | .messageBox.default) // empty' "$work/body")
-    [ -z "$answer" ] && break
-    event "{\"do\":\"answer\",\"answer\":$answer}"
-  done
-}
-
 : >"$work/cells"
 while read -r name; do
   event "{\"do\":\"open\",\"window\":0,\"name\":\"$name\"}"

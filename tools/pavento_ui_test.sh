@@ -73,12 +73,7 @@ opened=0
 while IFS=$'\t' read -r name text; do
   event "{\"do\":\"open\",\"window\":0,\"name\":\"$name\"}"
   expect 200 "opening $name"
-  for _ in 1 2 3; do
-    state
-    answer=$(grep -o '"messageBox":{[^}]*"default":[0-9]*' "$work/body" | sed 's/.*"default"://')
-    [ -z "$answer" ] && break
-    event "{\"do\":\"answer\",\"answer\":$answer}"
-  done
+  answer_boxes
   window=$(grep -o '"window":[0-9]*,"modal":[a-z]*,"kind":"[a-z]*","title":"[^"]*"' "$work/body" | tail -1)
   key=$(sed -n 's/^"window":\([0-9]*\),.*/\1/p' <<<"$window")
   title=$(sed -n 's/.*"title":"\([^"]*\)"$/\1/p' <<<"$window")
@@ -94,12 +89,7 @@ while IFS=$'\t' read -r name text; do
   echo "$name	$title"
   if grep -q '"modal":true' <<<"$window"; then event "{\"do\":\"cancel\",\"window\":$key}"; else event "{\"do\":\"close\",\"window\":$key}"; fi
   expect 200 "closing $name"
-  for _ in 1 2 3; do
-    state
-    answer=$(grep -o '"messageBox":{[^}]*"default":[0-9]*' "$work/body" | sed 's/.*"default"://')
-    [ -z "$answer" ] && break
-    event "{\"do\":\"answer\",\"answer\":$answer}"
-  done
+  answer_boxes
   grep -q "\"window\":$key," "$work/body" && fail "$name: its window $key stays open"
 done <"$work/open"
 [ "$part" = safety ] || [ "$opened" -gt 0 ] || fail "no window opened"
