@@ -19,6 +19,7 @@
 #include "host/window.h"
 #include "place/payroll/bills_svc.h"
 #include "place/payroll/payroll_testing.h"
+#include "place/payroll/transfer_testing.h"
 #include "place/payroll/zusdate_dlg.h"
 #include "platform/com/api.h"
 #include "platform/com/error.h"
@@ -37,25 +38,13 @@ using testing::day;
 
 constexpr LONG kNoCategory = static_cast<LONG>(0x80000000u);
 
-class BillsWindow : public testing::CalculatedPayrollFixture {
+class BillsWindow : public testing::TransferFixture {
  protected:
-  static void SetUpTestSuite() {
-    CalculatedPayrollFixture::SetUpTestSuite();
-    transfer_cookie = host::transfer::register_bank_transfer();
-  }
-  static void TearDownTestSuite() {
-    com::revoke_class(transfer_cookie);
-    CalculatedPayrollFixture::TearDownTestSuite();
-  }
-  static inline DWORD transfer_cookie = 0;
+  BillsWindow() : TransferFixture("billsview") {}
 
   void SetUp() override {
-    CalculatedPayrollFixture::SetUp();
+    TransferFixture::SetUp();
     CBroOleDateTime::SetCurrentDateSource([] { return day(2026, 5, 20); });
-    folder = std::filesystem::temp_directory_path() / ("pavento-billsview-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    host::transfer::set_folder(folder);
-    host::transfer::clear_record();
     exec(L"INSERT INTO ui_Modul (uim_Id, uim_IdWzorca, uim_Nazwa, uim_ProgId) VALUES (1, NULL, N'Rachunki', "
          L"N'Lomeo.RachunkiDoUmow.1')");
     employee(1, L"Żak", L"Jan");
@@ -79,9 +68,7 @@ class BillsWindow : public testing::CalculatedPayrollFixture {
     view.reset();
     erp.reset();
     CBroOleDateTime::SetCurrentDateSource({});
-    host::transfer::set_folder({});
-    std::filesystem::remove_all(folder);
-    CalculatedPayrollFixture::TearDown();
+    TransferFixture::TearDown();
   }
 
   HRESULT Open() {
@@ -128,7 +115,6 @@ class BillsWindow : public testing::CalculatedPayrollFixture {
       {5, 1, day(2025, 5, 20), 0},   // a year ago
       {6, 2, day(2026, 3, 15), 6},   // the chosen month, March
   };
-  std::filesystem::path folder;
   ComPtr<IErpService> erp;
   ComPtr<IPtxServiceView> view;
   CRachunkiSvcView* window = nullptr;
