@@ -43,15 +43,33 @@ class ListWindowsLayout : public testing::ListFixture {
     for (DWORD c : payroll_) com::revoke_class(c);
     ListFixture::TearDown();
   }
+  // The windows as the program opens them.
+  void OpenRegister() {
+    CLpEwidDlg dlg(provider(), nullptr);
+    dlg.DoModal();
+  }
+  void OpenNewPaySet() {
+    auto t = ComPtr<CCoSzablonZP>(new CPtxComObject<CCoSzablonZP>());
+    ASSERT_EQ(t->GetItem()->New(provider(), Variant()), S_OK);
+    t->ShowDialog(nullptr);
+  }
+  void OpenContractPaySets() {
+    ComPtr<IUmowaZpLookup> lookup;
+    ASSERT_EQ(CreateUmowaZpLookup(nullptr, iid_of<IUmowaZpLookup>(), lookup.put_void()), S_OK);
+    ASSERT_EQ(lookup.query<IPtxLookup>()->Init(provider(), Variant::null()), S_OK);
+    lookup.query<IPtxView>()->ShowModal(nullptr, provider());
+  }
+  void OpenPaySetLookup() {
+    ComPtr<IZestawPlacowyLookup> lookup;
+    ASSERT_EQ(CreateZestawPlacowyLookup(nullptr, iid_of<IZestawPlacowyLookup>(), lookup.put_void()), S_OK);
+    Variant id, name;
+    lookup->Display(provider(), &id, &name);
+  }
   std::vector<DWORD> payroll_;
 };
 
 TEST_F(ListWindowsLayout, EachWindowFollowsItsRulesWhenResized) {
-  auto paySet = [this] {
-    auto t = ComPtr<CCoSzablonZP>(new CPtxComObject<CCoSzablonZP>());
-    ASSERT_EQ(t->GetItem()->New(provider(), Variant()), S_OK);
-    t->ShowDialog(nullptr);
-  };
+  auto paySet = [this] { OpenNewPaySet(); };
   auto page = [](int index) {
     return [index](CDialog& d) -> ::ui::CWnd& {
       auto& w = dynamic_cast<CSzablonZPDlg&>(d);
@@ -67,10 +85,7 @@ TEST_F(ListWindowsLayout, EachWindowFollowsItsRulesWhenResized) {
     std::function<::ui::CWnd&(CDialog&)> part = {};
   } cases[] = {
       {"payroll list register",
-       [this] {
-         CLpEwidDlg dlg(provider(), nullptr);
-         dlg.DoModal();
-       },
+       [this] { OpenRegister(); },
        {{l::kGrid, kGrows},
         {l::kEdit, kFlexMoveX},
         {l::kDelete, kFlexMoveX},
@@ -82,20 +97,10 @@ TEST_F(ListWindowsLayout, EachWindowFollowsItsRulesWhenResized) {
         {IDOK, kCorner},
         {ID_HELP, kCorner}}},
       {"contract pay-set selection list",
-       [this] {
-         ComPtr<IUmowaZpLookup> lookup;
-         ASSERT_EQ(CreateUmowaZpLookup(nullptr, iid_of<IUmowaZpLookup>(), lookup.put_void()), S_OK);
-         ASSERT_EQ(lookup.query<IPtxLookup>()->Init(provider(), Variant::null()), S_OK);
-         lookup.query<IPtxView>()->ShowModal(nullptr, provider());
-       },
+       [this] { OpenContractPaySets(); },
        {{umowazp::kGrid, kGrows}, {umowazp::kPeriod, 0}, {IDOK, kCorner}, {IDCANCEL, kCorner}, {ID_HELP, kCorner}}},
       {"pay-set template selection list",
-       [this] {
-         ComPtr<IZestawPlacowyLookup> lookup;
-         ASSERT_EQ(CreateZestawPlacowyLookup(nullptr, iid_of<IZestawPlacowyLookup>(), lookup.put_void()), S_OK);
-         Variant id, name;
-         lookup->Display(provider(), &id, &name);
-       },
+       [this] { OpenPaySetLookup(); },
        {{zplookup::kGrid, kGrows}, {zplookup::kAdd, 0}, {IDOK, kCorner}, {IDCANCEL, kCorner}, {ID_HELP, kCorner}}},
       {"pay-set template window",
        paySet,
@@ -142,35 +147,17 @@ TEST_F(ListWindowsLayout, EachWindowAsksHelpForItsOwnTopic) {
       {"payroll list", edited([] { return ComPtr<CCoListaPlacPQV>(new CPtxComObject<CCoListaPlacPQV>()); }, list),
        L"Lista_plac"},
       {"payroll list register",
-       [this] {
-         CLpEwidDlg dlg(provider(), nullptr);
-         dlg.DoModal();
-       },
+       [this] { OpenRegister(); },
        L"Ewidencja_list_plac"},
       {"payroll-list template", edited([] { return ComPtr<CCoSzablonLP>(new CPtxComObject<CCoSzablonLP>()); }, templ),
        L"Szablon_listy_plac"},
-      {"pay-set template",
-       [this] {
-         auto t = ComPtr<CCoSzablonZP>(new CPtxComObject<CCoSzablonZP>());
-         ASSERT_EQ(t->GetItem()->New(provider(), Variant()), S_OK);
-         t->ShowDialog(nullptr);
-       },
+      {"pay-set template", [this] { OpenNewPaySet(); },
        L"Szablon_zestawu_placowego"},
       {"contract pay-set selection list",
-       [this] {
-         ComPtr<IUmowaZpLookup> lookup;
-         ASSERT_EQ(CreateUmowaZpLookup(nullptr, iid_of<IUmowaZpLookup>(), lookup.put_void()), S_OK);
-         ASSERT_EQ(lookup.query<IPtxLookup>()->Init(provider(), Variant::null()), S_OK);
-         lookup.query<IPtxView>()->ShowModal(nullptr, provider());
-       },
+       [this] { OpenContractPaySets(); },
        L"Lista_zestawow_placowych_z_umow"},
       {"pay-set template selection list",
-       [this] {
-         ComPtr<IZestawPlacowyLookup> lookup;
-         ASSERT_EQ(CreateZestawPlacowyLookup(nullptr, iid_of<IZestawPlacowyLookup>(), lookup.put_void()), S_OK);
-         Variant id, name;
-         lookup->Display(provider(), &id, &name);
-       },
+       [this] { OpenPaySetLookup(); },
        L"Lista_szablonow_zestawow_placowych"},
   };
   for (const auto& c : cases) host::testing::ExpectHelpOfWindow(help, c);
